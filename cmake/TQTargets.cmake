@@ -1,0 +1,50 @@
+# Helpers shared by every folder's CMakeLists.txt.
+#
+#   tq_add_library(<target> [DEPS <targets>...] [SOURCES <files>...])
+#     One static library per folder. Without SOURCES every *.cpp/*.c of the folder is taken.
+#   tq_add_test(<target> [DEPS <targets>...] [SOURCES <files>...])
+#     One GoogleTest executable; without SOURCES every *.cpp of the folder. Links the shared test
+#     main, which gives each test a fresh HOME, preferences folder and working folder.
+#   tq_add_tool(<target> SOURCES <files>... [DEPS <targets>...])
+
+set(TQ_INCLUDE_ROOTS
+  ${CMAKE_SOURCE_DIR}
+  ${CMAKE_SOURCE_DIR}/Shared/TQLib
+  ${CMAKE_SOURCE_DIR}/Shared
+  ${CMAKE_SOURCE_DIR}/Morvelin)
+
+function(tq_add_library target)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  endif()
+  add_library(${target} STATIC ${A_SOURCES})
+  target_include_directories(${target} PUBLIC ${TQ_INCLUDE_ROOTS})
+  if(A_DEPS)
+    target_link_libraries(${target} PUBLIC ${A_DEPS})
+  endif()
+endfunction()
+
+function(tq_add_test target)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${target} ${A_SOURCES})
+  target_include_directories(${target} PRIVATE ${TQ_INCLUDE_ROOTS} ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE tq_test_main ${A_DEPS})
+  gtest_discover_tests(${target}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};TQ_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+function(tq_add_tool target)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  target_include_directories(${target} PRIVATE ${TQ_INCLUDE_ROOTS})
+  if(A_DEPS)
+    target_link_libraries(${target} PRIVATE ${A_DEPS})
+  endif()
+endfunction()

@@ -1,0 +1,22 @@
+#pragma once
+// Test environment: every test process runs with a fresh HOME, preferences folder and working
+// folder, so nothing a test does touches the real home folder.
+#include <filesystem>
+#include <string>
+
+namespace tqtest {
+
+// Root of the fresh temporary folder of this test process (HOME lies below it).
+const std::filesystem::path& tempRoot();
+
+// A new, empty folder below tempRoot() with a unique name.
+std::filesystem::path makeTempDir(const std::string& stem = "dir");
+
+// Source tree root (for fixtures), from TQ_SOURCE_DIR or the compiled-in default.
+std::filesystem::path sourceDir();
+
+// Whole-file helpers for fixtures.
+std::string readFile(const std::filesystem::path& p);
+void writeFile(const std::filesystem::path& p, const std::string& bytes);
+
+}  // namespace tqtest
