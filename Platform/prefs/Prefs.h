@@ -1,0 +1,39 @@
+#pragma once
+// Preferences store: values of one settings domain (e.g. "com.tealquarry.Morvelin") kept in one
+// key file per domain. Every read re-reads the file; every write is atomic (temporary file +
+// rename) and reports whether the value persisted.
+//
+// Location: $MORVELIN_PREFS_DIR when set, else $XDG_CONFIG_HOME/tealquarry, else
+// ~/.config/tealquarry (HOME, or the password database when HOME is unset).
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::prefs {
+
+// Folder that holds the domain files; empty when no home folder can be found.
+std::filesystem::path storeFolder();
+
+// File of one domain; empty when storeFolder() is empty.
+std::filesystem::path domainFile(const std::string& domain);
+
+std::optional<std::string> getString(const std::string& domain, const std::string& key);
+bool setString(const std::string& domain, const std::string& key, const std::string& value);
+
+// Integers are stored as decimal text. A read accepts a whole integer text ("7", "-3"),
+// nothing else ("7x", "", "1.5" give nullopt).
+std::optional<long long> getInteger(const std::string& domain, const std::string& key);
+bool setInteger(const std::string& domain, const std::string& key, long long value);
+
+// Byte blocks are stored as base64.
+std::optional<std::vector<uint8_t>> getBytes(const std::string& domain, const std::string& key);
+bool setBytes(const std::string& domain, const std::string& key, const uint8_t* data, size_t size);
+
+bool removeKey(const std::string& domain, const std::string& key);
+
+// Removes the whole domain (its file). True when it is gone afterwards (also when it never existed).
+bool removeDomain(const std::string& domain);
+
+}  // namespace platform::prefs
