@@ -61,13 +61,26 @@ bool validDomain(const std::string& domain) {
   return true;
 }
 
-// Key names the key-file syntax can hold unambiguously.
-bool validKey(const std::string& key) {
-  if (key.empty()) return false;
-  if (key.front() == ' ' || key.back() == ' ' || key.front() == '#') return false;
-  for (unsigned char c : key)
-    if (c < 0x20 || c == 0x7f || c == '=' || c == '[' || c == ']') return false;
-  return g_utf8_validate(key.data(), static_cast<gssize>(key.size()), nullptr);
+// Key as it is written to the key file. Bytes the key-file syntax cannot hold as they are
+// ('=', '[', ']', '%', controls, non-ASCII, a leading '#' or a space at either end) are written
+// as %XX, so every non-empty key has its own unambiguous name.
+std::string encodeKey(const std::string& key) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(key[i]);
+    const bool edge = i == 0 || i + 1 == key.size();
+    const bool escape = c < 0x20 || c >= 0x7f || c == '=' || c == '[' || c == ']' || c == '%' ||
+                        (i == 0 && c == '#') || (edge && c == ' ');
+    if (escape) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 enum class Load { ok, missing, error };
@@ -83,12 +96,12 @@ Load loadFile(const fs::path& file, GKeyFile* kf) {
 
 std::optional<std::string> readRaw(const std::string& domain, const std::string& key) {
   const fs::path file = domainFile(domain);
-  if (file.empty() || !validKey(key)) return std::nullopt;
+  if (file.empty() || key.empty()) return std::nullopt;
   std::lock_guard lock(storeMutex());
   KeyFilePtr kf(g_key_file_new());
   if (loadFile(file, kf.get()) != Load::ok) return std::nullopt;
   GError* err = nullptr;
-  GCharPtr v(g_key_file_get_string(kf.get(), kGroup, key.c_str(), &err));
+  GCharPtr v(g_key_file_get_string(kf.get(), kGroup, encodeKey(key).c_str(), &err));
   g_clear_error(&err);
   if (!v) return std::nullopt;
   return std::string(v.get());
@@ -144,7 +157,7 @@ fs::path lockFileOf(const fs::path& file) { return file.parent_path() / ("." + f
 template <typename Change>
 bool modify(const std::string& domain, const std::string& key, Change change) {
   const fs::path file = domainFile(domain);
-  if (file.empty() || !validKey(key)) return false;
+  if (file.empty() || key.empty()) return false;
   std::error_code ec;
   fs::create_directories(file.parent_path(), ec);
   if (!fs::is_directory(file.parent_path(), ec)) return false;
@@ -155,7 +168,7 @@ bool modify(const std::string& domain, const std::string& key, Change change) {
   const Load state = loadFile(file, kf.get());
   if (state == Load::error) return false;
   bool needsWrite = true;
-  if (!change(kf.get(), state == Load::missing, needsWrite)) return false;
+  if (!change(kf.get(), encodeKey(key), state == Load::missing, needsWrite)) return false;
   if (!needsWrite) return true;
   gsize length = 0;
   GCharPtr data(g_key_file_to_data(kf.get(), &length, nullptr));
@@ -205,8 +218,8 @@ bool setString(const std::string& domain, const std::string& key, const std::str
   if (value.find('\0') != std::string::npos ||
       !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr))
     return false;
-  return modify(domain, key, [&](GKeyFile* kf, bool, bool&) {
-    g_key_file_set_string(kf, kGroup, key.c_str(), value.c_str());
+  return modify(domain, key, [&](GKeyFile* kf, const std::string& name, bool, bool&) {
+    g_key_file_set_string(kf, kGroup, name.c_str(), value.c_str());
     return true;
   });
 }
@@ -244,12 +257,12 @@ bool setBytes(const std::string& domain, const std::string& key, const uint8_t* 
 }
 
 bool removeKey(const std::string& domain, const std::string& key) {
-  return modify(domain, key, [&](GKeyFile* kf, bool missing, bool& needsWrite) {
-    if (missing || !g_key_file_has_key(kf, kGroup, key.c_str(), nullptr)) {
+  return modify(domain, key, [&](GKeyFile* kf, const std::string& name, bool missing, bool& needsWrite) {
+    if (missing || !g_key_file_has_key(kf, kGroup, name.c_str(), nullptr)) {
       needsWrite = false;
       return true;
     }
-    return g_key_file_remove_key(kf, kGroup, key.c_str(), nullptr) != FALSE;
+    return g_key_file_remove_key(kf, kGroup, name.c_str(), nullptr) != FALSE;
   });
 }
 

@@ -70,11 +70,24 @@ TEST(Prefs, StringsRoundTripAndTheFileShowsTheKey) {
 TEST(Prefs, BadKeysAndValuesAreRefusedWithoutTouchingTheFile) {
   ASSERT_TRUE(setString(kDomain, "keep", "me"));
   const std::string before = tqtest::readFile(domainFile(kDomain));
-  for (const std::string k : {"", "a=b", "a[b]", "line\nbreak", " lead", "trail ", "#comment"})
-    EXPECT_FALSE(setString(kDomain, k, "v")) << k;
+  EXPECT_FALSE(setString(kDomain, "", "v"));
   EXPECT_FALSE(setString(kDomain, "bad", "invalid \xff utf8"));
   EXPECT_FALSE(setString(kDomain, "nul", std::string("a\0b", 3)));
   EXPECT_EQ(tqtest::readFile(domainFile(kDomain)), before);
+}
+
+TEST(Prefs, AnyNonEmptyKeyIsItsOwnSetting) {
+  const std::string keys[] = {"a=b", "a", "a[b]", "a[de]", "line\nbreak", " lead", "lead", "trail ",
+                              "#comment", "100%", "Gr\xc3\xbc\xc3\x9f\x65", "bad\xff", "CC Map Recall isolate",
+                              "%3D", "a%3Db"};
+  for (size_t i = 0; i < std::size(keys); ++i)
+    ASSERT_TRUE(setString(kDomain, keys[i], std::to_string(i))) << keys[i];
+  for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(getString(kDomain, keys[i]), std::to_string(i)) << keys[i];
+  const std::string file = tqtest::readFile(domainFile(kDomain));
+  EXPECT_NE(file.find("CC Map Recall isolate=12\n"), std::string::npos) << file;
+  EXPECT_TRUE(removeKey(kDomain, "a=b"));
+  EXPECT_FALSE(getString(kDomain, "a=b"));
+  EXPECT_EQ(getString(kDomain, "a"), "1");
 }
 
 TEST(Prefs, IntegersReadOnlyWholeDecimalText) {
