@@ -8,10 +8,10 @@ namespace {
 
 struct Globals {
   std::string version = "0.0.0.0";
-  int presetVersion = 0;
+  std::atomic<int> presetVersion{0};
   std::string applicationName = "undefined";
-  bool needsOwnTimer = false;
-  bool multiScroll = false;
+  std::atomic<bool> needsOwnTimer{false};
+  std::atomic<bool> multiScroll{false};
   uint64_t s0 = 0;
   uint64_t s1 = 0;
 };

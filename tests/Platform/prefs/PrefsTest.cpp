@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "Platform/prefs/Prefs.h"
@@ -181,4 +182,15 @@ TEST(Prefs, AFailedWriteReportsFalseAndKeepsTheOldFile) {
   for (const auto& e : fs::directory_iterator(storeFolder()))  // no temporary left behind
     EXPECT_TRUE(e.path() == domainFile(kDomain) || e.path().filename().string().front() == '.')
         << e.path();
+}
+
+TEST(Prefs, ConcurrentWritersLoseNoValue) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 25; ++i) setInteger(kDomain, "t" + std::to_string(t) + "_" + std::to_string(i), i);
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 25; ++i) ASSERT_EQ(getInteger(kDomain, "t" + std::to_string(t) + "_" + std::to_string(i)), i);
 }

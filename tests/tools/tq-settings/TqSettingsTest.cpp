@@ -127,3 +127,23 @@ TEST(TqSettings, MissingKeysAndWrongUsageHaveTheirOwnStatus) {
   EXPECT_EQ(tool({"getint", "text"}).status, 1);
   EXPECT_FALSE(platform::prefs::getString(kDomain, "k"));  // refused commands stored nothing
 }
+
+TEST(TqSettings, ProcessesWritingAtOnceLoseNoValue) {
+  // Several tools store different keys at the same moment; every key must survive.
+  constexpr int kProcesses = 8;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kProcesses; ++i) {
+    std::string exe = TQ_SETTINGS_TOOL, cmd = "set", key = "key" + std::to_string(i), value = std::to_string(i);
+    char* argv[] = {exe.data(), cmd.data(), key.data(), value.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int i = 0; i < kProcesses; ++i)
+    EXPECT_EQ(platform::prefs::getString(kDomain, "key" + std::to_string(i)), std::to_string(i));
+}
