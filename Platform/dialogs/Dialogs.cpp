@@ -11,9 +11,11 @@ std::atomic<Backend*> g_backend{nullptr};
 Answer Responder::run(const Request& request) {
   std::lock_guard lock(mutex_);
   requests_.push_back(request);
-  if (answers_.empty()) return std::nullopt;
-  Answer a = std::move(answers_.front());
-  answers_.pop_front();
+  Answer a;
+  if (!answers_.empty()) {
+    a.swap(answers_.front());
+    answers_.pop_front();
+  }
   return a;
 }
 
