@@ -113,20 +113,14 @@ TEST(TQFileio, WholeFileReadsAndWritesReportTheRealResult) {
   EXPECT_FALSE(io.readfrompath("x", buf, 1));
   EXPECT_FALSE(io.readfrompath(path.c_str(), nullptr, 1));
 
-  // A write that cannot happen leaves the old file as it was and leaves no stray files.
-  fs::path locked = dir / "locked";
-  fs::create_directory(locked);
-  tqtest::writeFile(locked / "keep.bin", "old");
-  chmod(locked.c_str(), 0500);
-  bool wrote = io.writetopath((locked / "keep.bin").c_str(), payload, 10);
-  chmod(locked.c_str(), 0700);
-  if (geteuid() != 0) {
-    EXPECT_FALSE(wrote);
-    EXPECT_EQ(tqtest::readFile(locked / "keep.bin"), "old");
-  }
+  // A write that cannot replace its target (here a folder) fails, keeps the target and leaves no stray files.
+  fs::path blocked = dir / "blocked";
+  tqtest::writeFile(blocked / "keep.bin", "old");
+  EXPECT_FALSE(io.writetopath(blocked.c_str(), payload, 10));
+  EXPECT_EQ(tqtest::readFile(blocked / "keep.bin"), "old");
   std::vector<std::string> left;
-  TQ_ScanFolder(locked.c_str(), left, kTQFilesAndFolders);
-  EXPECT_EQ(left, std::vector<std::string>{"keep.bin"});
+  TQ_ScanFolder(dir.c_str(), left, kTQFilesAndFolders);
+  EXPECT_EQ(sorted(left), (std::vector<std::string>{"blocked", "data.bin"}));
   EXPECT_FALSE(io.writetopath((dir / "no" / "such" / "f").c_str(), payload, 10));
 
   EXPECT_TRUE(io.testFileForOpenRead(path.c_str()));
