@@ -1,6 +1,7 @@
 #include "plugin/aeffeditor.h"
 
-AEffEditor::AEffEditor(AudioEffect* effect) : effect(effect), systemWindow(nullptr) {}
+AEffEditor::AEffEditor(AudioEffect* effect)
+    : effect(effect), systemWindow(nullptr), windowController(nullptr) {}
 
 AEffEditor::~AEffEditor() = default;
 
@@ -11,9 +12,10 @@ bool AEffEditor::getRect(ERect** rect) {
   return false;
 }
 
-bool AEffEditor::open(void* parent, void* /*second*/) {
+bool AEffEditor::open(void* parent, void* second) {
   systemWindow = parent;
-  return true;
+  windowController = second;
+  return false;  // nothing of its own to show
 }
 
 void AEffEditor::close() { systemWindow = nullptr; }

@@ -12,7 +12,7 @@ public:
 
   virtual AudioEffect* getEffect();
   virtual bool getRect(ERect** rect);            // no rectangle: *rect = null, false
-  virtual bool open(void* parent, void* second);  // keeps the parent window, true
+  virtual bool open(void* parent, void* second);  // keeps both pointers, false
   virtual void close();                          // forgets the parent window
   virtual bool isOpen();                         // true while there is a parent window
   virtual void idle();
@@ -26,5 +26,6 @@ public:
 
 protected:
   AudioEffect* effect;
-  void* systemWindow;  // parent window; null while closed
+  void* systemWindow;      // parent window; null while closed
+  void* windowController;  // the second pointer given to open
 };

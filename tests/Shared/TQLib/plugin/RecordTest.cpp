@@ -265,8 +265,9 @@ TEST(Record, EditorInterfaceDefaults) {
   EXPECT_EQ(editor.key(65), 0);
   EXPECT_FALSE(editor.onKeyDown(key));
   EXPECT_FALSE(editor.onKeyUp(key));
-  EXPECT_TRUE(editor.open(gPtrTarget, nullptr));
+  EXPECT_FALSE(editor.open(gPtrTarget, gValueTarget));
   EXPECT_TRUE(editor.isOpen());
+  EXPECT_EQ(editor.getEffect(), nullptr);
   editor.close();
   EXPECT_FALSE(editor.isOpen());
 }
