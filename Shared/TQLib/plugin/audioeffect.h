@@ -93,6 +93,9 @@ public:
   virtual void __setRealtimeQualitiesDeprecated(int qualities) { cEffect.realQualities = qualities; }
   virtual void __setOfflineQualitiesDeprecated(int qualities) { cEffect.offQualities = qualities; }
 
+  // The host callback given at construction; null when there is none.
+  audioMasterCallback getHostCallback() const { return audioMaster; }
+
   // Hands the editor to this object, which owns it from then on. A previous editor is neither
   // closed nor deleted.
   void setEditor(AEffEditor* editor);

@@ -76,6 +76,7 @@ TEST(Record, DumpAfterConstruction) {
     EXPECT_EQ(bytesAt(dump, offset, n), std::vector<int>(n, 0)) << "offset " << offset;
 
   EXPECT_TRUE(host.calls.empty());  // the base asks the host nothing while it is built
+  EXPECT_EQ(effect.getHostCallback(), &TestHost::callback);
   EXPECT_EQ(effect.getSampleRate(), 44100.0f);
   EXPECT_EQ(effect.getBlockSize(), 1024);
   EXPECT_EQ(effect.getProgram(), 0);
