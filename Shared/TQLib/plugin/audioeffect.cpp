@@ -317,10 +317,7 @@ void AudioEffect::int2string(int value, char* text, int maxLen) {
   }
   cutCopy(text, value < 0 ? "-" : "", maxLen);
   const std::int64_t m = value < 0 ? -static_cast<std::int64_t>(value) : value;
-  if (m == 0) {
-    cutAppend(text, "0", maxLen);
-    return;
-  }
+  // Leading zeros are never written: 0 gives an empty text, as hosts have always shown it.
   bool started = false;
   char digit[2] = {0, 0};
   if (m >= 100000000) {

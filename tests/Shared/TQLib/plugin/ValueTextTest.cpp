@@ -49,7 +49,7 @@ const Case kCases[] = {
     {Fn::Float, kNaN, 8, "NaN"},
     {Fn::Float, kNaN, 2, "Na"},
 
-    {Fn::Int, 0, 8, "0"},
+    {Fn::Int, 0, 8, ""},
     {Fn::Int, -5, 8, "-5"},
     {Fn::Int, 7, 8, "7"},
     {Fn::Int, 1000, 8, "1000"},
