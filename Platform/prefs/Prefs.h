@@ -4,7 +4,11 @@
 // rename) and reports whether the value persisted.
 //
 // Location: $MORVELIN_PREFS_DIR when set, else $XDG_CONFIG_HOME/tealquarry, else
-// ~/.config/tealquarry (HOME, or the password database when HOME is unset).
+// ~/.config/tealquarry (HOME, or the password database when HOME is unset). A domain names one
+// file in that folder ("<domain>.conf"); a domain that is empty, "." or "..", or holds a "/" is
+// refused. Keys are any non-empty text. Writes from several threads or processes are serialised
+// (a lock file beside the domain file); a file that exists but cannot be parsed is never
+// overwritten: writes to it fail.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -19,6 +23,7 @@ std::filesystem::path storeFolder();
 // File of one domain; empty when storeFolder() is empty.
 std::filesystem::path domainFile(const std::string& domain);
 
+// String values are UTF-8 text without NUL bytes; other values are refused (false).
 std::optional<std::string> getString(const std::string& domain, const std::string& key);
 bool setString(const std::string& domain, const std::string& key, const std::string& value);
 

@@ -1,0 +1,18 @@
+#pragma once
+// Message boxes titled with the application name (TQLIB::getApplicationName()).
+//
+// MBREAKT shows a notice with "OK"; MBREAKABORT asks with "OK"/"Cancel", MBREAKTYESNO with
+// "Yes"/"No", each true for the first (default) button. The TQMSGBOX forms take a printf format
+// and cut the formatted text to 8191 bytes. A text that is not valid UTF-8 is shown with its
+// invalid bytes replaced; a question that cannot be shown at all answers false.
+//
+// TQMSGBOX drops a call made while another TQMSGBOX of the same thread is still showing its
+// notice (a callback that runs meanwhile); calls from other threads are shown.
+
+bool MBREAKABORT(const char* text);
+bool MBREAKTYESNO(const char* text);
+void MBREAKT(const char* text);
+
+void TQMSGBOX(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool TQMSGBOXOKAY(const char* format, ...) __attribute__((format(printf, 1, 2)));
+bool TQMSGBOXYESNO(const char* format, ...) __attribute__((format(printf, 1, 2)));
