@@ -25,12 +25,11 @@ void TQParameterLists::addValue(TQParameterObject* object, const TQValueParamSpe
     if (hostIndex && !(spec.notes & kTQParamNoUndo))
         undoIds.push_back(spec.index);
     all.push_back(object);
+    valueObjects.push_back(object);
     if (object->snapId != -1)
         snapshots.push_back(object);
     if (hostIndex)
         host[spec.index] = object;
-    if (spec.notes & kTQParamReset)
-        resetOnLoad.push_back(object);
     if (spec.notes & kTQParamSettings)
         settingsBacked.push_back(object);
 }
@@ -41,6 +40,20 @@ void TQParameterLists::addArray(TQParameterObject* object) {
     all.push_back(object);
     if (object->snapId != -1)
         snapshots.push_back(object);
+}
+
+void TQParameterLists::finish() {
+    resetOnLoad.clear();
+    for (int index : {320, 85, 88})
+        if (TQParameterObject* p = find(index))
+            resetOnLoad.push_back(p);
+}
+
+TQParameterObject* TQParameterLists::find(int index) const {
+    for (TQParameterObject* p : valueObjects)
+        if (p->index == index)
+            return p;
+    return nullptr;
 }
 
 TQParameterObject* TQParameterLists::hostParameter(int index) const {

@@ -22,7 +22,13 @@ public:
     // objects join their lists. Array parameters (index 0) never enter the host table.
     void addValue(TQParameterObject* object, const TQValueParamSpec& spec);
     void addArray(TQParameterObject* object);
+    // After all objects are added: builds the reset-on-load list in its fixed order
+    // (320 "Assign", 85 "Slice Position", 88 "MIDI Slice").
+    void finish();
     void addLayer(const TQSnapLayerInfo& layer) { layers.push_back(layer); }
+
+    // The value parameter object with that identifier, or null.
+    TQParameterObject* find(int index) const;
 
     // The host object of identifier 0 to 88, else null.
     TQParameterObject* hostParameter(int index) const;
@@ -48,4 +54,7 @@ public:
     std::array<TQParameterObject*, kTQHostParamCount> host{};
     std::vector<int> undoIds;
     std::vector<TQSnapLayerInfo> layers;
+
+private:
+    std::vector<TQParameterObject*> valueObjects;
 };
