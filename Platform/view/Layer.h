@@ -39,6 +39,10 @@ public:
     const std::shared_ptr<const graphics::Image>& contents() const { return image; }
     void setContents(std::shared_ptr<const graphics::Image> value) { image = std::move(value); }
 
+    // The object the layer shows, for its owner's use (not owned).
+    void* delegate() const { return owner; }
+    void setDelegate(void* object) { owner = object; }
+
     // The delegate drawing: called by display() with a context whose origin is the layer's.
     void setDrawCallback(DrawCallback callback) { drawer = std::move(callback); }
     bool hasDrawCallback() const { return static_cast<bool>(drawer); }
@@ -70,6 +74,7 @@ private:
     std::optional<graphics::Color> background;
     std::shared_ptr<const graphics::Image> image;
     DrawCallback drawer;
+    void* owner = nullptr;
     Layer* parent = nullptr;
     std::vector<std::shared_ptr<Layer>> children;
 };

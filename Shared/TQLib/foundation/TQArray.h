@@ -20,6 +20,8 @@ public:
     // Replaces the buffer by n zeroed floats. False (and the array left as it was) when the
     // allocation fails.
     bool alloc(unsigned long n) {
+        if (n > kMaxCount)
+            return false;
         float* fresh = allocate(n);
         if (!fresh)
             return false;
@@ -42,6 +44,8 @@ public:
             size = n;
             return true;
         }
+        if (n > kMaxCount)
+            return false;
         float* fresh = allocate(n);
         if (!fresh)
             return false;
@@ -65,6 +69,8 @@ public:
     bool aligned = false;
 
 private:
+    static constexpr unsigned long kMaxCount = ((unsigned long)-1 - 64u) / sizeof(float);
+
     float* allocate(unsigned long n) const {
         if (aligned)
             return TQAlocAlignedFloat(n);

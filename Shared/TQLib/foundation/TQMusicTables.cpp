@@ -1,8 +1,6 @@
 #include "foundation/TQMusicTables.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "foundation/TQLibStartup.h"
 
@@ -82,13 +80,6 @@ constexpr const char* kCCNames[128] = {
 
 int clampScale(int scale) { return scale < 0 ? 0 : (scale >= kTQNumScales ? kTQNumScales - 1 : scale); }
 
-// Six-decimal value, as the table's source text holds it.
-float sixDecimals(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", v);
-    return std::strtof(text, nullptr);
-}
-
 // Coefficients 2·sin(π·f/88200), bent down by a correction that is interpolated between the
 // known coefficients of a few notes (1 up to note 48, a little below the formula above it).
 struct SVFTable {
@@ -113,8 +104,11 @@ struct SVFTable {
             const Anchor& b = anchors[seg + 1];
             const double t = double(n - a.note) / double(b.note - a.note);
             const double r = ratio(a) + (ratio(b) - ratio(a)) * t;
-            values[n] = sixDecimals(formula(n) * r);
+            values[n] = (float)(formula(n) * r);
         }
+        for (const Anchor& a : anchors)
+            if (a.value != 0.0)
+                values[a.note] = (float)a.value;
     }
 };
 
