@@ -40,11 +40,13 @@ struct FileHead {
 
 // Reads the five header cells and the file's real size; false when the file cannot be read.
 bool readHead(const std::string& path, FileHead& head) {
+  // Only regular files are opened: a pipe left in a bank folder would block the scan.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return false;
   unsigned char b[20];
   bool ok = std::fread(b, 1, 20, f) == 20;
-  struct stat st;
   if (ok) ok = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
   std::fclose(f);
   if (!ok) return false;

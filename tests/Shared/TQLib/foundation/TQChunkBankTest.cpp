@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 #include "Shared/TQLib/foundation/PresetFixture.h"
@@ -130,6 +131,8 @@ TEST(TQChunkBank, DamagedFilesAreSkippedWithoutEndingTheFolder) {
   overlong[27] = '\x7f';  // the author's length cell claims far more than the file holds
   tqtest::writeFile(bank / "h.tqpe", overlong);
   tqtest::writeFile(bank / "g.tqpe", std::string("\x0a\0\0", 3));  // shorter than a header
+  ASSERT_EQ(mkfifo((bank / "p.tqpe").c_str(), 0600), 0);  // opening it would block the scan
+  fs::create_symlink(bank / "missing", bank / "q.tqpe");
   writePreset(bank / "z.tqpe");
 
   TQChunkBankManager m("tqpe", 2, kTag);
