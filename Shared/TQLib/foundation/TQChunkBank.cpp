@@ -10,15 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kMagicPlain = 26101977;
-constexpr uint32_t kMagicDescribed = 26101978;
-constexpr uint32_t kMagicCompressed = 26453980;
-constexpr uint32_t kMagicCompressedDescribed = 26453981;
-
-bool knownMagic(uint32_t m) {
-  return m == kMagicPlain || m == kMagicDescribed || m == kMagicCompressed || m == kMagicCompressedDescribed;
-}
-
 uint32_t cellAt(const unsigned char* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -68,7 +59,7 @@ bool readCells(const std::string& path, std::vector<uint32_t>& cells, size_t cou
 // Whether a held preset's body passes the manager's version and tag; reads only within the chunk.
 bool bodyAccepted(TQChunkEntry& entry, const std::vector<uint32_t>& cells, int minVersion, int tag) {
   if (!entry.readHeader(true)) return false;
-  if (entry.magic == kMagicDescribed) {
+  if (entry.magic == kTQChunkMagicDescription) {
     TQPresetDescription description;
     description.getFromChunk(entry, false);
     if (entry.readError()) return false;
@@ -153,7 +144,7 @@ void TQChunkBank::scanPath(const char* pathIn, std::string ext, int minVersion, 
     std::string full = path + file;
     FileHead head;
     if (!readHead(full, head)) continue;
-    if (!knownMagic(head.magic)) continue;
+    if (!isAcceptedChunkMagic(head.magic)) continue;
     // An implausible size cell leaves out this file only.
     if (head.sizeCells < kMinSizeCells || head.sizeCells > kMaxSizeCells) continue;
 
