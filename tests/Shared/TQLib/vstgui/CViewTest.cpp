@@ -209,3 +209,40 @@ TEST(CView, LayerFollowsAttachmentVisibilitySizeAndInvalidation) {
     frame->forget();
     EXPECT_TRUE(host.subviews().empty());
 }
+
+TEST(CView, WithoutLayersInvalidationReachesTheFrameAndVisibleSizeIsClipped) {
+    platform::view::HostView host(800, 600);
+    vstguitest::Recorder editor;
+    auto* frame = new CFrame({0, 0, 400, 300}, &host, &editor);
+    auto* native = static_cast<platform::view::View*>(frame->getNativeView());
+    auto* layered = new CView({0, 0, 10, 10});
+    layered->attached(frame);
+    ASSERT_EQ(native->layer()->sublayers().size(), 1u);
+    auto layer = native->layer()->sublayers()[0];
+    platform::graphics::RecordingContext recording;
+    layer->display(recording);
+    EXPECT_FALSE(layer->needsDisplay());
+
+    // A view that got no layer (a frame without a native view) passes its rectangle upwards.
+    auto* bare = new CFrame({0, 0, 50, 50}, nullptr, nullptr);
+    auto* plain = new CView({40, 45, 80, 60});
+    plain->attached(bare);
+    EXPECT_EQ(plain->getLayer(), nullptr);
+    EXPECT_EQ(plain->getVisibleSize(), (CRect{40, 45, 50, 50}));
+    CPoint p{7, 8};
+    EXPECT_EQ(plain->frameToLocal(p).x, 7);  // the frame sits at the origin
+
+    // The frame's invalidation redraws the layers of the native view.
+    frame->invalidRect({0, 0, 1, 1});
+    EXPECT_TRUE(layer->needsDisplay());
+    frame->setVisible(false);
+    layer->display(recording);
+    frame->invalidRect({0, 0, 1, 1});
+    EXPECT_FALSE(layer->needsDisplay());  // a hidden frame invalidates nothing
+
+    // A view destroyed while attached leaves a layer that no longer draws it.
+    layered->forget();
+    layer->display(recording);
+    EXPECT_EQ(layer->delegate(), nullptr);
+    for (CView* v : {static_cast<CView*>(plain), static_cast<CView*>(bare), static_cast<CView*>(frame)}) v->forget();
+}
