@@ -1,6 +1,16 @@
 #include "Platform/view/HostView.h"
 
+#include <atomic>
+
 namespace platform::view {
+
+namespace {
+std::atomic<unsigned> g_pressedButtons{0};
+std::atomic<unsigned long> g_modifierFlags{0};
+}  // namespace
+
+unsigned currentPressedMouseButtons() { return g_pressedButtons.load(); }
+unsigned long currentEventModifierFlags() { return g_modifierFlags.load(); }
 
 HostView::HostView(double width, double height) : View({0, 0, width, height}) {}
 
@@ -14,6 +24,8 @@ void HostView::setPointerState(const Point& location, unsigned pressed, unsigned
     pointer = location;
     buttons = pressed;
     modifiers = flags;
+    g_pressedButtons.store(pressed);
+    g_modifierFlags.store(flags);
 }
 
 bool HostView::makeFirstResponder(View* view) {

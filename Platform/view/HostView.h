@@ -8,6 +8,11 @@
 
 namespace platform::view {
 
+// What the window system reports outside of any view: the buttons held now (bit n = button
+// number n) and the modifier flags of the event being handled.
+unsigned currentPressedMouseButtons();
+unsigned long currentEventModifierFlags();
+
 class HostView : public View {
 public:
     HostView(double width, double height);
@@ -19,7 +24,8 @@ public:
     bool windowFrame(Rect& out) const;
 
     // Pointer state: location in window coordinates, pressed buttons (bit n = button number n)
-    // and the modifier flags of the event being handled.
+    // and the modifier flags of the event being handled. Setting it also sets the process-wide
+    // state (currentPressedMouseButtons, currentEventModifierFlags).
     const Point& mouseLocation() const { return pointer; }
     unsigned pressedMouseButtons() const { return buttons; }
     unsigned long currentModifierFlags() const { return modifiers; }

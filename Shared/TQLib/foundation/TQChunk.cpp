@@ -55,6 +55,38 @@ TQChunk::TQChunk() = default;
 
 TQChunk::~TQChunk() = default;  // owned cells live in `owned`; lent ones are the caller's
 
+TQChunk::TQChunk(TQChunk&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+TQChunk& TQChunk::operator=(TQChunk&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    externalData = other.externalData;
+    filePath = std::move(other.filePath);
+    magic = other.magic;
+    presetVersion = other.presetVersion;
+    tempo = other.tempo;
+    sampleRate = other.sampleRate;
+    sourceKind = other.sourceKind;
+    sizeCells = other.sizeCells;
+    owned = std::move(other.owned);  // the buffer moves with its address
+    cells = other.cells;
+    capacityCells = other.capacityCells;
+    cursor = other.cursor;
+    countOnly = other.countOnly;
+    error = other.error;
+    headerRead = other.headerRead;
+    other.reset();
+    other.filePath.clear();
+    other.tempo = 120.0f;
+    other.sampleRate = 44100.0f;
+    other.presetVersion = 0;
+    return *this;
+}
+
 void TQChunk::reset()
 {
     owned.clear();

@@ -39,6 +39,9 @@ public:
     TQChunk();
     TQChunk(const TQChunk&) = delete;
     TQChunk& operator=(const TQChunk&) = delete;
+    // Takes the other chunk's cells and fields; the other chunk is left fresh.
+    TQChunk(TQChunk&& other) noexcept;
+    TQChunk& operator=(TQChunk&& other) noexcept;
     virtual ~TQChunk();
 
     virtual void addFloat(float value);
@@ -92,7 +95,11 @@ public:
     // Header write: counting, or writing the cells 0..4 (cell 0 = the cursor on entry).
     void writeHeader(uint32_t magic);
 
-    // Counting/writing passes of a save: clears countOnly and allocates `cells` zeroed cells, owned.
+    // A save runs twice over the same writers: first counting (setCountOnly(true), cursor 0,
+    // writeHeader, body), then allocate(getCursor()), writeHeader again (cell 0 = the counted size) and
+    // the body again. saveClass does this for one chunkable object.
+    //
+    // Clears countOnly and allocates cellCount zeroed cells, owned by the chunk.
     void allocate(std::size_t cellCount);
     // Copies byteCount bytes into a new owned buffer (rounded up to whole cells, zero-padded).
     void setData(const void* bytes, std::size_t byteCount);
@@ -188,6 +195,7 @@ class TQStreamChunk : public TQChunk
 {
 public:
     TQStreamChunk();
+    TQStreamChunk(TQStreamChunk&&) = delete;
     ~TQStreamChunk() override;
 
     std::size_t remainingCells() const override;

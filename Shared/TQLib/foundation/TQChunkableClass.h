@@ -5,7 +5,6 @@
 
 class TQChunk;
 class TQMorphChunk;
-class AudioEffectX;
 
 // Owner kinds: the class number a parameter owner carries, which the preset reader switches on.
 enum TQOwnerKind : int32_t
@@ -53,8 +52,4 @@ bool saveClassWithPath(TQChunkableClass* object, const char* path);
 // Reads the file at path into the object. When the object refuses what it read it is restored to the
 // state it had before. True when the object was loaded.
 bool loadClassWithPath(TQChunkableClass* object, const char* path);
-// The same through a save or open dialog; the folder is remembered under settingsKey ("notset": none).
-bool saveClass(TQChunkableClass* object, AudioEffectX* effect, const char* typeName, const char* extension,
-               const char* settingsKey);
-bool loadClass(TQChunkableClass* object, AudioEffectX* effect, const char* typeName, const char* extension,
-               const char* settingsKey);
+// The dialog forms of saveClass and loadClass are declared with the file chooser (plugin/TQFileChooser.h).

@@ -148,7 +148,8 @@ bool TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedData& packed
         return false;
     TQChunk inflated;
     TQChunk* source = chunk;
-    if (compress)
+    // An entry recorded with compression keeps its state packed, whatever the option says now.
+    if (packed.uncompressedSize != 0 || !packed.bytes.empty())
     {
         unsigned char* bytes = packed.unCompress();
         if (bytes == nullptr)

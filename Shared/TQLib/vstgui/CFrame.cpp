@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Platform/view/View.h"
+#include "vstgui/TQCocoaViewMorvelin.h"
 #include "vstgui/VSTGUIEditorInterface.h"
 
 namespace VSTGUI {
@@ -18,21 +18,15 @@ CFrame::CFrame(const CRect& rect, void* parent, VSTGUIEditorInterface* editorInt
     : CViewContainer(rect), editor(editorInterface), parentView(parent), windowController(controller) {
     parentFrame = this;
     attachedFlag = true;
-    if (auto* host = static_cast<platform::view::View*>(parent)) {
-        auto* view = new platform::view::View({double(rect.left), double(rect.top), double(rect.right - rect.left),
-                                               double(rect.bottom - rect.top)});
-        view->setWantsLayer(true);
-        host->addSubview(view);
-        nativeView = view;
+    if (parent) {
+        nativeView = createNSView(this, size);
         size = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
     }
 }
 
 CFrame::~CFrame() {
-    if (auto* view = static_cast<platform::view::View*>(nativeView)) {
-        view->removeFromSuperview();
-        delete view;
-    }
+    if (nativeView) destroyNSView(nativeView, false);
+    nativeView = nullptr;
 }
 
 void CFrame::invalidRect(CRect rect) {

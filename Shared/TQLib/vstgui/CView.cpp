@@ -25,6 +25,8 @@ CView::CView(const CView& other)
 }
 
 CView::~CView() {
+    // A layer outliving its view must not draw it any more.
+    if (layer) removeViewLayer(layer, true);
     if (background) background->forget();
     while (attributes) {
         Attribute* next = attributes->next;

@@ -395,3 +395,23 @@ TEST(TQStreamChunk, LoadFromFileReadsBodyAndRefusesOthers)
     EXPECT_FALSE(bad.getString(s));
     EXPECT_TRUE(bad.readError());
 }
+
+TEST(TQChunk, MovesItsCells)
+{
+    chunktest::setProductGlobals();
+    IntsObject obj;
+    obj.values = {1, 2, 3};
+    TQChunk first;
+    ASSERT_TRUE(saveClass(&obj, first));
+    first.filePath = "/p/a.tqpe";
+    std::vector<TQChunk> list;
+    list.push_back(std::move(first));
+    list.emplace_back();  // grows: the first chunk moves again
+    EXPECT_EQ(first.getCells(), nullptr);
+    EXPECT_FALSE(first.readHeader(true));
+    EXPECT_EQ(list[0].filePath, "/p/a.tqpe");
+    IntsObject back;
+    back.values = {0, 0, 0};
+    EXPECT_TRUE(loadClass(&back, list[0]));
+    EXPECT_EQ(back.values, obj.values);
+}

@@ -268,6 +268,13 @@ TEST(TQUndoManager, CompressedSnapshots)
     ASSERT_TRUE(f.undo.doRedo());
     EXPECT_EQ(f.base.params, std::vector<float>(8, 0.0f));
 
+    // Entries recorded packed stay packed when the option is turned off.
+    f.undo.setCompress(false);
+    ASSERT_TRUE(f.undo.doUndo());
+    EXPECT_EQ(f.base.params, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_TRUE(f.undo.doRedo());
+    EXPECT_EQ(f.base.params, std::vector<float>(8, 0.0f));
+
     // A snapshot that does not inflate is not loaded and the step does not count.
     const_cast<TQUndoEntry*>(e)->undoCompressed.bytes.assign(4, 0xEE);
     const int loads = f.base.loads;
