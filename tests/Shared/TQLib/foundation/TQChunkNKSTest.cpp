@@ -261,6 +261,8 @@ TEST(TQChunkNKS, DamagedFilesAreReadSafely) {
       {"sound information not a map", riff(chunk("NISI", "\x92\xa1" "a\xa1" "b") + pchk), "", "abc"},
       {"array announcing 2^32-1 elements", riff(chunk("NISI", bin("\x81\xa5modes\xdd\xff\xff\xff\xff")) + pchk), "", "abc"},
       {"map announcing more than it holds", riff(chunk("NISI", bin("\xdf\x00\x10\x00\x00\xa4name")) + pchk), "", "abc"},
+      {"nesting deeper than the unpacker's stack",
+       riff(chunk("NISI", bin("\x81\xa5modes") + std::string(5000, '\x91') + bin("\xc0")) + pchk), "", "abc"},
       {"cut MessagePack", riff(chunk("NISI", kNameMap.substr(0, 6)) + pchk), "", "abc"},
       {"missing last pad", riff(chunk("NISI", kNameMap) + pchk).substr(0, 12 + 20 + 15), "N", "abc"},
   };
