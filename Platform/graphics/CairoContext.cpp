@@ -95,12 +95,20 @@ void CairoContext::setFillColor(const Color& color) { paint.fill = color; }
 void CairoContext::setStrokeColor(const Color& color) { paint.stroke = color; }
 
 void CairoContext::setLineWidth(double width) {
-    if (cr) cairo_set_line_width(cr, width);
+    if (cr) cairo_set_line_width(cr, width > 0 && std::isfinite(width) ? width : 0);
 }
 
 void CairoContext::setLineDash(double phase, const double* lengths, std::size_t count) {
     if (!cr) return;
-    if (!lengths || count == 0) {
+    // A pattern cairo would refuse (a negative length, or nothing but zeros) would put the
+    // context in error for good: such a pattern draws solid lines instead.
+    bool usable = lengths && count > 0 && count < 1024;
+    bool anyLength = false;
+    for (std::size_t i = 0; usable && i < count; ++i) {
+        if (!(lengths[i] >= 0) || !std::isfinite(lengths[i])) usable = false;
+        anyLength = anyLength || lengths[i] > 0;
+    }
+    if (!usable || !anyLength || !std::isfinite(phase)) {
         cairo_set_dash(cr, nullptr, 0, 0);
         return;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/graphics/CairoContext.h"
 #include "Platform/graphics/FontLibrary.h"
@@ -174,4 +175,57 @@ TEST(CairoContext, WrappedTextStaysInItsRectangle) {
     auto oneLine = CairoContext::createBitmap(200, 100);
     oneLine->drawTextInRect(font, "grain", {10, 10, 80, 30}, {{0, 0, 0, 1}, false, 0});
     EXPECT_LT(inkBox(snapshot(*oneLine))[3], 25);
+}
+
+TEST(CairoContext, DashesAndLineWidthsCairoWouldRefuseLeaveTheContextUsable) {
+    auto context = CairoContext::createBitmap(20, 4);
+    context->setShouldAntialias(false);
+    context->setStrokeColor({1, 1, 1, 1});
+    const double zeros[] = {0, 0}, negative[] = {2, -1}, onOff[] = {2, 2};
+    for (const double* pattern : {zeros, negative}) {
+        context->setLineDash(0, pattern, 2);  // drawn solid
+        context->setLineWidth(-3);            // nothing drawn
+        const Point nothing[] = {{0, 0.5}, {20, 0.5}};
+        context->strokeLineSegments(nothing, 2);
+    }
+    context->setLineWidth(1);
+    const Point solid[] = {{0, 1.5}, {20, 1.5}};
+    context->strokeLineSegments(solid, 2);
+    context->setLineDash(0, onOff, 2);
+    const Point dashed[] = {{0, 3.5}, {20, 3.5}};
+    context->strokeLineSegments(dashed, 2);
+    const Image image = snapshot(*context);
+    int row0 = 0, row1 = 0, row3 = 0;
+    for (int x = 0; x < 20; ++x) {
+        row0 += at(image, x, 0)[3] != 0;
+        row1 += at(image, x, 1)[3] != 0;
+        row3 += at(image, x, 3)[3] != 0;
+    }
+    EXPECT_EQ(row0, 0);
+    EXPECT_EQ(row1, 20);
+    EXPECT_EQ(row3, 10);  // two on, two off
+    EXPECT_EQ(cairo_status(context->cairo()), CAIRO_STATUS_SUCCESS);
+}
+
+TEST(CairoContext, TheLastLineThatFitsIsCutWithAnEllipsis) {
+    const FontSpec font{"Helvetica", 12};
+    const std::string text = "grain cloud texture spray pitch scatter density window freeze";
+    FontMetrics m;
+    CairoContext measure(nullptr);
+    ASSERT_TRUE(measure.fontMetrics(font, m));
+    const int lineHeight = int(std::ceil(m.ascent + m.descent));
+    auto render = [&](double height) {
+        auto context = CairoContext::createBitmap(120, 200);
+        context->drawTextInRect(font, text, {0, 0, 100, height}, {{0, 0, 0, 1}, false, 0});
+        return snapshot(*context);
+    };
+    const Image cut = render(2 * lineHeight + 2), whole = render(200);
+    auto rows = [](const Image& image, int from, int to) {
+        return std::vector<std::uint8_t>(image.pixels.begin() + std::ptrdiff_t(from) * image.width * 4,
+                                         image.pixels.begin() + std::ptrdiff_t(to) * image.width * 4);
+    };
+    EXPECT_EQ(rows(cut, 0, lineHeight - 2), rows(whole, 0, lineHeight - 2));  // the first line as it is
+    EXPECT_NE(rows(cut, lineHeight, 2 * lineHeight), rows(whole, lineHeight, 2 * lineHeight));  // the second one ends early
+    EXPECT_GT(inkBox(whole)[3], 3 * lineHeight);
+    EXPECT_LE(inkBox(cut)[3], 2 * lineHeight + 2);
 }

@@ -44,6 +44,14 @@ TEST_F(BundleFixture, LoadsNumberedAndNamedResourcesLazily) {
     EXPECT_TRUE(named->isLoaded());
     EXPECT_FALSE(named->getNoAlpha());
 
+    auto* untouched = new CBitmap(CResourceDescription(7));
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    CRect empty{4, 4, 4, 9};
+    untouched->draw(&context, empty, CPoint());
+    EXPECT_FALSE(untouched->isLoaded());  // an empty rectangle does not load
+    untouched->forget();
+
     auto* missing = new CBitmap(CResourceDescription(8), 0);
     EXPECT_FALSE(missing->isLoaded());
     gBundleRef = nullptr;

@@ -97,6 +97,30 @@ TEST(CDrawContext, FontsTextWidthAndTextEncoding) {
                                         "drawText \"Helvetica\" 14 0 \"abcdef\" -1 15 1 1 1 1 0 0"}));
 }
 
+TEST(CDrawContext, BaselineUsesHalfTheHeightRoundedDownAndTruncatesTowardZero) {
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    auto* font = new CFontDesc("Helvetica", 14, 0);  // descent 2.8 in the recording model
+    context.setFont(font);
+    font->forget();
+    context.setClipRect({-100, -100, 100, 100});
+    struct Case {
+        CRect rect;
+        const char* baseline;
+    };
+    // y = trunc(bottom - 0.5 - (bottom - top) / 2 + (14 - 2.8) * 0.5)
+    for (const Case& c : {Case{{0, 0, 10, 20}, "0 15"},      // 20 - 0.5 - 10 + 5.6 = 15.1
+                          Case{{0, 0, 10, 21}, "0 16"},      // 21 - 0.5 - 10 + 5.6 = 16.1, not 15.6
+                          Case{{0, -30, 10, -10}, "0 -14"},  // -14.9 truncates toward zero
+                          Case{{0, 0, 10, 0}, "0 5"}}) {
+        recording.clear();
+        context.drawStringUTF8("a", c.rect, kAlignLeft);
+        const auto drawn = vstguitest::only(recording.calls(), {"drawText"});
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_NE(drawn[0].find(std::string("\"a\" ") + c.baseline + " "), std::string::npos) << drawn[0];
+    }
+}
+
 TEST(CDrawContext, WithoutAPlatformContextEveryCallOnlyChangesFields) {
     auto* context = new CDrawContext(nullptr, nullptr, nullptr);
     context->setFrameColor(kRedCColor);
