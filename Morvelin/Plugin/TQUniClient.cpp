@@ -276,6 +276,8 @@ void TQUniClient::init() {
     for (float& v : voicePanRandom)
         v = drawRandom();
 
+    rate.bufferSizeChoice = recordFor(67)->step;
+
     setupBuffers();
 }
 
@@ -333,6 +335,10 @@ void TQUniClient::prepareRegistry(const char* name, bool a, bool b) {
     TQPluginBase::prepareRegistry(name, a, b);
     content[0] = 0;
     registry.getkeyvalue("contentpath", content, sizeof content);
+    // Without a content folder (no home folder) no folder is laid out: relative paths would
+    // point into the process's current folder.
+    if (!content[0])
+        return;
     const std::string root = withSlash(content);
 
     for (const TQSnapLayerInfo& layer : lists.layers) {
@@ -368,7 +374,7 @@ std::string searchFolder(const std::string& root, const std::string& fileName, i
     for (const TQDirHelper& e : entries) {
         if (!e.isFolder) {
             if (e.name == fileName)
-                return getFolderName(root + fileName);
+                return getFolderName(dir + fileName);
             continue;
         }
         if (depth <= 0)

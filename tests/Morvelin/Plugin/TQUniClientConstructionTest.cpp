@@ -233,6 +233,7 @@ TEST(UniClientConstruction, FolderForPresetSearchesDepthFirstWithABound) {
     const std::string r = root.string();
     EXPECT_EQ(engine->getFolderForPreset(r, "deep.tqpe", 0), "B");
     EXPECT_EQ(engine->getFolderForPreset(r + "/", "top.tqpe", 0), root.filename().string());
+    EXPECT_EQ(engine->getFolderForPreset(r, "top.tqpe", 0), root.filename().string());
     EXPECT_EQ(engine->getFolderForPreset(r, "none.tqpe", 0), "");
     EXPECT_EQ(engine->getFolderForPreset(r, "far.tqpe", 0), "");
     EXPECT_EQ(engine->getFolderForPreset(r + "/missing", "deep.tqpe", 0), "");
