@@ -300,7 +300,7 @@ void TQUniClient::setupBuffers() {
 
 void TQUniClient::evaluateControlValues() {
     refreshNoteState();
-    computeTempoValues(getSampleRate());
+    computeTempoValues();
 }
 
 void TQUniClient::prepareRegistry(const char* name, bool a, bool b) {

@@ -197,7 +197,7 @@ private:
     void setupBuffers();
     void evaluateControlValues();
     void refreshNoteState();
-    void computeTempoValues(float passedRate);
+    void computeTempoValues();
     void applyCalcInit();
     bool holdProcessing();
     void releaseProcessing(bool held);

@@ -137,7 +137,13 @@ void TQUniClient::setSampleRate(float newRate) {
         for (TQEffect* client : tempoChangeManager.clients)
             client->onSRATEChange();
     applyCalcInit();
-    computeTempoValues(newRate);
+    computeTempoValues();
+    // The 10 ms bypass crossfade, from the rate passed in even when it was refused. A rate below
+    // 100 Hz would give a divisor of 0: at least one sample.
+    float steps = std::trunc(0.01f * newRate);
+    if (!(steps >= 1.0f))
+        steps = 1.0f;
+    rate.bypassRampStep = 1.0f / steps;
     releaseProcessing(held);
     const int32_t pending = pendingInputCapacity.exchange(0);
     if (pending > inputBufferCapacity)
@@ -150,7 +156,7 @@ void TQUniClient::CalcInit(bool /*flag*/) {
     releaseProcessing(held);
 }
 
-void TQUniClient::computeTempoValues(float passedRate) {
+void TQUniClient::computeTempoValues() {
     TQRateDerived& d = rate;
     const float spb = sysInfo.samplesPerBeat;
     const float C = sysInfo.controlLength;
@@ -201,11 +207,6 @@ void TQUniClient::computeTempoValues(float passedRate) {
         d.tenthSecondSamples = tenth;
         d.tenthSecondCounter = 0;
     }
-    // A rate below 100 Hz would give a divisor of 0: at least one sample.
-    float steps = std::trunc(0.01f * passedRate);
-    if (!(steps >= 1.0f))
-        steps = 1.0f;
-    d.bypassRampStep = 1.0f / steps;
 }
 
 void TQUniClient::applyCalcInit() {

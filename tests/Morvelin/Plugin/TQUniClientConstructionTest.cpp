@@ -92,7 +92,7 @@ TEST(UniClientConstruction, StartStateAndFolderSettings) {
     EXPECT_EQ(e.sysInfo.controlLengthInv, 0.03125f);
     EXPECT_EQ(e.contextValue, &e.sysInfo.firstBlockFlag);
     EXPECT_EQ(e.rate.tenthSecondSamples, 4410);
-    EXPECT_EQ(e.rate.bypassRampStep, 1.0f / 441.0f);
+    EXPECT_EQ(e.rate.bypassRampStep, 1.0f / 512.0f);  // one step per 10 ms only from setSampleRate
 
     // Input copies of 512 zeroed floats; a zeroed own time-info record.
     ASSERT_EQ(e.inputBufferCapacity, 512);
