@@ -9,7 +9,23 @@ namespace {
 constexpr int32_t kTextSize = 256;
 constexpr uint32_t kMaxChunkBytes = 256u << 20;
 
-std::string resultText(AAX_Result r) { return "result " + std::to_string(r); }
+std::string resultText(AAX_Result r) {
+  static const struct { AAX_Result code; const char* name; } names[] = {
+      {AAX_ERROR_INVALID_PARAMETER_ID, "unknown parameter"},
+      {AAX_ERROR_INVALID_ARGUMENT, "invalid argument"},
+      {AAX_ERROR_NULL_ARGUMENT, "missing argument"},
+      {AAX_ERROR_NULL_OBJECT, "missing object"},
+      {AAX_ERROR_INVALID_CHUNK_INDEX, "unknown chunk index"},
+      {AAX_ERROR_INVALID_CHUNK_ID, "unknown chunk"},
+      {AAX_ERROR_INCORRECT_CHUNK_SIZE, "wrong chunk size"},
+      {AAX_ERROR_INVALID_CHUNK_DATA, "invalid chunk data"},
+      {AAX_ERROR_UNIMPLEMENTED, "not implemented"},
+  };
+  std::string text = "result " + std::to_string(r);
+  for (auto& n : names)
+    if (n.code == r) text += ": " + std::string(n.name);
+  return text;
+}
 }  // namespace
 
 // ---- controller -------------------------------------------------------------------------
