@@ -1,0 +1,302 @@
+#include "Plugin/TQUniClientState.h"
+
+#include "Plugin/TQUniClientTables.h"
+#include "foundation/TQFilterTables.h"
+#include "foundation/TQPrimeTables.h"
+
+namespace {
+
+// A view of one array parameter group, whatever its N.
+struct ArrayGroupRef {
+    float* data = nullptr;
+    int count = 0;
+    TQParameterObject* object = nullptr;
+    TQChunkableClass* owner = nullptr;
+};
+
+template <int N>
+ArrayGroupRef refOf(TQArrayParam<N>& g) {
+    return {g.data, N, &g.object, &g.owner};
+}
+
+}  // namespace
+
+// The array groups in registration order.
+#define TQ_ARRAY_GROUPS(X)                                                                              \
+    X(recorder.page) X(recorder.recB) X(sequencers.trigrand) X(sequencers.sclock) X(sequencers.seqClk) \
+    X(sequencers.endbar81) X(sequencers.seq79) X(sequencers.memory80) X(sequencers.endbar77)          \
+    X(sequencers.seq49) X(sequencers.memory73) X(sequencers.flip) X(sequencers.closeview)             \
+    X(sequencers.seq42) X(orbit.orbons) X(orbit.x) X(orbit.maxx) X(orbit.y) X(orbit.rx) X(orbit.ry)   \
+    X(flight.x) X(flight.y) X(flight.path) X(flight.memory12) X(flight.select) X(flight.speed)        \
+    X(modMatrix.modassign3) X(modMatrix.modassign2) X(modMatrix.modassign1) X(modMatrix.assign)       \
+    X(modMatrix.memory21) X(display.memory17)
+
+static ArrayGroupRef arrayGroup(TQUniClientState& s, int i) {
+    int k = 0;
+#define TQ_CASE(member) \
+    if (k++ == i)       \
+        return refOf(s.member);
+    TQ_ARRAY_GROUPS(TQ_CASE)
+#undef TQ_CASE
+    return {};
+}
+
+TQUniClientState::TQUniClientState() {
+    // Parameter objects in declaration order: snapshot id, index and name only.
+    const auto values = tqValueParams();
+    for (int i = 0; i < kTQValueParamCount; ++i) {
+        const TQValueParamSpec& spec = values[i];
+        *objectAt(i) = TQParameterObject(spec.snapId, spec.index, 1, nullptr, nullptr, spec.name, nullptr, 1, 0.0f);
+    }
+    const auto arrays = tqArrayParams();
+    for (int j = 0; j < kTQArrayParamCount; ++j) {
+        const TQArrayParamSpec& spec = arrays[j];
+        *arrayGroup(*this, j).object =
+            TQParameterObject(spec.snapId, 0, 1, nullptr, nullptr, spec.name, nullptr, 1, 0.0f);
+    }
+
+    // Table bindings.
+    transient.bandFrequencies = sPolyvoice1058table;
+    sequencers.steps = sPolyvoice7309table;
+    orbit.layout = sPolyvoice2193table;
+    flight.steps = sPolyvoice7309table;
+    flight.speedSteps = sPolyvoice4211table;
+    harvester.positions = sPolyvoice4522table;
+    harvester.offsets = sPolyvoice4681table;
+    clockDividers.offsets = sPolyvoice5715table;
+    modMatrix.sourceTables[0] = sPolyvoice5636table;
+    modMatrix.sourceTables[1] = sPolyvoice5655table;
+    modMatrix.switchTables[0] = sPolyvoice5636table;
+    modMatrix.switchTables[1] = sPolyvoice5636table;
+    modMatrix.amountTables[0] = sPolyvoice5636table;
+    modMatrix.amountTables[1] = sPolyvoice5454table;
+    modMatrix.amountTables[2] = sPolyvoice5636table;
+    modMatrix.panelTable = sPolyvoice5636table;
+    grainScheduler.dotX = sPolyvoice15929table;
+    grainScheduler.dotShade = sPolyvoice16600table;
+    grainScheduler.dotY = sPolyvoice17264table;
+    grainScheduler.dotLevel = sPolyvoice17904table;
+    grainScheduler.dotPatterns = sdotmatrix17924table;
+    grainScheduler.dotIndex = sPolyvoice18657table;
+    grainScheduler.dataList = sDataList18665table;
+    grainScheduler.dotIndex2 = sPolyvoice18657table;
+
+    const float* f1 = get121Filter1();
+    const float* f2 = get121Filter2();
+    for (int i = 0; i < 4; ++i) {
+        filter.curves[i] = f1;
+        filter.curves[4 + i] = f2;
+    }
+    filter.curves[8] = f1;  // the frequency curve pairs
+    filter.curves[9] = f2;  // the damping curve pairs
+    for (int i = 10; i < 18; ++i)
+        filter.curves[i] = f1;
+
+    reverb.table13217 = sPolyvoice13217table;
+    reverb.table13469 = sPolyvoice13469table;
+    reverb.table13882 = sPolyvoice13882table;
+    const float* p44100 = getPrime44100();
+    const float* p4590 = getPrime4590();
+    for (int i = 0; i < 4; i += 2) {
+        reverb.primes7[i] = reverb.primes8[i] = p44100;
+        reverb.primes7[i + 1] = reverb.primes8[i + 1] = p4590;
+    }
+    delay.indexTable = sPolyvoice345table;
+
+    display.sweepIndex = sPolyvoice345table;
+    display.pointTables[0] = sPolyvoice4867table;
+    display.pointTables[1] = sPolyvoice4891table;
+    display.pointTables[2] = sPolyvoice_c4898table;
+    display.pointTables[3] = sPolyvoice_c4905table;
+    for (auto& t : display.slotOffsets)
+        t = sPolyvoice5636table;
+    display.nextStep = sPolyvoice6721table;
+    display.prevStep = sPolyvoice6744table;
+    display.steps = sPolyvoice7309table;
+    display.sweepIndex2 = sPolyvoice345table;
+
+    // Movers whose hiding also marks the frame dirty.
+    flight.movers[0].mode = 1;
+    for (int i : {0, 2, 4, 5, 7})
+        modMatrix.pageMovers[i].mode = 1;
+    for (int i = 0; i < 3; ++i)
+        display.movers[i].mode = 1;
+}
+
+TQParameterObject* TQUniClientState::objectAt(int order) {
+    if (order < 0 || order >= kTQParamObjectCount)
+        return nullptr;
+    if (order < kRowCount)
+        return &row[order];
+    if (order == kRowCount)
+        return &enhanceFilter.enhance;
+    if (order == kRowCount + 1)
+        return &enhanceFilter.filters;
+    return arrayGroup(*this, order - kTQValueParamCount).object;
+}
+
+TQChunkableClass* TQUniClientState::ownerAt(int arrayOrder) {
+    if (arrayOrder < 0 || arrayOrder >= kTQArrayParamCount)
+        return nullptr;
+    return arrayGroup(*this, arrayOrder).owner;
+}
+
+TQParamRecord* TQUniClientState::cell(int index) {
+    if (index >= 4 && index <= 15)
+        return &grainParams.destinations[index - 4];
+    if (index >= 73 && index <= 84)
+        return &harvester.switches[index - 73];
+    if (index >= 90 && index <= 92)
+        return &clockDividers.hostClkDiv[index - 90];
+    if (index >= 245 && index <= 247)
+        return &clockDividers.buttons[index - 245];
+    if (index >= 302 && index <= 313)
+        return &modMatrix.sources[index - 302];
+    if (index >= 22 && index <= 33)
+        return &modMatrix.switches[index - 22];
+    if (index >= 34 && index <= 45)
+        return &modMatrix.amounts[index - 34];
+    switch (index) {
+        case 0: return &output.dryWet;
+        case 1: return &output.fxLevel;
+        case 2: return &grainScheduler.grainPan;
+        case 3: return &modMatrix.modMix;
+        case 16: return &modMatrix.modWarp;
+        case 17: return &grainParams.quantGrainSize;
+        case 18: return &grainParams.quantSpeed;
+        case 19: return &grainParams.quantPosition;
+        case 20: return &harvester.moonSpeed;
+        case 21: return &grainParams.reverbMode21;
+        case 46: return &envLfo.attack;
+        case 47: return &envLfo.hold;
+        case 48: return &envLfo.decay;
+        case 49: return &envLfo.rate;
+        case 50: return &filter.cutoff;
+        case 51: return &filter.reso;
+        case 52: return &filter.filterDW;
+        case 53: return &reverb.revSize;
+        case 54: return &reverb.revColor;
+        case 55: return &reverb.revTail;
+        case 56: return &delay.delRate;
+        case 57: return &delay.delFeedback;
+        case 58: return &delay.delColor;
+        case 59: return &output.dwEnvTime;
+        case 60: return &output.dwEnvDelay;
+        case 61: return &output.dwEnvTrgSource;
+        case 62: return &output.fxLevelEnv;
+        case 63: return &enhanceFilter.enhanceCell;
+        case 64: return &transient.trDetAutoMode;
+        case 65: return &transient.trDetSens;
+        case 66: return &transient.trDetHold;
+        case 67: return &bufferModes.bufferSize;
+        case 68: return &recorder.recTrigDivide;
+        case 69: return &recorder.recordButton;
+        case 70: return &sequencers.trigSeqClock;
+        case 71: return &display.modSeqClock;
+        case 72: return &envLfo.randomizeClock;
+        case 85: return &grainParams.slicePosition;
+        case 86: return &display.harvX;
+        case 87: return &display.harvY;
+        case 88: return &grainParams.midiSlice;
+        case 89: return &orbit.radius;
+        case 93: return &bufferModes.from;
+        case 94: return &bufferModes.to;
+        case 229: return &bufferModes.button229;
+        case 233: return &harvester.init233;
+        case 234: return &flight.init234;
+        case 235: return &display.midiread;
+        case 236: return &flight.button236;
+        case 237: return &flight.all;
+        case 238: return &flight.rand238;
+        case 239: return &flight.randC239;
+        case 240: return &flight.buttonC240;
+        case 241: return &flight.flightActivate;
+        case 242: return &harvester.rndC242;
+        case 243: return &harvester.recon;
+        case 244: return &harvester.deleteCell;
+        case 249: return &harvester.rand249;
+        case 250: return &harvester.init250;
+        case 251: return &envLfo.button251;
+        case 252: return &sequencers.button252;
+        case 253: return &envLfo.sqEmit;
+        case 254: return &sequencers.init254;
+        case 255: return &envLfo.sqDW;
+        case 256: return &sequencers.rand256;
+        case 257: return &display.buttonCC257;
+        case 258: return &display.buttonC258;
+        case 259: return &display.initC259;
+        case 266: return &display.button266;
+        case 267: return &envLfo.buttonC267;
+        case 268: return &sequencers.buttonC268;
+        case 273: return &sequencers.button273;
+        case 280: return &modMatrix.buttonC280;
+        case 281: return &recorder.buttonCC281;
+        case 282: return &recorder.buttonCCC282;
+        case 286: return &bufferModes.pIso;
+        case 287: return &bufferModes.pIsoC;
+        case 288: return &bufferModes.pIsoCC288;
+        case 289: return &bufferModes.dwm;
+        case 290: return &bufferModes.rvm;
+        case 291: return &bufferModes.pmm;
+        case 292: return &bufferModes.lvm;
+        case 293: return &bufferModes.quality;
+        case 295: return &bufferModes.qualityC;
+        case 296: return &bufferModes.mgo;
+        case 297: return &bufferModes.mgoC;
+        case 298: return &bufferModes.mgoCC;
+        case 299: return &bufferModes.pIsoCC299;
+        case 300: return &modMatrix.buttonCC300;
+        case 301: return &grainScheduler.listCC301;
+        case 314: return &envLfo.list314;
+        case 315: return &sequencers.envTrigger;
+        case 316: return &envLfo.lfoTrigger;
+        case 317: return &grainParams.scale;
+        case 318: return &grainParams.modTime318;
+        case 319: return &grainParams.filterMod319;
+        case 320: return &grainParams.assign320;
+        case 321: return &transient.bandselect;
+        case 322: return &reverb.reverbMode322;
+        case 323: return &delay.delayModeC;
+        case 325: return &bufferModes.harvRetrigger;
+        case 331: return &enhanceFilter.filtersCell;
+        default: return nullptr;
+    }
+}
+
+void TQUniClientState::registerParameters(TQParameterLists& lists) {
+    const auto values = tqValueParams();
+    for (int i = 0; i < kTQValueParamCount; ++i) {
+        const TQValueParamSpec& spec = values[i];
+        TQParameterObject* object = objectAt(i);
+        TQParamRecord* record = cell(spec.index);
+        object->value = &record->value;
+        record->value = spec.defaultValue;
+        tqApplyParamSpec(*object, spec);
+        if (spec.notes & kTQParamIsolate)
+            object->isolate = &output.dryWetIsolate;
+        lists.addValue(object, spec);
+    }
+    const auto arrays = tqArrayParams();
+    for (int j = 0; j < kTQArrayParamCount; ++j) {
+        const TQArrayParamSpec& spec = arrays[j];
+        ArrayGroupRef g = arrayGroup(*this, j);
+        g.object->owner = g.owner;
+        for (int k = 0; k < g.count; ++k)
+            g.data[k] = spec.defaultAt(k);
+        lists.addArray(g.object);
+    }
+    lists.finish();
+    lists.addLayer(TQSnapLayerInfo::presetLayer());
+
+    closeviewCallback = {memoryAfterLoad30, this};
+    sequencers.closeview.owner.changed = &closeviewCallback;
+    sequencers.closeview.data[0] = 0.0f;
+    sequencers.panelMover.checkUpdate(sequencers.panelX, sequencers.panelY, 0.0f);
+}
+
+void memoryAfterLoad30(void* state) {
+    auto* s = static_cast<TQUniClientState*>(state);
+    if (!s)
+        return;
+    s->sequencers.panelMover.checkUpdate(s->sequencers.panelX, s->sequencers.panelY, s->sequencers.closeview.data[0]);
+}

@@ -1,0 +1,350 @@
+#pragma once
+// The engine's parameter objects and the state blocks that lie inline in the engine object:
+// the first row of 166 parameter objects, then one block per processing stage with the value
+// cells, the array parameter groups {array, object, owner}, the control movers, the float
+// arrays that the sample-rate set-up sizes and the bindings to constant tables.
+//
+// Construction creates the 200 objects in declaration order with snapshot id, index and name
+// only, builds each owner over its group's array, and puts the blocks' constants, table
+// bindings and movers in place. Registration (value cells, table fields, lists, layer, callback)
+// is a separate step, `registerParameters`, that the engine runs once.
+#include <cstdint>
+
+#include "Plugin/TQControlMover.h"
+#include "Plugin/TQParameterLists.h"
+#include "Plugin/TQParameterObject.h"
+#include "Plugin/TQParameterTable.h"
+#include "Plugin/TQRawBlit.h"
+#include "Plugin/TQUniMemoryChunk.h"
+#include "foundation/TQArray.h"
+
+// A parameter's value cell, followed by the values that setting it derives (a stepped or copied
+// form, its integer, a previous value).
+struct TQParamRecord {
+    float value = 0.0f;
+    float stepped = 0.0f;
+    int32_t step = 0;
+    float previous = 0.0f;
+};
+
+// One array parameter: its N floats, its object and its owner, in this order.
+template <int N>
+struct TQArrayParam {
+    TQArrayParam() : owner(data) {}
+    TQArrayParam(const TQArrayParam&) = delete;
+    TQArrayParam& operator=(const TQArrayParam&) = delete;
+
+    float data[N] = {};
+    TQParameterObject object;
+    TQUniMemoryChunk<float, N> owner;
+};
+
+// The colour of the XY view (red, green, blue, alpha bytes).
+struct TQXYColour {
+    uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+};
+
+constexpr int kTQRecordLength = 1920000;
+constexpr int kTQControlMoverCount = 85;
+constexpr int kTQFloatArrayCount = 66;
+
+struct TQEnhanceFilterBlock {
+    TQParameterObject enhance;
+    TQParameterObject filters;
+    TQParamRecord enhanceCell;   // 63
+    TQParamRecord filtersCell;   // 331
+};
+
+struct TQBufferModesBlock {
+    TQParamRecord bufferSize;  // 67
+    float bufferFive = 5.0f;
+    // Buffer lengths in beats; 1.333333 is kept as written, not as 4/3.
+    float bufferBeats[6] = {0.25f, 0.5f, 1.0f, 1.333333f, 2.0f, 4.0f};
+    TQParamRecord button229, pmm, dwm, rvm, qualityC, lvm, quality, from, to, mgo, mgoC, mgoCC;
+    TQParamRecord harvRetrigger, pIso, pIsoC, pIsoCC288, pIsoCC299;
+};
+
+struct TQTransientBlock {
+    TQParamRecord trDetSens, trDetHold, bandselect, trDetAutoMode;  // 65, 66, 321, 64
+    TQArray<float> delayLines[8];
+    float constants[8] = {0.333f, 0.2f, 0.1f, 244.0f, 122.0f, 88.0f, 8.0f, 6.0f};
+    const float* bandFrequencies = nullptr;  // sPolyvoice1058table
+};
+
+struct TQRecorderBlock {
+    TQArrayParam<1> page;  // 123
+    TQArrayParam<1> recB;  // 90
+    TQParamRecord buttonCC281, buttonCCC282, recordButton, recTrigDivide;  // 281, 282, 69, 68
+    float before = 96.0f;
+    TQControlMover mover;
+    float after = 16.0f;
+    float left[kTQRecordLength];
+    float right[kTQRecordLength];
+    float envelope[kTQRecordLength];
+};
+
+struct TQGrainParamsBlock {
+    // The twelve modulation destinations, host indexes 4 to 15.
+    TQParamRecord destinations[12];
+    TQParamRecord quantPosition, modTime318, scale, filterMod319, reverbMode21, quantGrainSize, quantSpeed;
+    TQParamRecord assign320, slicePosition, midiSlice;
+    TQControlMover movers[3];
+};
+
+struct TQSequencersBlock {
+    TQArrayParam<1> trigrand;  // 50
+    TQArrayParam<1> sclock;    // 51
+    TQArrayParam<1> seqClk;    // 54
+    float ratios[5] = {0.666666f, 1.3333f, 1.5f, 2.6666f, 3.0f};
+    TQArrayParam<1> endbar81;
+    TQArrayParam<16> seq79;
+    float fifteen = 15.0f;
+    TQArrayParam<1> memory80;
+    const float* steps = nullptr;  // sPolyvoice7309table
+    TQArrayParam<1> endbar77;
+    TQArrayParam<16> seq49;
+    TQArrayParam<1> memory73;
+    TQArrayParam<1> flip;       // 78
+    TQArrayParam<1> closeview;  // 48
+    TQParamRecord button273, buttonC268, envTrigger, init254, rand256, trigSeqClock, button252;
+    // Position of the panel that "closeview" opens, published by the panel drag.
+    float panelX = 0.0f, panelY = 0.0f;
+    TQControlMover panelMover;
+    TQArrayParam<16> seq42;
+};
+
+struct TQEnvLfoBlock {
+    TQParamRecord decay, hold, attack, lfoTrigger, list314, rate;  // 48, 47, 46, 316, 314, 49
+    float constants[10] = {12.0f, 1.75f, 1.66f, 1.25f, 0.8f, 0.75f, 0.4f, 0.125f, 0.12f, 0.05f};
+    TQParamRecord buttonC267, sqEmit, sqDW, randomizeClock, button251;  // 267, 253, 255, 72, 251
+};
+
+struct TQOrbitBlock {
+    TQParamRecord radius;     // 89
+    TQArrayParam<16> orbons;  // 10
+    const float* layout = nullptr;  // sPolyvoice2193table
+    TQArrayParam<16> x;       // 6
+    TQArrayParam<16> maxx;    // 11
+    TQArrayParam<16> y;       // 7
+    TQArrayParam<1> rx;       // 8
+    TQArrayParam<1> ry;       // 9
+};
+
+struct TQFlightBlock {
+    TQParamRecord flightActivate, init234, button236, randC239, all, rand238, buttonC240;
+    const float* steps = nullptr;  // sPolyvoice7309table
+    TQArrayParam<12> x;       // 13
+    TQArrayParam<12> y;       // 14
+    TQArrayParam<1> path;     // 15
+    TQArrayParam<1> memory12;
+    float fifty = 50.0f;
+    TQArrayParam<1> select;   // 120
+    TQArrayParam<12> speed;   // 16
+    const float* speedSteps = nullptr;  // sPolyvoice4211table
+    TQControlMover movers[3];  // the first in mode 1
+};
+
+struct TQHarvesterBlock {
+    TQParamRecord switches[12];  // host indexes 73 to 84
+    TQParamRecord recon, init233, deleteCell, moonSpeed, rndC242, init250, rand249;  // 243, 233, 244, 20, 242, 250, 249
+    float ninetyEight = 98.0f;
+    const float* positions = nullptr;  // sPolyvoice4522table
+    const float* offsets = nullptr;    // sPolyvoice4681table
+};
+
+struct TQClockDividersBlock {
+    TQParamRecord hostClkDiv[3];  // 90 to 92
+    TQParamRecord buttons[3];     // 245 to 247
+    const float* offsets = nullptr;  // sPolyvoice5715table
+};
+
+struct TQModMatrixBlock {
+    TQArrayParam<12> modassign3;  // 114
+    TQArrayParam<12> modassign2;  // 113
+    TQArrayParam<12> modassign1;  // 112
+    TQArrayParam<1> assign;       // 116
+    TQParamRecord sources[12];    // 302 to 313
+    TQControlMover sourceMovers[12];
+    const float* sourceTables[2] = {};  // sPolyvoice5636table, sPolyvoice5655table
+    TQParamRecord switches[12];   // 22 to 33
+    TQControlMover switchMovers[12];
+    const float* switchTables[2] = {};  // sPolyvoice5636table twice
+    TQParamRecord amounts[12];    // 34 to 45
+    TQControlMover amountMovers[13];
+    const float* amountTables[3] = {};  // sPolyvoice5636table, sPolyvoice5454table, sPolyvoice5636table
+    TQParamRecord modWarp, modMix;  // 16, 3
+    float mixScale = 127.0f;
+    TQControlMover warpMover;
+    TQParamRecord buttonC280, buttonCC300;
+    TQControlMover panelMovers[2];
+    const float* panelTable = nullptr;  // sPolyvoice5636table
+    TQArrayParam<1> memory21;
+    TQControlMover pageMovers[8];  // 1st, 3rd, 5th, 6th and 8th in mode 1
+};
+
+struct TQGrainSchedulerBlock {
+    float dotCount = 630.0f;
+    const float* dotX = nullptr;        // sPolyvoice15929table
+    const float* dotShade = nullptr;    // sPolyvoice16600table
+    const float* dotY = nullptr;        // sPolyvoice17264table
+    const float* dotLevel = nullptr;    // sPolyvoice17904table
+    const float* dotPatterns = nullptr; // sdotmatrix17924table
+    const float* dotIndex = nullptr;    // sPolyvoice18657table
+    const float* dataList = nullptr;    // sDataList18665table
+    float dotStep = 0.025f;
+    const float* dotIndex2 = nullptr;   // sPolyvoice18657table
+    float minusOne = -1.0f;
+    float fractions[3] = {0.666f, 0.166666f, 0.08333f};
+    float pans[7] = {-0.75f, -0.6666f, -0.5f, -0.333f, -0.25f, -0.125f, 0.6666f};
+    TQControlMover mover;
+    TQParamRecord listCC301, grainPan;  // 301, 2
+};
+
+struct TQOutputBlock {
+    TQParamRecord fxLevelEnv, fxLevel, dwEnvTrgSource, dwEnvDelay, dwEnvTime, dryWet;  // 62, 1, 61, 60, 59, 0
+    float dryWetIsolate = 0.0f;  // set by command 232
+    TQControlMover mover;
+};
+
+struct TQFilterBlock {
+    TQParamRecord filterDW, cutoff, reso;  // 52, 50, 51
+    // Filter curve bindings: four frequency grids, four damping grids, the frequency and damping
+    // curve pairs, eight frequency grids.
+    const float* curves[18] = {};
+};
+
+struct TQReverbBlock {
+    TQParamRecord revSize, revTail, revColor, reverbMode322;  // 53, 55, 54, 322
+    float sizes[2] = {135.0f, 86.0f};
+    TQArray<float> group1[14];
+    float quarterTurn = 1.5708f;  // kept as written, not pi/2
+    TQArray<float> group2[8];
+    const float* table13217 = nullptr;
+    TQArray<float> group3[4];
+    TQArray<float> group4[5];
+    const float* table13469 = nullptr;
+    TQArray<float> group5[4];
+    TQArray<float> group6[5];
+    const float* table13882 = nullptr;
+    const float* primes7[4] = {};  // getPrime44100, getPrime4590, twice
+    TQArray<float> group7[8];
+    const float* primes8[4] = {};
+    TQArray<float> group8[8];
+};
+
+struct TQDelayBlock {
+    TQParamRecord delayModeC, delRate;  // 323, 56
+    float lengths[4] = {256.0f, 128.0f, 64.0f, 34.0f};
+    TQParamRecord delColor, delFeedback;  // 58, 57
+    float feedback[2] = {0.9f, 0.727f};
+    TQArray<float> buffer;
+    float mix[2] = {0.3f, 0.6f};
+    TQArray<float> line;
+    const float* indexTable = nullptr;  // sPolyvoice345table
+};
+
+struct TQDisplayXYBlock {
+    float displayConstants[7] = {333.0f, 134.0f, 174.0f, 164.0f, 204.0f, 40.0f, 80.0f};
+    const float* sweepIndex = nullptr;  // sPolyvoice345table
+    TQParamRecord midiread, harvX, harvY, button266, buttonCC257, initC259, modSeqClock, buttonC258;
+    TQArrayParam<1> memory17;
+    float memorySizes[2] = {11.0f, 13.0f};
+    const float* pointTables[4] = {};  // sPolyvoice4867table, 4891, _c4898, _c4905
+    const float* slotOffsets[3] = {};  // sPolyvoice5636table three times
+    float positions[9] = {95.0f, 102.0f, 101.0f, 139.0f, 160.0f, 224.0f, 172.0f, 254.0f, 169.0f};
+    const float* nextStep = nullptr;  // sPolyvoice6721table
+    const float* prevStep = nullptr;  // sPolyvoice6744table
+    float ten = 10.0f;
+    float width = 196.0f;
+    const float* steps = nullptr;        // sPolyvoice7309table
+    const float* sweepIndex2 = nullptr;  // sPolyvoice345table
+    TQRawBlit xyPixels{166, 166};
+    TQXYColour xyColour;
+    float xyFade = 0.0f;
+    TQControlMover movers[27];  // the first three in mode 1
+};
+
+struct alignas(32) TQUniClientState {
+    static constexpr int kRowCount = 166;
+
+    TQUniClientState();
+    TQUniClientState(const TQUniClientState&) = delete;
+    TQUniClientState& operator=(const TQUniClientState&) = delete;
+
+    // The object at a registration position (0 to 199), or null.
+    TQParameterObject* objectAt(int order);
+    // The owner of the array parameter at array position 0 to 31 (registration order), or null.
+    TQChunkableClass* ownerAt(int arrayOrder);
+    // The value record of a value parameter, or null for any other identifier.
+    TQParamRecord* cell(int index);
+
+    // Registration: attaches value cells, the table's fields, the isolate cell of "Dry Wet" and
+    // the owners; builds the lists and layer 0; installs the "closeview" callback; writes the
+    // parameters' defaults into cells and arrays.
+    void registerParameters(TQParameterLists& lists);
+
+    // Walks every control mover / float array in declaration order.
+    template <typename F>
+    void forEachMover(F f);
+    template <typename F>
+    void forEachFloatArray(F f);
+
+    TQParameterObject row[kRowCount];
+    TQEnhanceFilterBlock enhanceFilter;
+    TQBufferModesBlock bufferModes;
+    TQTransientBlock transient;
+    TQRecorderBlock recorder;
+    TQGrainParamsBlock grainParams;
+    TQSequencersBlock sequencers;
+    TQEnvLfoBlock envLfo;
+    TQOrbitBlock orbit;
+    TQFlightBlock flight;
+    TQHarvesterBlock harvester;
+    TQClockDividersBlock clockDividers;
+    TQModMatrixBlock modMatrix;
+    TQGrainSchedulerBlock grainScheduler;
+    TQOutputBlock output;
+    TQFilterBlock filter;
+    TQReverbBlock reverb;
+    TQDelayBlock delay;
+    TQDisplayXYBlock display;
+
+private:
+    TQCallbackRecord closeviewCallback{};
+};
+
+// The "closeview" owner's changed callback: shows or hides the panel's mover at its stored
+// position with the "closeview" value as visibility. The argument is the state.
+void memoryAfterLoad30(void* state);
+
+template <typename F>
+void TQUniClientState::forEachMover(F f) {
+    f(recorder.mover);
+    for (auto& m : grainParams.movers) f(m);
+    f(sequencers.panelMover);
+    for (auto& m : flight.movers) f(m);
+    for (auto& m : modMatrix.sourceMovers) f(m);
+    for (auto& m : modMatrix.switchMovers) f(m);
+    for (auto& m : modMatrix.amountMovers) f(m);
+    f(modMatrix.warpMover);
+    for (auto& m : modMatrix.panelMovers) f(m);
+    for (auto& m : modMatrix.pageMovers) f(m);
+    f(grainScheduler.mover);
+    f(output.mover);
+    for (auto& m : display.movers) f(m);
+}
+
+template <typename F>
+void TQUniClientState::forEachFloatArray(F f) {
+    for (auto& a : transient.delayLines) f(a);
+    for (auto& a : reverb.group1) f(a);
+    for (auto& a : reverb.group2) f(a);
+    for (auto& a : reverb.group3) f(a);
+    for (auto& a : reverb.group4) f(a);
+    for (auto& a : reverb.group5) f(a);
+    for (auto& a : reverb.group6) f(a);
+    for (auto& a : reverb.group7) f(a);
+    for (auto& a : reverb.group8) f(a);
+    f(delay.buffer);
+    f(delay.line);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Decodes PNG, BMP and JPEG files into straight 8-bit RGBA pixels.
+#include <string>
+
+#include "Platform/graphics/Graphics.h"
+
+namespace platform::graphics {
+
+class ImageDecoder {
+public:
+    // Largest width or height accepted; a file that declares more is refused before decoding.
+    static constexpr int kMaxDimension = 16384;
+
+    // True with out filled; false with a message in error (when given) and out left as it was.
+    static bool decodeFile(const std::string& path, Image& out, std::string* error = nullptr);
+};
+
+}  // namespace platform::graphics

@@ -1,0 +1,81 @@
+#include "foundation/TQChunkableClass.h"
+
+#include "foundation/TQChunk.h"
+#include "foundation/TQMessageBox.h"
+#include "foundation/TQStringHelpers.h"
+
+#include <string>
+
+bool saveClass(TQChunkableClass* object, TQChunk& chunk)
+{
+    if (object == nullptr)
+        return false;
+    chunk.setCountOnly(true);
+    chunk.setCursor(0);
+    chunk.clearError();
+    chunk.writeHeader(kTQChunkMagicPlain);
+    object->write(chunk);
+    const uint32_t n = chunk.getCursor();
+    chunk.allocate(n);
+    chunk.writeHeader(kTQChunkMagicPlain);
+    object->write(chunk);
+    return chunk.getCursor() == n && !chunk.readError();
+}
+
+bool loadClass(TQChunkableClass* object, TQChunk& chunk)
+{
+    if (object == nullptr || !chunk.readHeader(false))
+        return false;
+    const int r = object->read(chunk, false);
+    return r == 1 && !chunk.readError();
+}
+
+bool saveClassWithPath(TQChunkableClass* object, const char* path)
+{
+    if (object == nullptr || path == nullptr)
+        return false;
+    TQChunk chunk;
+    bool ok = saveClass(object, chunk);
+    if (ok)
+    {
+        TQStreamableFile file;
+        ok = file.openForWrite(path);
+        if (ok)
+        {
+            ok = file.write(chunk.getCells(), static_cast<int>(chunk.getByteSize()));
+            ok = file.close() && ok;
+        }
+    }
+    if (!ok)
+    {
+        TQMSGBOX("saving preset to %s failed", path);
+        return false;
+    }
+    const std::string name = getFileNameWithoutExtension(path);
+    object->setPresetName(name.c_str());
+    return true;
+}
+
+bool loadClassWithPath(TQChunkableClass* object, const char* path)
+{
+    if (object == nullptr || path == nullptr)
+        return false;
+    TQChunk chunk;
+    if (!chunk.LoadFromFile(path, false))
+        return false;
+    TQChunk backup;
+    const bool backedUp = saveClass(object, backup);
+    const int r = object->read(chunk, false);
+    if (r != 1 || chunk.readError())
+    {
+        if (backedUp)
+        {
+            backup.readHeader(true);
+            object->read(backup, false);
+        }
+        return false;
+    }
+    const std::string name = getFileNameWithoutExtension(path);
+    object->setPresetName(name.c_str());
+    return true;
+}

@@ -1,0 +1,90 @@
+#include "foundation/TQCompression.h"
+
+#include <zlib.h>
+
+#include <new>
+
+namespace {
+constexpr unsigned int kWorkSize = 8192;
+}
+
+void compress_memory(void* data, unsigned long size, std::vector<unsigned char>& out)
+{
+    out.clear();
+    unsigned char work[kWorkSize];
+    z_stream zs{};
+    if (deflateInit(&zs, 9) != Z_OK)
+        return;
+    zs.next_in = static_cast<Bytef*>(data);
+    zs.avail_in = static_cast<uInt>(size);  // blocks of 4 GiB and more are not passed
+    zs.next_out = work;
+    zs.avail_out = kWorkSize;
+
+    while (zs.avail_in > 0)
+    {
+        if (deflate(&zs, Z_NO_FLUSH) == Z_STREAM_ERROR)
+            break;
+        if (zs.avail_out == 0)
+        {
+            out.insert(out.end(), work, work + kWorkSize);
+            zs.next_out = work;
+            zs.avail_out = kWorkSize;
+        }
+    }
+    int rc = Z_OK;
+    do
+    {
+        if (zs.avail_out == 0)
+        {
+            out.insert(out.end(), work, work + kWorkSize);
+            zs.next_out = work;
+            zs.avail_out = kWorkSize;
+        }
+        rc = deflate(&zs, Z_FINISH);
+    } while (rc == Z_OK);
+    out.insert(out.end(), work, work + (kWorkSize - zs.avail_out));
+    deflateEnd(&zs);
+}
+
+unsigned int uncompress_MemoryArray(unsigned char* src, unsigned int srcLength, unsigned char* dst,
+                                    unsigned int dstCapacity)
+{
+    if (src == nullptr || srcLength == 0)
+        return kTQUncompressFailed;
+    z_stream zs{};
+    zs.next_in = src;
+    zs.avail_in = srcLength;
+    if (inflateInit(&zs) != Z_OK)
+        return kTQUncompressFailed;
+    // zlib wants a valid pointer even for an empty output buffer.
+    unsigned char dummy = 0;
+    zs.next_out = dst != nullptr ? dst : &dummy;
+    zs.avail_out = dst != nullptr ? dstCapacity : 0;
+    const int rc = inflate(&zs, Z_FINISH);
+    const unsigned int produced = static_cast<unsigned int>(zs.total_out);
+    inflateEnd(&zs);
+    return rc == Z_STREAM_END ? produced : kTQUncompressFailed;
+}
+
+unsigned int uncompress_Memory(std::vector<unsigned char>& src, unsigned char* dst, unsigned int dstCapacity)
+{
+    if (src.empty())
+        return kTQUncompressFailed;
+    return uncompress_MemoryArray(src.data(), static_cast<unsigned int>(src.size()), dst, dstCapacity);
+}
+
+unsigned char* TQCompressedData::unCompress() const
+{
+    if (uncompressedSize == 0)
+        return nullptr;
+    auto* buffer = new (std::nothrow) unsigned char[uncompressedSize];
+    if (buffer == nullptr)
+        return nullptr;
+    std::vector<unsigned char>& src = const_cast<std::vector<unsigned char>&>(bytes);
+    if (uncompress_Memory(src, buffer, uncompressedSize) != uncompressedSize)
+    {
+        delete[] buffer;
+        return nullptr;
+    }
+    return buffer;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// Undo and redo history of one plug-in instance: whole-state snapshots, single parameter values or single
+// chunkable objects. At most 99 entries: a push that brings the count to 100 removes the oldest.
+#include "foundation/TQChunk.h"
+#include "foundation/TQCompression.h"
+#include "foundation/TQUndoClient.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TQChunkableClass;
+
+class TQUndoEntry
+{
+public:
+    TQUndoEntry();                                  // snapshot entry
+    explicit TQUndoEntry(TQChunkableClass* object);  // object entry
+    explicit TQUndoEntry(long id);                  // value entry
+
+    bool isObject() const { return object != nullptr; }
+    bool isValue() const { return object == nullptr && (value != nullptr || id >= 0); }
+    bool isSnapshot() const { return !isObject() && !isValue(); }
+
+    std::unique_ptr<TQChunk> undoChunk;
+    std::unique_ptr<TQChunk> redoChunk;
+    TQChunkableClass* object = nullptr;  // not owned
+    TQCompressedData undoCompressed;
+    TQCompressedData redoCompressed;
+    int32_t id = -1;
+    float* value = nullptr;  // not owned
+    float undoValue = 0.0f;
+    float redoValue = 0.0f;
+};
+
+class TQUndoManager
+{
+public:
+    TQUndoManager();
+    TQUndoManager(const TQUndoManager&) = delete;
+    TQUndoManager& operator=(const TQUndoManager&) = delete;
+    virtual ~TQUndoManager();
+
+    void setPluginBase(TQUndoClient* base) { pluginBase = base; }
+    void registerAutoID(int id) { autoIDs.push_back(id); }
+
+    // Pushes an entry; the manager takes ownership (a push while busy deletes it).
+    void createUndo(TQUndoEntry* entry);
+    // Snapshot of the whole plug-in state.
+    void createUndo();
+    // Value entry when id is registered, else a snapshot.
+    void createUndo(long id);
+    // Value entry for parameter id whose current value is *value.
+    void createUndo(int id, float* value);
+    // Object entry.
+    void createUndo(TQChunkableClass* object);
+    void createRedo(TQUndoEntry* entry);
+
+    // One step back or forth. False when nothing was done (nothing to do, busy, or a compressed snapshot
+    // that does not inflate; the position then stays where it was).
+    bool doUndo();
+    bool doRedo();
+    // Deletes the newest entry; the position is clamped to the new count and both flags recomputed.
+    void deleteLastUndoPoint();
+    // Hand an undo or redo to the main queue, so that requests of the host and of the editor run one
+    // after the other on the main thread. A request still queued when the manager is destroyed is
+    // dropped.
+    void postUndo();
+    void postRedo();
+
+    void setCompress(bool on) { compress = on; }
+    void setDisabled(bool on) { disabled = on; }
+
+    std::size_t getCount() const { return entries.size(); }
+    uint64_t getPosition() const { return position; }
+    const TQUndoEntry* getEntry(std::size_t i) const { return i < entries.size() ? entries[i] : nullptr; }
+    uint32_t getChunkSizeHint() const { return chunkSizeHint; }
+    bool isBusy() const { return busy; }
+
+    // Value cells shown by the editor's undo and redo controls: 1.0 when available.
+    float canUndo = 0.0f;
+    float canRedo = 0.0f;
+
+private:
+    bool saveSnapshot(TQChunk& target, TQCompressedData& packed, bool updateHint);
+    bool applySnapshot(TQChunk* chunk, const TQCompressedData& packed);
+
+    std::vector<int32_t> autoIDs;
+    std::vector<TQUndoEntry*> entries;
+    uint32_t chunkSizeHint = 4096;
+    uint64_t position = 0;
+    TQUndoClient* pluginBase = nullptr;
+    int32_t maxEntries = 100;
+    bool compress = false;
+    bool busy = false;
+    bool disabled = false;
+
+    // Shared with queued requests; cleared by the destructor.
+    struct Guard
+    {
+        std::mutex mutex;
+        TQUndoManager* manager = nullptr;
+    };
+    std::shared_ptr<Guard> guard;
+};

@@ -1,0 +1,85 @@
+#pragma once
+// The native view of a frame inside the host's view: it turns window-system events into the
+// frame's mouse, wheel and drag-and-drop calls, with touch index 0. The functions below are
+// the boundary between the view tree and the window system.
+#include "Platform/view/View.h"
+#include "vstgui/CocoaDragContainer.h"
+#include "vstgui/CRect.h"
+#include "vstgui/VstKeyCode.h"
+
+namespace VSTGUI {
+
+class CFrame;
+
+enum CCursorType : int {
+    kCursorDefault = 0,
+    kCursorWait = 1,
+    kCursorHSize = 2,
+    kCursorVSize = 3,
+    kCursorSizeAll = 4,
+    kCursorNESWSize = 5,
+    kCursorNWSESize = 6,
+    kCursorCopy = 7,
+    kCursorNotAllowed = 8,
+    kCursorHand = 9,
+};
+
+class TQCocoaViewMorvelin : public platform::view::View {
+public:
+    // initWithCFrame:andCRect:
+    TQCocoaViewMorvelin(CFrame* frame, const CRect& rect);
+    ~TQCocoaViewMorvelin() override;
+
+    CFrame* getVstFrame() const { return vstFrame; }
+    CocoaDragContainer* getDragContainer() const { return dragContainer; }
+
+    bool acceptsFirstResponder() const override { return true; }
+    void mouseDown(const platform::view::Event& e) override;
+    void rightMouseDown(const platform::view::Event& e) override { mouseDown(e); }
+    void otherMouseDown(const platform::view::Event& e) override { mouseDown(e); }
+    void mouseUp(const platform::view::Event& e) override;
+    void rightMouseUp(const platform::view::Event& e) override { mouseUp(e); }
+    void otherMouseUp(const platform::view::Event& e) override { mouseUp(e); }
+    void mouseMoved(const platform::view::Event& e) override;
+    void mouseDragged(const platform::view::Event& e) override { mouseMoved(e); }
+    void rightMouseDragged(const platform::view::Event& e) override { mouseMoved(e); }
+    void otherMouseDragged(const platform::view::Event& e) override { mouseMoved(e); }
+    void mouseEntered(const platform::view::Event&) override {}
+    void mouseExited(const platform::view::Event& e) override;
+    void scrollWheel(const platform::view::Event& e) override;
+    unsigned draggingEntered(const platform::view::DraggingInfo& info) override;
+    unsigned draggingUpdated(const platform::view::DraggingInfo& info) override;
+    void draggingExited(const platform::view::DraggingInfo& info) override;
+    bool performDragOperation(const platform::view::DraggingInfo& info) override;
+
+    // The event's point in this view, truncated to whole pixels.
+    CPoint pointOf(const platform::view::Point& windowLocation) const;
+
+private:
+    void releaseDragContainer();
+
+    CFrame* vstFrame;
+    CocoaDragContainer* dragContainer = nullptr;
+};
+
+// Button bit of an event's button number (0 for a mouse-moved event or a number above 4).
+long buttonBitOfEvent(const platform::view::Event& e);
+// The frame's modifier bits of window-system modifier flags.
+long modifierBitsOf(unsigned long modifierFlags);
+// A key event as the frame and editor take it.
+VstKeyCode translateKeyEvent(const platform::view::Event& e);
+
+void* createNSView(CFrame* frame, const CRect& rect);
+void destroyNSView(void* view, bool isAudioUnit);
+void resizeNSView(void* view, const CRect& rect);
+void getSizeOfNSView(void* view, CRect* rect);
+void nsViewScrollRect(void* view, const CRect& rect, const CPoint& distance);
+bool nsViewGetCurrentMouseLocation(void* view, CPoint& where);
+void nsViewSetMouseCursor(CCursorType type);
+long getMouseButtons();
+// Without a main screen, width and height keep what the caller stored.
+void getSizeOfScreen(int* width, int* height);
+// There are no cloud items here: false.
+bool needsDownloadFromiCloud(const char* path);
+
+}  // namespace VSTGUI

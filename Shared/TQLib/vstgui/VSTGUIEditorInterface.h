@@ -1,0 +1,22 @@
+#pragma once
+
+namespace VSTGUI {
+
+class CFrame;
+
+// What the frame reaches of the editor: idle work, knob mode, begin and end of an edit.
+class VSTGUIEditorInterface {
+public:
+    virtual void doIdleStuff() {}
+    virtual long getKnobMode() const { return 0; }
+    virtual void beginEdit(long) {}
+    virtual void endEdit(long) {}
+    virtual ~VSTGUIEditorInterface() = default;
+
+    CFrame* getFrame() const { return frame; }
+
+protected:
+    CFrame* frame = nullptr;
+};
+
+}  // namespace VSTGUI

@@ -1,0 +1,200 @@
+// The transcribed parameter table against figures taken from the product's own parameter lists
+// (counted and checksummed by an independent script when these tests were written).
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Plugin/TQParameterTable.h"
+
+namespace {
+
+unsigned floatBits(float f) {
+    unsigned u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+std::string hex8(unsigned u) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08x", u);
+    return b;
+}
+
+}  // namespace
+
+// Every field of every row, serialised canonically and checksummed; the expected CRC-32 values
+// come from the reference rows.
+TEST(ParameterTable, RowsMatchReferenceChecksum) {
+    std::string s;
+    for (const auto& p : tqValueParams()) {
+        s += std::to_string(p.index) + "|" + std::to_string(p.snapId) + "|" + p.name + "|" +
+             tqParamKindName(p.kind) + "|" + std::to_string(p.steps) + "|" + hex8(floatBits(p.defaultValue)) + "|" +
+             tqParamFeatureName(p.feature) + "|" + std::to_string(p.notes) + "|" + hex8(floatBits(p.resetValue)) +
+             "|" + std::to_string(p.settingIndex) + "\n";
+    }
+    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(s.data()), s.size()), 0x3fb33d51u);
+
+    s.clear();
+    for (const auto& a : tqArrayParams()) {
+        s += std::to_string(a.snapId) + "|" + a.name + "|" + std::to_string(a.count) + "|";
+        for (int i = 0; i < a.count; ++i)
+            s += (i ? "," : "") + hex8(floatBits(a.defaultAt(i)));
+        s += std::string("|") + tqParamFeatureName(a.feature) + "|" + tqArrayBlockName(a.block) + "\n";
+    }
+    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(s.data()), s.size()), 0x9a3d87e4u);
+}
+
+TEST(ParameterTable, CountsAndIdentifierSpaces) {
+    const auto vals = tqValueParams();
+    const auto arrs = tqArrayParams();
+    ASSERT_EQ(vals.size(), 168u);
+    ASSERT_EQ(arrs.size(), 32u);
+
+    int host = 0, switches = 0;
+    std::set<int> hostIds, internalIds, snaps, noUndo, random;
+    for (const auto& p : vals) {
+        if (p.notes & kTQParamHost) {
+            ++host;
+            hostIds.insert(p.index);
+        } else {
+            internalIds.insert(p.index);
+        }
+        if (p.kind == TQParamKind::Switch)
+            ++switches;
+        if (p.snapId != -1) {
+            EXPECT_TRUE(snaps.insert(p.snapId).second) << p.snapId;
+        }
+        if (p.notes & kTQParamNoUndo)
+            noUndo.insert(p.index);
+        if (p.notes & kTQParamRandom)
+            random.insert(p.index);
+    }
+    for (const auto& a : arrs)
+        EXPECT_TRUE(snaps.insert(a.snapId).second) << a.snapId;
+
+    EXPECT_EQ(host, 89);
+    EXPECT_EQ(vals.size() - host, 79u);
+    EXPECT_EQ(hostIds.size(), 89u);
+    EXPECT_EQ(*hostIds.begin(), 0);
+    EXPECT_EQ(*hostIds.rbegin(), 88);
+
+    std::set<int> expectedInternal;
+    for (auto [a, b] : std::vector<std::pair<int, int>>{{89, 94}, {229, 229}, {233, 247}, {249, 259}, {266, 268},
+                                                         {273, 273}, {280, 282}, {286, 293}, {295, 323},
+                                                         {325, 325}, {331, 331}})
+        for (int i = a; i <= b; ++i)
+            expectedInternal.insert(i);
+    EXPECT_EQ(internalIds, expectedInternal);
+
+    EXPECT_EQ(snaps.size(), 158u);
+    EXPECT_EQ(*snaps.begin(), 1);
+    EXPECT_EQ(*snaps.rbegin(), 185);
+    std::vector<int> unused;
+    for (int i = 1; i <= 185; ++i)
+        if (!snaps.count(i))
+            unused.push_back(i);
+    const std::vector<int> expectedUnused = {22, 23, 24, 25, 26, 27, 28, 35, 46, 53, 70, 74, 75, 76,
+                                             82, 83, 84, 85, 93, 105, 106, 107, 108, 109, 125, 170, 175};
+    EXPECT_EQ(unused, expectedUnused);
+
+    EXPECT_EQ(noUndo, (std::set<int>{63, 86, 87}));
+    EXPECT_EQ(random, (std::set<int>{53, 54, 55, 56, 57, 58}));
+    EXPECT_EQ(switches, 80);
+
+    std::map<int, int> sizes;
+    for (const auto& a : arrs)
+        ++sizes[a.count];
+    EXPECT_EQ(sizes, (std::map<int, int>{{1, 19}, {12, 6}, {16, 7}}));
+}
+
+TEST(ParameterTable, DeclarationOrder) {
+    // Indexes of value parameters, then the array parameters as minus their snapshot id.
+    const std::vector<int> expected = {
+        67, 1, 2, 60, 59, 0, 20, 86, 87, 89, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 90, 91, 92, 47, 48,
+        46, 49, 72, 70, 71, 13, 4, 5, 6, 9, 7, 10, 11, 12, 14, 15, 8, 3, 65, 66, 68, 53, 54, 55, 51, 50, 52, 56,
+        57, 58, 93, 94, 229, 62, 61, 233, 234, 235, 236, 237, 238, 239, 240, 241, 242, 73, 74, 75, 76, 77, 78,
+        79, 80, 81, 82, 83, 84, 243, 244, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 245, 246, 247, 249,
+        250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 266, 267, 21, 17, 18, 85, 19, 88, 268, 273, 16, 280,
+        64, 69, 281, 282, 286, 287, 288, 289, 290, 291, 292, 293, 295, 296, 297, 298, 299, 300, 301, 302, 303,
+        304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 325,
+        63, 331, -123, -90, -50, -51, -54, -81, -79, -80, -77, -49, -73, -78, -48, -42, -10, -6, -11, -7, -8, -9,
+        -13, -14, -15, -12, -120, -16, -114, -113, -112, -116, -21, -17};
+    std::vector<int> order;
+    for (const auto& p : tqValueParams())
+        order.push_back(p.index);
+    for (const auto& a : tqArrayParams())
+        order.push_back(-a.snapId);
+    EXPECT_EQ(order, expected);
+
+    std::set<int> once(order.begin(), order.begin() + 168);
+    EXPECT_EQ(once.size(), 168u);  // every value parameter exactly once
+}
+
+TEST(ParameterTable, NamesKeepTrailingBlanksAndLookups) {
+    struct Case {
+        int index;
+        const char* name;
+        int snap;
+    } cases[] = {
+        {0, "Dry Wet", 104},         {88, "MIDI Slice", 185},          {68, "Rec Trig Divide  ", 91},
+        {61, "DW Env TrgSource ", 118}, {75, "Harv GrainSz OnO ", -1}, {29, "Mod OnOff 8", 156},
+        {245, "Button", 29},         {288, "PIso c c", -1},            {299, "PIso c c", -1},
+        {13, "Assign", 56},          {320, "Assign", 178},
+    };
+    for (const auto& c : cases) {
+        const TQValueParamSpec* p = tqFindValueParam(c.index);
+        ASSERT_NE(p, nullptr) << c.index;
+        EXPECT_STREQ(p->name, c.name) << c.index;
+        EXPECT_EQ(p->snapId, c.snap) << c.index;
+    }
+    EXPECT_EQ(tqFindValueParam(95), nullptr);
+    EXPECT_EQ(tqFindValueParam(232), nullptr);
+    EXPECT_EQ(tqFindValueParamBySnap(22), nullptr);
+    EXPECT_EQ(tqFindValueParamBySnap(-1), nullptr);
+    EXPECT_EQ(tqFindValueParamBySnap(29)->index, 245);
+    ASSERT_NE(tqFindArrayParamBySnap(48), nullptr);
+    EXPECT_STREQ(tqFindArrayParamBySnap(48)->name, "closeview");
+
+    int trailing = 0;
+    for (const auto& p : tqValueParams())
+        trailing += std::strlen(p.name) && p.name[std::strlen(p.name) - 1] == ' ';
+    EXPECT_EQ(trailing, 10);
+
+    // Only 299 of the two "PIso c c" is settings-backed; the two reset-on-load host switches.
+    EXPECT_FALSE(tqFindValueParam(288)->notes & kTQParamSettings);
+    EXPECT_EQ(tqFindValueParam(299)->settingIndex, 1);
+    EXPECT_EQ(tqFindValueParam(286)->settingIndex, 0);
+    EXPECT_EQ(tqFindValueParam(320)->resetValue, 2.0f);
+    EXPECT_TRUE(tqFindValueParam(85)->notes & kTQParamReset);
+}
+
+TEST(ParameterTable, CommandIdentifiers) {
+    // 31 identifiers from 229 to 332 without an object, 56 commands from 464 to 523.
+    int low = 0, high = 0;
+    for (int id = 0; id <= 600; ++id) {
+        const TQCommandRange* c = tqFindCommand(id);
+        if (!c)
+            continue;
+        EXPECT_EQ(tqFindValueParam(id), nullptr) << id;
+        (id <= 332 ? low : high)++;
+    }
+    EXPECT_EQ(low, 31);
+    EXPECT_EQ(high, 56);
+    for (int id : {468, 482, 483, 521, 333, 463, 524, 95, 228})
+        EXPECT_EQ(tqFindCommand(id), nullptr) << id;
+    // The commands that keep their value are exactly those the sample-rate set-up re-sends.
+    std::set<int> remembered;
+    for (int id = 0; id <= 523; ++id)
+        if (const auto* c = tqFindCommand(id); c && c->remembered)
+            remembered.insert(id);
+    EXPECT_EQ(remembered.size(), 64u);  // 232, 324, 326..330, 332, 464..467, 469..481, 484..520, 522, 523
+    for (int id : {230, 231, 248, 260, 279, 283, 285, 294})
+        EXPECT_FALSE(tqFindCommand(id)->remembered) << id;
+}

@@ -1,0 +1,101 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include "ImageFixtures.h"
+#include "Platform/graphics/ImageDecoder.h"
+
+using platform::graphics::Image;
+using platform::graphics::ImageDecoder;
+
+namespace {
+
+std::string rgbRows() {  // 2 x 2: red, green / blue, white
+    return std::string("\xff\x00\x00\x00\xff\x00", 6) + std::string("\x00\x00\xff\xff\xff\xff", 6);
+}
+
+std::vector<std::uint8_t> px(std::initializer_list<int> v) { return {v.begin(), v.end()}; }
+
+}  // namespace
+
+TEST(ImageDecoder, DecodesPngBmpAndJpegIntoStraightRgba) {
+    auto dir = tqtest::makeTempDir("img");
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int width, height;
+        bool alpha;
+        std::vector<std::uint8_t> firstPixel;
+    };
+    std::string rgba = std::string("\x10\x20\x30\x80", 4) + std::string("\x00\x00\x00\x00", 4);
+    std::vector<Case> cases = {
+        {"rgb.png", fixtures::makePng(2, 2, 2, rgbRows()), 2, 2, false, px({255, 0, 0, 255})},
+        {"rgba.png", fixtures::makePng(2, 1, 6, rgba), 2, 1, true, px({0x10, 0x20, 0x30, 0x80})},
+        // palette image whose tRNS makes entry 0 fully transparent
+        {"trns.png", fixtures::makePng(2, 1, 3, std::string("\x00\x01", 2), std::string("\x11\x22\x33\x44\x55\x66", 6),
+                                       std::string("\x00", 1)),
+         2, 1, true, px({0x11, 0x22, 0x33, 0})},
+        // bottom-up rows: the first stored row is the bottom one; pixels B, G, R
+        {"rgb24.bmp", fixtures::makeBmp(1, 2, 24, std::string("\x01\x02\x03\x0a\x0b\x0c", 6)), 1, 2, false,
+         px({0x0c, 0x0b, 0x0a, 255})},
+        {"argb32.bmp", fixtures::makeBmp(1, 1, 32, std::string("\x01\x02\x03\x40", 4)), 1, 1, true,
+         px({0x03, 0x02, 0x01, 0x40})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto path = fixtures::write(dir, c.name, c.bytes);
+        Image image;
+        std::string error;
+        ASSERT_TRUE(ImageDecoder::decodeFile(path.string(), image, &error)) << error;
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.hasAlpha, c.alpha);
+        ASSERT_TRUE(image.isValid());
+        EXPECT_EQ(std::vector<std::uint8_t>(image.pixels.begin(), image.pixels.begin() + 4), c.firstPixel);
+    }
+
+    // JPEG written by the system encoder: lossy, so only the layout and a rough colour are checked.
+    GdkPixbuf* source = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 5, 3);
+    gdk_pixbuf_fill(source, 0x808080ff);
+    auto jpeg = dir / "grey.jpg";
+    ASSERT_TRUE(gdk_pixbuf_save(source, jpeg.c_str(), "jpeg", nullptr, "quality", "95", nullptr));
+    g_object_unref(source);
+    Image image;
+    ASSERT_TRUE(ImageDecoder::decodeFile(jpeg.string(), image));
+    EXPECT_EQ(image.width, 5);
+    EXPECT_EQ(image.height, 3);
+    EXPECT_FALSE(image.hasAlpha);
+    EXPECT_NEAR(image.pixels[0], 0x80, 3);
+    EXPECT_EQ(image.pixels[3], 255);
+}
+
+TEST(ImageDecoder, RefusesBadFilesAndKeepsTheImage) {
+    auto dir = tqtest::makeTempDir("bad");
+    std::string png = fixtures::makePng(4, 4, 2, std::string(48, '\x7f'));
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<Case> cases = {
+        {"empty.png", ""},
+        {"text.png", "not an image at all"},
+        {"truncated.png", png.substr(0, 40)},
+        {"truncated.bmp", fixtures::makeBmp(8, 8, 24, std::string(192, '\1')).substr(0, 60)},
+        {"huge.bmp", fixtures::makeBmp(1, 1, 24, std::string(3, '\1')).replace(18, 4, "\xff\xff\xff\x00", 4)},
+    };
+    Image kept;
+    kept.width = 1;
+    kept.height = 1;
+    kept.pixels = {1, 2, 3, 4};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto path = fixtures::write(dir, c.name, c.bytes);
+        Image image = kept;
+        std::string error;
+        EXPECT_FALSE(ImageDecoder::decodeFile(path.string(), image, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(image.pixels, kept.pixels);
+        EXPECT_EQ(image.width, 1);
+    }
+    Image image;
+    EXPECT_FALSE(ImageDecoder::decodeFile((dir / "missing.png").string(), image));
+}

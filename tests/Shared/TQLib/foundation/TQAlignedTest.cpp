@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <future>
+
+#include "foundation/TQAligned.h"
+#include "foundation/TQArray.h"
+#include "foundation/TQMemoryManager.h"
+#include "foundation/TQThreadHelper.h"
+
+namespace {
+uintptr_t rawOf(void* p) { return reinterpret_cast<uintptr_t>(reinterpret_cast<void**>(p)[-1]); }
+}  // namespace
+
+TEST(TQAligned, AlignedBlocksKeepTheRawAddressBeforeThem) {
+    void* p = _aligned_malloc_impl(100, 32);
+    ASSERT_NE(p, nullptr);
+    const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    EXPECT_EQ(a % 32, 0u);
+    EXPECT_GE(a - rawOf(p), 8u);
+    EXPECT_LE(a - rawOf(p), 39u);
+    _aligned_free_impl(p);
+
+    void* q = TQAlocAligned(0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(q) % 16, 0u);
+    EXPECT_GE(reinterpret_cast<uintptr_t>(q) - rawOf(q), 8u);
+    TQDeAlocAligned(q);
+
+    float* f = TQAlocAlignedFloat(7);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(f) % 16, 0u);
+    TQDeAlocAligned(f);
+
+    _aligned_free_impl(nullptr);
+    TQDeAlocAligned(nullptr);
+}
+
+TEST(TQAligned, RefusesImpossibleRequests) {
+    EXPECT_EQ(_aligned_malloc_impl(16, 12), nullptr);  // not a power of two
+    EXPECT_EQ(_aligned_malloc_impl(16, 4), nullptr);   // below 8
+    EXPECT_EQ(_aligned_malloc_impl(-1, 32), nullptr);
+    EXPECT_EQ(TQAlocAligned(~0ul), nullptr);
+    EXPECT_EQ(TQAlocAlignedFloat(~0ul / 2), nullptr);
+}
+
+TEST(TQAligned, ObjectsLiveOn32ByteBoundaries) {
+    struct Obj : TQAligned {
+        char payload[77];
+    };
+    for (int i = 0; i < 8; ++i) {
+        Obj* o = new Obj;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(o) % 32, 0u);
+        delete o;
+    }
+}
+
+TEST(TQArray, ResizeKeepsContentsAndRegistersOnce) {
+    for (bool aligned : {true, false}) {
+        TQMemoryManager memory;
+        TQArray<float> array;
+        array.memoryManager = &memory;
+        array.registerForReset = true;
+        array.aligned = aligned;
+        ASSERT_TRUE(array.alloc(4));
+        for (int i = 0; i < 4; ++i)
+            array.data[i] = float(i + 1);
+        ASSERT_TRUE(array.resize(6));
+        EXPECT_EQ(array.capacity, 6u);
+        EXPECT_EQ(array.size, 6u);
+        const float expected[6] = {1, 2, 3, 4, 0, 0};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(array.data[i], expected[i]);
+        ASSERT_EQ(memory.entries.size(), 1u);
+        EXPECT_EQ(memory.entries[0].buffer, array.data);
+        EXPECT_EQ(memory.entries[0].bytes, 24u);
+        if (aligned) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(array.data) % 16, 0u);
+        }
+    }
+}
+
+TEST(TQArray, ShrinkingLowersSizeOnlyAndGrowingBackReallocatesNothing) {
+    TQMemoryManager memory;
+    TQArray<float> array;
+    array.memoryManager = &memory;
+    array.registerForReset = true;
+    array.aligned = true;
+    ASSERT_TRUE(array.alloc(8));
+    array.data[7] = 7.0f;
+    float* buffer = array.data;
+    ASSERT_TRUE(array.resize(3));
+    EXPECT_EQ(array.size, 3u);
+    EXPECT_EQ(array.capacity, 8u);
+    ASSERT_TRUE(array.resize(8));
+    EXPECT_EQ(array.data, buffer);
+    EXPECT_EQ(array.data[7], 7.0f);
+    ASSERT_EQ(memory.entries.size(), 1u);
+    EXPECT_EQ(memory.entries[0].bytes, 32u);
+}
+
+TEST(TQArray, AllocReplacesBufferAndRegistration) {
+    TQMemoryManager memory;
+    int other;
+    memory.addResetMemory(&other, 4);
+    {
+        TQArray<float> array;
+        array.memoryManager = &memory;
+        array.registerForReset = true;
+        array.aligned = true;
+        ASSERT_TRUE(array.alloc(4));
+        array.data[2] = 5.0f;
+        ASSERT_TRUE(array.alloc(5));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(array.data[i], 0.0f);
+        ASSERT_EQ(memory.entries.size(), 2u);
+        EXPECT_EQ(memory.entries[0].buffer, &other);
+        EXPECT_EQ(memory.entries[1].buffer, array.data);
+        EXPECT_EQ(memory.entries[1].bytes, 20u);
+    }
+    // Destruction erases the registration.
+    ASSERT_EQ(memory.entries.size(), 1u);
+    EXPECT_EQ(memory.entries[0].buffer, &other);
+}
+
+TEST(TQArray, FailedAllocationLeavesTheArrayAsItWas) {
+    TQMemoryManager memory;
+    TQArray<float> array;
+    array.memoryManager = &memory;
+    array.registerForReset = true;
+    array.aligned = true;
+    ASSERT_TRUE(array.alloc(2));
+    array.data[0] = 3.0f;
+    float* buffer = array.data;
+    EXPECT_FALSE(array.resize(~0ul / 2));
+    EXPECT_FALSE(array.alloc(~0ul / 2));
+    EXPECT_EQ(array.data, buffer);
+    EXPECT_EQ(array.data[0], 3.0f);
+    EXPECT_EQ(array.capacity, 2u);
+    EXPECT_EQ(memory.entries.size(), 1u);
+}
+
+TEST(TQThreadHelper, SetVolatileIntStoresWithoutContention) {
+    volatile int flag = 3;
+    EXPECT_TRUE(setVolatileInt(&flag, 9));
+    EXPECT_EQ(flag, 9);
+    TQThreadHelper helper;
+    EXPECT_TRUE(helper.setValue(&flag, -1));
+    EXPECT_EQ(flag, -1);
+}
+
+TEST(TQThreadHelper, StartThreadRunsTheRoutine) {
+    static std::promise<int> done;  // outlives the detached thread
+    auto routine = [](void* p) { static_cast<std::promise<int>*>(p)->set_value(42); };
+    TQThreadHelper helper;
+    ASSERT_TRUE(helper.startThread(routine, &done));
+    EXPECT_EQ(done.get_future().get(), 42);
+    EXPECT_FALSE(helper.startThread(nullptr, nullptr));
+}

@@ -1,0 +1,116 @@
+#include "support/TestEnv.h"
+
+#include "foundation/TQCompression.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<unsigned char> bytesOf(const std::string& s)
+{
+    return std::vector<unsigned char>(s.begin(), s.end());
+}
+
+// Pseudo-random bytes that compress poorly.
+std::vector<unsigned char> noise(std::size_t n, uint32_t seed)
+{
+    std::vector<unsigned char> out(n);
+    for (auto& b : out)
+    {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<unsigned char>(seed >> 16);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The output is the plain zlib stream at level 9, byte for byte what python's zlib module produces.
+TEST(TQCompression, MatchesZlibLevel9)
+{
+    const auto dir = tqtest::makeTempDir();
+    const std::string script = R"PY(
+import sys, zlib
+def noise(n, seed):
+    out = bytearray()
+    for _ in range(n):
+        seed = (seed * 1103515245 + 12345) & 0xffffffff
+        out.append((seed >> 16) & 0xff)
+    return bytes(out)
+inputs = [b"", b"hello, chunk", bytes(100000), noise(30000, 7), (b"Morvelin grains " * 4000)]
+for i, data in enumerate(inputs):
+    open(sys.argv[1] + "/in%d" % i, "wb").write(data)
+    open(sys.argv[1] + "/out%d" % i, "wb").write(zlib.compress(data, 9))
+)PY";
+    tqtest::writeFile(dir / "ref.py", script);
+    const std::string cmd = "/usr/bin/python3 '" + (dir / "ref.py").string() + "' '" + dir.string() + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (int i = 0; i < 5; ++i)
+    {
+        std::vector<unsigned char> in = bytesOf(tqtest::readFile(dir / ("in" + std::to_string(i))));
+        const std::vector<unsigned char> expected = bytesOf(tqtest::readFile(dir / ("out" + std::to_string(i))));
+        std::vector<unsigned char> out = {1, 2, 3};  // emptied first
+        compress_memory(in.data(), in.size(), out);
+        EXPECT_EQ(out, expected) << "input " << i;
+    }
+}
+
+TEST(TQCompression, InflatesOnlyIntoExactRoom)
+{
+    std::vector<unsigned char> data = noise(10000, 3);
+    std::vector<unsigned char> packed;
+    compress_memory(data.data(), data.size(), packed);
+
+    std::vector<unsigned char> dst(10000);
+    EXPECT_EQ(uncompress_Memory(packed, dst.data(), 10000), 10000u);
+    EXPECT_EQ(dst, data);
+    EXPECT_EQ(uncompress_MemoryArray(packed.data(), static_cast<unsigned int>(packed.size()), dst.data(), 9999),
+              kTQUncompressFailed);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<unsigned char> src;
+    };
+    std::vector<unsigned char> truncated(packed.begin(), packed.begin() + packed.size() / 2);
+    std::vector<unsigned char> corrupt = packed;
+    corrupt[packed.size() / 2] ^= 0x55;
+    corrupt[packed.size() / 2 + 1] ^= 0xAA;
+    const Case bad[] = {
+        {"empty", {}},
+        {"not zlib", bytesOf("definitely not a zlib stream")},
+        {"truncated", truncated},
+        {"corrupt", corrupt},
+    };
+    for (const Case& c : bad)
+    {
+        std::vector<unsigned char> src = c.src;
+        EXPECT_EQ(uncompress_Memory(src, dst.data(), 10000), kTQUncompressFailed) << c.name;
+    }
+    EXPECT_EQ(uncompress_MemoryArray(packed.data(), 0, dst.data(), 10000), kTQUncompressFailed);
+}
+
+TEST(TQCompression, CompressedDataRestoresOnlyTheExactSize)
+{
+    std::vector<unsigned char> data = noise(99, 5);
+    TQCompressedData packed;
+    compress_memory(data.data(), data.size(), packed.bytes);
+
+    packed.uncompressedSize = 99;
+    unsigned char* back = packed.unCompress();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(back, back + 99), data);
+    delete[] back;
+
+    packed.uncompressedSize = 100;  // inflates to 99: refused
+    EXPECT_EQ(packed.unCompress(), nullptr);
+    packed.uncompressedSize = 0;
+    EXPECT_EQ(packed.unCompress(), nullptr);
+    TQCompressedData empty;
+    empty.uncompressedSize = 10;
+    EXPECT_EQ(empty.unCompress(), nullptr);
+}

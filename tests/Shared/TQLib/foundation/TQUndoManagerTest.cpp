@@ -1,0 +1,320 @@
+#include "ChunkTestSupport.h"
+
+#include "foundation/TQChunk.h"
+#include "foundation/TQChunkableClass.h"
+#include "foundation/TQUndoManager.h"
+
+#include "Platform/runloop/MainQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <map>
+
+using namespace chunktest;
+
+namespace {
+
+// A plug-in base that keeps a few parameters, saves them as its whole state and counts every call the
+// undo manager makes.
+class RecordingBase : public TQUndoClient
+{
+public:
+    std::vector<float> params = std::vector<float>(8, 0.0f);
+    int saves = 0, loads = 0, backups = 0, restores = 0, notifies = 0;
+    std::vector<std::pair<int, float>> sets;
+    TQUndoManager* pushDuringLoad = nullptr;  // pushes an entry from inside a load
+
+    class State : public TQChunkableClass
+    {
+    public:
+        explicit State(RecordingBase& b) : base(b) {}
+        int read(TQChunk& c, bool) override
+        {
+            for (float& p : base.params)
+                p = c.getFloat();
+            return 1;
+        }
+        void write(TQChunk& c) override
+        {
+            for (float p : base.params)
+                c.addFloat(p);
+        }
+        RecordingBase& base;
+    };
+
+    void save(TQChunk& chunk, int, TQPresetDescription*) override
+    {
+        ++saves;
+        State s(*this);
+        saveClass(&s, chunk);
+    }
+    bool loadWithFadeInOut(TQChunk& chunk, int) override
+    {
+        ++loads;
+        if (pushDuringLoad != nullptr)
+            pushDuringLoad->createUndo();
+        State s(*this);
+        return loadClass(&s, chunk);
+    }
+    void backupSnapIso() override { ++backups; }
+    void restoreSnapIso() override { ++restores; }
+    int TQ_notify(TQ_Notify_Event e) override
+    {
+        EXPECT_EQ(e, TQ_Notify_SnapshotLoaded);
+        ++notifies;
+        return 0;
+    }
+    float getParameter(int id) override { return id >= 0 && id < 8 ? params[id] : 0.0f; }
+    void setParameter(int id, float v) override
+    {
+        sets.emplace_back(id, v);
+        if (id >= 0 && id < 8)
+            params[id] = v;
+    }
+};
+
+struct Fixture
+{
+    RecordingBase base;
+    TQUndoManager undo;
+    Fixture() { undo.setPluginBase(&base); }
+};
+
+}  // namespace
+
+TEST(TQUndoManager, KeepsAtMost99Entries)
+{
+    chunktest::setProductGlobals();
+    Fixture f;
+    for (int i = 0; i < 100; ++i)
+    {
+        f.base.params[0] = static_cast<float>(i);
+        f.undo.createUndo();
+    }
+    EXPECT_EQ(f.undo.getCount(), 99u);
+    EXPECT_EQ(f.undo.getPosition(), 99u);
+    EXPECT_EQ(f.base.saves, 100);
+    // The first push (param 0 = 0) is gone: undoing everything ends at the second one's state.
+    while (f.undo.doUndo())
+    {
+    }
+    EXPECT_EQ(f.base.params[0], 1.0f);
+    EXPECT_EQ(f.undo.canUndo, 0.0f);
+    EXPECT_EQ(f.undo.canRedo, 1.0f);
+}
+
+TEST(TQUndoManager, SnapshotUndoRedoRestoresStateAndCallsTheBase)
+{
+    chunktest::setProductGlobals();
+    Fixture f;
+    f.base.params[2] = 1.0f;
+    f.undo.createUndo();  // before-state: 1
+    f.base.params[2] = 2.0f;
+    EXPECT_EQ(f.undo.canUndo, 1.0f);
+    EXPECT_EQ(f.undo.canRedo, 0.0f);
+
+    ASSERT_TRUE(f.undo.doUndo());
+    EXPECT_EQ(f.base.params[2], 1.0f);
+    EXPECT_EQ(f.base.saves, 2);  // the push and the redo state
+    EXPECT_EQ(f.base.loads, 1);
+    EXPECT_EQ(f.base.backups, 1);
+    EXPECT_EQ(f.base.restores, 1);
+    EXPECT_EQ(f.base.notifies, 1);
+    EXPECT_EQ(f.undo.getPosition(), 0u);
+    EXPECT_EQ(f.undo.canUndo, 0.0f);
+    EXPECT_EQ(f.undo.canRedo, 1.0f);
+
+    ASSERT_TRUE(f.undo.doRedo());
+    EXPECT_EQ(f.base.params[2], 2.0f);
+    EXPECT_EQ(f.base.loads, 2);
+    EXPECT_EQ(f.undo.canRedo, 0.0f);
+    EXPECT_EQ(f.undo.canUndo, 1.0f);
+
+    // The redo state is taken once and kept.
+    ASSERT_TRUE(f.undo.doUndo());
+    EXPECT_EQ(f.base.saves, 2);
+    EXPECT_FALSE(f.undo.doUndo());  // position 0: nothing changes
+    EXPECT_EQ(f.base.loads, 3);
+    EXPECT_EQ(f.undo.canUndo, 0.0f);
+    EXPECT_EQ(f.undo.canRedo, 1.0f);
+}
+
+TEST(TQUndoManager, PushAfterUndoDropsTheRedoHistory)
+{
+    chunktest::setProductGlobals();
+    Fixture f;
+    f.base.params[0] = 10;
+    f.undo.createUndo();  // A
+    f.base.params[0] = 20;
+    f.undo.createUndo();  // B
+    f.base.params[0] = 30;
+    ASSERT_TRUE(f.undo.doUndo());  // B undone
+    EXPECT_EQ(f.base.params[0], 20.0f);
+    f.undo.createUndo();  // C
+    EXPECT_EQ(f.undo.getCount(), 2u);
+    EXPECT_EQ(f.undo.getPosition(), 2u);
+    EXPECT_EQ(f.undo.canRedo, 0.0f);
+    EXPECT_FALSE(f.undo.doRedo());
+    ASSERT_TRUE(f.undo.doUndo());
+    EXPECT_EQ(f.base.params[0], 20.0f);  // C's before-state
+    ASSERT_TRUE(f.undo.doUndo());
+    EXPECT_EQ(f.base.params[0], 10.0f);  // A's
+}
+
+TEST(TQUndoManager, ValueEntries)
+{
+    chunktest::setProductGlobals();
+    Fixture f;
+    f.undo.registerAutoID(3);
+    f.base.params[3] = 0.25f;
+    f.undo.createUndo(3L);  // registered: a value entry
+    EXPECT_EQ(f.base.saves, 0);
+    ASSERT_TRUE(f.undo.getEntry(0)->isValue());
+    EXPECT_EQ(f.undo.getEntry(0)->undoValue, 0.25f);
+    f.undo.createUndo(4L);  // not registered: a snapshot
+    EXPECT_EQ(f.base.saves, 1);
+    EXPECT_TRUE(f.undo.getEntry(1)->isSnapshot());
+
+    // A value cell: undo sets the value held at the push, redo the value held just before the undo.
+    Fixture g;
+    float cell = 0.5f;
+    g.undo.createUndo(6, &cell);
+    cell = 0.7f;
+    ASSERT_TRUE(g.undo.doUndo());
+    EXPECT_EQ(g.base.sets.back(), std::make_pair(6, 0.5f));
+    cell = 0.9f;  // the redo value is taken anew at every undo
+    ASSERT_TRUE(g.undo.doRedo());
+    EXPECT_EQ(g.base.sets.back(), std::make_pair(6, 0.7f));
+    ASSERT_TRUE(g.undo.doUndo());
+    ASSERT_TRUE(g.undo.doRedo());
+    EXPECT_EQ(g.base.sets.back(), std::make_pair(6, 0.9f));
+    EXPECT_EQ(g.base.loads, 0);
+}
+
+TEST(TQUndoManager, ObjectEntries)
+{
+    chunktest::setProductGlobals();
+    Fixture f;
+    IntsObject obj;
+    obj.values = {1, 2};
+    f.undo.createUndo(&obj);
+    obj.values = {3, 4};
+    ASSERT_TRUE(f.undo.doUndo());
+    EXPECT_EQ(obj.values, (std::vector<int>{1, 2}));
+    ASSERT_TRUE(f.undo.doRedo());
+    EXPECT_EQ(obj.values, (std::vector<int>{3, 4}));
+    EXPECT_EQ(f.base.saves + f.base.loads, 0);
+}
+
+TEST(TQUndoManager, PushesDuringUndoAreDiscarded)
+{
+    chunktest::setProductGlobals();
+    Fixture f;
+    f.base.pushDuringLoad = &f.undo;
+    f.undo.createUndo();
+    f.undo.createUndo();
+    ASSERT_TRUE(f.undo.doUndo());
+    EXPECT_EQ(f.undo.getCount(), 2u);
+    EXPECT_EQ(f.undo.getPosition(), 1u);
+    EXPECT_FALSE(f.undo.isBusy());
+    ASSERT_TRUE(f.undo.doRedo());
+    EXPECT_EQ(f.undo.getCount(), 2u);
+    EXPECT_EQ(f.undo.getPosition(), 2u);
+}
+
+TEST(TQUndoManager, DeleteLastUndoPointKeepsPositionAndFlagsConsistent)
+{
+    chunktest::setProductGlobals();
+    Fixture f;
+    f.undo.deleteLastUndoPoint();  // empty: nothing
+    EXPECT_EQ(f.undo.getCount(), 0u);
+
+    for (int i = 0; i < 3; ++i)
+        f.undo.createUndo();
+    ASSERT_TRUE(f.undo.doUndo());
+    ASSERT_TRUE(f.undo.doUndo());  // position 1, two redo entries
+    f.undo.deleteLastUndoPoint();
+    EXPECT_EQ(f.undo.getCount(), 2u);
+    EXPECT_EQ(f.undo.getPosition(), 1u);
+    EXPECT_EQ(f.undo.canUndo, 1.0f);
+    EXPECT_EQ(f.undo.canRedo, 1.0f);
+    f.undo.deleteLastUndoPoint();
+    f.undo.deleteLastUndoPoint();
+    EXPECT_EQ(f.undo.getPosition(), 0u);
+    EXPECT_EQ(f.undo.canUndo, 0.0f);
+    EXPECT_EQ(f.undo.canRedo, 0.0f);
+    EXPECT_FALSE(f.undo.doUndo());
+    EXPECT_FALSE(f.undo.doRedo());
+}
+
+TEST(TQUndoManager, CompressedSnapshots)
+{
+    chunktest::setProductGlobals();
+    Fixture f;
+    f.undo.setCompress(true);
+    f.base.params = {1, 2, 3, 4, 5, 6, 7, 8};
+    f.undo.createUndo();
+    const TQUndoEntry* e = f.undo.getEntry(0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->undoCompressed.uncompressedSize, (5u + 8u) * 4u);
+    EXPECT_EQ(f.undo.getChunkSizeHint(), (5u + 8u) * 4u);
+    EXPECT_EQ(e->undoChunk->getCapacityCells(), 0u);
+
+    f.base.params.assign(8, 0.0f);
+    ASSERT_TRUE(f.undo.doUndo());
+    EXPECT_EQ(f.base.params, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_TRUE(f.undo.doRedo());
+    EXPECT_EQ(f.base.params, std::vector<float>(8, 0.0f));
+
+    // Entries recorded packed stay packed when the option is turned off.
+    f.undo.setCompress(false);
+    ASSERT_TRUE(f.undo.doUndo());
+    EXPECT_EQ(f.base.params, (std::vector<float>{1, 2, 3, 4, 5, 6, 7, 8}));
+    ASSERT_TRUE(f.undo.doRedo());
+    EXPECT_EQ(f.base.params, std::vector<float>(8, 0.0f));
+
+    // A snapshot that does not inflate is not loaded and the step does not count.
+    const_cast<TQUndoEntry*>(e)->undoCompressed.bytes.assign(4, 0xEE);
+    const int loads = f.base.loads;
+    EXPECT_FALSE(f.undo.doUndo());
+    EXPECT_EQ(f.base.loads, loads);
+    EXPECT_EQ(f.base.backups, loads);
+    EXPECT_EQ(f.undo.getPosition(), 1u);
+    EXPECT_EQ(f.undo.canUndo, 1.0f);
+    EXPECT_FALSE(f.undo.isBusy());
+}
+
+TEST(TQUndoManager, PostedRequestsRunOnTheMainQueueInOrder)
+{
+    chunktest::setProductGlobals();
+    auto& queue = platform::runloop::mainQueue();
+    queue.drain();
+    Fixture f;
+    f.base.params[1] = 1;
+    f.undo.createUndo();
+    f.base.params[1] = 2;
+    f.undo.createUndo();
+    f.base.params[1] = 3;
+    // The host asks from its own thread; nothing happens until the main thread drains.
+    std::thread host([&] {
+        f.undo.postUndo();
+        f.undo.postUndo();
+    });
+    host.join();
+    EXPECT_EQ(f.base.loads, 0);
+    EXPECT_EQ(queue.drain(), 2u);
+    EXPECT_EQ(f.base.params[1], 1.0f);
+    f.undo.postRedo();
+    queue.drain();
+    EXPECT_EQ(f.base.params[1], 2.0f);
+
+    // A request left in the queue after its manager is gone is dropped.
+    {
+        Fixture gone;
+        gone.undo.createUndo();
+        gone.undo.postUndo();
+    }
+    EXPECT_EQ(queue.drain(), 1u);
+}

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "Platform/graphics/RecordingContext.h"
+#include "Support.h"
+#include "vstgui/CDrawContext.h"
+
+using namespace VSTGUI;
+using platform::graphics::RecordingContext;
+
+TEST(CDrawContext, SettersReachThePlatformOnlyOnChange) {
+    RecordingContext recording;
+    {
+        CDrawContext context(nullptr, &recording, nullptr);
+        EXPECT_EQ(recording.calls(),
+                  (std::vector<std::string>{"saveState", "setShouldAntialias 0", "saveState", "setStrokeColor 1 1 1 1",
+                                            "setLineWidth 1", "setFillColor 0 0 0 1", "setShouldAntialias 0"}));
+        recording.clear();
+        context.setFrameColor(kWhiteCColor);
+        context.setFillColor(kBlackCColor);
+        context.setLineWidth(1);
+        context.setDrawMode(static_cast<CDrawMode>(0));
+        EXPECT_TRUE(recording.calls().empty());
+        context.setFillColor({255, 0, 0, 51});
+        context.setDrawMode(kDrawModeAntialias);
+        context.setLineWidth(2);
+        EXPECT_EQ(recording.calls(), (std::vector<std::string>{"setFillColor 1 0 0 0.200000018", "setShouldAntialias 1",
+                                                               "setLineWidth 2"}));
+    }
+    EXPECT_EQ(recording.saveDepth(), 0);  // both saves of the context are restored
+    EXPECT_EQ(recording.calls().back(), "synchronize");
+}
+
+TEST(CDrawContext, RectanglesAreInsetByOnePixelAndShiftedForOddLines) {
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    struct Case {
+        CRect rect;
+        long lineWidth;
+        CDrawStyle style;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {
+             Case{{10, 10, 20, 20}, 1, kStyleFilled, {"translate 0.5 -0.5", "fillRect 10 11 9 9"}},
+             Case{{10, 10, 10, 20}, 1, kStyleStroked, {"translate 0.5 -0.5", "strokeRect 10 11 0 9"}},
+             Case{{0, 0, 4, 4}, 2, kStyleFilledStroked, {"fillRect 0 1 3 3", "strokeRect 0 1 3 3"}},
+             Case{{0, 0, 4, 4}, 2, static_cast<CDrawStyle>(7), {}},
+         }) {
+        context.setLineWidth(c.lineWidth);
+        recording.clear();
+        context.drawRect(c.rect, c.style);
+        EXPECT_EQ(vstguitest::only(recording.calls(), {"translate", "fillRect", "strokeRect"}), c.expected);
+    }
+    context.setOffset({100, 200});
+    context.setLineStyle(kLineStyleOnOff);
+    context.setLineWidth(3);
+    recording.clear();
+    context.moveTo({1, 2});
+    context.lineTo({5, 2});
+    EXPECT_EQ(vstguitest::only(recording.calls(), {"setLineDash", "translate", "moveTo", "addLineTo"}),
+              (std::vector<std::string>{"setLineDash 0 3 3", "translate 0.5 -0.5", "moveTo 101 202", "addLineTo 105 202"}));
+    EXPECT_EQ(context.getPenLocation().x, 105);
+}
+
+TEST(CDrawContext, FontsTextWidthAndTextEncoding) {
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    const long before = gNormalFont->getNbReference();
+    context.setFont(gNormalFont, 0, -1);  // same size and style: the very font
+    EXPECT_EQ(context.getFont(), gNormalFont);
+    EXPECT_EQ(gNormalFont->getNbReference(), before + 1);
+    context.setFont(gNormalFont, 14, -1);  // a new descriptor of size 14
+    EXPECT_NE(context.getFont(), gNormalFont);
+    EXPECT_EQ(context.getFont()->getSize(), 14);
+    EXPECT_STREQ(context.getFont()->getName(), "Helvetica");
+    EXPECT_EQ(gNormalFont->getNbReference(), before);
+    context.setFont(nullptr);
+    EXPECT_EQ(context.getFont()->getSize(), 14);
+
+    EXPECT_EQ(context.getStringWidthUTF8(nullptr), -1);
+    EXPECT_EQ(context.getStringWidthUTF8("abc"), 21);  // 3 x 7
+    EXPECT_EQ(context.getStringWidthUTF8("\xa5"), -1);  // not UTF-8
+    recording.clear();
+    context.drawStringUTF8("caf\x8e", CPoint{1, 2});  // Mac Roman e-acute
+    EXPECT_EQ(vstguitest::only(recording.calls(), {"drawText"}),
+              std::vector<std::string>{"drawText \"Helvetica\" 14 0 \"caf\xc3\xa9\" 1 2 1 1 1 1 0 0"});
+    recording.clear();
+    context.drawString(nullptr, CRect{0, 0, 10, 10});
+    EXPECT_TRUE(recording.calls().empty());
+
+    // Centred text wider than its rectangle starts left of it, clipped to the rectangle.
+    recording.clear();
+    context.drawStringUTF8("abcdef", CRect{10, 0, 30, 20}, kAlignCenter);  // 42 wide
+    EXPECT_EQ(vstguitest::only(recording.calls(), {"clipToRect", "drawText"}),
+              (std::vector<std::string>{"clipToRect 10 0 20 20",
+                                        "drawText \"Helvetica\" 14 0 \"abcdef\" -1 15 1 1 1 1 0 0"}));
+}
+
+TEST(CDrawContext, WithoutAPlatformContextEveryCallOnlyChangesFields) {
+    auto* context = new CDrawContext(nullptr, nullptr, nullptr);
+    context->setFrameColor(kRedCColor);
+    context->drawRect({0, 0, 5, 5}, kStyleFilled);
+    context->drawStringUTF8("x", CRect{0, 0, 5, 5});
+    context->moveTo({1, 1});
+    context->lineTo({7, 8});
+    EXPECT_EQ(context->getFrameColor(), kRedCColor);
+    EXPECT_EQ(context->getPenLocation().x, 7);
+    EXPECT_EQ(context->getPenLocation().y, 8);
+    EXPECT_EQ(context->getStringWidthUTF8("x"), -1);
+    context->forget();
+}

@@ -1,0 +1,63 @@
+#include "UninstallFixture.h"
+
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace uninstall_test {
+
+const std::map<std::string, std::string>& locations() {
+  static const std::map<std::string, std::string> m = {
+      {"au", "/Library/Audio/Plug-Ins/Components/Morvelin.component"},
+      {"midifx", "/Library/Audio/Plug-Ins/Components/Morvelin MidiFX.component"},
+      {"vst", "/Library/Audio/Plug-Ins/VST/Morvelin.vst"},
+      {"vst3", "/Library/Audio/Plug-Ins/VST3/Morvelin.vst3"},
+      {"aax", "/Library/Application Support/Avid/Audio/Plug-Ins/Morvelin.aaxplugin"},
+      {"app", "/Applications/Teal Quarry/Morvelin"},
+      {"presets", "~/Documents/Teal Quarry/Morvelin"},
+      {"nsc", "/Library/Application Support/Native Instruments/Service Center/Morvelin.xml"},
+      {"support", "/Library/Application Support/Teal Quarry/Morvelin"},
+      {"appsFolder", "/Applications/Teal Quarry"},
+      {"docsFolder", "~/Documents/Teal Quarry"},
+      // Neighbours.
+      {"otherVst", "/Library/Audio/Plug-Ins/VST/Other.vst"},
+      {"otherApp", "/Applications/Teal Quarry/Other"},
+      {"hiddenInApps", "/Applications/Teal Quarry/.DS_Store"},
+      {"otherDoc", "~/Documents/notes"},
+      {"myInstruments", "~/Music/MyInstruments"},
+      {"outside", "/x"},
+      {"appsFolderFile", "/Applications/Teal Quarry"},  // a file where the shared folder belongs
+  };
+  return m;
+}
+
+fs::path Tree::real(const std::string& key) const {
+  const std::string& loc = locations().at(key);
+  if (loc[0] == '~') return fs::path(home.string() + loc.substr(1));
+  return root / loc.substr(1);
+}
+
+void Tree::install(const std::vector<std::string>& keys) const {
+  for (const std::string& k : keys) {
+    const fs::path p = real(k);
+    if (p.extension() == ".xml" || p.filename().string()[0] == '.' || k.ends_with("File"))
+      tqtest::writeFile(p, "x");
+    else
+      tqtest::writeFile(p / "Contents" / "file.bin", "x");
+  }
+}
+
+bool Tree::has(const std::string& key) const {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(real(key), ec));
+}
+
+Tree makeTree() {
+  Tree t;
+  t.root = tqtest::makeTempDir("root");
+  t.home = t.root / "Users" / "u";
+  fs::create_directories(t.home);
+  return t;
+}
+
+}  // namespace uninstall_test

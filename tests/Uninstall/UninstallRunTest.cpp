@@ -1,0 +1,205 @@
+// Box combinations x installed items -> operations carried out and check-marks shown, run on a
+// temporary root.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "Platform/prefs/Prefs.h"
+#include "Uninstall/Uninstall/PrivilegedRemoval.h"
+#include "Uninstall/Uninstall/ViewController.h"
+#include "UninstallFixture.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using namespace uninstall;
+using uninstall_test::Tree;
+
+namespace {
+
+const std::vector<std::string> kFullInstall = {"au",  "midifx",  "vst", "vst3",    "aax",
+                                               "app", "presets", "nsc", "support", "otherVst",
+                                               "otherDoc"};
+
+BoxStates boxesFrom(const std::string& letters) {  // "AVTXSP": AU VST VST3 AAX standalone presets
+  BoxStates b;
+  const std::string all = "AVTXSP";
+  for (char c : letters) b.on[all.find(c)] = true;
+  return b;
+}
+
+std::string marksOf(const MainWindow& w) {
+  std::string s;
+  const std::string all = "AVTXSP";
+  for (int i = 0; i < kItemCount; ++i)
+    if (!w.marks[i]->hidden) s += all[i];
+  return s;
+}
+
+std::string stepsOf(const RunReport& r) {
+  std::string s;
+  for (const StepResult& st : r.steps) s += (s.empty() ? "" : " ") + std::to_string(st.op.step);
+  return s;
+}
+
+struct Case {
+  const char* name;
+  const char* boxes;
+  std::vector<std::string> installed;
+  std::vector<std::string> removed;  // every other installed key must still be there
+  const char* marks;
+  const char* steps;
+  bool settingsRemoved;
+  bool complete;
+  const char* instrumentsPath = nullptr;  // "~" is the home folder
+  const char* failing = nullptr;          // file name whose removal is scripted to fail
+  bool longHome = false;
+};
+
+}  // namespace
+
+TEST(UninstallRun, TableOfBoxesAndInstalledItems) {
+  const Case cases[] = {
+      {"nothing installed, all boxes", "AVTXSP", {}, {}, "AVTXSP",
+       "1 1 2 3 4 5 6 7 8 9 10 10", true, true},
+      {"full install, all boxes", "AVTXSP", kFullInstall,
+       {"au", "midifx", "vst", "vst3", "aax", "app", "presets", "nsc", "support", "appsFolder",
+        "docsFolder"},
+       "AVTXSP", "1 1 2 3 4 5 6 7 8 9 10 10", true, true},
+      {"only presets", "P", kFullInstall, {"presets", "nsc", "support", "docsFolder"}, "P", "7 8 9 10 10",
+       false, true},
+      {"first AU bundle missing, MidiFX present", "A", {"midifx"}, {"midifx"}, "A",
+       "1 1 8 9 10 10", false, true},
+      {"five install boxes without presets", "AVTXS", kFullInstall,
+       {"au", "midifx", "vst", "vst3", "aax", "app", "nsc", "support", "appsFolder"}, "AVTXS",
+       "1 1 2 3 4 5 6 8 9 10 10", true, true},
+      {"four install boxes keep the settings", "AVTX", kFullInstall,
+       {"au", "midifx", "vst", "vst3", "aax", "nsc", "support"}, "AVTX",
+       "1 1 2 3 4 8 9 10 10", false, true},
+      {"no box: only empty shared folders", "", {"nsc", "support"}, {}, "", "10 10", false, true},
+      {"failing removal keeps its mark hidden", "AVTXSP", kFullInstall,
+       {"au", "midifx", "vst3", "aax", "app", "presets", "nsc", "support", "appsFolder",
+        "docsFolder"},
+       "ATXSP", "1 1 2 3 4 5 6 7 8 9 10 10", true, false, nullptr, "Morvelin.vst"},
+      {"shared folder with only hidden entries", "S", {"app", "hiddenInApps"},
+       {"app", "hiddenInApps", "appsFolder"}, "S", "5 8 9 10 10", false, true},
+      {"shared folder that is a file is kept", "", {"appsFolderFile"}, {}, "", "10 10", false,
+       true},
+      {"shared folder with another product", "SP", {"app", "otherApp", "presets"},
+       {"app", "presets", "docsFolder"}, "SP", "5 7 8 9 10 10", false, true},
+      {"home too long for the path buffer", "P", {"presets"}, {}, "", "7 8 9 10 10", false,
+       false, nullptr, nullptr, true},
+      {"instruments setting in a product folder", "AVTXS", {"support"}, {"support"}, "AVTXS",
+       "1 1 2 3 4 5 6 6 8 9 10 10", true, true,
+       "/Library/Application Support/Teal Quarry/Morvelin/Instruments"},
+      {"instruments setting \"/x\": \"/\" is never removed", "AVTXS", {"outside"}, {}, "AVTXS",
+       "1 1 2 3 4 5 6 6 8 9 10 10", true, true, "/x"},
+      {"instruments setting in a user folder", "AVTXS", {"myInstruments"}, {}, "AVTXS",
+       "1 1 2 3 4 5 6 6 8 9 10 10", true, true, "~/Music/MyInstruments/Bank"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t = uninstall_test::makeTree();
+    if (c.longHome) t.home = t.root / std::string(120, 'h') / std::string(120, 'u');
+    t.install(c.installed);
+    fs::create_directories(t.home);
+    ASSERT_TRUE(platform::prefs::setString(kSettingsDomain, "lastPreset", "x"));
+    if (c.instrumentsPath) {
+      std::string v = c.instrumentsPath;
+      if (v[0] == '~') v = t.home.string() + v.substr(1);
+      ASSERT_TRUE(platform::prefs::setString(kSettingsDomain, kInstrumentsPathKey, v));
+    }
+
+    ViewController vc;
+    auto window = loadMainWindow(vc);
+    for (int i = 0; i < kItemCount; ++i)
+      window->boxes[i]->state = boxesFrom(c.boxes).on[i] ? Button::kOn : Button::kOff;
+    vc.context.root = t.root;
+    vc.context.home = t.home.string();
+    int asked = 0;
+    vc.context.confirm = [&](const std::string&) { return ++asked, true; };
+    if (c.failing)
+      vc.context.remove = [&](const fs::path& p) {
+        if (p.filename() == c.failing) return std::make_error_code(std::errc::permission_denied);
+        return platform::auth::removeTree(p);
+      };
+
+    const RunReport r = vc.onUninstall();
+    EXPECT_TRUE(r.rightsGranted);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(marksOf(*window), c.marks);
+    EXPECT_EQ(stepsOf(r), c.steps);
+    EXPECT_EQ(r.complete(), c.complete);
+    EXPECT_EQ(platform::prefs::getString(kSettingsDomain, "lastPreset").has_value(),
+              !c.settingsRemoved);
+    for (const std::string& k : c.installed) {
+      const bool gone = std::find(c.removed.begin(), c.removed.end(), k) != c.removed.end();
+      EXPECT_EQ(t.has(k), !gone) << k;
+    }
+    for (const char* k : {"appsFolder", "docsFolder"})
+      if (std::find(c.removed.begin(), c.removed.end(), k) != c.removed.end()) {
+        EXPECT_FALSE(t.has(k)) << k;
+      }
+    EXPECT_TRUE(fs::is_directory(t.root));
+    platform::prefs::removeDomain(kSettingsDomain);
+  }
+}
+
+TEST(UninstallRun, SettingsFolderOutsideTheProductIsShownNotRemoved) {
+  const Tree t = uninstall_test::makeTree();
+  t.install({"otherVst"});
+  ASSERT_TRUE(platform::prefs::setString(kSettingsDomain, kInstrumentsPathKey, "/x"));
+  BoxStates all;
+  all.on.fill(true);
+  RemovalContext ctx;
+  ctx.root = t.root;
+  ctx.home = t.home.string();
+  ctx.confirm = [](const std::string&) { return true; };
+  const RunReport r = runUninstall(all, ctx, {});
+  const auto shown = std::find_if(r.steps.begin(), r.steps.end(),
+                                  [](const StepResult& s) { return s.outcome == Outcome::Shown; });
+  ASSERT_NE(shown, r.steps.end());
+  EXPECT_EQ(shown->realPath, fs::path("/"));
+  EXPECT_TRUE(t.has("otherVst"));
+}
+
+TEST(UninstallRun, RefusedRightsRemoveNothingAndShowNoMark) {
+  const Tree t = uninstall_test::makeTree();
+  t.install(kFullInstall);
+  ASSERT_TRUE(platform::prefs::setString(kSettingsDomain, "lastPreset", "x"));
+  ViewController vc;
+  auto window = loadMainWindow(vc);
+  vc.context.root = t.root;
+  vc.context.home = t.home.string();
+  std::string prompt;
+  vc.context.confirm = [&](const std::string& p) { return prompt = p, false; };
+  const RunReport r = vc.onUninstall();
+  EXPECT_FALSE(r.rightsGranted);
+  EXPECT_TRUE(r.steps.empty());
+  EXPECT_EQ(marksOf(*window), "");
+  for (const std::string& k : kFullInstall) EXPECT_TRUE(t.has(k)) << k;
+  EXPECT_TRUE(platform::prefs::getString(kSettingsDomain, "lastPreset"));
+  // The prompt names what would go.
+  EXPECT_NE(prompt.find(t.real("vst").string()), std::string::npos) << prompt;
+  EXPECT_NE(prompt.find(t.real("presets").string()), std::string::npos) << prompt;
+}
+
+TEST(UninstallWindow, TitleAndInitialStateAfterTheViewLoads) {
+  ViewController vc;
+  auto window = loadMainWindow(vc);
+  vc.viewDidLoad();
+  EXPECT_EQ(window->title->stringValue, "Uninstall Morvelin");
+  EXPECT_TRUE(window->titleBG->wantsLayer);
+  EXPECT_EQ(window->image->image, "");  // no image named after the product: left as it was
+  EXPECT_EQ(marksOf(*window), "");
+  EXPECT_TRUE(vc.boxStates().allInstallBoxes());
+  // The mixed state and a box that is gone count as not checked.
+  window->boxes[0]->state = Button::kMixed;
+  window->boxes[5].reset();
+  const BoxStates s = vc.boxStates();
+  EXPECT_FALSE(s[Item::AU]);
+  EXPECT_FALSE(s[Item::Presets]);
+  EXPECT_TRUE(s[Item::VST]);
+  vc.onQuit();
+  EXPECT_TRUE(vc.quitRequested());
+}

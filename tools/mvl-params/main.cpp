@@ -1,0 +1,112 @@
+// Prints the engine's 200 parameter objects as registration leaves them, one per line in
+// registration order, tab-separated:
+//   order, index, snapshot id, name (quoted, blanks kept), kind, default, flags, randomise range,
+//   notes, and for array parameters N and the block.
+// Options: --host (only the 89 host parameters, by index), --summary (counts only).
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "Plugin/TQParameterLists.h"
+#include "Plugin/TQParameterTable.h"
+#include "Plugin/TQUniClientState.h"
+
+namespace {
+
+// The shortest decimal that reads back as the same float.
+std::string shortest(float v) {
+    char buf[32];
+    if (v == static_cast<float>(static_cast<long>(v)) && v > -1e9f && v < 1e9f) {
+        std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(v));
+        return buf;
+    }
+    for (int precision = 1; precision <= 9; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*g", precision, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v)
+            break;
+    }
+    return buf;
+}
+
+std::string notesText(unsigned notes, const TQValueParamSpec& spec) {
+    std::string s;
+    auto add = [&](const std::string& t) { s += (s.empty() ? "" : ",") + t; };
+    if (notes & kTQParamHost) add("host");
+    if (notes & kTQParamNoUndo) add("no-undo");
+    if (notes & kTQParamRandom) add("random");
+    if (notes & kTQParamReset) add("reset=" + shortest(spec.resetValue));
+    if (notes & kTQParamIsolate) add("isolate");
+    if (notes & kTQParamSettings) add("settings=" + std::to_string(spec.settingIndex));
+    return s.empty() ? "-" : s;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: mvl-params [--host | --summary]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool hostOnly = false, summary = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--host"))
+            hostOnly = true;
+        else if (!std::strcmp(argv[i], "--summary"))
+            summary = true;
+        else
+            return usage();
+    }
+
+    auto state = std::make_unique<TQUniClientState>();
+    TQParameterLists lists;
+    state->registerParameters(lists);
+
+    if (summary) {
+        int host = 0, switches = 0, arrays = 0;
+        for (const TQParameterObject* p : lists.all) {
+            arrays += p->owner != nullptr;
+            switches += p->isSwitch();
+        }
+        for (const TQParameterObject* p : lists.host)
+            host += p != nullptr;
+        std::printf("objects %zu\nhost %d\ninternal %zu\narrays %d\nsnapshot %zu\nswitches %d\nundo %zu\n",
+                    lists.all.size(), host, lists.all.size() - host - arrays, arrays, lists.snapshots.size(),
+                    switches, lists.undoIds.size());
+        return 0;
+    }
+
+    if (hostOnly) {
+        for (int i = 0; i < kTQHostParamCount; ++i) {
+            const TQParameterObject* p = lists.hostParameter(i);
+            std::printf("%d\t%d\t\"%s\"\t%s\n", i, p->snapId, p->name.c_str(), shortest(*p->value).c_str());
+        }
+        return 0;
+    }
+
+    const auto vals = tqValueParams();
+    const auto arrs = tqArrayParams();
+    for (int order = 0; order < kTQParamObjectCount; ++order) {
+        const TQParameterObject* p = state->objectAt(order);
+        if (order < kTQValueParamCount) {
+            const TQValueParamSpec& spec = vals[order];
+            std::string kind = tqParamKindName(spec.kind);
+            if (spec.kind == TQParamKind::Choice)
+                kind += " " + std::to_string(spec.steps);
+            std::printf("%d\t%d\t%d\t\"%s\"\t%s\t%s\t%u\t%s\t%s\n", order + 1, p->index, p->snapId, p->name.c_str(),
+                        kind.c_str(), shortest(*p->value).c_str(), p->flags, shortest(p->randomRange).c_str(),
+                        notesText(spec.notes, spec).c_str());
+        } else {
+            const TQArrayParamSpec& spec = arrs[order - kTQValueParamCount];
+            std::string values;
+            for (int k = 0; k < spec.count; ++k)
+                values += (k ? "," : "") + shortest(spec.defaultAt(k));
+            std::printf("%d\t%d\t%d\t\"%s\"\tarray %d\t%s\t%u\t%s\t%s\n", order + 1, p->index, p->snapId,
+                        p->name.c_str(), spec.count, values.c_str(), p->flags, shortest(p->randomRange).c_str(),
+                        tqArrayBlockName(spec.block));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+// tq-images FOLDER: decodes every PNG, BMP and JPEG file of a folder (by extension, sorted by
+// name) and prints "name width height alpha|opaque" a line; undecodable files are reported on
+// stderr and make the exit status 1.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Platform/graphics/ImageDecoder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isImageName(const fs::path& p) {
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".png" || ext == ".bmp" || ext == ".jpg" || ext == ".jpeg";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: tq-images FOLDER\n");
+        return 2;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(argv[1], ec);
+    if (ec) {
+        std::fprintf(stderr, "tq-images: cannot read folder %s: %s\n", argv[1], ec.message().c_str());
+        return 2;
+    }
+    std::vector<fs::path> files;
+    for (const auto& entry : it) {
+        std::error_code typeError;
+        if (entry.is_regular_file(typeError) && isImageName(entry.path())) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    int status = 0;
+    for (const auto& file : files) {
+        platform::graphics::Image image;
+        std::string error;
+        if (!platform::graphics::ImageDecoder::decodeFile(file.string(), image, &error)) {
+            std::fprintf(stderr, "tq-images: %s\n", error.c_str());
+            status = 1;
+            continue;
+        }
+        std::printf("%s %d %d %s\n", file.filename().c_str(), image.width, image.height,
+                    image.hasAlpha ? "alpha" : "opaque");
+    }
+    return status;
+}
