@@ -117,7 +117,7 @@ TEST(MorvelinHost, DescribePrintsEffectComponentsAndParameters) {
            "  component 2: 'TGst' in stereo out stereo\n",
            "    MIDI node: field 4, input, \"TestGain\", channels 0x1\n",
            "    data port: field 6, 8 bytes, type 1\n", "  master bypass: \"MasterBypassID\"\n",
-           "  parameters: 4\n",
+           "  parameters: 5\n",
            "    \"gain\" \"Gain\" class float  type continuous  steps 2147483647  default 1.000000  "
            "value 1.000000  display \"100.00%\"\n",
            "    \"invert\" \"Invert\" class bool  type discrete  steps 2  default 0.000000  "
@@ -232,4 +232,38 @@ TEST(MorvelinHost, ViewOpensHeadless) {
   HostRun r = host("view " + q(kBundle) + " --ticks 3");
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "view: 320 x 200 (width x height), timer ran 3 times\n");
+}
+
+TEST(MorvelinHost, TransportOptionsReachThePlugin) {
+  fs::path dir = tqtest::makeTempDir("transport");
+  // 10 blocks of 48 frames at 48 kHz; at 90 BPM a block moves 1440 ticks (0.0015 quarters).
+  struct Case { std::string options; double tempo, playing, start, step, loopStart, loopEnd; };
+  const Case cases[] = {
+      {"--tempo 90 --position 2", 90, 1, 2.0, 0.0015, 0, 0},
+      {"--tempo 90 --position 1.5 --stopped", 90, 0, 1.5, 0.0, 0, 0},
+      {"--tempo 90 --loop 0:0.003", 90, 1, 0.0, 0.0015, 0.0, 0.003},
+      {"", 120, 1, 0.0, 0.002, 0, 0},
+  };
+  for (const Case& c : cases) {
+    fs::path out = dir / "probe.wav";
+    HostRun r = host("render --mono --bundle " + q(kBundle) + " --rate 48000 --seconds 0.01 --block 48 "
+                     "--set probe=1 --out " + q(out) + " " + c.options);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    Wav w = readWav(out);
+    ASSERT_EQ(w.samples.size(), 480u);
+    for (size_t k = 0; k < 10; ++k) {
+      const float* f = &w.samples[k * 48];
+      double position = c.start + c.step * double(k);
+      if (c.loopEnd > c.loopStart) position = c.loopStart + std::fmod(position - c.loopStart, c.loopEnd - c.loopStart);
+      EXPECT_EQ(f[0], float(c.tempo)) << c.options;
+      EXPECT_EQ(f[1], float(c.playing)) << c.options;
+      EXPECT_NEAR(f[2], position, 1e-6) << c.options << " block " << k;
+      EXPECT_EQ(f[3], c.loopEnd > c.loopStart ? 1.0f : 0.0f) << c.options;
+      EXPECT_NEAR(f[4], c.loopStart, 1e-9);
+      EXPECT_NEAR(f[5], c.loopEnd, 1e-9);
+      EXPECT_EQ(f[6], 4.0f);
+      EXPECT_EQ(f[7], 4.0f);
+      EXPECT_EQ(f[8], 0.0f);
+    }
+  }
 }

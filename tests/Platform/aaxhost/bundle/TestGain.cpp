@@ -3,6 +3,9 @@
 // plus, for every MIDI note-on, velocity/127 added to all outputs at the note's frame.
 // Parameters "gain" (0..1, default 1), "delay" (0..1000 samples, default 0), "invert" and the
 // master bypass. One chunk 'TGch' of 16 bytes: "TGC1", gain, delay (floats), invert (int32).
+// With "probe" on, each block's first eight frames of every output show what the plug-in reads
+// from the host's transport: tempo, playing, position (quarters), looping, loop start and end
+// (quarters), meter numerator and denominator; the rest of the block is silent.
 // Its view is 320 x 200; on its first timer call it turns "gain" to 0.25 as a user would.
 #include <atomic>
 #include <cstring>
@@ -62,6 +65,8 @@ class TestGainParameters : public AAX_CEffectParameters {
     auto* invert = new AAX_CParameter<bool>("invert", "Invert", false, AAX_CBinaryTaperDelegate<bool>(),
                                             AAX_CBinaryDisplayDelegate<bool>("Off", "On"), true);
     mParameterManager.AddParameter(invert);
+    mParameterManager.AddParameter(new AAX_CParameter<bool>("probe", "Probe", false, AAX_CBinaryTaperDelegate<bool>(),
+                                                            AAX_CBinaryDisplayDelegate<bool>("Off", "On"), true));
 
     AAX_CSampleRate rate = 0;
     if (Controller()) Controller()->GetSampleRate(&rate);
@@ -128,6 +133,28 @@ class TestGainParameters : public AAX_CEffectParameters {
     return AAX_SUCCESS;
   }
 
+  void probeTransport(const TestGain_Context& ctx, int channels, int32_t frames) {
+    double tempo = 0, values[8] = {};
+    bool playing = false, looping = false;
+    int32_t num = 0, den = 0;
+    int64_t ticks = 0, start = 0, end = 0;
+    uint32_t perQuarter = 1;
+    if (AAX_ITransport* t = Transport()) {
+      t->GetCurrentTempo(&tempo);
+      t->IsTransportPlaying(&playing);
+      t->GetCurrentTickPosition(&ticks);
+      t->GetTicksPerQuarter(&perQuarter);
+      t->GetCurrentLoopPosition(&looping, &start, &end);
+      t->GetCurrentMeter(&num, &den);
+    }
+    double q = perQuarter ? double(perQuarter) : 1.0;
+    double shown[8] = {tempo, playing ? 1.0 : 0.0, double(ticks) / q, looping ? 1.0 : 0.0,
+                       double(start) / q, double(end) / q, double(num), double(den)};
+    std::memcpy(values, shown, sizeof values);
+    for (int c = 0; c < channels; ++c)
+      for (int32_t n = 0; n < frames; ++n) ctx.outputs[c][n] = n < 8 ? float(values[n]) : 0.0f;
+  }
+
   AAX_Result SetSelfPointer(AAX_CPacket& packet) {
     *packet.GetPtr<TestGainParameters*>() = this;
     packet.SetSize(8);
@@ -152,6 +179,7 @@ class TestGainParameters : public AAX_CEffectParameters {
       }
     }
     mWrite = (mWrite + frames) % kRing;
+    if (mProbe.load()) probeTransport(ctx, channels, frames);
     if (AAX_CMidiStream* s = ctx.midi ? ctx.midi->GetNodeBuffer() : nullptr) {
       for (uint32_t i = 0; i < s->mBufferSize && s->mBuffer; ++i) {
         const AAX_CMidiPacket& p = s->mBuffer[i];
@@ -171,6 +199,8 @@ class TestGainParameters : public AAX_CEffectParameters {
     if (g && g->GetValueAsFloat(&f)) mGain.store(f);
     if (d && d->GetValueAsFloat(&f)) mDelay.store(int(f));
     if (inv && inv->GetValueAsBool(&b)) mInvert.store(b);
+    const AAX_IParameter* probe = mParameterManager.GetParameterByID("probe");
+    if (probe && probe->GetValueAsBool(&b)) mProbe.store(b);
   }
 
   std::vector<std::vector<float>> mRing;
@@ -179,6 +209,7 @@ class TestGainParameters : public AAX_CEffectParameters {
   std::atomic<float> mGain{1.0f};
   std::atomic<int> mDelay{0};
   std::atomic<bool> mInvert{false};
+  std::atomic<bool> mProbe{false};
 };
 
 template <int Channels>
