@@ -127,7 +127,10 @@ class AAX_IEffectParameters;
 class AAX_IEffectGUI;
 
 // Native process procedure: an array of pointers to algorithm context records, one per
-// instance, from instancesBegin up to (not including) instancesEnd.
+// instance, from instancesBegin up to (not including) instancesEnd. A context record is an
+// array of pointers, one per field index the component described: audio in and out point to
+// arrays of channel pointers, the buffer length to an int32_t, a data-in port to its latest
+// packet data (all zero until the first packet arrives), a MIDI node to an AAX_IMIDINode.
 typedef void (*AAX_CProcessProc)(void* const instancesBegin[], const void* instancesEnd);
 typedef int32_t (*AAX_CInstanceInitProc)(const void* instanceContext, int32_t action);
 typedef int32_t (*AAX_CBackgroundProc)();

@@ -1,10 +1,13 @@
 #include "Platform/aaxhost/HostCommand.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -281,6 +284,7 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
   o.midiScript = args.first("--midi");
   o.mono = args.has("--mono");
   o.playing = !args.has("--stopped");
+  o.progressInPlace = &err == &std::cerr && isatty(2);
   std::string error;
   if (auto it = args.values.find("--set"); it != args.values.end()) {
     for (auto& s : it->second) {
@@ -341,11 +345,11 @@ std::unique_ptr<PluginInstance> freshInstance(const Args& args, std::shared_ptr<
   bundle = openBundle(args.has("--bundle") ? args.first("--bundle") : defaultBundle(), err);
   if (!bundle) return nullptr;
   size_t component = 0;
-  const auto& comps = bundle->description().effects.front().components;
-  int want = args.has("--mono") ? 1 : 2;
-  for (size_t i = 0; i < comps.size(); ++i)
-    if (comps[i].inputChannels() == want) { component = i; break; }
   std::string error;
+  if (!pickComponent(*bundle, args.has("--mono"), component, error)) {
+    fail(err, error);
+    return nullptr;
+  }
   auto inst = PluginInstance::create(bundle, 0, component, InstanceSettings{}, error);
   if (!inst) fail(err, error);
   return inst;

@@ -64,9 +64,6 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
   return true;
 }
 
-namespace {
-
-// The first component with the wanted channel count on both sides.
 bool pickComponent(const Bundle& bundle, bool mono, size_t& component, std::string& error) {
   const auto& e = bundle.description().effects.front();
   int want = mono ? 1 : 2;
@@ -79,8 +76,6 @@ bool pickComponent(const Bundle& bundle, bool mono, size_t& component, std::stri
   error = std::string("the plug-in has no ") + (mono ? "mono" : "stereo") + " component";
   return false;
 }
-
-}  // namespace
 
 bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summary,
             std::string& error) {
@@ -170,10 +165,9 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
 
   size_t total = o.seconds >= 0.0 ? size_t(std::llround(o.seconds * rate)) : input.frames();
   int inCh = inst->inputChannels(), outCh = inst->outputChannels();
-  AudioBuffer out;
-  out.channels = outCh;
-  out.sampleRate = rate;
-  out.samples.assign(total * size_t(outCh), 0.0f);
+  AudioFileWriter writer;
+  if (!writer.open(o.output, outCh, rate, error)) return false;
+  std::vector<float> block(size_t(o.block) * size_t(outCh));
 
   summary = RenderSummary{};
   summary.sampleRate = rate;
@@ -223,24 +217,26 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
         float v = src[i];
         if (!std::isfinite(v)) summary.finite = false;
         summary.peak = std::max(summary.peak, std::fabs(v));
-        out.samples[(start + size_t(i)) * size_t(outCh) + size_t(c)] = v;
+        block[size_t(i) * size_t(outCh) + size_t(c)] = v;
       }
     }
+    if (!writer.write(block.data(), size_t(frames), error)) return false;
     ++summary.blocks;
     start = end;
     int tenth = int(start * 10 / total);
     if (tenth > lastTenth) {
       lastTenth = tenth;
       char line[128];
-      std::snprintf(line, sizeof line, "morvelin-host: rendering %3d%% (%.1f of %.1f s)\n",
-                    tenth * 10, double(start) / rate, double(total) / rate);
+      std::snprintf(line, sizeof line, "%smorvelin-host: rendering %3d%% (%.1f of %.1f s)%s",
+                    o.progressInPlace ? "\r" : "", tenth * 10, double(start) / rate,
+                    double(total) / rate, o.progressInPlace && start < total ? "" : "\n");
       progress << line << std::flush;
     }
   }
   summary.seconds = double(total) / rate;
   for (auto& n : bundle->takeNotes()) progress << "morvelin-host: " << n << "\n";
   inst.reset();
-  return writeAudioFile(o.output, out, error);
+  return writer.commit(error);
 }
 
 }  // namespace platform::aaxhost

@@ -30,6 +30,7 @@ struct RenderOptions {
   double position = 0.0;        // quarter notes
   double loopStart = 0.0, loopEnd = 0.0;  // quarter notes; end <= start: no loop
   double seconds = -1.0;        // < 0: the input's length
+  bool progressInPlace = false; // one line rewritten with '\r' (a terminal) or a line per step
 };
 
 struct RenderSummary {
@@ -47,6 +48,10 @@ struct RenderSummary {
 // Progress lines go to progress. On failure nothing is written to the output path.
 bool render(const RenderOptions& options, std::ostream& progress, RenderSummary& summary,
             std::string& error);
+
+class Bundle;
+// The first component of the bundle's first effect with one (mono) or two channels each way.
+bool pickComponent(const Bundle& bundle, bool mono, size_t& component, std::string& error);
 
 // Whole-file helpers for chunk and script files (bounded size) and an atomic file write.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,

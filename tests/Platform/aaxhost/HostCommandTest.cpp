@@ -191,6 +191,7 @@ TEST(MorvelinHost, RenderErrorsLeaveNoOutput) {
       {"--in " + q(in) + " --rate 44100", "runs at 48000 Hz but --rate asks 44100 Hz"},
       {"--in " + q(in) + " --set volume=1", "the plug-in has no parameter 'volume'"},
       {"--in " + q(in) + " --preset " + q(in), "the plug-in refused chunk 'TGch'"},
+      {"--in " + q(in) + " --set volume=1@0.1", "the plug-in has no parameter 'volume'"},
   };
   for (const Case& c : cases) {
     HostRun r = host("render --bundle " + q(kBundle) + " --out " + q(dir / "keep.wav") + " " + c.args);
@@ -198,6 +199,12 @@ TEST(MorvelinHost, RenderErrorsLeaveNoOutput) {
     EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
     EXPECT_EQ(tqtest::readFile(dir / "keep.wav"), "previous") << c.args;
   }
+  size_t files = 0;
+  for (auto& entry : fs::directory_iterator(dir)) {
+    ++files;
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(files, 2u) << "the input and the untouched output, nothing else";
 }
 
 TEST(MorvelinHost, SessionSavedRestoredAndSavedAgainIsIdentical) {
