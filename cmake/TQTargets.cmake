@@ -42,8 +42,7 @@ function(tq_add_test target)
   target_link_libraries(${target} PRIVATE tq_test_main ${A_DEPS})
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TQ_SOURCE_DIR=${CMAKE_SOURCE_DIR};TQ_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    DISCOVERY_MODE PRE_TEST)
 endfunction()
 
 function(tq_add_tool target)

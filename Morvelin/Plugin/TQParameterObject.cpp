@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/TQChunkableClass.h"
 #include "foundation/TQRegistry.h"
 
 namespace {
@@ -30,8 +31,12 @@ TQParameterObject::TQParameterObject(int snapId_, int index_, int type_, float* 
       flags(flags_) {}
 
 void TQParameterObject::saveToRegistry() const {
-    if (ownerText)
-        return;  // no owner of this system supplies a text
+    if (ownerText) {
+        const char* text = owner ? owner->getPresetNamePtr() : nullptr;
+        if (text)
+            setkeyvalue(name.c_str(), text);
+        return;
+    }
     if (!value)
         return;
     char text[64];
@@ -40,9 +45,9 @@ void TQParameterObject::saveToRegistry() const {
 }
 
 float TQParameterObject::getCurrentValue() const {
-    if (owner || !value)
-        return 0.0f;
-    return *value;
+    if (owner)
+        return 0.0f;  // the owners of this system carry no value of their own
+    return value ? *value : 0.0f;
 }
 
 size_t TQParameterObject::copyName(char* dst, size_t capacity) const { return boundedCopy(name, dst, capacity); }

@@ -1,5 +1,8 @@
 #include "Plugin/TQUniClientState.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "Plugin/TQUniClientTables.h"
 #include "foundation/TQFilterTables.h"
 #include "foundation/TQPrimeTables.h"
@@ -287,6 +290,10 @@ void TQUniClientState::registerParameters(TQParameterLists& lists) {
     }
     lists.finish();
     lists.addLayer(TQSnapLayerInfo::presetLayer());
+
+    std::fill(std::begin(recorder.left), std::end(recorder.left), 0.0f);
+    std::fill(std::begin(recorder.right), std::end(recorder.right), 0.0f);
+    std::fill(std::begin(recorder.envelope), std::end(recorder.envelope), 0.0f);
 
     closeviewCallback = {memoryAfterLoad30, this};
     sequencers.closeview.owner.changed = &closeviewCallback;

@@ -10,7 +10,7 @@
 // is a separate step, `registerParameters`, that the engine runs once.
 #include <cstdint>
 
-#include "Plugin/TQControlMover.h"
+#include "vstgui/TQControlMover.h"
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQParameterObject.h"
 #include "Plugin/TQParameterTable.h"
@@ -280,7 +280,7 @@ struct alignas(32) TQUniClientState {
 
     // Registration: attaches value cells, the table's fields, the isolate cell of "Dry Wet" and
     // the owners; builds the lists and layer 0; installs the "closeview" callback; writes the
-    // parameters' defaults into cells and arrays.
+    // parameters' defaults into cells and arrays and clears the recording arrays.
     void registerParameters(TQParameterLists& lists);
 
     // Walks every control mover / float array in declaration order.

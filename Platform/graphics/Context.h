@@ -53,6 +53,10 @@ public:
     virtual double textWidth(const FontSpec& font, std::string_view utf8) = 0;
     virtual void drawText(const FontSpec& font, std::string_view utf8, const Point& baseline,
                           const TextStyle& style) = 0;
+    // Text set as lines wrapped to the rectangle's width from its top; the last line that fits
+    // ends with "\u2026" when text remains.
+    virtual void drawTextInRect(const FontSpec& font, std::string_view utf8, const Rect& rect,
+                                const TextStyle& style) = 0;
 
     // Images: the whole image scaled into dest, or the part source of it.
     virtual void drawImage(const Image& image, const Rect& dest) = 0;

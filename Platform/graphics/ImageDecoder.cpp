@@ -42,11 +42,15 @@ private:
     const std::string& data;
 };
 
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The BMP decoder fills missing rows of a short file with black and reports success, so an
 // uncompressed BMP must hold all the pixel rows its header declares.
 bool bmpHoldsItsPixels(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = readAll(path);
     Cursor c(bytes);
     std::uint32_t offBits = 0, headerSize = 0, width = 0, height = 0, bits = 0, compression = 0;
     if (!c.u32(10, offBits) || !c.u32(14, headerSize)) return false;
@@ -64,6 +68,16 @@ bool bmpHoldsItsPixels(const std::string& path) {
     return static_cast<std::int64_t>(bytes.size()) >= static_cast<std::int64_t>(offBits) + stride * h;
 }
 
+// The JPEG decoder fills a cut-off scan with grey and reports success, so the last scan must be
+// followed by the end-of-image marker. Inside scan data a 0xFF byte is always followed by 0x00
+// or a restart marker, so the markers found here are real ones.
+bool jpegIsComplete(const std::string& path) {
+    const std::string bytes = readAll(path);
+    const std::size_t scan = bytes.rfind("\xFF\xDA");
+    if (scan == std::string::npos) return false;
+    return bytes.find("\xFF\xD9", scan + 2) != std::string::npos;
+}
+
 }  // namespace
 
 bool ImageDecoder::decodeFile(const std::string& path, Image& out, std::string* error) {
@@ -76,8 +90,10 @@ bool ImageDecoder::decodeFile(const std::string& path, Image& out, std::string* 
         return fail(error, "image size out of range: " + path);
     gchar* formatName = gdk_pixbuf_format_get_name(format);
     const bool isBmp = formatName && std::strcmp(formatName, "bmp") == 0;
+    const bool isJpeg = formatName && std::strcmp(formatName, "jpeg") == 0;
     g_free(formatName);
     if (isBmp && !bmpHoldsItsPixels(path)) return fail(error, "truncated BMP image: " + path);
+    if (isJpeg && !jpegIsComplete(path)) return fail(error, "truncated JPEG image: " + path);
 
     GError* gerror = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);

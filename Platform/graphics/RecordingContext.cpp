@@ -113,6 +113,12 @@ void RecordingContext::drawText(const FontSpec& font, std::string_view utf8, con
         colorText(style.color) + join({style.underline ? 1.0 : 0.0, style.kerning}));
 }
 
+void RecordingContext::drawTextInRect(const FontSpec& font, std::string_view utf8, const Rect& rect,
+                                      const TextStyle& style) {
+    add("drawTextInRect" + fontText(font) + " \"" + std::string(utf8) + "\"" + rectText(rect) + colorText(style.color) +
+        join({style.underline ? 1.0 : 0.0, style.kerning}));
+}
+
 void RecordingContext::drawImage(const Image& image, const Rect& dest) {
     add("drawImage" + join({double(image.width), double(image.height)}) + rectText(dest));
 }

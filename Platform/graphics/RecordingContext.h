@@ -51,6 +51,8 @@ public:
     double textWidth(const FontSpec& font, std::string_view utf8) override;
     void drawText(const FontSpec& font, std::string_view utf8, const Point& baseline,
                   const TextStyle& style) override;
+    void drawTextInRect(const FontSpec& font, std::string_view utf8, const Rect& rect,
+                        const TextStyle& style) override;
     void drawImage(const Image& image, const Rect& dest) override;
     void drawImage(const Image& image, const Rect& source, const Rect& dest) override;
     std::unique_ptr<Context> createBitmapContext(int width, int height) override;

@@ -50,6 +50,11 @@ fs::path sourceDir() {
   return TQ_DEFAULT_SOURCE_DIR;
 }
 
+fs::path binaryDir() {
+  if (const char* s = std::getenv("TQ_BINARY_DIR")) return s;
+  return TQ_DEFAULT_BINARY_DIR;
+}
+
 std::string readFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + p.string());

@@ -15,6 +15,9 @@ std::filesystem::path makeTempDir(const std::string& stem = "dir");
 // Source tree root (for fixtures), from TQ_SOURCE_DIR or the compiled-in default.
 std::filesystem::path sourceDir();
 
+// Build tree root (for built tools), from TQ_BINARY_DIR or the compiled-in default.
+std::filesystem::path binaryDir();
+
 // Whole-file helpers for fixtures.
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);

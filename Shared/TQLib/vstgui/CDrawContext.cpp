@@ -270,6 +270,12 @@ void CDrawContext::drawStringUTF8(const char* text, const CPoint& point, bool an
     beginDrawing();
     const long fontStyle = font->getStyle();
     const CCoord L = clipRect.left, T = clipRect.top, R = clipRect.right, B = clipRect.bottom;
+    if (fontStyle & kFontMultiLine) {
+        // Wrapped lines fill the clip rectangle from 5 pixels in; the point is not used.
+        cgContext->drawTextInRect(*spec, utf8, {double(L + 5), double(T), double(R - L), double(B - T)}, style);
+        endDrawing();
+        return;
+    }
     if (fontStyle & kFontRotateUp) {
         const CCoord m = (R - L) / 2 - (B - T) / 2 + L;
         cgContext->translate(double(m - T) + 0.5, double(m + B));

@@ -4,7 +4,7 @@
 #include "vstgui/CBaseObject.h"
 #include "vstgui/CRect.h"
 #include "vstgui/CViewLayers.h"
-#include "vstgui/VstKeyCode.h"
+#include "plugin/aeffect.h"
 
 namespace VSTGUI {
 

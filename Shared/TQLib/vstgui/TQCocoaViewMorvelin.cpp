@@ -36,7 +36,7 @@ long modifierBitsOf(unsigned long flags) {
 }
 
 VstKeyCode translateKeyEvent(const pv::Event& e) {
-    VstKeyCode key;
+    VstKeyCode key{};
     if (e.modifierFlags & pv::kShiftKeyMask) key.modifier |= 1;
     if (e.modifierFlags & pv::kOptionKeyMask) key.modifier |= 2;
     if (e.modifierFlags & pv::kCommandKeyMask) key.modifier |= 4;

@@ -5,7 +5,7 @@
 #include "Platform/view/View.h"
 #include "vstgui/CocoaDragContainer.h"
 #include "vstgui/CRect.h"
-#include "vstgui/VstKeyCode.h"
+#include "plugin/aeffect.h"
 
 namespace VSTGUI {
 

@@ -1,7 +1,6 @@
 // The parameter printing tool, run as a child process.
 #include <gtest/gtest.h>
 
-#ifdef MVL_PARAMS_TOOL
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -55,4 +54,3 @@ TEST(MvlParamsTool, PrintsTheTwoHundredObjects) {
 
     EXPECT_NE(runTool("--bogus").status, 0);
 }
-#endif

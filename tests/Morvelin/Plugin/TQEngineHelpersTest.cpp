@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Plugin/TQControlMover.h"
+#include "vstgui/TQControlMover.h"
 #include "Plugin/TQRawBlit.h"
 #include "Plugin/TQUniClientTables.h"
 

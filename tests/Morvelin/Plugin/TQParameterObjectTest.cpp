@@ -10,6 +10,7 @@
 #include "Plugin/TQParameterObject.h"
 #include "Plugin/TQParameterTable.h"
 #include "Plugin/TQSnapLayerInfo.h"
+#include "foundation/TQChunkableClass.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
 
@@ -89,6 +90,19 @@ TEST(ParameterObject, SaveToRegistryWritesSixDecimals) {
     text.ownerText = true;  // no owner: nothing written
     text.saveToRegistry();
     EXPECT_EQ(setting("Texted"), "<absent>");
+
+    struct Named : TQChunkableClass {
+        const char* text = nullptr;
+        int read(TQChunk&, bool) override { return 1; }
+        void write(TQChunk&) override {}
+        const char* getPresetNamePtr() override { return text; }
+    } owner;
+    text.owner = &owner;  // an owner without text: nothing written
+    text.saveToRegistry();
+    EXPECT_EQ(setting("Texted"), "<absent>");
+    owner.text = "Warm Pad";
+    text.saveToRegistry();
+    EXPECT_EQ(setting("Texted"), "Warm Pad");
 }
 
 TEST(ParameterLists, HostTableSnapshotListAndUndoIds) {

@@ -165,8 +165,12 @@ TEST(UniClientState, ConstantsAsWrittenAndTablesBoundNotCopied) {
 
 TEST(UniClientState, RegistrationAttachesCellsOwnersAndDefaults) {
     auto s = fresh();
+    s->recorder.left[0] = s->recorder.right[kTQRecordLength - 1] = s->recorder.envelope[77] = 3.0f;
     TQParameterLists lists;
     s->registerParameters(lists);
+    EXPECT_EQ(s->recorder.left[0], 0.0f);
+    EXPECT_EQ(s->recorder.right[kTQRecordLength - 1], 0.0f);
+    EXPECT_EQ(s->recorder.envelope[77], 0.0f);
 
     EXPECT_EQ(lists.all.size(), 200u);
     EXPECT_EQ(lists.snapshots.size(), 158u);

@@ -98,4 +98,19 @@ TEST(ImageDecoder, RefusesBadFilesAndKeepsTheImage) {
     }
     Image image;
     EXPECT_FALSE(ImageDecoder::decodeFile((dir / "missing.png").string(), image));
+
+    // A JPEG cut inside its scan data decodes to grey without complaint unless checked.
+    GdkPixbuf* source = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);
+    gdk_pixbuf_fill(source, 0x204060ff);
+    auto full = dir / "full.jpg";
+    ASSERT_TRUE(gdk_pixbuf_save(source, full.c_str(), "jpeg", nullptr, nullptr));
+    g_object_unref(source);
+    std::string bytes = tqtest::readFile(full);
+    ASSERT_TRUE(ImageDecoder::decodeFile(full.string(), image));
+    for (std::size_t cut : {std::size_t(2), std::size_t(40), bytes.size() / 2}) {
+        auto path = fixtures::write(dir, "cut.jpg", bytes.substr(0, bytes.size() - cut));
+        std::string error;
+        EXPECT_FALSE(ImageDecoder::decodeFile(path.string(), image, &error)) << cut;
+        EXPECT_FALSE(error.empty());
+    }
 }

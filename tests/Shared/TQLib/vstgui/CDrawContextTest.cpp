@@ -108,3 +108,36 @@ TEST(CDrawContext, WithoutAPlatformContextEveryCallOnlyChangesFields) {
     EXPECT_EQ(context->getStringWidthUTF8("x"), -1);
     context->forget();
 }
+
+TEST(CDrawContext, RotatedAndMultiLineTextFollowTheClipRectangle) {
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    context.setClipRect({10, 20, 50, 120});  // L 10, T 20, R 50, B 120
+    struct Case {
+        long style;
+        std::vector<std::string> expected;
+    };
+    // Up: m = 40 / 2 - 100 / 2 + 10 = -20; translate (-20 - 20 + 0.5, -20 + 120).
+    // Down: W = 40, k = 40 - 12 = 28; translate (100 * 0.5 + (68 * 0.5 + 30), 20 - 10).
+    for (const Case& c : {
+             Case{kFontRotateUp, {"translate -39.5 100", "rotate -1.57079633", "drawText"}},
+             Case{kFontRotateDown, {"translate 114 10", "rotate 1.57079633", "drawText"}},
+             Case{kFontRotateUp | kFontRotateDown, {"translate -39.5 100", "rotate -1.57079633", "drawText"}},
+             Case{kFontMultiLine, {"drawTextInRect"}},
+         }) {
+        auto* font = new CFontDesc("Helvetica", 12, c.style);
+        context.setFont(font);
+        font->forget();
+        recording.clear();
+        context.drawStringUTF8("text", CPoint{3, 4});
+        std::vector<std::string> got;
+        for (const auto& line : vstguitest::only(recording.calls(), {"translate", "rotate", "drawText"}))
+            got.push_back(line.rfind("drawText", 0) == 0 && line.rfind("drawTextInRect", 0) != 0 ? "drawText" : line);
+        if (c.style == kFontMultiLine) {
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0], "drawTextInRect \"Helvetica\" 12 0 \"text\" 15 20 40 100 1 1 1 1 0 0");
+        } else {
+            EXPECT_EQ(got, c.expected);
+        }
+    }
+}

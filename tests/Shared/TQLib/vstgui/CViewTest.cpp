@@ -116,7 +116,7 @@ TEST(CView, WheelOnTheHorizontalAxisIsReversedUnlessShiftIsHeld) {
 TEST(CView, DefaultsTypeNamesCopiesAndReferenceCounts) {
     CView view({0, 0, 10, 10});
     CPoint p{1, 1};
-    VstKeyCode key;
+    VstKeyCode key{};
     EXPECT_EQ(view.onMouseDown(p, kMouseLeft, 0), kMouseNotHandled);
     EXPECT_EQ(view.onMouseEntered(p, 0), kMouseNotImplemented);
     EXPECT_EQ(view.onKeyDown(key), -1);

@@ -1,4 +1,4 @@
-#include "Plugin/TQControlMover.h"
+#include "vstgui/TQControlMover.h"
 
 // Until the view framework supplies controls, a mover can hold none: moving and showing touch
 // only the stored values.
