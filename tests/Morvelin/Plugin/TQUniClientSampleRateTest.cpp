@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TQUniClientTestHost.h"
+#include "effects/TQEffect.h"
 #include "Platform/runloop/Sleeper.h"
 
 using enginetest::makeEngine;
@@ -128,9 +129,16 @@ TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
     }
 }
 
+struct RateClient : TQEffect {
+    void onSRATEChange() override { ++told; }
+    int told = 0;
+};
+
 TEST(UniClientSampleRate, RefusedRatesKeepTheLastAcceptedOne) {
     auto engine = makeEngine();
     TQUniClient& e = *engine;
+    RateClient client;
+    e.tempoChangeManager.addClient(&client);
     const struct {
         float rate;
         float context;
@@ -145,6 +153,11 @@ TEST(UniClientSampleRate, RefusedRatesKeepTheLastAcceptedOne) {
         EXPECT_EQ(e.rate.bypassRampStep, c.bypass) << c.rate;
         EXPECT_EQ(e.rate.detectorDelayLength, (int)(1280.0f * (c.context * 2.2675737e-5f))) << c.rate;
     }
+    // Told of every rate that differs from the context's, refused or not; not of the same rate.
+    EXPECT_EQ(client.told, 6);
+    e.setSampleRate(196000.0f);
+    EXPECT_EQ(client.told, 6);
+    e.tempoChangeManager.removeClient(&client);
 }
 
 TEST(UniClientSampleRate, RebuildsReuseBuffersAndKeepPositionsInRange) {
