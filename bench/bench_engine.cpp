@@ -13,19 +13,24 @@ namespace {
 
 VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
+// The temporary folder that holds the benchmark engines' settings; removed at exit.
+char benchHome[] = "/tmp/morvelin-bench-XXXXXX";
+
+void removeBenchHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(benchHome, ignored);
+}
+
 // An engine whose settings live in a fresh temporary folder, never in the user's.
 std::unique_ptr<TQUniClient> makeBenchEngine() {
-    static const std::string home = [] {
-        char pattern[] = "/tmp/morvelin-bench-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (!dir)
+    static const bool made = [] {
+        if (!mkdtemp(benchHome))
             std::abort();
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(home, ignored);
-        });
-        return std::string(dir);
+        std::atexit(removeBenchHome);
+        return true;
     }();
+    (void)made;
+    const std::string home = benchHome;
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
