@@ -6,7 +6,6 @@
 
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/TQUniClient.h"
-#include "effects/TQEffect.h"
 #include "foundation/TQDSPHelpers.h"
 
 namespace {
@@ -134,8 +133,7 @@ void TQUniClient::setSampleRate(float newRate) {
     const bool held = holdProcessing();
     sysInfo.applySampleRate(newRate);
     if (newRate != oldRate)
-        for (TQEffect* client : tempoChangeManager.clients)
-            client->onSRATEChange();
+        tempoChangeManager.informClientsSRate();
     applyCalcInit();
     computeTempoValues();
     // The 10 ms bypass crossfade, from the rate passed in even when it was refused. A rate below
