@@ -1,0 +1,477 @@
+#include "Platform/aaxhost/HostCommand.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/aaxhost/Bundle.h"
+#include "Platform/aaxhost/PluginInstance.h"
+#include "Platform/aaxhost/Render.h"
+
+#ifndef MORVELIN_HOST_DEFAULT_BUNDLE
+#define MORVELIN_HOST_DEFAULT_BUNDLE "Morvelin.aaxplugin"
+#endif
+
+namespace platform::aaxhost {
+
+namespace {
+
+const char* kUsage =
+    "usage: morvelin-host COMMAND [OPTIONS]\n"
+    "\n"
+    "The stand-in AAX host: loads a plug-in bundle (X.aaxplugin) and drives it.\n"
+    "\n"
+    "commands:\n"
+    "  describe [BUNDLE]                 effects, components, ids, properties and parameters\n"
+    "  render [OPTIONS]                  render audio through the plug-in to a WAV file\n"
+    "  session save FILE                 save a fresh instance's session chunk to FILE\n"
+    "  session restore FILE [--save OUT] restore FILE into a fresh instance (and save it to OUT)\n"
+    "  view [BUNDLE] [--ticks N]         open the plug-in's view headless, run its timer N times\n"
+    "                                    (default 1) and print its size\n"
+    "\n"
+    "render options:\n"
+    "  --in IN.wav          input (default: a built-in demo phrase)\n"
+    "  --out OUT.wav        output, 32-bit float WAV (default out.wav)\n"
+    "  --preset FILE        chunk bytes (e.g. a .tqpe preset) loaded before rendering\n"
+    "  --set ID=VALUE[@S]   set parameter ID to the normalised VALUE (0..1), at S seconds\n"
+    "  --rate HZ            sample rate (default: the input's, 44100 for the demo)\n"
+    "  --block N            frames per block (default 512)\n"
+    "  --mono               use the mono component (default stereo)\n"
+    "  --tempo BPM          transport tempo (default 120); the transport plays from the start\n"
+    "  --position Q         transport start position in quarter notes (default 0)\n"
+    "  --loop A:B           loop between quarter notes A and B\n"
+    "  --stopped            transport stopped\n"
+    "  --midi SCRIPT        timed MIDI messages, one per line: 'SECONDS on|off|cc|program|bend|\n"
+    "                       pressure CHANNEL VALUES...' or 'SECONDS raw HEXBYTES...'\n"
+    "  --seconds S          length of the render (default: the input's length)\n"
+    "\n"
+    "common options:\n"
+    "  --bundle PATH        the plug-in bundle (default: $MORVELIN_BUNDLE, ./Morvelin.aaxplugin,\n"
+    "                       or the build's Morvelin.aaxplugin)\n"
+    "  --help               this text\n";
+
+std::string defaultBundle() {
+  if (const char* env = std::getenv("MORVELIN_BUNDLE"); env && *env) return env;
+  std::error_code ec;
+  if (std::filesystem::is_directory("Morvelin.aaxplugin", ec)) return "Morvelin.aaxplugin";
+  return MORVELIN_HOST_DEFAULT_BUNDLE;
+}
+
+bool parseNumber(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+bool parseCount(const std::string& text, long lo, long hi, long& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+const char* typeName(AAX_EParameterType t) {
+  return t == AAX_eParameterType_Discrete ? "discrete" : "continuous";
+}
+
+const char* className(AAX_EParameterValueType t) {
+  switch (t) {
+    case AAX_eParameterValueType_Bool: return "bool";
+    case AAX_eParameterValueType_Int32: return "int32";
+    case AAX_eParameterValueType_Float: return "float";
+    default: return "double";
+  }
+}
+
+std::string stemName(int32_t f) {
+  if (f == AAX_eStemFormat_Mono) return "mono";
+  if (f == AAX_eStemFormat_Stereo) return "stereo";
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%x", unsigned(f));
+  return b;
+}
+
+std::string propertyText(int32_t id, int32_t value) {
+  std::string v;
+  switch (id) {
+    case AAX_eProperty_ManufacturerID:
+    case AAX_eProperty_ProductID:
+    case AAX_eProperty_PlugInID_Native:
+      v = fourCCText(uint32_t(value));
+      break;
+    case AAX_eProperty_InputStemFormat:
+    case AAX_eProperty_OutputStemFormat:
+      v = stemName(value);
+      break;
+    default:
+      v = std::to_string(value);
+  }
+  return std::to_string(id) + "=" + v;
+}
+
+std::string propertiesText(const PropertyList& list) {
+  std::string s;
+  for (auto& [id, value] : list) s += (s.empty() ? "" : " ") + propertyText(id, value);
+  return s;
+}
+
+// Options of a command: named options with a value, flags, and positional words.
+struct Args {
+  std::map<std::string, std::vector<std::string>> values;
+  std::map<std::string, bool> flags;
+  std::vector<std::string> words;
+  std::string first(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() || it->second.empty() ? std::string() : it->second.back();
+  }
+  bool has(const std::string& name) const { return values.count(name) || flags.count(name); }
+};
+
+bool parseArgs(const std::vector<std::string>& in, const std::vector<std::string>& valueOptions,
+               const std::vector<std::string>& flagOptions, Args& args, std::string& error) {
+  for (size_t i = 0; i < in.size(); ++i) {
+    const std::string& a = in[i];
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      bool isValue = false, isFlag = false;
+      for (auto& v : valueOptions) isValue |= v == a;
+      for (auto& f : flagOptions) isFlag |= f == a;
+      if (isFlag) {
+        args.flags[a] = true;
+      } else if (isValue) {
+        if (i + 1 >= in.size()) {
+          error = a + " needs a value";
+          return false;
+        }
+        args.values[a].push_back(in[++i]);
+      } else {
+        error = "unknown option " + a;
+        return false;
+      }
+    } else {
+      args.words.push_back(a);
+    }
+  }
+  return true;
+}
+
+std::shared_ptr<Bundle> openBundle(const std::string& path, std::ostream& err) {
+  std::string error;
+  auto b = Bundle::open(path, error);
+  if (!b) err << "morvelin-host: " << error << "\n";
+  return b;
+}
+
+int fail(std::ostream& err, const std::string& message) {
+  err << "morvelin-host: " << message << "\n";
+  return 1;
+}
+
+int describe(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.words.size() > 1) return fail(err, "describe takes one bundle");
+  std::string path = !args.words.empty() ? args.words[0]
+                     : args.has("--bundle") ? args.first("--bundle") : defaultBundle();
+  auto bundle = openBundle(path, err);
+  if (!bundle) return 1;
+  const BundleDescription& d = bundle->description();
+  out << "bundle: " << bundle->path() << "\n";
+  out << "module: " << bundle->modulePath() << "\n";
+  out << "manufacturer: " << d.manufacturer << "\n";
+  for (auto& p : d.packageNames) out << "package: " << p << "\n";
+  out << "effects: " << d.effects.size() << "\n";
+  for (size_t e = 0; e < d.effects.size(); ++e) {
+    const EffectDescription& ef = d.effects[e];
+    out << "effect " << e + 1 << ": " << ef.name() << "\n";
+    out << "  id: " << ef.id << "\n";
+    for (size_t n = 1; n < ef.names.size(); ++n) out << "  name: " << ef.names[n] << "\n";
+    auto prop = [&](int32_t id) {
+      auto it = ef.properties.find(id);
+      return it == ef.properties.end() ? std::string("-") : fourCCText(uint32_t(it->second));
+    };
+    out << "  manufacturer id: " << prop(AAX_eProperty_ManufacturerID) << "\n";
+    out << "  product id: " << prop(AAX_eProperty_ProductID) << "\n";
+    for (uint32_t c : ef.categories) {
+      char b[32];
+      std::snprintf(b, sizeof b, "0x%x", c);
+      out << "  category: " << b << "\n";
+    }
+    out << "  properties: " << propertiesText(ef.properties) << "\n";
+    out << "  view: " << (ef.createGUI ? "yes" : "no") << "\n";
+    out << "  components: " << ef.components.size() << "\n";
+    for (size_t c = 0; c < ef.components.size(); ++c) {
+      const ComponentDescription& cd = ef.components[c];
+      out << "  component " << c + 1 << ": " << fourCCText(cd.pluginID()) << " in "
+          << stemName(cd.property(AAX_eProperty_InputStemFormat)) << " out "
+          << stemName(cd.property(AAX_eProperty_OutputStemFormat)) << "\n";
+      out << "    properties: " << propertiesText(cd.properties()) << "\n";
+      out << "    fields: audio in " << cd.audioIn.front() << ", audio out " << cd.audioOut.front()
+          << ", buffer length " << cd.bufferLength.front() << "\n";
+      for (auto& p : cd.dataPorts)
+        out << "    data port: field " << p.field << ", " << p.size << " bytes, type " << p.type << "\n";
+      for (auto& m : cd.midiNodes) {
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%x", m.channelMask);
+        out << "    MIDI node: field " << m.field << ", "
+            << (m.type == AAX_eMIDINodeType_LocalInput ? "input" : "type " + std::to_string(m.type))
+            << ", \"" << m.name << "\", channels " << mask << "\n";
+      }
+    }
+    std::string error;
+    auto inst = PluginInstance::create(bundle, e, 0, InstanceSettings{}, error);
+    if (!inst) return fail(err, error);
+    auto params = inst->parameterList();
+    std::string bypass = inst->bypassID();
+    out << "  master bypass: \"" << bypass << "\"\n";
+    out << "  parameters: " << params.size() << "\n";
+    for (auto& p : params) {
+      char line[160];
+      std::snprintf(line, sizeof line, " class %s  type %s  steps %d  default %.6f  value %.6f",
+                    className(p.valueType), typeName(p.type), int(p.steps), p.defaultValue, p.value);
+      out << "    \"" << p.id << "\" \"" << p.name << "\"" << line << "  display \"" << p.display
+          << "\"" << (p.automatable ? "" : "  not automatable") << "\n";
+    }
+  }
+  for (auto& n : d.notes) out << "note: " << n << "\n";
+  return 0;
+}
+
+bool parseSet(const std::string& text, ParameterSetting& s, std::string& error) {
+  auto eq = text.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    error = "--set takes ID=VALUE[@SECONDS], not '" + text + "'";
+    return false;
+  }
+  s.id = text.substr(0, eq);
+  std::string value = text.substr(eq + 1), when;
+  auto at = value.find('@');
+  if (at != std::string::npos) {
+    when = value.substr(at + 1);
+    value.erase(at);
+  }
+  if (!parseNumber(value, s.value) || s.value < 0.0 || s.value > 1.0) {
+    error = "--set " + text + ": the value must be a number from 0 to 1";
+    return false;
+  }
+  s.seconds = 0.0;
+  if (!when.empty() && (!parseNumber(when, s.seconds) || s.seconds < 0.0)) {
+    error = "--set " + text + ": the time must be seconds from 0";
+    return false;
+  }
+  return true;
+}
+
+int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
+  if (!args.words.empty()) return fail(err, "render takes no word '" + args.words[0] + "'");
+  RenderOptions o;
+  o.bundle = args.has("--bundle") ? args.first("--bundle") : defaultBundle();
+  o.input = args.first("--in");
+  if (args.has("--out")) o.output = args.first("--out");
+  o.preset = args.first("--preset");
+  o.midiScript = args.first("--midi");
+  o.mono = args.has("--mono");
+  o.playing = !args.has("--stopped");
+  o.progressInPlace = &err == &std::cerr && isatty(2);
+  std::string error;
+  if (auto it = args.values.find("--set"); it != args.values.end()) {
+    for (auto& s : it->second) {
+      ParameterSetting ps;
+      if (!parseSet(s, ps, error)) return fail(err, error);
+      o.settings.push_back(ps);
+    }
+  }
+  long count;
+  if (args.has("--block")) {
+    if (!parseCount(args.first("--block"), 1, 65536, count)) return fail(err, "--block must be 1 to 65536");
+    o.block = int(count);
+  }
+  if (args.has("--rate")) {
+    if (!parseNumber(args.first("--rate"), o.sampleRate) || o.sampleRate < 8000.0 || o.sampleRate > 768000.0)
+      return fail(err, "--rate must be 8000 to 768000 Hz");
+  }
+  if (args.has("--tempo")) {
+    if (!parseNumber(args.first("--tempo"), o.tempo) || o.tempo < 1.0 || o.tempo > 999.0)
+      return fail(err, "--tempo must be 1 to 999 BPM");
+  }
+  if (args.has("--position")) {
+    if (!parseNumber(args.first("--position"), o.position) || o.position < 0.0)
+      return fail(err, "--position must be quarter notes from 0");
+  }
+  if (args.has("--seconds")) {
+    if (!parseNumber(args.first("--seconds"), o.seconds) || o.seconds < 0.0 || o.seconds > 86400.0)
+      return fail(err, "--seconds must be 0 to 86400");
+  }
+  if (args.has("--loop")) {
+    std::string l = args.first("--loop");
+    auto colon = l.find(':');
+    if (colon == std::string::npos || !parseNumber(l.substr(0, colon), o.loopStart) ||
+        !parseNumber(l.substr(colon + 1), o.loopEnd) || o.loopStart < 0.0 || o.loopEnd <= o.loopStart)
+      return fail(err, "--loop takes A:B quarter notes with 0 <= A < B");
+  }
+  RenderSummary summary;
+  if (!render(o, err, summary, error)) return fail(err, error);
+  char line[256];
+  std::snprintf(line, sizeof line, "%.2f s at %d Hz, %d channel%s, %zu blocks of up to %d frames",
+                summary.seconds, int(summary.sampleRate), summary.channels,
+                summary.channels == 1 ? "" : "s", summary.blocks, o.block);
+  out << "rendered " << (o.input.empty() ? std::string("the demo input") : "'" + o.input + "'")
+      << " through " << summary.effectName << " to '" << o.output << "': " << line << "\n";
+  double peakDb = summary.peak > 0.0f ? 20.0 * std::log10(double(summary.peak)) : -INFINITY;
+  std::snprintf(line, sizeof line, "peak %.2f dBFS", peakDb);
+  out << line;
+  if (summary.midiEvents || summary.midiDropped) out << ", " << summary.midiEvents << " MIDI events";
+  out << "\n";
+  if (summary.midiDropped)
+    err << "morvelin-host: warning: " << summary.midiDropped << " MIDI events dropped (too many in one block)\n";
+  if (!summary.finite) err << "morvelin-host: warning: the output holds NaN or infinite samples\n";
+  return 0;
+}
+
+std::unique_ptr<PluginInstance> freshInstance(const Args& args, std::shared_ptr<Bundle>& bundle,
+                                              std::ostream& err) {
+  bundle = openBundle(args.has("--bundle") ? args.first("--bundle") : defaultBundle(), err);
+  if (!bundle) return nullptr;
+  size_t component = 0;
+  std::string error;
+  if (!pickComponent(*bundle, args.has("--mono"), component, error)) {
+    fail(err, error);
+    return nullptr;
+  }
+  auto inst = PluginInstance::create(bundle, 0, component, InstanceSettings{}, error);
+  if (!inst) fail(err, error);
+  return inst;
+}
+
+bool sessionChunkID(PluginInstance& inst, AAX_CTypeID& id, std::ostream& err) {
+  std::vector<AAX_CTypeID> ids;
+  std::string error;
+  if (!inst.chunkIDs(ids, error)) {
+    fail(err, error);
+    return false;
+  }
+  if (ids.empty()) {
+    fail(err, "the plug-in keeps no session chunk");
+    return false;
+  }
+  id = ids.front();
+  return true;
+}
+
+bool saveSession(PluginInstance& inst, AAX_CTypeID id, const std::string& path, std::ostream& out,
+                 std::ostream& err) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!inst.saveChunk(id, bytes, error) || !writeFileAtomically(path, bytes, error)) {
+    fail(err, error);
+    return false;
+  }
+  out << "saved chunk " << fourCCText(id) << " (" << bytes.size() << " bytes) to '" << path << "'\n";
+  return true;
+}
+
+int session(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.words.size() != 2 || (args.words[0] != "save" && args.words[0] != "restore"))
+    return fail(err, "usage: session save FILE | session restore FILE [--save OUT]");
+  if (args.words[0] == "save" && args.has("--save"))
+    return fail(err, "--save belongs to session restore");
+  const std::string& file = args.words[1];
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (args.words[0] == "restore" && !readWholeFile(file, bytes, error)) return fail(err, error);
+  std::shared_ptr<Bundle> bundle;
+  auto inst = freshInstance(args, bundle, err);
+  if (!inst) return 1;
+  AAX_CTypeID id = 0;
+  if (!sessionChunkID(*inst, id, err)) return 1;
+  if (args.words[0] == "save") return saveSession(*inst, id, file, out, err) ? 0 : 1;
+  if (!inst->restoreChunk(id, bytes, error)) return fail(err, "'" + file + "': " + error);
+  out << "restored " << bytes.size() << " bytes of chunk " << fourCCText(id) << " from '" << file << "'\n";
+  if (args.has("--save") && !saveSession(*inst, id, args.first("--save"), out, err)) return 1;
+  return 0;
+}
+
+int view(const Args& args, std::ostream& out, std::ostream& err) {
+  if (args.words.size() > 1) return fail(err, "view takes one bundle");
+  Args a = args;
+  if (!args.words.empty()) a.values["--bundle"] = {args.words[0]};
+  long ticks = 1;
+  if (args.has("--ticks") && !parseCount(args.first("--ticks"), 0, 1000000, ticks))
+    return fail(err, "--ticks must be 0 to 1000000");
+  std::shared_ptr<Bundle> bundle;
+  auto inst = freshInstance(a, bundle, err);
+  if (!inst) return 1;
+  std::string error;
+  if (!inst->openView(nullptr, error)) return fail(err, error);
+  for (long i = 0; i < ticks; ++i)
+    if (!inst->timer(error)) return fail(err, error);
+  AAX_Point size;
+  if (!inst->viewSize(size, error)) return fail(err, error);
+  out << "view: " << size.horz << " x " << size.vert << " (width x height), timer ran " << ticks
+      << " time" << (ticks == 1 ? "" : "s") << "\n";
+  inst->closeView();
+  return 0;
+}
+
+}  // namespace
+
+int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> rest;
+  for (int i = 1; i < argc; ++i) rest.emplace_back(argv[i] ? argv[i] : "");
+  for (auto& a : rest) {
+    if (a == "--help" || a == "-h") {
+      out << kUsage;
+      return 0;
+    }
+  }
+  if (rest.empty()) {
+    err << kUsage;
+    return 2;
+  }
+  std::string command = rest.front();
+  rest.erase(rest.begin());
+  if (command == "help") {
+    out << kUsage;
+    return 0;
+  }
+  Args args;
+  std::string error;
+  bool ok = false;
+  if (command == "describe") {
+    ok = parseArgs(rest, {"--bundle"}, {}, args, error);
+  } else if (command == "render") {
+    ok = parseArgs(rest,
+                   {"--bundle", "--in", "--out", "--preset", "--set", "--rate", "--block", "--tempo",
+                    "--position", "--loop", "--midi", "--seconds"},
+                   {"--mono", "--stopped"}, args, error);
+  } else if (command == "session") {
+    ok = parseArgs(rest, {"--bundle", "--save"}, {"--mono"}, args, error);
+  } else if (command == "view") {
+    ok = parseArgs(rest, {"--bundle", "--ticks"}, {"--mono"}, args, error);
+  } else {
+    err << "morvelin-host: unknown command '" << command << "' (try --help)\n";
+    return 2;
+  }
+  if (!ok) {
+    err << "morvelin-host: " << command << ": " << error << " (try --help)\n";
+    return 2;
+  }
+  if (command == "describe") return describe(args, out, err);
+  if (command == "render") return renderCommand(args, out, err);
+  if (command == "session") return session(args, out, err);
+  return view(args, out, err);
+}
+
+}  // namespace platform::aaxhost

@@ -1,0 +1,242 @@
+#include "Platform/aaxhost/Render.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/aaxhost/Bundle.h"
+#include "Platform/aaxhost/DemoInput.h"
+#include "Platform/aaxhost/MidiScript.h"
+#include "Platform/aaxhost/PluginInstance.h"
+
+namespace platform::aaxhost {
+
+namespace fs = std::filesystem;
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                   size_t maxBytes) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    error = "no file '" + path + "'";
+    return false;
+  }
+  auto size = fs::file_size(path, ec);
+  if (ec || size > maxBytes) {
+    error = "file '" + path + "' is too large or unreadable";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> data(static_cast<size_t>(size));
+  if (!in || (size > 0 && !in.read(reinterpret_cast<char*>(data.data()), std::streamsize(size)))) {
+    error = "cannot read '" + path + "'";
+    return false;
+  }
+  bytes = std::move(data);
+  return true;
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                         std::string& error) {
+  fs::path target(path), temp(path);
+  temp += ".tmp" + std::to_string(getpid());
+  std::error_code ec;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.flush();
+    if (!out) {
+      error = "cannot write '" + path + "'";
+      out.close();
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  fs::rename(temp, target, ec);
+  if (ec) {
+    error = "cannot put '" + path + "' in place: " + ec.message();
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool pickComponent(const Bundle& bundle, bool mono, size_t& component, std::string& error) {
+  const auto& e = bundle.description().effects.front();
+  int want = mono ? 1 : 2;
+  for (size_t i = 0; i < e.components.size(); ++i) {
+    if (e.components[i].inputChannels() == want && e.components[i].outputChannels() == want) {
+      component = i;
+      return true;
+    }
+  }
+  error = std::string("the plug-in has no ") + (mono ? "mono" : "stereo") + " component";
+  return false;
+}
+
+bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summary,
+            std::string& error) {
+  if (o.block < 1 || o.block > 65536) {
+    error = "--block must be 1 to 65536 frames";
+    return false;
+  }
+  if (!(o.tempo >= 1.0 && o.tempo <= 999.0)) {
+    error = "--tempo must be 1 to 999 BPM";
+    return false;
+  }
+  if (o.seconds > 86400.0) {
+    error = "--seconds must be at most 86400";
+    return false;
+  }
+
+  AudioBuffer input;
+  double rate = o.sampleRate;
+  if (!o.input.empty()) {
+    if (!readAudioFile(o.input, input, error)) return false;
+    if (rate > 0.0 && std::fabs(rate - input.sampleRate) > 0.5) {
+      error = "the input runs at " + std::to_string(int(input.sampleRate)) + " Hz but --rate asks " +
+              std::to_string(int(rate)) + " Hz; this host does not resample";
+      return false;
+    }
+    rate = input.sampleRate;
+    if (input.channels > 2) {
+      error = "the input has " + std::to_string(input.channels) + " channels; 1 or 2 are supported";
+      return false;
+    }
+  } else {
+    if (rate <= 0.0) rate = 44100.0;
+    if (!(rate >= 8000.0 && rate <= 768000.0)) {
+      error = "--rate must be 8000 to 768000 Hz";
+      return false;
+    }
+    input = makeDemoInput(rate, 2);
+  }
+
+  std::vector<TimedMidi> midi;
+  if (!o.midiScript.empty()) {
+    std::vector<uint8_t> text;
+    if (!readWholeFile(o.midiScript, text, error, size_t(16) << 20)) return false;
+    if (!parseMidiScript(std::string(text.begin(), text.end()), rate, midi, error)) return false;
+  }
+  std::vector<uint8_t> preset;
+  if (!o.preset.empty() && !readWholeFile(o.preset, preset, error)) return false;
+
+  auto bundle = Bundle::open(o.bundle, error);
+  if (!bundle) return false;
+  size_t component = 0;
+  if (!pickComponent(*bundle, o.mono, component, error)) return false;
+  InstanceSettings settings;
+  settings.sampleRate = rate;
+  settings.maxBlock = o.block;
+  auto inst = PluginInstance::create(bundle, 0, component, settings, error);
+  if (!inst) return false;
+
+  HostTransport& t = inst->transport();
+  t.setTempo(o.tempo);
+  t.setPlaying(o.playing);
+  t.setPosition(o.position);
+  if (o.loopEnd > o.loopStart) t.setLoop(o.loopStart, o.loopEnd);
+
+  if (!preset.empty()) {
+    std::vector<AAX_CTypeID> ids;
+    if (!inst->chunkIDs(ids, error)) return false;
+    if (ids.empty()) {
+      error = "the plug-in keeps no chunk to load '" + o.preset + "' into";
+      return false;
+    }
+    if (!inst->restoreChunk(ids.front(), preset, error)) {
+      error = "'" + o.preset + "': " + error;
+      return false;
+    }
+  }
+
+  std::vector<ParameterSetting> sets = o.settings;
+  std::stable_sort(sets.begin(), sets.end(),
+                   [](const ParameterSetting& a, const ParameterSetting& b) { return a.seconds < b.seconds; });
+  size_t nextSet = 0;
+  // Settings at time 0 are checked before the first block, so a wrong identifier fails early.
+  while (nextSet < sets.size() && sets[nextSet].seconds <= 0.0) {
+    if (!inst->setParameter(sets[nextSet].id, sets[nextSet].value, error)) return false;
+    ++nextSet;
+  }
+
+  size_t total = o.seconds >= 0.0 ? size_t(std::llround(o.seconds * rate)) : input.frames();
+  int inCh = inst->inputChannels(), outCh = inst->outputChannels();
+  AudioFileWriter writer;
+  if (!writer.open(o.output, outCh, rate, error)) return false;
+  std::vector<float> block(size_t(o.block) * size_t(outCh));
+
+  summary = RenderSummary{};
+  summary.sampleRate = rate;
+  summary.channels = outCh;
+  summary.effectName = inst->effect().name();
+
+  std::vector<AAX_CMidiPacket> packets;
+  size_t nextMidi = 0;
+  int lastTenth = 0;
+  for (size_t start = 0; start < total;) {
+    int32_t frames = int32_t(std::min<size_t>(size_t(o.block), total - start));
+    size_t end = start + size_t(frames);
+    while (nextSet < sets.size() && size_t(std::llround(sets[nextSet].seconds * rate)) < end) {
+      if (!inst->setParameter(sets[nextSet].id, sets[nextSet].value, error)) return false;
+      ++nextSet;
+    }
+    packets.clear();
+    while (nextMidi < midi.size() && size_t(midi[nextMidi].frame) < end) {
+      const TimedMidi& m = midi[nextMidi++];
+      AAX_CMidiPacket p{uint32_t(size_t(m.frame) - std::min(size_t(m.frame), start)), m.length,
+                        {m.bytes[0], m.bytes[1], m.bytes[2], 0}};
+      packets.push_back(p);
+    }
+    size_t kept = inst->setBlockMidi(packets);
+    summary.midiEvents += kept;
+    summary.midiDropped += packets.size() - kept;
+
+    for (int c = 0; c < inCh; ++c) {
+      float* dst = inst->input(c);
+      for (int32_t i = 0; i < frames; ++i) {
+        size_t n = start + size_t(i);
+        float v = 0.0f;
+        if (n < input.frames()) {
+          if (inCh == 1 && input.channels == 2)
+            v = 0.5f * (input.at(n, 0) + input.at(n, 1));
+          else
+            v = input.at(n, std::min(c, input.channels - 1));
+        }
+        dst[i] = v;
+      }
+    }
+    for (int c = 0; c < outCh; ++c) std::fill(inst->output(c), inst->output(c) + frames, 0.0f);
+    if (!inst->process(frames, error)) return false;
+    for (int c = 0; c < outCh; ++c) {
+      const float* src = inst->output(c);
+      for (int32_t i = 0; i < frames; ++i) {
+        float v = src[i];
+        if (!std::isfinite(v)) summary.finite = false;
+        summary.peak = std::max(summary.peak, std::fabs(v));
+        block[size_t(i) * size_t(outCh) + size_t(c)] = v;
+      }
+    }
+    if (!writer.write(block.data(), size_t(frames), error)) return false;
+    ++summary.blocks;
+    start = end;
+    int tenth = int(start * 10 / total);
+    if (tenth > lastTenth) {
+      lastTenth = tenth;
+      char line[128];
+      std::snprintf(line, sizeof line, "%smorvelin-host: rendering %3d%% (%.1f of %.1f s)%s",
+                    o.progressInPlace ? "\r" : "", tenth * 10, double(start) / rate,
+                    double(total) / rate, o.progressInPlace && start < total ? "" : "\n");
+      progress << line << std::flush;
+    }
+  }
+  summary.seconds = double(total) / rate;
+  for (auto& n : bundle->takeNotes()) progress << "morvelin-host: " << n << "\n";
+  inst.reset();
+  return writer.commit(error);
+}
+
+}  // namespace platform::aaxhost

@@ -1,0 +1,276 @@
+// morvelin-host as a user runs it: exit codes, messages, describe, render levels and timing,
+// session files.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBundle = std::string(TQ_TEST_BUNDLE_DIR) + "/TestGain.aaxplugin";
+
+struct HostRun {
+  int rc = -1;
+  std::string out, err;
+};
+
+HostRun host(const std::string& args) {
+  fs::path dir = tqtest::makeTempDir("run");
+  std::string cmd = std::string("'") + MORVELIN_HOST_PROGRAM + "' " + args + " >'" +
+                    (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+  int status = std::system(cmd.c_str());
+  HostRun r;
+  r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = tqtest::readFile(dir / "out");
+  r.err = tqtest::readFile(dir / "err");
+  return r;
+}
+
+std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+struct Wav {
+  int channels = 0, rate = 0;
+  std::vector<float> samples;
+};
+
+Wav readWav(const fs::path& p) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
+  Wav w;
+  if (!f) return w;
+  w.channels = info.channels;
+  w.rate = info.samplerate;
+  w.samples.resize(size_t(info.frames * info.channels));
+  sf_readf_float(f, w.samples.data(), info.frames);
+  sf_close(f);
+  return w;
+}
+
+void writeWav(const fs::path& p, int channels, int rate, const std::vector<float>& samples) {
+  SF_INFO info{};
+  info.channels = channels;
+  info.samplerate = rate;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+  SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
+  ASSERT_TRUE(f);
+  sf_writef_float(f, samples.data(), sf_count_t(samples.size() / size_t(channels)));
+  sf_close(f);
+}
+
+double rms(const std::vector<float>& v) {
+  double s = 0;
+  for (float x : v) s += double(x) * x;
+  return std::sqrt(s / double(v.size()));
+}
+
+// Stereo noise at 48 kHz, a quarter second.
+fs::path noiseFile(const fs::path& dir) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+  std::vector<float> s(12000 * 2);
+  for (auto& x : s) x = d(rng);
+  fs::path p = dir / "noise.wav";
+  writeWav(p, 2, 48000, s);
+  return p;
+}
+
+}  // namespace
+
+TEST(MorvelinHost, UsageAndCommandLineErrors) {
+  struct Case { std::string args; int rc; std::string stream, text; };
+  const Case cases[] = {
+      {"--help", 0, "out", "usage: morvelin-host COMMAND"},
+      {"render --help", 0, "out", "--midi SCRIPT"},
+      {"", 2, "err", "usage: morvelin-host COMMAND"},
+      {"play", 2, "err", "unknown command 'play'"},
+      {"render --volume 3", 2, "err", "render: unknown option --volume"},
+      {"render --in", 2, "err", "--in needs a value"},
+      {"render --block 0 --bundle " + q(kBundle), 1, "err", "--block must be 1 to 65536"},
+      {"render --set gain --bundle " + q(kBundle), 1, "err", "--set takes ID=VALUE"},
+      {"render --set gain=2 --bundle " + q(kBundle), 1, "err", "must be a number from 0 to 1"},
+      {"render --loop 4:1 --bundle " + q(kBundle), 1, "err", "--loop takes A:B"},
+      {"describe /nowhere/X.aaxplugin", 1, "err", "no plug-in bundle at '/nowhere/X.aaxplugin'"},
+      {"session load x", 1, "err", "usage: session save FILE"},
+  };
+  for (const Case& c : cases) {
+    HostRun r = host(c.args);
+    EXPECT_EQ(r.rc, c.rc) << c.args << "\n" << r.err;
+    const std::string& s = c.stream == "out" ? r.out : r.err;
+    EXPECT_NE(s.find(c.text), std::string::npos) << c.args << "\n" << s;
+  }
+}
+
+TEST(MorvelinHost, DescribePrintsEffectComponentsAndParameters) {
+  HostRun r = host("describe " + q(kBundle));
+  ASSERT_EQ(r.rc, 0) << r.err;
+  for (const char* line : {
+           "manufacturer: Test Makers\n", "effects: 1\n", "effect 1: TestGain\n",
+           "  manufacturer id: 'TqTs'\n", "  product id: 'TGan'\n", "  category: 0x2000\n",
+           "  components: 2\n", "  component 1: 'TGmo' in mono out mono\n",
+           "  component 2: 'TGst' in stereo out stereo\n",
+           "    MIDI node: field 4, input, \"TestGain\", channels 0x1\n",
+           "    data port: field 6, 8 bytes, type 1\n", "  master bypass: \"MasterBypassID\"\n",
+           "  parameters: 5\n",
+           "    \"gain\" \"Gain\" class float  type continuous  steps 2147483647  default 1.000000  "
+           "value 1.000000  display \"100.00%\"\n",
+           "    \"invert\" \"Invert\" class bool  type discrete  steps 2  default 0.000000  "
+           "value 0.000000  display \"Off\"\n",
+           "note: plug-in assertion: err == 0 (TestGain.cpp:1)\n"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
+TEST(MorvelinHost, RenderAtHalfGainIsSixDecibelsDownAndDelayedExactly) {
+  fs::path dir = tqtest::makeTempDir("render");
+  fs::path in = noiseFile(dir);
+  Wav input = readWav(in);
+  for (const char* block : {"512", "1", "37", "4096"}) {
+    fs::path out = dir / (std::string("out") + block + ".wav");
+    HostRun r = host("render --bundle " + q(kBundle) + " --in " + q(in) + " --out " + q(out) +
+                 " --set gain=0.5 --set delay=0.01 --block " + block);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("rendering 100%"), std::string::npos) << r.err;
+    Wav w = readWav(out);
+    ASSERT_EQ(w.channels, 2);
+    ASSERT_EQ(w.rate, 48000);
+    ASSERT_EQ(w.samples.size(), input.samples.size());
+    for (size_t i = 0; i < w.samples.size(); ++i) {
+      size_t frame = i / 2;
+      float want = frame < 10 ? 0.0f : 0.5f * input.samples[i - 20];
+      ASSERT_EQ(w.samples[i], want) << "block " << block << " sample " << i;
+    }
+    std::vector<float> tailIn(input.samples.begin(), input.samples.end() - 20);
+    std::vector<float> tailOut(w.samples.begin() + 20, w.samples.end());
+    EXPECT_NEAR(20.0 * std::log10(rms(tailOut) / rms(tailIn)), -6.0206, 1e-3);
+  }
+}
+
+TEST(MorvelinHost, MonoRenderOfTheDemoAndMidiFromAScript) {
+  fs::path dir = tqtest::makeTempDir("demo");
+  HostRun demo = host("render --bundle " + q(kBundle) + " --out " + q(dir / "demo.wav"));
+  ASSERT_EQ(demo.rc, 0) << demo.err;
+  EXPECT_NE(demo.out.find("rendered the demo input through TestGain"), std::string::npos) << demo.out;
+  Wav d = readWav(dir / "demo.wav");
+  EXPECT_EQ(d.channels, 2);
+  EXPECT_EQ(d.samples.size(), size_t(6 * 44100 * 2));
+  EXPECT_GT(rms(d.samples), 0.01);
+
+  writeWav(dir / "silence.wav", 1, 48000, std::vector<float>(48000, 0.0f));
+  tqtest::writeFile(dir / "notes.txt", "0.25 on 1 60 127\n0.5 on 1 62 0  # velocity 0: no click\n");
+  HostRun r = host("render --mono --bundle " + q(kBundle) + " --in " + q(dir / "silence.wav") +
+               " --midi " + q(dir / "notes.txt") + " --out " + q(dir / "midi.wav") + " --block 100");
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_NE(r.out.find("2 MIDI events"), std::string::npos) << r.out;
+  Wav m = readWav(dir / "midi.wav");
+  ASSERT_EQ(m.channels, 1);
+  ASSERT_EQ(m.samples.size(), 48000u);
+  for (size_t i = 0; i < m.samples.size(); ++i) ASSERT_EQ(m.samples[i], i == 12000 ? 1.0f : 0.0f) << i;
+
+  tqtest::writeFile(dir / "bad.txt", "0.25 on 1 60 127\n1 wobble\n");
+  HostRun bad = host("render --mono --bundle " + q(kBundle) + " --in " + q(dir / "silence.wav") +
+                 " --midi " + q(dir / "bad.txt") + " --out " + q(dir / "never.wav"));
+  EXPECT_EQ(bad.rc, 1);
+  EXPECT_NE(bad.err.find("MIDI script line 2"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(dir / "never.wav"));
+}
+
+TEST(MorvelinHost, RenderErrorsLeaveNoOutput) {
+  fs::path dir = tqtest::makeTempDir("errors");
+  fs::path in = noiseFile(dir);
+  tqtest::writeFile(dir / "keep.wav", "previous");
+  struct Case { std::string args, text; };
+  const Case cases[] = {
+      {"--in " + q(dir / "missing.wav"), "cannot read audio file"},
+      {"--in " + q(in) + " --rate 44100", "runs at 48000 Hz but --rate asks 44100 Hz"},
+      {"--in " + q(in) + " --set volume=1", "the plug-in has no parameter 'volume'"},
+      {"--in " + q(in) + " --preset " + q(in), "the plug-in refused chunk 'TGch'"},
+      {"--in " + q(in) + " --set volume=1@0.1", "the plug-in has no parameter 'volume'"},
+  };
+  for (const Case& c : cases) {
+    HostRun r = host("render --bundle " + q(kBundle) + " --out " + q(dir / "keep.wav") + " " + c.args);
+    EXPECT_EQ(r.rc, 1) << c.args;
+    EXPECT_NE(r.err.find(c.text), std::string::npos) << r.err;
+    EXPECT_EQ(tqtest::readFile(dir / "keep.wav"), "previous") << c.args;
+  }
+  size_t files = 0;
+  for (auto& entry : fs::directory_iterator(dir)) {
+    ++files;
+    EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
+  }
+  EXPECT_EQ(files, 2u) << "the input and the untouched output, nothing else";
+}
+
+TEST(MorvelinHost, SessionSavedRestoredAndSavedAgainIsIdentical) {
+  fs::path dir = tqtest::makeTempDir("session");
+  HostRun save = host("session save " + q(dir / "a.chunk") + " --bundle " + q(kBundle));
+  ASSERT_EQ(save.rc, 0) << save.err;
+  EXPECT_NE(save.out.find("saved chunk 'TGch' (16 bytes)"), std::string::npos) << save.out;
+  std::string a = tqtest::readFile(dir / "a.chunk");
+  ASSERT_EQ(a.size(), 16u);
+  EXPECT_EQ(a.substr(0, 4), "TGC1");
+
+  HostRun restore = host("session restore " + q(dir / "a.chunk") + " --save " + q(dir / "b.chunk") +
+                     " --bundle " + q(kBundle));
+  ASSERT_EQ(restore.rc, 0) << restore.err;
+  EXPECT_EQ(tqtest::readFile(dir / "b.chunk"), a);
+
+  std::string bad = a;
+  bad[0] = 'X';
+  tqtest::writeFile(dir / "bad.chunk", bad);
+  HostRun refused = host("session restore " + q(dir / "bad.chunk") + " --save " + q(dir / "c.chunk") +
+                     " --bundle " + q(kBundle));
+  EXPECT_EQ(refused.rc, 1);
+  EXPECT_NE(refused.err.find("bad.chunk': the plug-in refused chunk 'TGch' (result -20009: invalid chunk data)"),
+            std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir / "c.chunk"));
+  HostRun missing = host("session restore " + q(dir / "none.chunk") + " --bundle " + q(kBundle));
+  EXPECT_EQ(missing.rc, 1);
+  EXPECT_NE(missing.err.find("no file"), std::string::npos) << missing.err;
+}
+
+TEST(MorvelinHost, ViewOpensHeadless) {
+  HostRun r = host("view " + q(kBundle) + " --ticks 3");
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, "view: 320 x 200 (width x height), timer ran 3 times\n");
+}
+
+TEST(MorvelinHost, TransportOptionsReachThePlugin) {
+  fs::path dir = tqtest::makeTempDir("transport");
+  // 10 blocks of 48 frames at 48 kHz; at 90 BPM a block moves 1440 ticks (0.0015 quarters).
+  struct Case { std::string options; double tempo, playing, start, step, loopStart, loopEnd; };
+  const Case cases[] = {
+      {"--tempo 90 --position 2", 90, 1, 2.0, 0.0015, 0, 0},
+      {"--tempo 90 --position 1.5 --stopped", 90, 0, 1.5, 0.0, 0, 0},
+      {"--tempo 90 --loop 0:0.003", 90, 1, 0.0, 0.0015, 0.0, 0.003},
+      {"", 120, 1, 0.0, 0.002, 0, 0},
+  };
+  for (const Case& c : cases) {
+    fs::path out = dir / "probe.wav";
+    HostRun r = host("render --mono --bundle " + q(kBundle) + " --rate 48000 --seconds 0.01 --block 48 "
+                     "--set probe=1 --out " + q(out) + " " + c.options);
+    ASSERT_EQ(r.rc, 0) << r.err;
+    Wav w = readWav(out);
+    ASSERT_EQ(w.samples.size(), 480u);
+    for (size_t k = 0; k < 10; ++k) {
+      const float* f = &w.samples[k * 48];
+      double position = c.start + c.step * double(k);
+      if (c.loopEnd > c.loopStart) position = c.loopStart + std::fmod(position - c.loopStart, c.loopEnd - c.loopStart);
+      EXPECT_EQ(f[0], float(c.tempo)) << c.options;
+      EXPECT_EQ(f[1], float(c.playing)) << c.options;
+      EXPECT_NEAR(f[2], position, 1e-6) << c.options << " block " << k;
+      EXPECT_EQ(f[3], c.loopEnd > c.loopStart ? 1.0f : 0.0f) << c.options;
+      EXPECT_NEAR(f[4], c.loopStart, 1e-9);
+      EXPECT_NEAR(f[5], c.loopEnd, 1e-9);
+      EXPECT_EQ(f[6], 4.0f);
+      EXPECT_EQ(f[7], 4.0f);
+      EXPECT_EQ(f[8], 0.0f);
+    }
+  }
+}
