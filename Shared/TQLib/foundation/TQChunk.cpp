@@ -507,6 +507,19 @@ bool TQChunk::LoadFromFile(const char* path, bool quiet)
     if (got != static_cast<std::size_t>(size))
         return false;  // the chunk keeps what it held
 
+    // The header is judged before the cells are taken, so a refused file leaves the chunk as it was.
+    const std::size_t fileCells = static_cast<std::size_t>(size) / 4;
+    if (fileCells < kTQChunkHeaderCells)
+        return false;
+    const auto headerSize = static_cast<int32_t>(buffer[0]);
+    if (!isAcceptedChunkMagic(buffer[4]) || headerSize < kTQChunkHeaderCells ||
+        static_cast<std::size_t>(headerSize) > fileCells)
+    {
+        if (!quiet)
+            showInvalidFormat();
+        return false;
+    }
+
     owned.swap(buffer);
     cells = reinterpret_cast<unsigned char*>(owned.data());
     capacityCells = static_cast<std::size_t>(size) / 4;
