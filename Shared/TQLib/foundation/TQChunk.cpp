@@ -752,14 +752,19 @@ int TQStreamChunk::readNext4Bytes()
     return static_cast<int>(v);
 }
 
-bool TQStreamChunk::LoadFromFile(const char* path)
+bool TQStreamChunk::openFile(const char* path, bool forWrite)
 {
     close();
     headerRead = false;
     error = false;
     fileCell = 0;
     fileCells = 0;
-    if (!usablePath(path) || !stream.openForRead(path))
+    return usablePath(path) && (forWrite ? stream.openForWrite(path) : stream.openForRead(path));
+}
+
+bool TQStreamChunk::LoadFromFile(const char* path)
+{
+    if (!openFile(path, false))
         return false;
     fileCells = static_cast<std::size_t>(stream.getFileBytes()) / 4;
     if (!readHeader(false))
@@ -769,12 +774,7 @@ bool TQStreamChunk::LoadFromFile(const char* path)
 
 bool TQStreamChunk::WriteToFile(const char* path, bool withDescription)
 {
-    close();
-    headerRead = false;
-    error = false;
-    fileCell = 0;
-    fileCells = 0;
-    if (!usablePath(path) || !stream.openForWrite(path))
+    if (!openFile(path, true))
         return false;
     cursor = 0;
     writeHeader(kTQChunkMagicPlain + (withDescription ? 1u : 0u));

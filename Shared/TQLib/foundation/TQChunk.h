@@ -225,6 +225,9 @@ protected:
     void rewindForRead() override;
 
 private:
+    // Closes what was open, clears the read state and opens path for reading or writing.
+    bool openFile(const char* path, bool forWrite);
+
     std::size_t fileCell = 0;   // next cell of the file to read
     std::size_t fileCells = 0;  // whole cells in the file being read
 };
