@@ -82,8 +82,8 @@ int NewMacFileSelector::run(VstFileSelect* select, const char* defaultName, void
     request.title.assign(select->title, strnlen(select->title, sizeof select->title));
 
     const platform::dialogs::Answer answer = platform::dialogs::run(request);
-    if (!answer || answer->empty())
-        return 0;
+    if (!answer || answer->empty() || answer->front().empty())
+        return 0;  // an empty path names no file or folder
     const std::string& chosen = answer->front();
     if (select->returnPath == nullptr || select->returnPathSize <= 0 ||
         chosen.size() >= static_cast<std::size_t>(select->returnPathSize))

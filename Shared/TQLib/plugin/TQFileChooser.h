@@ -22,7 +22,8 @@ public:
     NewMacFileSelector() = default;
     virtual ~NewMacFileSelector() = default;
     // 1 when a path was chosen and copied into the select's return buffer (at most returnPathSize - 1
-    // bytes and a terminator); 0 when cancelled or when the path does not fit.
+    // bytes and a terminator); 0 when cancelled, when the answer is an empty path or when the path does
+    // not fit.
     int run(VstFileSelect* select, const char* defaultName, void* parentWindow);
     virtual int notify(NewMacFileSelector* sender, const char* message);
 };
