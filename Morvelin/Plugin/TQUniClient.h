@@ -12,6 +12,8 @@
 
 #include "Plugin/TQMidiQueue.h"
 #include "Plugin/TQParameterLists.h"
+#include "Plugin/TQUniClientGrains.h"
+#include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientState.h"
 #include "foundation/TQAligned.h"
@@ -190,7 +192,61 @@ public:
 
     TQUniClientEditor* uniEditor = nullptr;
 
+    // ---- Audio engine: block frame, recorder, grains, output mix ----
+    void myprocessReplacing(float** inputs, float** outputs, int frames);
+    // One block of 32 samples of silence, in place, to advance the state without output.
+    void fakeEngineRun();
+    // Executes one due MIDI event.
+    void processEvent(const TQUserEvent& event);
+
+    TQProcessState proc;
+    TQRampBank ramps;
+    TQRecorderState rec;
+    TQGrainState grains;
+    TQOutputState mix;
+
+    // Control-block stages, in their order.
+    void controlBlock();
+    void advanceMidiQueue();
+    void tempoStage();
+    void detectorControl();
+    void recorderControl();
+    void modulationControl();
+    void orbiterControl();
+    void grainControl();
+    void outputControl();
+    void effectControl();
+    void outputGainRamps();
+    void editorControl();
+    // Grain stage parts that later stages fill in.
+    void grainAssign();
+    void grainPitch();
+    void grainPositions();
+    void grainLatch();
+    void grainScheduler();
+    void grainLength();
+    void grainVoiceControl();
+
+    // Audio-path stages, in their order.
+    void detectorAudio();
+    void recorderAudio();
+    void grainAudio();
+    void effectAudio(float& left, float& right);
+    void outputAudio(float& left, float& right);
+    void editorAudio();
+
+    // Recorder parameters 67, 68, 69 and 229.
+    void setRecorderParameter(int index, float value);
+    bool recordingInProgress() const { return rate.recordFlagIfFits > 0.0f; }
+
 private:
+    int processRange(float** inputs, float** outputs, int offset, int frames, bool copyInputs);
+    void transportStage(int frames);
+    void transportStart();
+    void transportStop();
+    void bypassCrossfade(float** outputs, int offset, int frames);
+    void dcBlock(float** outputs, int offset, int frames);
+
     void trace(const char* step);
     void assignWaveTables();
     void init();
