@@ -237,6 +237,8 @@ public:
 
     // Recorder parameters 67, 68, 69 and 229.
     void setRecorderParameter(int index, float value);
+    // Dry/wet envelope parameters 60 and 61.
+    void setOutputParameter(int index, float value);
     bool recordingInProgress() const { return rate.recordFlagIfFits > 0.0f; }
 
 private:

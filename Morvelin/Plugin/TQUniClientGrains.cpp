@@ -159,6 +159,19 @@ RenderFn renderFor(int shape, int interp, bool recordingMask) {
 
 }  // namespace
 
+float tqGrainWindow(int shape, float x) {
+    switch (shape) {
+    case 0: return windowValue<0>(x);
+    case 1: return windowValue<1>(x);
+    case 2: return windowValue<2>(x);
+    case 3: return windowValue<3>(x);
+    case 4: return windowValue<4>(x);
+    case 5: return windowValue<5>(x);
+    case 6: return windowValue<6>(x);
+    default: return windowValue<7>(x);
+    }
+}
+
 void TQUniClient::grainControl() {
     grainAssign();
     grainScheduler();

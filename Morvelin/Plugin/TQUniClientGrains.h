@@ -3,6 +3,9 @@
 // envelope, output gains). Per-voice values are parallel arrays of 64 floats.
 #include <cstdint>
 
+// The value of window shape 0..7 at phase x, as the voices compute it.
+float tqGrainWindow(int shape, float x);
+
 struct TQGrainState {
     static constexpr int kVoices = 64;
     // The latches, each with its own copy of the last trigger.
@@ -70,9 +73,11 @@ struct TQOutputState {
     float dryTarget = 1.0f, wetTarget = 0.0f;
     float reverbAddTarget = 0.0f;
     int32_t law = 0;
+    // Editor cells of the trigger source: its indicator, the indicator x 34, the source x 34.
+    float sourceCells[3] = {};
 
     // Inputs from other stages, neutral until those stages feed them.
-    float envelopeOutput = 0.0f;   // the modulation envelope's output
+    float envelopeOutput = 1.0f;   // the modulation envelope's output (full until it runs)
     float sequencerStep = 1.0f;    // the trigger sequencer's current step value
     float sequencerDryWet = 0.0f;  // its "SqDW" switch
     float sequencerEmit = 0.0f;    // its "SqEmit" switch

@@ -122,3 +122,23 @@ void TQUniClient::outputAudio(float& left, float& right) {
         right = right + inR * r[TQRampBank::kDryLaw1] + proc.reverbR * r[TQRampBank::kReverbAdd];
     }
 }
+
+void TQUniClient::setOutputParameter(int index, float v) {
+    TQParamRecord* r = recordFor(index);
+    if (!r)
+        return;
+    r->value = v;
+    if (index == 60) {
+        rate.dryWetEnvSteps = v * (sysInfo.samplesPerBeat / sysInfo.controlLength) + 2.0f;
+        rate.dryWetEnvStepsInv = 1.0f / rate.dryWetEnvSteps;
+        return;
+    }
+    const float source = std::clamp(std::trunc(std::min(3.0f * v, 2.0f)), 0.0f, 2.0f);
+    r->stepped = source;
+    r->step = (int32_t)source;
+    state.output.mover.checkUpdateVisiblityOnly(source > 0.0f ? 1.0f : 0.0f);
+    const float indicator = source == 2.0f ? notes.velocityFlag : (source == 1.0f ? rec.restartPulse : 0.0f);
+    mix.sourceCells[0] = indicator;
+    mix.sourceCells[1] = indicator * 34.0f;
+    mix.sourceCells[2] = source * 34.0f;
+}

@@ -130,6 +130,10 @@ void TQUniClient::setParameter(int index, float v) {
     case 229:
         setRecorderParameter(index, v);
         break;
+    case 60:
+    case 61:
+        setOutputParameter(index, v);
+        break;
     default:
         // Feature cases keep their value until their handling is in place.
         r->value = v;
