@@ -551,3 +551,99 @@ TEST(UniClientPreset, SaveFilesAndFollowTheBanks) {
     EXPECT_EQ(panels.requests()[0].defaultName, "default");
     EXPECT_EQ(panels.requests()[0].title, "Save Preset");
 }
+
+namespace {
+
+// The first plain snapshot parameter: its value tells which preset was loaded last.
+TQParameterObject* marker(TQUniClient& e) {
+    for (TQParameterObject* p : e.lists.snapshots)
+        if (!p->owner && p->value && !p->persist && !p->isolate)
+            return p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(UniClientPreset, ProgramsStepThroughTheBanks) {
+    auto e = makeEngine();
+    char root[1024] = {};
+    ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", root, sizeof root));
+    const struct {
+        const char* bank;
+        const char* name;
+        float value;
+    } presets[] = {{"A Bank", "a1", 0.11f}, {"A Bank", "a2", 0.12f}, {"B Bank", "b1", 0.21f},
+                   {"Midi Programs", "m1", 0.31f}, {"Midi Programs", "m2", 0.32f}};
+    TQParameterObject* mark = marker(*e);
+    ASSERT_NE(mark, nullptr);
+    for (const auto& p : presets) {
+        *mark->value = p.value;
+        fs::create_directories(fs::path(root) / p.bank);
+        const auto bytes = savedBytes(*e);
+        tqtest::writeFile(fs::path(root) / p.bank / (std::string(p.name) + ".tqpe"), std::string(bytes.begin(), bytes.end()));
+    }
+    *mark->value = 0.0f;
+    e->rescanBankManager();
+    ASSERT_EQ(e->bankManager->bankCount.load(), 3u);
+
+    Messages m;
+    e->setProgram(0);  // the current program: nothing loads
+    EXPECT_EQ(e->presetName, "default");
+    const struct {
+        int program;
+        const char* name;
+        float value;
+        int expectProgram;
+        uint64_t expectBank;
+    } steps[] = {
+        {1, "a2", 0.12f, 1, 0},   // an entry of the current bank
+        {2, "b1", 0.21f, 0, 1},   // past the bank's end: the next bank
+        {1, "m1", 0.31f, 0, 2},
+        {5, "a1", 0.11f, 0, 0},   // past the last bank: bank 0
+        {-1, "m2", 0.32f, 1, 2},  // before bank 0: the last entry of the last bank
+        {-1, "b1", 0.21f, 0, 1},
+    };
+    for (const auto& s : steps) {
+        e->setProgram(s.program);
+        EXPECT_EQ(e->presetName, s.name) << s.program;
+        EXPECT_EQ(*mark->value, s.value) << s.name;
+        EXPECT_EQ(e->getProgram(), s.expectProgram) << s.name;
+        EXPECT_EQ(e->currentBank, s.expectBank) << s.name;
+    }
+    EXPECT_EQ(e->presetFolder, "B Bank");
+    EXPECT_TRUE(m.texts().empty());
+
+    char name[25] = {};
+    e->setProgram(1);  // b1 is alone: on to m1
+    e->setProgram(1);
+    ASSERT_EQ(e->presetName, "m2");
+    e->getProgramName(name);
+    EXPECT_STREQ(name, "m2");
+    EXPECT_TRUE(e->getProgramNameIndexed(0, 0, name));
+    EXPECT_STREQ(name, "m1");
+    e->presetName = std::string(30, 'n');
+    EXPECT_TRUE(e->getProgramNameIndexed(0, -1, name));
+    EXPECT_EQ(std::string(name), std::string(23, 'n'));
+    e->setCurrentProgram(0);
+    e->getProgramName(name);
+    EXPECT_EQ(std::string(name), std::string(23, 'n'));
+
+    std::vector<std::string> midi;
+    e->getMidiPrograms(midi);
+    EXPECT_EQ(midi, (std::vector<std::string>{"m1", "m2"}));
+}
+
+TEST(UniClientPreset, ProgramsWithoutBanksLoadNothing) {
+    auto e = makeEngine();
+    const auto before = fingerprint(*e);
+    e->setProgram(5);
+    EXPECT_EQ(e->getProgram(), 0);
+    e->setProgram(-1);
+    EXPECT_EQ(e->getProgram(), 0);
+    // The bank index stays a bank index: it does not wrap to "no bank".
+    EXPECT_EQ(e->currentBank, 0u);
+    EXPECT_EQ(fingerprint(*e), before);
+    std::vector<std::string> midi;
+    e->getMidiPrograms(midi);
+    EXPECT_TRUE(midi.empty());
+}
