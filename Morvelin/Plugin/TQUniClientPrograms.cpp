@@ -52,14 +52,18 @@ void TQUniClient::setProgram(int program) {
         }
     }
     const std::string name = entry->name;
+    bool loaded = false;
     if (entry->holdsCells()) {
-        loadChunk(*entry, 0, false, false, false, false);
+        loaded = loadChunk(*entry, 0, false, false, false, false);
     } else {
         TQChunk fromFile;
         if (!fromFile.LoadFromFile(entry->filePath.c_str(), true))
             return;
-        loadChunk(fromFile, 0, false, false, false, false);
+        loaded = loadChunk(fromFile, 0, false, false, false, false);
     }
+    // A refused preset leaves the name and folder of the current one.
+    if (!loaded)
+        return;
     presetName = name;
     TQRegistry registry(kProduct);
     char root[1024] = {};

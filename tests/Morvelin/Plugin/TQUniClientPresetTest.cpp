@@ -541,15 +541,34 @@ TEST(UniClientPreset, SaveFilesAndFollowTheBanks) {
     EXPECT_FALSE(e->save((bankA / "missing" / "x.tqpe").string().c_str(), 0));
     EXPECT_EQ(tqtest::readFile(bankA / "First.tqpe"), before);
 
-    // The file chooser proposes the default name and the layer's label.
+    // The panels: the save panel proposes the current name, or a description's preset name while its
+    // file name is the placeholder "name"; the open panel's choice is loaded.
     platform::dialogs::Responder panels;
     platform::dialogs::setBackend(&panels);
     panels.queueCancel();
     EXPECT_FALSE(fresh->save(nullptr, 0));
+    TQPresetDescription d;
+    d.name = "Described";
+    panels.queueCancel();
+    EXPECT_FALSE(fresh->save(nullptr, 0, "tqpe", "Morvelin", &d));
+    panels.queuePath((bankA / "First.tqpe").string());
+    fresh->load(nullptr, 0);
     platform::dialogs::setBackend(nullptr);
-    ASSERT_EQ(panels.requests().size(), 1u);
-    EXPECT_EQ(panels.requests()[0].defaultName, "default");
-    EXPECT_EQ(panels.requests()[0].title, "Save Preset");
+    const auto requests = panels.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].defaultName, "default");
+    EXPECT_EQ(requests[0].title, "Save Preset");
+    ASSERT_FALSE(requests[0].fileTypes.empty());
+    EXPECT_EQ(requests[0].fileTypes[0].description, "Preset File");
+    EXPECT_EQ(requests[0].fileTypes[0].extension, "tqpe");
+    EXPECT_EQ(requests[1].defaultName, "Described");
+    EXPECT_EQ(requests[2].style, platform::dialogs::Style::open);
+    EXPECT_EQ(fresh->presetName, "First");
+    // Everything but program and bank, which a load without applyAll leaves to the banks.
+    auto loaded = fingerprint(*fresh), saved = fingerprint(*e);
+    loaded.resize(loaded.size() - 2);
+    saved.resize(saved.size() - 2);
+    EXPECT_EQ(loaded, saved);
 }
 
 namespace {
@@ -631,6 +650,18 @@ TEST(UniClientPreset, ProgramsStepThroughTheBanks) {
     std::vector<std::string> midi;
     e->getMidiPrograms(midi);
     EXPECT_EQ(midi, (std::vector<std::string>{"m1", "m2"}));
+
+    // A file of a bank moves bank and program to it; a file outside the banks leaves them.
+    ASSERT_TRUE(e->loadPresetFile((fs::path(root) / "A Bank" / "a2.tqpe").string().c_str(), 0, false));
+    EXPECT_EQ(e->currentBank, 0u);
+    EXPECT_EQ(e->getProgram(), 1);
+    const auto outside = tqtest::makeTempDir("loose") / "loose.tqpe";
+    fs::copy_file(fs::path(root) / "B Bank" / "b1.tqpe", outside);
+    ASSERT_TRUE(e->loadPresetFile(outside.string().c_str(), 0, false));
+    EXPECT_EQ(e->currentBank, 0u);
+    EXPECT_EQ(e->getProgram(), 1);
+    EXPECT_EQ(e->presetName, "loose");
+    EXPECT_EQ(*mark->value, 0.21f);
 }
 
 TEST(UniClientPreset, ProgramsWithoutBanksLoadNothing) {
