@@ -27,6 +27,7 @@ struct Probes {
   TestEngineValueProc value = nullptr;
   TestAdapterListProc list = nullptr;
   TestEngineRecordProc record = nullptr;
+  TestAdapterCallbackProc callback = nullptr;
 };
 
 inline std::shared_ptr<Bundle> bundle() {
@@ -52,7 +53,8 @@ inline const Probes& probes() {
     q.value = reinterpret_cast<TestEngineValueProc>(dlsym(handle, "testEngineValue"));
     q.list = reinterpret_cast<TestAdapterListProc>(dlsym(handle, "testAdapterList"));
     q.record = reinterpret_cast<TestEngineRecordProc>(dlsym(handle, "testEngineRecord"));
-    EXPECT_TRUE(q.probe && q.callHost && q.value && q.list && q.record);
+    q.callback = reinterpret_cast<TestAdapterCallbackProc>(dlsym(handle, "testAdapterCallback"));
+    EXPECT_TRUE(q.probe && q.callHost && q.value && q.list && q.record && q.callback);
     dlclose(handle);  // the bundle keeps its own reference
     return q;
   }();

@@ -191,4 +191,6 @@ void* testEngineRecord(AAX_IEffectParameters* instance) {
   return adapter ? adapter->effect() : nullptr;
 }
 
+audioMasterCallback testAdapterCallback() { return &TQAAXWrapperParameters::UniClientCallback; }
+
 }

@@ -42,4 +42,6 @@ typedef float (*TestEngineValueProc)(AAX_IEffectParameters* instance, int index)
 typedef int (*TestAdapterListProc)(AAX_IEffectParameters** out, void** records, int max);
 // The record of an instance's engine.
 typedef void* (*TestEngineRecordProc)(AAX_IEffectParameters* instance);
+// The adapter's host callback.
+typedef audioMasterCallback (*TestAdapterCallbackProc)();
 }
