@@ -40,6 +40,17 @@ public:
     virtual void addArc(double cx, double cy, double radius, double startAngle, double endAngle,
                         bool clockwise) = 0;
     virtual void closePath() = 0;
+    // Adds a kept path to the current one, element by element.
+    void addPath(const Path& path) {
+        for (const Path::Element& e : path.elements) {
+            switch (e.kind) {
+                case Path::Kind::kMove: moveTo(e.point.x, e.point.y); break;
+                case Path::Kind::kLine: addLineTo(e.point.x, e.point.y); break;
+                case Path::Kind::kQuad: addQuadCurveTo(e.control.x, e.control.y, e.point.x, e.point.y); break;
+                case Path::Kind::kClose: closePath(); break;
+            }
+        }
+    }
     virtual void drawPath(PathDrawingMode mode) = 0;
 
     // Shapes drawn at once.

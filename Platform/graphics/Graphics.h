@@ -59,6 +59,22 @@ struct TextStyle {
 
 enum class PathDrawingMode { kFill, kStroke, kFillStroke };
 
+// A path kept for later use: moves, lines, quadratic curves and closes.
+struct Path {
+    enum class Kind { kMove, kLine, kQuad, kClose };
+    struct Element {
+        Kind kind;
+        Point control;  // quadratic curves only
+        Point point;
+    };
+    std::vector<Element> elements;
+
+    void moveTo(double x, double y) { elements.push_back({Kind::kMove, {}, {x, y}}); }
+    void lineTo(double x, double y) { elements.push_back({Kind::kLine, {}, {x, y}}); }
+    void quadTo(double cx, double cy, double x, double y) { elements.push_back({Kind::kQuad, {cx, cy}, {x, y}}); }
+    void close() { elements.push_back({Kind::kClose, {}, {}}); }
+};
+
 // Straight (not premultiplied) 8-bit RGBA pixels, rows top first, width * 4 bytes a row.
 struct Image {
     int width = 0;

@@ -1,5 +1,7 @@
 #include "Platform/view/Compositor.h"
 
+#include "Platform/graphics/CairoContext.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -35,6 +37,10 @@ cairo_surface_t* surfaceFromImage(const graphics::Image& image) {
 }
 
 }  // namespace
+
+Compositor::ContextFactory Compositor::cairoContexts() {
+    return [](cairo_t* cr) -> std::unique_ptr<graphics::Context> { return std::make_unique<graphics::CairoContext>(cr); };
+}
 
 void Compositor::paint(cairo_t* cr, Layer& layer) const {
     if (layer.isHidden()) return;

@@ -20,6 +20,9 @@ public:
 
     explicit Compositor(ContextFactory factory = {}) : factory(std::move(factory)) {}
 
+    // The factory that draws layers with the cairo backend of the graphics layer.
+    static ContextFactory cairoContexts();
+
     // A new ARGB32 surface of width x height with the painted tree, or null for a size that is
     // not positive. The caller destroys it.
     cairo_surface_t* render(Layer& root, int width, int height) const;

@@ -1,13 +1,14 @@
 #pragma once
+#include "foundation/TQBPMChangeManager.h"
 // Base of the library's effects. The tempo-change manager tells every registered effect of
 // tempo, sample-rate and block-size changes through the three hooks below.
 
-class TQEffect {
+class TQEffect : public TQBPMChangeClient {
 public:
     TQEffect();
     virtual ~TQEffect();
 
-    virtual void onBPMChange();
-    virtual void onSRATEChange();
-    virtual void onBlockSizeChange();
+    void onBPMChange() override;
+    void onSRATEChange() override;
+    void onBlockSizeChange() override;
 };

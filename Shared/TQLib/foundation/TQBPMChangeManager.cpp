@@ -2,31 +2,30 @@
 
 #include <algorithm>
 
-#include "effects/TQEffect.h"
 
-void TQBPMChangeManager::addClient(TQEffect* effect) { clients.push_back(effect); }
+void TQBPMChangeManager::addClient(TQBPMChangeClient* effect) { clients.push_back(effect); }
 
-void TQBPMChangeManager::removeClient(TQEffect* effect) {
+void TQBPMChangeManager::removeClient(TQBPMChangeClient* effect) {
     auto it = std::find(clients.begin(), clients.end(), effect);
     if (it != clients.end())
         clients.erase(it);
 }
 
-bool TQBPMChangeManager::isInside(TQEffect* effect) const {
+bool TQBPMChangeManager::isInside(TQBPMChangeClient* effect) const {
     return std::find(clients.begin(), clients.end(), effect) != clients.end();
 }
 
 void TQBPMChangeManager::informClientsBPM() {
-    for (TQEffect* e : clients)
+    for (TQBPMChangeClient* e : clients)
         e->onBPMChange();
 }
 
 void TQBPMChangeManager::informClientsSRate() {
-    for (TQEffect* e : clients)
+    for (TQBPMChangeClient* e : clients)
         e->onSRATEChange();
 }
 
 void TQBPMChangeManager::informClientsBlockSize() {
-    for (TQEffect* e : clients)
+    for (TQBPMChangeClient* e : clients)
         e->onBlockSizeChange();
 }

@@ -2,17 +2,24 @@
 // Effects told of tempo, sample-rate and block-size changes, in registration order.
 #include <vector>
 
-class TQEffect;
+// What the manager calls on its clients; the effect base implements it.
+class TQBPMChangeClient {
+public:
+    virtual ~TQBPMChangeClient() = default;
+    virtual void onBPMChange() = 0;
+    virtual void onSRATEChange() = 0;
+    virtual void onBlockSizeChange() = 0;
+};
 
 class TQBPMChangeManager {
 public:
-    void addClient(TQEffect* effect);     // duplicates allowed
-    void removeClient(TQEffect* effect);  // first equal entry; nothing when absent
-    bool isInside(TQEffect* effect) const;
+    void addClient(TQBPMChangeClient* effect);     // duplicates allowed
+    void removeClient(TQBPMChangeClient* effect);  // first equal entry; nothing when absent
+    bool isInside(TQBPMChangeClient* effect) const;
 
     void informClientsBPM();
     void informClientsSRate();
     void informClientsBlockSize();
 
-    std::vector<TQEffect*> clients;
+    std::vector<TQBPMChangeClient*> clients;
 };

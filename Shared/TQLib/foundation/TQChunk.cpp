@@ -507,6 +507,19 @@ bool TQChunk::LoadFromFile(const char* path, bool quiet)
     if (got != static_cast<std::size_t>(size))
         return false;  // the chunk keeps what it held
 
+    // The header is judged before the cells are taken, so a refused file leaves the chunk as it was.
+    const std::size_t fileCells = static_cast<std::size_t>(size) / 4;
+    if (fileCells < kTQChunkHeaderCells)
+        return false;
+    const auto headerSize = static_cast<int32_t>(buffer[0]);
+    if (!isAcceptedChunkMagic(buffer[4]) || headerSize < kTQChunkHeaderCells ||
+        static_cast<std::size_t>(headerSize) > fileCells)
+    {
+        if (!quiet)
+            showInvalidFormat();
+        return false;
+    }
+
     owned.swap(buffer);
     cells = reinterpret_cast<unsigned char*>(owned.data());
     capacityCells = static_cast<std::size_t>(size) / 4;
@@ -739,14 +752,19 @@ int TQStreamChunk::readNext4Bytes()
     return static_cast<int>(v);
 }
 
-bool TQStreamChunk::LoadFromFile(const char* path)
+bool TQStreamChunk::openFile(const char* path, bool forWrite)
 {
     close();
     headerRead = false;
     error = false;
     fileCell = 0;
     fileCells = 0;
-    if (!usablePath(path) || !stream.openForRead(path))
+    return usablePath(path) && (forWrite ? stream.openForWrite(path) : stream.openForRead(path));
+}
+
+bool TQStreamChunk::LoadFromFile(const char* path)
+{
+    if (!openFile(path, false))
         return false;
     fileCells = static_cast<std::size_t>(stream.getFileBytes()) / 4;
     if (!readHeader(false))
@@ -756,12 +774,7 @@ bool TQStreamChunk::LoadFromFile(const char* path)
 
 bool TQStreamChunk::WriteToFile(const char* path, bool withDescription)
 {
-    close();
-    headerRead = false;
-    error = false;
-    fileCell = 0;
-    fileCells = 0;
-    if (!usablePath(path) || !stream.openForWrite(path))
+    if (!openFile(path, true))
         return false;
     cursor = 0;
     writeHeader(kTQChunkMagicPlain + (withDescription ? 1u : 0u));

@@ -90,7 +90,8 @@ public:
     // Reads the five header cells into the fields. True when the magic is accepted and the size cell is
     // at least 5 and within the data; an unknown magic shows a message unless quiet.
     bool readHeader(bool quiet);
-    // Reads the whole file at path; bounded by the file's size. True when the header is accepted.
+    // Reads the whole file at path; bounded by the file's size. True when the header is accepted; a refused
+    // file leaves the chunk as it was.
     bool LoadFromFile(const char* path, bool quiet);
     // Header write: counting, or writing the cells 0..4 (cell 0 = the cursor on entry).
     void writeHeader(uint32_t magic);
@@ -224,6 +225,9 @@ protected:
     void rewindForRead() override;
 
 private:
+    // Closes what was open, clears the read state and opens path for reading or writing.
+    bool openFile(const char* path, bool forWrite);
+
     std::size_t fileCell = 0;   // next cell of the file to read
     std::size_t fileCells = 0;  // whole cells in the file being read
 };

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <limits>
 #include <new>
 
 namespace {
@@ -11,12 +12,15 @@ constexpr unsigned int kWorkSize = 8192;
 void compress_memory(void* data, unsigned long size, std::vector<unsigned char>& out)
 {
     out.clear();
+    // zlib counts its input in 32 bits: a larger block would be compressed cut short.
+    if (size > std::numeric_limits<uInt>::max() || (data == nullptr && size != 0))
+        return;
     unsigned char work[kWorkSize];
     z_stream zs{};
     if (deflateInit(&zs, 9) != Z_OK)
         return;
     zs.next_in = static_cast<Bytef*>(data);
-    zs.avail_in = static_cast<uInt>(size);  // blocks of 4 GiB and more are not passed
+    zs.avail_in = static_cast<uInt>(size);
     zs.next_out = work;
     zs.avail_out = kWorkSize;
 

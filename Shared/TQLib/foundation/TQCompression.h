@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-// Compresses size bytes at data (zlib stream, level 9) into out; out is emptied first.
+// Compresses size bytes at data (zlib stream, level 9) into out; out is emptied first. A block of 4 GiB
+// or more (or null data) leaves out empty.
 void compress_memory(void* data, unsigned long size, std::vector<unsigned char>& out);
 
 // Inflates the zlib stream at src into dst. Returns the number of bytes produced, or 0xFFFFFFFF when the

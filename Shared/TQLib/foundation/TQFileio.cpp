@@ -22,22 +22,18 @@ std::string withSlash(const char* folder) {
 }
 
 // Some file systems leave the entry type unknown; the entry itself is asked then.
-bool entryIsFolder(const std::string& folder, const struct dirent* e) {
-  if (e->d_type == DT_DIR) return true;
+bool entryIs(const std::string& folder, const struct dirent* e, unsigned char type, mode_t format) {
+  if (e->d_type == type) return true;
   if (e->d_type != DT_UNKNOWN) return false;
   struct stat st;
   std::string full = folder + e->d_name;
-  if (lstat(full.c_str(), &st) != 0) return false;
-  return S_ISDIR(st.st_mode);
+  return lstat(full.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == format;
 }
 
+bool entryIsFolder(const std::string& folder, const struct dirent* e) { return entryIs(folder, e, DT_DIR, S_IFDIR); }
+
 bool entryIsRegularFile(const std::string& folder, const struct dirent* e) {
-  if (e->d_type == DT_REG) return true;
-  if (e->d_type != DT_UNKNOWN) return false;
-  struct stat st;
-  std::string full = folder + e->d_name;
-  if (lstat(full.c_str(), &st) != 0) return false;
-  return S_ISREG(st.st_mode);
+  return entryIs(folder, e, DT_REG, S_IFREG);
 }
 
 template <typename Fn>

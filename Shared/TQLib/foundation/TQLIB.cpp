@@ -12,8 +12,9 @@ struct Globals {
   std::string applicationName = "undefined";
   std::atomic<bool> needsOwnTimer{false};
   std::atomic<bool> multiScroll{false};
-  uint64_t s0 = 0;
-  uint64_t s1 = 0;
+  // Shared by every caller; each word is read and written whole, so threads never tear it.
+  std::atomic<uint64_t> s0{0};
+  std::atomic<uint64_t> s1{0};
 };
 
 Globals& globals() {
@@ -36,8 +37,8 @@ void TQLIB::init(TQAppData& data, int compiledVersion, bool vstguiOk) {
   if (compiledVersion != 1) TQMSGBOX("compiled lib version does not match!");
   if (!vstguiOk) TQMSGBOX("vstgui mismatch compiled %d , init %d  ", 1, 0);
   Globals& g = globals();
-  g.s0 = static_cast<uint64_t>(static_cast<int64_t>(std::rand()));
-  g.s1 = static_cast<uint64_t>(static_cast<int64_t>(std::rand()));
+  g.s0.store(static_cast<uint64_t>(static_cast<int64_t>(std::rand())), std::memory_order_relaxed);
+  g.s1.store(static_cast<uint64_t>(static_cast<int64_t>(std::rand())), std::memory_order_relaxed);
   std::rand();
   std::rand();
 }
@@ -56,19 +57,19 @@ bool TQLIB::getMultiScroll() { return globals().multiScroll; }
 
 float TQLIB::getRandValuexoroshiro() {
   Globals& g = globals();
-  const uint64_t s0 = g.s0;
-  const uint64_t s1 = g.s1;
+  const uint64_t s0 = g.s0.load(std::memory_order_relaxed);
+  const uint64_t s1 = g.s1.load(std::memory_order_relaxed);
   const uint64_t t = s0 ^ (s0 << 23);
-  g.s0 = s1;
-  g.s1 = s1 ^ (s1 >> 5) ^ t ^ (t >> 18);
+  g.s0.store(s1, std::memory_order_relaxed);
+  g.s1.store(s1 ^ (s1 >> 5) ^ t ^ (t >> 18), std::memory_order_relaxed);
   return static_cast<float>(static_cast<double>(s0 + s1) * 0x1p-64);
 }
 
 float TQLIB::getRandValue1_1xoroshiro() { return 2.0f * getRandValuexoroshiro() - 1.0f; }
 
 void TQLIB::setRandomState(uint64_t s0, uint64_t s1) {
-  globals().s0 = s0;
-  globals().s1 = s1;
+  globals().s0.store(s0, std::memory_order_relaxed);
+  globals().s1.store(s1, std::memory_order_relaxed);
 }
 
 int32_t TQLIB::randStep(int32_t x) {

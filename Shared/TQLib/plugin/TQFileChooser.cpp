@@ -82,8 +82,8 @@ int NewMacFileSelector::run(VstFileSelect* select, const char* defaultName, void
     request.title.assign(select->title, strnlen(select->title, sizeof select->title));
 
     const platform::dialogs::Answer answer = platform::dialogs::run(request);
-    if (!answer || answer->empty())
-        return 0;
+    if (!answer || answer->empty() || answer->front().empty())
+        return 0;  // an empty path names no file or folder
     const std::string& chosen = answer->front();
     if (select->returnPath == nullptr || select->returnPathSize <= 0 ||
         chosen.size() >= static_cast<std::size_t>(select->returnPathSize))
@@ -110,6 +110,26 @@ TQFileChooser::~TQFileChooser() = default;
 void TQFileChooser::addFileType(std::string name, std::string extension)
 {
     fileTypes.emplace_back(std::move(name), std::move(extension));
+}
+
+bool TQFileChooser::choose(int32_t command, const std::string& title, std::vector<VstFileType>& types,
+                           char* initialPath, char* returnPath, int32_t returnPathSize, const char* defaultName,
+                           bool grab)
+{
+    VstFileSelect select{};
+    select.command = command;
+    copyCut(select.title, sizeof select.title, title);
+    setTypes(select, types);
+    select.initialPath = initialPath;
+    select.returnPath = returnPath;
+    select.returnPathSize = returnPathSize;
+    NewMacFileSelector selector;
+    if (grab)
+        grabKeys(true);
+    const bool chosen = selector.run(&select, defaultName, nullptr) == 1;
+    if (grab)
+        grabKeys(false);
+    return chosen;
 }
 
 void TQFileChooser::grabKeys(bool grab)
@@ -147,16 +167,8 @@ bool TQFileChooser::load(std::string& path, std::string settingsKey)
     if (!start.empty() && start.back() != '/')
         start += '/';
     char returnPath[kReturnBufferSize] = {};
-
-    VstFileSelect select{};
-    select.command = kVstFileLoad;
-    copyCut(select.title, sizeof select.title, "Choose a file to load");
-    setTypes(select, types);
-    select.initialPath = start.data();
-    select.returnPath = returnPath;
-    select.returnPathSize = kReturnBufferSize;
-    NewMacFileSelector selector;
-    if (selector.run(&select, nullptr, nullptr) != 1)
+    if (!choose(kVstFileLoad, "Choose a file to load", types, start.data(), returnPath, kReturnBufferSize, nullptr,
+                false))
         return false;
     path = returnPath;
     rememberFolder(settingsKey, path, false);
@@ -171,19 +183,7 @@ bool TQFileChooser::save(std::string& path, std::string settingsKey, std::string
     copyCut(returnPath, sizeof returnPath, start);
     if (!start.empty() && start.back() != '/')
         start += '/';
-
-    VstFileSelect select{};
-    select.command = kVstFileSave;
-    copyCut(select.title, sizeof select.title, title);
-    setTypes(select, types);
-    select.initialPath = start.data();
-    select.returnPath = returnPath;
-    select.returnPathSize = kReturnBufferSize;
-    NewMacFileSelector selector;
-    grabKeys(true);
-    const bool chosen = selector.run(&select, defaultName, nullptr) == 1;
-    grabKeys(false);
-    if (!chosen)
+    if (!choose(kVstFileSave, title, types, start.data(), returnPath, kReturnBufferSize, defaultName, true))
         return false;
     if (!fileTypes.empty() && stripAndRepairExtension(returnPath, sizeof returnPath, fileTypes.front().second) == nullptr)
         return false;  // the name with its extension would not fit
@@ -204,15 +204,9 @@ bool TQFileChooser::dir(std::string& path, std::string settingsKey, std::string 
     }
     char returnPath[kReturnBufferSize] = {};
     copyCut(returnPath, sizeof returnPath, path);
-
-    VstFileSelect select{};
-    select.command = kVstDirectorySelect;
-    copyCut(select.title, sizeof select.title, title);
-    select.initialPath = start.empty() ? nullptr : start.data();
-    select.returnPath = returnPath;
-    select.returnPathSize = kReturnBufferSize;
-    NewMacFileSelector selector;
-    if (selector.run(&select, nullptr, nullptr) != 1)
+    std::vector<VstFileType> noTypes;
+    if (!choose(kVstDirectorySelect, title, noTypes, start.empty() ? nullptr : start.data(), returnPath,
+                kReturnBufferSize, nullptr, false))
         return false;
     path = returnPath;
     rememberFolder(settingsKey, path, true);
@@ -231,16 +225,7 @@ bool TQFileChooser::load(char* path, const char* extension, unsigned char** /*da
     else
         types = {makeFileType("Preset file", extension != nullptr ? extension : "")};
     std::string start(path, strnlen(path, kTextPathSize));
-
-    VstFileSelect select{};
-    select.command = kVstFileLoad;
-    copyCut(select.title, sizeof select.title, "Choose a file to load");
-    setTypes(select, types);
-    select.initialPath = start.data();
-    select.returnPath = path;
-    select.returnPathSize = kTextPathSize;
-    NewMacFileSelector selector;
-    return selector.run(&select, nullptr, nullptr) == 1;
+    return choose(kVstFileLoad, "Choose a file to load", types, start.data(), path, kTextPathSize, nullptr, false);
 }
 
 bool TQFileChooser::save(char* path, const char* extension, char* folder, const char* defaultName)
@@ -253,19 +238,7 @@ bool TQFileChooser::save(char* path, const char* extension, char* folder, const 
     else
         types = {makeFileType("Preset file", extension != nullptr ? extension : "")};
     std::string start = folder != nullptr ? std::string(folder) : std::string(path, strnlen(path, kTextPathSize));
-
-    VstFileSelect select{};
-    select.command = kVstFileSave;
-    copyCut(select.title, sizeof select.title, "Choose a file to save");
-    setTypes(select, types);
-    select.initialPath = start.data();
-    select.returnPath = path;
-    select.returnPathSize = kTextPathSize;
-    NewMacFileSelector selector;
-    grabKeys(true);
-    const bool chosen = selector.run(&select, defaultName, nullptr) == 1;
-    grabKeys(false);
-    return chosen;
+    return choose(kVstFileSave, "Choose a file to save", types, start.data(), path, kTextPathSize, defaultName, true);
 }
 
 bool TQFileChooser::dir(char* path, const char* title)
@@ -274,16 +247,8 @@ bool TQFileChooser::dir(char* path, const char* title)
         return false;
     std::vector<VstFileType> types = {makeFileType("Kellmoria file", "wav")};
     std::string start(path, strnlen(path, kTextPathSize));
-
-    VstFileSelect select{};
-    select.command = kVstDirectorySelect;
-    copyCut(select.title, sizeof select.title, title != nullptr ? title : "Select Directory");
-    setTypes(select, types);
-    select.initialPath = start.data();
-    select.returnPath = path;
-    select.returnPathSize = kTextPathSize;
-    NewMacFileSelector selector;
-    return selector.run(&select, nullptr, nullptr) == 1;
+    return choose(kVstDirectorySelect, title != nullptr ? title : "Select Directory", types, start.data(), path,
+                  kTextPathSize, nullptr, false);
 }
 
 // ---------------------------------------------------------------------------------------------------------

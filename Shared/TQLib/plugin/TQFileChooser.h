@@ -2,6 +2,7 @@
 // Open, save and folder dialogs of a plug-in. The string forms remember the last folder of a dialog
 // under a settings key of the caller's choice ("notset": no memory); the text forms take the folder
 // from the caller.
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +10,7 @@
 class AudioEffectX;
 class TQChunkableClass;
 struct VstFileSelect;
+struct VstFileType;
 
 // Settings key that gives a dialog no folder memory.
 inline constexpr const char* kTQFileChooserNoKey = "notset";
@@ -20,7 +22,8 @@ public:
     NewMacFileSelector() = default;
     virtual ~NewMacFileSelector() = default;
     // 1 when a path was chosen and copied into the select's return buffer (at most returnPathSize - 1
-    // bytes and a terminator); 0 when cancelled or when the path does not fit.
+    // bytes and a terminator); 0 when cancelled, when the answer is an empty path or when the path does
+    // not fit.
     int run(VstFileSelect* select, const char* defaultName, void* parentWindow);
     virtual int notify(NewMacFileSelector* sender, const char* message);
 };
@@ -52,6 +55,10 @@ public:
     const std::vector<std::pair<std::string, std::string>>& getFileTypes() const { return fileTypes; }
 
 private:
+    // Runs one dialog into returnPath (returnPathSize bytes); true when a path was chosen. grab hands
+    // the editor's keys to the dialog while it shows.
+    bool choose(int32_t command, const std::string& title, std::vector<VstFileType>& types, char* initialPath,
+                char* returnPath, int32_t returnPathSize, const char* defaultName, bool grab);
     void grabKeys(bool grab);
     std::string startFolder(const std::string& path, const std::string& settingsKey) const;
     void rememberFolder(const std::string& settingsKey, const std::string& chosen, bool isFolder) const;

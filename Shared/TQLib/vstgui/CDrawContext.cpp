@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "Platform/graphics/Utf8.h"
 #include "vstgui/CFrame.h"
@@ -59,10 +60,10 @@ std::string textAsUtf8(const char* text) {
 }
 
 CDrawContext::CDrawContext(CFrame* frame, void* systemContext, void* window)
-    : systemContext(systemContext),
+    : cgContext(static_cast<pg::Context*>(systemContext)),
+      systemContext(systemContext),
       window(window),
-      frame(frame),
-      cgContext(static_cast<pg::Context*>(systemContext)) {
+      frame(frame) {
     if (frame) clipRect = frame->getViewSize();
     else clipRect = {0, 0, 1000, 1000};
     if (cgContext) {
@@ -197,6 +198,135 @@ void CDrawContext::lineTo(const CPoint& p) {
         endDrawing();
     }
     penLocation = to;
+}
+
+void CDrawContext::drawLines(const CPoint* points, const long& count) {
+    if (!cgContext || !points || count <= 0) return;
+    std::vector<pg::Point> ends(static_cast<std::size_t>(count) * 2);
+    for (std::size_t i = 0; i < ends.size(); ++i)
+        ends[i] = {double(points[i].x + offset.x), double(points[i].y + offset.y)};
+    beginDrawing();
+    applyDash();
+    halfPixelShift();
+    cgContext->strokeLineSegments(ends.data(), ends.size());
+    endDrawing();
+}
+
+void CDrawContext::drawShapePath(CDrawStyle style) {
+    cgContext->drawPath(style == kStyleFilled         ? pg::PathDrawingMode::kFill
+                        : style == kStyleFilledStroked ? pg::PathDrawingMode::kFillStroke
+                                                       : pg::PathDrawingMode::kStroke);
+}
+
+void CDrawContext::drawPolygon(const CPoint* points, long count, CDrawStyle style, bool close) {
+    if (!cgContext || !points || count <= 0) return;
+    beginDrawing();
+    applyDash();
+    cgContext->beginPath();
+    cgContext->moveTo(double(points[0].x + offset.x), double(points[0].y + offset.y));
+    for (long i = 1; i < count; ++i) cgContext->addLineTo(double(points[i].x + offset.x), double(points[i].y + offset.y));
+    if (close) cgContext->closePath();
+    drawShapePath(style);
+    endDrawing();
+}
+
+void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
+    if (!cgContext) return;
+    const CRect r{rect.left + offset.x, rect.top + offset.y, rect.right + offset.x, rect.bottom + offset.y};
+    const double w = double(r.right - r.left), h = double(r.bottom - r.top);
+    beginDrawing();
+    cgContext->beginPath();
+    if (w != h) {
+        // A flat ellipse would need a singular transformation: nothing is drawn.
+        if (w == 0 || h == 0) {
+            endDrawing();
+            return;
+        }
+        cgContext->saveState();
+        cgContext->translate(double(r.left) + w / 2, double(r.top) + h / 2);
+        cgContext->scale(w / 2, h / 2);
+        cgContext->moveTo(1, 0);
+        cgContext->addArc(0, 0, 1, 0, 2 * std::numbers::pi, false);
+        cgContext->closePath();
+        cgContext->restoreState();
+    } else {
+        const double radius = w / 2;
+        cgContext->moveTo(double(r.left) + w / 2 + radius, double(r.top) + w / 2);
+        cgContext->addArc(double(r.left) + w / 2, double(r.top) + w / 2, radius, 0, 2 * std::numbers::pi, false);
+        cgContext->closePath();
+    }
+    drawShapePath(style);
+    endDrawing();
+}
+
+void CDrawContext::drawArc(const CRect& rect, float startAngle, float endAngle, CDrawStyle style) {
+    if (!cgContext) return;
+    const CRect r{rect.left + offset.x, rect.top + offset.y, rect.right + offset.x, rect.bottom + offset.y};
+    const CCoord hw = (r.right - r.left) / 2, hh = (r.bottom - r.top) / 2;
+    beginDrawing();
+    applyDash();
+    if (hw == 0 || hh == 0) {  // a singular transformation: nothing to draw
+        endDrawing();
+        return;
+    }
+    const double a0 = -double(startAngle) * std::numbers::pi / 180;
+    const double a1 = -double(endAngle) * std::numbers::pi / 180;
+    cgContext->beginPath();
+    cgContext->saveState();
+    cgContext->translate(double(r.left + hw), double(r.top + hh));
+    cgContext->scale(double(hw), double(hh));
+    cgContext->rotate(-std::numbers::pi / 2);
+    cgContext->moveTo(std::cos(a0), std::sin(a0));
+    cgContext->addArc(0, 0, 1, a0, a1, true);
+    cgContext->restoreState();
+    drawShapePath(style);
+    endDrawing();
+}
+
+void CDrawContext::drawPoint(const CPoint& p, CColor color) {
+    const long oldWidth = lineWidth;
+    const CColor oldColor = frameColor;
+    setLineWidth(1);
+    setFrameColor(color);
+    moveTo(p);
+    lineTo({p.x + 1, p.y});
+    setFrameColor(oldColor);
+    setLineWidth(oldWidth);
+}
+
+pg::Path CDrawContext::roundedRect(const pg::Rect& r, double radius, bool roundTop) {
+    const double x = r.x, y = r.y, w = r.width, h = r.height, q = radius;
+    pg::Path path;
+    path.moveTo(x + q, y);
+    path.lineTo(x + w - q, y);
+    path.quadTo(x + w, y, x + w, y + (roundTop ? q : 0));
+    path.lineTo(x + w, y + h - q);
+    path.quadTo(x + w, y + h, x + w - q, y + h);
+    path.lineTo(x + q, y + h);
+    path.quadTo(x, y + h, x, y + h - q);
+    path.lineTo(x, y + q);
+    path.quadTo(x, y, x + (roundTop ? q : 0), y);
+    return path;
+}
+
+pg::Context* CDrawContext::beginCGContext(bool) {
+    if (!cgContext) return nullptr;
+    cgContext->saveState();
+    cgContext->clipToRect(toRect(clipRect));
+    return cgContext;
+}
+
+void CDrawContext::releaseCGContext(pg::Context* context) {
+    if (!context) return;
+    context->restoreState();
+    needsSync = true;
+}
+
+void CDrawContext::applySettingsTo(pg::Context& target) const {
+    target.setStrokeColor(scaled(frameColor));
+    target.setFillColor(scaled(fillColor));
+    target.setLineWidth(double(lineWidth));
+    target.setShouldAntialias(drawMode == kDrawModeAntialias);
 }
 
 void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {

@@ -285,6 +285,29 @@ TEST(TQChunk, LoadFromFile)
     EXPECT_FALSE(chunk.LoadFromFile(dir.c_str(), true));
 }
 
+TEST(TQChunk, RefusedFileKeepsWhatTheChunkHeld)
+{
+    chunktest::setProductGlobals();
+    const auto dir = tqtest::makeTempDir();
+    const std::vector<int32_t> good = concat(header(7), {5, 6});
+    tqtest::writeFile(dir / "good.bin", bytesOfCells(good));
+    tqtest::writeFile(dir / "foreign.bin", bytesOfCells(concat(header(7, 12345), {1, 2})));
+    tqtest::writeFile(dir / "size.bin", bytesOfCells(concat(header(9), {1, 2})));
+    tqtest::writeFile(dir / "short.bin", "abc");
+    for (const char* bad : {"foreign.bin", "size.bin", "short.bin"})
+    {
+        TQChunk chunk;
+        ASSERT_TRUE(chunk.LoadFromFile((dir / "good.bin").c_str(), true));
+        EXPECT_EQ(chunk.getInt(), 5);
+        EXPECT_FALSE(chunk.LoadFromFile((dir / bad).c_str(), true)) << bad;
+        EXPECT_EQ(chunk.magic, kTQChunkMagicPlain) << bad;
+        EXPECT_EQ(chunk.sizeCells, 7) << bad;
+        EXPECT_EQ(cellsOf(chunk, 7), good) << bad;
+        EXPECT_EQ(chunk.getInt(), 6) << bad;  // the reader goes on where it was
+        EXPECT_FALSE(chunk.readError()) << bad;
+    }
+}
+
 TEST(TQStreamChunk, SizeCellIsPatchedWhenClosed)
 {
     chunktest::setProductGlobals();

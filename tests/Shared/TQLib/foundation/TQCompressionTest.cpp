@@ -114,3 +114,15 @@ TEST(TQCompression, CompressedDataRestoresOnlyTheExactSize)
     empty.uncompressedSize = 10;
     EXPECT_EQ(empty.unCompress(), nullptr);
 }
+
+// A block that zlib cannot take in one piece is refused (empty output) rather than compressed cut short.
+TEST(TQCompression, RefusesBlocksItCannotTakeWhole)
+{
+    unsigned char byte = 'x';
+    std::vector<unsigned char> out = {1, 2, 3};
+    compress_memory(&byte, (1ul << 32) + 1, out);  // would be cut to its first byte
+    EXPECT_TRUE(out.empty());
+    out = {1, 2, 3};
+    compress_memory(nullptr, 5, out);
+    EXPECT_TRUE(out.empty());
+}

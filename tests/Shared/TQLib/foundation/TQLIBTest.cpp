@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "Platform/notify/Notify.h"
 #include "foundation/TQLIB.h"
@@ -64,6 +65,26 @@ TEST(TQLIB, XorshiftGeneratorSteps) {
     ASSERT_GE(v, 0.0f);
     ASSERT_LE(v, 1.0f);
   }
+}
+
+TEST(TQLIB, XorshiftGeneratorServesSeveralThreads) {
+  // Engines on different audio threads draw from the one generator (a race detector build checks
+  // that they share it without a data race).
+  TQLIB::setRandomState(1, 2);
+  auto draw = [] {
+    for (int i = 0; i < 20000; ++i) {
+      const float v = TQLIB::getRandValuexoroshiro();
+      if (!(v >= 0.0f && v <= 1.0f)) return false;
+    }
+    return true;
+  };
+  bool okA = false, okB = false;
+  std::thread a([&] { okA = draw(); });
+  std::thread b([&] { okB = draw(); });
+  a.join();
+  b.join();
+  EXPECT_TRUE(okA);
+  EXPECT_TRUE(okB);
 }
 
 TEST(TQLIB, SharedSeedSteps) {

@@ -1,4 +1,5 @@
 #include "ChunkTestSupport.h"
+#include "RecordingUndoClient.h"
 
 #include "foundation/TQChunk.h"
 #include "foundation/TQChunkableClass.h"
@@ -17,61 +18,16 @@ using namespace chunktest;
 namespace {
 
 // A plug-in base that keeps a few parameters, saves them as its whole state and counts every call the
-// undo manager makes.
-class RecordingBase : public TQUndoClient
+// undo manager makes, including the notices.
+class RecordingBase : public tqtest::RecordingUndoClient<TQUndoClient>
 {
 public:
-    std::vector<float> params = std::vector<float>(8, 0.0f);
-    int saves = 0, loads = 0, backups = 0, restores = 0, notifies = 0;
-    std::vector<std::pair<int, float>> sets;
-    TQUndoManager* pushDuringLoad = nullptr;  // pushes an entry from inside a load
-
-    class State : public TQChunkableClass
-    {
-    public:
-        explicit State(RecordingBase& b) : base(b) {}
-        int read(TQChunk& c, bool) override
-        {
-            for (float& p : base.params)
-                p = c.getFloat();
-            return 1;
-        }
-        void write(TQChunk& c) override
-        {
-            for (float p : base.params)
-                c.addFloat(p);
-        }
-        RecordingBase& base;
-    };
-
-    void save(TQChunk& chunk, int, TQPresetDescription*) override
-    {
-        ++saves;
-        State s(*this);
-        saveClass(&s, chunk);
-    }
-    bool loadWithFadeInOut(TQChunk& chunk, int) override
-    {
-        ++loads;
-        if (pushDuringLoad != nullptr)
-            pushDuringLoad->createUndo();
-        State s(*this);
-        return loadClass(&s, chunk);
-    }
-    void backupSnapIso() override { ++backups; }
-    void restoreSnapIso() override { ++restores; }
+    int notifies = 0;
     int TQ_notify(TQ_Notify_Event e) override
     {
         EXPECT_EQ(e, TQ_Notify_SnapshotLoaded);
         ++notifies;
         return 0;
-    }
-    float getParameter(int id) override { return id >= 0 && id < 8 ? params[id] : 0.0f; }
-    void setParameter(int id, float v) override
-    {
-        sets.emplace_back(id, v);
-        if (id >= 0 && id < 8)
-            params[id] = v;
     }
 };
 

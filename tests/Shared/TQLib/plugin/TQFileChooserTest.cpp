@@ -268,3 +268,21 @@ TEST(TQFileChooser, ClassFilesThroughDialogs)
     EXPECT_EQ(back.name, "Map One");
     EXPECT_EQ(d.last().initialFolder, dir.string() + "/");
 }
+
+TEST(TQFileChooser, AnEmptyAnswerIsNoChoice)
+{
+    Dialogs d;
+    Plugin plugin;
+    setkeyvalue("mapFolder", "/kept/");
+    Numbers n;
+    d.responder.queuePath("");
+    EXPECT_FALSE(saveClass(&n, &plugin, "Controller Map", "tqcc", "mapFolder"));
+    EXPECT_FALSE(std::filesystem::exists(".tqcc"));  // nothing lands in the working folder
+    EXPECT_EQ(setting("mapFolder"), "/kept/");
+
+    TQFileChooser chooser(&plugin, "Preset File", "tqpe");
+    char text[TQFileChooser::kTextPathSize] = "/start/";
+    d.responder.queuePath("");
+    EXPECT_FALSE(chooser.load(text, "tqpe", nullptr, nullptr));
+    EXPECT_STREQ(text, "/start/");
+}

@@ -1,4 +1,5 @@
 #include "TestHost.h"
+#include "tests/Shared/TQLib/foundation/RecordingUndoClient.h"
 
 #include "foundation/TQChunk.h"
 #include "foundation/TQChunkableClass.h"
@@ -180,53 +181,11 @@ TEST(TQPluginBase, MidiDeviceLayerIsEmpty)
 namespace {
 
 // A plug-in whose whole state is a few parameters, counting the calls of the undo manager.
-class RecordingPlugin : public TQPluginBase
+class RecordingPlugin : public tqtest::RecordingUndoClient<TQPluginBase>
 {
 public:
-    RecordingPlugin() : TQPluginBase(nullptr, 1, 4, false) {}
+    RecordingPlugin() : RecordingUndoClient(nullptr, 1, 4, false) {}
     void processReplacing(float**, float**, int) override {}
-
-    class State : public TQChunkableClass
-    {
-    public:
-        explicit State(RecordingPlugin& p) : plugin(p) {}
-        int read(TQChunk& c, bool) override
-        {
-            for (float& v : plugin.values)
-                v = c.getFloat();
-            return 1;
-        }
-        void write(TQChunk& c) override
-        {
-            for (float v : plugin.values)
-                c.addFloat(v);
-        }
-        RecordingPlugin& plugin;
-    };
-
-    void save(TQChunk& chunk, int, TQPresetDescription*) override
-    {
-        ++saves;
-        State s(*this);
-        saveClass(&s, chunk);
-    }
-    bool loadWithFadeInOut(TQChunk& chunk, int) override
-    {
-        ++loads;
-        State s(*this);
-        return loadClass(&s, chunk);
-    }
-    void backupSnapIso() override { ++backups; }
-    void restoreSnapIso() override { ++restores; }
-    void setParameter(int index, float value) override
-    {
-        if (index >= 0 && index < 4)
-            values[index] = value;
-    }
-    float getParameter(int index) override { return index >= 0 && index < 4 ? values[index] : 0.0f; }
-
-    float values[4] = {0, 0, 0, 0};
-    int saves = 0, loads = 0, backups = 0, restores = 0;
 };
 
 }  // namespace
@@ -239,25 +198,25 @@ TEST(TQPluginBase, ServesTheUndoManager)
     undo.setPluginBase(&plugin);
     undo.registerAutoID(1);
 
-    plugin.values[0] = 0.5f;
+    plugin.params[0] = 0.5f;
     undo.createUndo();  // snapshot
-    plugin.values[0] = 0.75f;
-    plugin.values[1] = 0.25f;
+    plugin.params[0] = 0.75f;
+    plugin.params[1] = 0.25f;
     undo.createUndo(1L);  // value entry through getParameter
     plugin.setParameterAutomated(1, 0.125f);
 
     ASSERT_TRUE(undo.doUndo());
-    EXPECT_EQ(plugin.values[1], 0.25f);
+    EXPECT_EQ(plugin.params[1], 0.25f);
     ASSERT_TRUE(undo.doUndo());
-    EXPECT_EQ(plugin.values[0], 0.5f);
+    EXPECT_EQ(plugin.params[0], 0.5f);
     EXPECT_EQ(plugin.saves, 2);
     EXPECT_EQ(plugin.loads, 1);
     EXPECT_EQ(plugin.backups, 1);
     EXPECT_EQ(plugin.restores, 1);
     ASSERT_TRUE(undo.doRedo());
     ASSERT_TRUE(undo.doRedo());
-    EXPECT_EQ(plugin.values[0], 0.75f);
-    EXPECT_EQ(plugin.values[1], 0.125f);
+    EXPECT_EQ(plugin.params[0], 0.75f);
+    EXPECT_EQ(plugin.params[1], 0.125f);
     EXPECT_EQ(plugin.loads, 2);
 }
 

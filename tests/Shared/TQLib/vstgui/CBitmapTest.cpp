@@ -44,6 +44,14 @@ TEST_F(BundleFixture, LoadsNumberedAndNamedResourcesLazily) {
     EXPECT_TRUE(named->isLoaded());
     EXPECT_FALSE(named->getNoAlpha());
 
+    auto* untouched = new CBitmap(CResourceDescription(7));
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    CRect empty{4, 4, 4, 9};
+    untouched->draw(&context, empty, CPoint());
+    EXPECT_FALSE(untouched->isLoaded());  // an empty rectangle does not load
+    untouched->forget();
+
     auto* missing = new CBitmap(CResourceDescription(8), 0);
     EXPECT_FALSE(missing->isLoaded());
     gBundleRef = nullptr;
@@ -80,12 +88,15 @@ TEST_F(BundleFixture, DrawsTheSourceOffsetOntoTheRectangleOnly) {
 
 TEST_F(BundleFixture, TransparentColourKeysOutExactlyMatchingPixels) {
     CBitmap bitmap(CResourceDescription(7), 0);
+    ASSERT_TRUE(bitmap.getNoAlpha());
     bitmap.setTransparentColor({255, 0, 255, 17});  // alpha plays no part
-    auto keyed = bitmap.createCGImage(true);
+    EXPECT_FALSE(bitmap.getNoAlpha());              // the image now carries the mask
+    auto keyed = bitmap.createCGImage(false);
     ASSERT_TRUE(keyed);
     EXPECT_EQ(keyed->pixels[3], 0);
     for (std::size_t i = 7; i < keyed->pixels.size(); i += 4) EXPECT_EQ(keyed->pixels[i], 255);
-    EXPECT_EQ(bitmap.createCGImage(false)->pixels[3], 255);  // the plain image is untouched
+    bitmap.setTransparentColor({128, 128, 128, 255});  // the mask is applied once only
+    EXPECT_EQ(bitmap.createCGImage(false)->pixels[7], 255);
 
     CBitmap tinted(CResourceDescription("knob.png"), 0);
     tinted.tint({9, 8, 7, 255});

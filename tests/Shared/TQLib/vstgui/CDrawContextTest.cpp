@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Platform/graphics/RecordingContext.h"
 #include "Support.h"
 #include "vstgui/CDrawContext.h"
@@ -95,6 +97,30 @@ TEST(CDrawContext, FontsTextWidthAndTextEncoding) {
                                         "drawText \"Helvetica\" 14 0 \"abcdef\" -1 15 1 1 1 1 0 0"}));
 }
 
+TEST(CDrawContext, BaselineUsesHalfTheHeightRoundedDownAndTruncatesTowardZero) {
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    auto* font = new CFontDesc("Helvetica", 14, 0);  // descent 2.8 in the recording model
+    context.setFont(font);
+    font->forget();
+    context.setClipRect({-100, -100, 100, 100});
+    struct Case {
+        CRect rect;
+        const char* baseline;
+    };
+    // y = trunc(bottom - 0.5 - (bottom - top) / 2 + (14 - 2.8) * 0.5)
+    for (const Case& c : {Case{{0, 0, 10, 20}, "0 15"},      // 20 - 0.5 - 10 + 5.6 = 15.1
+                          Case{{0, 0, 10, 21}, "0 16"},      // 21 - 0.5 - 10 + 5.6 = 16.1, not 15.6
+                          Case{{0, -30, 10, -10}, "0 -14"},  // -14.9 truncates toward zero
+                          Case{{0, 0, 10, 0}, "0 5"}}) {
+        recording.clear();
+        context.drawStringUTF8("a", c.rect, kAlignLeft);
+        const auto drawn = vstguitest::only(recording.calls(), {"drawText"});
+        ASSERT_EQ(drawn.size(), 1u);
+        EXPECT_NE(drawn[0].find(std::string("\"a\" ") + c.baseline + " "), std::string::npos) << drawn[0];
+    }
+}
+
 TEST(CDrawContext, WithoutAPlatformContextEveryCallOnlyChangesFields) {
     auto* context = new CDrawContext(nullptr, nullptr, nullptr);
     context->setFrameColor(kRedCColor);
@@ -140,4 +166,97 @@ TEST(CDrawContext, RotatedAndMultiLineTextFollowTheClipRectangle) {
             EXPECT_EQ(got, c.expected);
         }
     }
+}
+
+TEST(CDrawContext, ShapesFollowTheirArgumentRules) {
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    const CPoint segments[] = {{1, 2}, {5, 2}, {0, 0}, {0, 3}};
+    const CPoint triangle[] = {{0, 0}, {10, 0}, {5, 8}};
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"lines: one stroke call, half-pixel shift for width 1",
+              [&] { context.drawLines(segments, 2); },
+              {"translate 0.5 -0.5", "strokeLineSegments 101 202 105 202 100 200 100 203"}},
+             {"polygon: dashed, closed, no shift",
+              [&] {
+                  context.setLineStyle(kLineStyleOnOff);
+                  context.drawPolygon(triangle, 3, kStyleFilledStroked, true);
+                  context.setLineStyle(kLineStyleSolid);
+              },
+              {"setLineDash 0 1 1", "moveTo 100 200", "addLineTo 110 200", "addLineTo 105 208", "closePath",
+               "drawPath fillStroke"}},
+             {"ellipse: a unit circle scaled to the rectangle, never dashed",
+              [&] {
+                  context.setLineStyle(kLineStyleOnOff);
+                  context.drawEllipse({0, 0, 20, 10}, kStyleFilled);
+                  context.setLineStyle(kLineStyleSolid);
+              },
+              {"translate 110 205", "scale 10 5", "moveTo 1 0", "addArc 0 0 1 0 6.28318531 0", "closePath",
+               "drawPath fill"}},
+             {"circle: radius half the width",
+              [&] { context.drawEllipse({0, 0, 10, 10}, kStyleStroked); },
+              {"moveTo 110 205", "addArc 105 205 5 0 6.28318531 0", "closePath", "drawPath stroke"}},
+             {"arc: integer halves, rotated a quarter turn back, clockwise",
+              [&] { context.drawArc({0, 0, 21, 11}, 0, 90, kStyleFilled); },
+              {"translate 110 205", "scale 10 5", "rotate -1.57079633", "moveTo 1 -0", "addArc 0 0 1 -0 -1.57079633 1",
+               "drawPath fill"}},
+             {"flat ellipse and arc draw nothing",
+              [&] {
+                  context.drawEllipse({0, 0, 20, 0}, kStyleStroked);
+                  context.drawArc({0, 0, 1, 11}, 0, 90, kStyleStroked);
+              },
+              {}},
+         }) {
+        context.setOffset({100, 200});
+        recording.clear();
+        c.draw();
+        EXPECT_EQ(vstguitest::only(recording.calls(), std::initializer_list<const char*>{
+                                                          "setLineDash", "translate", "scale", "rotate", "moveTo",
+                                                          "addLineTo", "addArc", "closePath", "drawPath",
+                                                          "strokeLineSegments"}),
+                  c.expected)
+            << c.what;
+        EXPECT_EQ(recording.saveDepth(), 2) << c.what;  // the context's own two saves only
+    }
+}
+
+TEST(CDrawContext, PointsRoundedRectanglesAndDirectDrawingLeaveTheStateAsItWas) {
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    context.setLineWidth(3);
+    context.setFrameColor(kRedCColor);
+    recording.clear();
+    context.drawPoint({4, 5}, kBlueCColor);
+    EXPECT_EQ(vstguitest::only(recording.calls(), {"setLineWidth", "setStrokeColor", "moveTo", "addLineTo"}),
+              (std::vector<std::string>{"setLineWidth 1", "setStrokeColor 0 0 1 1", "moveTo 4 5", "addLineTo 5 5",
+                                        "setStrokeColor 1 0 0 1", "setLineWidth 3"}));
+    EXPECT_EQ(context.getLineWidth(), 3);
+    EXPECT_EQ(context.getFrameColor(), kRedCColor);
+
+    // Bottom corners are always rounded, the top ones only on request.
+    for (bool roundTop : {false, true}) {
+        recording.clear();
+        recording.addPath(CDrawContext::roundedRect({10, 20, 30, 40}, 4, roundTop));
+        const std::string top = roundTop ? "24" : "20", left = roundTop ? "14" : "10";
+        EXPECT_EQ(recording.calls(),
+                  (std::vector<std::string>{"moveTo 14 20", "addLineTo 36 20", "addQuadCurveTo 40 20 40 " + top,
+                                            "addLineTo 40 56", "addQuadCurveTo 40 60 36 60", "addLineTo 14 60",
+                                            "addQuadCurveTo 10 60 10 56", "addLineTo 10 24",
+                                            "addQuadCurveTo 10 20 " + left + " 20"}));
+    }
+
+    context.setClipRect({1, 2, 11, 22});
+    recording.clear();
+    platform::graphics::Context* direct = context.beginCGContext(false);
+    ASSERT_EQ(direct, &recording);
+    context.releaseCGContext(direct);
+    EXPECT_EQ(recording.calls(), (std::vector<std::string>{"saveState", "clipToRect 1 2 10 20", "restoreState"}));
+    CDrawContext without(nullptr, nullptr, nullptr);
+    EXPECT_EQ(without.beginCGContext(true), nullptr);
+    EXPECT_EQ(without.getCGImage(), nullptr);
 }

@@ -246,3 +246,40 @@ TEST(CView, WithoutLayersInvalidationReachesTheFrameAndVisibleSizeIsClipped) {
     EXPECT_EQ(layer->delegate(), nullptr);
     for (CView* v : {static_cast<CView*>(plain), static_cast<CView*>(bare), static_cast<CView*>(frame)}) v->forget();
 }
+
+TEST(CView, LayersPaintThroughTheCairoBackendInTheViewsOwnCoordinates) {
+    platform::view::HostView host(200, 100);
+    vstguitest::Recorder editor;
+    auto* frame = new CFrame({0, 0, 200, 100}, &host, &editor);
+    auto* native = static_cast<platform::view::View*>(frame->getNativeView());
+    auto* display = new CParamDisplay({10, 20, 70, 40});
+    display->setBackColor({0, 0, 255, 255});
+    display->setValue(0.5f);
+    ASSERT_TRUE(display->attached(frame));
+    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
+    cairo_surface_t* surface = compositor.render(*native->layer(), 200, 100);
+    ASSERT_NE(surface, nullptr);
+    auto pixel = [&](int x, int y) {
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x];
+    };
+    // The background fills the view's own rectangle, top row down (the rectangle rule leaves the
+    // last column and row to the outline, which this display does not draw).
+    EXPECT_EQ(pixel(12, 21), 0xff0000ffu);
+    EXPECT_EQ(pixel(67, 38), 0xff0000ffu);
+    EXPECT_NE(pixel(12, 50), 0xff0000ffu);
+    EXPECT_NE(pixel(5, 21), 0xff0000ffu);
+    // Its value is written in white (antialiased) inside, and only there.
+    int light = 0, lightOutside = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const bool isLight = ((pixel(x, y) >> 16) & 0xff) > 128;
+            (x >= 10 && x < 70 && y >= 20 && y < 40 ? light : lightOutside) += isLight;
+        }
+    EXPECT_GT(light, 5);
+    EXPECT_EQ(lightOutside, 0);
+    cairo_surface_destroy(surface);
+    display->removed(frame);
+    display->forget();
+    frame->forget();
+}

@@ -1,0 +1,433 @@
+#include "Plugin/TQUniClient.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "Platform/runloop/Sleeper.h"
+#include "Plugin/TQUniClientEditor.h"
+#include "foundation/TQChunkBank.h"
+#include "foundation/TQFileio.h"
+#include "foundation/TQLIB.h"
+#include "foundation/TQRegistry.h"
+#include "foundation/TQStringHelpers.h"
+#include "foundation/TQWaveTables.h"
+
+std::function<void(const char*)> TQUniClient::constructionTrace;
+std::optional<uint32_t> TQUniClient::seedOverride;
+std::atomic<long> TQUniClient::bufferAllocations{0};
+
+namespace {
+
+constexpr const char* kProductName = "Morvelin";
+
+std::string withSlash(std::string path) {
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+}  // namespace
+
+void TQUniClient::trace(const char* step) {
+    if (constructionTrace)
+        constructionTrace(step);
+}
+
+TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool internalHost)
+    : TQPluginBase(audioMaster, kNumPrograms, kNumParams, internalHost),
+      sysInfo(64, &memoryManager, &tempoChangeManager, &undoManager) {
+    // The members up to the state blocks are built in declaration order: containers, MIDI queue,
+    // managers, undo manager, context, host chunks, parameter objects and state blocks.
+    trace("TQPluginBase");
+    trace("containers");
+    midiQueue.clear();
+    trace("midiQueue");
+    trace("managers");
+    trace("undoManager");
+    trace("systemInfo");
+    trace("hostChunks");
+    trace("parameterObjects");
+    trace("noteInput");
+    trace("worker");
+
+    // Input copies.
+    inputBufferCapacity = kInputCopyStart;
+    inputBufferLeft = new float[kInputCopyStart]();
+    inputBufferRight = new float[kInputCopyStart]();
+    rate.bypassRampStep = 1.0f / 512.0f;
+    engineBypass = fadeRunning = false;
+    trace("inputCopies");
+
+    initInterPolCurveSqrt(&sqrtCurve, 128);
+    trace("initInterPolCurveSqrt");
+
+    editorMs = 0;
+    rate.tenthSecondSamples = (int32_t)(sysInfo.sampleRate * 0.1f);
+    rate.tenthSecondCounter = 0;
+    trace("timing");
+
+    undoManager.setPluginBase(this);
+    trace("setPluginBase");
+
+    loadGuard = false;
+    chunkInLoad = nullptr;
+    engineState = kEngineRunning;
+    trace("engineState");
+
+    // The callback cannot answer yet when the adapter constructs; the buffer then stays empty.
+    char product[256] = {};
+    getHostProductString(product);
+    product[64] = 0;
+    hostIsAcid = std::strcmp(product, "Sony ACID Pro") == 0;
+    trace("getHostProductString");
+
+    offlineRender = 0;
+    ownTimeInfo = new VstTimeInfo();
+    ignoreProgramChange = 1.0f;
+    audioBusy = 0;
+    engineLock = 0;
+    ccMapEditing = 0;
+    trace("timeInfo");
+
+    setUniqueID(kUniqueId);
+    setNumInputs(2);
+    setNumOutputs(2);
+    canProcessReplacing(true);
+    programsAreChunks(true);
+    trace("identity");
+
+    assignWaveTables();
+    trace("assignWaveTables");
+
+    std::memset(dcBlockerState, 0, sizeof dcBlockerState);
+    denormalGuard = 1e-08f;
+    learnParameter = -1;
+    learnId = 0;
+    appliedId = -1;
+    noteVoices = 64;
+    velocityOffsetIndex = 0;
+    lastVoice = 0;
+    trace("noteDefaults");
+
+    sysInfo.controlLength = 32.0f;
+    sysInfo.controlLengthInt = 32;
+    sysInfo.controlLengthInv = 0.03125f;
+    sysInfo.applySampleRate(sysInfo.sampleRate);
+    sysInfo.controlCounter = 32;
+    sysInfo.owner = this;
+    contextValue = &sysInfo.firstBlockFlag;
+    if (seedOverride)
+        sysInfo.randomSeed = *seedOverride;
+    trace("contextSetup");
+
+    std::memset(silence, 0, sizeof silence);
+    lists.host.fill(nullptr);
+    trace("silence");
+
+    init();
+    trace("init");
+
+    prepareRegistry(kProductName, false, false);
+    trace("prepareRegistry");
+
+    presetName = "default";
+    trace("presetName");
+
+    uniEditor = new TQUniClientEditor(this, internalHost);
+    tqEditor = uniEditor;
+    setEditor(uniEditor);
+    trace("editor");
+
+    CalcInit(false);
+    trace("CalcInit");
+
+    evaluateControlValues();
+    trace("controlValues");
+
+    TQRegistry registry(kProductName);
+    char presetRoot[1024] = {};
+    const bool haveRoot = registry.getkeyvalue("presetpath0", presetRoot, sizeof presetRoot) && presetRoot[0];
+    if (haveRoot)
+        catseperatorifnotthere(presetRoot);
+    trace("settingsOpen");
+
+    bankManager = new TQChunkBankManager("tqpe", 2, 210920);
+    trace("bankManager");
+
+    // Without a preset root there is no default preset: the current folder is never searched.
+    // The load is quiet here: a bad file is reported later, never by a box during construction.
+    if (haveRoot) {
+        defaultPresetPath = std::string(presetRoot) + "default.tqpe";
+        loadPresetFile(defaultPresetPath.c_str(), 0, true);
+    }
+    trace("defaultPreset");
+
+    currentBank = 0;
+    programValue = 0.0f;
+    trace("resetBank");
+
+    rescanBankManager();
+    trace("rescanBankManager");
+
+    numPrograms = kNumPrograms;
+    cEffect.numPrograms = kNumPrograms;
+    programChunkName = "default";
+    trace("programs");
+
+    int allNotesOff = 0;
+    registry.getkeyvalue("allnotesoffafterload", &allNotesOff);
+    allNotesOffAfterLoad = allNotesOff != 0;
+    trace("allNotesOff");
+    trace("settingsClose");
+}
+
+TQUniClient::~TQUniClient() {
+    // Stop the program-change worker and wait until it has left before anything is released.
+    while (!workerHelper.setValue(&engineState, kEngineStopping)) {
+    }
+    while (workerState.load() != 0)
+        platform::runloop::sleepMs(1);
+
+    lists.appDidEnterBackground();
+
+    delete bankManager;
+    bankManager = nullptr;
+    if (!getConstructionFlag())
+        TQLIB::deinit();
+    delete ownTimeInfo;
+    ownTimeInfo = nullptr;
+
+    delete[] inputBufferLeft;
+    delete[] inputBufferRight;
+    inputBufferLeft = inputBufferRight = nullptr;
+    // The members release themselves in reverse order; float arrays leave the memory manager's
+    // list before it goes. The base deletes the editor.
+}
+
+void TQUniClient::assignWaveTables() {
+    waveTables[0] = getSineTable();
+    waveTables[1] = getSawTable();
+    waveTables[2] = getSquareTable();
+    waveTables[3] = getTriTable();
+    waveTables[4] = getSineTableRM();
+    waveTables[5] = getSawTableRM();
+    waveTables[6] = getSquareTableRM();
+    waveTables[7] = getTriTableRM();
+    waveTables[8] = getSquareAliasTable();
+    waveTables[9] = getSineStep();
+    waveTables[10] = getSawStep();
+    waveTables[11] = getSquareStep();
+    waveTables[12] = getTriStep();
+    waveTables[13] = getSineStepRM();
+    waveTables[14] = getSawStepRM();
+    waveTables[15] = getSquareStepRM();
+    waveTables[16] = getTriStepRM();
+    waveTables[17] = getSawAliasTable();
+    waveIntegrals[0] = getWaveIntegral(eSaw);
+    waveIntegrals[1] = getWaveIntegral(eSine);
+    waveIntegrals[2] = getWaveIntegral(eSquare);
+    waveIntegrals[3] = getWaveIntegral(eTri);
+    waveConstants[0] = 0.5f;
+    waveConstants[1] = 1.0f;
+    waveConstants[2] = 0.5f;
+}
+
+float TQUniClient::drawRandom() {
+    sysInfo.randomSeed = sysInfo.randomSeed * 16807u;
+    return (float)(int32_t)sysInfo.randomSeed * 4.656612873077393e-10f;
+}
+
+void TQUniClient::init() {
+    state.registerParameters(lists);
+    for (int id : lists.undoIds)
+        undoManager.registerAutoID(id);
+
+    // Commands that keep their last value.
+    for (auto& c : commandCells)
+        c = TQParamRecord{};
+    commandCells[327].value = 3.0f;
+    commandCells[329].value = 3.0f;
+    commandCells[330].value = 2.0f;
+
+    // Derived forms consistent with the start values.
+    for (const TQValueParamSpec& spec : tqValueParams()) {
+        TQParamRecord* r = state.cell(spec.index);
+        if (!r)
+            continue;
+        if (spec.kind == TQParamKind::Switch || spec.kind == TQParamKind::Choice) {
+            const float n = (float)(spec.steps > 0 ? spec.steps : 1);
+            const float choice = (float)(int)std::min(n * r->value, n - 1.0f);
+            r->stepped = choice;
+            r->step = (int32_t)choice;
+        } else {
+            r->stepped = r->value;
+            r->step = (int32_t)r->value;
+        }
+        r->previous = r->value;
+    }
+
+    // Random pools, in a fixed order of draws.
+    for (float& v : voicePitchRandom)
+        v = drawRandom();
+    for (float& v : voiceStartRandom)
+        v = drawRandom();
+    for (float& v : voicePanRandom)
+        v = drawRandom();
+
+    rate.bufferSizeChoice = recordFor(67)->step;
+
+    setupBuffers();
+}
+
+void TQUniClient::setupBuffers() {
+    state.forEachFloatArray([this](TQArray<float>& a) {
+        a.memoryManager = &memoryManager;
+        a.registerForReset = true;
+        a.aligned = true;
+    });
+    // The reverb's fixed lines (the last twenty of its arrays) do not follow the rate.
+    int n = 0;
+    state.forEachFloatArray([&n](TQArray<float>& a) {
+        if (n >= 44 && n < 64 && a.capacity < 22000u) {
+            ++bufferAllocations;
+            a.alloc(22000);
+        }
+        ++n;
+    });
+}
+
+void TQUniClient::evaluateControlValues() {
+    refreshNoteState();
+    computeTempoValues();
+}
+
+void TQUniClient::prepareRegistry(const char* name, bool a, bool b) {
+    TQRegistry registry(kProductName);
+    int ignore = 0;
+    registry.getkeyvalue("ignorePrgChange", &ignore);
+    for (TQParameterObject* p : lists.settingsBacked)
+        if (p->settingIndex == 0 && p->value)
+            *p->value = (float)ignore;
+    ignoreProgramChange = (float)ignore;
+
+    int keep = 0;
+    registry.getkeyvalue("CC Map Recall isolate", &keep);
+    for (TQParameterObject* p : lists.settingsBacked)
+        if (p->settingIndex == 1 && p->value)
+            *p->value = (float)keep;
+    keepControllerMap = (float)keep;
+
+    int update = 0;
+    registry.getkeyvalue("updatePathes", &update);
+    char content[1024] = {};
+    if (!registry.getkeyvalue("contentpath", content, sizeof content)) {
+        update = 1;
+    } else {
+        struct stat st;
+        if (stat(content, &st) != 0)
+            update = 1;
+    }
+    if (update == 0)
+        return;
+
+    TQPluginBase::prepareRegistry(name, a, b);
+    content[0] = 0;
+    registry.getkeyvalue("contentpath", content, sizeof content);
+    // Without a content folder (no home folder) no folder is laid out: relative paths would
+    // point into the process's current folder.
+    if (!content[0])
+        return;
+    const std::string root = withSlash(content);
+
+    for (const TQSnapLayerInfo& layer : lists.layers) {
+        std::string path = withSlash(root + layer.folder);
+        char key[64];
+        if (!layer.customKey) {
+            std::snprintf(key, sizeof key, "presetpath%u", layer.id);
+            registry.setkeyvalue(key, path.c_str());
+            if (layer.userSubfolder)
+                path += "User/";
+            std::snprintf(key, sizeof key, "presetsavepath%u", layer.id);
+            registry.setkeyvalue(key, path.c_str());
+        } else {
+            char existing[1024] = {};
+            if (registry.getkeyvalue(layer.key.c_str(), existing, sizeof existing) || !layer.createKey)
+                continue;
+            registry.setkeyvalue(layer.key.c_str(), path.c_str());
+            if (layer.userSubfolder)
+                path += "User/";
+            registry.setkeyvalue((layer.key + "save").c_str(), path.c_str());
+        }
+    }
+    registry.setkeyvalue("cc savepath", (root + "CC Maps/").c_str());
+    registry.setkeyvalue("audiofilepath", (root + "Samples/Factory/").c_str());
+}
+
+namespace {
+
+std::string searchFolder(const std::string& root, const std::string& fileName, int depth) {
+    const std::string dir = withSlash(root);
+    std::vector<TQDirHelper> entries;
+    TQ_ScanFolder(dir.c_str(), entries, kTQFilesAndFolders);
+    for (const TQDirHelper& e : entries) {
+        if (!e.isFolder) {
+            if (e.name == fileName)
+                return getFolderName(dir + fileName);
+            continue;
+        }
+        if (depth <= 0)
+            continue;
+        std::string found = searchFolder(dir + e.name + "/", fileName, depth - 1);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string TQUniClient::getFolderForPreset(std::string root, std::string fileName, int /*layer*/) {
+    return searchFolder(root, fileName, kMaxFolderDepth);
+}
+
+void TQUniClient::rescanBankManager() {
+    if (!bankManager)
+        return;
+    TQRegistry registry(kProductName);
+    char root[1024] = {};
+    // Without a preset root nothing is scanned: the current folder is never taken for it.
+    if (!registry.getkeyvalue("presetpath0", root, sizeof root) || !root[0])
+        return;
+    bankManager->scanFolder(root, true);
+}
+
+bool TQUniClient::loadPresetFile(const char* /*path*/, int /*layer*/, bool /*quiet*/) { return false; }
+
+int TQUniClient::getChunk(void** data, bool /*isPreset*/) {
+    if (data)
+        *data = nullptr;
+    return 0;
+}
+
+int TQUniClient::setChunk(void* /*data*/, int /*byteSize*/, bool /*isPreset*/) { return 0; }
+
+float TQUniClient::getParameter(int index) {
+    TQParameterObject* p = lists.hostParameter(index);
+    return p ? p->getCurrentValue() : 0.0f;
+}
+
+void TQUniClient::processReplacing(float** /*inputs*/, float** outputs, int frames) {
+    if (!outputs || frames <= 0)
+        return;
+    audioThreadId.store((unsigned long)pthread_self());
+    audioThreadKnown.store(true);
+    audioBusy = 1;
+    {
+        for (int c = 0; c < 2; ++c)
+            if (outputs[c])
+                std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
+    }
+    audioBusy = 0;
+}

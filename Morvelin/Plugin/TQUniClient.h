@@ -1,0 +1,210 @@
+#pragma once
+// The engine: one plug-in instance in one 32-byte aligned object. It holds the plug-in base, the
+// parameter objects and state blocks, the MIDI queue and controller map, the system context, the
+// host chunks, the editor object, the bank manager and everything the audio engine works on.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Plugin/TQMidiQueue.h"
+#include "Plugin/TQParameterLists.h"
+#include "Plugin/TQUniClientRate.h"
+#include "Plugin/TQUniClientState.h"
+#include "foundation/TQAligned.h"
+#include "foundation/TQBPMChangeManager.h"
+#include "foundation/TQChunk.h"
+#include "foundation/TQInterPolPointCurve.h"
+#include "foundation/TQMemoryManager.h"
+#include "foundation/TQSystemInfo.h"
+#include "foundation/TQThreadHelper.h"
+#include "foundation/TQUndoManager.h"
+#include "plugin/TQPluginBase.h"
+
+class TQChunkBankManager;
+class TQUniClientEditor;
+
+// A controller binding: parameter index and the element of an array parameter.
+struct intshort {
+    int16_t param = 0;
+    int16_t id = 0;
+};
+
+class TQUniClient : public TQAligned, public TQPluginBase {
+public:
+    static constexpr int kNumPrograms = 128;
+    static constexpr int kNumParams = 89;
+    static constexpr int kUniqueId = ('T' << 24) | ('Q' << 16) | ('P' << 8) | 'E';
+    static constexpr int kEngineRunning = 3;
+    static constexpr int kEngineStopping = 6;
+    static constexpr int kInputCopyStart = 512;
+    static constexpr int kReapplyCount = 195;
+
+    // The second argument is accepted and not used; the adapter passes 1.
+    TQUniClient(audioMasterCallback audioMaster, int kind, bool internalHost);
+    ~TQUniClient() override;
+    TQUniClient(const TQUniClient&) = delete;
+    TQUniClient& operator=(const TQUniClient&) = delete;
+
+    // Construction steps are reported here by name, in order, when set (tests record them).
+    static std::function<void(const char*)> constructionTrace;
+    // When set, the random generator starts from this seed instead of the clock.
+    static std::optional<uint32_t> seedOverride;
+    // Counts every buffer allocation of the sample-rate set-up and of the input copies.
+    static std::atomic<long> bufferAllocations;
+
+    // Lifecycle.
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float newRate) override;
+    void setBlockSize(int size) override;
+    void CalcInit(bool flag);
+    void processReplacing(float** inputs, float** outputs, int frames) override;
+
+    // Parameters.
+    void setParameter(int index, float value) override;
+    float getParameter(int index) override;
+
+    // Settings and folders.
+    void prepareRegistry(const char* name, bool a, bool b) override;
+    // The bank folder under root that holds fileName, searched depth-first up to kMaxFolderDepth
+    // folders deep; empty when none.
+    std::string getFolderForPreset(std::string root, std::string fileName, int layer);
+    static constexpr int kMaxFolderDepth = 16;
+    void rescanBankManager() override;
+
+    // Preset files and chunks: not available yet; every call fails and changes nothing.
+    virtual bool loadPresetFile(const char* path, int layer, bool quiet);
+    int getChunk(void** data, bool isPreset) override;
+    int setChunk(void* data, int byteSize, bool isPreset) override;
+
+    TQSystemInfo* getSysInfo() override { return &sysInfo; }
+
+    // The value of every handled identifier as its case stored it last (0 for others).
+    float storedValue(int index);
+    // The value record behind an identifier (parameter object's cell or command cell), or null.
+    TQParamRecord* recordFor(int index);
+    // The 195 identifiers that the set-up sends again, in order.
+    static const int* reapplyIds();
+    static bool isHandled(int index);
+
+    // Draws one value of the shared random generator: x := x * 16807 mod 2^32, int32(x) * 2^-31.
+    float drawRandom();
+
+    // Members, grouped by role.
+    bool loadGuard = false;
+    TQChunk* chunkInLoad = nullptr;
+    std::vector<int> resendIds;
+    std::vector<intshort> controllerMap[128];
+    std::vector<intshort> pressureList;
+    int64_t learnParameter = -1;
+    int64_t learnId = 0;
+    int64_t appliedId = -1;
+
+    const float* waveTables[18] = {};
+    float waveIntegrals[4] = {};
+    float waveConstants[3] = {};
+    float silence[64] = {};
+
+    TQParameterLists lists;
+    std::string presetName = "default";
+    std::string presetName2;
+    std::string presetFolder;
+    // The default preset's path that construction tried; empty when there was no preset root.
+    std::string defaultPresetPath;
+    float* keepNameFlag = nullptr;
+
+    TQMidiQueue midiQueue;
+    float currentInput[2] = {};
+
+    TQMemoryManager memoryManager;
+    TQBPMChangeManager tempoChangeManager;
+    TQUndoManager undoManager;
+    float programValue = 0.0f;
+    TQSystemInfo sysInfo;
+
+    TQChunk hostChunk;
+    TQChunk programChunk;
+    std::string programChunkName;
+
+    TQUniClientState state;
+    TQParamRecord commandCells[kTQHighestParamIndex + 1];
+
+    uint64_t currentBank = 0;
+    TQChunkBankManager* bankManager = nullptr;
+
+    int32_t lastVoice = 0;
+    float denormalGuard = 1e-08f;
+    float velocityOffsets[7] = {1.2e-06f, 2.4e-06f, -1e-07f, 1.5e-06f, -1.7e-06f, 2.1e-06f, -1.9e-06f};
+    int32_t velocityOffsetIndex = 0;
+    int32_t noteVoices = 64;
+    TQInterPolPointCurve sqrtCurve;
+    uint8_t noteOnCounters[128] = {};
+    bool countNotes = false;
+
+    float dcBlockerState[4] = {};
+    VstTimeInfo* ownTimeInfo = nullptr;
+    void* midiFile = nullptr;
+
+    float ignoreProgramChange = 1.0f;
+    float keepControllerMap = 0.0f;
+
+    TQThreadHelper workerHelper;
+    volatile int engineState = kEngineRunning;
+
+    float inputBufferPadding = 0.0f;
+    int32_t inputBufferCapacity = 0;
+    float* inputBufferLeft = nullptr;
+    float* inputBufferRight = nullptr;
+    // Largest block size asked for on the audio thread that the input copies could not take yet.
+    std::atomic<int32_t> pendingInputCapacity{0};
+
+    float bypassPosition = 0.0f;
+    bool engineBypass = false;
+    bool fadeRunning = false;
+    int32_t editorMs = 0;
+
+    bool hostIsAcid = false;
+    std::atomic<uint8_t> audioBusy{0};
+    std::atomic<uint8_t> engineLock{0};
+    std::atomic<uint8_t> ccMapEditing{0};
+    std::atomic<uint8_t> offlineRender{0};
+    bool allNotesOffAfterLoad = false;
+
+    // Flags of the settings and editor cases.
+    float harvesterMode = 0.0f;
+    float settingsPanelShown = 0.0f;
+    float recordingFreeze = 0.0f;
+    float waveformMouseState = 0.0f;
+    float settingsMouseState = 0.0f;
+
+    TQRateDerived rate;
+    TQNoteState notes;
+    // Random values of the grain voices, drawn at start in the order pitch, start, pan.
+    float voicePitchRandom[64] = {};
+    float voiceStartRandom[64] = {};
+    float voicePanRandom[64] = {};
+
+    TQUniClientEditor* uniEditor = nullptr;
+
+private:
+    void trace(const char* step);
+    void assignWaveTables();
+    void init();
+    void setupBuffers();
+    void evaluateControlValues();
+    void refreshNoteState();
+    void computeTempoValues();
+    void applyCalcInit();
+    bool holdProcessing();
+    void releaseProcessing(bool held);
+    bool growInputCopies(int32_t n);
+    void sizeArray(TQArray<float>& array, int32_t n);
+    void sizeGroup(TQArray<float>* arrays, int count, int32_t n, int32_t& length, int32_t& position);
+    bool onAudioThread() const;
+    std::atomic<bool> audioThreadKnown{false};
+    std::atomic<unsigned long> audioThreadId{0};
+};

@@ -1,0 +1,32 @@
+#include "Plugin/TQUniClientEditor.h"
+
+#include "plugin/audioeffect.h"
+
+TQUniClientEditor::TQUniClientEditor(AudioEffect* effect, bool ownTimer)
+    : AEffEditor(effect), ownTimerRequested(ownTimer) {}
+
+void TQUniClientEditor::update() {
+    ++updates;
+    if (isOpen())
+        needsRefresh = true;
+}
+
+bool TQUniClientEditor::getBit(int bit) const {
+    if (bit < 0 || bit > 127)
+        return false;
+    return (visibleKeyMask[bit >> 5] >> (bit & 31)) & 1u;
+}
+
+void TQUniClientEditor::setBit(int bit, bool on) {
+    if (bit < 0 || bit > 127)
+        return;
+    uint32_t& word = visibleKeyMask[bit >> 5];
+    const uint32_t mask = 1u << (bit & 31);
+    const uint32_t before = word;
+    word = on ? (word | mask) : (word & ~mask);
+    if (word == before || !effect)
+        return;
+    audioMasterCallback host = effect->getHostCallback();
+    if (host)
+        host(effect->getAeffect(), kHostOpcodeKeyMask, bit, on ? 1 : 0, nullptr, 0.0f);
+}

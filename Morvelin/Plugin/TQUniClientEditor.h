@@ -1,0 +1,38 @@
+#pragma once
+// The engine's editor object as far as the engine itself needs it: created with the engine,
+// closed until a host opens it, refreshed through update(), and owner of the visible-key mask
+// whose changes it reports to the host.
+#include <cstdint>
+
+#include "plugin/aeffeditor.h"
+
+class TQUniClientEditor : public AEffEditor {
+public:
+    TQUniClientEditor(AudioEffect* effect, bool ownTimer);
+    ~TQUniClientEditor() override = default;
+
+    // Marks the open editor for a full refresh; counts every call.
+    virtual void update();
+    // Sets or clears one bit of the visible-key mask; a change is sent to the host (opcode 51,
+    // index = bit, value 1 set / 0 cleared). Bits outside 0..127 are ignored.
+    void setBit(int bit, bool on);
+    void unsetbit(int bit) { setBit(bit, false); }
+    bool getBit(int bit) const;
+
+    int updateCount() const { return updates; }
+    bool ownTimer() const { return ownTimerRequested; }
+    bool refreshPending() const { return needsRefresh; }
+
+    static constexpr int kHostOpcodeKeyMask = 51;
+    static constexpr int kDesignWidth = 2002;
+    static constexpr int kDesignHeight = 1362;
+
+    uint32_t visibleKeyMask[4] = {1u, 0u, 0u, 0u};
+    uint32_t flagWord = 0;
+    float scale = 1.0f;
+
+private:
+    int updates = 0;
+    bool needsRefresh = false;
+    bool ownTimerRequested = false;
+};

@@ -1,0 +1,132 @@
+// The parameter-setting frame and the cases of the settings panel and the header switches.
+#include <algorithm>
+#include <cmath>
+
+#include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientEditor.h"
+
+namespace {
+
+// choice = trunc(min(n * v, n - 1)); a value that is not a number counts as 0.
+void choiceRecord(TQParamRecord& r, float v, int n) {
+    r.value = v;
+    const float nf = (float)n;
+    float c = std::trunc(std::min(nf * v, nf - 1.0f));
+    if (std::isnan(c))
+        c = 0.0f;
+    c = std::max(c, -2147483648.0f);
+    r.stepped = c;
+    r.step = (int32_t)c;
+}
+
+void switchRecord(TQParamRecord& r, float v) { choiceRecord(r, v, 2); }
+
+const int kReapply[TQUniClient::kReapplyCount] = {
+    327, 328, 329, 63, 330, 331, 332, 67, 229, 291, 289, 290, 295, 292, 293, 93, 94, 296, 297, 298,
+    324, 325, 286, 522, 299, 65, 66, 321, 64, 68, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+    14, 15, 19, 318, 317, 319, 21, 17, 18, 320, 85, 88, 519, 518, 515, 517, 516, 315, 70, 252,
+    514, 48, 47, 46, 316, 314, 49, 267, 253, 255, 72, 251, 89, 465, 241, 466, 469, 467, 237, 243,
+    20, 90, 245, 91, 246, 92, 247, 508, 509,
+    302, 303, 304, 305, 306, 307, 308, 309, 310, 311, 312, 313,
+    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33,
+    34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
+    513, 16, 3, 520, 523, 301, 2, 62, 1, 61, 60, 59, 0, 232, 52, 50, 51, 53, 55, 54,
+    322, 323, 56, 58, 57, 464, 235, 86, 87,
+    470, 471, 472, 473, 474, 475, 476, 477, 478, 479, 480, 481,
+    484, 485, 486, 487, 488, 489, 490, 491, 492, 493, 494, 495,
+    496, 497, 498, 499, 500, 501, 502, 503, 504, 505, 506, 507,
+    510, 511, 512, 71, 326};
+
+}  // namespace
+
+const int* TQUniClient::reapplyIds() { return kReapply; }
+
+bool TQUniClient::isHandled(int i) {
+    return (i >= 0 && i <= 94) || (i >= 229 && i <= 332) || (i >= 464 && i <= 467) || (i >= 469 && i <= 481) ||
+           (i >= 484 && i <= 520) || i == 522 || i == 523;
+}
+
+TQParamRecord* TQUniClient::recordFor(int index) {
+    if (!isHandled(index))
+        return nullptr;
+    if (TQParamRecord* r = state.cell(index))
+        return r;
+    return &commandCells[index];
+}
+
+float TQUniClient::storedValue(int index) {
+    const TQParamRecord* r = recordFor(index);
+    return r ? r->value : 0.0f;
+}
+
+void TQUniClient::setParameter(int index, float v) {
+    if ((unsigned)index > (unsigned)kTQHighestParamIndex)
+        return;
+    TQParamRecord* r = recordFor(index);
+    if (!r)
+        return;
+    auto refresh = [this] {
+        if (uniEditor)
+            uniEditor->update();
+    };
+    switch (index) {
+    case 230:
+    case 231:
+    case 287:
+    case 288:
+        switchRecord(*r, v);
+        refresh();
+        break;
+    case 281:
+        switchRecord(*r, v);
+        refresh();
+        if (r->step > 0)
+            harvesterMode = 1.0f;
+        break;
+    case 282:
+        switchRecord(*r, v);
+        refresh();
+        if (r->step > 0)
+            harvesterMode = 0.0f;
+        break;
+    case 286:
+    case 296:
+    case 297:
+    case 298:
+    case 299:
+        switchRecord(*r, v);
+        break;
+    case 293:
+        choiceRecord(*r, v, 3);
+        setParameter(328, r->stepped);
+        break;
+    case 294:
+        switchRecord(*r, v);
+        refresh();
+        if (r->step > 0)
+            settingsPanelShown = 0.0f;
+        break;
+    case 295:
+        switchRecord(*r, v);
+        if (r->step > 0)
+            recordingFreeze = waveformMouseState;
+        break;
+    case 324:
+        choiceRecord(*r, v, 1);
+        break;
+    case 464:
+        r->value = v;
+        if (recordFor(295)->stepped > 0.0f)
+            recordingFreeze = waveformMouseState;
+        break;
+    case 522:
+        r->value = v;
+        if (settingsMouseState > 0.0f)
+            settingsPanelShown = 0.0f;
+        break;
+    default:
+        // Feature cases keep their value until their handling is in place.
+        r->value = v;
+        break;
+    }
+}

@@ -1,0 +1,56 @@
+// The engine tool, run as a child process with the test's own home and settings folders.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun runTool(const std::string& args) {
+    ToolRun run;
+    const std::string command = std::string("'") + MVL_ENGINE_TOOL + "' " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return run;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        run.out.append(buf, n);
+    run.status = pclose(pipe);
+    return run;
+}
+
+bool has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
+
+}  // namespace
+
+TEST(MvlEngineTool, InfoPrintsTheStartStateAndTheFolderSettings) {
+    const ToolRun run = runTool("info");
+    ASSERT_EQ(run.status, 0) << run.out;
+    for (const char* line : {"parameters 89", "programs 128", "id 'TQPE'", "inputs 2 outputs 2",
+                             "flags replacing chunks editor", "requested program -1", "movers 85 (mode 1: 9)",
+                             "snapshot records 158", "host 0 -> \"Dry Wet\"", "host 88 -> \"MIDI Slice\""})
+        EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
+    for (const char* key : {"installpath", "contentpath", "presetpath0", "presetsavepath0", "cc savepath", "audiofilepath"}) {
+        const std::string prefix = std::string("setting ") + key + " = /";
+        EXPECT_NE(run.out.find(prefix), std::string::npos) << key;
+    }
+}
+
+TEST(MvlEngineTool, RatePrintsTheDerivedValues) {
+    const ToolRun run = runTool("rate 96000");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_TRUE(has(run.out, "detectorDelayLength 2786")) << run.out;
+    EXPECT_TRUE(has(run.out, "bypassRampStep 0.00104166672 (1/960)")) << run.out;
+    const ToolRun base = runTool("rate 44100");
+    EXPECT_TRUE(has(base.out, "reverbGroupLengths 22000 22000 4410 44100 44100 192000 192000 44100 4410 44100 44100 "
+                              "192000 192000 44100 44100 44100 44100 262144"))
+        << base.out;
+    for (const char* bad : {"rate", "rate abc", "rate 48000x", "bogus"})
+        EXPECT_NE(runTool(bad).status, 0) << bad;
+}

@@ -1,0 +1,122 @@
+// The parameter-setting frame and the settings-panel cases.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Plugin/TQUniClientEditor.h"
+#include "TQUniClientTestHost.h"
+
+using enginetest::makeEngine;
+
+namespace {
+
+std::vector<float> allStored(TQUniClient& e) {
+    std::vector<float> v;
+    for (int i = 0; i <= 523; ++i)
+        v.push_back(e.storedValue(i));
+    v.push_back(e.harvesterMode);
+    v.push_back(e.settingsPanelShown);
+    v.push_back(e.recordingFreeze);
+    return v;
+}
+
+}  // namespace
+
+TEST(UniClientSetParameter, FrameAndSettingsCases) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+
+    // Outside the index space or unhandled: nothing changes.
+    int handled = 0;
+    for (int i = 0; i <= 523; ++i)
+        handled += TQUniClient::isHandled(i);
+    EXPECT_EQ(handled, 255);
+    const auto before = allStored(e);
+    for (int index : {524, -1, 100, 95, 228, 333, 463, 468, 482, 483, 521, 1 << 30})
+        e.setParameter(index, 1.0f);
+    EXPECT_EQ(allStored(e), before);
+
+    // Switch and choice records: {index, value, stored choice}.
+    const struct {
+        int index;
+        float value;
+        int choice;
+    } records[] = {{286, 0.49f, 0}, {286, 0.5f, 1}, {299, 1.0f, 1}, {296, 0.7f, 1}, {293, 1.0f, 2},
+                   {293, 0.33333334f, 1}, {293, 0.0f, 0}, {324, 1.0f, 0}, {230, 1.0f, 1}};
+    for (const auto& c : records) {
+        e.setParameter(c.index, c.value);
+        EXPECT_EQ(e.recordFor(c.index)->value, c.value) << c.index;
+        EXPECT_EQ(e.recordFor(c.index)->step, c.choice) << c.index << " " << c.value;
+        EXPECT_EQ(e.recordFor(c.index)->stepped, (float)c.choice) << c.index;
+    }
+    // 293 passes its choice on to 328.
+    e.setParameter(293, 1.0f);
+    EXPECT_EQ(e.storedValue(328), 2.0f);
+
+    // Harvester mode: 282 with 0 leaves it, 281 sets it, 282 clears it.
+    e.harvesterMode = 0.25f;
+    e.setParameter(282, 0.0f);
+    EXPECT_EQ(e.harvesterMode, 0.25f);
+    e.setParameter(281, 1.0f);
+    EXPECT_EQ(e.harvesterMode, 1.0f);
+    e.setParameter(282, 1.0f);
+    EXPECT_EQ(e.harvesterMode, 0.0f);
+
+    // Recording freeze follows the waveform mouse while 295 is on.
+    e.waveformMouseState = 1.0f;
+    e.setParameter(295, 1.0f);
+    EXPECT_EQ(e.recordingFreeze, 1.0f);
+    e.waveformMouseState = 0.0f;
+    e.setParameter(464, 0.3f);
+    EXPECT_EQ(e.recordingFreeze, 0.0f);
+    EXPECT_EQ(e.storedValue(464), 0.3f);
+    e.setParameter(295, 0.0f);
+    e.waveformMouseState = 1.0f;
+    e.setParameter(464, 0.4f);
+    EXPECT_EQ(e.recordingFreeze, 0.0f);
+
+    // The settings panel closes by 294 and by a click beside it (522).
+    e.settingsPanelShown = 1.0f;
+    e.settingsMouseState = 0.0f;
+    e.setParameter(522, 1.0f);
+    EXPECT_EQ(e.settingsPanelShown, 1.0f);
+    e.settingsMouseState = 1.0f;
+    e.setParameter(522, 1.0f);
+    EXPECT_EQ(e.settingsPanelShown, 0.0f);
+    e.settingsPanelShown = 1.0f;
+    e.setParameter(294, 1.0f);
+    EXPECT_EQ(e.settingsPanelShown, 0.0f);
+
+    // Cases that end with a refresh ask the editor; the others do not.
+    const int updates = e.uniEditor->updateCount();
+    for (int index : {230, 231, 281, 282, 287, 288, 294})
+        e.setParameter(index, 0.0f);
+    EXPECT_EQ(e.uniEditor->updateCount(), updates + 7);
+    for (int index : {286, 293, 295, 296, 297, 298, 299, 324, 464})
+        e.setParameter(index, 0.0f);
+    EXPECT_EQ(e.uniEditor->updateCount(), updates + 7);
+
+    // A value that is not a number stores choice 0.
+    e.setParameter(286, __builtin_nanf(""));
+    EXPECT_EQ(e.recordFor(286)->step, 0);
+}
+
+TEST(UniClientEditorStandIn, KeyMaskChangesReachTheHost) {
+    auto engine = makeEngine();
+    TQUniClientEditor& ed = *engine->uniEditor;
+    EXPECT_TRUE(ed.getBit(0));
+    enginetest::host().calls.clear();
+    ed.setBit(5, true);
+    ed.setBit(5, true);  // no change, nothing sent
+    ed.unsetbit(5);
+    ed.setBit(200, true);  // outside the mask
+    std::vector<std::pair<int, VstIntPtr>> sent;
+    for (const auto& c : enginetest::host().calls)
+        if (c.opcode == 51)
+            sent.emplace_back(c.index, c.value);
+    EXPECT_EQ(sent, (std::vector<std::pair<int, VstIntPtr>>{{5, 1}, {5, 0}}));
+    const int before = ed.updateCount();
+    ed.update();
+    EXPECT_EQ(ed.updateCount(), before + 1);
+    EXPECT_FALSE(ed.refreshPending());  // closed: nothing to refresh
+}

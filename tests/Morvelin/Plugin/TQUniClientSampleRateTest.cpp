@@ -1,0 +1,278 @@
+// Sample-rate set-up, coefficient rebuild, suspend and resume.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "TQUniClientTestHost.h"
+#include "effects/TQEffect.h"
+#include "Platform/runloop/Sleeper.h"
+
+using enginetest::makeEngine;
+
+namespace {
+
+// Records every setParameter that reaches it.
+class RecordingEngine : public TQUniClient {
+public:
+    RecordingEngine() : TQUniClient(enginetest::callback, 1, false) {}
+    void setParameter(int index, float value) override {
+        seen.push_back(index);
+        TQUniClient::setParameter(index, value);
+    }
+    std::vector<int> seen;
+};
+
+}  // namespace
+
+TEST(UniClientSampleRate, ReappliesTheParametersInOrder) {
+    auto engine = std::unique_ptr<RecordingEngine>(new RecordingEngine());
+    engine->setSampleRate(48000.0f);
+    // 293 passes its choice to 328 from inside its own case.
+    std::vector<int> ids;
+    for (size_t i = 0; i < engine->seen.size(); ++i)
+        if (!(engine->seen[i] == 328 && i > 0 && engine->seen[i - 1] == 293))
+            ids.push_back(engine->seen[i]);
+    ASSERT_EQ(ids.size(), 195u);
+    EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), 195u);
+    EXPECT_EQ((std::vector<int>(ids.begin(), ids.begin() + 4)), (std::vector<int>{327, 328, 329, 63}));
+    EXPECT_EQ(ids.back(), 326);
+    const auto at = [&](int id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
+    EXPECT_LT(at(330), at(322));
+    // The host parameters left out are 69 and 73 to 84.
+    std::vector<int> hostMissing;
+    for (int id = 0; id <= 88; ++id)
+        if (at(id) == (long)ids.size())
+            hostMissing.push_back(id);
+    EXPECT_EQ(hostMissing, (std::vector<int>{69, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84}));
+    for (int id : ids)
+        EXPECT_TRUE(TQUniClient::isHandled(id)) << id;
+    // Values are sent as stored: nothing changes.
+    EXPECT_EQ(engine->storedValue(327), 3.0f);
+    EXPECT_EQ(engine->storedValue(330), 2.0f);
+}
+
+TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    const TQRateDerived& d = e.rate;
+    // Expected values computed independently in single precision.
+    const struct {
+        float rate;
+        int detector;
+        int g1, g3, g4, g6, g18;
+        int ring;
+        int tenth;
+        float bypass, msPerSample, controlEnv0, controlEnv1, recordEnv1;
+        float band0[4];
+        float band7[4];
+        float split240[2];
+        float onePole49[2];
+        float shelf[5];
+    } cases[] = {
+        {44100.0f, 1280, 22000, 4410, 44100, 192000, 262144, 1920000, 4410, 0.0022675737f, 0.022675736f,
+         0.44830367f, 0.07971926f, 0.0019788463f,
+         {0.007119499f, -0.007119499f, 1.9986578f, -0.9988608f},
+         {0.2640762f, -0.2640762f, 1.6483315f, -0.95774776f},
+         {0.9663774f, 0.016811315f},
+         {0.9965215f, -0.9965093f},
+         {0.99807143f, -1.9821221f, 0.98413765f, -1.9820949f, 0.9822362f}},
+        {96000.0f, 2786, 47891, 9600, 96000, 417959, 524288, 4179592, 9600, 0.0010416667f, 0.010416666f,
+         0.20593949f, 0.036621034f, 0.00090903242f,
+         {0.0032716147f, -0.0032716147f, 1.9994338f, -0.99947655f},
+         {0.1280836f, -0.1280836f, 1.9120566f, -0.97950667f},
+         {0.98441416f, 0.0077929357f},
+         {0.9983991f, -0.99839646f},
+         {0.99911314f, -1.991776f, 0.99268138f, -1.9917703f, 0.9918002f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        e.setSampleRate(c.rate);
+        EXPECT_EQ(d.detectorDelayLength, c.detector);
+        EXPECT_EQ(d.reverbGroupLength[0], c.g1);
+        EXPECT_EQ(d.reverbGroupLength[2], c.g3);
+        EXPECT_EQ(d.reverbGroupLength[3], c.g4);
+        EXPECT_EQ(d.reverbGroupLength[5], c.g6);
+        EXPECT_EQ(d.reverbGroupLength[17], c.g18);
+        EXPECT_EQ(d.shimmerMask, c.g18 - 1);
+        EXPECT_EQ(d.fxMaskA, c.g18 - 1);
+        EXPECT_EQ(d.delayRingLength, c.ring);
+        EXPECT_EQ(d.delayAuxLength, c.ring);
+        EXPECT_EQ(d.tenthSecondSamples, c.tenth);
+        EXPECT_EQ(d.bypassRampStep, c.bypass);
+        EXPECT_FLOAT_EQ(d.msPerSample, c.msPerSample);
+        EXPECT_FLOAT_EQ(d.controlEnvCoefs[0], c.controlEnv0);
+        EXPECT_FLOAT_EQ(d.controlEnvCoefs[1], c.controlEnv1);
+        EXPECT_FLOAT_EQ(d.recordEnvCoefs[1], c.recordEnv1);
+        const float got0[4] = {d.detectorBandB0[0], d.detectorBandB2[0], d.detectorBandA1[0], d.detectorBandA2[0]};
+        const float got7[4] = {d.detectorBandB0[7], d.detectorBandB2[7], d.detectorBandA1[7], d.detectorBandA2[7]};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(got0[i], c.band0[i]) << i;
+            EXPECT_FLOAT_EQ(got7[i], c.band7[i]) << i;
+        }
+        EXPECT_FLOAT_EQ(d.enhanceSplitCoefs[0][0], c.split240[0]);
+        EXPECT_FLOAT_EQ(d.enhanceSplitCoefs[0][1], c.split240[1]);
+        EXPECT_FLOAT_EQ(d.outputOnePole[0], c.onePole49[0]);
+        EXPECT_FLOAT_EQ(d.outputOnePole[1], c.onePole49[1]);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_FLOAT_EQ(d.reverbShelfCoefs[i], c.shelf[i]) << i;
+        // Rate-independent values.
+        EXPECT_FLOAT_EQ(d.reverbTapGainsA[0], 0.21787432f);
+        EXPECT_FLOAT_EQ(d.reverbTapGainsA[3], 0.35252789f);
+        EXPECT_EQ(d.bufferMargin, 73);
+        EXPECT_EQ(d.bufferMarginShort, 41);
+        EXPECT_EQ(d.gridY[0], 144.0f);
+        EXPECT_EQ(d.gridY[15], 0.0f);
+    }
+}
+
+struct RateClient : TQEffect {
+    void onSRATEChange() override { ++told; }
+    int told = 0;
+};
+
+TEST(UniClientSampleRate, RefusedRatesKeepTheLastAcceptedOne) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    RateClient client;
+    e.tempoChangeManager.addClient(&client);
+    const struct {
+        float rate;
+        float context;
+        float bypass;
+    } cases[] = {{11049.9f, 44100.0f, 1.0f / 110.0f},  {196000.1f, 44100.0f, 1.0f / 1960.0f},
+                 {11050.0f, 11050.0f, 1.0f / 110.0f},  {196000.0f, 196000.0f, 1.0f / 1960.0f},
+                 {11049.0f, 196000.0f, 1.0f / 110.0f}, {50.0f, 196000.0f, 1.0f}};
+    for (const auto& c : cases) {
+        e.setSampleRate(c.rate);
+        EXPECT_EQ(e.getSampleRate(), c.rate);
+        EXPECT_EQ(e.sysInfo.sampleRate, c.context) << c.rate;
+        EXPECT_EQ(e.rate.bypassRampStep, c.bypass) << c.rate;
+        EXPECT_EQ(e.rate.detectorDelayLength, (int)(1280.0f * (c.context * 2.2675737e-5f))) << c.rate;
+    }
+    // Told of every rate that differs from the context's, refused or not; not of the same rate.
+    EXPECT_EQ(client.told, 6);
+    e.setSampleRate(196000.0f);
+    EXPECT_EQ(client.told, 6);
+    e.tempoChangeManager.removeClient(&client);
+}
+
+TEST(UniClientSampleRate, RebuildsReuseBuffersAndKeepPositionsInRange) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    e.setSampleRate(96000.0f);
+    const float* ring = e.state.delay.line.data;
+    const size_t entries = e.memoryManager.entries.size();
+    const long allocations = TQUniClient::bufferAllocations.load();
+    for (float r : {96000.0f, 44100.0f, 96000.0f})
+        e.setSampleRate(r);
+    EXPECT_EQ(TQUniClient::bufferAllocations.load(), allocations);
+    EXPECT_EQ(e.memoryManager.entries.size(), entries);
+    EXPECT_EQ(e.state.delay.line.data, ring);
+
+    // Positions: reset only when past the new length.
+    e.rate.detectorDelayIndex = 1500;
+    e.setSampleRate(44100.0f);
+    EXPECT_EQ(e.rate.detectorDelayIndex, 0);
+    e.rate.detectorDelayIndex = 1000;
+    e.setSampleRate(96000.0f);
+    EXPECT_EQ(e.rate.detectorDelayIndex, 1000);
+
+    // CalcInit ignores its flag.
+    e.CalcInit(false);
+    TQRateDerived first = e.rate;
+    e.CalcInit(true);
+    EXPECT_EQ(std::memcmp(&first, &e.rate, sizeof first), 0);
+
+    // The note state: no note below 12; a note of 40 at velocity 0.5 opens the gates.
+    e.sysInfo.lastNote = 10.0f;
+    e.sysInfo.lastVelocity = 0.5f;
+    e.CalcInit(false);
+    EXPECT_EQ(e.notes.noteGate, 0.0f);
+    EXPECT_EQ(e.notes.noteOnFlag, 0.0f);
+    e.sysInfo.lastNote = 40.0f;
+    e.CalcInit(false);
+    EXPECT_EQ(e.notes.noteGate, 0.5f);
+    EXPECT_EQ(e.notes.noteOnFlag, 1.0f);
+    EXPECT_EQ(e.notes.velocityFlag, 1.0f);
+    EXPECT_EQ(e.notes.lowNoteGate, 0.0f);
+}
+
+TEST(UniClientSampleRate, RebuildWaitsWhileABlockRuns) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    e.audioBusy = 1;
+    int waits = 0;
+    platform::runloop::ManualSleeper sleeper(nullptr, [&](int64_t) {
+        if (++waits == 2)
+            e.audioBusy = 0;
+    });
+    platform::runloop::Sleeper* previous = platform::runloop::setSleeper(&sleeper);
+    e.setSampleRate(48000.0f);
+    platform::runloop::setSleeper(previous);
+    EXPECT_EQ(waits, 2);
+    EXPECT_EQ(e.engineLock.load(), 0);
+}
+
+TEST(UniClientSuspendResume, SuspendClearsAndResumeSizesTheInputCopies) {
+    enginetest::host().vendor = "Ableton AG";
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    ASSERT_EQ(e.getHostVendorCode(), 8);
+
+    // Suspend clears every registered buffer.
+    e.state.transient.delayLines[3].data[7] = 1.0f;
+    e.state.delay.line.data[100] = -2.0f;
+    e.suspend();
+    EXPECT_EQ(e.state.transient.delayLines[3].data[7], 0.0f);
+    EXPECT_EQ(e.state.delay.line.data[100], 0.0f);
+
+    enginetest::host().calls.clear();
+    e.dcBlockerState[1] = 0.3f;
+    e.setBlockSize(1024);
+    e.resume();
+    EXPECT_EQ(e.dcBlockerState[1], 0.0f);
+    ASSERT_EQ(e.inputBufferCapacity, 1024);
+    const float* left = e.inputBufferLeft;
+    e.setBlockSize(512);
+    e.resume();
+    EXPECT_EQ(e.inputBufferLeft, left);
+    EXPECT_EQ(e.inputBufferCapacity, 1024);
+    e.setBlockSize(2048);
+    e.resume();
+    EXPECT_EQ(e.inputBufferCapacity, 2048);
+
+    // Each resume sends 6, then the 'AbLi' record through 35.
+    std::vector<int> opcodes;
+    for (const auto& c : enginetest::host().calls)
+        opcodes.push_back(c.opcode);
+    EXPECT_EQ(opcodes, (std::vector<int>{6, 35, 6, 35, 6, 35}));
+    const std::vector<unsigned char> record = enginetest::host().calls[1].record;
+    const unsigned char expected[24] = {0x69, 0x4C, 0x62, 0x41, 5, 0, 0, 0, 4, 0, 0, 0,
+                                        0,    0,    0,    0,    4, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_EQ(record.size(), 24u);
+    EXPECT_EQ(std::memcmp(record.data(), expected, 20), 0);
+    enginetest::host().vendor.clear();
+}
+
+TEST(UniClientSuspendResume, ResumeOnTheAudioThreadNeverAllocates) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    float l[64] = {}, r[64] = {};
+    float* outs[2] = {l, r};
+    std::thread audio([&] {
+        e.processReplacing(outs, outs, 64);
+        e.setBlockSize(4096);
+        const long before = TQUniClient::bufferAllocations.load();
+        e.resume();
+        EXPECT_EQ(TQUniClient::bufferAllocations.load(), before);
+        EXPECT_EQ(e.inputBufferCapacity, 512);
+    });
+    audio.join();
+    // The next call off the audio thread takes the size.
+    e.setBlockSize(4096);
+    EXPECT_EQ(e.inputBufferCapacity, 4096);
+}

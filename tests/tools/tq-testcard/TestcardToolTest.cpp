@@ -1,0 +1,62 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TestEnv.h"
+
+extern char** environ;
+
+namespace {
+
+// Exit status of the tool run with args; its output is dropped.
+int run(std::vector<std::string> args) {
+    std::string exe = TQ_TESTCARD_TOOL;
+    std::vector<char*> argv{exe.data()};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // fontconfig's offset-linked patterns look lost to the leak checker of a sanitised build.
+    const auto supp = tqtest::makeTempDir("lsan") / "supp.txt";
+    tqtest::writeFile(supp, "leak:libfontconfig.so\n");
+    setenv("LSAN_OPTIONS", ("suppressions=" + supp.string()).c_str(), 1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+unsigned be32(const std::string& s, std::size_t at) {
+    return (unsigned(std::uint8_t(s[at])) << 24) | (unsigned(std::uint8_t(s[at + 1])) << 16) |
+           (unsigned(std::uint8_t(s[at + 2])) << 8) | unsigned(std::uint8_t(s[at + 3]));
+}
+
+}  // namespace
+
+TEST(TestcardTool, WritesACardOfTheDesignSizeOrFailsCleanly) {
+    const auto dir = tqtest::makeTempDir("card");
+    const auto path = dir / "card.png";
+    ASSERT_EQ(run({path.string()}), 0);
+    const std::string png = tqtest::readFile(path);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(png, 16), 2002u);
+    EXPECT_EQ(be32(png, 20), 1362u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temporary left
+
+    EXPECT_EQ(run({(dir / "missing" / "card.png").string()}), 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_EQ(run({}), 2);
+}

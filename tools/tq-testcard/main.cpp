@@ -1,0 +1,426 @@
+// tq-testcard OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
+// arcs, polygons, aligned, rotated and wrapped text, strip frames, keyed and tinted bitmaps and
+// offscreen copies) at the editor's design size 2002 x 1362 through the layer compositor and
+// writes it as a PNG. Exit status 1 when the file cannot be written.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <tuple>
+
+#include "Platform/graphics/CairoContext.h"
+#include "Platform/view/Compositor.h"
+#include "Platform/view/Layer.h"
+#include "vstgui/CBitmap.h"
+#include "vstgui/COffscreenContext.h"
+#include "vstgui/CDrawContext.h"
+#include "vstgui/CFontDesc.h"
+#include "vstgui/CFrame.h"
+
+using namespace VSTGUI;
+namespace pg = platform::graphics;
+
+namespace {
+
+constexpr int kWidth = 2002, kHeight = 1362;
+constexpr int kCellW = 500, kCellH = 430, kTop = 70;
+
+const CColor kPanel{38, 44, 52, 255}, kInk{230, 230, 230, 255}, kTeal{0, 170, 170, 255}, kOrange{255, 140, 0, 255},
+    kMagenta{255, 0, 255, 255}, kGrey{128, 128, 128, 255};
+
+CRect cell(int column, int row) {
+    const CCoord x = 2 + column * kCellW, y = kTop + row * kCellH;
+    return {x, y, x + kCellW - 4, y + kCellH - 4};
+}
+
+void panel(CDrawContext& dc, const CRect& r, const char* title, CFontDesc* font) {
+    dc.setFillColor(kPanel);
+    dc.drawRect(r, kStyleFilled);
+    dc.setFont(font, 16);
+    dc.setFontColor(kTeal);
+    dc.drawString(title, CRect{r.left + 10, r.top + 4, r.right - 10, r.top + 28}, 0, kAlignLeft);
+}
+
+// A pixel bitmap (alpha, red, green, blue bytes) filled by f(x, y) -> 0xAARRGGBB.
+template <class F>
+CBitmap* pixelBitmap(CFrame& frame, long w, long h, F f) {
+    auto* b = new CBitmap(frame, w, h);
+    auto* p = static_cast<std::uint8_t*>(b->getHandle());
+    for (long y = 0; y < h && p; ++y)
+        for (long x = 0; x < w; ++x, p += 4) {
+            const std::uint32_t v = f(x, y);
+            p[0] = v >> 24, p[1] = (v >> 16) & 0xff, p[2] = (v >> 8) & 0xff, p[3] = v & 0xff;
+        }
+    return b;
+}
+
+void lines(CDrawContext& dc, const CRect& r) {
+    for (int i = 0; i < 5; ++i) {
+        dc.setLineWidth(i + 1);
+        dc.setFrameColor(i % 2 ? kOrange : kInk);
+        dc.setLineStyle(i == 4 ? kLineStyleOnOff : kLineStyleSolid);
+        dc.moveTo({r.left + 20, r.top + 50 + i * 22});
+        dc.lineTo({r.right - 20, r.top + 50 + i * 22});
+    }
+    dc.setLineStyle(kLineStyleSolid);
+    dc.setLineWidth(1);
+    for (int aa = 0; aa < 2; ++aa) {
+        dc.setDrawMode(aa ? kDrawModeAntialias : static_cast<CDrawMode>(0));
+        dc.setFrameColor(aa ? kTeal : kInk);
+        for (int k = 0; k < 12; ++k) {
+            dc.moveTo({r.left + 30 + aa * 230, r.top + 400});
+            dc.lineTo({r.left + 30 + aa * 230 + k * 18, r.top + 180});
+        }
+    }
+    dc.setDrawMode(static_cast<CDrawMode>(0));
+    CPoint segs[8];
+    for (int i = 0; i < 4; ++i) {
+        segs[2 * i] = {r.right - 60 + i * 10, r.top + 200};
+        segs[2 * i + 1] = {r.right - 60 + i * 10, r.top + 380};
+    }
+    dc.setFrameColor(kOrange);
+    dc.drawLines(segs, 4);
+}
+
+// The rectangle rule seen eight times larger: drawn into an offscreen, copied back scaled.
+void rectangleRule(CDrawContext& dc, const CRect& r) {
+    COffscreenContext oc(nullptr, 24, 24, kGrey);
+    oc.setFrameColor(kInk);
+    oc.drawRect({2, 2, 12, 12}, kStyleStroked);  // outlines pixels 2..11
+    oc.setFillColor(kOrange);
+    oc.drawRect({14, 2, 22, 10}, kStyleFilled);
+    oc.setFillColor(kTeal);
+    oc.setLineWidth(2);
+    oc.drawRect({2, 14, 12, 22}, kStyleFilledStroked);
+    oc.setLineWidth(1);
+    oc.setFrameColor(kMagenta);
+    oc.drawRect({14, 14, 14, 22}, kStyleStroked);  // width 0
+    auto image = oc.getCGImage();
+    auto* cg = dc.beginCGContext(true);
+    if (cg && image) {
+        cg->setInterpolationQuality(0);
+        cg->drawImage(*image, {double(r.left + 20), double(r.top + 40), 24 * 15, 24 * 15});
+        cg->setStrokeColor({0, 0, 0, 0.5f});
+        cg->setLineWidth(1);
+        for (int i = 0; i <= 24; ++i) {  // pixel grid
+            const pg::Point v[2] = {{r.left + 20 + i * 15.0, double(r.top + 40)}, {r.left + 20 + i * 15.0, r.top + 400.0}};
+            const pg::Point h[2] = {{double(r.left + 20), r.top + 40 + i * 15.0}, {r.left + 380.0, r.top + 40 + i * 15.0}};
+            cg->strokeLineSegments(v, 2);
+            cg->strokeLineSegments(h, 2);
+        }
+    }
+    dc.releaseCGContext(cg);
+    dc.setFrameColor(kInk);
+    dc.drawRect({r.left + 400, r.top + 60, r.left + 480, r.top + 140}, kStyleStroked);
+    dc.setFillColor(kOrange);
+    dc.drawRect({r.left + 400, r.top + 160, r.left + 480, r.top + 240}, kStyleFilled);
+}
+
+void ellipses(CDrawContext& dc, const CRect& r) {
+    dc.setFillColor(kTeal);
+    dc.setFrameColor(kInk);
+    dc.drawEllipse({r.left + 20, r.top + 50, r.left + 220, r.top + 150}, kStyleFilledStroked);
+    dc.drawEllipse({r.left + 250, r.top + 40, r.left + 410, r.top + 200}, kStyleStroked);
+    dc.setDrawMode(kDrawModeAntialias);
+    dc.setLineWidth(3);
+    dc.setFrameColor(kOrange);
+    dc.drawEllipse({r.left + 20, r.top + 220, r.left + 140, r.top + 400}, kStyleStroked);
+    dc.setFillColor(kMagenta);
+    dc.drawEllipse({r.left + 180, r.top + 240, r.left + 360, r.top + 400}, kStyleFilled);
+    dc.setLineStyle(kLineStyleOnOff);  // ellipses stay solid
+    dc.drawEllipse({r.left + 380, r.top + 260, r.left + 480, r.top + 360}, kStyleStroked);
+    dc.setLineStyle(kLineStyleSolid);
+    dc.setLineWidth(1);
+    dc.setDrawMode(static_cast<CDrawMode>(0));
+}
+
+void arcs(CDrawContext& dc, const CRect& r) {
+    dc.setDrawMode(kDrawModeAntialias);
+    const float ranges[][2] = {{0, 90}, {0, 180}, {45, 315}, {-90, 90}, {90, 360}, {0, 359}};
+    for (int i = 0; i < 6; ++i) {
+        const CCoord x = r.left + 20 + (i % 3) * 160, y = r.top + 50 + (i / 3) * 180;
+        dc.setFrameColor(kInk);
+        dc.setLineWidth(1);
+        dc.drawRect({x, y, x + 140, y + 140}, kStyleStroked);
+        dc.setLineWidth(4);
+        dc.setFrameColor(i % 2 ? kOrange : kTeal);
+        dc.drawArc({x + 10, y + 10, x + 130, y + 130}, ranges[i][0], ranges[i][1], kStyleStroked);
+    }
+    dc.setLineWidth(1);
+    dc.setDrawMode(static_cast<CDrawMode>(0));
+}
+
+void polygons(CDrawContext& dc, const CRect& r) {
+    CPoint star[10];
+    for (int i = 0; i < 10; ++i) {
+        const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5, rad = i % 2 ? 40 : 95;
+        star[i] = {r.left + 120 + CCoord(std::lround(rad * std::cos(a))), r.top + 150 + CCoord(std::lround(rad * std::sin(a)))};
+    }
+    dc.setDrawMode(kDrawModeAntialias);
+    dc.setFillColor(kOrange);
+    dc.setFrameColor(kInk);
+    dc.drawPolygon(star, 10, kStyleFilledStroked, true);
+    const CPoint zig[] = {{r.left + 260, r.top + 60}, {r.left + 300, r.top + 240}, {r.left + 340, r.top + 60},
+                          {r.left + 380, r.top + 240}, {r.left + 420, r.top + 60}, {r.left + 460, r.top + 240}};
+    dc.setLineWidth(3);
+    dc.setFrameColor(kTeal);
+    dc.drawPolygon(zig, 6, kStyleStroked, false);
+    dc.setLineWidth(1);
+    auto* cg = dc.beginCGContext(true);
+    if (cg) {
+        for (int roundTop = 0; roundTop < 2; ++roundTop) {
+            cg->beginPath();
+            cg->addPath(CDrawContext::roundedRect({double(r.left + 30 + roundTop * 230), double(r.top + 280), 200, 110}, 20,
+                                                  roundTop != 0));
+            cg->setFillColor({0.0f, 0.67f, 0.67f, 1});
+            cg->setStrokeColor({1, 1, 1, 1});
+            cg->setShouldAntialias(true);
+            cg->drawPath(pg::PathDrawingMode::kFillStroke);
+        }
+    }
+    dc.releaseCGContext(cg);
+    dc.setDrawMode(static_cast<CDrawMode>(0));
+}
+
+void alignedText(CDrawContext& dc, const CRect& r) {
+    const struct {
+        const char* font;
+        long style;
+        CHoriTxtAlign align;
+        const char* text;
+    } rows[] = {{"TealFont-Regular", 0, kAlignLeft, "TealFont-Regular left"},
+                {"TealFont-Medium", 0, kAlignCenter, "TealFont-Medium centred"},
+                {"TealFont-Bold", 0, kAlignRight, "TealFont-Bold right"},
+                {"Helvetica", kFontUnderline, kAlignCenter, "Helvetica underlined"},
+                {"Lucida Grande", kFontItalic, kAlignLeft, "Lucida Grande italic"},
+                {"Arial", kFontBold, kAlignCenter, "A centred line far wider than its box"}};
+    int i = 0;
+    for (const auto& row : rows) {
+        const CCoord inset = i == 5 ? 130 : 40;  // the last box is too narrow for its line
+        const CRect box{r.left + inset, r.top + 45 + i * 58, r.right - inset, r.top + 85 + i * 58};
+        dc.setFrameColor(kGrey);
+        dc.drawRect(box, kStyleStroked);
+        auto* font = new CFontDesc(row.font, 20, row.style);
+        dc.setFont(font);
+        font->forget();
+        dc.setFontColor(kInk);
+        dc.drawString(row.text, box, 0, row.align);
+        ++i;
+    }
+    dc.setFontSpace(4);
+    dc.setFontColor(kOrange);
+    dc.drawString("spaced by 4", CRect{r.left + 40, r.top + 390, r.right - 40, r.top + 420}, 0, kAlignLeft);
+    dc.setFontSpace(0);
+}
+
+void rotatedText(CDrawContext& dc, const CRect& r) {
+    // The rotation places text by the clip rectangle, which the rectangle form narrows to its box.
+    const CRect up{r.left + 40, r.top + 50, r.left + 90, r.top + 400};
+    const CRect down{r.left + 150, r.top + 50, r.left + 200, r.top + 400};
+    for (auto [box, style, text] : {std::tuple{up, long(kFontRotateUp), "Rotated up, centred"},
+                                    std::tuple{down, long(kFontRotateDown), "Down"}}) {
+        dc.setFrameColor(kGrey);
+        dc.drawRect(box, kStyleStroked);
+        auto* font = new CFontDesc("TealFont-Medium", 20, style);
+        dc.setFont(font);
+        font->forget();
+        dc.setFontColor(kInk);
+        dc.drawString(text, box, 0, kAlignCenter);
+    }
+    auto* font = new CFontDesc("TealFont-Regular", 16, 0);
+    dc.setFont(font);
+    font->forget();
+    dc.setFontColor(kTeal);
+    dc.drawString("caf\x8e (Mac Roman)", CRect{r.left + 290, r.top + 60, r.right - 10, r.top + 90}, 0, kAlignLeft);
+    dc.drawString("caf\xc3\xa9 \xe2\x80\x94 UTF-8", CRect{r.left + 290, r.top + 100, r.right - 10, r.top + 130}, 0,
+                  kAlignLeft);
+}
+
+void multiLine(CDrawContext& dc, const CRect& r) {
+    const char* text =
+        "Grains are short slices of the input, each with its own pitch, pan and envelope. Many of them "
+        "overlapping make a cloud whose density, spray and texture follow the knobs; when there are more "
+        "lines than the box can hold, the last one that fits ends with an ellipsis.";
+    const CRect boxes[] = {{r.left + 20, r.top + 45, r.right - 20, r.top + 160},
+                           {r.left + 20, r.top + 190, r.left + 240, r.top + 400},
+                           {r.left + 260, r.top + 190, r.right - 20, r.top + 260}};
+    int i = 0;
+    for (const CRect& box : boxes) {
+        dc.setFrameColor(kGrey);
+        dc.drawRect(box, kStyleStroked);
+        auto* font = new CFontDesc(i == 1 ? "TealFont-Bold" : "TealFont-Regular", i == 1 ? 13 : 15, kFontMultiLine);
+        dc.setFont(font);
+        font->forget();
+        dc.setFontColor(i == 2 ? kOrange : kInk);
+        dc.setClipRect(box);
+        dc.drawStringUTF8(text, CPoint{});
+        dc.resetClipRect();
+        ++i;
+    }
+}
+
+void stripFrames(CDrawContext& dc, const CRect& r, CFrame& frame) {
+    // Six frames of 60 x 60 stacked vertically: a pointer turning a sixth of a turn each.
+    constexpr int kFrame = 60;
+    CBitmap* strip = pixelBitmap(frame, kFrame, kFrame * 6, [](long x, long y) -> std::uint32_t {
+        const long k = y / kFrame;
+        const double cx = x - 29.5, cy = (y % kFrame) - 29.5, d = std::hypot(cx, cy);
+        if (d > 28) return 0;
+        const double a = -std::numbers::pi / 2 + k * std::numbers::pi / 3;
+        const double along = cx * std::cos(a) + cy * std::sin(a), across = -cx * std::sin(a) + cy * std::cos(a);
+        if (along > 0 && std::fabs(across) < 3) return 0xffff8c00;
+        return d > 25 ? 0xffe6e6e6 : 0xff26606a;
+    });
+    for (int k = 0; k < 6; ++k) {
+        CRect dest{r.left + 20 + k * 78, r.top + 60, r.left + 20 + k * 78 + kFrame, r.top + 60 + kFrame};
+        strip->draw(&dc, dest, CPoint{0, k * kFrame});
+    }
+    CRect whole{r.left + 20, r.top + 150, r.left + 20 + kFrame, r.top + 150 + kFrame * 4};
+    strip->draw(&dc, whole, CPoint{0, 0});  // the strip itself, first four frames
+    for (int a = 0; a < 4; ++a) {  // alpha blends of frame 2
+        CRect dest{r.left + 120 + a * 90, r.top + 200, r.left + 120 + a * 90 + kFrame, r.top + 200 + kFrame};
+        strip->drawAlphaBlend(&dc, dest, CPoint{0, 2 * kFrame}, static_cast<unsigned char>(255 - a * 70));
+    }
+    strip->forget();
+}
+
+void checkerboard(CDrawContext& dc, const CRect& r) {
+    for (CCoord y = r.top; y < r.bottom; y += 10)
+        for (CCoord x = r.left; x < r.right; x += 10) {
+            dc.setFillColor(((x - r.left) / 10 + (y - r.top) / 10) % 2 ? CColor{90, 90, 90, 255} : CColor{160, 160, 160, 255});
+            dc.drawRect({x, y - 1, std::min(x + 10, r.right) + 1, std::min(y + 10, r.bottom)}, kStyleFilled);
+        }
+}
+
+void keyedAndTinted(CDrawContext& dc, const CRect& r, CFrame& frame) {
+    auto glyph = [](long x, long y) -> std::uint32_t {  // an orange ring on magenta
+        const double d = std::hypot(x - 49.5, y - 49.5);
+        return d > 20 && d < 40 ? 0xffff8c00 : 0xffff00ff;
+    };
+    CBitmap* plain = pixelBitmap(frame, 100, 100, glyph);
+    CBitmap* keyed = pixelBitmap(frame, 100, 100, glyph);
+    keyed->setTransparentColor(kMagenta);
+    const CRect back{r.left + 20, r.top + 40, r.right - 20, r.top + 180};
+    checkerboard(dc, back);
+    CRect a{r.left + 40, r.top + 60, r.left + 140, r.top + 160};
+    plain->drawTransparent(&dc, a, CPoint());  // no key set: drawn as it is
+    CRect b{r.left + 190, r.top + 60, r.left + 290, r.top + 160};
+    keyed->drawTransparent(&dc, b, CPoint());
+    // Soft-edged image, tinted teal: the silhouette keeps its coverage.
+    auto soft = std::make_shared<pg::Image>();
+    soft->width = soft->height = 100;
+    soft->hasAlpha = true;
+    soft->pixels.resize(100 * 100 * 4);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const double d = std::hypot(x - 49.5, y - 49.5);
+            std::uint8_t* p = &soft->pixels[(y * 100 + x) * 4];
+            p[0] = std::uint8_t(x * 2), p[1] = std::uint8_t(y * 2), p[2] = 40;
+            p[3] = d >= 48 ? 0 : d <= 20 ? 255 : std::uint8_t(std::lround(255 * (48 - d) / 28));
+        }
+    auto* original = new CBitmap(CGImageRef(soft));
+    auto* tinted = new CBitmap(CGImageRef(soft));
+    tinted->tint(kTeal);
+    const CRect back2{r.left + 20, r.top + 200, r.right - 20, r.top + 400};
+    checkerboard(dc, back2);
+    CRect c{r.left + 40, r.top + 240, r.left + 140, r.top + 340};
+    original->draw(&dc, c, CPoint());
+    CRect d{r.left + 190, r.top + 240, r.left + 290, r.top + 340};
+    tinted->draw(&dc, d, CPoint());
+    CRect e{r.left + 340, r.top + 240, r.left + 440, r.top + 340};
+    tinted->drawAlphaBlend(&dc, e, CPoint(), 110);
+    for (CBitmap* bm : {plain, keyed, original, tinted}) bm->forget();
+}
+
+void offscreenCopy(CDrawContext& dc, const CRect& r) {
+    COffscreenContext oc(nullptr, 200, 150, {20, 24, 30, 255});
+    oc.setDrawMode(kDrawModeAntialias);
+    oc.setFillColor(kOrange);
+    oc.drawEllipse({20, 20, 120, 120}, kStyleFilled);
+    oc.setFillColor(kTeal);
+    oc.drawRect({90, 40, 180, 130}, kStyleFilled);
+    auto* font = new CFontDesc("TealFont-Bold", 22, 0);
+    oc.setFont(font);
+    font->forget();
+    oc.setFontColor(kInk);
+    oc.drawString("offscreen", CRect{0, 0, 200, 40}, 0, kAlignCenter);
+    oc.copyFrom(&dc, {r.left + 20, r.top + 50, r.left + 220, r.top + 200});                   // whole
+    oc.copyFrom(&dc, {r.left + 260, r.top + 50, r.left + 360, r.top + 125}, {100, 75});       // bottom-right quarter
+    oc.copyFrom(&dc, {r.left + 20, r.top + 240, r.left + 220, r.top + 390}, CPoint(), false, // mirrored
+                int(r.top + 240 + r.top + 390));
+    auto* bm = new CBitmapForOC(oc.getCGImage());
+    CRect dest{r.left + 260, r.top + 240, r.left + 460, r.top + 390};
+    bm->drawAlphaBlend(&dc, dest, CPoint(), 128);
+    bm->forget();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || !argv[1][0]) {
+        std::fprintf(stderr, "usage: tq-testcard OUTPUT.png\n");
+        return 2;
+    }
+    auto root = platform::view::Layer::create();
+    root->setFrame({0, 0, kWidth, kHeight});
+    root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
+    root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+        auto* frame = new CFrame({0, 0, kWidth, kHeight}, nullptr, nullptr);
+        auto* dc = new CDrawContext(frame, &context, nullptr);
+        auto* title = new CFontDesc("TealFont-Bold", 30, 0);
+        dc->setFont(title);
+        title->forget();
+        dc->setFontColor(kInk);
+        dc->drawString("Morvelin drawing test card  2002 \xc3\x97 1362", CRect{0, 10, kWidth, 60}, 0, kAlignCenter);
+        CFontDesc* label = gNormalFont;
+        const char* titles[] = {"Lines: widths 1-5, dash, antialias off / on, segments",
+                                "Rectangle rule (offscreen, x15)",
+                                "Ellipses and circles",
+                                "Arcs",
+                                "Polygons and rounded rectangles",
+                                "Aligned text",
+                                "Rotated text and encodings",
+                                "Multi-line text",
+                                "Strip frames and alpha blends",
+                                "Keyed and tinted bitmaps",
+                                "Offscreen copies",
+                                "Colours"};
+        for (int i = 0; i < 12; ++i) {
+            const CRect c = cell(i % 4, i / 4);
+            panel(*dc, c, titles[i], label);
+            switch (i) {
+                case 0: lines(*dc, c); break;
+                case 1: rectangleRule(*dc, c); break;
+                case 2: ellipses(*dc, c); break;
+                case 3: arcs(*dc, c); break;
+                case 4: polygons(*dc, c); break;
+                case 5: alignedText(*dc, c); break;
+                case 6: rotatedText(*dc, c); break;
+                case 7: multiLine(*dc, c); break;
+                case 8: stripFrames(*dc, c, *frame); break;
+                case 9: keyedAndTinted(*dc, c, *frame); break;
+                case 10: offscreenCopy(*dc, c); break;
+                default:
+                    for (int k = 0; k < 16; ++k) {
+                        const CColor colour{std::uint8_t(k * 17), std::uint8_t(255 - k * 17), std::uint8_t(k * 8 + 64), 255};
+                        dc->setFillColor(colour);
+                        dc->drawRect({c.left + 20 + (k % 4) * 115, c.top + 45 + (k / 4) * 90, c.left + 125 + (k % 4) * 115,
+                                      c.top + 125 + (k / 4) * 90},
+                                     kStyleFilled);
+                    }
+            }
+        }
+        dc->forget();
+        frame->forget();
+    });
+    root->setNeedsDisplay();
+    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
+    std::string error;
+    if (!compositor.writePng(*root, kWidth, kHeight, argv[1], &error)) {
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
