@@ -92,6 +92,7 @@ void TQAAXWrapperParameters::releaseEngine() {
     mEngine->close();  // not through the record, whose close request deletes the object
     destroyEffectInstance(mEngine);
     mEngine = nullptr;
+    mEffect = nullptr;
   }
   mView = nullptr;
 }
