@@ -115,8 +115,8 @@ int TQUniClient::setChunk(void* data, int byteSize, bool /*isPreset*/) {
     // The host keeps its bytes; the chunk reads no further than byteSize.
     TQChunk chunk;
     chunk.setExternalData(data, static_cast<size_t>(byteSize));
-    loadChunk(chunk, 0, true, false, false, true);
-    return 0;
+    // 1 when the bytes were applied, 0 when refused, so the host learns of a refused session.
+    return loadChunk(chunk, 0, true, false, false, true) ? 1 : 0;
 }
 
 void TQUniClient::backupSnapIso() {

@@ -190,7 +190,7 @@ TEST(UniClientPreset, HostChunkRestoresEverythingInAFreshEngine) {
     bytes.resize(bytes.size() + 64, 0xEE);
 
     auto b = makeEngine();
-    b->setChunk(bytes.data(), (int)bytes.size(), false);
+    EXPECT_EQ(b->setChunk(bytes.data(), (int)bytes.size(), false), 1);
     EXPECT_EQ(fingerprint(*b), fingerprint(*a));
     EXPECT_EQ(b->getProgram(), 5);
     EXPECT_EQ(b->currentBank, 3u);
@@ -509,7 +509,7 @@ TEST(UniClientPreset, GuardsRefuseNestedAndOfflineLoads) {
     EXPECT_EQ(e->setChunk(nullptr, 100, false), 0);
     std::vector<unsigned char> copy = bytes;
     Messages m;
-    e->setChunk(copy.data(), (int)copy.size() - 4, false);
+    EXPECT_EQ(e->setChunk(copy.data(), (int)copy.size() - 4, false), 0);
     EXPECT_EQ(fingerprint(*e), before);
 }
 
