@@ -16,6 +16,7 @@
 #include "Plugin/TQUniClientGrains.h"
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientRate.h"
+#include "Plugin/TQUniClientReverb.h"
 #include "Plugin/TQUniClientState.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
@@ -363,4 +364,19 @@ private:
     bool onAudioThread() const;
     std::atomic<bool> audioThreadKnown{false};
     std::atomic<unsigned long> audioThreadId{0};
+
+public:
+    // ---- Effect chain: filter and Enhance, reverb section, delay ----
+    TQFilterState filterFx;
+    TQReverbState reverbFx;
+    // Parameter cases of the filter (50, 51, 52, 63, 331) and of the reverb (21, 53, 54, 55, 290,
+    // 322, 330).
+    void setFilterParameter(int index, float value);
+    void setReverbParameter(int index, float value);
+    void filterControl();
+    void filterAudio(float& left, float& right);
+    void reverbControl();
+    void reverbAudio(float& left, float& right);
+    // Binds the effect lines that the sample-rate set-up sized and computes the rate constants.
+    void effectsSetup();
 };

@@ -30,13 +30,6 @@ void TQUniClient::grainPositions() {
         s = 0.0f;
 }
 
-void TQUniClient::effectControl() { mix.reverbAddTarget = 0.0f; }
-
-void TQUniClient::effectAudio(float& /*left*/, float& /*right*/) {
-    proc.reverbL = 0.0f;
-    proc.reverbR = 0.0f;
-}
-
 void TQUniClient::editorControl() {}
 
 void TQUniClient::editorAudio() {}

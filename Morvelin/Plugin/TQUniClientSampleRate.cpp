@@ -510,6 +510,9 @@ void TQUniClient::applyCalcInit() {
     // 28.
     sizeGroup(&state.delay.line, 1, (int32_t)(1920000.0f * r), d.delayRingLength, d.delayRingPosition);
 
+    // The effect chain's lines and rate constants.
+    effectsSetup();
+
     // 29. Waveform overview.
     for (int i = 0; i < 336; ++i) {
         const float v = (float)(i < 333 ? i : 0);

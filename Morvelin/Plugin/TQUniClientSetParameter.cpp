@@ -134,6 +134,22 @@ void TQUniClient::setParameter(int index, float v) {
     case 61:
         setOutputParameter(index, v);
         break;
+    case 50:
+    case 51:
+    case 52:
+    case 63:
+    case 331:
+        setFilterParameter(index, v);
+        break;
+    case 21:
+    case 53:
+    case 54:
+    case 55:
+    case 290:
+    case 322:
+    case 330:
+        setReverbParameter(index, v);
+        break;
     default:
         // Feature cases keep their value until their handling is in place.
         r->value = v;

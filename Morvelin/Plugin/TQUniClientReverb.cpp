@@ -1,0 +1,163 @@
+// The reverb section and the effect chain's place in the block: coefficients once per control
+// block, filter -> reverb -> delay every sample, and the lines the sample-rate set-up sizes.
+#include "Plugin/TQUniClientReverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientEditor.h"
+
+namespace {
+
+constexpr float kHalfPi = 1.5707964f;
+
+// The reverb's lines in the order the state block declares them: 36 rate-sized lines in 18
+// groups, then the 20 lines of the "Reverb" algorithm's predelays, diffusers and tank allpasses.
+constexpr int kReverbLines = 56;
+constexpr int kFixedFirst = 36;
+constexpr int32_t kFixedBase = 22000;
+
+void collectReverbLines(TQReverbBlock& r, TQArray<float>* out[kReverbLines]) {
+    int n = 0;
+    for (auto& a : r.group1) out[n++] = &a;
+    for (auto& a : r.group2) out[n++] = &a;
+    for (auto& a : r.group3) out[n++] = &a;
+    for (auto& a : r.group4) out[n++] = &a;
+    for (auto& a : r.group5) out[n++] = &a;
+    for (auto& a : r.group6) out[n++] = &a;
+    for (auto& a : r.group7) out[n++] = &a;
+    for (auto& a : r.group8) out[n++] = &a;
+}
+
+float switchOf(float v) { return std::trunc(std::min(2.0f * v, 1.0f)) >= 1.0f ? 1.0f : 0.0f; }
+
+}  // namespace
+
+void TQUniClient::effectsSetup() {
+    const float r = sysInfo.sampleRate;
+    TQArray<float>* lines[kReverbLines];
+    collectReverbLines(state.reverb, lines);
+
+    // The predelay, diffuser and tank allpass lines grow with the rate so that every delay the
+    // sizes ask for stays inside them (they hold 22000 samples up to 44.1 kHz).
+    const int32_t fixedWant = std::max(kFixedBase, (int32_t)((float)kFixedBase * r / 44100.0f));
+    int32_t fixedLength = fixedWant;
+    for (int i = 0; i < 20; ++i) {
+        sizeArray(*lines[kFixedFirst + i], fixedWant);
+        fixedLength = std::min<int32_t>(fixedLength, (int32_t)lines[kFixedFirst + i]->size);
+    }
+    float* fixed[20];
+    for (int i = 0; i < 20; ++i)
+        fixed[i] = lines[kFixedFirst + i]->data;
+    const int32_t tankLength = std::min(rate.reverbGroupLength[0], rate.reverbGroupLength[1]);
+    reverbFx.tank.prepare(r);
+    reverbFx.tank.bindLines(fixed, fixedLength, lines[0]->data, lines[1]->data, tankLength);
+}
+
+void TQUniClient::setReverbParameter(int index, float v) {
+    TQParamRecord* r = recordFor(index);
+    if (!r)
+        return;
+    r->value = v;
+    TQReverbState& s = reverbFx;
+    const float glide22 = 22.0f * sysInfo.controlStepsPerMs;
+    switch (index) {
+    case 21: {
+        const float sw = switchOf(v);
+        r->stepped = sw;
+        r->step = (int32_t)sw;
+        s.routing = sw;
+        mix.reverbAddTarget = r->step == 0 ? recordFor(290)->stepped : 0.0f;
+        break;
+    }
+    case 290: {
+        const float sw = switchOf(v);
+        r->stepped = sw;
+        r->step = (int32_t)sw;
+        s.returnTarget = 1.0f - sw;
+        mix.reverbAddTarget = recordFor(21)->step == 0 ? sw : 0.0f;
+        break;
+    }
+    case 53:
+        s.sizeClamped = std::clamp(v, 0.0f, 1.0f);
+        s.sizeScaled = 0.2f + 0.8f * s.sizeClamped;
+        s.tank.setSize(s.sizeScaled, glide22);
+        break;
+    case 54:
+        s.tank.setColor(v);
+        break;
+    case 55:
+        s.tank.setTail(v, sysInfo.noteFrequencies);
+        break;
+    case 322:
+        r->stepped = v;
+        r->step = (int32_t)v;
+        setParameter(330, v);
+        break;
+    case 330: {
+        const int32_t k = (int32_t)std::trunc(std::min(v, 2.0f));
+        r->stepped = (float)k;
+        r->step = k;
+        s.algorithm = k;
+        if (uniEditor)
+            uniEditor->update();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TQUniClient::reverbControl() {
+    TQReverbState& s = reverbFx;
+    s.amount.setTarget(std::sin(grains.destinations[10] * kHalfPi), 9.0f * sysInfo.controlStepsPerMs);
+    if (s.amount.advance()) {
+        const float v = s.amount.current;
+        s.oneMinus = 1.0f - v;
+        s.dryAngle = s.oneMinus * kHalfPi;
+        s.dryTarget = std::sin(s.dryAngle);
+        s.wetAngle = v * kHalfPi;
+        s.wetTarget = std::sin(s.wetAngle);
+    }
+    ramps.aim(TQEffectSlots::kSend, s.amount.current);
+    switch (s.algorithm) {
+    case 0: s.tank.control(sysInfo.controlStepsPerMs); break;
+    default: break;
+    }
+    ramps.aim(TQEffectSlots::kReturn, s.returnTarget);
+    ramps.aim(TQEffectSlots::kInsertDry, s.dryTarget);
+    ramps.aim(TQEffectSlots::kInsertWet, s.wetTarget);
+}
+
+void TQUniClient::reverbAudio(float& left, float& right) {
+    TQReverbState& s = reverbFx;
+    const float* g = ramps.value;
+    const bool send = s.routing == 0.0f;
+    const float inL = send ? g[TQEffectSlots::kSend] * left : left;
+    const float inR = send ? g[TQEffectSlots::kSend] * right : right;
+    float yL = 0.0f, yR = 0.0f;
+    switch (s.algorithm) {
+    case 0: s.tank.process(inL, inR, yL, yR); break;
+    default: break;
+    }
+    if (send) {
+        left = left + g[TQEffectSlots::kReturn] * yL;
+        right = right + g[TQEffectSlots::kReturn] * yR;
+    } else {
+        left = g[TQEffectSlots::kInsertWet] * yL + g[TQEffectSlots::kInsertDry] * left;
+        right = g[TQEffectSlots::kInsertWet] * yR + g[TQEffectSlots::kInsertDry] * right;
+    }
+    proc.reverbL = yL;
+    proc.reverbR = yR;
+}
+
+void TQUniClient::effectControl() {
+    filterControl();
+    reverbControl();
+}
+
+void TQUniClient::effectAudio(float& left, float& right) {
+    filterAudio(left, right);
+    reverbAudio(left, right);
+}

@@ -1,0 +1,88 @@
+// The effect chain's stages, each alone, per block of 32 samples with its control step.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Plugin/TQUniClient.h"
+#include "foundation/TQLIB.h"
+
+namespace {
+
+VstIntPtr quietHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
+
+char effectsHome[] = "/tmp/morvelin-bench-fx-XXXXXX";
+
+void removeEffectsHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(effectsHome, ignored);
+}
+
+// One engine for all effect benchmarks, its settings in a temporary folder.
+TQUniClient& engine() {
+    static std::unique_ptr<TQUniClient> e = [] {
+        if (!mkdtemp(effectsHome))
+            std::abort();
+        std::atexit(removeEffectsHome);
+        const std::string home = effectsHome;
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
+        TQLIB::setApplicationName("Morvelin");
+        auto made = std::unique_ptr<TQUniClient>(new TQUniClient(quietHost, 1, false));
+        made->grains.destinations[8] = 0.5f;
+        made->grains.destinations[10] = 0.5f;
+        made->grains.destinations[11] = 0.5f;
+        return made;
+    }();
+    return *e;
+}
+
+float noise(uint32_t& x) {
+    x = x * 1664525u + 1013904223u;
+    return (float)(int32_t)x * 4.656613e-10f;
+}
+
+void BM_Filter(benchmark::State& st) {
+    TQUniClient& e = engine();
+    e.setParameter(63, st.range(0) ? 1.0f : 0.0f);
+    e.setParameter(331, (float)st.range(1));
+    uint32_t seed = 1;
+    for (auto _ : st) {
+        e.filterControl();
+        for (int i = 0; i < 32; ++i) {
+            e.ramps.advance();
+            float l = noise(seed), r = noise(seed);
+            e.filterAudio(l, r);
+            benchmark::DoNotOptimize(l);
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    st.SetItemsProcessed(st.iterations() * 32);
+}
+BENCHMARK(BM_Filter)->ArgNames({"enhance", "type"})->Args({0, 0})->Args({1, 0})->Args({0, 2});
+
+void BM_ReverbAlgorithm(benchmark::State& st) {
+    TQUniClient& e = engine();
+    e.setParameter(21, 1.0f);
+    e.setParameter(322, (float)st.range(0));
+    uint32_t seed = 2;
+    for (auto _ : st) {
+        e.reverbControl();
+        for (int i = 0; i < 32; ++i) {
+            e.ramps.advance();
+            float l = noise(seed), r = noise(seed);
+            e.reverbAudio(l, r);
+            benchmark::DoNotOptimize(l);
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    st.SetItemsProcessed(st.iterations() * 32);
+}
+BENCHMARK(BM_ReverbAlgorithm)->ArgName("algorithm")->Arg(0);
+
+}  // namespace

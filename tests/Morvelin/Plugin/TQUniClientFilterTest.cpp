@@ -1,0 +1,196 @@
+// Filter and Enhance on the engine: the effect chain is fed a test signal in place of the grains,
+// with the control path's effect stage every 32 samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TQEngineRender.h"
+
+using rendertest::Render;
+
+namespace {
+
+enum Param { kCutoff = 50, kReso = 51, kFilterDW = 52, kEnhance = 63, kFilters = 331, kFilterModChoice = 319,
+             kRevMode = 21, kReverbKnob = 14 };
+
+// Runs the effect chain over in (both channels) the way the block does: effect coefficients at
+// every 32nd sample, then ramps and the chain.
+struct Chain {
+    explicit Chain(TQUniClient& e) : e(e) {
+        e.grains.destinations[8] = 0.5f;  // no cutoff modulation
+        e.grains.destinations[10] = 0.0f;
+        e.setParameter(kFilterModChoice, 0.0f);
+        e.setParameter(kRevMode, 0.0f);
+        e.setParameter(330, -1.0f);  // no reverb algorithm: the chain after the filter passes x
+    }
+    void run(const std::vector<float>& in, std::vector<float>& l, std::vector<float>& r) {
+        l.resize(in.size());
+        r.resize(in.size());
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (counter++ % 32 == 0)
+                e.effectControl();
+            e.ramps.advance();
+            float a = in[i], b = in[i];
+            e.effectAudio(a, b);
+            l[i] = a;
+            r[i] = b;
+        }
+    }
+    std::vector<float> run(const std::vector<float>& in) {
+        std::vector<float> l, r;
+        run(in, l, r);
+        return l;
+    }
+    TQUniClient& e;
+    long counter = 0;
+};
+
+// Frequency of the largest DFT magnitude of x between lo and hi (Hz).
+double peakFrequency(const std::vector<float>& x, double rate, double lo, double hi, double step) {
+    double best = 0.0, bestF = lo;
+    for (double f = lo; f <= hi; f += step) {
+        const double w = 2.0 * M_PI * f / rate;
+        double re = 0.0, im = 0.0;
+        for (size_t n = 0; n < x.size(); ++n) {
+            re += x[n] * std::cos(w * (double)n);
+            im -= x[n] * std::sin(w * (double)n);
+        }
+        const double m = re * re + im * im;
+        if (m > best) {
+            best = m;
+            bestF = f;
+        }
+    }
+    return bestF;
+}
+
+std::vector<float> impulseResponse(Chain& c, size_t n) {
+    c.run(std::vector<float>(8192, 0.0f));  // the cutoff glide settles
+    std::vector<float> in(n, 0.0f);
+    in[0] = 1.0f;
+    return c.run(in);
+}
+
+}  // namespace
+
+// The resonance of the band-pass at full "Reso" sits at the cutoff: note 36 for "Cutoff" 0 and
+// note 135 for "Cutoff" 1 (measured at 192 kHz, where the grid places it closely).
+TEST(UniClientFilter, CutoffRangeMeasuredAtTheResonance) {
+    struct Case {
+        float rate, cutoff;
+        double hz, lo, hi, step;
+        size_t length;
+    };
+    for (const Case& k : {Case{44100.0f, 0.0f, 65.41, 50.0, 80.0, 0.05, 44100},
+                          Case{192000.0f, 1.0f, 19912.0, 17000.0, 23000.0, 5.0, 16384}}) {
+        Render r(k.rate);
+        Chain c(*r.engine);
+        r.engine->setParameter(kFilters, 1.0f);
+        r.engine->setParameter(kReso, 1.0f);
+        r.engine->setParameter(kFilterDW, 1.0f);
+        r.engine->setParameter(kEnhance, 0.0f);
+        r.engine->setParameter(kCutoff, k.cutoff);
+        const auto ir = impulseResponse(c, k.length);
+        EXPECT_NEAR(peakFrequency(ir, k.rate, k.lo, k.hi, k.step), k.hz, 0.025 * k.hz) << k.rate;
+    }
+}
+
+TEST(UniClientFilter, ResonanceRowsAndTheBandRejectPair) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    Chain c(e);
+    e.setParameter(kFilters, 0.0f);
+    e.setParameter(kCutoff, 0.5f);  // note 85.5, 1141.7 Hz
+    // Expected blends computed from the two grids (four decimals) outside the engine.
+    struct Case {
+        float reso, k, q;
+    };
+    for (const Case& k : {Case{0.0f, 0.145909f, 1.854091f}, Case{0.25f, 0.151750f, 1.014573f},
+                          Case{1.0f, 0.161246f, 0.081337f}}) {
+        e.setParameter(kReso, k.reso);
+        c.run(std::vector<float>(2048, 0.0f));
+        EXPECT_NEAR(e.filterFx.k[0], k.k, 3e-4f) << k.reso;
+        EXPECT_NEAR(e.filterFx.q[0], k.q, 3e-4f) << k.reso;
+    }
+    // Band-reject at 19.9 kHz: the upper filter stops at 16 kHz, the lower one sits at f / 2.
+    e.setParameter(kReso, 0.0f);
+    e.setParameter(kFilters, 2.0f);
+    e.setParameter(kCutoff, 1.0f);
+    c.run(std::vector<float>(4096, 0.0f));
+    EXPECT_NEAR(e.filterFx.k[0], 0.985758f, 3e-4f);
+    EXPECT_NEAR(e.filterFx.q[0], 1.014242f, 3e-4f);
+    EXPECT_NEAR(e.filterFx.frequency, 19912.1f, 0.5f);
+}
+
+TEST(UniClientFilter, TypeChangeCrossfadesOverFiveMilliseconds) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    Chain c(e);
+    e.setParameter(kFilters, 0.0f);
+    e.setParameter(kReso, 0.0f);
+    e.setParameter(kFilterDW, 1.0f);
+    e.setParameter(kCutoff, 1.0f);
+    const auto sine = rendertest::sine(8192 + 400, 200.0f, 44100.0f, 0.8f);
+    std::vector<float> first(sine.begin(), sine.begin() + 8192), second(sine.begin() + 8192, sine.end());
+    const auto a = c.run(first);
+    const float held = a.back();
+    ASSERT_GT(std::fabs(held), 0.05f);
+    e.setParameter(kFilters, 3.0f);  // the high-pass all but stops 200 Hz
+    const auto b = c.run(second);
+    // The frozen low-pass output fades out linearly over 220.5 samples.
+    for (int k : {0, 50, 100, 150, 200}) {
+        const float w = (float)(218 - k) / 220.5f;
+        EXPECT_NEAR(b[k], held * w, 0.01f) << k;
+    }
+    for (int k = 220; k < 400; ++k)
+        ASSERT_LT(std::fabs(b[k]), 0.01f) << k;
+}
+
+TEST(UniClientFilter, DryPathIsTheHighPassAndEnhanceStaysBounded) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    Chain c(e);
+    e.setParameter(kFilterDW, 0.0f);
+    e.setParameter(kEnhance, 0.4994f);
+    EXPECT_EQ(e.filterFx.enhanceOn, 0);
+    const auto in = rendertest::sine(4096, 110.0f, 44100.0f, 0.5f);
+    const auto out = c.run(in);
+    // A 49 Hz one-pole high-pass computed here in double precision.
+    const double w = M_PI * 49.0 / 44100.0;
+    const double t = w + w * w * w / 3.0 + 1.333333 * std::pow(w, 5);
+    double v1 = 0.0;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const double v = (in[i] - (t - 1.0) * v1) / (1.0 + t);
+        EXPECT_NEAR(out[i], v - v1, 1e-4) << i;
+        v1 = v;
+        if (HasFailure())
+            break;
+    }
+
+    // Enhance on changes the sound; a full-scale sine stays within +-1 after the saturator.
+    e.setParameter(kEnhance, 0.4995f);
+    EXPECT_EQ(e.filterFx.enhanceOn, 1);
+    const auto enhanced = c.run(in);
+    double change = 0.0;
+    for (size_t i = 0; i < in.size(); ++i)
+        change += std::fabs(enhanced[i] - out[i]);
+    EXPECT_GT(change, 10.0);
+    float peak = 0.0f;
+    for (float hz : {100.0f, 1000.0f, 5000.0f}) {
+        for (float v : rendertest::sine(8192, hz, 44100.0f, 1.0f)) {
+            float x[2] = {v, v};
+            e.filterFx.enhance(x, e.rate.enhanceSplitCoefs, e.rate.enhanceEnvCoefs);
+            peak = std::max(peak, std::max(std::fabs(x[0]), std::fabs(x[1])));
+        }
+    }
+    EXPECT_LE(peak, 1.02f);  // the decimator rings by about 1 % on a hard-clipped stream
+    EXPECT_GT(peak, 0.9f);
+
+    // The oversampled clipper alone: 2.0 in gives 1.0 out.
+    TQOversampledClipper clip;
+    float y = 0.0f;
+    for (int i = 0; i < 16; ++i)
+        y = clip.process(2.0f, tqEnhanceClip);
+    EXPECT_NEAR(y, 1.0f, 1e-3f);
+}

@@ -1,0 +1,117 @@
+// The reverb section on the engine: routing gains, the amount glide, the reverb-add path,
+// algorithm selection and the lines the sample-rate set-up sizes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TQEngineRender.h"
+
+using rendertest::Render;
+
+namespace {
+
+enum Param { kRevMode = 21, kRVM = 290, kReverbKnob = 14, kAlgorithmMenu = 322, kAlgorithm = 330, kRevSize = 53 };
+
+// Control blocks of the reverb section alone, with the per-sample ramps advanced in between.
+void blocks(TQUniClient& e, int n) {
+    for (int b = 0; b < n; ++b) {
+        e.reverbControl();
+        for (int i = 0; i < 32; ++i)
+            e.ramps.advance();
+    }
+}
+
+}  // namespace
+
+TEST(UniClientReverb, RoutingGainsAndTheAmountGlide) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kAlgorithm, -1.0f);  // no algorithm: Y = 0
+    EXPECT_EQ(e.reverbFx.algorithm, -1);
+
+    // Insert routing at D[10] = 0.5: wet sin(0.7071 pi/2), dry sin(0.2929 pi/2).
+    e.setParameter(kRevMode, 1.0f);
+    e.grains.destinations[10] = 0.5f;
+    blocks(e, 20);
+    EXPECT_NEAR(e.ramps.value[8], 0.8960f, 1e-4f);
+    EXPECT_NEAR(e.ramps.value[9], 0.4440f, 1e-4f);
+    float l = 1.0f, rr = -0.5f;
+    e.reverbAudio(l, rr);
+    EXPECT_NEAR(l, 0.4440f, 1e-4f);
+    EXPECT_NEAR(rr, -0.2220f, 1e-4f);
+
+    // A jump of D[10] glides over 9 ms: the 13th control block at 44.1 kHz reaches the target.
+    e.grains.destinations[10] = 0.0f;
+    blocks(e, 20);
+    e.grains.destinations[10] = 1.0f;
+    int n = 0;
+    while (e.reverbFx.amount.current != 1.0f && n < 100) {
+        blocks(e, 1);
+        ++n;
+    }
+    EXPECT_EQ(n, 13);
+
+    // Send routing: the algorithm gets v x, the chain passes x plus the return.
+    e.setParameter(kRevMode, 0.0f);
+    e.setParameter(kRVM, 0.0f);
+    EXPECT_EQ(e.mix.reverbAddTarget, 0.0f);
+    e.setParameter(kRVM, 1.0f);
+    EXPECT_EQ(e.mix.reverbAddTarget, 1.0f);
+    e.setParameter(kRevMode, 1.0f);
+    EXPECT_EQ(e.mix.reverbAddTarget, 0.0f);  // insert silences the reverb-add path
+    e.setParameter(kRevMode, 0.0f);
+    EXPECT_EQ(e.mix.reverbAddTarget, 1.0f);
+}
+
+TEST(UniClientReverb, SendWithReverbAddBypassesTheChainAndResumesTails) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kAlgorithmMenu, 0.0f);
+    EXPECT_EQ(e.reverbFx.algorithm, 0);
+    EXPECT_EQ(e.storedValue(kAlgorithm), 0.0f);
+    e.setParameter(kRevMode, 0.0f);
+    e.setParameter(kRVM, 1.0f);
+    e.grains.destinations[10] = 1.0f;
+    blocks(e, 20);
+    EXPECT_EQ(e.ramps.value[12], 0.0f);  // no return into the chain
+
+    // An impulse: the chain carries x only, the parallel pair carries the tail.
+    double tail = 0.0;
+    for (int i = 0; i < 44100; ++i) {
+        if (i % 32 == 0)
+            e.reverbControl();
+        e.ramps.advance();
+        const float x = i == 0 ? 1.0f : 0.0f;
+        float l = x, rr = x;
+        e.reverbAudio(l, rr);
+        ASSERT_EQ(l, x);
+        ASSERT_TRUE(std::isfinite(e.proc.reverbL));
+        tail += (double)e.proc.reverbL * e.proc.reverbL;
+    }
+    EXPECT_GT(tail, 1e-3);
+
+    // Deselecting and selecting again resumes the tail where it stood.
+    float before = 0.0f;
+    {
+        float l = 0.0f, rr = 0.0f;
+        e.reverbAudio(l, rr);
+        before = e.proc.reverbL;
+    }
+    e.setParameter(kAlgorithmMenu, 2.0f);
+    blocks(e, 40);
+    e.setParameter(kAlgorithmMenu, 0.0f);
+    float l = 0.0f, rr = 0.0f;
+    e.reverbAudio(l, rr);
+    EXPECT_NE(e.proc.reverbL, 0.0f);
+    EXPECT_LT(std::fabs(e.proc.reverbL), 10.0f * std::fabs(before) + 1e-3f);
+}
+
+TEST(UniClientReverb, LinesFollowTheRate) {
+    Render r(192000.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kRevSize, 1.0f);
+    EXPECT_GE(e.reverbFx.tank.fixedLength, (int32_t)(22000.0f * 192000.0f / 44100.0f));
+    e.setSampleRate(44100.0f);
+    EXPECT_EQ(e.reverbFx.tank.fixedLength, 22000);
+}
