@@ -43,9 +43,9 @@ TEST(UniClientRecorder, TransientModeDividesTriggersAndHonoursTheInhibitFlag) {
     r.run(8000);
 
     auto fire = [&] {
-        e.rec.detectorGate = 1.0f;
+        e.detector.gate = 1.0f;  // the detector passes its gate on each block
         r.run(32);
-        e.rec.detectorGate = 0.0f;
+        e.detector.gate = 0.0f;
         r.run(8000 - 32);
     };
     std::vector<int> restartedOn;
