@@ -106,6 +106,7 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     learnParameter = -1;
     learnId = 0;
     appliedId = -1;
+    reserveControllerLists();
     noteVoices = 64;
     velocityOffsetIndex = 0;
     lastVoice = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Plugin/TQMidiQueue.h"
+#include "Plugin/TQProgramChangeWorker.h"
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientState.h"
@@ -100,8 +101,8 @@ public:
     std::vector<int> resendIds;
     std::vector<intshort> controllerMap[128];
     std::vector<intshort> pressureList;
-    int64_t learnParameter = -1;
-    int64_t learnId = 0;
+    std::atomic<int64_t> learnParameter{-1};  // pending MIDI learn; -1 when none
+    std::atomic<int64_t> learnId{0};
     int64_t appliedId = -1;
 
     const float* waveTables[18] = {};
@@ -237,7 +238,58 @@ public:
     // Raised on every change of the controller or pressure lists.
     std::atomic<int32_t> ccMapRevision{0};
 
+    // ---- MIDI input, event execution, controller map and program changes ----
+    // Host MIDI of one block, on the audio thread before processReplacing: notes, controllers,
+    // pitch bend and pressure are queued; program changes go to the worker. Always 1.
+    int processEvents(VstEvents* events) override;
+    // Feeds one note on (0x90) or note off (0x80) into processEvents on MIDI channel 1.
+    void sendmiditovst(int status, char channel, char note, char velocity, int flag);
+    // Control-block step of the audio thread: takes in events posted by other threads, lets one
+    // control block of time pass over the queue and executes every event now due.
+    void processMidiQueue();
+    // Queues an event from a thread other than the audio thread; false when the inbox is full.
+    bool postUserEvent(const TQUserEvent& event);
+    // Executes one user event (audio thread).
+    void processEvent(TQEvent* event);
+    // Makes the most recent held slot current and clears the first-note flag.
+    void setLastVoice();
+    // Derives the note sources from the note slots.
+    void refreshNoteSources();
+
+    // Controller map. Bindings per controller list that learn completion can add on the audio
+    // thread without allocating; a full list refuses the learn.
+    static constexpr size_t kControllerListCapacity = 128;
+    void exportMidiCCMap(TQChunk& chunk);
+    // False (map unchanged) for a newer version, another tag, data that ends early or when the
+    // audio thread cannot be held.
+    bool importMidiCCMap(TQChunk& chunk);
+    // With a null path the user chooses the file. False when nothing was written / read.
+    bool exportMidiCCMap(const char* path);
+    bool importMidiCCMap(const char* path);
+    bool clearRemote(long param, long id, bool onlyLock);
+    void addMonsterRemote(unsigned int param, unsigned long id);
+    bool hasMonsterConnection(unsigned int param, unsigned long id);
+    // Arms MIDI learn: the next controller or pressure event binds (param, id).
+    void armMidiLearn(long param, long id);
+    // Gives every controller list and the pressure list room for kControllerListCapacity
+    // bindings; call after replacing the lists off the audio thread.
+    void reserveControllerLists();
+
+    // Program changes: the audio thread records the program and wakes the worker.
+    void requestProgram(int program);
+    std::atomic<int32_t> latestProgram{-1};  // last program asked for; the loader never resets it
+    VstMidiEvent ownMidiEvent{};
+    TQMidiInbox midiInbox;
+    TQProgramChangeWorker programWorker{ChangeProgramThread, this};
+
 private:
+    // Takes the engine lock for this caller alone and waits until the audio thread is outside a
+    // block, in 1 ms steps, at most 500 of each; false (lock released) on time-out.
+    bool lockForMapEdit();
+    void unlockForMapEdit();
+    void noteOn(int note, int velocity);
+    void noteOff(int note);
+    void runController(int cc, int value);
     void trace(const char* step);
     void assignWaveTables();
     void init();

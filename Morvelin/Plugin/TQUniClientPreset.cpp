@@ -30,7 +30,6 @@ constexpr int kExtraBlockStart = 66;
 constexpr int kExtraBlockEnd = 670000;
 constexpr int kStringTag = 2620000;
 constexpr int kHostOpcodeTempoOfPreset = 50;
-constexpr int kAllNotesOffEvent = 202;
 // Largest uncompressed body a compressed chunk may announce.
 constexpr uint32_t kMaxInflatedBytes = 256u * 1024u * 1024u;
 
@@ -229,6 +228,7 @@ private:
                 return false;
         }
         if (apply) {
+            e.reserveControllerLists();
             e.ccMapRevision.fetch_add(1);
             e.ccMapEditing = 0;
         }
@@ -256,6 +256,7 @@ private:
         if (!readInt(end))
             return false;
         if (apply) {
+            e.reserveControllerLists();
             e.ccMapRevision.fetch_add(1);
             e.ccMapEditing = 0;
         }
@@ -594,16 +595,10 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
     if (getHostVendorCode() == kTQHostTealQuarry && layer == 0 && getHostCallback())
         callHost(kHostOpcodeTempoOfPreset, 0, 0, nullptr, chunk.tempo);
     if (allNotesOffAfterLoad) {
-        if (midiQueue.count < TQMidiQueue::kSize) {
-            TQUserEvent& ev = midiQueue.events[midiQueue.writePosition];
-            ev = TQUserEvent{};
-            ev.type = kAllNotesOffEvent;
-            ev.data[1] = 100.0f;
-            midiQueue.writePosition = (midiQueue.writePosition + 1) % TQMidiQueue::kSize;
-            ++midiQueue.count;
-        } else {
-            ++midiQueue.dropped;
-        }
+        TQUserEvent allOff;
+        allOff.type = kTQEventAllNotesOff;
+        allOff.data2 = 100;
+        postUserEvent(allOff);
     }
     if (tookLock)
         engineLock = 0;

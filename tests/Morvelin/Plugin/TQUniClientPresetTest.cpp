@@ -17,6 +17,7 @@
 #include "foundation/TQChunkableClass.h"
 #include "foundation/TQPresetDescription.h"
 #include "foundation/TQRegistry.h"
+#include "samples/TQSampleData.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -677,4 +678,64 @@ TEST(UniClientPreset, ProgramsWithoutBanksLoadNothing) {
     std::vector<std::string> midi;
     e->getMidiPrograms(midi);
     EXPECT_TRUE(midi.empty());
+}
+
+namespace {
+
+void put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+
+// A mono 16-bit WAVE file of the given frames.
+std::string monoWave(uint32_t frames) {
+    std::string body = "WAVEfmt ";
+    put32(body, 16);
+    put32(body, 0x00010001);  // PCM, one channel
+    put32(body, 44100);
+    put32(body, 88200);
+    put32(body, 0x00100002);  // block align 2, 16 bits
+    body += "data";
+    put32(body, frames * 2);
+    body += std::string(frames * 2, '\0');
+    std::string file = "RIFF";
+    put32(file, (uint32_t)body.size());
+    return file + body;
+}
+
+}  // namespace
+
+TEST(UniClientPreset, SampleOwnersSearchTheFactoryFolderThenAsk) {
+    auto e = makeEngine();
+    TQSampleData sample;
+    float length = 0.0f;
+    TQParameterObject object(777, 400, 1, &length, &sample, "Sample", "", TQParameterObject::kFlagPlain, 0.0f);
+    e->lists.snapshots.push_back(&object);
+
+    const auto home = tqtest::makeTempDir("own");
+    tqtest::writeFile(home / "beat.wav", monoWave(441));
+    ASSERT_TRUE(sample.load((home / "beat.wav").string().c_str()));
+    const auto bytes = savedBytes(*e);
+    fs::remove(home / "beat.wav");
+
+    char content[1024] = {};
+    ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("contentpath", content, sizeof content));
+    const fs::path factory = fs::path(content) / "Samples" / "Factory";
+    fs::create_directories(factory);
+    tqtest::writeFile(factory / "beat.wav", monoWave(882));
+
+    Messages m;
+    TQChunk c;
+    c.setData(bytes.data(), bytes.size());
+    ASSERT_TRUE(e->loadChunk(c, 0, true, false, false, false));
+    EXPECT_EQ(sample.path, (factory / "beat.wav").string());
+    EXPECT_EQ(length, 882.0f);
+    EXPECT_TRUE(m.texts().empty());
+
+    // Nowhere to be found: the question is asked; Cancel loads the rest without the sound.
+    fs::remove(factory / "beat.wav");
+    m.rec.queueAnswer(1);
+    TQChunk again;
+    again.setData(bytes.data(), bytes.size());
+    ASSERT_TRUE(e->loadChunk(again, 0, true, false, false, false));
+    EXPECT_EQ(m.texts(), std::vector<std::string>{"The file beat.wav could not be found!\nDo you want to search for the file ?"});
+    EXPECT_EQ(sample.path, (home / "beat.wav").string());
+    e->lists.snapshots.pop_back();
 }
