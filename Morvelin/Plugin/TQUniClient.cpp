@@ -408,17 +408,3 @@ float TQUniClient::getParameter(int index) {
     TQParameterObject* p = lists.hostParameter(index);
     return p ? p->getCurrentValue() : 0.0f;
 }
-
-void TQUniClient::processReplacing(float** /*inputs*/, float** outputs, int frames) {
-    if (!outputs || frames <= 0)
-        return;
-    audioThreadId.store((unsigned long)pthread_self());
-    audioThreadKnown.store(true);
-    audioBusy = 1;
-    {
-        for (int c = 0; c < 2; ++c)
-            if (outputs[c])
-                std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
-    }
-    audioBusy = 0;
-}

@@ -13,6 +13,8 @@
 #include "Plugin/TQMidiQueue.h"
 #include "Plugin/TQProgramChangeWorker.h"
 #include "Plugin/TQParameterLists.h"
+#include "Plugin/TQUniClientGrains.h"
+#include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientState.h"
 #include "foundation/TQAligned.h"
@@ -238,6 +240,62 @@ public:
     // Raised on every change of the controller or pressure lists.
     std::atomic<int32_t> ccMapRevision{0};
 
+    // ---- Audio engine: block frame, recorder, grains, output mix ----
+    void myprocessReplacing(float** inputs, float** outputs, int frames);
+    // One block of 32 samples of silence, in place, to advance the state without output.
+    void fakeEngineRun();
+
+    TQProcessState proc;
+    TQRampBank ramps;
+    TQRecorderState rec;
+    TQGrainState grains;
+    TQOutputState mix;
+
+    // Control-block stages, in their order.
+    void controlBlock();
+    void advanceMidiQueue();
+    void tempoStage();
+    void detectorControl();
+    void recorderControl();
+    void modulationControl();
+    void orbiterControl();
+    void grainControl();
+    void outputControl();
+    void effectControl();
+    void outputGainRamps();
+    void editorControl();
+    // Grain stage parts that later stages fill in.
+    void grainAssign();
+    void grainPitch();
+    void grainPositions();
+    void grainLatch();
+    void grainScheduler();
+    void grainLength();
+    void grainVoiceControl();
+
+    // Audio-path stages, in their order.
+    void detectorAudio();
+    void recorderAudio();
+    void grainAudio();
+    void effectAudio(float& left, float& right);
+    void outputAudio(float& left, float& right);
+    void editorAudio();
+
+    // Recorder parameters 67, 68, 69 and 229.
+    void setRecorderParameter(int index, float value);
+    // Dry/wet envelope parameters 60 and 61.
+    void setOutputParameter(int index, float value);
+    bool recordingInProgress() const { return rate.recordFlagIfFits > 0.0f; }
+
+private:
+    int processRange(float** inputs, float** outputs, int offset, int frames, bool copyInputs);
+    void transportStage(int frames);
+    void transportStart();
+    void transportStop();
+    void bypassCrossfade(float** outputs, int offset, int frames);
+    void dcBlock(float** outputs, int offset, int frames);
+
+public:
     // ---- MIDI input, event execution, controller map and program changes ----
     // Host MIDI of one block, on the audio thread before processReplacing: notes, controllers,
     // pitch bend and pressure are queued; program changes go to the worker. Always 1.
