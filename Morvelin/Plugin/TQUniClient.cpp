@@ -404,16 +404,6 @@ void TQUniClient::rescanBankManager() {
     bankManager->scanFolder(root, true);
 }
 
-bool TQUniClient::loadPresetFile(const char* /*path*/, int /*layer*/, bool /*quiet*/) { return false; }
-
-int TQUniClient::getChunk(void** data, bool /*isPreset*/) {
-    if (data)
-        *data = nullptr;
-    return 0;
-}
-
-int TQUniClient::setChunk(void* /*data*/, int /*byteSize*/, bool /*isPreset*/) { return 0; }
-
 float TQUniClient::getParameter(int index) {
     TQParameterObject* p = lists.hostParameter(index);
     return p ? p->getCurrentValue() : 0.0f;

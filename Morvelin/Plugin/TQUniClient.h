@@ -79,7 +79,7 @@ public:
     static constexpr int kMaxFolderDepth = 16;
     void rescanBankManager() override;
 
-    // Preset files and chunks: not available yet; every call fails and changes nothing.
+    // Loads a preset file (see the preset block below); true when it was applied.
     virtual bool loadPresetFile(const char* path, int layer, bool quiet);
     int getChunk(void** data, bool isPreset) override;
     int setChunk(void* data, int byteSize, bool isPreset) override;
@@ -98,7 +98,7 @@ public:
     float drawRandom();
 
     // Members, grouped by role.
-    bool loadGuard = false;
+    std::atomic<bool> loadGuard{false};
     TQChunk* chunkInLoad = nullptr;
     std::vector<int> resendIds;
     std::vector<intshort> controllerMap[128];
@@ -249,6 +249,52 @@ private:
     void dcBlock(float** outputs, int offset, int frames);
 
 public:
+    // ---- Presets: the chunk format, preset files, programs and host chunks ----
+    static constexpr int kPresetFormatVersion = 2;
+    static constexpr int kPresetDataVersion = 9;
+    static constexpr int kPresetEngineTag = 210920;
+    static constexpr int kPresetTrailerVersion = 22;
+    static constexpr int kPresetEndTag = 2620001;
+    // Tries of 1 ms that a load waits for the audio thread to leave its block.
+    static constexpr int kLoadWaitTries = 500;
+
+    // Two passes: the chunk arrives counting with its cursor at 0 and leaves owning exactly the cells.
+    void save(TQChunk& chunk, int layer, TQPresetDescription* description) override;
+    void saveToChunk(TQChunk& chunk, int layer, TQPresetDescription* description);
+    void load(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder) override;
+    // The same load; true when the chunk was applied. A refused chunk changes no parameter.
+    bool loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder);
+
+    // Preset files: a null path asks through the open or save panel.
+    void load(const char* path, int layer, const char* ext = "tqpe", const char* typeName = nullptr,
+              bool flag = false, void (*callback)(void*) = nullptr);
+    bool save(const char* path, int layer, const char* ext = "tqpe", const char* typeName = "Morvelin",
+              TQPresetDescription* description = nullptr);
+    bool directSave(int layer, const char* ext = "tqpe", const char* typeName = "Morvelin");
+    // The file load behind both: callback, when given, receives the applied chunk.
+    bool loadPresetFileWith(const char* path, int layer, bool quiet, void (*callback)(void*));
+
+    // Programs of the preset banks and the host's names for them.
+    void setProgram(int program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int category, int index, char* text) override;
+    std::string getCurrentPresetName() override { return presetName; }
+    void backupSnapIso() override;
+    void restoreSnapIso() override;
+    bool loadWithFadeInOut(TQChunk& chunk, int layer) override;
+    bool getCurrentFolderAndPath(int& bank, int& program) override;
+    void getMidiPrograms(std::vector<std::string>& names) override;
+
+    // The layer-0 name is presetName and its folder presetFolder; these hold the rest.
+    std::string presetPath;
+    std::string layerName(int layer) const;
+    std::string otherLayerNames[4];
+    std::string otherLayerPaths[4];
+    std::string otherLayerFolders[4];
+    float dryWetIsolateBackup = 0.0f;
+    // Raised on every change of the controller or pressure lists.
+    std::atomic<int32_t> ccMapRevision{0};
     // ---- MIDI input, event execution, controller map and program changes ----
     // Host MIDI of one block, on the audio thread before processReplacing: notes, controllers,
     // pitch bend and pressure are queued; program changes go to the worker. Always 1.
