@@ -187,7 +187,11 @@ TEST(UniClientMatrix, WarpCrossfadesAndHarvesterModeSelectsTheHarvester) {
             EXPECT_FLOAT_EQ(e.destinations()[j], std::min(kKnobs[j] + M, 1.0f)) << j << " warp " << c.warp;
         }
     }
-    EXPECT_EQ(e.state.recorder.page.data[0], 1.0f);  // harvester mode lives in the "page" owner
+    // Harvester mode lives in the "page" owner, which presets carry; commands 282 and 281 set it.
+    e.setParameter(282, 1.0f);
+    EXPECT_EQ(e.state.recorder.page.data[0], 0.0f);
+    e.setParameter(281, 1.0f);
+    EXPECT_EQ(e.state.recorder.page.data[0], 1.0f);
     e.setParameter(16, 1.0f);
     e.setParameter(3, 0.25f);
     r.run(32);
