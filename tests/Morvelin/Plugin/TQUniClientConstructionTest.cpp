@@ -105,7 +105,7 @@ TEST(UniClientConstruction, StartStateAndFolderSettings) {
     // Commands with a remembered start value; 295 starts on.
     EXPECT_EQ(e.storedValue(327), 3.0f);
     EXPECT_EQ(e.storedValue(329), 3.0f);
-    EXPECT_EQ(e.storedValue(330), 2.0f);
+    EXPECT_EQ(e.storedValue(330), 1.0f);  // the set-up's 322 (default 1) sends its value on to 330
     EXPECT_EQ(e.storedValue(295), 0.5f);
     EXPECT_EQ(e.storedValue(286), 0.0f);
     EXPECT_EQ(e.storedValue(299), 0.0f);

@@ -36,6 +36,7 @@ void cloud(Render& r, int window, int interpolation) {
     e.setParameter(62, 0.0f);  // "Fx Level Env" off
     e.setParameter(61, 0.0f);  // "Dry Wet" without its envelope
     e.setParameter(kGrainPan, 1.0f);
+    e.setParameter(52, 0.0f);  // "Filter D W": the filter's dry path, so the grains keep their level
     e.setParameter(kInterpolation, (float)interpolation);
     e.setParameter(kWindow, (float)window);
     knobs(e, 1.0f, 1.0f, 0.3f, 1.0f, 0.0f);

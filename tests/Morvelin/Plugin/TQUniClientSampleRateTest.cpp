@@ -31,10 +31,11 @@ public:
 TEST(UniClientSampleRate, ReappliesTheParametersInOrder) {
     auto engine = std::unique_ptr<RecordingEngine>(new RecordingEngine());
     engine->setSampleRate(48000.0f);
-    // 293 passes its choice to 328 from inside its own case.
+    // 293 passes its choice to 328 and 322 its value to 330 from inside their own cases.
     std::vector<int> ids;
     for (size_t i = 0; i < engine->seen.size(); ++i)
-        if (!(engine->seen[i] == 328 && i > 0 && engine->seen[i - 1] == 293))
+        if (!(engine->seen[i] == 328 && i > 0 && engine->seen[i - 1] == 293) &&
+            !(engine->seen[i] == 330 && i > 0 && engine->seen[i - 1] == 322))
             ids.push_back(engine->seen[i]);
     ASSERT_EQ(ids.size(), 195u);
     EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), 195u);
@@ -52,7 +53,7 @@ TEST(UniClientSampleRate, ReappliesTheParametersInOrder) {
         EXPECT_TRUE(TQUniClient::isHandled(id)) << id;
     // Values are sent as stored: nothing changes.
     EXPECT_EQ(engine->storedValue(327), 3.0f);
-    EXPECT_EQ(engine->storedValue(330), 2.0f);
+    EXPECT_EQ(engine->storedValue(330), 1.0f);  // 322 (default 1) names the algorithm after every set-up
 }
 
 TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
