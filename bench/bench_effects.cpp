@@ -83,6 +83,24 @@ void BM_ReverbAlgorithm(benchmark::State& st) {
     }
     st.SetItemsProcessed(st.iterations() * 32);
 }
-BENCHMARK(BM_ReverbAlgorithm)->ArgName("algorithm")->Arg(0);
+BENCHMARK(BM_ReverbAlgorithm)->ArgName("algorithm")->Arg(0)->Arg(1)->Arg(2);
+
+void BM_Delay(benchmark::State& st) {
+    TQUniClient& e = engine();
+    e.setParameter(323, (float)st.range(0));
+    uint32_t seed = 3;
+    for (auto _ : st) {
+        e.delayControl();
+        for (int i = 0; i < 32; ++i) {
+            e.ramps.advance();
+            float l = noise(seed), r = noise(seed);
+            e.delayAudio(l, r);
+            benchmark::DoNotOptimize(l);
+            benchmark::DoNotOptimize(r);
+        }
+    }
+    st.SetItemsProcessed(st.iterations() * 32);
+}
+BENCHMARK(BM_Delay)->ArgName("mode")->Arg(0)->Arg(5);
 
 }  // namespace

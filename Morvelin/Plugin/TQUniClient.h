@@ -17,6 +17,7 @@
 #include "Plugin/TQUniClientGrains.h"
 #include "Plugin/TQUniClientMatrix.h"
 #include "Plugin/TQUniClientProcess.h"
+#include "Plugin/TQUniClientDelay.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientReverb.h"
 #include "Plugin/TQUniClientState.h"
@@ -389,10 +390,16 @@ public:
     // ---- Effect chain: filter and Enhance, reverb section, delay ----
     TQFilterState filterFx;
     TQReverbState reverbFx;
-    // Parameter cases of the filter (50, 51, 52, 63, 331) and of the reverb (21, 53, 54, 55, 290,
-    // 322, 330).
+    TQDelayState delayFx;
+    // Parameter cases of the filter (50, 51, 52, 63, 331), the reverb (21, 53, 54, 55, 290, 322,
+    // 330) and the delay (56, 57, 58, 323).
     void setFilterParameter(int index, float value);
     void setReverbParameter(int index, float value);
+    void setDelayParameter(int index, float value);
+    void delayControl();
+    void delayAudio(float& left, float& right);
+    // The delay's lengths from its division in beats and the tempo.
+    void delayLengths();
     void filterControl();
     void filterAudio(float& left, float& right);
     void reverbControl();

@@ -53,6 +53,31 @@ void TQUniClient::effectsSetup() {
     const int32_t tankLength = std::min(rate.reverbGroupLength[0], rate.reverbGroupLength[1]);
     reverbFx.tank.prepare(r);
     reverbFx.tank.bindLines(fixed, fixedLength, lines[0]->data, lines[1]->data, tankLength);
+
+    // "Spring": per branch the three chain stages, entry delay, branch delay and allpasses 1 to 3.
+    static constexpr int kSpringGroups[2][8] = {{2, 2, 2, 3, 4, 7, 5, 6}, {8, 8, 8, 9, 10, 13, 11, 12}};
+    static constexpr int kSpringLines[2][8] = {{2, 3, 4, 6, 7, 10, 8, 9}, {11, 12, 13, 15, 16, 19, 17, 18}};
+    TQSpringLine spring[2][TQReverbSpring::kLinesPerBranch];
+    for (int b = 0; b < 2; ++b)
+        for (int k = 0; k < TQReverbSpring::kLinesPerBranch; ++k)
+            spring[b][k] = {lines[kSpringLines[b][k]]->data, rate.reverbGroupLength[kSpringGroups[b][k]]};
+    reverbFx.spring.prepare(r);
+    reverbFx.spring.bindLines(spring);
+
+    // "Shimmer": allpasses of group A (lines 20..23) and B (24..27), group A's main lines, the
+    // pitch rings.
+    float* allpass[8];
+    float* mainA[4];
+    float* pitch[4];
+    for (int k = 0; k < 4; ++k) {
+        allpass[2 * k] = lines[20 + k]->data;
+        allpass[2 * k + 1] = lines[24 + k]->data;
+        mainA[k] = lines[28 + k]->data;
+        pitch[k] = lines[32 + k]->data;
+    }
+    reverbFx.shimmer.prepare(r);
+    reverbFx.shimmer.bindLines(allpass, std::min(rate.reverbGroupLength[14], rate.reverbGroupLength[15]), mainA,
+                               rate.reverbGroupLength[16], pitch, rate.reverbGroupLength[17]);
 }
 
 void TQUniClient::setReverbParameter(int index, float v) {
@@ -83,12 +108,18 @@ void TQUniClient::setReverbParameter(int index, float v) {
         s.sizeClamped = std::clamp(v, 0.0f, 1.0f);
         s.sizeScaled = 0.2f + 0.8f * s.sizeClamped;
         s.tank.setSize(s.sizeScaled, glide22);
+        s.spring.setSize(s.sizeScaled, sysInfo.controlStepsPerMs);
+        s.shimmer.setSize(s.sizeScaled, sysInfo.noteFrequencies, sysInfo.controlStepsPerMs);
         break;
     case 54:
         s.tank.setColor(v);
+        s.spring.setColor(v);
+        s.shimmer.setColor(v, sysInfo.controlStepsPerMs);
         break;
     case 55:
         s.tank.setTail(v, sysInfo.noteFrequencies);
+        s.spring.setTail(v, sysInfo.noteFrequencies);
+        s.shimmer.setTail(v, sysInfo.noteFrequencies);
         break;
     case 322:
         r->stepped = v;
@@ -123,6 +154,8 @@ void TQUniClient::reverbControl() {
     ramps.aim(TQEffectSlots::kSend, s.amount.current);
     switch (s.algorithm) {
     case 0: s.tank.control(sysInfo.controlStepsPerMs); break;
+    case 1: s.spring.control(sysInfo.controlStepsPerMs); break;
+    case 2: s.shimmer.control(sysInfo.controlStepsPerMs); break;
     default: break;
     }
     ramps.aim(TQEffectSlots::kReturn, s.returnTarget);
@@ -139,6 +172,8 @@ void TQUniClient::reverbAudio(float& left, float& right) {
     float yL = 0.0f, yR = 0.0f;
     switch (s.algorithm) {
     case 0: s.tank.process(inL, inR, yL, yR); break;
+    case 1: s.spring.process(inL, inR, yL, yR); break;
+    case 2: s.shimmer.process(inL, inR, yL, yR); break;
     default: break;
     }
     if (send) {
@@ -155,9 +190,11 @@ void TQUniClient::reverbAudio(float& left, float& right) {
 void TQUniClient::effectControl() {
     filterControl();
     reverbControl();
+    delayControl();
 }
 
 void TQUniClient::effectAudio(float& left, float& right) {
     filterAudio(left, right);
     reverbAudio(left, right);
+    delayAudio(left, right);
 }

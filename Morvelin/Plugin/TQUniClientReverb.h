@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "Plugin/TQUniClientFilter.h"
+#include "Plugin/TQUniClientReverbShimmer.h"
+#include "Plugin/TQUniClientReverbSpring.h"
 #include "Plugin/TQUniClientReverbTank.h"
 
 struct TQReverbState {
@@ -19,6 +21,8 @@ struct TQReverbState {
     float oneMinus = 1.0f, dryAngle = 0.0f, dryTarget = 1.0f, wetAngle = 0.0f, wetTarget = 0.0f;
 
     TQReverbTank tank;
+    TQReverbSpring spring;
+    TQReverbShimmer shimmer;
 };
 
 // Ramp-bank slots of the effect chain.

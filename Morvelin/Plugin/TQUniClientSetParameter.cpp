@@ -150,6 +150,12 @@ void TQUniClient::setParameter(int index, float v) {
     case 330:
         setReverbParameter(index, v);
         break;
+    case 56:
+    case 57:
+    case 58:
+    case 323:
+        setDelayParameter(index, v);
+        break;
     case 64:
     case 65:
     case 66:

@@ -65,11 +65,12 @@ TEST(UniClientReverb, RoutingGainsAndTheAmountGlide) {
 }
 
 TEST(UniClientReverb, SendWithReverbAddBypassesTheChainAndResumesTails) {
+  for (int algorithm : {0, 1}) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kAlgorithmMenu, 0.0f);
-    EXPECT_EQ(e.reverbFx.algorithm, 0);
-    EXPECT_EQ(e.storedValue(kAlgorithm), 0.0f);
+    e.setParameter(kAlgorithmMenu, (float)algorithm);
+    EXPECT_EQ(e.reverbFx.algorithm, algorithm);
+    EXPECT_EQ(e.storedValue(kAlgorithm), (float)algorithm);
     e.setParameter(kRevMode, 0.0f);
     e.setParameter(kRVM, 1.0f);
     e.grains.destinations[10] = 1.0f;
@@ -100,11 +101,12 @@ TEST(UniClientReverb, SendWithReverbAddBypassesTheChainAndResumesTails) {
     }
     e.setParameter(kAlgorithmMenu, 2.0f);
     blocks(e, 40);
-    e.setParameter(kAlgorithmMenu, 0.0f);
+    e.setParameter(kAlgorithmMenu, (float)algorithm);
     float l = 0.0f, rr = 0.0f;
     e.reverbAudio(l, rr);
     EXPECT_NE(e.proc.reverbL, 0.0f);
     EXPECT_LT(std::fabs(e.proc.reverbL), 10.0f * std::fabs(before) + 1e-3f);
+  }
 }
 
 TEST(UniClientReverb, LinesFollowTheRate) {

@@ -1,0 +1,196 @@
+// The delay section: parameter cases, control step and the two lines per sample.
+#include "Plugin/TQUniClientDelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Plugin/TQUniClient.h"
+#include "foundation/TQWaveTables.h"
+
+namespace {
+
+// Tempo divisions in beats; 1.66 is kept as it stands.
+constexpr float kDivisions[27] = {16.0f, 12.0f, 8.0f,  6.0f,        4.0f,  3.0f,        2.6666667f, 2.0f,  1.75f,
+                                  1.66f, 1.5f,  1.3333334f, 1.25f, 1.0f,  0.8f,        0.75f,      0.6666667f, 0.5f,
+                                  0.4f,  0.33333334f, 0.25f, 0.2f, 0.16666667f, 0.125f, 0.12f, 0.1f,  0.05f};
+
+struct ModeRow {
+    float limit, cross, depth;
+};
+constexpr ModeRow kModes[6] = {{0.9f, 0.0f, 0.0f},    {0.9f, 0.125f, 0.0f},   {0.9f, 0.25f, 34.0f},
+                               {0.9f, 0.3f, 64.0f},   {0.727f, 0.5f, 128.0f}, {0.727f, 0.6f, 256.0f}};
+
+// Read d samples behind the write position p (the sample at p read back at d = 0).
+inline float readLine(const float* line, int32_t n, int32_t p, float d) {
+    const int32_t whole = (int32_t)d;
+    int32_t i = p - whole;
+    if (i < 0)
+        i += n;
+    if (i < 0 || i >= n)
+        i = ((i % n) + n) % n;
+    const int32_t j = i == 0 ? n - 1 : i - 1;
+    return line[j] + (line[i] - line[j]) * (1.0f - (d - (float)whole));
+}
+
+inline float softClip(float x) { return x * (1.0f - std::fabs(x) * 0.25f); }
+
+constexpr float kHalfPi = 1.5707964f;
+
+}  // namespace
+
+void TQDelayState::setMode(int32_t m, float feedbackAmount) {
+    mode = m;
+    modeValue = (float)m;
+    if (m >= 0 && m <= 5) {
+        limit = kModes[m].limit;
+        cross = kModes[m].cross;
+        depth = kModes[m].depth;
+    } else {
+        limit = 0.0f;
+        cross = 0.0f;
+        depth = 0.0f;
+    }
+    offset = 2.0f * depth;
+    feedback = feedbackAmount * limit;
+}
+
+void TQUniClient::delayLengths() {
+    TQRateDerived& d = rate;
+    d.delaySamples = d.delayBeats * sysInfo.samplesPerBeat;
+    d.delayRateRatio = sysInfo.sampleRate / d.delaySamples;
+    d.delayQuarterRatio = 0.25f * d.delayRateRatio;
+    d.delayLengthClamped = std::max(d.delaySamples, 64.0f);
+    d.delayLengthThreeQuarter = 0.75f * d.delayLengthClamped;
+}
+
+void TQUniClient::setDelayParameter(int index, float v) {
+    TQParamRecord* r = recordFor(index);
+    if (!r)
+        return;
+    r->value = v;
+    TQDelayState& s = delayFx;
+    switch (index) {
+    case 56: {
+        const int i = (int)(22.0f * v + 4.5f);
+        rate.delayBeats = (i >= 0 && i <= 26) ? kDivisions[i] : 0.0f;
+        r->step = i;
+        delayLengths();
+        break;
+    }
+    case 57:
+        s.feedback = v * s.limit;
+        break;
+    case 58: {
+        s.colorNote = 70.0f + 65.0f * v;
+        s.colorFrequency = tqNoteTableAt(sysInfo.noteFrequencies, s.colorNote + 36.0f);
+        const float t = tqTanSeries(3.1415927f * s.colorFrequency / sysInfo.sampleRate, 1.333333f);
+        s.colorT = t;
+        s.colorInv = 1.0f / (1.0f + t);
+        s.colorTm1 = t - 1.0f;
+        break;
+    }
+    case 323: {
+        const int32_t m = (int32_t)v;
+        r->stepped = std::trunc(v);
+        r->step = m;
+        s.setMode(m, state.delay.delFeedback.value);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TQUniClient::delayControl() {
+    TQDelayState& s = delayFx;
+    s.amount.setTarget(std::sin(grains.destinations[11] * kHalfPi), 9.0f * sysInfo.controlStepsPerMs);
+    s.amount.advance();
+    ramps.aim(TQEffectSlots::kDelayAmount, s.amount.current);
+
+    s.phase += (32.0f / sysInfo.sampleRate) * rate.delayQuarterRatio;
+    while (s.phase > 1.0f)
+        s.phase -= 1.0f;
+    const float* table = s.mode == 3 ? getSineTable() : getTriTableRM();
+    const float* step = s.mode == 3 ? getSineStep() : getTriStepRM();
+    const float x = s.phase * 1024.0f;
+    const int i = (int)x & 1023;
+    const float m = (table[i] + (x - (float)(int)x) * step[i]) * s.depth;
+
+    const float spms = sysInfo.samplesPerMs * 0.03125f;
+    switch (s.mode) {
+    case 0:
+        s.leftTime = s.rightTime = rate.delayLengthClamped;
+        break;
+    case 1:
+        s.leftTime = rate.delayLengthClamped;
+        s.rightTime = rate.delayLengthThreeQuarter;
+        break;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+        s.leftTime = (m + s.offset) * spms;
+        s.rightTime = (s.offset - m) * spms;
+        break;
+    default:
+        s.leftTime = s.rightTime = 0.0f;
+        break;
+    }
+    ramps.aim(TQEffectSlots::kDelayLeft, s.leftTime);
+    ramps.aim(TQEffectSlots::kDelayRight, s.rightTime);
+    ramps.aim(TQEffectSlots::kDelayFeedback, s.feedback);
+    ramps.aim(TQEffectSlots::kDelayCross, s.cross);
+}
+
+void TQUniClient::delayAudio(float& left, float& right) {
+    TQDelayState& s = delayFx;
+    float* lineL = state.delay.buffer.data;
+    float* lineR = state.delay.line.data;
+    const int32_t nL = rate.delayAuxLength;
+    const int32_t nR = rate.delayRingLength;
+    if (!lineL || !lineR || nL <= 0 || nR <= 0)
+        return;
+    const float* g = ramps.value;
+    const float a = g[TQEffectSlots::kDelayAmount];
+    const float fb = g[TQEffectSlots::kDelayFeedback];
+    const float c = g[TQEffectSlots::kDelayCross];
+    const float dL = std::clamp(g[TQEffectSlots::kDelayLeft], 0.0f, (float)(nL - 2));
+    const float dR = std::clamp(g[TQEffectSlots::kDelayRight], 0.0f, (float)(nR - 2));
+    const float inv = rate.delayOnePole128[0];
+    const float tm1 = rate.delayOnePole128[1];
+
+    // Right line: written one sample late.
+    int32_t& pR = rate.delayRingPosition;
+    lineR[pR] = s.hRightPrev;
+
+    // Left feedback: oversampled soft clip, then the colour low-pass.
+    const float z = s.clipper.process(s.outLeftPrev, softClip);
+    const float v = (z - s.colorTm1 * s.colorV) * s.colorInv;
+    const float fL = s.colorT * (v + s.colorV);
+    s.colorV = v;
+
+    const float oR = readLine(lineR, nR, pR, dR);
+    if (++pR >= nR)
+        pR = 0;
+
+    const float vR = (a * right - tm1 * s.hpRight - s.crossPrev) * inv;
+    const float hR = vR - s.hpRight;
+    s.hpRight = vR;
+    s.crossPrev = c * s.hLeftPrev;
+    s.hRightPrev = hR;
+
+    const float vL = (fb * fL + a * left - tm1 * s.hpLeft - c * hR) * inv;
+    const float hL = vL - s.hpLeft;
+    s.hpLeft = vL;
+    s.hLeftPrev = hL;
+
+    int32_t& pL = rate.delayAuxPosition;
+    lineL[pL] = hL;
+    const float oL = readLine(lineL, nL, pL, dL);
+    if (++pL >= nL)
+        pL = 0;
+    s.outLeftPrev = oL;
+
+    left += oL;
+    right += oR;
+}

@@ -1,0 +1,205 @@
+// The "Spring" and "Shimmer" algorithms on their own: worked values and impulse responses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Plugin/TQUniClientReverbShimmer.h"
+#include "Plugin/TQUniClientReverbSpring.h"
+#include "foundation/TQDSPHelpers.h"
+
+namespace {
+
+struct NoteTable {
+    TQValueDelta t[TQSystemInfo::kNoteFrequencyCount];
+    NoteTable() {
+        for (int i = 0; i < TQSystemInfo::kNoteFrequencyCount; ++i) {
+            const double f = 440.0 * std::pow(2.0, (i - 36 - 69) / 12.0);
+            const double g = 440.0 * std::pow(2.0, (i + 1 - 36 - 69) / 12.0);
+            t[i] = {(float)f, (float)(g - f)};
+        }
+    }
+};
+
+struct Spring {
+    explicit Spring(float rate) : blocks(rate * 0.001f / 32.0f) {
+        const int32_t lengths[8] = {(int32_t)(4410 * rate / 44100), (int32_t)(4410 * rate / 44100),
+                                    (int32_t)(4410 * rate / 44100), (int32_t)rate, (int32_t)rate, (int32_t)rate,
+                                    (int32_t)(192000 * rate / 44100), (int32_t)(192000 * rate / 44100)};
+        TQSpringLine lines[2][8];
+        for (int b = 0; b < 2; ++b)
+            for (int k = 0; k < 8; ++k) {
+                store[b][k].assign((size_t)lengths[k], 0.0f);
+                lines[b][k] = {store[b][k].data(), lengths[k]};
+            }
+        spring.prepare(rate);
+        spring.bindLines(lines);
+    }
+    void set(float size, float tail, float color) {
+        spring.setSize(0.2f + 0.8f * size, blocks);
+        spring.setTail(tail, notes.t);
+        spring.setColor(color);
+    }
+    void run(size_t n, float impulseAt, std::vector<float>& l, std::vector<float>& r) {
+        l.resize(n);
+        r.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (counter++ % 32 == 0)
+                spring.control(blocks);
+            const float x = (float)i == impulseAt ? 1.0f : 0.0f;
+            spring.process(x, x, l[i], r[i]);
+        }
+    }
+    NoteTable notes;
+    std::vector<float> store[2][8];
+    TQReverbSpring spring;
+    float blocks;
+    long counter = 0;
+};
+
+struct Shimmer {
+    explicit Shimmer(float rate) : blocks(rate * 0.001f / 32.0f) {
+        const int32_t n = (int32_t)rate;
+        const int32_t pitch = nextPow2((int32_t)(192000.0f * rate / 44100.0f));
+        float* ap[8];
+        float* mainA[4];
+        float* p[4];
+        for (int j = 0; j < 8; ++j) {
+            allpass[j].assign((size_t)n, 0.0f);
+            ap[j] = allpass[j].data();
+        }
+        for (int k = 0; k < 4; ++k) {
+            mains[k].assign((size_t)n, 0.0f);
+            pitches[k].assign((size_t)pitch, 0.0f);
+            mainA[k] = mains[k].data();
+            p[k] = pitches[k].data();
+        }
+        shimmer.prepare(rate);
+        shimmer.bindLines(ap, n, mainA, n, p, pitch);
+    }
+    void set(float size, float tail, float color) {
+        shimmer.setSize(0.2f + 0.8f * size, notes.t, blocks);
+        shimmer.setTail(tail, notes.t);
+        shimmer.setColor(color, blocks);
+    }
+    void run(size_t n, float impulseAt, std::vector<float>& l, std::vector<float>& r) {
+        l.resize(n);
+        r.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (counter++ % 32 == 0)
+                shimmer.control(blocks);
+            const float x = (float)i == impulseAt ? 1.0f : 0.0f;
+            shimmer.process(x, x, l[i], r[i]);
+        }
+    }
+    NoteTable notes;
+    std::vector<float> allpass[8], mains[4], pitches[4];
+    TQReverbShimmer shimmer;
+    float blocks;
+    long counter = 0;
+};
+
+double energy(const std::vector<float>& x, size_t from, size_t to) {
+    double e = 0.0;
+    for (size_t i = from; i < to && i < x.size(); ++i)
+        e += (double)x[i] * x[i];
+    return e;
+}
+
+// Finite everywhere, audible after the impulse, and quieter at the end than after the impulse.
+void expectDecayingTail(const std::vector<float>& x, size_t n, const char* what) {
+    for (float v : x)
+        ASSERT_TRUE(std::isfinite(v)) << what;
+    const double early = energy(x, 0, n / 4);
+    const double late = energy(x, 3 * n / 4, n);
+    EXPECT_GT(early, 1e-6) << what;
+    EXPECT_LT(late, 0.1 * early) << what;
+}
+
+}  // namespace
+
+TEST(ReverbSpring, WorkedValuesAndRateScaling) {
+    Spring s(44100.0f);
+    s.set(0.5f, 0.5f, 0.5f);
+    std::vector<float> l, r;
+    s.run(44100 / 4, -1.0f, l, r);  // glides settle
+    EXPECT_NEAR(s.spring.L1, 0.017447f, 2e-6f);
+    EXPECT_NEAR(s.spring.lengthGlide[0].current, 475.5f, 0.1f);
+    EXPECT_NEAR(s.spring.lengthGlide[1].current, 293.9f, 0.1f);
+    EXPECT_NEAR(s.spring.ramp[TQReverbSpring::kAp1].value, 237.8f, 0.1f);
+    EXPECT_NEAR(s.spring.ap2Glide[0].current, 4005.1f, 1.0f);
+    EXPECT_NEAR(s.spring.ap3Glide[0].current, 2475.3f, 1.0f);
+
+    struct Case {
+        float tail, G, h;
+    };
+    for (const Case& c : {Case{0.0f, 0.6450f, 0.8031f}, Case{0.5f, 0.8962f, 0.9467f}, Case{1.0f, 0.9730f, 0.9864f}}) {
+        s.spring.setTail(c.tail, s.notes.t);
+        EXPECT_NEAR(s.spring.G, c.G, 2e-4f) << c.tail;
+        EXPECT_NEAR(s.spring.h, c.h, 2e-4f) << c.tail;
+    }
+
+    // The branch allpasses follow the rate once: twice the rate, twice the samples.
+    Spring fast(88200.0f);
+    fast.set(0.5f, 0.5f, 0.5f);
+    fast.run(88200 / 4, -1.0f, l, r);
+    EXPECT_NEAR(fast.spring.ap2Glide[0].current, 2.0f * 4005.1f, 2.0f);
+    EXPECT_NEAR(fast.spring.ap3Glide[0].current, 2.0f * 2475.3f, 2.0f);
+}
+
+TEST(ReverbSpring, TailsDecayAtBothRatesAndChannelsDiffer) {
+    for (float rate : {44100.0f, 192000.0f}) {
+        Spring s(rate);
+        s.set(1.0f, 0.6f, 0.5f);
+        const size_t n = (size_t)(rate * 3);
+        std::vector<float> l, r;
+        s.run(n, 1000.0f, l, r);
+        expectDecayingTail(l, n, "left");
+        expectDecayingTail(r, n, "right");
+        EXPECT_GT(energy(l, 0, n) + energy(r, 0, n), 0.0);
+        double diff = 0.0;
+        for (size_t i = 0; i < n; ++i)
+            diff += std::fabs(l[i] - r[i]);
+        EXPECT_GT(diff, 0.01) << rate;
+    }
+}
+
+TEST(ReverbShimmer, PrimeLengthsDecayAndFixedTap) {
+    Shimmer s(44100.0f);
+    struct Case {
+        float size;
+        float mains[8];
+    };
+    for (const Case& c : {Case{0.5f, {409, 433, 461, 479, 509, 523, 563, 593}},
+                          Case{0.0f, {163, 173, 181, 193, 199, 211, 223, 233}},
+                          Case{1.0f, {1039, 1097, 1153, 1217, 1283, 1327, 1427, 1499}}}) {
+        s.shimmer.setSize(0.2f + 0.8f * c.size, s.notes.t, s.blocks);
+        for (int j = 0; j < 8; ++j)
+            EXPECT_EQ(s.shimmer.lengthTarget[j], c.mains[j]) << c.size << " " << j;
+    }
+    s.set(0.5f, 0.5f, 0.0f);
+    const float allpasses[8] = {89, 103, 113, 131, 151, 173, 199, 227};
+    for (int j = 0; j < 8; ++j)
+        EXPECT_EQ(s.shimmer.allpassTarget[j], allpasses[j]) << j;
+    EXPECT_NEAR(s.shimmer.D, 1.5113f, 2e-4f);
+    std::vector<float> l, r;
+    s.run(44100 / 4, -1.0f, l, r);
+    EXPECT_NEAR(s.shimmer.decayA[0][0], 0.006516f, 2e-6f);
+    EXPECT_NEAR(s.shimmer.decayG[0][0], 0.95225f, 2e-5f);
+    EXPECT_NEAR(s.shimmer.fixedTap[0].value, 19051.2f, 0.1f);  // 44.1 x (433 - 1)
+    EXPECT_EQ(s.shimmer.wetGain.value, 0.0f);
+}
+
+TEST(ReverbShimmer, TailsDecayAtBothRates) {
+    for (float rate : {44100.0f, 192000.0f}) {
+        for (float color : {0.0f, 1.0f}) {
+            Shimmer s(rate);
+            s.set(0.5f, 0.3f, color);
+            const size_t n = (size_t)(rate * 4);
+            std::vector<float> l, r;
+            s.run(n, 1000.0f, l, r);
+            expectDecayingTail(l, n, "left");
+            expectDecayingTail(r, n, "right");
+        }
+    }
+}

@@ -1,0 +1,157 @@
+// The delay on the engine: divisions, modes, echo times measured on the output, modulation sweep,
+// and tails that stay finite and decay.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TQEngineRender.h"
+
+using rendertest::Render;
+
+namespace {
+
+enum Param { kDelRate = 56, kDelFeedback = 57, kDelColor = 58, kDelayMode = 323 };
+
+// Runs the delay alone on (in, in) with its control step every 32 samples.
+void runDelay(TQUniClient& e, const std::vector<float>& inL, const std::vector<float>& inR, std::vector<float>& l,
+              std::vector<float>& r, long& counter) {
+    l.resize(inL.size());
+    r.resize(inL.size());
+    for (size_t i = 0; i < inL.size(); ++i) {
+        if (counter++ % 32 == 0)
+            e.delayControl();
+        e.ramps.advance();
+        float a = inL[i], b = inR[i];
+        e.delayAudio(a, b);
+        l[i] = a;
+        r[i] = b;
+    }
+}
+
+size_t firstAbove(const std::vector<float>& x, size_t from, float level) {
+    for (size_t i = from; i < x.size(); ++i)
+        if (std::fabs(x[i]) > level)
+            return i;
+    return x.size();
+}
+
+}  // namespace
+
+TEST(UniClientDelay, DivisionsModesAndEchoTimes) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kDelRate, 0.5f);
+    EXPECT_EQ(e.recordFor(kDelRate)->step, 15);
+    EXPECT_EQ(e.rate.delayBeats, 0.75f);
+    EXPECT_NEAR(e.rate.delayLengthClamped, 16537.5f, 0.01f);
+    e.setParameter(kDelRate, 0.0f);
+    EXPECT_EQ(e.rate.delayBeats, 4.0f);
+    e.setParameter(kDelRate, 1.0f);
+    EXPECT_EQ(e.rate.delayBeats, 0.05f);
+    EXPECT_NEAR(e.rate.delayLengthClamped, 1102.5f, 0.01f);
+    e.setParameter(kDelRate, 2.0f);  // past the table: 0 beats, T at its floor of 64 samples
+    EXPECT_EQ(e.rate.delayBeats, 0.0f);
+    EXPECT_EQ(e.rate.delayLengthClamped, 64.0f);
+
+    // Mode 1 at 1/8 beat: the left echo after T, the right one after 0.75 T + 1.
+    e.grains.destinations[11] = 1.0f;
+    e.setParameter(kDelRate, (23.0f - 4.5f + 0.25f) / 22.0f);  // index 23, 0.125 beats
+    ASSERT_EQ(e.rate.delayBeats, 0.125f);
+    e.setParameter(kDelFeedback, 0.0f);
+    e.setParameter(kDelayMode, 1.0f);
+    long counter = 0;
+    std::vector<float> silent(8192, 0.0f), l, rr;
+    runDelay(e, silent, silent, l, rr, counter);  // the amount and times settle
+    std::vector<float> imp(8192, 0.0f);
+    imp[0] = 1.0f;
+    runDelay(e, imp, imp, l, rr, counter);
+    const float T = 0.125f * 22050.0f;  // 2756.25 samples
+    EXPECT_NEAR((float)firstAbove(l, 1, 0.05f), T, 1.5f);
+    EXPECT_NEAR((float)firstAbove(rr, 1, 0.05f), 0.75f * T + 1.0f, 1.5f);
+
+    // A mode above 5: no feedback, no cross-feed, both times 0.
+    e.setParameter(kDelFeedback, 1.0f);
+    e.setParameter(kDelayMode, 6.0f);
+    EXPECT_EQ(e.delayFx.feedback, 0.0f);
+    EXPECT_EQ(e.delayFx.cross, 0.0f);
+    runDelay(e, silent, silent, l, rr, counter);
+    EXPECT_EQ(e.delayFx.leftTime, 0.0f);
+    EXPECT_EQ(e.delayFx.rightTime, 0.0f);
+}
+
+TEST(UniClientDelay, FlangerSweepsAndTailsKeepSounding) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.grains.destinations[11] = 1.0f;
+    e.setParameter(kDelRate, (13.0f - 4.5f + 0.25f) / 22.0f);  // index 13, one beat
+    ASSERT_EQ(e.rate.delayBeats, 1.0f);
+    e.setParameter(kDelayMode, 2.0f);
+    long counter = 0;
+    std::vector<float> silent(44100 * 2, 0.0f), l, rr;
+    float lo = 1e9f, hi = -1e9f;
+    for (size_t i = 0; i < silent.size(); i += 32) {
+        std::vector<float> block(32, 0.0f);
+        runDelay(e, block, block, l, rr, counter);
+        const float ms = e.delayFx.leftTime / (44.1f / 32.0f) / 32.0f;
+        lo = std::min(lo, ms);
+        hi = std::max(hi, ms);
+    }
+    EXPECT_NEAR(lo, 1.0625f, 0.01f);
+    EXPECT_NEAR(hi, 3.1875f, 0.01f);
+
+    // "Delay" at 0 stops the input, the tail keeps sounding and decays.
+    e.setParameter(kDelayMode, 0.0f);
+    e.setParameter(kDelRate, (20.0f - 4.5f + 0.25f) / 22.0f);  // index 20, a quarter beat
+    e.setParameter(kDelFeedback, 0.8f);
+    runDelay(e, silent, silent, l, rr, counter);
+    std::vector<float> imp(2048, 0.0f);
+    imp[0] = 1.0f;
+    runDelay(e, imp, imp, l, rr, counter);
+    e.grains.destinations[11] = 0.0f;
+    std::vector<float> after(44100, 0.0f);
+    runDelay(e, after, after, l, rr, counter);
+    double early = 0.0, late = 0.0;
+    for (size_t i = 0; i < 22050; ++i)
+        early += (double)l[i] * l[i];
+    for (size_t i = 22050; i < l.size(); ++i)
+        late += (double)l[i] * l[i];
+    EXPECT_GT(early, 1e-4);
+    EXPECT_LT(late, early);
+}
+
+// Every mode at 44.1 and 192 kHz: full feedback on a loud input stays finite; with the default
+// feedback and colour the tail is quieter a while after the input stops.
+TEST(UniClientDelay, EveryModeStaysFiniteAndDecays) {
+    for (float rate : {44100.0f, 192000.0f}) {
+        Render r(rate);
+        TQUniClient& e = *r.engine;
+        e.grains.destinations[11] = 1.0f;
+        e.setParameter(kDelRate, 0.9f);
+        for (int mode = 0; mode <= 6; ++mode) {
+            e.setParameter(kDelayMode, (float)mode);
+            for (float fb : {1.0f, 0.5f}) {
+                e.setParameter(kDelFeedback, fb);
+                e.setParameter(kDelColor, fb);
+                long counter = 0;
+                const size_t n = (size_t)(rate * 0.5f);
+                auto loud = rendertest::sine(n, 330.0f, rate, 2.0f * fb);
+                std::vector<float> l, rr;
+                runDelay(e, loud, loud, l, rr, counter);
+                std::vector<float> silent((size_t)(rate * 2.0f), 0.0f);
+                runDelay(e, silent, silent, l, rr, counter);
+                for (size_t i = 0; i < l.size(); ++i)
+                    ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(rr[i])) << rate << " " << mode;
+                if (fb == 1.0f)
+                    continue;
+                double first = 0.0, last = 0.0;
+                const size_t q = l.size() / 4;
+                for (size_t i = 0; i < q; ++i)
+                    first += (double)l[i] * l[i] + (double)rr[i] * rr[i];
+                for (size_t i = 3 * q; i < l.size(); ++i)
+                    last += (double)l[i] * l[i] + (double)rr[i] * rr[i];
+                EXPECT_LE(last, first * 0.01 + 1e-9) << rate << " " << mode;
+            }
+        }
+    }
+}
