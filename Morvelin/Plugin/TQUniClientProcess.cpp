@@ -242,6 +242,7 @@ void TQUniClient::controlBlock() {
     proc.recMidiTrigger = recordFor(298)->step == 1 ? proc.triggerAll : proc.trigger12;
     recorderControl();
 
+    modSourcesControl();
     modulationControl();
     orbiterControl();
     grainControl();
@@ -249,6 +250,7 @@ void TQUniClient::controlBlock() {
     effectControl();
     outputGainRamps();
     editorControl();
+    modSourcesEndOfBlock();
 }
 
 void TQUniClient::advanceMidiQueue() { processMidiQueue(); }
