@@ -144,11 +144,15 @@ void TQUniClient::randomizeClock() {
         for (float& r : clocks.randomValues)
             r = drawRandom();
     clocks.randomPulseMemory = pulse;
+    for (int j = 0; j < 12; ++j)
+        matrix.randomValues[j] = clocks.randomValues[j];
 }
 
 void TQUniClient::hostClockDividers() {
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < 3; ++k) {
         runClockUnit(TQClockState::kDivider1 + k, clocks.displays[2 + k].clockValue * 0.5f, recordFor(245 + k)->stepped);
+        matrix.clockPulses[k] = clocks.units[TQClockState::kDivider1 + k].pulse;
+    }
 }
 
 void TQUniClient::clockDisplayCells() {

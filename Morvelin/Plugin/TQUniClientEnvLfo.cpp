@@ -124,7 +124,7 @@ void TQUniClient::envLfoControl() {
     }
 
     // 2. Time modulation from the previous block's "Mod Time" destination.
-    e.modTime = grains.destinations[7];
+    e.modTime = matrix.modTime;
     for (float& o : e.timeOffsets)
         o = 0.0f;
     const int32_t target = menuIndex(recordFor(318)->value);
@@ -259,6 +259,8 @@ void TQUniClient::envLfoControl() {
     // 8. Output.
     e.envelope = recordFor(267)->stepped == 0.0f ? e.level : e.expValue;
     mix.envelopeOutput = e.envelope;
+    matrix.envelopeOutput = e.envelope;
+    matrix.lfoOutput = e.lfo;
 }
 
 void TQUniClient::envLfoLamps() {

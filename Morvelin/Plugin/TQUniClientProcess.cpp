@@ -246,14 +246,15 @@ void TQUniClient::controlBlock() {
     proc.recMidiTrigger = recordFor(298)->step == 1 ? proc.triggerAll : proc.trigger12;
     recorderControl();
 
-    modSourcesControl();
     modulationControl();
     orbiterControl();
+    matrixControl();
     grainControl();
     outputControl();
     effectControl();
     outputGainRamps();
     editorControl();
+    matrixLamps();
     modSourcesEndOfBlock();
 }
 

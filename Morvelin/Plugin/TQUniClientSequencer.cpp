@@ -31,7 +31,7 @@ void TQUniClient::setSequencerParameter(int index, float v) {
         state.sequencers.trigrand.data[0] = r->stepped;
 }
 
-void TQUniClient::modSourcesControl() {
+void TQUniClient::modulationControl() {
     transientMeter();
     modSeqClock();
     modSequencer();
@@ -93,6 +93,7 @@ void TQUniClient::modSequencer() {
 
     // 8. The output is the value before any change in this block.
     s.output = values[valueStep];
+    matrix.modSequencerOutput = s.output;
 
     // 9. Edit.
     if (s.editActive > 0.0f) {

@@ -22,7 +22,7 @@ void stages(TQUniClient& e, float position, float playing) {
     e.sysInfo.songPosition = position;
     e.sysInfo.songPositionExact = position;
     e.sysInfo.transportRunning = playing;
-    e.modSourcesControl();
+    e.modulationControl();
     e.modSourcesEndOfBlock();
 }
 

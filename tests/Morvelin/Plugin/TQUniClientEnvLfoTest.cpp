@@ -126,7 +126,7 @@ TEST(UniClientEnvLfo, LfoPeriodsAndTimeModulation) {
     for (const Case& c : cases) {
         e.setParameter(49, c.rate);
         e.setParameter(318, c.target);
-        e.grains.destinations[7] = c.modTime;
+        e.matrix.modTime = c.modTime;
         envBlock(e);
         EXPECT_EQ(e.envLfo.period, c.period) << c.rate << " " << c.modTime << " " << c.target;
         for (int t = 0; t < 5; ++t)
@@ -145,7 +145,7 @@ TEST(UniClientEnvLfo, LfoWavesResetsAndRandomDraws) {
     TQUniClient& e = *r.engine;
     e.setParameter(49, 13.0f / 26.0f);  // one beat
     e.setParameter(318, 0.0f);
-    e.grains.destinations[7] = 0.5f;
+    e.matrix.modTime = 0.5f;
     e.setParameter(316, 2.0f);  // "Transient"
     e.setParameter(314, 0.0f);  // "Sine"
     const uint32_t seed = e.sysInfo.randomSeed;
@@ -197,7 +197,7 @@ TEST(UniClientEnvLfo, TriggerMenusLampsAndIndexesOutsideTheMenus) {
         e.setParameter(315, bad);
         e.setParameter(316, bad);
         e.setParameter(318, bad);
-        e.grains.destinations[7] = 1.0f;
+        e.matrix.modTime = 1.0f;
         e.rec.restart = 1.0f;
         envBlock(e, 1.0f);
         e.rec.restart = 0.0f;

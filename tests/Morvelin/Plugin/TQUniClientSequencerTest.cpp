@@ -219,7 +219,7 @@ TEST(UniClientSequencer, StoredValuesOutOfRangeStayInsideTheRows) {
         b.sclock.data[0] = v;
         for (int n = 0; n < 3; ++n) {
             clockPulse(e);
-            e.modSourcesControl();
+            e.modulationControl();
             e.modSourcesEndOfBlock();
         }
         EXPECT_GE(e.sequencer.valueStep, 0.0f);
