@@ -1,6 +1,6 @@
 // Stages of the block that are not in place yet. Each does the neutral thing: no event
-// handling, no detection, no modulation (destinations equal the knobs), unit grain rates, grains
-// starting at the start of the recording, an effect chain that passes its input, no editor data.
+// handling, no detection, no modulation (destinations equal the knobs), an effect chain that
+// passes its input, no editor data.
 #include <algorithm>
 
 #include "Plugin/TQUniClient.h"
@@ -16,18 +16,6 @@ void TQUniClient::modulationControl() {}
 void TQUniClient::orbiterControl() {
     for (int k = 0; k < 12; ++k)
         grains.destinations[k] = std::clamp(state.grainParams.destinations[k].value, 0.0f, 1.0f);
-}
-
-void TQUniClient::grainAssign() { grains.panCentreTarget = 0.0f; }
-
-void TQUniClient::grainPitch() {
-    for (float& r : grains.rate)
-        r = 1.0f;
-}
-
-void TQUniClient::grainPositions() {
-    for (float& s : grains.startCandidate)
-        s = 0.0f;
 }
 
 void TQUniClient::effectControl() { mix.reverbAddTarget = 0.0f; }
