@@ -83,6 +83,14 @@ TEST(UniClientGrainPitch, RatesFollowPitchScaleAndJitter) {
     // "Pitch" 1 in "Chrom" is just under two octaves.
     EXPECT_LT(kRatePlus24, 4.0f);
 
+    // "MIDI": the last note transposes from middle C; with "PMM" off it stays after the release.
+    e.setParameter(kScale, 6.0f);
+    e.setParameter(kPitch, 0.5f);
+    note(r, 0x90, 67);
+    note(r, 0x80, 67);
+    for (int v = 0; v < 64; ++v)
+        ASSERT_NEAR(e.grains.rate[v], kRatePlus7, 2e-6f) << v;
+
     // "Jitter" 1 detunes each voice by its own value in [-1, +1) semitone; 0.5 by a quarter of it.
     e.setParameter(kScale, 1.0f);
     e.setParameter(kPitch, 0.5f);
