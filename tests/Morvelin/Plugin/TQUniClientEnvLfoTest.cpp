@@ -228,3 +228,29 @@ TEST(UniClientEnvLfo, TriggerMenusLampsAndIndexesOutsideTheMenus) {
     EXPECT_NEAR(on, 100.0 * kBlocksPerMs, 1.5);
     EXPECT_EQ(e.envLfo.gate, 1.0f);
 }
+
+// The wave-table slots: cycles sine, saw, square, triangle, ideal saw, ideal square, ideal
+// triangle, smoothed square, smoothed saw, then their difference tables in the same order; the
+// integrals in the order sine, saw, square, triangle.
+TEST(UniClientEnvLfo, WaveTableSlotsInTheirOrder) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    const float* const* t = e.waveTables;
+    EXPECT_NEAR(t[0][256], 1.0f, 1e-3);   // sine peak a quarter into the cycle
+    EXPECT_NEAR(t[0][768], -1.0f, 1e-3);
+    EXPECT_EQ(t[4][0], 1.0f);             // the ideal saw falls from +1
+    EXPECT_LT(t[4][1000], -0.9f);
+    EXPECT_EQ(t[5][100], 1.0f);           // ideal square
+    EXPECT_EQ(t[5][600], -1.0f);
+    EXPECT_NEAR(std::fabs(t[6][256] - t[6][768]), 2.0f, 1e-2);  // ideal triangle: peaks a half apart
+    EXPECT_NEAR(t[6][128], 0.5f * (t[6][0] + t[6][256]), 1e-2);  // and straight between
+    for (int row = 0; row < 9; ++row)
+        for (int k : {0, 100, 511, 1023})
+            EXPECT_NEAR(t[9 + row][k], t[row][k + 1] - t[row][k], 1e-5) << row << " " << k;
+    const float integrals[4] = {0.6366f, 0.4505f, 0.8364f, 0.4633f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(e.waveIntegrals[i], integrals[i], 1e-3) << i;
+    EXPECT_EQ(e.waveConstants[0], 0.5f);
+    EXPECT_EQ(e.waveConstants[1], 1.0f);
+    EXPECT_EQ(e.waveConstants[2], 0.5f);
+}
