@@ -106,6 +106,7 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     learnParameter = -1;
     learnId = 0;
     appliedId = -1;
+    reserveControllerLists();
     noteVoices = 64;
     velocityOffsetIndex = 0;
     lastVoice = 0;
@@ -403,31 +404,7 @@ void TQUniClient::rescanBankManager() {
     bankManager->scanFolder(root, true);
 }
 
-bool TQUniClient::loadPresetFile(const char* /*path*/, int /*layer*/, bool /*quiet*/) { return false; }
-
-int TQUniClient::getChunk(void** data, bool /*isPreset*/) {
-    if (data)
-        *data = nullptr;
-    return 0;
-}
-
-int TQUniClient::setChunk(void* /*data*/, int /*byteSize*/, bool /*isPreset*/) { return 0; }
-
 float TQUniClient::getParameter(int index) {
     TQParameterObject* p = lists.hostParameter(index);
     return p ? p->getCurrentValue() : 0.0f;
-}
-
-void TQUniClient::processReplacing(float** /*inputs*/, float** outputs, int frames) {
-    if (!outputs || frames <= 0)
-        return;
-    audioThreadId.store((unsigned long)pthread_self());
-    audioThreadKnown.store(true);
-    audioBusy = 1;
-    {
-        for (int c = 0; c < 2; ++c)
-            if (outputs[c])
-                std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
-    }
-    audioBusy = 0;
 }

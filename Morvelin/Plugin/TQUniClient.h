@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "Plugin/TQMidiQueue.h"
+#include "Plugin/TQProgramChangeWorker.h"
 #include "Plugin/TQParameterLists.h"
+#include "Plugin/TQUniClientGrains.h"
+#include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientState.h"
 #include "foundation/TQAligned.h"
@@ -76,7 +79,7 @@ public:
     static constexpr int kMaxFolderDepth = 16;
     void rescanBankManager() override;
 
-    // Preset files and chunks: not available yet; every call fails and changes nothing.
+    // Loads a preset file (see the preset block below); true when it was applied.
     virtual bool loadPresetFile(const char* path, int layer, bool quiet);
     int getChunk(void** data, bool isPreset) override;
     int setChunk(void* data, int byteSize, bool isPreset) override;
@@ -95,13 +98,13 @@ public:
     float drawRandom();
 
     // Members, grouped by role.
-    bool loadGuard = false;
+    std::atomic<bool> loadGuard{false};
     TQChunk* chunkInLoad = nullptr;
     std::vector<int> resendIds;
     std::vector<intshort> controllerMap[128];
     std::vector<intshort> pressureList;
-    int64_t learnParameter = -1;
-    int64_t learnId = 0;
+    std::atomic<int64_t> learnParameter{-1};  // pending MIDI learn; -1 when none
+    std::atomic<int64_t> learnId{0};
     int64_t appliedId = -1;
 
     const float* waveTables[18] = {};
@@ -190,7 +193,160 @@ public:
 
     TQUniClientEditor* uniEditor = nullptr;
 
+    // ---- Audio engine: block frame, recorder, grains, output mix ----
+    void myprocessReplacing(float** inputs, float** outputs, int frames);
+    // One block of 32 samples of silence, in place, to advance the state without output.
+    void fakeEngineRun();
+
+    TQProcessState proc;
+    TQRampBank ramps;
+    TQRecorderState rec;
+    TQGrainState grains;
+    TQOutputState mix;
+
+    // Control-block stages, in their order.
+    void controlBlock();
+    void advanceMidiQueue();
+    void tempoStage();
+    void detectorControl();
+    void recorderControl();
+    void modulationControl();
+    void orbiterControl();
+    void grainControl();
+    void outputControl();
+    void effectControl();
+    void outputGainRamps();
+    void editorControl();
+    // Grain stage parts that later stages fill in.
+    void grainAssign();
+    void grainPitch();
+    void grainPositions();
+    void grainLatch();
+    void grainScheduler();
+    void grainLength();
+    void grainVoiceControl();
+
+    // Audio-path stages, in their order.
+    void detectorAudio();
+    void recorderAudio();
+    void grainAudio();
+    void effectAudio(float& left, float& right);
+    void outputAudio(float& left, float& right);
+    void editorAudio();
+
+    // Recorder parameters 67, 68, 69 and 229.
+    void setRecorderParameter(int index, float value);
+    // Dry/wet envelope parameters 60 and 61.
+    void setOutputParameter(int index, float value);
+    bool recordingInProgress() const { return rate.recordFlagIfFits > 0.0f; }
+
 private:
+    int processRange(float** inputs, float** outputs, int offset, int frames, bool copyInputs);
+    void transportStage(int frames);
+    void transportStart();
+    void transportStop();
+    void bypassCrossfade(float** outputs, int offset, int frames);
+    void dcBlock(float** outputs, int offset, int frames);
+
+public:
+    // ---- Presets: the chunk format, preset files, programs and host chunks ----
+    static constexpr int kPresetFormatVersion = 2;
+    static constexpr int kPresetDataVersion = 9;
+    static constexpr int kPresetEngineTag = 210920;
+    static constexpr int kPresetTrailerVersion = 22;
+    static constexpr int kPresetEndTag = 2620001;
+    // Tries of 1 ms that a load waits for the audio thread to leave its block.
+    static constexpr int kLoadWaitTries = 500;
+
+    // Two passes: the chunk arrives counting with its cursor at 0 and leaves owning exactly the cells.
+    void save(TQChunk& chunk, int layer, TQPresetDescription* description) override;
+    void saveToChunk(TQChunk& chunk, int layer, TQPresetDescription* description);
+    void load(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder) override;
+    // The same load; true when the chunk was applied. A refused chunk changes no parameter.
+    bool loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder);
+
+    // Preset files: a null path asks through the open or save panel.
+    void load(const char* path, int layer, const char* ext = "tqpe", const char* typeName = nullptr,
+              bool flag = false, void (*callback)(void*) = nullptr);
+    bool save(const char* path, int layer, const char* ext = "tqpe", const char* typeName = "Morvelin",
+              TQPresetDescription* description = nullptr);
+    bool directSave(int layer, const char* ext = "tqpe", const char* typeName = "Morvelin");
+    // The file load behind both: callback, when given, receives the applied chunk.
+    bool loadPresetFileWith(const char* path, int layer, bool quiet, void (*callback)(void*));
+
+    // Programs of the preset banks and the host's names for them.
+    void setProgram(int program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int category, int index, char* text) override;
+    std::string getCurrentPresetName() override { return presetName; }
+    void backupSnapIso() override;
+    void restoreSnapIso() override;
+    bool loadWithFadeInOut(TQChunk& chunk, int layer) override;
+    bool getCurrentFolderAndPath(int& bank, int& program) override;
+    void getMidiPrograms(std::vector<std::string>& names) override;
+
+    // The layer-0 name is presetName and its folder presetFolder; these hold the rest.
+    std::string presetPath;
+    std::string layerName(int layer) const;
+    std::string otherLayerNames[4];
+    std::string otherLayerPaths[4];
+    std::string otherLayerFolders[4];
+    float dryWetIsolateBackup = 0.0f;
+    // Raised on every change of the controller or pressure lists.
+    std::atomic<int32_t> ccMapRevision{0};
+    // ---- MIDI input, event execution, controller map and program changes ----
+    // Host MIDI of one block, on the audio thread before processReplacing: notes, controllers,
+    // pitch bend and pressure are queued; program changes go to the worker. Always 1.
+    int processEvents(VstEvents* events) override;
+    // Feeds one note on (0x90) or note off (0x80) into processEvents on MIDI channel 1.
+    void sendmiditovst(int status, char channel, char note, char velocity, int flag);
+    // Control-block step of the audio thread: takes in events posted by other threads, lets one
+    // control block of time pass over the queue and executes every event now due.
+    void processMidiQueue();
+    // Queues an event from a thread other than the audio thread; false when the inbox is full.
+    bool postUserEvent(const TQUserEvent& event);
+    // Executes one user event (audio thread).
+    void processEvent(TQEvent* event);
+    // Makes the most recent held slot current and clears the first-note flag.
+    void setLastVoice();
+    // Derives the note sources from the note slots.
+    void refreshNoteSources();
+
+    // Controller map. Bindings per controller list that learn completion can add on the audio
+    // thread without allocating; a full list refuses the learn.
+    static constexpr size_t kControllerListCapacity = 128;
+    void exportMidiCCMap(TQChunk& chunk);
+    // False (map unchanged) for a newer version, another tag, data that ends early or when the
+    // audio thread cannot be held.
+    bool importMidiCCMap(TQChunk& chunk);
+    // With a null path the user chooses the file. False when nothing was written / read.
+    bool exportMidiCCMap(const char* path);
+    bool importMidiCCMap(const char* path);
+    bool clearRemote(long param, long id, bool onlyLock);
+    void addMonsterRemote(unsigned int param, unsigned long id);
+    bool hasMonsterConnection(unsigned int param, unsigned long id);
+    // Arms MIDI learn: the next controller or pressure event binds (param, id).
+    void armMidiLearn(long param, long id);
+    // Gives every controller list and the pressure list room for kControllerListCapacity
+    // bindings; call after replacing the lists off the audio thread.
+    void reserveControllerLists();
+
+    // Program changes: the audio thread records the program and wakes the worker.
+    void requestProgram(int program);
+    std::atomic<int32_t> latestProgram{-1};  // last program asked for; the loader never resets it
+    VstMidiEvent ownMidiEvent{};
+    TQMidiInbox midiInbox;
+    TQProgramChangeWorker programWorker{ChangeProgramThread, this};
+
+private:
+    // Takes the engine lock for this caller alone and waits until the audio thread is outside a
+    // block, in 1 ms steps, at most 500 of each; false (lock released) on time-out.
+    bool lockForMapEdit();
+    void unlockForMapEdit();
+    void noteOn(int note, int velocity);
+    void noteOff(int note);
+    void runController(int cc, int value);
     void trace(const char* step);
     void assignWaveTables();
     void init();

@@ -126,20 +126,53 @@ struct TQRateDerived {
     float bypassRampStep = 1.0f / 512.0f;
 };
 
-// The MIDI note state that the sample-rate set-up and the event handling refresh.
+// The MIDI note sources that the note-source refresh derives from the note slots (run after
+// note events, at construction and by the sample-rate set-up), with the inputs it reads.
 struct TQNoteState {
-    float noteGate = 0.0f, noteOnFlag = 0.0f, velocityFlag = 0.0f, lowNoteGate = 0.0f;
-    float noteReference = 60.0f, noteScale = 12.0f, noteOffset = 0.0f, noteOffsetScaled = 0.0f;
-    float lastSeenVelocity = 0.0f, heldNote = 0.0f, defaultNote = 60.0f;
-    float heldOrDefault = 60.0f, heldMinus60 = 0.0f, heldMinus60Gated = 0.0f, heldChoice = 0.0f;
-    float modeCell = 0.0f;
-    float voiceTriggers[64] = {};
-    float voiceSum = 0.0f, alternativeSum = 0.0f, chosenSum = 0.0f, chosenSumMax1 = 1.0f;
-    int32_t sortedCount = 0;
-    float sortedValue[64] = {}, sortedVelocity[64] = {};
-    float keyTrackMax = 48.0f, keyTrackIndex = 0.0f, keyTrackValue = 0.0f;
-    const float* keyTable = nullptr;
-    float position = 0.0f, positionFallback = 0.0f;
+    float noteGate = 0.0f;      // upper-key velocity: velocity when note > 11, else 0
+    float noteOnFlag = 0.0f;    // MIDI gate of notes 12 and above
+    float velocityFlag = 0.0f;  // MIDI gate of all notes
+    float lowNoteGate = 0.0f;   // low-key velocity: velocity when note < 36, else 0
+    float noteReference = 60.0f, noteScale = 12.0f;  // key-range start ("From") and span ("To")
+    float noteOffset = 0.0f;        // key offset: note - key-range start
+    float keyPosition = 0.0f;       // key offset / key-range span
+    float noteOffsetScaled = 0.0f;  // Key Range value: key position clamped to -1..+1
+    float lastSeenVelocity = 0.0f;  // upper-key velocity of the previous refresh
+    float heldNote = 0.0f;          // latched key
+    float defaultNote = 60.0f;
+    float heldOrDefault = 60.0f;
+    float heldMinus60 = 0.0f;       // free transpose
+    float heldMinus60Gated = 0.0f;  // held transpose
+    float heldChoice = 0.0f;        // MIDI transpose ("PMM" on: held, off: free)
+    float voiceTriggers[64] = {};   // held-slot velocities: slot velocity when its note > 11
+    float heldWeights[64] = {};
+    float voiceWeights[64] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                              1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                              1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                              1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                              1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    float heldWeightSum = 0.0f;     // number of held slots with notes above 11
+    float latchedHeldCount = 0.0f;  // kept by the grain pitch stage
+    float voiceNoteCount = 0.0f;
+    float voiceNoteDivisor = 1.0f;
+    int32_t heldSlotCount = 0;
+    float heldSlotOrder[64] = {};          // held slots, ascending slot index; rest 0
+    float heldSlotOrderVelocity[64] = {};  // their held velocities
+    float heldVelocitySum = 0.0f;
+    float defaultNotes[64] = {60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
+                              60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
+                              60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
+                              60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60};
+    float slotNotesOrDefault[64] = {};
+    float sliceKey = 0.0f;
+    float sliceCount = 48.0f;           // kept by the recorder
+    const float* sliceTable = nullptr;  // kept by the recorder; sliceCount + 1 entries
+    float sliceIndex = 0.0f;
+    float slicePosition = 0.0f;
+    float dryWetGate = 0.0f;
+    float breakpointNumber = 0.0f;
+    float breakpointValue = 0.0f;
+    float breakpointRequest = 0.0f;
     float transportCell = 0.0f, transportBase = 0.0f, lastTransport = 0.0f;
     float fadeValue = 0.0f, fadeLength = 0.0f, fadeStep = 0.0f;
 };

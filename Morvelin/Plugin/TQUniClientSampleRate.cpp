@@ -561,65 +561,8 @@ void TQUniClient::applyCalcInit() {
 }
 
 void TQUniClient::refreshNoteState() {
+    refreshNoteSources();
     TQNoteState& s = notes;
-    const float N = sysInfo.lastNote;
-    const float V = sysInfo.lastVelocity;
-    const bool isNote = N > 11.0f;
-    s.noteGate = isNote ? V : 0.0f;
-    s.noteOnFlag = isNote && V > 0.0f ? 1.0f : 0.0f;
-    s.velocityFlag = V > 0.0f ? 1.0f : 0.0f;
-    s.lowNoteGate = N < 36.0f ? V : 0.0f;
-    s.noteOffset = N - s.noteReference;
-    s.noteOffsetScaled = std::clamp(s.noteOffset / s.noteScale, -1.0f, 1.0f);
-
-    if (isNote) {
-        if (V != s.lastSeenVelocity) {
-            s.lastSeenVelocity = V;
-            if (V > 0.0f)
-                s.heldNote = N;
-        }
-    } else {
-        s.lastSeenVelocity = 0.0f;
-    }
-    s.heldOrDefault = s.heldNote != 0.0f ? s.heldNote : s.defaultNote;
-    s.heldMinus60 = s.heldOrDefault - 60.0f;
-    s.heldMinus60Gated = isNote && V > 0.0f ? s.heldMinus60 : 0.0f;
-    s.heldChoice = s.modeCell > 0.0f ? s.heldMinus60Gated : s.heldMinus60;
-
-    float sum = 0.0f;
-    s.sortedCount = 0;
-    for (int v = 0; v < 64; ++v) {
-        const float vel = sysInfo.voiceNotes[v] > 11.0f ? sysInfo.voiceVelocities[v] : 0.0f;
-        s.voiceTriggers[v] = vel;
-        sum += vel;
-        if (vel != 0.0f) {
-            s.sortedValue[s.sortedCount] = sysInfo.voiceNotes[v];
-            s.sortedVelocity[s.sortedCount] = vel;
-            ++s.sortedCount;
-        }
-    }
-    s.voiceSum = sum;
-    s.chosenSum = s.modeCell > 0.0f ? sum : s.alternativeSum;
-    s.chosenSumMax1 = std::max(s.chosenSum, 1.0f);
-    for (int i = 0; i < s.sortedCount; ++i) {
-        float best = 1e9f;
-        int at = i;
-        for (int j = i; j < s.sortedCount; ++j)
-            if (s.sortedValue[j] < best) {
-                best = s.sortedValue[j];
-                at = j;
-            }
-        std::swap(s.sortedValue[i], s.sortedValue[at]);
-        std::swap(s.sortedVelocity[i], s.sortedVelocity[at]);
-    }
-
-    float k = N >= 36.0f ? N - 36.0f : 0.0f;
-    k = std::min(k, s.keyTrackMax);
-    s.keyTrackIndex = k;
-    s.keyTrackValue = s.keyTable ? s.keyTable[(int)k] : k;
-    if (s.position > 12.0f)
-        s.position = s.positionFallback;
-
     s.transportCell = s.transportBase + sysInfo.transportRunning;
     if (sysInfo.transportRunning != s.lastTransport) {
         s.lastTransport = sysInfo.transportRunning;

@@ -124,6 +124,16 @@ void TQUniClient::setParameter(int index, float v) {
         if (settingsMouseState > 0.0f)
             settingsPanelShown = 0.0f;
         break;
+    case 67:
+    case 68:
+    case 69:
+    case 229:
+        setRecorderParameter(index, v);
+        break;
+    case 60:
+    case 61:
+        setOutputParameter(index, v);
+        break;
     default:
         // Feature cases keep their value until their handling is in place.
         r->value = v;

@@ -1,0 +1,331 @@
+// The grain scheduler, grain length, the 64 grain voices and their sum.
+#include <algorithm>
+#include <cmath>
+
+#include "Plugin/TQUniClient.h"
+
+namespace {
+
+constexpr int kVoices = TQGrainState::kVoices;
+
+// Musical lengths in beats.
+constexpr float kDivision[28] = {16.0f, 12.0f, 8.0f,       6.0f,  4.0f,       3.0f,  2.6666667f,
+                                 2.0f,  1.75f, 1.66f,      1.5f,  1.3333334f, 1.25f, 1.0f,
+                                 0.8f,  0.75f, 0.6666667f, 0.5f,  0.4f,       0.33333334f, 0.25f,
+                                 0.2f,  0.16666667f, 0.125f, 0.12f, 0.1f,     0.05f, 0.025f};
+constexpr float kSizeDivision[28] = {16.0f, 12.0f, 8.0f,       6.0f,  4.0f,       3.0f,  2.6666667f,
+                                     2.0f,  1.75f, 1.66f,      1.5f,  1.3333334f, 1.25f, 1.0f,
+                                     0.8f,  0.75f, 0.6666667f, 0.5f,  0.4f,       0.33333334f, 0.25f,
+                                     0.2f,  0.16666667f, 0.125f, 0.1f, 0.08333f,  0.05f, 0.025f};
+constexpr float kFreeSize[13] = {1.0f,  0.75f,     0.666f,  0.5f,  0.333f, 0.25f, 0.2f,
+                                 0.166666f, 0.125f, 0.08333f, 0.05f, 0.025f, 0.025f};
+
+constexpr float kRetriggerStep = 0.010869565f;
+
+float sqrtLaw(const TQInterPolPointCurve& curve, float x) {
+    const float a = x * 127.0f;
+    int k = (int)a;
+    k = std::clamp(k, 0, (int)curve.count - 1);
+    return curve.points[k].value + (a - (float)k) * curve.points[k].delta;
+}
+
+template <int Shape>
+inline float windowValue(float x) {
+    if constexpr (Shape == 0) {
+        const float a = x >= 0.9f ? 1.0f : 1.1111112f * x;
+        return x <= 0.9f ? a : (1.0f - x) * 9.999998f;
+    } else if constexpr (Shape == 1) {
+        const float a = x >= 0.1f ? 1.0f : 10.0f * x;
+        return x <= 0.9f ? a : (1.0f - x) * 10.0f;
+    } else if constexpr (Shape == 2) {
+        const float a = x >= 0.1f ? 1.0f : 10.0f * x;
+        return x <= 0.1f ? a : (1.0f - x) * 1.1111112f;
+    } else if constexpr (Shape == 3) {
+        return 0.5f + 0.5f * std::sin(6.2831855f * (x - 0.25f));
+    } else {
+        const float t = 2.0f * x;
+        if constexpr (Shape == 7) {
+            return t <= 1.0f ? 1.0f - (1.0f - t) * (1.0f - t) : 1.0f - (t - 1.0f) * (t - 1.0f);
+        } else {
+            const float tri = t <= 1.0f ? t : 2.0f - t;
+            if constexpr (Shape == 4)
+                return tri;
+            else if constexpr (Shape == 5)
+                return tri * tri;
+            else
+                return (tri * tri) * (tri * tri);
+        }
+    }
+}
+
+// One sample of all voices for one window shape, interpolation mode and mask kind.
+template <int Shape, int Interp, bool RecordingMask>
+void renderVoices(TQGrainState& g, const float* left, const float* right, int last, float writeIndex,
+                  const float* mask) {
+    float sumL = 0.0f, sumR = 0.0f;
+    constexpr int kTop = kTQRecordLength - 1;
+    for (int v = 0; v < kVoices; ++v) {
+        const float c = g.counter[v] + g.rate[v];
+        g.counter[v] = c;
+        const float len = g.voiceLength[v];
+        float offset = std::min(c, len);
+        if (g.reverse[v] != 0.0f)
+            offset = len - offset;
+        const float p = g.start[v] + offset;
+        g.readPosition[v] = p;
+        const int i = std::clamp((int)p, 0, kTop);
+        const float f = p - (float)i;
+
+        float sL, sR;
+        if constexpr (Interp == 0) {
+            sL = left[i];
+            sR = right[i];
+        } else {
+            const int i1 = i + 1 <= last ? i + 1 : last;
+            const float l0 = left[i], r0 = right[i];
+            const float l1 = left[i1], r1 = right[i1];
+            if constexpr (Interp == 1) {
+                sL = l0 + (l1 - l0) * f;
+                sR = r0 + (r1 - r0) * f;
+            } else {
+                const int im = i - 1 >= 0 ? i - 1 : last;
+                const int i2 = i + 2 <= last ? i + 2 : last;
+                auto hermite = [f](float sm, float s0, float s1, float s2) {
+                    const float cc = 0.5f * (s1 - sm);
+                    const float vv = s0 - s1;
+                    const float w = cc + vv;
+                    const float a = w + vv + 0.5f * (s2 - s0);
+                    return ((a * f - (w + a)) * f + cc) * f + s0;
+                };
+                sL = hermite(left[im], l0, l1, left[i2]);
+                sR = hermite(right[im], r0, r1, right[i2]);
+            }
+        }
+
+        const float w = windowValue<Shape>(offset / len);
+        float m;
+        if constexpr (RecordingMask) {
+            const float fade = g.fade[v];
+            const float d = p - (writeIndex + fade);
+            const float t = std::fabs(d) / fade;
+            const float tri = t <= 1.0f ? t : 2.0f - t;
+            m = d > 0.0f ? 1.0f : 1.0f - tri;
+            if (d < -2.0f * fade)
+                m = 1.0f;
+            g.recordingMask[v] = m;
+        } else {
+            m = mask[v];
+        }
+        const float retrigger = v == g.nextVoice ? 1.0f - std::min(g.retriggerRamp, 1.0f) : 1.0f;
+        const float amp = retrigger * w * m;
+        g.amplitude[v] = amp;
+        const float gL = amp * sL;
+        const float gR = amp * sR;
+        sumL += gL * g.panL0[v];
+        sumL += gL * g.panL1[v];
+        sumR += gR * g.panR0[v];
+        sumR += gR * g.panR1[v];
+    }
+    g.sumL = sumL;
+    g.sumR = sumR;
+}
+
+using RenderFn = void (*)(TQGrainState&, const float*, const float*, int, float, const float*);
+
+template <int Shape>
+constexpr RenderFn pick(int interp, bool recordingMask) {
+    switch (interp) {
+    case 0:
+        return recordingMask ? &renderVoices<Shape, 0, true> : &renderVoices<Shape, 0, false>;
+    case 1:
+        return recordingMask ? &renderVoices<Shape, 1, true> : &renderVoices<Shape, 1, false>;
+    default:
+        return recordingMask ? &renderVoices<Shape, 2, true> : &renderVoices<Shape, 2, false>;
+    }
+}
+
+RenderFn renderFor(int shape, int interp, bool recordingMask) {
+    switch (shape) {
+    case 0: return pick<0>(interp, recordingMask);
+    case 1: return pick<1>(interp, recordingMask);
+    case 2: return pick<2>(interp, recordingMask);
+    case 3: return pick<3>(interp, recordingMask);
+    case 4: return pick<4>(interp, recordingMask);
+    case 5: return pick<5>(interp, recordingMask);
+    case 6: return pick<6>(interp, recordingMask);
+    default: return pick<7>(interp, recordingMask);
+    }
+}
+
+}  // namespace
+
+float tqGrainWindow(int shape, float x) {
+    switch (shape) {
+    case 0: return windowValue<0>(x);
+    case 1: return windowValue<1>(x);
+    case 2: return windowValue<2>(x);
+    case 3: return windowValue<3>(x);
+    case 4: return windowValue<4>(x);
+    case 5: return windowValue<5>(x);
+    case 6: return windowValue<6>(x);
+    default: return windowValue<7>(x);
+    }
+}
+
+void TQUniClient::grainControl() {
+    grainAssign();
+    grainScheduler();
+    grainPitch();
+    grainLength();
+    grainPositions();
+    grainLatch();
+    grainVoiceControl();
+}
+
+void TQUniClient::grainScheduler() {
+    TQGrainState& g = grains;
+    const float D0 = g.destinations[0];
+    const float D1 = g.destinations[1];
+    const int index = std::clamp((int)(14.0f * D0 + 13.5f), 13, 27);
+    g.division = kDivision[index];
+    g.densityMode = std::clamp((int)(2.0f * D1 + 0.5f), 0, 2);
+
+    const float q = std::trunc(sysInfo.songPosition / g.division);
+    const bool stepChanged = q != g.previousStep;
+    g.previousStep = q;
+
+    const int note = std::clamp((int)(36.0f * D0 + 36.0f) + 36, 72, 108);
+    g.notePeriod = sysInfo.sampleRate / sysInfo.noteFrequencies[note].value;
+
+    float inc;
+    if (g.densityMode == 0) {
+        inc = stepChanged ? 1.0f : 0.0f;
+    } else {
+        const float period =
+            g.densityMode == 1 ? g.division * sysInfo.samplesPerBeat * g.sizeFraction : g.notePeriod;
+        inc = 1.0f / std::max(period / sysInfo.controlLength, 1.0f);
+    }
+    if (mix.sequencerEmit >= 0.5f)
+        inc *= mix.sequencerStep;
+    g.increment = inc;
+
+    float acc = g.accumulator + inc;
+    if (!(acc < 64.0f))
+        acc -= 64.0f;
+    if (!(acc >= 0.0f && acc < 64.0f))
+        acc = 0.0f;
+    g.accumulator = acc;
+    std::fill(std::begin(g.trigger), std::end(g.trigger), 0.0f);
+    g.trigger[(int)acc] = 1.0f;
+}
+
+void TQUniClient::grainLength() {
+    TQGrainState& g = grains;
+    const float gs = g.destinations[2];
+    const float a = (1.0f - gs) * 11.0f;
+    const int k = std::clamp((int)a, 0, 11);
+    const float freeFraction = kFreeSize[k] + (kFreeSize[k + 1] - kFreeSize[k]) * (a - (float)k);
+    const float quantised = kSizeDivision[std::clamp((int)((1.0f - gs) * 14.0f + 13.5f), 13, 27)];
+    const bool quantOn = state.grainParams.quantGrainSize.value >= 0.5f;
+    const float fraction = quantOn ? quantised : freeFraction;
+    g.sizeFraction = fraction;
+
+    const float maxLength = rate.bufferBeatCapped;
+    const float raw = g.densityMode == 2 ? (31.0f * gs + 1.0f) * g.notePeriod : fraction * maxLength;
+    const float bounded = raw > maxLength ? maxLength : std::max(raw, 32.0f);
+    const float D5 = g.destinations[5];
+    g.jitterAmount = D5 * D5 * 0.25f * bounded;
+    g.lengthValue = bounded - g.jitterAmount;
+}
+
+void TQUniClient::grainLatch() {
+    TQGrainState& g = grains;
+    // Each latch keeps its own copy of the trigger cells and sees an edge on its own.
+    auto pass = [&g](int latch, auto&& onEdge) {
+        float* last = g.lastTrigger[latch];
+        for (int v = 0; v < kVoices; ++v) {
+            const float t = g.trigger[v];
+            if (t != last[v]) {
+                last[v] = t;
+                if (t > 0.0f)
+                    onEdge(v);
+            }
+        }
+    };
+    pass(TQGrainState::kPitchRandom, [this](int v) { voicePitchRandom[v] = drawRandom(); });
+    pass(TQGrainState::kStartRandom, [this](int v) { voiceStartRandom[v] = drawRandom(); });
+    pass(TQGrainState::kLength, [&g](int v) { g.latchedLength[v] = g.lengthValue; });
+    pass(TQGrainState::kStart, [&g](int v) { g.start[v] = g.startCandidate[v]; });
+    pass(TQGrainState::kDirection, [&g](int v) { g.reverse[v] = g.destinations[3] < 0.5f ? 1.0f : 0.0f; });
+    pass(TQGrainState::kCounter, [&g](int v) { g.counter[v] = 0.0f; });
+    pass(TQGrainState::kPanRandom, [this](int v) { voicePanRandom[v] = drawRandom(); });
+}
+
+void TQUniClient::grainVoiceControl() {
+    TQGrainState& g = grains;
+    for (int v = 0; v < kVoices; ++v) {
+        const float len = std::max(g.latchedLength[v] - 1.0f, 1.0f);
+        g.voiceLength[v] = len;
+        g.fade[v] = std::min(0.5f * len, 256.0f);
+    }
+
+    int next = (int)g.accumulator + 1;
+    if (next > 63)
+        next = 0;
+    g.nextVoice = next;
+    if (next != g.previousNextVoice) {
+        g.previousNextVoice = next;
+        g.retriggerRamp = 0.0f;
+    }
+
+    if (g.panCentreTarget != g.panCentreLast) {
+        g.panCentreLast = g.panCentreTarget;
+        g.panCentreCount = 11.0f * sysInfo.controlStepsPerMs;
+        g.panCentreStep = (g.panCentre - g.panCentreTarget) / g.panCentreCount;
+    }
+    if (g.panCentre != g.panCentreTarget) {
+        g.panCentre -= g.panCentreStep;
+        g.panCentreCount -= 1.0f;
+        if (!(g.panCentreCount > 0.0f)) {
+            g.panCentre = g.panCentreTarget;
+            g.panCentreStep = 0.0f;
+        }
+    }
+
+    const float spread = state.grainScheduler.grainPan.value;
+    for (int v = 0; v < kVoices; ++v) {
+        const float pan = std::clamp(voicePanRandom[v] * spread + g.panCentre, -1.0f, 1.0f);
+        g.pan[v] = pan;
+        const float P = pan + 1.0f;
+        const float c = std::trunc(P);
+        if (c >= 2.0f) {
+            g.panL0[v] = g.panL1[v] = 0.0f;
+            g.panR0[v] = 0.0f;
+            g.panR1[v] = 1.0f;
+        } else if (c < 1.0f) {
+            const float f = P - c;
+            g.panL0[v] = sqrtLaw(sqrtCurve, 1.0f - f);
+            g.panL1[v] = sqrtLaw(sqrtCurve, f);
+            g.panR0[v] = g.panL1[v];
+            g.panR1[v] = 0.0f;
+        } else {
+            const float f = P - c;
+            g.panL0[v] = sqrtLaw(sqrtCurve, 1.0f - f);
+            g.panL1[v] = 0.0f;
+            g.panR0[v] = g.panL0[v];
+            g.panR1[v] = sqrtLaw(sqrtCurve, f);
+        }
+    }
+
+    g.interpolation = std::clamp((int)storedValue(328), 0, 2);
+    g.window = std::clamp((int)storedValue(329), 0, 7);
+}
+
+void TQUniClient::grainAudio() {
+    TQGrainState& g = grains;
+    g.retriggerRamp += kRetriggerStep;
+    const int last = std::clamp((int)rate.bufferLastIndex, 0, kTQRecordLength - 1);
+    const float* mask = g.maskChoice == 1 ? g.weight : g.zeros;
+    renderFor(g.window, g.interpolation, g.maskChoice == 2)(g, state.recorder.left, state.recorder.right, last,
+                                                           rec.writtenIndex, mask);
+}

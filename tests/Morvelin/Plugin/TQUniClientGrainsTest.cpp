@@ -1,0 +1,248 @@
+// Grain voices and scheduler: windows, read sequences, pan law, grain rates and lengths, and the
+// sound of a grain cloud (level, determinism, no NaN/Inf/subnormals).
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "TQEngineRender.h"
+
+using rendertest::Render;
+
+namespace {
+
+enum Param { kDryWet = 0, kFxLevel = 1, kGrainPan = 2, kDensity = 4, kDMode = 5, kGrainSize = 6, kSpeed = 7,
+             kJitter = 9, kQuantSize = 17, kBufferSize = 67, kTrigMode = 229, kDWM = 289, kLVM = 292,
+             kInterpolation = 328, kWindow = 329 };
+
+void knobs(TQUniClient& e, float density, float dmode, float size, float speed, float jitter) {
+    e.setParameter(kDensity, density);
+    e.setParameter(kDMode, dmode);
+    e.setParameter(kGrainSize, size);
+    e.setParameter(kSpeed, speed);
+    e.setParameter(kJitter, jitter);
+    e.setParameter(kQuantSize, 0.0f);
+}
+
+// Sets up a sounding cloud: host-sync recording of one beat, fast grains, wet only.
+void cloud(Render& r, int window, int interpolation) {
+    TQUniClient& e = *r.engine;
+    e.setParameter(kBufferSize, 0.4f);
+    e.setParameter(kTrigMode, 0.0f);
+    e.setParameter(kDryWet, 1.0f);
+    e.setParameter(kFxLevel, 0.5f);
+    e.setParameter(62, 0.0f);  // "Fx Level Env" off
+    e.setParameter(61, 0.0f);  // "Dry Wet" without its envelope
+    e.setParameter(kGrainPan, 1.0f);
+    e.setParameter(kInterpolation, (float)interpolation);
+    e.setParameter(kWindow, (float)window);
+    knobs(e, 1.0f, 1.0f, 0.3f, 1.0f, 0.0f);
+    e.state.recorder.recB.data[0] = 1.0f;
+    r.play(0.0, 120.0);
+}
+
+double rms(const std::vector<float>& v, size_t from) {
+    double s = 0.0;
+    for (size_t i = from; i < v.size(); ++i)
+        s += (double)v[i] * v[i];
+    return std::sqrt(s / (double)(v.size() - from));
+}
+
+}  // namespace
+
+TEST(UniClientGrains, WindowShapesAtWorkedPhases) {
+    struct Case {
+        int shape;
+        float x, expected;
+    };
+    const Case cases[] = {{3, 0.5f, 1.0f},  {4, 0.25f, 0.5f}, {5, 0.25f, 0.25f}, {6, 0.25f, 0.0625f},
+                          {7, 0.25f, 0.75f}, {1, 0.05f, 0.5f}, {1, 0.5f, 1.0f},   {0, 0.45f, 0.5f},
+                          {2, 0.05f, 0.5f},  {2, 0.55f, 0.5f}, {0, 0.95f, 0.5f},  {1, 0.95f, 0.5f},
+                          {3, 0.25f, 0.5f},  {7, 0.75f, 0.75f}, {4, 0.75f, 0.5f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(tqGrainWindow(c.shape, c.x), c.expected, 2e-6f) << c.shape << " " << c.x;
+    for (int shape = 0; shape < 8; ++shape) {
+        EXPECT_NEAR(tqGrainWindow(shape, 1.0f), 0.0f, 1e-6f) << shape;
+        if (shape != 0) {
+            EXPECT_NEAR(tqGrainWindow(shape, 0.0f), 0.0f, 1e-6f) << shape;
+        }
+    }
+    // The "Attack" tail uses the float just below 10.
+    EXPECT_EQ(tqGrainWindow(0, 0.95f), (1.0f - 0.95f) * 9.999998f);
+}
+
+TEST(UniClientGrains, ForwardAndReversedGrainsReadTheirSequences) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kBufferSize, 0.4f);  // one beat: the longest grain is 22050 samples
+    knobs(e, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    e.setParameter(kWindow, 4.0f);
+    e.grains.maskChoice = 1;
+
+    // Voice 0 starts at the first control block: 0.025 x 22050 = 551.25, voice length 550.25.
+    std::vector<float> pos, amp;
+    for (int k = 0; k < 608; ++k) {
+        r.run(1, 1);
+        pos.push_back(e.grains.readPosition[0]);
+        amp.push_back(e.grains.amplitude[0]);
+    }
+    EXPECT_FLOAT_EQ(e.grains.lengthValue, 551.25f);
+    for (int k = 1; k <= 550; ++k)
+        ASSERT_EQ(pos[k - 1], (float)k) << k;
+    EXPECT_EQ(pos[551 - 1], 550.25f);
+    EXPECT_EQ(pos[600 - 1], 550.25f);
+    EXPECT_NEAR(amp[275 - 1], 2.0f * (275.0f / 550.25f), 1e-5f);
+    EXPECT_EQ(amp[560], 0.0f);
+
+    // Voice 1 reversed: from the end of the grain back to its start.
+    e.setParameter(kSpeed, 0.0f);
+    e.grains.accumulator = 1.0f;
+    std::vector<float> rev, ramp;
+    for (int k = 0; k < 560; ++k) {
+        r.run(1, 1);
+        rev.push_back(e.grains.readPosition[1]);
+        ramp.push_back(e.grains.amplitude[1]);
+    }
+    EXPECT_EQ(e.grains.reverse[1], 1.0f);
+    for (int k = 1; k <= 550; ++k)
+        ASSERT_FLOAT_EQ(rev[k - 1], 550.25f - (float)k) << k;
+    EXPECT_EQ(rev[555], 0.0f);
+    // The same window, run backwards.
+    EXPECT_NEAR(ramp[275 - 1], 2.0f * (275.0f / 550.25f), 1e-5f);
+    EXPECT_NEAR(ramp[556], 0.0f, 1e-6f);
+}
+
+TEST(UniClientGrains, PanLawActsAsABalance) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kBufferSize, 0.4f);
+    knobs(e, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
+    e.setParameter(kWindow, 4.0f);
+    e.setParameter(kGrainPan, 1.0f);
+    e.grains.maskChoice = 1;
+    for (int i = 0; i < 40000; ++i) {
+        e.state.recorder.left[i] = 0.5f;
+        e.state.recorder.right[i] = 0.25f;
+    }
+    r.run(32, 32);  // voice 0 starts, with a grain of 22050 samples
+
+    struct Case {
+        float pan, left, right;
+    };
+    const float h = std::sqrt(0.5f);
+    const Case cases[] = {{-1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f},
+                          {-0.5f, h + h, h},   {0.5f, h, h + h}};
+    for (const Case& c : cases) {
+        e.voicePanRandom[0] = c.pan;
+        r.run(32, 32);
+        EXPECT_EQ(e.grains.pan[0], c.pan);
+        const float a = e.grains.amplitude[0];
+        ASSERT_GT(a, 0.0f);
+        EXPECT_NEAR(e.grains.sumL, a * 0.5f * c.left, a * 1e-3f) << c.pan;
+        EXPECT_NEAR(e.grains.sumR, a * 0.25f * c.right, a * 1e-3f) << c.pan;
+    }
+}
+
+TEST(UniClientGrains, SchedulerRatesAndGrainLengths) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kBufferSize, 0.4f);
+    knobs(e, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+
+    // DMode 0, "Density" 0: nothing while stopped, one grain per beat while playing.
+    r.run(88200, 512);
+    EXPECT_EQ(e.grains.accumulator, 0.0f);
+    r.play(0.0, 120.0);
+    r.run(88200, 441);
+    EXPECT_EQ(e.grains.accumulator, 3.0f);  // beats 1, 2 and 3
+
+    // DMode 2, "Density" 1: note 72, 84.28 samples, 0.3797 per control block.
+    knobs(e, 1.0f, 1.0f, 0.0f, 1.0f, 0.0f);
+    r.run(64);
+    EXPECT_EQ(e.grains.densityMode, 2);
+    const double period = 44100.0 / (440.0 * std::pow(2.0, 3.0 / 12.0));
+    EXPECT_NEAR(e.grains.notePeriod, period, 0.02);
+    EXPECT_NEAR(e.grains.increment, 32.0 / period, 1e-4);
+
+    // DMode 1, "Density" 0, size fraction 1: one grain per beat.
+    knobs(e, 0.0f, 0.5f, 1.0f, 1.0f, 0.0f);
+    r.run(64);
+    EXPECT_EQ(e.grains.densityMode, 1);
+    EXPECT_FLOAT_EQ(e.grains.increment, 32.0f / 22050.0f);
+
+    // Lengths: 0.025 of the longest grain, shortened by "Jitter".
+    struct Case {
+        float size, jitter, quant, length;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f, 551.25f},          {0.0f, 1.0f, 0.0f, 551.25f * 0.75f},
+                          {0.0f, 0.5f, 0.0f, 551.25f * 0.9375f}, {1.0f, 0.0f, 0.0f, 22050.0f},
+                          {1.0f, 0.0f, 1.0f, 22050.0f},          {0.5f, 0.0f, 1.0f, 0.25f * 22050.0f},
+                          {0.5f, 0.0f, 0.0f, 0.225f * 22050.0f}};
+    for (const Case& c : cases) {
+        knobs(e, 0.0f, 0.0f, c.size, 1.0f, c.jitter);
+        e.setParameter(kQuantSize, c.quant);
+        r.run(32);
+        EXPECT_NEAR(e.grains.lengthValue, c.length, 0.01f) << c.size << " " << c.jitter << " " << c.quant;
+    }
+    // Never below 32 samples: a quarter beat at 480 BPM and 11050 Hz.
+    e.setSampleRate(11050.0f);
+    e.setParameter(kBufferSize, 0.0f);
+    r.play(10.0, 480.0);
+    knobs(e, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    r.run(64);
+    EXPECT_NEAR(e.rate.bufferBeatCapped, 345.3125f, 1e-3f);
+    EXPECT_EQ(e.grains.lengthValue, 32.0f);
+}
+
+TEST(UniClientGrains, CloudIsAudibleDeterministicAndClean) {
+    const size_t n = 88200;
+    std::vector<float> in(n), inR(n);
+    std::mt19937 noise(7);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    for (size_t i = 0; i < n; ++i) {
+        in[i] = 0.5f * (float)std::sin(2.0 * M_PI * 220.0 * (double)i / 44100.0) + (i % 4410 == 0 ? 0.5f : 0.0f);
+        inR[i] = u(noise);
+    }
+    auto renderWith = [&](uint32_t seed, std::vector<float>& l, std::vector<float>& rr) {
+        Render r(44100.0f, seed);
+        cloud(r, 3, 2);
+        r.render(in, inR, l, rr, 256);
+    };
+    std::vector<float> l1, r1, l2, r2, l3, r3;
+    renderWith(99, l1, r1);
+    renderWith(99, l2, r2);
+    renderWith(100, l3, r3);
+    EXPECT_EQ(l1, l2);
+    EXPECT_EQ(r1, r2);
+    EXPECT_NE(r1, r3);
+    // Silent until the first recording boundary (one beat), then grains sound.
+    // (The dry signal of the first 9 ms has left the DC blocker by 12000 samples.)
+    EXPECT_LT(rms(std::vector<float>(l1.begin(), l1.begin() + 22000), 12000), 1e-6);
+    EXPECT_GT(rms(l1, 30000), 0.05);
+    EXPECT_GT(rms(r1, 30000), 0.05);
+}
+
+TEST(UniClientGrains, NoNaNInfOrSubnormalsAtAnyRateAndBlockSize) {
+    std::mt19937 noise(3);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        Render r(rate);
+        cloud(r, 3, 2);
+        for (int block : {1, 32, 512, 4096}) {
+            const size_t n = (size_t)(rate * 0.25f);
+            std::vector<float> inL(n), inR(n), outL, outR;
+            for (size_t i = 0; i < n; ++i) {
+                inL[i] = u(noise);
+                inR[i] = (i & 1) ? 1e-39f : u(noise);
+            }
+            r.render(inL, inR, outL, outR, block);
+            for (size_t i = 0; i < n; ++i)
+                for (float v : {outL[i], outR[i]})
+                    ASSERT_TRUE(std::isfinite(v) && (v == 0.0f || std::fabs(v) >= FLT_MIN))
+                        << rate << " " << block << " " << i << " " << v;
+        }
+        EXPECT_GT(r.engine->grains.maskChoice, 0) << rate;
+    }
+}

@@ -1,0 +1,152 @@
+// The output stage: FX level normalisation, dry/wet laws and smoothing, the dry/wet envelope,
+// the transport fade.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TQEngineRender.h"
+
+using rendertest::Render;
+
+namespace {
+
+enum Param { kDryWet = 0, kFxLevel = 1, kFxLevelEnv = 62, kEnvTime = 59, kEnvDelay = 60, kEnvSource = 61, kBufferSize = 67,
+             kDivide = 68, kTrigMode = 229, kDWM = 289, kLVM = 292 };
+
+double rms(const std::vector<float>& v, size_t from) {
+    double s = 0.0;
+    for (size_t i = from; i < v.size(); ++i)
+        s += (double)v[i] * v[i];
+    return std::sqrt(s / (double)(v.size() - from));
+}
+
+}  // namespace
+
+TEST(UniClientOutput, FxLevelIsNormalisedByTheGrainCount) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kLVM, 1.0f);
+    e.setParameter(kFxLevelEnv, 0.0f);
+    r.run(64);
+    struct Case {
+        float fxLevel;
+        int grains;
+        float level;
+    };
+    const Case cases[] = {{0.5f, 20, 0.125f}, {0.5f, 1, 1.0f}, {0.5f, 0, 1.0f}, {0.0f, 3, 0.0f},
+                          {1.0f, 0, 4.0f},    {1.0f, 4, 1.0f}, {0.25f, 0, 0.5f}, {0.75f, 2, 1.25f}};
+    for (const Case& c : cases) {
+        e.setParameter(kFxLevel, c.fxLevel);
+        r.run(32);
+        for (int v = 0; v < 64; ++v)
+            e.grains.amplitude[v] = v < c.grains ? 1.0f : 0.0f;
+        r.run(1);  // a control block reads the amplitudes
+        EXPECT_FLOAT_EQ(e.mix.level, c.level) << c.fxLevel << " " << c.grains;
+        r.run(31);
+        EXPECT_NEAR(e.ramps.value[TQRampBank::kFxLevel], c.level, 1e-5f);
+    }
+}
+
+TEST(UniClientOutput, DryWetLawsAndTheirSmoothing) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    const size_t n = 8192;
+    const auto in = rendertest::sine(n, 1000.0f, 44100.0f, 0.5f);
+    const double inRms = rms(in, 4096);
+    e.setParameter(kEnvSource, 0.0f);
+    struct Case {
+        float law, dryWet;
+        double gain;
+    };
+    // Grains are silent here (no recording yet): only the dry path reaches the output.
+    const Case cases[] = {{0.0f, 0.5f, 0.70710677}, {0.0f, 1.0f, 0.0}, {0.0f, 0.0f, 1.0},
+                          {1.0f, 0.0f, 0.0},        {1.0f, 1.0f, 1.0}, {1.0f, 0.5f, 0.5}};
+    for (const Case& c : cases) {
+        e.setParameter(kDWM, c.law);
+        e.setParameter(kDryWet, c.dryWet);
+        std::vector<float> l, rr;
+        r.render(in, in, l, rr, 512);
+        EXPECT_NEAR(rms(l, 4096) / inRms, c.gain, 0.01) << c.law << " " << c.dryWet;
+        if (c.law == 0.0f && c.dryWet == 0.5f) {
+            EXPECT_NEAR(e.mix.dryTarget, 0.70710677f, 1e-6f);
+            EXPECT_NEAR(e.mix.wetTarget, 0.70710677f, 1e-6f);
+        }
+    }
+
+    // A change reaches its value in 9 ms: 12.4 control blocks at 44.1 kHz.
+    e.setParameter(kDWM, 0.0f);
+    r.run(32 - e.sysInfo.controlCounter % 32);
+    e.setParameter(kDryWet, 0.0f);
+    r.run(12 * 32);
+    EXPECT_NE(e.mix.smoothCurrent, 0.0f);
+    r.run(32);
+    EXPECT_EQ(e.mix.smoothCurrent, 0.0f);
+}
+
+TEST(UniClientOutput, DryWetEnvelopeWaitsThenRises) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kBufferSize, 1.0f);  // 4 beats
+    e.setParameter(kDivide, 1.0f);      // every 8th boundary: no restart during the test
+    e.setParameter(kTrigMode, 0.0f);
+    e.state.recorder.recB.data[0] = 0.0f;
+    e.setParameter(kDryWet, 1.0f);
+    e.setParameter(kDWM, 0.0f);
+    e.setParameter(kEnvSource, 0.5f);  // the recorder's restart
+    e.setParameter(kEnvDelay, 0.5f);
+    e.setParameter(kEnvTime, 1.0f);
+    EXPECT_FLOAT_EQ(e.rate.dryWetEnvSteps, 0.5f * 22050.0f / 32.0f + 2.0f);
+    r.run(64);
+
+    // The transport's start restarts the recorder.
+    r.play(0.0, 120.0);
+    std::vector<float> targets;
+    int pulseAt = -1;
+    for (int k = 0; k < 1200; ++k) {
+        r.run(32, 32);
+        if (e.rec.restartPulse == 1.0f && pulseAt < 0)
+            pulseAt = k;
+        targets.push_back(e.mix.target);
+    }
+    ASSERT_EQ(pulseAt, 0);
+    int firstOpen = -1;
+    for (size_t k = 0; k < targets.size() && firstOpen < 0; ++k)
+        if (targets[k] > 0.0f)
+            firstOpen = (int)k;
+    EXPECT_EQ(firstOpen, 348);  // 347 blocks of zero after the restart block
+    // Then a linear rise to "Dry Wet" over one beat (689 control blocks).
+    EXPECT_NEAR(targets[348 + 344], 0.5f, 0.01f);
+    EXPECT_LT(targets[348 + 680], 1.0f);
+    EXPECT_EQ(targets[348 + 700], 1.0f);
+}
+
+TEST(UniClientOutput, GrainLevelFadesOver800MsAfterTheHostStops) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kLVM, 0.0f);
+    e.setParameter(kFxLevelEnv, 0.0f);
+    e.setParameter(kFxLevel, 0.5f);
+    e.setParameter(kDryWet, 0.0f);
+    e.setParameter(kEnvSource, 0.0f);
+    e.setParameter(kDWM, 0.0f);
+    r.run(64);
+    EXPECT_EQ(e.mix.level, 0.0f);  // stopped since construction
+
+    r.play(0.0, 120.0);
+    r.run(32);
+    EXPECT_EQ(e.mix.level, 1.0f);  // back at once
+    r.run(44100);
+
+    r.stop(120.0);
+    r.run(32 - e.sysInfo.controlCounter % 32);
+    r.run(551 * 32);  // 400 ms
+    EXPECT_NEAR(e.mix.level, 0.5f, 0.01f);
+    const auto in = rendertest::sine(22050, 1000.0f, 44100.0f, 0.5f);
+    std::vector<float> l, rr;
+    r.render(in, in, l, rr, 256);  // 500 ms more
+    EXPECT_EQ(e.mix.level, 0.0f);
+    EXPECT_EQ(e.ramps.value[TQRampBank::kFxLevel], 0.0f);
+    // The dry signal keeps its level.
+    EXPECT_NEAR(rms(l, 11025) / rms(in, 11025), 1.0, 0.01);
+}

@@ -1,0 +1,741 @@
+// The engine's preset chunk, preset files, host chunks and programs.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/dialogs/Dialogs.h"
+#include "Platform/notify/Notify.h"
+#include "Platform/runloop/Sleeper.h"
+#include "TQUniClientTestHost.h"
+#include "foundation/TQChunkBank.h"
+#include "foundation/TQChunkableClass.h"
+#include "foundation/TQPresetDescription.h"
+#include "foundation/TQRegistry.h"
+#include "samples/TQSampleData.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Exposes the program number so tests can set it as a host session would have left it.
+class Engine : public TQUniClient {
+public:
+    Engine() : TQUniClient(enginetest::callback, 1, false) {}
+    void setCurrentProgram(int p) { curProgram = p; }
+};
+
+std::unique_ptr<Engine> makeEngine() {
+    TQAppData app{"1.0.0.000", 9, "Morvelin"};
+    TQLIB::init(app);
+    return std::make_unique<Engine>();
+}
+
+std::vector<uint32_t> ownerCells(TQChunkableClass& owner) {
+    TQChunk c;
+    owner.write(c);
+    const uint32_t n = c.getCursor();
+    c.allocate(n);
+    c.setCursor(0);
+    owner.write(c);
+    std::vector<uint32_t> out(n);
+    std::memcpy(out.data(), c.getCells(), n * 4);
+    return out;
+}
+
+uint32_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+// Every value cell and owner of the engine, the controller map, the pressure list, name, program, bank.
+std::vector<uint32_t> fingerprint(TQUniClient& e) {
+    std::vector<uint32_t> out;
+    for (TQParameterObject* p : e.lists.all) {
+        out.push_back((uint32_t)p->index);
+        if (p->owner) {
+            const auto cells = ownerCells(*p->owner);
+            out.insert(out.end(), cells.begin(), cells.end());
+        } else if (p->value) {
+            out.push_back(bits(*p->value));
+        }
+    }
+    for (int c = 0; c < 128; ++c)
+        for (const intshort& s : e.controllerMap[c])
+            out.insert(out.end(), {(uint32_t)c, (uint32_t)s.param, (uint32_t)s.id});
+    for (const intshort& s : e.pressureList)
+        out.insert(out.end(), {1000u, (uint32_t)s.param, (uint32_t)s.id});
+    for (char ch : e.presetName)
+        out.push_back((uint32_t)ch);
+    out.push_back((uint32_t)e.getProgram());
+    out.push_back((uint32_t)e.currentBank);
+    return out;
+}
+
+// Gives every snapshot parameter a value of its own and fills controller map, pressure list,
+// program and bank.
+void perturb(Engine& e) {
+    int k = 0;
+    for (TQParameterObject* p : e.lists.snapshots) {
+        ++k;
+        if (p->owner) {
+            const size_t n = ownerCells(*p->owner).size() - 2;
+            std::vector<uint32_t> cells{11223344u, (uint32_t)n};
+            for (size_t i = 0; i < n; ++i)
+                cells.push_back(bits(0.125f * (float)((k + i) % 7)));
+            TQChunk c;
+            c.setData(cells.data(), cells.size() * 4);
+            ASSERT_EQ(p->owner->read(c, false), 1);
+        } else if (p->value) {
+            *p->value = (float)(k % 5) * 0.25f;
+        }
+    }
+    e.controllerMap[7] = {{3, 0}, {5, 2}};
+    e.controllerMap[100] = {{9, 1}};
+    e.pressureList = {{4, 0}, {6, 3}};
+    e.setCurrentProgram(5);
+    e.currentBank = 3;
+    e.presetName = "Round Trip";
+}
+
+std::vector<unsigned char> savedBytes(TQUniClient& e, TQPresetDescription* d = nullptr) {
+    TQChunk c;
+    e.save(c, 0, d);
+    return std::vector<unsigned char>(c.getCells(), c.getCells() + c.getByteSize());
+}
+
+int32_t cell(const std::vector<unsigned char>& b, size_t i) {
+    int32_t v;
+    std::memcpy(&v, b.data() + i * 4, 4);
+    return v;
+}
+void setCell(std::vector<unsigned char>& b, size_t i, int32_t v) { std::memcpy(b.data() + i * 4, &v, 4); }
+
+// Cell index of the first record of an array owner (its id cell).
+size_t firstArrayRecord(const std::vector<unsigned char>& b) {
+    size_t i = 9;
+    while (cell(b, i) != -1) {
+        if (cell(b, i + 1) > 1)
+            return i;
+        i += 2 + (size_t)cell(b, i + 1);
+    }
+    return 0;
+}
+
+struct Messages {
+    Messages() { platform::notify::setBackend(&rec); }
+    ~Messages() { platform::notify::setBackend(nullptr); }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& c : rec.calls())
+            out.push_back(c.text);
+        return out;
+    }
+    platform::notify::Recorder rec;
+};
+
+std::string writePreset(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const fs::path p = tqtest::makeTempDir("presets") / name;
+    tqtest::writeFile(p, std::string(bytes.begin(), bytes.end()));
+    return p.string();
+}
+
+}  // namespace
+
+TEST(UniClientPreset, FreshEngineChunkLayout) {
+    auto e = makeEngine();
+    const auto b = savedBytes(*e);
+    ASSERT_EQ(b.size(), 2928u);
+    EXPECT_EQ(cell(b, 0), 732);
+    EXPECT_EQ(cell(b, 1), 9);
+    EXPECT_EQ(cell(b, 4), 26101977);
+    EXPECT_EQ((std::vector<int32_t>{cell(b, 5), cell(b, 6), cell(b, 7), cell(b, 8)}),
+              (std::vector<int32_t>{5, 2, 9, 210920}));
+    // 13 tail cells after the -1: -3, 1, "default", 22, program, bank, 0 pressure, -4, 0, 0, end tag.
+    EXPECT_EQ(cell(b, 732 - 14), -1);
+    EXPECT_EQ(cell(b, 732 - 13), -3);
+    EXPECT_EQ(cell(b, 732 - 11), 7);
+    EXPECT_EQ(std::string((const char*)b.data() + (732 - 10) * 4, 7), "default");
+    EXPECT_EQ((std::vector<int32_t>{cell(b, 724), cell(b, 725), cell(b, 726), cell(b, 727), cell(b, 728), cell(b, 729),
+                                    cell(b, 730), cell(b, 731)}),
+              (std::vector<int32_t>{22, 0, 0, 0, -4, 0, 0, 2620001}));
+
+    // With a description the position cell counts the header and the description's cells.
+    TQPresetDescription d;
+    TQChunk measure;
+    d.addToChunk(measure);
+    const auto described = savedBytes(*e, &d);
+    EXPECT_EQ(cell(described, 4), 26101978);
+    EXPECT_EQ(cell(described, 5 + (int)measure.getCursor()), 5 + (int)measure.getCursor());
+    EXPECT_EQ(described.size(), b.size() + measure.getCursor() * 4);
+}
+
+TEST(UniClientPreset, HostChunkRestoresEverythingInAFreshEngine) {
+    auto a = makeEngine();
+    perturb(*a);
+    a->controllerMap[7].push_back({11, -1});
+    void* data = nullptr;
+    const int size = a->getChunk(&data, false);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(size, cell(std::vector<unsigned char>((unsigned char*)data, (unsigned char*)data + 4), 0) * 4);
+    // The host hands back more bytes than the chunk holds: only the chunk's own cells are read.
+    std::vector<unsigned char> bytes((unsigned char*)data, (unsigned char*)data + size);
+    bytes.resize(bytes.size() + 64, 0xEE);
+
+    auto b = makeEngine();
+    EXPECT_EQ(b->setChunk(bytes.data(), (int)bytes.size(), false), 1);
+    EXPECT_EQ(fingerprint(*b), fingerprint(*a));
+    EXPECT_EQ(b->getProgram(), 5);
+    EXPECT_EQ(b->currentBank, 3u);
+    EXPECT_EQ(b->controllerMap[7].size(), 3u);
+    EXPECT_EQ(b->controllerMap[7][2].id, -1);
+    EXPECT_EQ(b->engineLock.load(), 0);
+    EXPECT_FALSE(b->loadGuard.load());
+
+    // Saved, loaded and saved again: the same bytes.
+    void* again = nullptr;
+    const int size2 = b->getChunk(&again, false);
+    ASSERT_EQ(size2, size);
+    EXPECT_EQ(std::memcmp(again, bytes.data(), (size_t)size), 0);
+}
+
+TEST(UniClientPreset, LoadWithoutApplyAllKeepsIsolatedValues) {
+    auto a = makeEngine();
+    perturb(*a);
+    const auto bytes = savedBytes(*a);
+
+    auto b = makeEngine();
+    TQParameterObject* dryWet = nullptr;
+    TQParameterObject* persisting = nullptr;
+    for (TQParameterObject* p : b->lists.snapshots) {
+        if (p->isolate)
+            dryWet = p;
+        if (p->persist && !p->owner && !persisting)
+            persisting = p;
+    }
+    ASSERT_NE(dryWet, nullptr);
+    *dryWet->isolate = 1.0f;
+    const float dryBefore = *dryWet->value;
+    const float persistBefore = persisting ? *persisting->value : 0.0f;
+    b->keepControllerMap = 1.0f;
+    b->controllerMap[1] = {{2, 0}};
+
+    TQChunk c;
+    c.setData(bytes.data(), bytes.size());
+    EXPECT_TRUE(b->loadWithFadeInOut(c, 0));
+    EXPECT_EQ(*dryWet->value, dryBefore);
+    if (persisting) {
+        EXPECT_EQ(*persisting->value, persistBefore);
+    }
+    EXPECT_EQ(b->controllerMap[1].size(), 1u);
+    EXPECT_TRUE(b->controllerMap[7].empty());
+    EXPECT_TRUE(b->pressureList.empty());
+    EXPECT_EQ(b->getProgram(), 0);
+    EXPECT_EQ(b->currentBank, 0u);
+    EXPECT_EQ(b->presetName, "Round Trip");
+
+    // The snapshot isolation around undo: backup clears the cell, restore brings it back.
+    b->backupSnapIso();
+    EXPECT_EQ(*dryWet->isolate, 0.0f);
+    b->restoreSnapIso();
+    EXPECT_EQ(*dryWet->isolate, 1.0f);
+}
+
+TEST(UniClientPreset, LegacyFormsLoad) {
+    auto a = makeEngine();
+    perturb(*a);
+    a->controllerMap[7] = {{3, 0}};
+    a->controllerMap[100].clear();
+    a->pressureList = {{4, 0}};
+    const auto plain = savedBytes(*a);
+    const auto expected = fingerprint(*a);
+
+    // Records out of order, an unknown record with n = 3 in between, an older trailer with the
+    // 66 ... 670000 block, a string after the trailer version, and a 2620000 string before the end tag.
+    std::vector<int32_t> cells;
+    for (size_t i = 0; i < plain.size() / 4; ++i)
+        cells.push_back(cell(plain, i));
+    std::vector<std::vector<int32_t>> records;
+    size_t i = 9;
+    while (cells[i] != -1) {
+        const size_t n = (size_t)cells[i + 1];
+        records.emplace_back(cells.begin() + (long)i, cells.begin() + (long)(i + 2 + n));
+        i += 2 + n;
+    }
+    const std::vector<int32_t> tail(cells.begin() + (long)i, cells.end());
+    std::vector<int32_t> body(cells.begin(), cells.begin() + 9);
+    for (auto it = records.rbegin(); it != records.rend(); ++it)
+        body.insert(body.end(), it->begin(), it->end());
+    body.insert(body.end(), {999999, 3, 1, 2, 3});
+    // tail: -1 -3.. but controller section and name are kept as saved; rebuild the trailer as version 21.
+    const size_t tvAt = tail.size() - 10;  // 22, program, bank, 1, entry, -4, 0, 0, end tag
+    ASSERT_EQ(tail[tvAt], 22);
+    body.insert(body.end(), tail.begin(), tail.begin() + (long)tvAt);
+    const std::vector<int32_t> trailer{21, 5, 3, 1, 4, 0, -4, 0, 0, 66, 1, 2, 670000, 1, 0x41, 2620000, 1, 0x42, 7, 2620001};
+    body.insert(body.end(), trailer.begin(), trailer.end());
+    body[0] = (int32_t)body.size();
+    std::vector<unsigned char> bytes(body.size() * 4);
+    std::memcpy(bytes.data(), body.data(), bytes.size());
+
+    auto b = makeEngine();
+    b->setChunk(bytes.data(), (int)bytes.size(), false);
+    EXPECT_EQ(fingerprint(*b), expected);
+
+    // Data version 1 (no tag) and 2 (one cell per controller entry) load the parameters.
+    std::vector<int32_t> v1(cells.begin(), cells.begin() + 8);
+    v1[7] = 1;
+    v1.insert(v1.end(), cells.begin() + 9, cells.end());
+    // The controller entry {3, 0} and the pressure entry become one cell each.
+    size_t r = 8;
+    while (v1[r] != -1)
+        r += 2 + (size_t)v1[r + 1];
+    v1.erase(v1.begin() + (long)r + 3);  // -1, 7, 3, [0], -2
+    const size_t pr = v1.size() - 7;     // count, param, [id], -4, 0, 0, 2620001
+    v1.erase(v1.begin() + (long)pr + 2);
+    v1[0] = (int32_t)v1.size();
+    std::vector<unsigned char> bytes1(v1.size() * 4);
+    std::memcpy(bytes1.data(), v1.data(), bytes1.size());
+    auto c = makeEngine();
+    c->setChunk(bytes1.data(), (int)bytes1.size(), false);
+    EXPECT_EQ(fingerprint(*c), expected);
+}
+
+TEST(UniClientPreset, CompressedChunkLoadsAndDamagedStreamIsRefused) {
+    auto a = makeEngine();
+    perturb(*a);
+    const auto plain = savedBytes(*a);
+    const auto expected = fingerprint(*a);
+
+    uLongf packedSize = compressBound(plain.size());
+    std::vector<unsigned char> packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, plain.data() + 20, plain.size() - 20, 9), Z_OK);
+    packed.resize((packedSize + 3) / 4 * 4, 0);
+    std::vector<unsigned char> z(plain.begin(), plain.begin() + 20);
+    z.resize(24);
+    setCell(z, 4, 26453980);
+    setCell(z, 5, (int32_t)(plain.size() - 20));
+    z.insert(z.end(), packed.begin(), packed.end());
+    setCell(z, 0, (int32_t)(z.size() / 4));
+
+    auto b = makeEngine();
+    const auto before = fingerprint(*b);
+    {
+        auto damaged = z;
+        damaged[damaged.size() / 2] ^= 0x5A;
+        damaged[damaged.size() / 2 + 1] ^= 0xA5;
+        Messages m;
+        TQChunk c;
+        c.setData(damaged.data(), damaged.size());
+        EXPECT_FALSE(b->loadChunk(c, 0, true, false, false, false));
+        EXPECT_EQ(fingerprint(*b), before);
+        EXPECT_EQ(m.texts().size(), 1u);
+    }
+    TQChunk c;
+    c.setData(z.data(), z.size());
+    ASSERT_TRUE(b->loadChunk(c, 0, true, true, false, false));
+    EXPECT_EQ(fingerprint(*b), expected);
+    EXPECT_EQ(cell(std::vector<unsigned char>(c.getCells(), c.getCells() + 20), 4), 26101977);
+}
+
+TEST(UniClientPreset, BadFilesAreRefusedWithTheEngineUnchanged) {
+    auto e = makeEngine();
+    const auto good = savedBytes(*e);
+    perturb(*e);
+    const auto before = fingerprint(*e);
+    const size_t arrayRecord = firstArrayRecord(good);
+    ASSERT_GT(arrayRecord, 0u);
+
+    const std::string format = "\t This is no valid Morvelin format!";
+    const struct Case {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> damage;
+        std::string message;
+    } cases[] = {
+        {"foreign magic", [](auto& b) { setCell(b, 4, 26453978); }, format},
+        {"newer version", [](auto& b) { setCell(b, 1, 10); }, "preset was written with a newer version of Morvelin"},
+        {"truncated", [](auto& b) { b.erase(b.end() - 40, b.end()); }, format},
+        {"size cell below the header", [](auto& b) { setCell(b, 0, 4); }, format},
+        {"shorter than a header", [](auto& b) { b.erase(b.begin() + 12, b.end()); }, format},
+        {"format version 3", [](auto& b) { setCell(b, 6, 3); }, "wrong plugin version"},
+        {"data version 0", [](auto& b) { setCell(b, 7, 0); }, "This is not a Morvelin file"},
+        {"foreign tag", [](auto& b) { setCell(b, 8, 210921); }, "This is not a Morvelin file"},
+        {"record count beyond the data", [](auto& b) { setCell(b, 10, 100000); }, "The preset is damaged and was not loaded."},
+        {"record count 0", [](auto& b) { setCell(b, 10 + 3 * 3, 0); }, "The preset is damaged and was not loaded."},
+        {"array count beyond its record", [=](auto& b) { setCell(b, arrayRecord + 3, cell(b, arrayRecord + 3) + 1); },
+         "The preset is damaged and was not loaded."},
+        {"controller section cut off", [](auto& b) {
+             setCell(b, b.size() / 4 - 13, 5);  // a controller number instead of -3: entries run to the end
+             for (size_t i = b.size() / 4 - 12; i < b.size() / 4; ++i)
+                 setCell(b, i, 1);
+         }, "The preset is damaged and was not loaded."},
+    };
+    for (const Case& c : cases) {
+        auto bytes = good;
+        c.damage(bytes);
+        const std::string path = writePreset("bad.tqpe", bytes);
+        Messages m;
+        EXPECT_FALSE(e->loadPresetFile(path.c_str(), 0, false)) << c.what;
+        EXPECT_EQ(m.texts(), std::vector<std::string>{c.message}) << c.what;
+        EXPECT_EQ(fingerprint(*e), before) << c.what;
+        EXPECT_EQ(e->engineLock.load(), 0) << c.what;
+        EXPECT_FALSE(e->loadGuard.load()) << c.what;
+    }
+
+    // The same bytes with a description block (magic 26101978) are accepted.
+    TQPresetDescription d;
+    d.name = "described";
+    const std::string path = writePreset("described.tqpe", savedBytes(*makeEngine(), &d));
+    Messages m;
+    EXPECT_TRUE(e->loadPresetFile(path.c_str(), 0, false));
+    EXPECT_TRUE(m.texts().empty());
+    EXPECT_EQ(e->presetName, "described");
+    EXPECT_EQ(e->presetPath, path);
+    EXPECT_EQ(e->presetFolder, fs::path(path).parent_path().filename().string());
+}
+
+TEST(UniClientPreset, MutatedChunksNeverBreakTheLoader) {
+    auto e = makeEngine();
+    perturb(*e);
+    const auto seed = savedBytes(*e);
+    uint32_t x = 12345;
+    auto next = [&] { return x = x * 1664525u + 1013904223u; };
+    int loaded = 0;
+    for (int round = 0; round < 400; ++round) {
+        auto bytes = seed;
+        const int edits = 1 + (int)(next() % 4);
+        for (int k = 0; k < edits; ++k) {
+            const size_t at = next() % (bytes.size() / 4);
+            switch (next() % 4) {
+                case 0: setCell(bytes, at, (int32_t)next()); break;
+                case 1: setCell(bytes, at, (int32_t)(next() % 7) - 4); break;
+                case 2: bytes[at * 4 + next() % 4] ^= (unsigned char)(1u << (next() % 8)); break;
+                default: bytes.resize(at * 4 + 4); break;
+            }
+        }
+        const auto before = fingerprint(*e);
+        TQChunk c;
+        c.setData(bytes.data(), bytes.size());
+        if (e->loadChunk(c, 0, true, true, true, false))
+            ++loaded;
+        else
+            EXPECT_EQ(fingerprint(*e), before) << "round " << round;
+        EXPECT_EQ(e->engineLock.load(), 0);
+    }
+    EXPECT_GT(loaded, 0);
+}
+
+TEST(UniClientPreset, LoadWaitsForTheAudioThreadWithTheLockHeld) {
+    auto a = makeEngine();
+    perturb(*a);
+    const auto bytes = savedBytes(*a);
+    auto e = makeEngine();
+
+    float left[8], right[8];
+    float* outs[2] = {left, right};
+    std::vector<int> lockSeen;
+    bool silent = true;
+    platform::runloop::ManualSleeper sleeper(nullptr, [&](int64_t) {
+        lockSeen.push_back(e->engineLock.load());
+        // The audio thread's block while the lock is set writes silence.
+        std::fill(left, left + 8, 0.7f);
+        std::fill(right, right + 8, 0.7f);
+        e->processReplacing(outs, outs, 8);
+        for (int i = 0; i < 8; ++i)
+            silent = silent && left[i] == 0.0f && right[i] == 0.0f;
+        e->audioBusy = 1;
+        if (sleeper.calls() >= 5)
+            e->audioBusy = 0;
+    });
+    platform::runloop::Sleeper* previous = platform::runloop::setSleeper(&sleeper);
+    e->audioBusy = 1;
+    TQChunk c;
+    c.setData(bytes.data(), bytes.size());
+    const bool ok = e->loadChunk(c, 0, true, false, false, false);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(sleeper.calls(), 5);
+    EXPECT_EQ(lockSeen, std::vector<int>(5, 1));
+    EXPECT_TRUE(silent);
+    EXPECT_EQ(e->engineLock.load(), 0);
+    EXPECT_EQ(fingerprint(*e), fingerprint(*a));
+
+    // An audio thread that never leaves its block: the load gives up after 500 tries, reports it
+    // and changes nothing.
+    auto stuck = makeEngine();
+    const auto before = fingerprint(*stuck);
+    platform::runloop::ManualSleeper counting;
+    platform::runloop::setSleeper(&counting);
+    stuck->audioBusy = 1;
+    Messages m;
+    TQChunk c2;
+    c2.setData(bytes.data(), bytes.size());
+    EXPECT_FALSE(stuck->loadChunk(c2, 0, true, false, false, false));
+    EXPECT_EQ(counting.calls(), 500);
+    EXPECT_EQ(m.texts().size(), 1u);
+    EXPECT_EQ(fingerprint(*stuck), before);
+    EXPECT_EQ(stuck->engineLock.load(), 0);
+    stuck->audioBusy = 0;
+    platform::runloop::setSleeper(previous);
+}
+
+TEST(UniClientPreset, GuardsRefuseNestedAndOfflineLoads) {
+    auto a = makeEngine();
+    perturb(*a);
+    const auto bytes = savedBytes(*a);
+    auto e = makeEngine();
+    const auto before = fingerprint(*e);
+    const struct {
+        const char* what;
+        std::function<void()> set, clear;
+    } cases[] = {
+        {"load running", [&] { e->loadGuard = true; }, [&] { e->loadGuard = false; }},
+        {"offline render", [&] { e->offlineRender = 1; }, [&] { e->offlineRender = 0; }},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        TQChunk chunk;
+        chunk.setData(bytes.data(), bytes.size());
+        EXPECT_FALSE(e->loadChunk(chunk, 0, true, true, false, false)) << c.what;
+        EXPECT_EQ(fingerprint(*e), before) << c.what;
+        c.clear();
+    }
+    // setChunk: null data and a host size that cuts the chunk short load nothing.
+    EXPECT_EQ(e->setChunk(nullptr, 100, false), 0);
+    std::vector<unsigned char> copy = bytes;
+    Messages m;
+    EXPECT_EQ(e->setChunk(copy.data(), (int)copy.size() - 4, false), 0);
+    EXPECT_EQ(fingerprint(*e), before);
+}
+
+TEST(UniClientPreset, SaveFilesAndFollowTheBanks) {
+    auto e = makeEngine();
+    char root[1024] = {};
+    ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", root, sizeof root));
+    const fs::path bankA = fs::path(root) / "Alpha";
+    fs::create_directories(bankA);
+    perturb(*e);
+
+    // Saving into a folder that is no bank yet rescans the root: the folder becomes the bank.
+    Messages m;
+    ASSERT_TRUE(e->save((bankA / "First.tqpe").string().c_str(), 0));
+    EXPECT_EQ(e->presetName, "First");
+    EXPECT_EQ(e->presetFolder, "Alpha");
+    std::string alpha = "Alpha";
+    EXPECT_GE(e->bankManager->getBankIndex(alpha), 0);
+    const std::string written = tqtest::readFile(bankA / "First.tqpe");
+    ASSERT_GE(written.size(), 20u);
+    EXPECT_EQ((size_t)cell(std::vector<unsigned char>(written.begin(), written.begin() + 4), 0) * 4, written.size());
+
+    // directSave without a path fails with the message, and writes nothing.
+    auto fresh = makeEngine();
+    EXPECT_FALSE(fresh->directSave(0));
+    EXPECT_EQ(m.texts().back(), "saving preset to  failed");
+
+    // A write that cannot happen keeps the old file whole.
+    const std::string before = tqtest::readFile(bankA / "First.tqpe");
+    EXPECT_FALSE(e->save((bankA / "missing" / "x.tqpe").string().c_str(), 0));
+    EXPECT_EQ(tqtest::readFile(bankA / "First.tqpe"), before);
+
+    // The panels: the save panel proposes the current name, or a description's preset name while its
+    // file name is the placeholder "name"; the open panel's choice is loaded.
+    platform::dialogs::Responder panels;
+    platform::dialogs::setBackend(&panels);
+    panels.queueCancel();
+    EXPECT_FALSE(fresh->save(nullptr, 0));
+    TQPresetDescription d;
+    d.name = "Described";
+    panels.queueCancel();
+    EXPECT_FALSE(fresh->save(nullptr, 0, "tqpe", "Morvelin", &d));
+    panels.queuePath((bankA / "First.tqpe").string());
+    fresh->load(nullptr, 0);
+    platform::dialogs::setBackend(nullptr);
+    const auto requests = panels.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].defaultName, "default");
+    EXPECT_EQ(requests[0].title, "Save Preset");
+    ASSERT_FALSE(requests[0].fileTypes.empty());
+    EXPECT_EQ(requests[0].fileTypes[0].description, "Preset File");
+    EXPECT_EQ(requests[0].fileTypes[0].extension, "tqpe");
+    EXPECT_EQ(requests[1].defaultName, "Described");
+    EXPECT_EQ(requests[2].style, platform::dialogs::Style::open);
+    EXPECT_EQ(fresh->presetName, "First");
+    // Everything but program and bank, which a load without applyAll leaves to the banks.
+    auto loaded = fingerprint(*fresh), saved = fingerprint(*e);
+    loaded.resize(loaded.size() - 2);
+    saved.resize(saved.size() - 2);
+    EXPECT_EQ(loaded, saved);
+}
+
+namespace {
+
+// The first plain snapshot parameter: its value tells which preset was loaded last.
+TQParameterObject* marker(TQUniClient& e) {
+    for (TQParameterObject* p : e.lists.snapshots)
+        if (!p->owner && p->value && !p->persist && !p->isolate)
+            return p;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(UniClientPreset, ProgramsStepThroughTheBanks) {
+    auto e = makeEngine();
+    char root[1024] = {};
+    ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", root, sizeof root));
+    const struct {
+        const char* bank;
+        const char* name;
+        float value;
+    } presets[] = {{"A Bank", "a1", 0.11f}, {"A Bank", "a2", 0.12f}, {"B Bank", "b1", 0.21f},
+                   {"Midi Programs", "m1", 0.31f}, {"Midi Programs", "m2", 0.32f}};
+    TQParameterObject* mark = marker(*e);
+    ASSERT_NE(mark, nullptr);
+    for (const auto& p : presets) {
+        *mark->value = p.value;
+        fs::create_directories(fs::path(root) / p.bank);
+        const auto bytes = savedBytes(*e);
+        tqtest::writeFile(fs::path(root) / p.bank / (std::string(p.name) + ".tqpe"), std::string(bytes.begin(), bytes.end()));
+    }
+    *mark->value = 0.0f;
+    e->rescanBankManager();
+    ASSERT_EQ(e->bankManager->bankCount.load(), 3u);
+
+    Messages m;
+    e->setProgram(0);  // the current program: nothing loads
+    EXPECT_EQ(e->presetName, "default");
+    const struct {
+        int program;
+        const char* name;
+        float value;
+        int expectProgram;
+        uint64_t expectBank;
+    } steps[] = {
+        {1, "a2", 0.12f, 1, 0},   // an entry of the current bank
+        {2, "b1", 0.21f, 0, 1},   // past the bank's end: the next bank
+        {1, "m1", 0.31f, 0, 2},
+        {5, "a1", 0.11f, 0, 0},   // past the last bank: bank 0
+        {-1, "m2", 0.32f, 1, 2},  // before bank 0: the last entry of the last bank
+        {-1, "b1", 0.21f, 0, 1},
+    };
+    for (const auto& s : steps) {
+        e->setProgram(s.program);
+        EXPECT_EQ(e->presetName, s.name) << s.program;
+        EXPECT_EQ(*mark->value, s.value) << s.name;
+        EXPECT_EQ(e->getProgram(), s.expectProgram) << s.name;
+        EXPECT_EQ(e->currentBank, s.expectBank) << s.name;
+    }
+    EXPECT_EQ(e->presetFolder, "B Bank");
+    EXPECT_TRUE(m.texts().empty());
+
+    char name[25] = {};
+    e->setProgram(1);  // b1 is alone: on to m1
+    e->setProgram(1);
+    ASSERT_EQ(e->presetName, "m2");
+    e->getProgramName(name);
+    EXPECT_STREQ(name, "m2");
+    EXPECT_TRUE(e->getProgramNameIndexed(0, 0, name));
+    EXPECT_STREQ(name, "m1");
+    e->presetName = std::string(30, 'n');
+    EXPECT_TRUE(e->getProgramNameIndexed(0, -1, name));
+    EXPECT_EQ(std::string(name), std::string(23, 'n'));
+    e->setCurrentProgram(0);
+    e->getProgramName(name);
+    EXPECT_EQ(std::string(name), std::string(23, 'n'));
+
+    std::vector<std::string> midi;
+    e->getMidiPrograms(midi);
+    EXPECT_EQ(midi, (std::vector<std::string>{"m1", "m2"}));
+
+    // A file of a bank moves bank and program to it; a file outside the banks leaves them.
+    ASSERT_TRUE(e->loadPresetFile((fs::path(root) / "A Bank" / "a2.tqpe").string().c_str(), 0, false));
+    EXPECT_EQ(e->currentBank, 0u);
+    EXPECT_EQ(e->getProgram(), 1);
+    const auto outside = tqtest::makeTempDir("loose") / "loose.tqpe";
+    fs::copy_file(fs::path(root) / "B Bank" / "b1.tqpe", outside);
+    ASSERT_TRUE(e->loadPresetFile(outside.string().c_str(), 0, false));
+    EXPECT_EQ(e->currentBank, 0u);
+    EXPECT_EQ(e->getProgram(), 1);
+    EXPECT_EQ(e->presetName, "loose");
+    EXPECT_EQ(*mark->value, 0.21f);
+}
+
+TEST(UniClientPreset, ProgramsWithoutBanksLoadNothing) {
+    auto e = makeEngine();
+    const auto before = fingerprint(*e);
+    e->setProgram(5);
+    EXPECT_EQ(e->getProgram(), 0);
+    e->setProgram(-1);
+    EXPECT_EQ(e->getProgram(), 0);
+    // The bank index stays a bank index: it does not wrap to "no bank".
+    EXPECT_EQ(e->currentBank, 0u);
+    EXPECT_EQ(fingerprint(*e), before);
+    std::vector<std::string> midi;
+    e->getMidiPrograms(midi);
+    EXPECT_TRUE(midi.empty());
+}
+
+namespace {
+
+void put32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+
+// A mono 16-bit WAVE file of the given frames.
+std::string monoWave(uint32_t frames) {
+    std::string body = "WAVEfmt ";
+    put32(body, 16);
+    put32(body, 0x00010001);  // PCM, one channel
+    put32(body, 44100);
+    put32(body, 88200);
+    put32(body, 0x00100002);  // block align 2, 16 bits
+    body += "data";
+    put32(body, frames * 2);
+    body += std::string(frames * 2, '\0');
+    std::string file = "RIFF";
+    put32(file, (uint32_t)body.size());
+    return file + body;
+}
+
+}  // namespace
+
+TEST(UniClientPreset, SampleOwnersSearchTheFactoryFolderThenAsk) {
+    auto e = makeEngine();
+    TQSampleData sample;
+    float length = 0.0f;
+    TQParameterObject object(777, 400, 1, &length, &sample, "Sample", "", TQParameterObject::kFlagPlain, 0.0f);
+    e->lists.snapshots.push_back(&object);
+
+    const auto home = tqtest::makeTempDir("own");
+    tqtest::writeFile(home / "beat.wav", monoWave(441));
+    ASSERT_TRUE(sample.load((home / "beat.wav").string().c_str()));
+    const auto bytes = savedBytes(*e);
+    fs::remove(home / "beat.wav");
+
+    char content[1024] = {};
+    ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("contentpath", content, sizeof content));
+    const fs::path factory = fs::path(content) / "Samples" / "Factory";
+    fs::create_directories(factory);
+    tqtest::writeFile(factory / "beat.wav", monoWave(882));
+
+    Messages m;
+    TQChunk c;
+    c.setData(bytes.data(), bytes.size());
+    ASSERT_TRUE(e->loadChunk(c, 0, true, false, false, false));
+    EXPECT_EQ(sample.path, (factory / "beat.wav").string());
+    EXPECT_EQ(length, 882.0f);
+    EXPECT_TRUE(m.texts().empty());
+
+    // Nowhere to be found: the question is asked; Cancel loads the rest without the sound.
+    fs::remove(factory / "beat.wav");
+    m.rec.queueAnswer(1);
+    TQChunk again;
+    again.setData(bytes.data(), bytes.size());
+    ASSERT_TRUE(e->loadChunk(again, 0, true, false, false, false));
+    EXPECT_EQ(m.texts(), std::vector<std::string>{"The file beat.wav could not be found!\nDo you want to search for the file ?"});
+    EXPECT_EQ(sample.path, (home / "beat.wav").string());
+    e->lists.snapshots.pop_back();
+}

@@ -1,0 +1,265 @@
+// The block frame: control clock, MIDI queue timing, exits, bypass crossfade, transport.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TQEngineRender.h"
+#include "support/TestEnv.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+
+using rendertest::Render;
+using rendertest::transport;
+
+namespace {
+
+// DC blocker of the output, computed here on its own.
+std::vector<float> dcBlocked(const std::vector<float>& x) {
+    std::vector<float> y(x.size());
+    float x1 = 0.0f, y1 = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i) {
+        y[i] = x[i] - x1 + 0.998f * y1;
+        x1 = x[i];
+        y1 = y[i];
+    }
+    return y;
+}
+
+struct BpmCounter : TQBPMChangeClient {
+    int calls = 0;
+    void onBPMChange() override { ++calls; }
+    void onSRATEChange() override {}
+    void onBlockSizeChange() override {}
+};
+
+}  // namespace
+
+TEST(UniClientProcess, ControlClockRunsEvery32SamplesAcrossBlocksAndWritesAWav) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    // The very first sample runs a control block.
+    r.run(5, 5);
+    ASSERT_EQ(r.controlSamples, std::vector<int32_t>({0}));
+
+    // Counter 20 and a block of 48: control blocks at 12 and 44.
+    r.controlSamples.clear();
+    e.sysInfo.controlCounter = 20;
+    r.run(48, 48);
+    EXPECT_EQ(r.controlSamples, std::vector<int32_t>({12, 44}));
+
+    // Odd block sizes keep the 32-sample grid of the stream.
+    r.controlSamples.clear();
+    e.sysInfo.controlCounter = 32;
+    const auto in = rendertest::sine(1000, 440.0f, 44100.0f, 0.5f);
+    std::vector<float> outL, outR;
+    r.render(in, in, outL, outR, 7);
+    ASSERT_EQ(r.controlSamples.size(), 32u);
+    for (size_t k = 0; k < r.controlSamples.size(); ++k)
+        EXPECT_EQ(r.controlSamples[k], (int32_t)(32 * k));
+    EXPECT_EQ(transport().lastFilter, 0x1e02);
+
+    const std::string path = (tqtest::makeTempDir() / "render.wav").string();
+    ASSERT_TRUE(rendertest::writeWav(path, outL, outR, 44100));
+    const std::string wav = tqtest::readFile(path);
+    ASSERT_EQ(wav.size(), 44u + 8u * 1000u);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    float first;
+    std::memcpy(&first, wav.data() + 44 + 8 * 500, 4);
+    EXPECT_EQ(first, outL[500]);
+}
+
+TEST(UniClientProcess, QueuedEventsRunAtControlBlockResolution) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    r.run(32);  // the start block
+    auto queue = [&e](std::initializer_list<int> deltas) {
+        e.midiQueue.readIndex = 0;
+        e.midiQueue.writeIndex = 0;
+        for (int d : deltas) {
+            e.midiQueue.events[e.midiQueue.writeIndex].delta = d;
+            e.midiQueue.events[e.midiQueue.writeIndex].type = 200;
+            ++e.midiQueue.writeIndex;
+        }
+    };
+
+    queue({40, 40});
+    r.run(32);  // block 1
+    EXPECT_EQ(e.midiQueue.readIndex, 0);
+    EXPECT_EQ(e.midiQueue.events[0].delta, 8);
+    EXPECT_EQ(e.midiQueue.events[1].delta, 40);
+    r.run(32);  // block 2: the first runs, the second is at 16
+    EXPECT_EQ(e.midiQueue.readIndex, 1);
+    EXPECT_EQ(e.midiQueue.events[1].delta, 16);
+    r.run(32);  // block 3: the second runs, the queue is empty
+    EXPECT_EQ(e.midiQueue.readIndex, 0);
+    EXPECT_EQ(e.midiQueue.writeIndex, 0);
+
+    queue({5, 10});
+    r.run(32);
+    EXPECT_EQ(e.midiQueue.readIndex, 0);
+    EXPECT_EQ(e.midiQueue.writeIndex, 0);
+}
+
+TEST(UniClientProcess, ExitsWriteSilenceAndRestoreTheFloatingPointState) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    std::vector<float> l(64, 0.25f), rr(64, 0.25f);
+    float* io[2] = {l.data(), rr.data()};
+
+    e.dcBlockerState[0] = 1.0f;
+    e.workerState = 1;  // a preset load by the worker
+    e.processReplacing(io, io, 64);
+    for (float v : l)
+        ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(e.dcBlockerState[0], 0.0f);
+    e.workerState = 0;
+
+    std::fill(l.begin(), l.end(), 0.25f);
+    e.engineLock = 1;
+    e.processReplacing(io, io, 64);
+    for (float v : l)
+        ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(e.audioBusy.load(), 0);
+    e.engineLock = 0;
+
+    std::fill(l.begin(), l.end(), 0.25f);
+    e.offlineRender = 1;
+    e.processReplacing(io, io, 64);
+    for (float v : l)
+        ASSERT_EQ(v, 0.0f);
+    e.offlineRender = 0;
+
+#if defined(__x86_64__) || defined(__i386__)
+    const unsigned before = _mm_getcsr() & ~0x8000u;
+    _mm_setcsr(before);
+    e.processReplacing(io, io, 0);
+    EXPECT_EQ(_mm_getcsr(), before);
+    e.processReplacing(io, io, 64);
+    EXPECT_EQ(_mm_getcsr(), before);
+#endif
+    EXPECT_EQ(e.audioBusy.load(), 0);
+}
+
+TEST(UniClientProcess, BypassCrossfadesOver10MsAndOtherwiseIsTheBlockedInput) {
+    // Blocks larger than the input copies exercise the split path.
+    Render r(44100.0f);
+    const int block = 1000;
+    const size_t n = 6000;
+    const auto in = rendertest::sine(n, 997.0f, 44100.0f, 0.5f);
+    std::vector<float> outL, outR;
+    r.render(in, in, outL, outR, block);
+
+    // Stages stubbed, "Dry Wet" 0: the dry gain rises from 0 to 1 over the first control block.
+    std::vector<float> expected(in);
+    for (int i = 0; i < 32; ++i)
+        expected[i] *= (float)(i + 1) / 32.0f;
+    expected = dcBlocked(expected);
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_NEAR(outL[i], expected[i], 1e-6f) << i;
+
+    // Bypass on: processed to dry over 441 samples, then exactly the input.
+    r.engine->setBypass(true);
+    std::vector<float> on, onR;
+    r.render(in, in, on, onR, block);
+    for (size_t i = 445; i < n; ++i)
+        ASSERT_EQ(on[i], in[i]) << i;
+    EXPECT_NE(on[200], in[200]);
+    EXPECT_TRUE(r.engine->engineBypass);
+
+    // Bypass off: back to the processed signal within 441 samples.
+    r.engine->setBypass(false);
+    std::vector<float> off, offR;
+    r.render(in, in, off, offR, block);
+    EXPECT_FALSE(r.engine->engineBypass);
+    EXPECT_FALSE(r.engine->fadeRunning);
+    EXPECT_NE(off[445], in[445]);
+    // Halfway the output lies between the input and the blocked signal.
+    double sum = 0.0;
+    for (size_t i = 440; i < n; ++i)
+        sum += std::fabs(off[i] - in[i]);
+    EXPECT_GT(sum, 0.0);
+}
+
+TEST(UniClientProcess, TransportFollowsTheHostCycleJumpsAndTempo) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    const double spb = 22050.0;
+
+    // Cycle 4..8 from 7.9: wraps at the first sample whose position reaches 8.
+    r.play(7.9, 120.0);
+    r.cycle(4.0, 8.0);
+    const int frames = 4096;
+    r.run(frames, frames);
+    const double step = (7.9 + frames / spb - 7.9) / frames;
+    int k = 0;
+    while ((float)(7.9 + (k + 1) * step) < 8.0f)
+        ++k;
+    EXPECT_NEAR(e.sysInfo.songPositionExact, 4.0 + (frames - 1 - k) * step, 1e-9);
+    EXPECT_EQ(e.sysInfo.transportRunning, 1.0f);
+
+    // The host just past the cycle end: no jump, one beat per samples-per-beat.
+    const double before = e.sysInfo.songPositionExact;
+    r.play(8.1, 120.0);
+    r.run(512, 512);
+    EXPECT_NEAR(e.sysInfo.songPositionExact, before + 512 / spb, 1e-9);
+
+    // A jump of 0.4 beat is absorbed by the step, 0.6 jumps.
+    transport().info.flags &= ~(4 | 0x1000);
+    struct Probe {
+        TQUniClient* e;
+        double first = -1;
+    } probe{&e};
+    e.proc.observerUser = &probe;
+    e.proc.controlObserver = [](void* u, int32_t) {
+        auto* p = static_cast<Probe*>(u);
+        if (p->first < 0)
+            p->first = p->e->sysInfo.songPositionExact;
+    };
+    for (double jump : {0.4, 0.6}) {
+        r.play(20.0, 120.0);
+        r.run(4096, 4096);  // settle at 20 + 4096 / spb
+        const double pos = e.sysInfo.songPositionExact;
+        probe.first = -1;
+        const int toControl = 32 - e.sysInfo.controlCounter;
+        r.play(pos + jump, 120.0);
+        r.run(1024, 1024);
+        const double smooth = pos + toControl * (pos + jump + 1024 / spb - pos) / 1024;
+        const double jumped = pos + jump + toControl / spb;
+        EXPECT_NEAR(probe.first, jump < 0.5 ? smooth : jumped, 1e-9) << jump;
+        EXPECT_NEAR(e.sysInfo.songPositionExact, pos + jump + 1024 / spb, 1e-9);
+    }
+
+    // Tempo below 45 is raised; 500 and above is never taken and informs at every block.
+    r.play(30.0, 30.0);
+    r.run(64, 64);
+    EXPECT_EQ(e.sysInfo.tempo, 45.0);
+    BpmCounter counter;
+    e.tempoChangeManager.addClient(&counter);
+    r.play(40.0, 600.0);
+    r.run(4096, 4096);
+    EXPECT_EQ(e.sysInfo.tempo, 45.0);
+    EXPECT_EQ(counter.calls, 128);
+    e.tempoChangeManager.removeClient(&counter);
+
+    // Stopped: position 0, not playing; the ACID host follows the position anyway.
+    r.stop(120.0);
+    transport().info.ppqPos = 3.0;
+    r.run(64, 64);
+    EXPECT_EQ(e.sysInfo.songPositionExact, 0.0);
+    EXPECT_EQ(e.sysInfo.transportRunning, 0.0f);
+    e.hostIsAcid = true;
+    r.run(64, 64);
+    EXPECT_EQ(e.sysInfo.transportRunning, 1.0f);
+    EXPECT_NEAR(e.sysInfo.songPositionExact, 3.0 + 64 / spb, 1e-9);
+
+    // No time info: the position stands still.
+    e.hostIsAcid = false;
+    transport().present = false;
+    const double held = e.sysInfo.songPositionExact;
+    r.run(256, 256);
+    EXPECT_EQ(e.sysInfo.songPositionExact, held);
+    transport().present = true;
+}

@@ -1,0 +1,122 @@
+// The recorder: record length, completion, divider, arming, inhibit, recorded contents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TQEngineRender.h"
+
+using rendertest::Render;
+
+TEST(UniClientRecorder, RecordLengthAndCompletionThreshold) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(67, 0.5f);  // index 3: 1.333333 beats
+    e.setParameter(229, 0.0f);
+    EXPECT_EQ(e.rate.bufferSizeChoice, 3);
+    const float L = 1.333333f * 22050.0f;
+    EXPECT_NEAR(e.rate.bufferSamples, 29399.99f, 0.01f);
+    EXPECT_EQ(e.rate.bufferSamples, L);
+    EXPECT_EQ(e.rate.bufferUsableShort, L - 41.0f);
+
+    // Stopped, unarmed, host-sync mode: no restart, the write index runs from 0. The flag is
+    // raised at the control block after the first one whose write index passed L - 41.
+    const int firstPast = ((int)(L - 41.0f) / 32 + 1) * 32;  // 29376
+    ASSERT_GT((float)firstPast, L - 41.0f);
+    ASSERT_LT(firstPast - 32, 29359);
+    r.run((size_t)firstPast + 1);
+    EXPECT_EQ(e.rec.completion, 0.0f);
+    r.run(31);
+    r.run(1);
+    EXPECT_EQ(e.rec.completion, 1.0f);
+    EXPECT_EQ(e.rec.restarts, 0);
+}
+
+TEST(UniClientRecorder, TransientModeDividesTriggersAndHonoursTheInhibitFlag) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(67, 0.0f);   // a quarter beat: 5512.5 samples
+    e.setParameter(229, 0.5f);  // mode 1
+    e.setParameter(68, 0.3f);   // N = 3
+    ASSERT_EQ(e.rec.mode, 1.0f);
+    ASSERT_EQ(e.rec.divide, 3);
+    r.run(8000);
+
+    auto fire = [&] {
+        e.rec.detectorGate = 1.0f;
+        r.run(32);
+        e.rec.detectorGate = 0.0f;
+        r.run(8000 - 32);
+    };
+    std::vector<int> restartedOn;
+    for (int t = 1; t <= 8; ++t) {
+        const auto before = e.rec.restarts;
+        fire();
+        if (e.rec.restarts != before)
+            restartedOn.push_back(t);
+    }
+    EXPECT_EQ(restartedOn, std::vector<int>({1, 4, 7}));
+
+    e.recordingFreeze = 1.0f;
+    const auto before = e.rec.restarts;
+    for (int t = 0; t < 6; ++t)
+        fire();
+    EXPECT_EQ(e.rec.restarts, before);
+}
+
+TEST(UniClientRecorder, ArmingTogglesAtBoundariesAndRecordsTheInput) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    float& armed = e.state.recorder.recB.data[0];
+    e.setParameter(67, 0.4f);   // index 2: one beat
+    e.setParameter(229, 0.0f);  // host sync
+    const float start = armed;
+    EXPECT_EQ(e.rate.recorderFlag, 0.0f);
+
+    // Two presses before a boundary change nothing; one press toggles the armed state only.
+    for (float b : {1.0f, 0.0f, 1.0f, 0.0f}) {
+        e.setParameter(69, b);
+        r.run(32);
+    }
+    EXPECT_EQ(armed, start);
+    EXPECT_EQ(e.rate.recorderFlag, 0.0f);
+    e.setParameter(69, 1.0f);
+    r.run(32);
+    e.setParameter(69, 0.0f);
+    r.run(32);
+    EXPECT_EQ(armed, 1.0f - start);
+    EXPECT_EQ(e.rate.recorderFlag, 0.0f);
+    if (armed == 0.0f) {
+        e.setParameter(69, 1.0f);
+        r.run(32);
+        e.setParameter(69, 0.0f);
+        r.run(32);
+    }
+    ASSERT_EQ(armed, 1.0f);
+    bool blinked = false;
+    for (int k = 0; k < 2000; ++k) {
+        r.run(32);
+        blinked = blinked || e.rec.led == 2.0f;
+    }
+    EXPECT_TRUE(blinked);
+    EXPECT_EQ(e.grains.maskChoice, 0);  // silent until the first boundary
+
+    // Playing from 0: the boundary at beat 1 takes the armed state and restarts the recording
+    // at the first control block at or after 22050 samples (22080).
+    r.play(0.0, 120.0);
+    const size_t n = 30000;
+    std::vector<float> in(n);
+    for (size_t i = 0; i < n; ++i)
+        in[i] = (float)i * 1e-5f;
+    std::vector<float> outL, outR;
+    r.render(in, in, outL, outR, 256);
+    EXPECT_EQ(e.rate.recorderFlag, 1.0f);
+    EXPECT_EQ(e.grains.maskChoice, 2);
+    EXPECT_EQ(e.rec.led, 1.0f);
+    for (size_t i = 0; i < n - 22080; ++i)
+        ASSERT_EQ(e.state.recorder.left[i], in[22080 + i]) << i;
+    // The envelope follower tracks the rising level from below.
+    const float env = e.state.recorder.envelope[1000];
+    EXPECT_GT(env, 0.0f);
+    EXPECT_LE(env, in[22080 + 1000]);
+}

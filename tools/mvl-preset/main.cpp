@@ -1,0 +1,90 @@
+// Writes the preset of a fresh engine (`save OUT`), loads a preset into a fresh engine and writes
+// it again (`resave IN OUT`), or lists a preset file's header, records and tail (`dump FILE`).
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Plugin/TQUniClient.h"
+#include "foundation/TQChunk.h"
+#include "foundation/TQLIB.h"
+
+namespace {
+
+VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
+
+int usage() {
+    std::fprintf(stderr, "usage: mvl-preset save OUT | resave IN OUT | dump FILE\n");
+    return 2;
+}
+
+std::unique_ptr<TQUniClient> makeEngine() {
+    // As the host adapter does at start: version text, preset version 9, product name.
+    TQAppData app{"1.0.0.000", 9, "Morvelin"};
+    TQLIB::init(app);
+    return std::unique_ptr<TQUniClient>(new TQUniClient(silentHost, 1, false));
+}
+
+int dump(const char* path) {
+    TQChunk chunk;
+    if (!chunk.LoadFromFile(path, true)) {
+        std::fprintf(stderr, "mvl-preset: %s is no preset file\n", path);
+        return 1;
+    }
+    std::printf("cells %d version %d tempo %g rate %g magic %u\n", chunk.sizeCells, chunk.presetVersion,
+                chunk.tempo, chunk.sampleRate, chunk.magic);
+    if (chunk.magic != kTQChunkMagicPlain) {
+        std::printf("body not listed (described or compressed)\n");
+        return 0;
+    }
+    const int position = chunk.getInt(), format = chunk.getInt(), data = chunk.getInt();
+    const int tag = data >= 2 ? chunk.getInt() : 0;
+    std::printf("position %d format %d data %d tag %d\n", position, format, data, tag);
+    int records = 0;
+    for (;;) {
+        if (chunk.remainingCells() < 1) {
+            std::fprintf(stderr, "mvl-preset: records run past the end\n");
+            return 1;
+        }
+        const int id = chunk.getInt();
+        if (id == -1)
+            break;
+        const int n = chunk.getInt();
+        if (n <= 0 || (size_t)n > chunk.remainingCells()) {
+            std::fprintf(stderr, "mvl-preset: record %d has a bad length %d\n", id, n);
+            return 1;
+        }
+        std::printf("record %d n %d first %g\n", id, n, chunk.getFloat());
+        chunk.setCursor(chunk.getCursor() + (uint32_t)n - 1);
+        ++records;
+    }
+    std::printf("records %d\ntail", records);
+    while (chunk.remainingCells() > 0)
+        std::printf(" %d", chunk.getInt());
+    std::printf("\n");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    if (command == "dump" && argc == 3)
+        return dump(argv[2]);
+    if (command == "save" && argc == 3) {
+        auto engine = makeEngine();
+        return engine->save(argv[2], 0) ? 0 : 1;
+    }
+    if (command == "resave" && argc == 4) {
+        auto engine = makeEngine();
+        if (!engine->loadPresetFile(argv[2], 0, false)) {
+            std::fprintf(stderr, "mvl-preset: %s was not loaded\n", argv[2]);
+            return 1;
+        }
+        return engine->save(argv[3], 0) ? 0 : 1;
+    }
+    return usage();
+}
