@@ -72,6 +72,8 @@ inline int32_t tqTruncInt(float v) {
 
 // A button's switch: trunc(min(2v, 1)); 0 for a value that is not a number.
 inline float tqSwitchOf(float v) {
+    if (!(v == v))
+        return 0.0f;
     const float s = 2.0f * v < 1.0f ? 2.0f * v : 1.0f;
     return (float)tqTruncInt(s);
 }

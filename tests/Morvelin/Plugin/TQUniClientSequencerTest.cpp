@@ -202,6 +202,15 @@ TEST(UniClientSequencer, TriggerSequencerStepsTriggersFillsAndGates) {
     EXPECT_EQ(e.mix.sequencerStep, 0.0f);
     EXPECT_EQ(e.mix.sequencerEmit, 0.0f);
     EXPECT_EQ(e.mix.sequencerDryWet, 1.0f);
+
+    // The switches: on from 0.5; a value that is not a number is off.
+    const float values[] = {0.0f, 0.49f, 0.5f, 1.0f, NAN};
+    const float switches[] = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
+    for (int i = 0; i < 5; ++i) {
+        e.setParameter(253, values[i]);
+        e.trigSequencer();
+        EXPECT_EQ(e.mix.sequencerEmit, switches[i]) << values[i];
+    }
 }
 
 // Stored values that no editor produces: last steps outside 0..15, a follow switch outside 0..1,
