@@ -15,12 +15,18 @@
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQUniClientDetector.h"
 #include "Plugin/TQUniClientGrains.h"
+#include "Plugin/TQUniClientGrainPitch.h"
+#include "Plugin/TQUniClientGrainStart.h"
+#include "Plugin/TQUniClientMainKnobs.h"
 #include "Plugin/TQUniClientMatrix.h"
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientDelay.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientReverb.h"
 #include "Plugin/TQUniClientState.h"
+#include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQUniClientEnvLfo.h"
+#include "Plugin/TQUniClientSequencer.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQChunk.h"
@@ -243,6 +249,15 @@ public:
     void setRecorderParameter(int index, float value);
     // Dry/wet envelope parameters 60 and 61.
     void setOutputParameter(int index, float value);
+
+    // ---- Main knobs, grain options, grain start position and grain pitch ----
+    // Parameters 2, 4 to 15, 17 to 19, 21, 85, 88, 290, 291, 301, 317 to 320 and 327 to 330.
+    void setMainKnobParameter(int index, float value);
+    // MIDI-slice flag and the slice switches' editor values; the lamps too for "Slice Position".
+    void sliceRefresh(bool slicePositionChanged);
+    TQMainKnobState knobs;
+    TQGrainStartState start;
+    TQGrainPitchState pitch;
     bool recordingInProgress() const { return rate.recordFlagIfFits > 0.0f; }
 
 private:
@@ -344,6 +359,37 @@ public:
     TQMidiInbox midiInbox;
     TQProgramChangeWorker programWorker{ChangeProgramThread, this};
 
+    // ---- Modulation sources: clocks and dividers, envelope and LFO, step sequencers ----
+    TQClockState clocks;
+    TQEnvLfoState envLfo;
+    TQSequencerState sequencer;
+
+    // Parameters 70 to 72, 90 to 92, 245 to 247, 251, 252.
+    void setClockParameter(int index, float value);
+    // Parameters 46 to 49, 267, 314 to 316.
+    void setEnvLfoParameter(int index, float value);
+    // Request and gate switches 253 to 255, 257, 259, 269 to 272.
+    void setSequencerParameter(int index, float value);
+    // The lamps and value-row randomisation at the end of the control block; the sources
+    // themselves run in modulationControl, before the orbiter section and the matrix.
+    void modSourcesEndOfBlock();
+    // Transient interval bounds from the current tempo and rate.
+    void clockTempoChanged();
+    void transientMeter();
+    void modSeqClock();
+    void modSequencer();
+    void trigSeqClock();
+    void trigSequencer();
+    void envLfoControl();
+    void randomizeClock();
+    void hostClockDividers();
+    void envLfoLamps();
+    void valueRowRandomize();
+    void clockDisplayCells();
+    void runClockUnit(int unit, float x, float follow);
+    float envTriggerSource(int32_t index) const;
+    float lfoTriggerSource(int32_t index) const;
+
     // ---- Transient detector and modulation matrix ----
     TQDetectorState detector;
     TQMatrixState matrix;
@@ -391,8 +437,8 @@ public:
     TQFilterState filterFx;
     TQReverbState reverbFx;
     TQDelayState delayFx;
-    // Parameter cases of the filter (50, 51, 52, 63, 331), the reverb (21, 53, 54, 55, 290, 322,
-    // 330) and the delay (56, 57, 58, 323).
+    // Parameter cases of the filter (50, 51, 52, 63, 331), the reverb (53, 54, 55, 322) and the
+    // delay (56, 57, 58, 323).
     void setFilterParameter(int index, float value);
     void setReverbParameter(int index, float value);
     void setDelayParameter(int index, float value);

@@ -123,7 +123,7 @@ void TQUniClient::setFilterParameter(int index, float v) {
 void TQUniClient::filterControl() {
     TQFilterState& f = filterFx;
     const TQFilterBlock& p = state.filter;
-    ramps.aim(kFilterDryWetSlot, std::clamp(p.filterDW.value + f.dryWetOffset, 0.0f, 1.0f));
+    ramps.aim(kFilterDryWetSlot, std::clamp(p.filterDW.value + knobs.assignTargets[2], 0.0f, 1.0f));
 
     const float m = 2.0f * grains.destinations[8] - 1.0f;
     float mod = 0.0f;
@@ -145,7 +145,7 @@ void TQUniClient::filterControl() {
         cutoffAxis(f.frequency * 0.5f * scale, f.axisColumn[2], f.axisFraction[2]);
     }
 
-    const float res = std::clamp(f.resoRoot + f.resonanceOffset, 0.0f, 1.0f);
+    const float res = std::clamp(f.resoRoot + knobs.assignTargets[1], 0.0f, 1.0f);
     const int row = std::clamp((int)(9.6f * res - 0.5f), 0, 9);
     const float s = 9.6f * res - (float)row;
     if (f.type == 2) {

@@ -106,9 +106,6 @@ struct TQFilterState {
     float typeValue = 0.0f;
     int32_t type = 0;
 
-    // Written by the "Assign" routing (bipolar); 0 until it runs.
-    float resonanceOffset = 0.0f;
-    float dryWetOffset = 0.0f;
     // Modulation sources of the "FilterMod" choices 2 and 3; neutral until their stages feed them.
     float lfoOutput = 0.0f;
     float sequencerValue = 0.0f;

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
 
 namespace {
 
@@ -29,8 +28,6 @@ void collectReverbLines(TQReverbBlock& r, TQArray<float>* out[kReverbLines]) {
     for (auto& a : r.group7) out[n++] = &a;
     for (auto& a : r.group8) out[n++] = &a;
 }
-
-float switchOf(float v) { return std::trunc(std::min(2.0f * v, 1.0f)) >= 1.0f ? 1.0f : 0.0f; }
 
 }  // namespace
 
@@ -88,22 +85,6 @@ void TQUniClient::setReverbParameter(int index, float v) {
     TQReverbState& s = reverbFx;
     const float glide22 = 22.0f * sysInfo.controlStepsPerMs;
     switch (index) {
-    case 21: {
-        const float sw = switchOf(v);
-        r->stepped = sw;
-        r->step = (int32_t)sw;
-        s.routing = sw;
-        mix.reverbAddTarget = r->step == 0 ? recordFor(290)->stepped : 0.0f;
-        break;
-    }
-    case 290: {
-        const float sw = switchOf(v);
-        r->stepped = sw;
-        r->step = (int32_t)sw;
-        s.returnTarget = 1.0f - sw;
-        mix.reverbAddTarget = recordFor(21)->step == 0 ? sw : 0.0f;
-        break;
-    }
     case 53:
         s.sizeClamped = std::clamp(v, 0.0f, 1.0f);
         s.sizeScaled = 0.2f + 0.8f * s.sizeClamped;
@@ -126,15 +107,6 @@ void TQUniClient::setReverbParameter(int index, float v) {
         r->step = (int32_t)v;
         setParameter(330, v);
         break;
-    case 330: {
-        const int32_t k = (int32_t)std::trunc(std::min(v, 2.0f));
-        r->stepped = (float)k;
-        r->step = k;
-        s.algorithm = k;
-        if (uniEditor)
-            uniEditor->update();
-        break;
-    }
     default:
         break;
     }
@@ -152,13 +124,13 @@ void TQUniClient::reverbControl() {
         s.wetTarget = std::sin(s.wetAngle);
     }
     ramps.aim(TQEffectSlots::kSend, s.amount.current);
-    switch (s.algorithm) {
+    switch (knobs.reverbAlgorithm) {
     case 0: s.tank.control(sysInfo.controlStepsPerMs); break;
     case 1: s.spring.control(sysInfo.controlStepsPerMs); break;
     case 2: s.shimmer.control(sysInfo.controlStepsPerMs); break;
     default: break;
     }
-    ramps.aim(TQEffectSlots::kReturn, s.returnTarget);
+    ramps.aim(TQEffectSlots::kReturn, knobs.reverbReturnTarget);
     ramps.aim(TQEffectSlots::kInsertDry, s.dryTarget);
     ramps.aim(TQEffectSlots::kInsertWet, s.wetTarget);
 }
@@ -166,11 +138,11 @@ void TQUniClient::reverbControl() {
 void TQUniClient::reverbAudio(float& left, float& right) {
     TQReverbState& s = reverbFx;
     const float* g = ramps.value;
-    const bool send = s.routing == 0.0f;
+    const bool send = state.grainParams.reverbMode21.stepped == 0.0f;
     const float inL = send ? g[TQEffectSlots::kSend] * left : left;
     const float inR = send ? g[TQEffectSlots::kSend] * right : right;
     float yL = 0.0f, yR = 0.0f;
-    switch (s.algorithm) {
+    switch (knobs.reverbAlgorithm) {
     case 0: s.tank.process(inL, inR, yL, yR); break;
     case 1: s.spring.process(inL, inR, yL, yR); break;
     case 2: s.shimmer.process(inL, inR, yL, yR); break;

@@ -11,11 +11,6 @@
 struct TQReverbState {
     float sizeClamped = 0.0f;
     float sizeScaled = 0.2f;  // 0.2 + 0.8 x clamped size
-    int32_t algorithm = 0;
-
-    // "Reverb Mode" routing switch (0 send, 1 insert) and the "RVM" return gain target.
-    float routing = 0.0f;
-    float returnTarget = 1.0f;
 
     TQControlGlide amount{0.000321f, 0.0f, 0.000123f, 0.0f};
     float oneMinus = 1.0f, dryAngle = 0.0f, dryTarget = 1.0f, wetAngle = 0.0f, wetTarget = 0.0f;

@@ -141,13 +141,10 @@ void TQUniClient::setParameter(int index, float v) {
     case 331:
         setFilterParameter(index, v);
         break;
-    case 21:
     case 53:
     case 54:
     case 55:
-    case 290:
     case 322:
-    case 330:
         setReverbParameter(index, v);
         break;
     case 56:
@@ -155,6 +152,48 @@ void TQUniClient::setParameter(int index, float v) {
     case 58:
     case 323:
         setDelayParameter(index, v);
+        break;
+    case 70: case 71: case 72: case 90: case 91: case 92:
+    case 245: case 246: case 247: case 251: case 252:
+        setClockParameter(index, v);
+        break;
+    case 46: case 47: case 48: case 49: case 267: case 314: case 315: case 316:
+        setEnvLfoParameter(index, v);
+        break;
+    case 253: case 254: case 255: case 257: case 259: case 269: case 270: case 271: case 272:
+        setSequencerParameter(index, v);
+        break;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+    case 18:
+    case 19:
+    case 21:
+    case 85:
+    case 88:
+    case 290:
+    case 291:
+    case 301:
+    case 317:
+    case 318:
+    case 319:
+    case 320:
+    case 327:
+    case 328:
+    case 329:
+    case 330:
+        setMainKnobParameter(index, v);
         break;
     case 64:
     case 65:

@@ -11,28 +11,24 @@ using rendertest::Render;
 
 namespace {
 
-enum Param { kCutoff = 50, kReso = 51, kFilterDW = 52, kEnhance = 63, kFilters = 331, kFilterModChoice = 319,
-             kRevMode = 21, kReverbKnob = 14 };
+enum Param { kCutoff = 50, kReso = 51, kFilterDW = 52, kEnhance = 63, kFilters = 331, kFilterModChoice = 319 };
 
-// Runs the effect chain over in (both channels) the way the block does: effect coefficients at
-// every 32nd sample, then ramps and the chain.
+// Runs the filter stage over in (both channels) the way the block does: its coefficients at every
+// 32nd sample, then the ramps and the filter.
 struct Chain {
     explicit Chain(TQUniClient& e) : e(e) {
         e.grains.destinations[8] = 0.5f;  // no cutoff modulation
-        e.grains.destinations[10] = 0.0f;
         e.setParameter(kFilterModChoice, 0.0f);
-        e.setParameter(kRevMode, 0.0f);
-        e.setParameter(330, -1.0f);  // no reverb algorithm: the chain after the filter passes x
     }
     void run(const std::vector<float>& in, std::vector<float>& l, std::vector<float>& r) {
         l.resize(in.size());
         r.resize(in.size());
         for (size_t i = 0; i < in.size(); ++i) {
             if (counter++ % 32 == 0)
-                e.effectControl();
+                e.filterControl();
             e.ramps.advance();
             float a = in[i], b = in[i];
-            e.effectAudio(a, b);
+            e.filterAudio(a, b);
             l[i] = a;
             r[i] = b;
         }

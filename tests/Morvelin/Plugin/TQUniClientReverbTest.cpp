@@ -27,8 +27,8 @@ void blocks(TQUniClient& e, int n) {
 TEST(UniClientReverb, RoutingGainsAndTheAmountGlide) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kAlgorithm, -1.0f);  // no algorithm: Y = 0
-    EXPECT_EQ(e.reverbFx.algorithm, -1);
+    e.setParameter(kAlgorithmMenu, 1.0f);  // "Spring", silent until its first echo
+    EXPECT_EQ(e.knobs.reverbAlgorithm, 1);
 
     // Insert routing at D[10] = 0.5: wet sin(0.7071 pi/2), dry sin(0.2929 pi/2).
     e.setParameter(kRevMode, 1.0f);
@@ -69,7 +69,7 @@ TEST(UniClientReverb, SendWithReverbAddBypassesTheChainAndResumesTails) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     e.setParameter(kAlgorithmMenu, (float)algorithm);
-    EXPECT_EQ(e.reverbFx.algorithm, algorithm);
+    EXPECT_EQ(e.knobs.reverbAlgorithm, algorithm);
     EXPECT_EQ(e.storedValue(kAlgorithm), (float)algorithm);
     e.setParameter(kRevMode, 0.0f);
     e.setParameter(kRVM, 1.0f);
