@@ -129,9 +129,9 @@ void TQUniClient::filterControl() {
     float mod = 0.0f;
     switch ((int)state.grainParams.filterMod319.value) {
     case 0: mod = m; break;
-    case 1: mod = m * mix.envelopeOutput; break;
-    case 2: mod = m * f.lfoOutput; break;
-    case 3: mod = m * f.sequencerValue; break;
+    case 1: mod = m * matrix.envelopeOutput; break;
+    case 2: mod = m * matrix.lfoOutput; break;
+    case 3: mod = m * matrix.modSequencerOutput; break;
     default: break;
     }
     const float target = (mod + p.cutoff.value) * 99.0f + 36.0f;

@@ -106,9 +106,6 @@ struct TQFilterState {
     float typeValue = 0.0f;
     int32_t type = 0;
 
-    // Modulation sources of the "FilterMod" choices 2 and 3; neutral until their stages feed them.
-    float lfoOutput = 0.0f;
-    float sequencerValue = 0.0f;
 
     TQControlGlide cutoff{0.000321f, 0.0f, 0.000123f, 0.0f};
     float frequency = 0.0f;

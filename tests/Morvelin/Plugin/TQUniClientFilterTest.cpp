@@ -190,3 +190,29 @@ TEST(UniClientFilter, DryPathIsTheHighPassAndEnhanceStaysBounded) {
         y = clip.process(2.0f, tqEnhanceClip);
     EXPECT_NEAR(y, 1.0f, 1e-3f);
 }
+
+// "FilterMod" scales the bipolar "Filter Mod" destination by its source before it moves the note.
+TEST(UniClientFilter, CutoffModulationFollowsItsSource) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    Chain c(e);
+    e.setParameter(kCutoff, 0.2f);
+    e.grains.destinations[8] = 0.75f;  // m = 0.5
+    e.matrix.envelopeOutput = 0.5f;
+    e.matrix.lfoOutput = -1.0f;
+    e.matrix.modSequencerOutput = 0.25f;
+    auto hz = [](double note) {
+        const double lo = std::floor(note);
+        const double a = 440.0 * std::pow(2.0, (lo - 69.0) / 12.0), b = 440.0 * std::pow(2.0, (lo - 68.0) / 12.0);
+        return a + (note - lo) * (b - a);
+    };
+    struct Case {
+        float choice;
+        double note;
+    };
+    for (const Case& k : {Case{0.0f, 105.3}, Case{1.0f, 80.55}, Case{2.0f, 36.0}, Case{3.0f, 68.175}}) {
+        e.setParameter(kFilterModChoice, k.choice);
+        c.run(std::vector<float>(4096, 0.0f));
+        EXPECT_NEAR(e.filterFx.frequency, hz(k.note), 1e-3 * hz(k.note)) << k.choice;
+    }
+}
