@@ -371,6 +371,36 @@ public:
     float* matrixList(int list);
     void refreshEffectiveAmounts();
 
+    // ---- Host-facing operations: names, displays, properties, pins, identity ----
+    // Every text goes into the caller's buffer bounded by the record's text size for that field.
+    static constexpr int kVendorVersion = 1060;
+    static constexpr size_t kParamTextSize = kVstMaxLabelLen;
+    void hostUndo() override;
+    void hostRedo() override;
+    void openAbout() override;
+    void openHelp() override;
+    void checkForUpdates() override;
+    bool grabsAllKeys() override;
+    bool getVisibleKeyMaskBit(int bit) override;
+    void setParameterAutomated(int index, float value) override;
+    void getParameterLabel(int index, char* text) override;
+    void getParameterDisplay(int index, char* text) override;
+    void getParameterName(int index, char* text) override;
+    bool getParameterProperties(int index, VstParameterProperties* properties) override;
+    bool beginEdit(int index) override;
+    bool endEdit(int index) override;
+    bool getInputProperties(int index, VstPinProperties* properties) override;
+    bool getOutputProperties(int index, VstPinProperties* properties) override;
+    bool getEffectName(char* text) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int getVendorVersion() override;
+    VstIntPtr vendorSpecific(int index, VstIntPtr value, void* ptr, float opt) override;
+    int canDo(const char* text) override;
+    bool isButton(unsigned int index);
+    void getParameterDisplayByValue(int index, float value, char* text);
+    int fxIdle();
+
 private:
     // Takes the engine lock for this caller alone and waits until the audio thread is outside a
     // block, in 1 ms steps, at most 500 of each; false (lock released) on time-out.
