@@ -248,6 +248,7 @@ void TQUniClient::controlBlock() {
     outputControl();
     effectControl();
     outputGainRamps();
+    flightControl();
     editorControl();
 }
 

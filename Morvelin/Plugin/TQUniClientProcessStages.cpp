@@ -12,12 +12,6 @@ void TQUniClient::detectorAudio() {}
 
 void TQUniClient::modulationControl() {}
 
-// The destination values D0..D11: the main knobs (host parameters 4 to 15), clamped to 0..1.
-void TQUniClient::orbiterControl() {
-    for (int k = 0; k < 12; ++k)
-        grains.destinations[k] = std::clamp(state.grainParams.destinations[k].value, 0.0f, 1.0f);
-}
-
 void TQUniClient::grainAssign() { grains.panCentreTarget = 0.0f; }
 
 void TQUniClient::grainPitch() {
