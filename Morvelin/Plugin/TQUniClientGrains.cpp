@@ -22,6 +22,14 @@ constexpr float kFreeSize[13] = {1.0f,  0.75f,     0.666f,  0.5f,  0.333f, 0.25f
 
 constexpr float kRetriggerStep = 0.010869565f;
 
+// The voice passes hold only selects between computed values; without the assumption that
+// comparisons may trap, GCC turns them into vector selects. Results are unchanged.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TQ_VOICE_LOOP __attribute__((optimize("no-trapping-math")))
+#else
+#define TQ_VOICE_LOOP
+#endif
+
 float sqrtLaw(const TQInterPolPointCurve& curve, float x) {
     const float a = x * 127.0f;
     int k = (int)a;
@@ -29,25 +37,35 @@ float sqrtLaw(const TQInterPolPointCurve& curve, float x) {
     return curve.points[k].value + (a - (float)k) * curve.points[k].delta;
 }
 
+// Both sides of every choice are computed first, so that the choices become selects.
 template <int Shape>
-inline float windowValue(float x) {
+TQ_VOICE_LOOP inline float windowValue(float x) {
     if constexpr (Shape == 0) {
-        const float a = x >= 0.9f ? 1.0f : 1.1111112f * x;
-        return x <= 0.9f ? a : (1.0f - x) * 9.999998f;
+        const float rise = 1.1111112f * x;
+        const float fall = (1.0f - x) * 9.999998f;
+        const float a = x >= 0.9f ? 1.0f : rise;
+        return x <= 0.9f ? a : fall;
     } else if constexpr (Shape == 1) {
-        const float a = x >= 0.1f ? 1.0f : 10.0f * x;
-        return x <= 0.9f ? a : (1.0f - x) * 10.0f;
+        const float rise = 10.0f * x;
+        const float fall = (1.0f - x) * 10.0f;
+        const float a = x >= 0.1f ? 1.0f : rise;
+        return x <= 0.9f ? a : fall;
     } else if constexpr (Shape == 2) {
-        const float a = x >= 0.1f ? 1.0f : 10.0f * x;
-        return x <= 0.1f ? a : (1.0f - x) * 1.1111112f;
+        const float rise = 10.0f * x;
+        const float fall = (1.0f - x) * 1.1111112f;
+        const float a = x >= 0.1f ? 1.0f : rise;
+        return x <= 0.1f ? a : fall;
     } else if constexpr (Shape == 3) {
         return 0.5f + 0.5f * std::sin(6.2831855f * (x - 0.25f));
     } else {
         const float t = 2.0f * x;
         if constexpr (Shape == 7) {
-            return t <= 1.0f ? 1.0f - (1.0f - t) * (1.0f - t) : 1.0f - (t - 1.0f) * (t - 1.0f);
+            const float up = 1.0f - (1.0f - t) * (1.0f - t);
+            const float down = 1.0f - (t - 1.0f) * (t - 1.0f);
+            return t <= 1.0f ? up : down;
         } else {
-            const float tri = t <= 1.0f ? t : 2.0f - t;
+            const float down = 2.0f - t;
+            const float tri = t <= 1.0f ? t : down;
             if constexpr (Shape == 4)
                 return tri;
             else if constexpr (Shape == 5)
@@ -58,35 +76,51 @@ inline float windowValue(float x) {
     }
 }
 
-// One sample of all voices for one window shape, interpolation mode and mask kind.
+// One sample of all voices for one window shape, interpolation mode and mask kind. The work runs
+// in passes over the 64 voices so that the element-wise ones vectorise; only the recording reads
+// are scalar, and the sums are formed last, voice by voice.
 template <int Shape, int Interp, bool RecordingMask>
-void renderVoices(TQGrainState& g, const float* left, const float* right, int last, float writeIndex,
+TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float* right, int last, float writeIndex,
                   const float* mask) {
-    float sumL = 0.0f, sumR = 0.0f;
     constexpr int kTop = kTQRecordLength - 1;
+    alignas(32) float phase[kVoices];
+    alignas(32) float frac[kVoices];
+    alignas(32) int32_t index[kVoices];
+    alignas(32) float srcL[kVoices];
+    alignas(32) float srcR[kVoices];
+    alignas(32) float win[kVoices];
+
+    // Counter (advanced before the read), offset, read position, phase.
     for (int v = 0; v < kVoices; ++v) {
         const float c = g.counter[v] + g.rate[v];
         g.counter[v] = c;
         const float len = g.voiceLength[v];
-        float offset = std::min(c, len);
-        if (g.reverse[v] != 0.0f)
-            offset = len - offset;
+        const float forward = c < len ? c : len;
+        const float backward = len - forward;
+        const float offset = g.reverse[v] != 0.0f ? backward : forward;
         const float p = g.start[v] + offset;
         g.readPosition[v] = p;
-        const int i = std::clamp((int)p, 0, kTop);
-        const float f = p - (float)i;
+        int32_t i = (int32_t)p;
+        i = i < 0 ? 0 : (i > kTop ? kTop : i);
+        index[v] = i;
+        frac[v] = p - (float)i;
+        phase[v] = offset / len;
+    }
 
-        float sL, sR;
+    // Recording reads and interpolation.
+    for (int v = 0; v < kVoices; ++v) {
+        const int i = index[v];
         if constexpr (Interp == 0) {
-            sL = left[i];
-            sR = right[i];
+            srcL[v] = left[i];
+            srcR[v] = right[i];
         } else {
+            const float f = frac[v];
             const int i1 = i + 1 <= last ? i + 1 : last;
             const float l0 = left[i], r0 = right[i];
             const float l1 = left[i1], r1 = right[i1];
             if constexpr (Interp == 1) {
-                sL = l0 + (l1 - l0) * f;
-                sR = r0 + (r1 - r0) * f;
+                srcL[v] = l0 + (l1 - l0) * f;
+                srcR[v] = r0 + (r1 - r0) * f;
             } else {
                 const int im = i - 1 >= 0 ? i - 1 : last;
                 const int i2 = i + 2 <= last ? i + 2 : last;
@@ -97,34 +131,57 @@ void renderVoices(TQGrainState& g, const float* left, const float* right, int la
                     const float a = w + vv + 0.5f * (s2 - s0);
                     return ((a * f - (w + a)) * f + cc) * f + s0;
                 };
-                sL = hermite(left[im], l0, l1, left[i2]);
-                sR = hermite(right[im], r0, r1, right[i2]);
+                srcL[v] = hermite(left[im], l0, l1, left[i2]);
+                srcR[v] = hermite(right[im], r0, r1, right[i2]);
             }
         }
+    }
 
-        const float w = windowValue<Shape>(offset / len);
-        float m;
-        if constexpr (RecordingMask) {
+    // Window and the mask.
+    for (int v = 0; v < kVoices; ++v)
+        win[v] = windowValue<Shape>(phase[v]);
+    if constexpr (RecordingMask) {
+        for (int v = 0; v < kVoices; ++v) {
             const float fade = g.fade[v];
-            const float d = p - (writeIndex + fade);
+            const float d = g.readPosition[v] - (writeIndex + fade);
             const float t = std::fabs(d) / fade;
-            const float tri = t <= 1.0f ? t : 2.0f - t;
-            m = d > 0.0f ? 1.0f : 1.0f - tri;
-            if (d < -2.0f * fade)
-                m = 1.0f;
+            const float down = 2.0f - t;
+            const float tri = t <= 1.0f ? t : down;
+            const float open = 1.0f - tri;
+            const float far = -2.0f * fade;
+            float m = d > 0.0f ? 1.0f : open;
+            m = d < far ? 1.0f : m;
             g.recordingMask[v] = m;
-        } else {
-            m = mask[v];
         }
-        const float retrigger = v == g.nextVoice ? 1.0f - std::min(g.retriggerRamp, 1.0f) : 1.0f;
-        const float amp = retrigger * w * m;
-        g.amplitude[v] = amp;
-        const float gL = amp * sL;
-        const float gR = amp * sR;
-        sumL += gL * g.panL0[v];
-        sumL += gL * g.panL1[v];
-        sumR += gR * g.panR0[v];
-        sumR += gR * g.panR1[v];
+        mask = g.recordingMask;
+    }
+
+    // Amplitude: retrigger gain x window x mask; the retrigger gain is 1 but for the next voice.
+    for (int v = 0; v < kVoices; ++v)
+        g.amplitude[v] = win[v] * mask[v];
+    const int next = g.nextVoice;
+    if (next >= 0 && next < kVoices)
+        g.amplitude[next] = ((1.0f - std::min(g.retriggerRamp, 1.0f)) * win[next]) * mask[next];
+
+    for (int v = 0; v < kVoices; ++v) {
+        srcL[v] = g.amplitude[v] * srcL[v];
+        srcR[v] = g.amplitude[v] * srcR[v];
+    }
+    // Eight partial sums (voices v, v + 8, ...), then the lanes in order.
+    alignas(32) float laneL[8] = {};
+    alignas(32) float laneR[8] = {};
+    for (int v = 0; v < kVoices; v += 8) {
+        for (int k = 0; k < 8; ++k) {
+            laneL[k] += srcL[v + k] * g.panL0[v + k];
+            laneL[k] += srcL[v + k] * g.panL1[v + k];
+            laneR[k] += srcR[v + k] * g.panR0[v + k];
+            laneR[k] += srcR[v + k] * g.panR1[v + k];
+        }
+    }
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+        sumL += laneL[k];
+        sumR += laneR[k];
     }
     g.sumL = sumL;
     g.sumR = sumR;

@@ -161,8 +161,8 @@ void TQUniClient::orbiterFieldMouse(float relativeX) {
     }
 }
 
-// The orbiter section: proximity, flight editing, field mouse handling, moon motion, harvester
-// values; then the destination values.
+// The orbiter section: proximity, flight editing, field mouse handling, moon motion and the
+// harvester values that the modulation matrix reads next.
 void TQUniClient::orbiterControl() {
     TQOrbiterState& o = orbiter;
     const float* on = state.orbit.orbons.data;
@@ -175,13 +175,10 @@ void TQUniClient::orbiterControl() {
     orbiterFieldControl();
     moonMotion();
     orbiterMoonDisplays();
-    for (int i = 0; i < TQOrbiterState::kMoons; ++i)
+    for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
         o.harvesterValues[i] = on[i] != 0.0f ? o.output[i] : 0.0f;
-
-    // The destination values D0..D11: the main knobs (host parameters 4 to 15), clamped to 0..1,
-    // until the modulation matrix adds to them.
-    for (int k = 0; k < 12; ++k)
-        grains.destinations[k] = std::clamp(state.grainParams.destinations[k].value, 0.0f, 1.0f);
+        matrix.harvester[i] = o.harvesterValues[i];
+    }
 }
 
 void TQUniClient::orbiterProximity() {

@@ -85,9 +85,13 @@ void TQUniClient::myprocessReplacing(float** inputs, float** outputs, int frames
     const bool channelsMissing = !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1];
     // The worker exit writes silence too: leaving the host's buffers untouched would play stale
     // data while a preset loads.
+    // Busy is raised before the holds are read: a loader sets its lock and then waits for busy to
+    // fall, so with both flags sequentially consistent one side always sees the other.
+    audioBusy = 1;
     if (workerState.load() == 1 || channelsMissing) {
         writeSilence(outputs, frames);
         std::memset(dcBlockerState, 0, sizeof dcBlockerState);
+        audioBusy = 0;
         return;
     }
     if (engineLock.load()) {
@@ -95,9 +99,9 @@ void TQUniClient::myprocessReplacing(float** inputs, float** outputs, int frames
         if (engineState == 0)
             workerHelper.setValue(&engineState, 1);
         std::memset(dcBlockerState, 0, sizeof dcBlockerState);
+        audioBusy = 0;
         return;
     }
-    audioBusy = 1;
     transportStage(frames);
     {
         FlushToZero ftz;
@@ -244,12 +248,14 @@ void TQUniClient::controlBlock() {
 
     modulationControl();
     orbiterControl();
+    matrixControl();
     grainControl();
     outputControl();
     effectControl();
     outputGainRamps();
     flightControl();
     editorControl();
+    matrixLamps();
 }
 
 void TQUniClient::advanceMidiQueue() { processMidiQueue(); }

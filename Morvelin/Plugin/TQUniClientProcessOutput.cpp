@@ -51,7 +51,7 @@ void TQUniClient::outputControl() {
     m.law = (int32_t)switchOf(state.bufferModes.dwm.value);
     const int source = (int)std::clamp(std::trunc(std::min(3.0f * o.dwEnvTrgSource.value, 2.0f)), 0.0f, 2.0f);
     const float t = o.dwEnvTime.value;
-    const float midiGate = notes.velocityFlag;
+    const float midiGate = notes.dryWetGate;
     const float T = source == 2 ? midiGate : rec.restartPulse;
     m.delayPhase += rate.dryWetEnvStepsInv;
     float G;
@@ -137,7 +137,7 @@ void TQUniClient::setOutputParameter(int index, float v) {
     r->stepped = source;
     r->step = (int32_t)source;
     state.output.mover.checkUpdateVisiblityOnly(source > 0.0f ? 1.0f : 0.0f);
-    const float indicator = source == 2.0f ? notes.velocityFlag : (source == 1.0f ? rec.restartPulse : 0.0f);
+    const float indicator = source == 2.0f ? notes.dryWetGate : (source == 1.0f ? rec.restartPulse : 0.0f);
     mix.sourceCells[0] = indicator;
     mix.sourceCells[1] = indicator * 34.0f;
     mix.sourceCells[2] = source * 34.0f;

@@ -1,14 +1,10 @@
 // Stages of the block that are not in place yet. Each does the neutral thing: no event
-// handling, no detection, no modulation (destinations equal the knobs), unit grain rates, grains
+// handling, no modulation sources, no orbiter field, unit grain rates, grains
 // starting at the start of the recording, an effect chain that passes its input, no editor data.
 #include <algorithm>
 
 #include "Plugin/TQUniClient.h"
 
-
-void TQUniClient::detectorControl() {}
-
-void TQUniClient::detectorAudio() {}
 
 void TQUniClient::modulationControl() {}
 

@@ -190,6 +190,9 @@ void TQUniClient::recorderControl() {
         const int k = std::clamp((int)s.sliceSlot, 0, TQRecorderState::kSlices - 1);
         s.slices[k] = s.lastTransientWrite;
     }
+    // MIDI slicing reads the table and the count here.
+    notes.sliceTable = s.slices;
+    notes.sliceCount = s.sliceCount;
 }
 
 void TQUniClient::recorderAudio() {
@@ -212,6 +215,8 @@ void TQUniClient::recorderAudio() {
         if (s.transientPulse == 1.0f)
             s.lastTransientWrite = s.writeIndex;
     }
-    if (rate.recordFlagIfFits > 0.0f)
+    if (rate.recordFlagIfFits > 0.0f) {
         s.sliceCount = s.sliceSlot;
+        notes.sliceCount = s.sliceCount;
+    }
 }

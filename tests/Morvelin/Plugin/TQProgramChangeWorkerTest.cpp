@@ -29,6 +29,7 @@ public:
         chunk.setCursor(5);
         const int marker = chunk.getInt();
         loads.push_back(marker);
+        ++loadCount;
         if (onLoad)
             onLoad(marker);
         setParameter(4, (float)marker / 1000.0f);
@@ -36,6 +37,7 @@ public:
         requestedProgram = -1;
     }
     std::vector<int> loads;
+    std::atomic<int> loadCount{0};
     std::function<void(int)> onLoad;
 };
 
@@ -176,8 +178,13 @@ TEST(ProgramChangeWorker, ProgramChangesAndMapEditsRunAgainstProcessing) {
 
     std::atomic<bool> done{false};
     std::atomic<int> blocks{0};
+    std::atomic<int> turns{0};
     std::thread audio([&] {
-        for (int i = 0; i < 3000; ++i) {
+        // At least 3000 turns, and on until both sides have had their go: the worker and the
+        // editing thread may not be scheduled at all during the first turns on a busy machine.
+        for (int i = 0; i < 3000 || ((blocks.load() == 0 || e.loadCount.load() == 0) && i < 3000000);
+             ++i) {
+            ++turns;
             VstMidiEvent m[3] = {};
             const int bytes[3][3] = {{0xC0, i % 7, 0}, {0x90, 40 + i % 30, 100}, {0xB0, 7, i % 128}};
             std::vector<unsigned char> storage(sizeof(VstEvents) + 3 * sizeof(VstEvent*));
@@ -211,6 +218,10 @@ TEST(ProgramChangeWorker, ProgramChangesAndMapEditsRunAgainstProcessing) {
         e.clearRemote(4, -1, false);
         e.armMidiLearn(4, edits % 3);
         ++edits;
+        // One round of edits per audio turn, so neither side can starve the other on a busy machine.
+        const int seen = turns.load();
+        while (!done.load() && turns.load() == seen)
+            std::this_thread::yield();
     }
     audio.join();
     waitIdle(e);

@@ -43,9 +43,9 @@ TEST(UniClientRecorder, TransientModeDividesTriggersAndHonoursTheInhibitFlag) {
     r.run(8000);
 
     auto fire = [&] {
-        e.rec.detectorGate = 1.0f;
+        e.detector.gate = 1.0f;  // the detector passes its gate on each block
         r.run(32);
-        e.rec.detectorGate = 0.0f;
+        e.detector.gate = 0.0f;
         r.run(8000 - 32);
     };
     std::vector<int> restartedOn;
@@ -119,4 +119,57 @@ TEST(UniClientRecorder, ArmingTogglesAtBoundariesAndRecordsTheInput) {
     const float env = e.state.recorder.envelope[1000];
     EXPECT_GT(env, 0.0f);
     EXPECT_LE(env, in[22080 + 1000]);
+}
+
+TEST(UniClientRecorder, MidiModeTakesLowNotesOnlyWhenAllNotesAreChosen) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(67, 0.0f);   // a quarter beat
+    e.setParameter(229, 1.0f);  // MIDI
+    e.setParameter(68, 0.0f);   // every trigger
+    e.setParameter(88, 0.0f);   // no MIDI slicing
+    ASSERT_EQ(e.rec.mode, 2.0f);
+    r.run(8000);
+
+    struct Case {
+        float allNotes;
+        char note;
+        bool restarts;
+    };
+    const Case cases[] = {{0.0f, 5, false}, {0.0f, 60, true}, {1.0f, 5, true}, {1.0f, 60, true}};
+    for (const Case& c : cases) {
+        e.setParameter(298, c.allNotes);
+        const auto before = e.rec.restarts;
+        e.sendmiditovst(0x90, 0, c.note, 100, 0);
+        r.run(64);
+        e.sendmiditovst(0x80, 0, c.note, 0, 0);
+        r.run(8000);
+        EXPECT_EQ(e.rec.restarts != before, c.restarts) << c.allNotes << " " << (int)c.note;
+    }
+}
+
+TEST(UniClientRecorder, SliceTableKeepsSixtyFourSlotsPastManyTransients) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(67, 1.0f);  // four beats
+    e.setParameter(229, 0.0f);
+    e.setParameter(68, 1.0f);  // restarts every 32 beats
+    e.state.recorder.recB.data[0] = 1.0f;
+    r.play(0.0, 120.0);
+    r.run(4 * 22050 + 64);  // the boundary at beat 4 starts recording
+    ASSERT_EQ(e.rate.recorderFlag, 1.0f);
+    ASSERT_GT(e.rate.recordFlagIfFits, 0.0f);
+
+    for (int t = 0; t < 70; ++t) {
+        e.detector.gate = 1.0f;  // the detector turns the opening into a pulse
+        r.run(32);
+        e.detector.gate = 0.0f;
+        r.run(1000);
+    }
+    EXPECT_EQ(e.rec.transientsSinceRestart, 70.0f);
+    EXPECT_EQ(e.rec.sliceCount, 63.0f);
+    EXPECT_EQ(e.rec.slices[63], e.rec.lastTransientWrite);
+    EXPECT_GT(e.rec.slices[10], 0.0f);
+    EXPECT_LT(e.rec.slices[10], e.rec.slices[20]);
+    EXPECT_EQ(e.notes.sliceTable, e.rec.slices);
 }
