@@ -178,4 +178,11 @@ TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
     r.field(0.0f, 520.0f, 250.0f);
     r.blocks(1);
     EXPECT_EQ(e.orbiter.recordFlags[2], 0.0f);
+
+    // With the settings' freeze switch on, holding the mouse in the field freezes the recorder.
+    e.setParameter(295, 1.0f);
+    r.field(1.0f, 800.0f, 800.0f);
+    EXPECT_EQ(e.recordingFreeze, 1.0f);
+    r.field(0.0f, 800.0f, 800.0f);
+    EXPECT_EQ(e.recordingFreeze, 0.0f);
 }
