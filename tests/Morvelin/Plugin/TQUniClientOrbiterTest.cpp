@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "TQOrbiterRig.h"
 
@@ -185,4 +186,17 @@ TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
     EXPECT_EQ(e.recordingFreeze, 1.0f);
     r.field(0.0f, 800.0f, 800.0f);
     EXPECT_EQ(e.recordingFreeze, 0.0f);
+
+    // The mouse command arriving on the audio thread moves the harvester but calls no host.
+    orbitertest::host().calls.clear();
+    std::thread audio([&] {
+        r.run(1);
+        r.field(1.0f, 700.0f, 700.0f);
+        r.run(1);
+        r.field(1.0f, 750.0f, 700.0f);
+        r.run(1);
+        r.field(0.0f, 750.0f, 700.0f);
+    });
+    audio.join();
+    EXPECT_TRUE(orbitertest::host().calls.empty());
 }
