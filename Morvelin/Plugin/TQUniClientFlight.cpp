@@ -403,6 +403,8 @@ void TQUniClient::flightPlayback() {
         fb.x.data[k] = f.targetX;
         fb.y.data[k] = f.targetY;
     }
+    f.draggedX = fb.x.data[k];
+    f.draggedY = fb.y.data[k];
 
     // Deleting with the right button.
     const float right = f.rightButton;

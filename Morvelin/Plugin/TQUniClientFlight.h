@@ -50,6 +50,7 @@ struct TQFlightState {
     float flownX = 0.0f, flownY = 0.0f;
     float marker2[kPoints] = {};
     float dragMem = 0.0f;
+    float draggedX = 0.0f, draggedY = 0.0f;  // the pressed breakpoint, for the editor
 
     // Deleting.
     float rightMem = 0.0f;
