@@ -256,6 +256,7 @@ void TQUniClient::controlBlock() {
     flightControl();
     editorControl();
     matrixLamps();
+    modSourcesEndOfBlock();
 }
 
 void TQUniClient::advanceMidiQueue() { processMidiQueue(); }

@@ -45,6 +45,7 @@ TEST(UniClientOrbiter, ProximityFallsWithDistanceOverTheRadius) {
         e.state.orbit.ry.data[0] = 479.0f;
         r.blocks(1);
         EXPECT_NEAR(o.harvesterValues[0], c.expected, 2e-5f) << "radius " << c.radius << " distance " << c.distance;
+        EXPECT_EQ(e.matrix.harvester[0], o.harvesterValues[0]);  // the matrix's "Harvester" source
         EXPECT_NEAR(o.percentDisplay[0], 100.0f * c.expected, 2e-3f);
         // A moon that is off gives nothing; its display shows its table entry.
         EXPECT_EQ(o.harvesterValues[1], 0.0f);
