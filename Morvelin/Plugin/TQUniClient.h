@@ -14,11 +14,14 @@
 #include "Plugin/TQProgramChangeWorker.h"
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQUniClientDetector.h"
+#include "Plugin/TQUniClientFlight.h"
 #include "Plugin/TQUniClientGrains.h"
 #include "Plugin/TQUniClientGrainPitch.h"
 #include "Plugin/TQUniClientGrainStart.h"
 #include "Plugin/TQUniClientMainKnobs.h"
 #include "Plugin/TQUniClientMatrix.h"
+#include "Plugin/TQUniClientMoon.h"
+#include "Plugin/TQUniClientOrbiter.h"
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientDelay.h"
 #include "Plugin/TQUniClientRate.h"
@@ -406,6 +409,68 @@ public:
     void bindMatrixTables();
     float* matrixList(int list);
     void refreshEffectiveAmounts();
+
+    // ---- Host-facing operations: names, displays, properties, pins, identity ----
+    // Every text goes into the caller's buffer bounded by the record's text size for that field.
+    static constexpr int kVendorVersion = 1060;
+    static constexpr size_t kParamTextSize = kVstMaxLabelLen;
+    void hostUndo() override;
+    void hostRedo() override;
+    void openAbout() override;
+    void openHelp() override;
+    void checkForUpdates() override;
+    bool grabsAllKeys() override;
+    bool getVisibleKeyMaskBit(int bit) override;
+    void setParameterAutomated(int index, float value) override;
+    void getParameterLabel(int index, char* text) override;
+    void getParameterDisplay(int index, char* text) override;
+    void getParameterName(int index, char* text) override;
+    bool getParameterProperties(int index, VstParameterProperties* properties) override;
+    bool beginEdit(int index) override;
+    bool endEdit(int index) override;
+    bool getInputProperties(int index, VstPinProperties* properties) override;
+    bool getOutputProperties(int index, VstPinProperties* properties) override;
+    bool getEffectName(char* text) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int getVendorVersion() override;
+    VstIntPtr vendorSpecific(int index, VstIntPtr value, void* ptr, float opt) override;
+    int canDo(const char* text) override;
+    bool isButton(unsigned int index);
+    void getParameterDisplayByValue(int index, float value, char* text);
+    int fxIdle();
+
+    // ---- Orbiter field, flight path and moon motion ----
+    TQOrbiterState orbiter;
+    TQFlightState flightPath;
+    TQMoonState moons;
+    // Moon switches 73 to 84, "Harv X"/"Harv Y" 86 and 87, "Radius" 89, ring layout 233, field mouse 465.
+    void setOrbiterParameter(int index, float value);
+    // Flight commands 234, 236 to 241, "HarvRetrigger" 325, mouse commands 466, 467 and 469.
+    void setFlightParameter(int index, float value);
+    // "Moon Speed" 20, "recon" 243, "delete" 244.
+    void setMoonParameter(int index, float value);
+    // The playback half of the flight path, then the displays that follow it; runs after the
+    // effect coefficients as the last writer of the harvester in a block.
+    void flightControl();
+    // Number of breakpoints (0..12) and selected breakpoint (0..11), whatever the arrays hold.
+    int flightCount() const;
+    int flightSelection() const;
+    // Steps of the orbiter section, in their order.
+    void orbiterProximity();
+    void flightEditing();
+    void orbiterFieldControl();
+    void moonMotion();
+    void orbiterMoonDisplays();
+    void flightPlayback();
+    void orbiterLateDisplays();
+    // Mouse commands of the editor's thread.
+    void orbiterFieldMouse(float relativeX);
+    void flightMouse(float relativeX);
+    void flightKnob(float value);
+    void flightSelectionDrag(float value);
+    void flightRandom();
+    void applyMoonSpeed();
 
 private:
     // Takes the engine lock for this caller alone and waits until the audio thread is outside a

@@ -1,12 +1,9 @@
 // Stages of the block that are not in place yet. Each does the neutral thing: no event
-// handling, no modulation sources, no orbiter field, an effect chain that passes its input, no
-// editor data.
+// handling, no editor data.
 #include <algorithm>
 
 #include "Plugin/TQUniClient.h"
 
-
-void TQUniClient::orbiterControl() {}
 
 void TQUniClient::editorControl() {}
 
