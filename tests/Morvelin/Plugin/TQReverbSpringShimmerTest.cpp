@@ -164,6 +164,26 @@ TEST(ReverbSpring, TailsDecayAtBothRatesAndChannelsDiffer) {
     }
 }
 
+// An impulse that enters the diffusers just before their lines wrap gives the same response as
+// one that enters mid-line: the stage reads stay whole samples behind, also across the wrap.
+TEST(ReverbSpring, DiffuserDelaysHoldAcrossTheLineWrap) {
+    std::vector<float> response[2];
+    int k = 0;
+    for (size_t at : {2 * 4410 + 2000, 2 * 4410 + 4400}) {
+        Spring s(44100.0f);
+        s.set(0.5f, 0.5f, 0.5f);
+        std::vector<float> l, r;
+        s.run(at + 3000, (float)at, l, r);
+        response[k++].assign(l.begin() + (long)at, l.end());
+    }
+    double energy = 0.0;
+    for (size_t i = 0; i < response[0].size(); ++i) {
+        ASSERT_NEAR(response[0][i], response[1][i], 1e-6f) << i;
+        energy += (double)response[0][i] * response[0][i];
+    }
+    EXPECT_GT(energy, 1e-4);
+}
+
 TEST(ReverbShimmer, PrimeLengthsDecayAndFixedTap) {
     Shimmer s(44100.0f);
     struct Case {
