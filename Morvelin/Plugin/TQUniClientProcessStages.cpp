@@ -1,6 +1,6 @@
 // Stages of the block that are not in place yet. Each does the neutral thing: no event
 // handling, no detection, no modulation (destinations equal the knobs), unit grain rates, grains
-// starting at the start of the recording, an effect chain that passes its input, no editor data.
+// starting at the start of the recording, an effect chain that passes its input.
 #include <algorithm>
 
 #include "Plugin/TQUniClient.h"
@@ -36,7 +36,3 @@ void TQUniClient::effectAudio(float& /*left*/, float& /*right*/) {
     proc.reverbL = 0.0f;
     proc.reverbR = 0.0f;
 }
-
-void TQUniClient::editorControl() {}
-
-void TQUniClient::editorAudio() {}

@@ -134,6 +134,9 @@ void TQUniClient::setParameter(int index, float v) {
     case 61:
         setOutputParameter(index, v);
         break;
+    case 326:
+        setEditorFeedParameter(index, v);
+        break;
     default:
         // Feature cases keep their value until their handling is in place.
         r->value = v;
