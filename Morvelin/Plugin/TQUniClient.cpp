@@ -280,6 +280,7 @@ void TQUniClient::init() {
     rate.bufferSizeChoice = recordFor(67)->step;
 
     setupBuffers();
+    bindMatrixTables();
 }
 
 void TQUniClient::setupBuffers() {

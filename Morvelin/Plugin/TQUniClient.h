@@ -13,7 +13,9 @@
 #include "Plugin/TQMidiQueue.h"
 #include "Plugin/TQProgramChangeWorker.h"
 #include "Plugin/TQParameterLists.h"
+#include "Plugin/TQUniClientDetector.h"
 #include "Plugin/TQUniClientGrains.h"
+#include "Plugin/TQUniClientMatrix.h"
 #include "Plugin/TQUniClientEditorFeed.h"
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientRate.h"
@@ -179,7 +181,8 @@ public:
     bool allNotesOffAfterLoad = false;
 
     // Flags of the settings and editor cases.
-    float harvesterMode = 0.0f;
+    // Harvester mode is the single float of the "page" owner, so that presets carry it.
+    float& harvesterMode = state.recorder.page.data[0];
     float settingsPanelShown = 0.0f;
     float recordingFreeze = 0.0f;
     float waveformMouseState = 0.0f;
@@ -339,6 +342,23 @@ public:
     VstMidiEvent ownMidiEvent{};
     TQMidiInbox midiInbox;
     TQProgramChangeWorker programWorker{ChangeProgramThread, this};
+
+    // ---- Transient detector and modulation matrix ----
+    TQDetectorState detector;
+    TQMatrixState matrix;
+    // Detector parameters 64, 65, 66 and 321.
+    void setDetectorParameter(int index, float value);
+    // Matrix parameters 3, 16, 22 to 45, 302 to 313 and the clear commands 470 to 507.
+    void setMatrixParameter(int index, float value);
+    // The matrix step of the control block, after the orbiter section.
+    void matrixControl();
+    // The lamps of the selected random-assign clock, in the editor stage.
+    void matrixLamps();
+    // The destination values D0..D11 of the current control block.
+    const float* destinations() const { return matrix.destinations; }
+    void bindMatrixTables();
+    float* matrixList(int list);
+    void refreshEffectiveAmounts();
 
     // ---- Preset navigation, preset re-save and the editor data feed ----
     // Folder buffers of the navigation operations hold this many bytes.

@@ -248,11 +248,13 @@ void TQUniClient::controlBlock() {
 
     modulationControl();
     orbiterControl();
+    matrixControl();
     grainControl();
     outputControl();
     effectControl();
     outputGainRamps();
     editorControl();
+    matrixLamps();
 }
 
 void TQUniClient::advanceMidiQueue() { processMidiQueue(); }

@@ -1,22 +1,14 @@
 // Stages of the block that are not in place yet. Each does the neutral thing: no event
-// handling, no detection, no modulation (destinations equal the knobs), unit grain rates, grains
+// handling, no modulation sources, no orbiter field, unit grain rates, grains
 // starting at the start of the recording, an effect chain that passes its input.
 #include <algorithm>
 
 #include "Plugin/TQUniClient.h"
 
 
-void TQUniClient::detectorControl() {}
-
-void TQUniClient::detectorAudio() {}
-
 void TQUniClient::modulationControl() {}
 
-// The destination values D0..D11: the main knobs (host parameters 4 to 15), clamped to 0..1.
-void TQUniClient::orbiterControl() {
-    for (int k = 0; k < 12; ++k)
-        grains.destinations[k] = std::clamp(state.grainParams.destinations[k].value, 0.0f, 1.0f);
-}
+void TQUniClient::orbiterControl() {}
 
 void TQUniClient::grainAssign() { grains.panCentreTarget = 0.0f; }
 

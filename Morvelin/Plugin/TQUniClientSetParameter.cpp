@@ -134,6 +134,24 @@ void TQUniClient::setParameter(int index, float v) {
     case 61:
         setOutputParameter(index, v);
         break;
+    case 64:
+    case 65:
+    case 66:
+    case 321:
+        setDetectorParameter(index, v);
+        break;
+    case 3: case 16: case 22: case 23: case 24: case 25: case 26: case 27:
+    case 28: case 29: case 30: case 31: case 32: case 33: case 34: case 35:
+    case 36: case 37: case 38: case 39: case 40: case 41: case 42: case 43:
+    case 44: case 45: case 302: case 303: case 304: case 305: case 306: case 307:
+    case 308: case 309: case 310: case 311: case 312: case 313: case 470: case 471:
+    case 472: case 473: case 474: case 475: case 476: case 477: case 478: case 479:
+    case 480: case 481: case 484: case 485: case 486: case 487: case 488: case 489:
+    case 490: case 491: case 492: case 493: case 494: case 495: case 496: case 497:
+    case 498: case 499: case 500: case 501: case 502: case 503: case 504: case 505:
+    case 506: case 507:
+        setMatrixParameter(index, v);
+        break;
     case 326:
         setEditorFeedParameter(index, v);
         break;

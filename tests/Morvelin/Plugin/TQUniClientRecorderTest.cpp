@@ -43,9 +43,9 @@ TEST(UniClientRecorder, TransientModeDividesTriggersAndHonoursTheInhibitFlag) {
     r.run(8000);
 
     auto fire = [&] {
-        e.rec.detectorGate = 1.0f;
+        e.detector.gate = 1.0f;  // the detector passes its gate on each block
         r.run(32);
-        e.rec.detectorGate = 0.0f;
+        e.detector.gate = 0.0f;
         r.run(8000 - 32);
     };
     std::vector<int> restartedOn;
@@ -161,9 +161,9 @@ TEST(UniClientRecorder, SliceTableKeepsSixtyFourSlotsPastManyTransients) {
     ASSERT_GT(e.rate.recordFlagIfFits, 0.0f);
 
     for (int t = 0; t < 70; ++t) {
-        e.rec.transientPulse = 1.0f;
+        e.detector.gate = 1.0f;  // the detector turns the opening into a pulse
         r.run(32);
-        e.rec.transientPulse = 0.0f;
+        e.detector.gate = 0.0f;
         r.run(1000);
     }
     EXPECT_EQ(e.rec.transientsSinceRestart, 70.0f);

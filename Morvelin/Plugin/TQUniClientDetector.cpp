@@ -1,0 +1,195 @@
+// The transient detector: per sample the band filters, envelopes, delay lines and rises; per
+// control block the band decision, the gate with its hold, the band latch and the Transient pulse.
+#include <algorithm>
+#include <cmath>
+
+#include "Plugin/TQUniClient.h"
+
+namespace {
+
+// Linear interpolation over three points at position 2v, the last point repeated. Positions
+// outside 0..2 (a value outside 0..1 from a damaged preset) are held at the ends.
+float sensitivityPoint(const float (&p)[3], float v) {
+    float s = 2.0f * v;
+    if (!(s > 0.0f))
+        s = 0.0f;
+    s = std::min(s, 2.0f);
+    const int i = (int)s;
+    const float f = s - (float)i;
+    const float next = i < 2 ? p[i + 1] : p[2];
+    return p[i] + (next - p[i]) * f;
+}
+
+// Peak envelope: falls linearly by its step, jumps to a higher input and takes a new step.
+inline void peak(float& env, float& step, float y, float k) {
+    env -= step;
+    if (y > env) {
+        env = y;
+        step = y * k;
+    }
+    env = std::max(env, 0.0f);
+}
+
+}  // namespace
+
+void TQUniClient::setDetectorParameter(int index, float v) {
+    TQDetectorState& d = detector;
+    TQParamRecord& r = *recordFor(index);
+    switch (index) {
+    case 64: {
+        r.value = v;
+        float s = std::trunc(std::min(2.0f * v, 1.0f));
+        s = std::isnan(s) ? 0.0f : std::max(s, -1.0f);
+        r.stepped = s;
+        r.step = (int32_t)s;
+        d.autoMode = r.step != 0;
+        d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
+        d.modeOffset = d.autoMode ? -50.0f : 0.0f;
+        break;
+    }
+    case 65:
+        r.value = v;
+        d.threshold = sensitivityPoint(TQDetectorState::kThresholdPoints, v);
+        d.releaseMs = sensitivityPoint(TQDetectorState::kReleasePoints, v);
+        d.compareMs = sensitivityPoint(TQDetectorState::kComparePoints, v);
+        d.compareSamples = d.compareMs * sysInfo.samplesPerMs;
+        d.decay = 1.0f / (d.releaseMs * sysInfo.samplesPerMs + 1e-9f);
+        break;
+    case 66: {
+        r.value = v;
+        float n = std::trunc(1.0f + 31.0f * (1.0f - v));
+        // A value outside 0..1 would give a divisor of 0 (an endless hold) or past 32.
+        n = std::isnan(n) ? 1.0f : std::clamp(n, 1.0f, 32.0f);
+        d.holdDivisor = (int32_t)n;
+        rate.detectorHoldDivisor = n;
+        rate.detectorHoldLength = rate.detectorHoldMax / n;
+        rate.detectorHoldLengthMs = rate.detectorHoldLength * rate.msPerSample;
+        break;
+    }
+    case 321: {
+        r.value = v;
+        float c = std::trunc(std::min(8.0f * v, 7.0f));
+        if (std::isnan(c))
+            c = 0.0f;
+        c = std::max(c, -1.0f);
+        r.stepped = c;
+        r.step = (int32_t)c;
+        d.manualBand = r.step;
+        d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
+        d.bandOffset = (float)d.manualBand * 40.0f;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TQUniClient::detectorAudio() {
+    TQDetectorState& d = detector;
+    const TQRateDerived& c = rate;
+    constexpr int B = TQDetectorState::kBands;
+    const float m = proc.mono;
+    const float x1 = d.x1;
+    const float k = d.decay;
+
+    float y[B];
+    for (int b = 0; b < B; ++b) {
+        y[b] = c.detectorBandB0[b] * m + c.detectorBandB2[b] * x1 + c.detectorBandA1[b] * d.y1[b] +
+               c.detectorBandA2[b] * d.y2[b];
+        d.y2[b] = d.y1[b];
+        d.y1[b] = y[b];
+    }
+    d.x1 = m;
+
+    for (int b = 0; b < B; ++b)
+        peak(d.envelope[b], d.envelopeStep[b], y[b], k);
+
+    float delayed[B] = {};
+    const int32_t length = c.detectorDelayLength;
+    if (length > 0) {
+        int32_t w = rate.detectorDelayIndex;
+        if (w < 0 || w >= length)
+            w = 0;
+        int32_t r = (int32_t)((float)w - d.compareSamples);
+        if (r < 0)
+            r += length;
+        r = std::clamp(r, 0, length - 1);
+        for (int b = 0; b < B; ++b) {
+            float* line = state.transient.delayLines[b].data;
+            line[w] = y[b];
+            delayed[b] = line[r];
+        }
+        ++w;
+        rate.detectorDelayIndex = w >= length ? 0 : w;
+    }
+
+    for (int b = 0; b < B; ++b) {
+        peak(d.delayedEnvelope[b], d.delayedStep[b], delayed[b], k);
+        d.rise[b] = d.envelope[b] - d.delayedEnvelope[b];
+        d.output[b] = y[b];
+    }
+
+    const float a = d.output[d.activeIndex];
+    d.follower = std::max(d.follower - d.followerStep, 0.0f);
+    if (d.follower < a) {
+        d.follower = a;
+        d.followerStep = a * k;
+    }
+}
+
+void TQUniClient::detectorControl() {
+    TQDetectorState& d = detector;
+    const float T = d.threshold;
+
+    // Band decision: the largest rise above the threshold; ties keep the lower band.
+    bool any = false;
+    float best = 0.0f;
+    for (int b = 0; b < TQDetectorState::kBands; ++b) {
+        if (d.rise[b] > T) {
+            any = true;
+            if (d.rise[b] > best) {
+                best = d.rise[b];
+                d.bestBand = (float)b;
+            }
+        }
+    }
+
+    d.activeBand = d.autoMode ? d.bestBand : (float)d.manualBand;
+    const int active = (int)d.activeBand;
+    d.activeIndex = (active >= 0 && active < TQDetectorState::kBands) ? active : TQDetectorState::kBands;
+
+    const float g = d.autoMode ? (any ? 1.0f : 0.0f) : (T < d.follower ? 1.0f : 0.0f);
+
+    // Gate with hold: edges that arrive during a hold are dropped.
+    if (g == d.gateInput || d.holdRemaining > 0.0f) {
+        if (d.holdRemaining > 0.0f) {
+            d.holdRemaining -= d.holdStep;
+            if (d.holdRemaining < 0.0f)
+                d.gate = 0.0f;
+        }
+    } else {
+        d.gateInput = g;
+        if (g == 1.0f) {
+            d.gate = 1.0f;
+            d.holdRemaining = 1.0f;
+            d.holdStep = 1.0f / (sysInfo.controlStepsPerMs * rate.detectorHoldLengthMs + 1e-18f);
+        } else {
+            d.gate = 0.0f;
+        }
+    }
+
+    // Band latch at each opening.
+    if (d.gate != d.previousGate) {
+        d.previousGate = d.gate;
+        if (d.gate == 1.0f) {
+            d.latchedBand = d.bestBand;
+            d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
+        }
+    }
+
+    // The pulse depends on the gate alone, so it is ready for the recorder stage that follows.
+    d.pulse = d.gate > d.pulseGate ? 1.0f : 0.0f;
+    d.pulseGate = d.gate;
+    rec.detectorGate = d.gate;
+    rec.transientPulse = d.pulse;
+}

@@ -1,0 +1,218 @@
+// The transient detector: sensitivity and hold tables, detection of rendered bursts with the band
+// they excite, the hold that drops edges, manual mode, envelope shape and the band decision.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "TQEngineRender.h"
+
+using rendertest::Render;
+
+namespace {
+
+// Per control block of a render in 32-sample host blocks (the control block opens each one).
+struct BlockLog {
+    std::vector<float> pulse, gate, bandShown;
+    std::vector<int> pulseBlocks() const {
+        std::vector<int> b;
+        for (size_t i = 0; i < pulse.size(); ++i)
+            if (pulse[i] == 1.0f)
+                b.push_back((int)i);
+        return b;
+    }
+};
+
+BlockLog renderLogged(Render& r, const std::vector<float>& in) {
+    BlockLog log;
+    std::vector<float> oL, oR;
+    for (size_t at = 0; at < in.size(); at += 32) {
+        std::vector<float> part(in.begin() + (long)at, in.begin() + (long)std::min(in.size(), at + 32));
+        r.render(part, part, oL, oR, 32);
+        log.pulse.push_back(r.engine->detector.pulse);
+        log.gate.push_back(r.engine->detector.gate);
+        log.bandShown.push_back(r.engine->detector.bandShown);
+    }
+    return log;
+}
+
+// Sine bursts of 20 ms at the given sample offsets, silence elsewhere.
+std::vector<float> bursts(size_t n, float freq, const std::vector<size_t>& starts, float amp = 0.5f) {
+    std::vector<float> v(n, 0.0f);
+    const size_t len = 882;
+    for (size_t s : starts)
+        for (size_t i = 0; i < len && s + i < n; ++i)
+            v[s + i] = amp * (float)std::sin(2.0 * M_PI * freq * (double)i / 44100.0);
+    return v;
+}
+
+}  // namespace
+
+TEST(UniClientDetector, SensitivityAndHoldTables) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    // Expected values: float32 interpolation of the three points, computed outside the engine.
+    struct Row {
+        float v, threshold, releaseMs, compareMs;
+    } rows[] = {
+        {0.0f, 0.333f, 244.0f, 8.0f},  {0.25f, 0.2665f, 183.0f, 7.0f}, {0.5f, 0.2f, 122.0f, 6.0f},
+        {0.75f, 0.15f, 105.0f, 5.0f}, {1.0f, 0.1f, 88.0f, 4.0f},
+        {1.7f, 0.1f, 88.0f, 4.0f},  // outside 0..1: held at the last point
+        {-0.3f, 0.333f, 244.0f, 8.0f},
+    };
+    for (const Row& row : rows) {
+        e.setParameter(65, row.v);
+        EXPECT_FLOAT_EQ(e.detector.threshold, row.threshold) << row.v;
+        EXPECT_FLOAT_EQ(e.detector.releaseMs, row.releaseMs) << row.v;
+        EXPECT_FLOAT_EQ(e.detector.compareMs, row.compareMs) << row.v;
+    }
+    e.setParameter(65, 0.25f);
+    EXPECT_NEAR(e.detector.compareSamples, 308.7f, 1e-3f);
+    EXPECT_NEAR(e.detector.decay, 1.0 / (183.0 * 44.1), 1e-9);
+
+    // Hold: 4 beats / trunc(1 + 31 (1 - v)); 120 BPM gives 22050 samples per beat.
+    struct Hold {
+        float v;
+        int divisor;
+    } holds[] = {{0.0f, 32}, {1.0f, 1}, {0.5f, 16}, {-2.0f, 32}, {3.0f, 1}};
+    for (const Hold& h : holds) {
+        e.setParameter(66, h.v);
+        EXPECT_EQ(e.detector.holdDivisor, h.divisor) << h.v;
+        EXPECT_FLOAT_EQ(e.rate.detectorHoldLength, 88200.0f / (float)h.divisor) << h.v;
+    }
+    e.setParameter(66, 0.0f);
+    EXPECT_NEAR(e.rate.detectorHoldLengthMs, 62.5f, 1e-3f);  // 1/8 beat
+
+    // A rate change sends the sensitivity again: the compare delay follows the rate.
+    e.setSampleRate(96000.0f);
+    EXPECT_NEAR(e.detector.compareSamples, 7.0f * 96.0f, 1e-2f);
+}
+
+TEST(UniClientDetector, BurstTrainGivesOnePulsePerBurstWithTheHoldAndTheBand) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(64, 1.0f);   // auto
+    e.setParameter(65, 0.5f);   // threshold 0.2
+    e.setParameter(66, 0.0f);   // hold 1/8 beat: 62.5 ms
+    const std::vector<size_t> starts = {4410, 26460, 48510};  // 0.1 s, 0.6 s, 1.1 s
+    const BlockLog log = renderLogged(r, bursts(66150, 2000.0f, starts));
+
+    const std::vector<int> pulses = log.pulseBlocks();
+    ASSERT_EQ(pulses.size(), starts.size());
+    for (size_t k = 0; k < starts.size(); ++k) {
+        // Detected within 5 ms of the burst's start.
+        const int startBlock = (int)(starts[k] / 32);
+        EXPECT_GE(pulses[k], startBlock) << k;
+        EXPECT_LE(pulses[k], startBlock + 7) << k;
+        // The gate stays open for the hold: 87 control blocks of 1.378 per ms.
+        int open = 0;
+        for (size_t b = (size_t)pulses[k]; b < log.gate.size() && log.gate[b] == 1.0f; ++b)
+            ++open;
+        EXPECT_EQ(open, 87) << k;
+        // The 2 kHz band is the one latched and shown.
+        EXPECT_EQ(log.bandShown[(size_t)pulses[k]], 6.0f) << k;
+    }
+    EXPECT_EQ(e.rec.transientPulse, 0.0f);
+
+    // A 4 kHz burst moves the band shown to the top band.
+    const BlockLog high = renderLogged(r, bursts(8820, 4000.0f, {1000}));
+    ASSERT_EQ(high.pulseBlocks().size(), 1u);
+    EXPECT_EQ(high.bandShown.back(), 7.0f);
+    // Manual mode shows the manual band whatever was latched.
+    e.setParameter(64, 0.0f);
+    e.setParameter(321, 0.3f);
+    EXPECT_EQ(e.detector.bandShown, 2.0f);
+    EXPECT_EQ(e.detector.bandOffset, 80.0f);
+    e.setParameter(64, 1.0f);
+    EXPECT_EQ(e.detector.bandShown, 7.0f);
+    EXPECT_EQ(e.detector.modeOffset, -50.0f);
+}
+
+TEST(UniClientDetector, EdgesDuringAHoldAreDropped) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(64, 1.0f);
+    e.setParameter(65, 0.5f);
+    e.setParameter(66, 0.75f);  // divisor 8: half a beat, 250 ms
+    // Bursts every 100 ms: the hold swallows the next two, the gate reopens on the third.
+    std::vector<size_t> starts;
+    for (size_t k = 0; k < 9; ++k)
+        starts.push_back(2000 + k * 4410);
+    const BlockLog log = renderLogged(r, bursts(44100, 2000.0f, starts));
+    const std::vector<int> pulses = log.pulseBlocks();
+    ASSERT_EQ(pulses.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        const int startBlock = (int)(starts[3 * k] / 32);
+        EXPECT_GE(pulses[k], startBlock) << k;
+        EXPECT_LE(pulses[k], startBlock + 7) << k;
+    }
+}
+
+TEST(UniClientDetector, ManualModeWithTheFollowerAlwaysAboveGivesOnePulse) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(64, 0.0f);    // manual
+    e.setParameter(321, 0.8f);   // band 6, 2 kHz
+    e.setParameter(65, 0.5f);
+    e.setParameter(66, 0.0f);
+    const BlockLog log = renderLogged(r, rendertest::sine(44100, 2000.0f, 44100.0f, 0.5f));
+    EXPECT_EQ(log.pulseBlocks().size(), 1u);
+    EXPECT_GT(e.detector.follower, e.detector.threshold);
+    EXPECT_EQ(e.detector.gate, 0.0f);
+    EXPECT_EQ(e.detector.bandShown, 6.0f);
+
+    // Once the input stops and the follower has fallen, a new tone opens the gate again.
+    std::vector<float> again(13230, 0.0f);
+    const auto tone = rendertest::sine(4410, 2000.0f, 44100.0f, 0.5f);
+    std::copy(tone.begin(), tone.end(), again.begin() + 8820);
+    EXPECT_EQ(renderLogged(r, again).pulseBlocks().size(), 1u);
+}
+
+TEST(UniClientDetector, EnvelopesFollowPositivePeaksAndFallOverTheRelease) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(65, 0.5f);  // release 122 ms
+    // Every band passes its input straight through.
+    for (int b = 0; b < 8; ++b) {
+        e.rate.detectorBandB0[b] = 1.0f;
+        e.rate.detectorBandB2[b] = 0.0f;
+        e.rate.detectorBandA1[b] = 0.0f;
+        e.rate.detectorBandA2[b] = 0.0f;
+    }
+    std::vector<float> in(4096, -0.8f), oL, oR;
+    r.render(in, in, oL, oR, 32);
+    for (int b = 0; b < 8; ++b)
+        EXPECT_EQ(e.detector.envelope[b], 0.0f) << b;  // negative only: no envelope
+    EXPECT_EQ(e.detector.follower, 0.0f);
+
+    // One positive peak of 0.6, then silence: linear fall to 0 in 122 ms (5380 samples).
+    std::vector<float> peak(1, 0.6f);
+    r.render(peak, peak, oL, oR, 32);
+    EXPECT_EQ(e.detector.envelope[0], 0.6f);
+    r.run(2690);
+    EXPECT_NEAR(e.detector.envelope[0], 0.3f, 1e-3f);
+    r.run(2691);
+    EXPECT_EQ(e.detector.envelope[0], 0.0f);
+}
+
+TEST(UniClientDetector, BandDecisionKeepsTheLowerOfEqualRises) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(64, 1.0f);
+    e.setParameter(65, 0.5f);
+    struct Case {
+        float rise[8];
+        float best;
+    } cases[] = {
+        {{0, 0, 0, 0.5f, 0, 0, 0, 0}, 3.0f},
+        {{0, 0.3f, 0, 0, 0, 0.3f, 0, 0}, 1.0f},
+        {{0, 0.3f, 0, 0, 0, 0.31f, 0, 0}, 5.0f},
+        {{0.19f, 0, 0, 0, 0, 0, 0, 0.2f}, 5.0f},  // none above 0.2: the best band stays
+    };
+    for (const Case& c : cases) {
+        std::copy(std::begin(c.rise), std::end(c.rise), e.detector.rise);
+        e.detectorControl();
+        EXPECT_EQ(e.detector.bestBand, c.best);
+        EXPECT_EQ(e.detector.activeBand, c.best);
+    }
+}

@@ -1,0 +1,328 @@
+// The modulation matrix: destinations from knobs and slot outputs, ring frames, switches and the
+// random on/off, warp and the harvester mix, random source picks from the shared generator, the
+// clear commands, damaged indexes and the lamps of the selected clock.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "TQEngineRender.h"
+
+using rendertest::Render;
+
+namespace {
+
+// The shared generator, independently: x := x * 16807 mod 2^32, value int32(x) * 2^-31.
+struct Lcg {
+    uint32_t x;
+    double next() {
+        x = (uint32_t)((uint64_t)x * 16807u);
+        return (double)(int32_t)x / 2147483648.0;
+    }
+};
+
+const float kKnobs[12] = {0.1f, 0.2f, 0.3f, 0.9f, 0.5f, 0.6f, 0.7f, 0.05f, 0.9f, 0.45f, 0.35f, 0.0f};
+
+// Keeps the generator's state at the start of each control block, before any stage draws.
+struct SeedProbe {
+    explicit SeedProbe(Render& r) : engine(*r.engine) {
+        engine.proc.controlObserver = [](void* user, int32_t) {
+            auto* p = static_cast<SeedProbe*>(user);
+            p->seed = p->engine.sysInfo.randomSeed;
+        };
+        engine.proc.observerUser = this;
+    }
+    // The n-th value the matrix draws in this block (1 = its first draw).
+    double draw(int n = 1) const {
+        Lcg g{seed};
+        double v = 0.0;
+        for (int i = 0; i < n; ++i)
+            v = g.next();
+        return v;
+    }
+    TQUniClient& engine;
+    uint32_t seed = 0;
+};
+
+void setKnobs(TQUniClient& e) {
+    for (int i = 0; i < 12; ++i)
+        e.setParameter(4 + i, kKnobs[i]);
+}
+
+// A slot with a source (menu index), on/off and amount.
+void setSlot(TQUniClient& e, int slot, int source, float on, float amount) {
+    e.setParameter(302 + slot, (float)source);
+    e.setParameter(22 + slot, on);
+    e.setParameter(34 + slot, amount);
+}
+
+}  // namespace
+
+TEST(UniClientMatrix, DestinationsAreKnobsPlusSlotOutputsWithRingFrames) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    TQMatrixState& m = e.matrix;
+    setKnobs(e);
+    // Every source busy, every slot on with amount 0.5: no modulation at all.
+    for (int j = 0; j < 12; ++j) {
+        setSlot(e, j, j % 7, 1.0f, 0.5f);
+        m.randomValues[j] = 0.9f;
+        m.harvester[j] = 0.7f;
+    }
+    m.envelopeOutput = m.lfoOutput = m.modSequencerOutput = 1.0f;
+    r.run(32);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(e.destinations()[i], kKnobs[i]) << i;
+        EXPECT_EQ(e.grains.destinations[i], kKnobs[i]) << i;
+    }
+    EXPECT_EQ(m.modTime, kKnobs[7]);
+
+    // Slot 3 on "LFO" at full positive amount: 0.9 + 0.5 clamps to 1.
+    setSlot(e, 3, 3, 1.0f, 1.0f);
+    m.lfoOutput = 0.5f;
+    // Slot 8 on "Envelope" at full negative amount: 0.9 - 0.5.
+    setSlot(e, 8, 2, 1.0f, 0.0f);
+    m.envelopeOutput = 0.5f;
+    // Slot 7 ("Mod Time") on "Random Bipolar" at amount 0.75: 0.05 + 0.5 x (-0.2).
+    setSlot(e, 7, 1, 1.0f, 0.75f);
+    m.randomValues[7] = -0.2f;
+    r.run(32);
+    EXPECT_EQ(e.destinations()[3], 1.0f);
+    EXPECT_EQ(m.ringUpper[3], 128.0f * 114.0f);
+    EXPECT_EQ(m.ringLower[3], 115.0f * 114.0f);
+    EXPECT_FLOAT_EQ(e.destinations()[8], 0.4f);
+    EXPECT_EQ(m.ringUpper[8], 115.0f * 114.0f);
+    EXPECT_EQ(m.ringLower[8], 51.0f * 114.0f);  // trunc(0.4 x 128)
+    EXPECT_EQ(m.ringUpperCopy[8], m.ringUpper[8]);
+    EXPECT_EQ(m.ringLowerCopy[8], m.ringLower[8]);
+    EXPECT_EQ(e.destinations()[7], 0.0f);  // 0.05 - 0.1 clamps to 0
+    EXPECT_EQ(m.modTime, 0.0f);
+    EXPECT_FLOAT_EQ(m.slotOutput[7], -0.1f);
+
+    // "Random Unipolar" reads the absolute value; slot 4 defaults to amount 1.0.
+    e.setParameter(302 + 4, 0.1f);
+    e.setParameter(22 + 4, 1.0f);
+    e.setParameter(34 + 4, 1.0f);
+    m.randomValues[4] = -0.25f;
+    r.run(32);
+    EXPECT_FLOAT_EQ(e.destinations()[4], 0.75f);
+}
+
+TEST(UniClientMatrix, SwitchedOffSlotsContributeOnlyThroughARandomOn) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    TQMatrixState& m = e.matrix;
+    setKnobs(e);
+    setSlot(e, 0, 3, 0.0f, 1.0f);  // "LFO", switched off, full amount
+    m.lfoOutput = 0.3f;
+    r.run(32);
+    EXPECT_FLOAT_EQ(e.destinations()[0], 0.1f);
+
+    // Assigned to clock 1: a rising pulse draws once; a positive number turns the slot on from
+    // the next block.
+    SeedProbe probe(r);
+    float* onList = e.state.modMatrix.modassign1.data;
+    onList[0] = 1.0f;
+    e.sysInfo.randomSeed = 1;  // first draw 16807 / 2^31 > 0
+    m.clockPulses[0] = 1.0f;
+    r.run(32);
+    EXPECT_EQ(probe.seed, 1u);
+    EXPECT_FLOAT_EQ(m.lastRandom[0][0], 16807.0f / 2147483648.0f);
+    EXPECT_EQ(m.randomOn[0], 1.0f);
+    EXPECT_FLOAT_EQ(e.destinations()[0], 0.1f);  // still the value before the draw
+    r.run(32);
+    EXPECT_FLOAT_EQ(e.destinations()[0], 0.4f);
+    // The falling pulse draws again but keeps the choice.
+    m.clockPulses[0] = 0.0f;
+    r.run(32);
+    EXPECT_FLOAT_EQ(m.lastRandom[0][0], (float)probe.draw());
+    EXPECT_EQ(m.randomOn[0], 1.0f);
+    // A list entry of 0 gives the slot its own (off) switch back; the random state stays.
+    onList[0] = 0.0f;
+    r.run(32);
+    EXPECT_FLOAT_EQ(e.destinations()[0], 0.1f);
+    EXPECT_EQ(m.randomOn[0], 1.0f);
+
+    // A random amount: list "modassign2" on clock 2, the amount case uses the drawn amount.
+    e.setParameter(22, 1.0f);
+    e.state.modMatrix.modassign2.data[0] = 2.0f;
+    m.clockPulses[1] = 1.0f;
+    r.run(32);
+    const float drawn = (float)std::fabs(probe.draw());
+    EXPECT_FLOAT_EQ(m.randomAmount[0], drawn);
+    EXPECT_FLOAT_EQ(m.bipolarAmount[0], 2.0f * drawn - 1.0f);
+    e.setParameter(34, 0.5f);  // the amount case keeps the random amount in effect
+    EXPECT_FLOAT_EQ(m.effectiveAmount[0], drawn);
+    EXPECT_FLOAT_EQ(m.inverse[1][0], -1.0f);
+}
+
+TEST(UniClientMatrix, WarpCrossfadesAndHarvesterModeSelectsTheHarvester) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    TQMatrixState& m = e.matrix;
+    setKnobs(e);
+    for (int j = 0; j < 12; ++j) {
+        setSlot(e, j, 4, 1.0f, 1.0f);  // "Mod Sequencer", +full
+        m.harvester[j] = 0.01f * (float)(j + 1);
+    }
+    m.modSequencerOutput = 0.2f;
+    struct Case {
+        float warp, mix, page;
+        bool harvesterOnly, matrixOnly;
+    } cases[] = {
+        {1.0f, 1.0f, 0.0f, true, false},
+        {1.0f, 0.0f, 1.0f, false, true},  // warp ignores harvester mode
+        {0.0f, 0.3f, 0.0f, false, true},
+        {0.0f, 0.3f, 1.0f, true, false},
+    };
+    for (const Case& c : cases) {
+        e.setParameter(16, c.warp);
+        e.setParameter(3, c.mix);
+        e.harvesterMode = c.page;
+        r.run(32);
+        for (int j = 0; j < 12; ++j) {
+            const float M = c.harvesterOnly ? m.harvester[j] : 0.2f;
+            EXPECT_FLOAT_EQ(e.destinations()[j], std::min(kKnobs[j] + M, 1.0f)) << j << " warp " << c.warp;
+        }
+    }
+    // Harvester mode lives in the "page" owner, which presets carry; commands 282 and 281 set it.
+    e.setParameter(282, 1.0f);
+    EXPECT_EQ(e.state.recorder.page.data[0], 0.0f);
+    e.setParameter(281, 1.0f);
+    EXPECT_EQ(e.state.recorder.page.data[0], 1.0f);
+    e.setParameter(16, 1.0f);
+    e.setParameter(3, 0.25f);
+    r.run(32);
+    EXPECT_FLOAT_EQ(m.crossfaded[5], 0.2f + (0.06f - 0.2f) * 0.25f);
+    EXPECT_EQ(m.warpOffset, -96.0f);
+    EXPECT_EQ(e.state.modMatrix.warpMover.visibility, 1.0f);
+    EXPECT_EQ(e.state.modMatrix.panelMovers[0].visibility, 0.0f);
+}
+
+TEST(UniClientMatrix, HarvesterSourceOfSlotJReadsMoonJ) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    setKnobs(e);
+    for (int j = 0; j < 12; ++j) {
+        setSlot(e, j, 5, 1.0f, 1.0f);
+        e.matrix.harvester[j] = 0.001f * (float)(j + 1);
+    }
+    r.run(32);
+    for (int j = 0; j < 12; ++j)
+        EXPECT_FLOAT_EQ(e.destinations()[j], std::min(kKnobs[j] + 0.001f * (float)(j + 1), 1.0f)) << j;
+}
+
+TEST(UniClientMatrix, RandomSourcePicksFollowTheSharedGenerator) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    TQMatrixState& m = e.matrix;
+    float* sourceList = e.state.modMatrix.modassign3.data;
+    sourceList[2] = 2.0f;  // slot 2 on clock 2
+    sourceList[9] = 4.0f;  // slot 9 on clock 3 (4 reads clock 3 too)
+    SeedProbe probe(r);
+
+    const int ticks = 6000;
+    std::array<int, 7> counts{};
+    for (int t = 0; t < ticks; ++t) {
+        m.clockPulses[1] = 1.0f;
+        r.run(32);
+        const int expected = (int)std::trunc(std::fabs((float)probe.draw()) * 6.0f + 0.74f);
+        ASSERT_EQ(m.randomSource[2], (float)expected) << t;
+        ++counts[(size_t)expected];
+        m.clockPulses[1] = 0.0f;
+        r.run(32);
+        ASSERT_EQ(m.lastRandom[2][2], (float)probe.draw()) << t;  // the fall draws too
+        ASSERT_EQ(m.randomSource[2], (float)expected) << t;
+    }
+    EXPECT_EQ(m.randomSource[9], 0.0f);  // clock 3 never ticked
+    // Index 0 with 0.26/6, index 6 with 0.74/6, the others 1/6 each.
+    const double p[7] = {0.26 / 6, 1.0 / 6, 1.0 / 6, 1.0 / 6, 1.0 / 6, 1.0 / 6, 0.74 / 6};
+    for (int i = 0; i < 7; ++i) {
+        const double expect = p[i] * ticks;
+        EXPECT_NEAR(counts[(size_t)i], expect, 5.0 * std::sqrt(expect)) << i;
+    }
+
+    // The picked source takes effect one block after the pick.
+    setKnobs(e);
+    m.lfoOutput = 0.5f;
+    e.setParameter(22 + 2, 1.0f);
+    e.setParameter(34 + 2, 1.0f);
+    m.randomSource[2] = 3.0f;  // "LFO"
+    m.clockPulses[2] = 1.0f;   // slot 9 now draws; slot 2 keeps its pick
+    r.run(32);
+    EXPECT_FLOAT_EQ(e.destinations()[2], 0.8f);
+    EXPECT_NE(m.lastRandom[2][9], 0.0f);
+}
+
+TEST(UniClientMatrix, ClearCommandsAndDamagedIndexes) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    TQMatrixState& m = e.matrix;
+    float* lists[3] = {e.state.modMatrix.modassign1.data, e.state.modMatrix.modassign2.data,
+                       e.state.modMatrix.modassign3.data};
+    const int first[3] = {470, 484, 496};
+    for (int l = 0; l < 3; ++l) {
+        for (int k = 0; k < 12; ++k) {
+            lists[l][k] = 3.0f;
+            m.clearFlags[l][k] = (k % 3 == l) ? 1.0f : 0.0f;
+        }
+        e.setParameter(first[l] + 5, 0.7f);
+        EXPECT_EQ(e.storedValue(first[l] + 5), 0.7f);
+        for (int k = 0; k < 12; ++k) {
+            EXPECT_EQ(lists[l][k], k % 3 == l ? 0.0f : 3.0f) << l << " " << k;
+            EXPECT_EQ(m.clearMirror[l][k], m.clearFlags[l][k]);
+        }
+    }
+
+    // Values a damaged preset could carry index inside the tables.
+    setKnobs(e);
+    e.notes.noteOffsetScaled = 0.25f;
+    setSlot(e, 0, 9, 1.0f, 1.0f);  // selection 9: the last row, "Key Range"
+    EXPECT_EQ(e.recordFor(302)->step, 7);
+    for (float* list : lists)
+        list[0] = 0.0f;
+    lists[2][1] = 40.0f;  // list value 40: clock 3
+    lists[2][2] = -3.0f;  // negative: no trigger
+    e.state.modMatrix.assign.data[0] = 12.0f;
+    m.clockPulses[2] = 1.0f;
+    e.sysInfo.randomSeed = 1;
+    r.run(32);
+    EXPECT_FLOAT_EQ(e.destinations()[0], 0.35f);
+    EXPECT_NE(m.lastRandom[2][1], 0.0f);
+    EXPECT_EQ(m.lastRandom[2][2], 0.0f);
+    EXPECT_EQ(m.lamps[3], 1.0f);
+}
+
+TEST(UniClientMatrix, ClockSelectionLampFallsBackToClockOne) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    float& selected = e.state.modMatrix.assign.data[0];
+    selected = 2.0f;
+    r.run(32);
+    EXPECT_EQ(std::vector<float>(e.matrix.lamps, e.matrix.lamps + 4), std::vector<float>({0, 0, 1, 0}));
+    selected = 0.0f;  // the deselect
+    r.run(32);
+    EXPECT_EQ(std::vector<float>(e.matrix.lamps, e.matrix.lamps + 4), std::vector<float>({1, 0, 0, 0}));
+    EXPECT_EQ(selected, 1.0f);
+    r.run(32);
+    EXPECT_EQ(std::vector<float>(e.matrix.lamps, e.matrix.lamps + 4), std::vector<float>({0, 1, 0, 0}));
+}
+
+TEST(UniClientMatrix, DrawOrderIsSourcesThenOnOffThenAmountsSlotBySlot) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    TQMatrixState& m = e.matrix;
+    SeedProbe probe(r);
+    float* lists[3] = {e.state.modMatrix.modassign1.data, e.state.modMatrix.modassign2.data,
+                       e.state.modMatrix.modassign3.data};
+    for (float* list : lists)
+        list[0] = list[1] = 1.0f;
+    m.clockPulses[0] = 1.0f;
+    r.run(32);
+    // List index: 0 on/off, 1 amount, 2 source.
+    const int order[6][2] = {{2, 0}, {2, 1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (int n = 0; n < 6; ++n)
+        EXPECT_EQ(m.lastRandom[order[n][0]][order[n][1]], (float)probe.draw(n + 1)) << n;
+}
