@@ -11,6 +11,7 @@
 #include "Plugin/TQUniClientResave.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
+#include "samples/TQSampleData.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,24 @@ struct Quiet {
     Quiet() { platform::notify::setBackend(&rec); }
     ~Quiet() { platform::notify::setBackend(nullptr); }
 };
+
+void put32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back((char)((v >> (8 * i)) & 0xff));
+}
+
+// A silent 16-bit mono WAV of 100 frames.
+std::string monoWave() {
+    std::string body = "WAVEfmt ";
+    for (uint32_t v : {16u, 0x00010001u, 44100u, 88200u, 0x00100002u})
+        put32(body, v);
+    body += "data";
+    put32(body, 200);
+    body += std::string(200, '\0');
+    std::string file = "RIFF";
+    put32(file, (uint32_t)body.size());
+    return file + body;
+}
 
 std::string sized(const char* format, int width) { return sprintfSTD(format, width, "x"); }
 
@@ -144,6 +163,39 @@ TEST(UniClientResave, LayerOneCheckOnlyReportsAndMissingFoldersStop) {
     EXPECT_EQ(tqtest::readFile(folder / "d.tqde"), detail);
     EXPECT_EQ(tqtest::readFile(folder / "p.tqpe"), preset);
     EXPECT_TRUE(quiet.rec.calls().empty());
+}
+
+TEST(UniClientResave, ReportsTheSampleFilesOfEachPreset) {
+    auto e = makeEngine();
+    Quiet quiet;
+    TQSampleData sample;
+    float length = 0.0f;
+    TQParameterObject object(777, 400, 1, &length, &sample, "Sample", "", TQParameterObject::kFlagPlain, 0.0f);
+    e->lists.snapshots.push_back(&object);
+    const fs::path home = tqtest::makeTempDir("sounds");
+    const fs::path wave = home / "beat.wav";
+    tqtest::writeFile(wave, monoWave());
+    ASSERT_TRUE(sample.load(wave.string().c_str()));
+    const fs::path root = tqtest::makeTempDir("root");
+    fs::create_directories(root / "Bank");
+    const fs::path preset = root / "Bank" / "withsound.tqpe";
+    tqtest::writeFile(preset, presetBytes(*e, "withsound", 120.0f));
+    ASSERT_TRUE(TQRegistry("Morvelin").setkeyvalue("presetpath0", root.string().c_str()));
+
+    // The sound is gone: the preset is still re-saved, and the report names the missing file.
+    fs::remove(wave);
+    e->__TQChunk2TQChunk();
+    EXPECT_EQ(s_missingPerPreset, "\n" + preset.string() + " beat.wav ");
+    EXPECT_EQ(s_missing, std::vector<std::string>{"beat.wav"});
+    EXPECT_TRUE(s_used.empty());
+
+    // Back in place: it is listed as used, and nothing is missing.
+    tqtest::writeFile(wave, monoWave());
+    e->__TQChunk2TQChunk();
+    EXPECT_EQ(s_missingPerPreset, "");
+    EXPECT_EQ(s_used, std::vector<std::string>{wave.string()});
+    EXPECT_TRUE(s_missing.empty());
+    e->lists.snapshots.pop_back();
 }
 
 TEST(UniClientResave, ChunkAnalyseCollectsTheFileLists) {
