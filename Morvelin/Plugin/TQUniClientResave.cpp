@@ -136,6 +136,8 @@ void TQUniClient::__TQChunk2TQChunk() {
         return;
     TQFileio io;
     io.walkthroughFolder(root.c_str(), __chunk2chunk, this, kTQWalkOneLevel);
+    // The banks in memory take the files as they were written.
+    rescanBankManager();
 }
 
 void TQUniClient::__TQChunk2TQChunkLayer1() {

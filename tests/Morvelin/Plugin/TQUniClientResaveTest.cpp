@@ -10,6 +10,7 @@
 #include "Platform/notify/Notify.h"
 #include "Plugin/TQUniClientResave.h"
 #include "TQUniClientTestHost.h"
+#include "foundation/TQChunkBank.h"
 #include "foundation/TQRegistry.h"
 #include "samples/TQSampleData.h"
 #include "support/TestEnv.h"
@@ -124,6 +125,7 @@ TEST(UniClientResave, ResavesBanksBeforeRootFilesAndReports) {
     EXPECT_EQ(tqtest::readFile(root / "A" / "deep" / "deep.tqpe"), deep);
     EXPECT_TRUE(s_used.empty());
     EXPECT_TRUE(s_missing.empty());
+    EXPECT_EQ(e->bankManager->bankCount.load(), 2u);  // the banks follow the re-saved root
 
     // The refused file is left as it was; the re-saved one keeps its tempo and its values, and the
     // engine's tempo stays the transport's.
