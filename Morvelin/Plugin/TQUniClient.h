@@ -15,6 +15,9 @@
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQUniClientDetector.h"
 #include "Plugin/TQUniClientGrains.h"
+#include "Plugin/TQUniClientGrainPitch.h"
+#include "Plugin/TQUniClientGrainStart.h"
+#include "Plugin/TQUniClientMainKnobs.h"
 #include "Plugin/TQUniClientMatrix.h"
 #include "Plugin/TQUniClientEditorFeed.h"
 #include "Plugin/TQUniClientProcess.h"
@@ -242,6 +245,15 @@ public:
     void setRecorderParameter(int index, float value);
     // Dry/wet envelope parameters 60 and 61.
     void setOutputParameter(int index, float value);
+
+    // ---- Main knobs, grain options, grain start position and grain pitch ----
+    // Parameters 2, 4 to 15, 17 to 19, 21, 85, 88, 290, 291, 301, 317 to 320 and 327 to 330.
+    void setMainKnobParameter(int index, float value);
+    // MIDI-slice flag and the slice switches' editor values; the lamps too for "Slice Position".
+    void sliceRefresh(bool slicePositionChanged);
+    TQMainKnobState knobs;
+    TQGrainStartState start;
+    TQGrainPitchState pitch;
     bool recordingInProgress() const { return rate.recordFlagIfFits > 0.0f; }
 
 private:

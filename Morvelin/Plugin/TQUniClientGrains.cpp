@@ -290,6 +290,7 @@ void TQUniClient::grainLength() {
     const float maxLength = rate.bufferBeatCapped;
     const float raw = g.densityMode == 2 ? (31.0f * gs + 1.0f) * g.notePeriod : fraction * maxLength;
     const float bounded = raw > maxLength ? maxLength : std::max(raw, 32.0f);
+    g.boundedLength = bounded;
     const float D5 = g.destinations[5];
     g.jitterAmount = D5 * D5 * 0.25f * bounded;
     g.lengthValue = bounded - g.jitterAmount;
@@ -374,8 +375,6 @@ void TQUniClient::grainVoiceControl() {
         }
     }
 
-    g.interpolation = std::clamp((int)storedValue(328), 0, 2);
-    g.window = std::clamp((int)storedValue(329), 0, 7);
 }
 
 void TQUniClient::grainAudio() {

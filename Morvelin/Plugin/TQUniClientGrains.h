@@ -46,6 +46,7 @@ struct TQGrainState {
     float accumulator = 0.0f;
     float increment = 0.0f;
     float lengthValue = 32.0f;
+    float boundedLength = 32.0f;  // the length before the jitter shortening
     float jitterAmount = 0.0f;
     float notePeriod = 0.0f;
     int32_t densityMode = 0;

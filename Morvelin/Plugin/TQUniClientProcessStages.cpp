@@ -1,6 +1,5 @@
 // Stages of the block that are not in place yet. Each does the neutral thing: no event
-// handling, no modulation sources, no orbiter field, unit grain rates, grains
-// starting at the start of the recording, an effect chain that passes its input.
+// handling, no modulation sources, no orbiter field, an effect chain that passes its input.
 #include <algorithm>
 
 #include "Plugin/TQUniClient.h"
@@ -9,18 +8,6 @@
 void TQUniClient::modulationControl() {}
 
 void TQUniClient::orbiterControl() {}
-
-void TQUniClient::grainAssign() { grains.panCentreTarget = 0.0f; }
-
-void TQUniClient::grainPitch() {
-    for (float& r : grains.rate)
-        r = 1.0f;
-}
-
-void TQUniClient::grainPositions() {
-    for (float& s : grains.startCandidate)
-        s = 0.0f;
-}
 
 void TQUniClient::effectControl() { mix.reverbAddTarget = 0.0f; }
 

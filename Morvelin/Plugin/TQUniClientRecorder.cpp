@@ -97,7 +97,7 @@ void TQUniClient::recorderControl() {
     float S;
     if (mode < 2)
         S = s.gate;
-    else if (state.grainParams.midiSlice.value >= 0.5f)
+    else if (knobs.recorderMidiSlice > 0.0f)
         S = notes.lowNoteGate;
     else
         S = proc.recMidiTrigger;

@@ -134,6 +134,38 @@ void TQUniClient::setParameter(int index, float v) {
     case 61:
         setOutputParameter(index, v);
         break;
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+    case 18:
+    case 19:
+    case 21:
+    case 85:
+    case 88:
+    case 290:
+    case 291:
+    case 301:
+    case 317:
+    case 318:
+    case 319:
+    case 320:
+    case 327:
+    case 328:
+    case 329:
+    case 330:
+        setMainKnobParameter(index, v);
+        break;
     case 64:
     case 65:
     case 66:

@@ -14,7 +14,7 @@ using rendertest::Render;
 namespace {
 
 enum Param { kDryWet = 0, kFxLevel = 1, kGrainPan = 2, kDensity = 4, kDMode = 5, kGrainSize = 6, kSpeed = 7,
-             kJitter = 9, kQuantSize = 17, kBufferSize = 67, kTrigMode = 229, kDWM = 289, kLVM = 292,
+             kJitter = 9, kAssign = 13, kQuantSize = 17, kBufferSize = 67, kTrigMode = 229, kDWM = 289, kLVM = 292,
              kInterpolation = 328, kWindow = 329 };
 
 void knobs(TQUniClient& e, float density, float dmode, float size, float speed, float jitter) {
@@ -24,6 +24,7 @@ void knobs(TQUniClient& e, float density, float dmode, float size, float speed, 
     e.setParameter(kSpeed, speed);
     e.setParameter(kJitter, jitter);
     e.setParameter(kQuantSize, 0.0f);
+    e.setParameter(kAssign, 0.5f);  // pan centre at 0
 }
 
 // Sets up a sounding cloud: host-sync recording of one beat, fast grains, wet only.
@@ -89,10 +90,12 @@ TEST(UniClientGrains, ForwardAndReversedGrainsReadTheirSequences) {
         amp.push_back(e.grains.amplitude[0]);
     }
     EXPECT_FLOAT_EQ(e.grains.lengthValue, 551.25f);
+    const float s0 = e.grains.start[0];
+    ASSERT_GE(s0, 64.0f);
     for (int k = 1; k <= 550; ++k)
-        ASSERT_EQ(pos[k - 1], (float)k) << k;
-    EXPECT_EQ(pos[551 - 1], 550.25f);
-    EXPECT_EQ(pos[600 - 1], 550.25f);
+        ASSERT_EQ(pos[k - 1], s0 + (float)k) << k;
+    EXPECT_EQ(pos[551 - 1], s0 + 550.25f);
+    EXPECT_EQ(pos[600 - 1], s0 + 550.25f);
     EXPECT_NEAR(amp[275 - 1], 2.0f * (275.0f / 550.25f), 1e-5f);
     EXPECT_EQ(amp[560], 0.0f);
 
@@ -106,9 +109,10 @@ TEST(UniClientGrains, ForwardAndReversedGrainsReadTheirSequences) {
         ramp.push_back(e.grains.amplitude[1]);
     }
     EXPECT_EQ(e.grains.reverse[1], 1.0f);
+    const float s1 = e.grains.start[1];
     for (int k = 1; k <= 550; ++k)
-        ASSERT_FLOAT_EQ(rev[k - 1], 550.25f - (float)k) << k;
-    EXPECT_EQ(rev[555], 0.0f);
+        ASSERT_FLOAT_EQ(rev[k - 1], s1 + (550.25f - (float)k)) << k;
+    EXPECT_EQ(rev[555], s1);
     // The same window, run backwards.
     EXPECT_NEAR(ramp[275 - 1], 2.0f * (275.0f / 550.25f), 1e-5f);
     EXPECT_NEAR(ramp[556], 0.0f, 1e-6f);

@@ -92,9 +92,12 @@ TEST(UniClientSetParameter, FrameAndSettingsCases) {
     for (int index : {230, 231, 281, 282, 287, 288, 294})
         e.setParameter(index, 0.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 7);
-    for (int index : {286, 293, 295, 296, 297, 298, 299, 324, 464})
+    for (int index : {286, 295, 296, 297, 298, 299, 324, 464})
         e.setParameter(index, 0.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 7);
+    // 293 sets the interpolation menu (328), which refreshes.
+    e.setParameter(293, 0.0f);
+    EXPECT_EQ(e.uniEditor->updateCount(), updates + 8);
 
     // A value that is not a number stores choice 0.
     e.setParameter(286, __builtin_nanf(""));

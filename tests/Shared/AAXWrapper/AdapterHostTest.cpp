@@ -198,8 +198,14 @@ TEST(AAXAdapterView, OpensTheEditorReportsItsSizeAndRebuildsParametersOnRequest)
   // Resizing without a view answers 0.
   EXPECT_EQ(callHost(*p, audioMasterSizeWindow, 10, 10), 0);
 
-  int native = 0;
+  // A session load with no view open: the rebuild waits for the first timer of a view.
   std::string error;
+  auto first = instance(kStereo);
+  set(*first, "30", 0.6);
+  ASSERT_TRUE(p->restoreChunk(kTQPE, save(*first), error)) << error;
+  EXPECT_NEAR(p->parameterList()[31].value, 0.0, 1e-6);
+
+  int native = 0;
   ASSERT_TRUE(p->openView(&native, error)) << error;
   EXPECT_EQ(pr.editorOpens, 1);
   EXPECT_EQ(pr.editorParent, &native);
@@ -212,13 +218,17 @@ TEST(AAXAdapterView, OpensTheEditorReportsItsSizeAndRebuildsParametersOnRequest)
   EXPECT_EQ(p->requestedViewSize().horz, 1001.0f);
   EXPECT_EQ(p->requestedViewSize().vert, 681.0f);
 
+  ASSERT_TRUE(p->timer(error)) << error;
+  EXPECT_EQ(pr.editorIdles, 1);
+  EXPECT_NEAR(p->parameterList()[31].value, 0.6, 1e-6);
+
   // A session load while the view is open: the next timer refreshes and rebuilds once.
   auto other = instance(kStereo);
   set(*other, "20", 0.9);
   ASSERT_TRUE(p->restoreChunk(kTQPE, save(*other), error)) << error;
   EXPECT_NEAR(p->parameterList()[21].value, 0.0, 1e-6) << "not rebuilt before the timer";
   ASSERT_TRUE(p->timer(error)) << error;
-  EXPECT_EQ(pr.editorIdles, 1);
+  EXPECT_EQ(pr.editorIdles, 2);
   EXPECT_NEAR(p->parameterList()[21].value, 0.9, 1e-6);
   EXPECT_EQ(p->parameterList().size(), 90u);
 

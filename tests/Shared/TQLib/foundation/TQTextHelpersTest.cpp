@@ -37,9 +37,10 @@ TEST(TextHelpers, CurrentMilliSecondFollowsTheCurrentClock) {
   EXPECT_EQ(getCurrentMilliSecond(), 1700000001300);
   platform::runloop::setClock(nullptr);
 
-  const int64_t before = static_cast<int64_t>(std::time(nullptr)) * 1000;
+  // time() reads a coarse clock that may trail the fine one by a tick: allow a second each side.
+  const int64_t before = static_cast<int64_t>(std::time(nullptr)) * 1000 - 1000;
   const int64_t now = getCurrentMilliSecond();
-  const int64_t after = static_cast<int64_t>(std::time(nullptr)) * 1000 + 1000;
+  const int64_t after = static_cast<int64_t>(std::time(nullptr)) * 1000 + 2000;
   EXPECT_GE(now, before);
   EXPECT_LT(now, after);
 }

@@ -1,0 +1,81 @@
+// The per-block grain stages: pitch (64 rates, per "Scale" mode, with jitter), start positions
+// (scan, base and 64 candidates) and the "Assign" routing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Plugin/TQUniClient.h"
+#include "foundation/TQLIB.h"
+
+namespace {
+
+VstIntPtr grainposHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
+
+char grainposHome[] = "/tmp/morvelin-grainpos-bench-XXXXXX";
+
+void removeGrainposHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(grainposHome, ignored);
+}
+
+std::unique_ptr<TQUniClient> makeGrainposEngine() {
+    static const bool made = [] {
+        if (!mkdtemp(grainposHome))
+            std::abort();
+        std::atexit(removeGrainposHome);
+        return true;
+    }();
+    (void)made;
+    const std::string home = grainposHome;
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
+    TQLIB::setApplicationName("Morvelin");
+    TQUniClient::seedOverride = 1;
+    auto engine = std::unique_ptr<TQUniClient>(new TQUniClient(grainposHost, 1, false));
+    engine->setSampleRate(48000.0f);
+    engine->setParameter(9, 1.0f);  // "Jitter"
+    return engine;
+}
+
+TQUniClient& engine() {
+    static std::unique_ptr<TQUniClient> e = makeGrainposEngine();
+    return *e;
+}
+
+void BM_GrainPitch(benchmark::State& state) {
+    TQUniClient& e = engine();
+    e.setParameter(317, (float)state.range(0));
+    for (auto _ : state) {
+        e.grainPitch();
+        benchmark::DoNotOptimize(e.grains.rate[63]);
+    }
+}
+BENCHMARK(BM_GrainPitch)->Arg(0)->Arg(3)->Arg(7);
+
+void BM_GrainPositions(benchmark::State& state) {
+    TQUniClient& e = engine();
+    e.setParameter(7, 1.0f);
+    e.setParameter(85, 0.0f);
+    e.setParameter(88, 0.0f);
+    e.setParameter(19, (float)state.range(0));
+    for (auto _ : state) {
+        e.grainPositions();
+        benchmark::DoNotOptimize(e.grains.startCandidate[63]);
+    }
+}
+BENCHMARK(BM_GrainPositions)->Arg(0)->Arg(1);
+
+void BM_GrainAssign(benchmark::State& state) {
+    TQUniClient& e = engine();
+    for (auto _ : state) {
+        e.grainAssign();
+        benchmark::DoNotOptimize(e.grains.panCentreTarget);
+    }
+}
+BENCHMARK(BM_GrainAssign);
+
+}  // namespace
