@@ -62,11 +62,12 @@ void TQUniClient::editorControl() {
     constexpr float lastIndex = (float)(kTQRecordLength - 1);
     for (int k = 0; k < N; ++k)
         f.envelopeValues[k] = envelope[(int)clampOrLow(f.envelopePositions[k], 0.0f, lastIndex)];
+    const float* display = f.windowArrays[std::clamp(knobs.windowDisplay, 0, TQEditorFeed::kWindowArrays - 1)];
     for (int n = 0; n < TQEditorFeed::kCurves; ++n) {
         const float lo = f.lowerBound[n];
         const float span = f.upperBound[n] - lo;
         for (int k = 0; k < N; ++k) {
-            const float v = f.windowDisplay ? std::clamp(f.windowDisplay[k], 0.0f, 1.0f) : 0.0f;
+            const float v = std::clamp(display[k], 0.0f, 1.0f);
             float a = lo + v * span;
             if (f.columnX[k] > 1.0f)
                 a = f.columnS[k];

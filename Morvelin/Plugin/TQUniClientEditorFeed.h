@@ -33,8 +33,9 @@ struct TQEditorFeed {
     float envelopePositions[kEnvelopePoints] = {};
     float envelopeValues[kEnvelopePoints] = {};
 
-    // Window view. The display array is chosen by the grain options; null reads as zeros.
-    const float* windowDisplay = nullptr;
+    // Window view: eight display arrays (kept at zero), one chosen by the hidden window menu.
+    static constexpr int kWindowArrays = 8;
+    float windowArrays[kWindowArrays][kEnvelopePoints] = {};
     float lowerBound[kCurves] = {}, upperBound[kCurves] = {};
     float columnX[kEnvelopePoints] = {};  // upper-limit column
     float columnY[kEnvelopePoints] = {};  // lower-limit column

@@ -104,19 +104,26 @@ TEST(UniClientEditorFeed, EnvelopeWindowCurvesAndMeters) {
     f.columnY[2] = -1.0f;
     f.columnQ[3] = 1.0f, f.columnQ[4] = 1.5f, f.columnQ[5] = 0.0f;
     f.columnF[0][3] = 5.0f, f.columnF[2][3] = 6.0f;
+    // The display array chosen by the window menu (3 at start) places a column between the bounds.
+    f.windowArrays[3][0] = 0.5f;
+    f.windowArrays[3][5] = 2.0f;
     e.editorControl();
     EXPECT_EQ(f.envelopeValues[0], 0.5f);
     EXPECT_EQ(f.envelopeValues[1], 0.125f);
     EXPECT_EQ(f.envelopeValues[2], 0.75f);
     EXPECT_EQ(f.envelopeValues[3], 0.125f);
     EXPECT_EQ(f.envelopeValues[4], 0.75f);
-    const float expect0[6] = {10.0f, 77.0f, 78.0f, 5.0f, 10.0f, 10.0f};
-    const float expect2[6] = {-3.0f, 77.0f, 78.0f, 6.0f, -3.0f, -3.0f};
+    const float expect0[6] = {30.0f, 77.0f, 78.0f, 5.0f, 10.0f, 50.0f};
+    const float expect2[6] = {0.0f, 77.0f, 78.0f, 6.0f, -3.0f, 3.0f};
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(f.curves[0][k], expect0[k]) << k;
         EXPECT_EQ(f.curves[2][k], expect2[k]) << k;
     }
     EXPECT_EQ(f.curves[1][332], 0.0f);
+    e.setParameter(327, 1.0f);  // a display array that stays zero
+    e.editorControl();
+    EXPECT_EQ(f.curves[0][0], 10.0f);
+    EXPECT_EQ(f.curves[0][5], 10.0f);
 
     // Meters: 0.8 shows 0.8 and falls to 0 in 676 ms; 2.0 shows 1.0.
     e.proc.wetL = 0.8f;
