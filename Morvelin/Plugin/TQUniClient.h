@@ -23,6 +23,9 @@
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientState.h"
+#include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQUniClientEnvLfo.h"
+#include "Plugin/TQUniClientSequencer.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQChunk.h"
@@ -354,6 +357,37 @@ public:
     VstMidiEvent ownMidiEvent{};
     TQMidiInbox midiInbox;
     TQProgramChangeWorker programWorker{ChangeProgramThread, this};
+
+    // ---- Modulation sources: clocks and dividers, envelope and LFO, step sequencers ----
+    TQClockState clocks;
+    TQEnvLfoState envLfo;
+    TQSequencerState sequencer;
+
+    // Parameters 70 to 72, 90 to 92, 245 to 247, 251, 252.
+    void setClockParameter(int index, float value);
+    // Parameters 46 to 49, 267, 314 to 316.
+    void setEnvLfoParameter(int index, float value);
+    // Request and gate switches 253 to 255, 257, 259, 269 to 272.
+    void setSequencerParameter(int index, float value);
+    // The lamps and value-row randomisation at the end of the control block; the sources
+    // themselves run in modulationControl, before the orbiter section and the matrix.
+    void modSourcesEndOfBlock();
+    // Transient interval bounds from the current tempo and rate.
+    void clockTempoChanged();
+    void transientMeter();
+    void modSeqClock();
+    void modSequencer();
+    void trigSeqClock();
+    void trigSequencer();
+    void envLfoControl();
+    void randomizeClock();
+    void hostClockDividers();
+    void envLfoLamps();
+    void valueRowRandomize();
+    void clockDisplayCells();
+    void runClockUnit(int unit, float x, float follow);
+    float envTriggerSource(int32_t index) const;
+    float lfoTriggerSource(int32_t index) const;
 
     // ---- Transient detector and modulation matrix ----
     TQDetectorState detector;
