@@ -22,6 +22,7 @@
 #include "Plugin/TQUniClientMatrix.h"
 #include "Plugin/TQUniClientMoon.h"
 #include "Plugin/TQUniClientOrbiter.h"
+#include "Plugin/TQUniClientEditorFeed.h"
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientDelay.h"
 #include "Plugin/TQUniClientRate.h"
@@ -471,6 +472,42 @@ public:
     void flightSelectionDrag(float value);
     void flightRandom();
     void applyMoonSpeed();
+
+    // ---- Preset navigation, preset re-save and the editor data feed ----
+    // Folder buffers of the navigation operations hold this many bytes.
+    static constexpr int kPresetDirSize = 512;
+    // Load the file after / before the layer's current preset in the layer's preset folder.
+    void nextPreset(unsigned layer);
+    void prevPreset(unsigned layer);
+    // Applies a random preset of a random bank that holds at least two.
+    void loadRandomPreset();
+    // Folder chooser for the layer's preset folder; out (kPresetDirSize bytes) gets the choice.
+    bool choosePresetDir(char* out, int layer);
+    // Copies the layer's preset folder setting into out (kPresetDirSize bytes).
+    void getPresetDir(char* out, int layer);
+    int getNumPresets();
+    void setProgramValue(int program);
+    void setPreset(float value, int layer);
+    // One in-memory snapshot of layer 0 and the name that belongs to it.
+    void saveProgramChunk();
+    void loadProgramChunk();
+    bool programChunkSaved = false;
+    // The random-preset generator: seeded once, on first use.
+    uint32_t presetRandomState = 0;
+    bool presetRandomSeeded = false;
+    // Re-saves every preset of the preset root in the current format / checks the layer-1 folder;
+    // the report is in the globals of TQUniClientResave.h.
+    void __TQChunk2TQChunk();
+    void __TQChunk2TQChunkLayer1();
+
+    TQEditorFeed feed;
+    // Level follower, sweep, level strip and marker rings; runs inside the recorder control.
+    void recorderDisplay();
+    // Parameter 326: value, a copy and its integer part.
+    void setEditorFeedParameter(int index, float value);
+    // The editor's pixel view takes the engine's pixel memory on its first draw; from then on the
+    // audio thread plots into it. The memory is the engine's and outlives every editor.
+    void attachPixelView();
 
 private:
     // Takes the engine lock for this caller alone and waits until the audio thread is outside a

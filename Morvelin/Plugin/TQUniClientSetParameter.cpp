@@ -234,6 +234,9 @@ void TQUniClient::setParameter(int index, float v) {
     case 244:
         setMoonParameter(index, v);
         break;
+    case 326:
+        setEditorFeedParameter(index, v);
+        break;
     default:
         // Feature cases keep their value until their handling is in place.
         r->value = v;

@@ -65,48 +65,48 @@ TEST(UniClientReverb, RoutingGainsAndTheAmountGlide) {
 }
 
 TEST(UniClientReverb, SendWithReverbAddBypassesTheChainAndResumesTails) {
-  for (int algorithm : {0, 1}) {
-    Render r(44100.0f);
-    TQUniClient& e = *r.engine;
-    e.setParameter(kAlgorithmMenu, (float)algorithm);
-    EXPECT_EQ(e.knobs.reverbAlgorithm, algorithm);
-    EXPECT_EQ(e.storedValue(kAlgorithm), (float)algorithm);
-    e.setParameter(kRevMode, 0.0f);
-    e.setParameter(kRVM, 1.0f);
-    e.grains.destinations[10] = 1.0f;
-    blocks(e, 20);
-    EXPECT_EQ(e.ramps.value[12], 0.0f);  // no return into the chain
+    for (int algorithm : {0, 1}) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(kAlgorithmMenu, (float)algorithm);
+        EXPECT_EQ(e.knobs.reverbAlgorithm, algorithm);
+        EXPECT_EQ(e.storedValue(kAlgorithm), (float)algorithm);
+        e.setParameter(kRevMode, 0.0f);
+        e.setParameter(kRVM, 1.0f);
+        e.grains.destinations[10] = 1.0f;
+        blocks(e, 20);
+        EXPECT_EQ(e.ramps.value[12], 0.0f);  // no return into the chain
 
-    // An impulse: the chain carries x only, the parallel pair carries the tail.
-    double tail = 0.0;
-    for (int i = 0; i < 44100; ++i) {
-        if (i % 32 == 0)
-            e.reverbControl();
-        e.ramps.advance();
-        const float x = i == 0 ? 1.0f : 0.0f;
-        float l = x, rr = x;
-        e.reverbAudio(l, rr);
-        ASSERT_EQ(l, x);
-        ASSERT_TRUE(std::isfinite(e.proc.reverbL));
-        tail += (double)e.proc.reverbL * e.proc.reverbL;
-    }
-    EXPECT_GT(tail, 1e-3);
+        // An impulse: the chain carries x only, the parallel pair carries the tail.
+        double tail = 0.0;
+        for (int i = 0; i < 44100; ++i) {
+            if (i % 32 == 0)
+                e.reverbControl();
+            e.ramps.advance();
+            const float x = i == 0 ? 1.0f : 0.0f;
+            float l = x, rr = x;
+            e.reverbAudio(l, rr);
+            ASSERT_EQ(l, x);
+            ASSERT_TRUE(std::isfinite(e.proc.reverbL));
+            tail += (double)e.proc.reverbL * e.proc.reverbL;
+        }
+        EXPECT_GT(tail, 1e-3);
 
-    // Deselecting and selecting again resumes the tail where it stood.
-    float before = 0.0f;
-    {
+        // Deselecting and selecting again resumes the tail where it stood.
+        float before = 0.0f;
+        {
+            float l = 0.0f, rr = 0.0f;
+            e.reverbAudio(l, rr);
+            before = e.proc.reverbL;
+        }
+        e.setParameter(kAlgorithmMenu, 2.0f);
+        blocks(e, 40);
+        e.setParameter(kAlgorithmMenu, (float)algorithm);
         float l = 0.0f, rr = 0.0f;
         e.reverbAudio(l, rr);
-        before = e.proc.reverbL;
+        EXPECT_NE(e.proc.reverbL, 0.0f);
+        EXPECT_LT(std::fabs(e.proc.reverbL), 10.0f * std::fabs(before) + 1e-3f);
     }
-    e.setParameter(kAlgorithmMenu, 2.0f);
-    blocks(e, 40);
-    e.setParameter(kAlgorithmMenu, (float)algorithm);
-    float l = 0.0f, rr = 0.0f;
-    e.reverbAudio(l, rr);
-    EXPECT_NE(e.proc.reverbL, 0.0f);
-    EXPECT_LT(std::fabs(e.proc.reverbL), 10.0f * std::fabs(before) + 1e-3f);
-  }
 }
 
 TEST(UniClientReverb, LinesFollowTheRate) {
