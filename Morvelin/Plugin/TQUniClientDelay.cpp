@@ -107,9 +107,11 @@ void TQUniClient::delayControl() {
     s.amount.advance();
     ramps.aim(TQEffectSlots::kDelayAmount, s.amount.current);
 
+    // A division of 0 beats (a "Del Rate" outside the table) makes the rate infinite: the phase
+    // then restarts instead of being wound down forever.
     s.phase += (32.0f / sysInfo.sampleRate) * rate.delayQuarterRatio;
-    while (s.phase > 1.0f)
-        s.phase -= 1.0f;
+    if (s.phase > 1.0f)
+        s.phase = std::isfinite(s.phase) ? s.phase - std::ceil(s.phase - 1.0f) : 0.0f;
     const float* table = s.mode == 3 ? getSineTable() : getTriTableRM();
     const float* step = s.mode == 3 ? getSineStep() : getTriStepRM();
     const float x = s.phase * 1024.0f;

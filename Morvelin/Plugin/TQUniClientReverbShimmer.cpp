@@ -131,7 +131,8 @@ void TQReverbShimmer::control(float controlStepsPerMs) {
         allpassDelay[j].aim(allpassGlide[j].current);
         const float L = mainGlide[j].current;
         base[k] = 0.001f * (L - 1.0f) * ratio;
-        phaseStep[k] = 1.0f / (rate * 0.00066f * (L - 1.0f) * ratio);
+        // A length still gliding up from 0 passes 1 sample, where the cycle would be 0 long.
+        phaseStep[k] = L != 1.0f ? 1.0f / (rate * 0.00066f * (L - 1.0f) * ratio) : 0.0f;
         windowGlide[k].setTarget(3.0f * 0.00066f * (L - 1.0f) * ratio, 22.0f * controlStepsPerMs);
         windowGlide[k].advance();
         window[k].aim(windowGlide[k].current);

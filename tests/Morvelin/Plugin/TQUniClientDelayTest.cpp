@@ -53,6 +53,8 @@ TEST(UniClientDelay, DivisionsModesAndEchoTimes) {
     e.setParameter(kDelRate, 2.0f);  // past the table: 0 beats, T at its floor of 64 samples
     EXPECT_EQ(e.rate.delayBeats, 0.0f);
     EXPECT_EQ(e.rate.delayLengthClamped, 64.0f);
+    e.delayControl();  // the modulation phase of an endless rate restarts
+    EXPECT_EQ(e.delayFx.phase, 0.0f);
 
     // Mode 1 at 1/8 beat: the left echo after T, the right one after 0.75 T + 1.
     e.grains.destinations[11] = 1.0f;
