@@ -208,26 +208,17 @@ TQUniClient::~TQUniClient() {
 }
 
 void TQUniClient::assignWaveTables() {
-    waveTables[0] = getSineTable();
-    waveTables[1] = getSawTable();
-    waveTables[2] = getSquareTable();
-    waveTables[3] = getTriTable();
-    waveTables[4] = getSineTableRM();
-    waveTables[5] = getSawTableRM();
-    waveTables[6] = getSquareTableRM();
-    waveTables[7] = getTriTableRM();
-    waveTables[8] = getSquareAliasTable();
-    waveTables[9] = getSineStep();
-    waveTables[10] = getSawStep();
-    waveTables[11] = getSquareStep();
-    waveTables[12] = getTriStep();
-    waveTables[13] = getSineStepRM();
-    waveTables[14] = getSawStepRM();
-    waveTables[15] = getSquareStepRM();
-    waveTables[16] = getTriStepRM();
-    waveTables[17] = getSawAliasTable();
-    waveIntegrals[0] = getWaveIntegral(eSaw);
-    waveIntegrals[1] = getWaveIntegral(eSine);
+    // Cycles, then their difference tables, each in the order sine, saw, square, triangle, ideal
+    // saw, ideal square, ideal triangle, smoothed square, smoothed saw.
+    const float* const cycles[18] = {
+        getSineTable(),    getSawTable(),         getSquareTable(),      getTriTable(),   getSawTableRM(),
+        getSquareTableRM(), getTriTableRM(),      getSquareAliasTable(), getSawAliasTable(),
+        getSineStep(),     getSawStep(),          getSquareStep(),       getTriStep(),    getSawStepRM(),
+        getSquareStepRM(), getTriStepRM(),        getSquareAliasStep(),  getSawAliasStep()};
+    for (int i = 0; i < 18; ++i)
+        waveTables[i] = cycles[i];
+    waveIntegrals[0] = getWaveIntegral(eSine);
+    waveIntegrals[1] = getWaveIntegral(eSaw);
     waveIntegrals[2] = getWaveIntegral(eSquare);
     waveIntegrals[3] = getWaveIntegral(eTri);
     waveConstants[0] = 0.5f;

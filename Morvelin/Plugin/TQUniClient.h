@@ -23,6 +23,9 @@
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientState.h"
+#include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQUniClientEnvLfo.h"
+#include "Plugin/TQUniClientSequencer.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQChunk.h"
@@ -355,6 +358,37 @@ public:
     TQMidiInbox midiInbox;
     TQProgramChangeWorker programWorker{ChangeProgramThread, this};
 
+    // ---- Modulation sources: clocks and dividers, envelope and LFO, step sequencers ----
+    TQClockState clocks;
+    TQEnvLfoState envLfo;
+    TQSequencerState sequencer;
+
+    // Parameters 70 to 72, 90 to 92, 245 to 247, 251, 252.
+    void setClockParameter(int index, float value);
+    // Parameters 46 to 49, 267, 314 to 316.
+    void setEnvLfoParameter(int index, float value);
+    // Request and gate switches 253 to 255, 257, 259, 269 to 272.
+    void setSequencerParameter(int index, float value);
+    // The lamps and value-row randomisation at the end of the control block; the sources
+    // themselves run in modulationControl, before the orbiter section and the matrix.
+    void modSourcesEndOfBlock();
+    // Transient interval bounds from the current tempo and rate.
+    void clockTempoChanged();
+    void transientMeter();
+    void modSeqClock();
+    void modSequencer();
+    void trigSeqClock();
+    void trigSequencer();
+    void envLfoControl();
+    void randomizeClock();
+    void hostClockDividers();
+    void envLfoLamps();
+    void valueRowRandomize();
+    void clockDisplayCells();
+    void runClockUnit(int unit, float x, float follow);
+    float envTriggerSource(int32_t index) const;
+    float lfoTriggerSource(int32_t index) const;
+
     // ---- Transient detector and modulation matrix ----
     TQDetectorState detector;
     TQMatrixState matrix;
@@ -380,12 +414,14 @@ public:
     void setModPanelCommand(int index, float value);
     // 283 undo, 284 redo, 285 settings panel.
     void setHeaderCommand(int index, float value);
-    // Tags 508 to 520: the fields the editor copied into commands.mouse come with them.
+    // Tags 508 to 520, with the fields the editor copied into their cells.
     void setMouseCommand(int index, float value);
     // Mouse edits, from the copied fields.
     void triggerGridEdit(float left, float x, float y);
-    void valueRowEdit(float left, float x, float y, float control, float& editActive, float& editStep,
-                      float& editValue);
+    // The value edit itself is written by the sequencer's control block.
+    void valueRowEdit(float left, float x, float y, float control);
+    // The cells the editor copies a mouse area's fields into: tags 508 to 520.
+    TQMouseAreaCells& mouseCellsFor(int tag);
     void lengthRowEdit(float left, float x, float y);
     void clockDisplayEdit(float left, float y);
     void assignGridEdit(float left, float right, float x, float y);
@@ -408,6 +444,36 @@ public:
     // {v, trunc(min(2v + bias, 1)) as float and int}.
     static void commandSwitch(TQParamRecord& r, float v, float bias = 0.0f);
     void commandRedraw();
+
+    // ---- Host-facing operations: names, displays, properties, pins, identity ----
+    // Every text goes into the caller's buffer bounded by the record's text size for that field.
+    static constexpr int kVendorVersion = 1060;
+    static constexpr size_t kParamTextSize = kVstMaxLabelLen;
+    void hostUndo() override;
+    void hostRedo() override;
+    void openAbout() override;
+    void openHelp() override;
+    void checkForUpdates() override;
+    bool grabsAllKeys() override;
+    bool getVisibleKeyMaskBit(int bit) override;
+    void setParameterAutomated(int index, float value) override;
+    void getParameterLabel(int index, char* text) override;
+    void getParameterDisplay(int index, char* text) override;
+    void getParameterName(int index, char* text) override;
+    bool getParameterProperties(int index, VstParameterProperties* properties) override;
+    bool beginEdit(int index) override;
+    bool endEdit(int index) override;
+    bool getInputProperties(int index, VstPinProperties* properties) override;
+    bool getOutputProperties(int index, VstPinProperties* properties) override;
+    bool getEffectName(char* text) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int getVendorVersion() override;
+    VstIntPtr vendorSpecific(int index, VstIntPtr value, void* ptr, float opt) override;
+    int canDo(const char* text) override;
+    bool isButton(unsigned int index);
+    void getParameterDisplayByValue(int index, float value, char* text);
+    int fxIdle();
 
 private:
     // Takes the engine lock for this caller alone and waits until the audio thread is outside a

@@ -40,10 +40,11 @@ void TQUniClient::setSequencerCommand(int index, float v) {
     switch (index) {
     case 256:
         if (c.trigRandEdge.rise(b))
-            for (int i = 0; i < 16; ++i)
-                c.trigRandPattern[i] = drawRandom() > 0.0f ? 1.0f : 0.0f;
+            for (float& d : sequencer.randomDraw)
+                d = drawRandom();
         if (b > 0.0f)
-            std::copy(c.trigRandPattern, c.trigRandPattern + 16, seq.seq42.data);
+            for (int i = 0; i < 16; ++i)
+                seq.seq42.data[i] = sequencer.randomDraw[i] > 0.0f ? 1.0f : 0.0f;
         return;
     case 258:
     case 273: {
@@ -125,8 +126,10 @@ float endDragStep(float ePress, float c, float cPress) {
 
 }  // namespace
 
-void TQUniClient::valueRowEdit(float left, float x, float y, float control, float& editActive,
-                               float& editStep, float& editValue) {
+void TQUniClient::valueRowEdit(float left, float x, float y, float control) {
+    float& editActive = sequencer.editActive;
+    float& editStep = sequencer.editStep;
+    float& editValue = sequencer.editValue;
     TQCommandState::RowDrag& d = commands.valueRow;
     TQSequencersBlock& seq = state.sequencers;
     const float c = 16.909092f * x;

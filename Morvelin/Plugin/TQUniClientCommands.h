@@ -5,6 +5,8 @@
 // header buttons. The rows and lists the commands edit live in the state blocks.
 #include <cstdint>
 
+#include "Plugin/TQUniClientSequencer.h"
+
 // An edge: a value that differs from the one seen at the previous call and is above 0.
 struct TQEdge {
     float last = 0.0f;
@@ -15,21 +17,12 @@ struct TQEdge {
     }
 };
 
-// Fields of a mouse area or button that the editor copies into the engine before it sends the
-// area's tag.
-struct TQCommandMouse {
-    float left = 0.0f, right = 0.0f, x = 0.0f, y = 0.0f, control = 0.0f, inside = 0.0f;
-};
-
 struct TQCommandState {
-    // Tags 508 to 520.
-    static constexpr int kFirstMouseTag = 508;
-    TQCommandMouse mouse[13];
-    TQCommandMouse& mouseFor(int tag) { return mouse[tag - kFirstMouseTag]; }
+    // The button cell of tag 520 (the sequencer state holds those of 508 to 519).
+    TQMouseAreaCells cells520;
 
-    // 256: the trigger pattern drawn at the press.
+    // 256: the press memory of the trigger pattern (the draw is the sequencer's).
     TQEdge trigRandEdge;
-    float trigRandPattern[16] = {};
     // 258 and 273: one toggle of the transient-follow switch per press.
     TQEdge followEdge[2];
     float followTarget[2] = {};
@@ -50,7 +43,6 @@ struct TQCommandState {
         float editStep = 0.0f;
     };
     RowDrag valueRow, lengthRow;
-    float valueEditActive = 0.0f;  // 515's edit active, for the cursor
     float stepCursorX = 0.0f;      // x of the editor's step cursor
     // 519: the clock display drag.
     float reportedClock = -1.0f;

@@ -30,9 +30,15 @@ void TQUniClient::setHeaderCommand(int index, float v) {
     }
 }
 
+TQMouseAreaCells& TQUniClient::mouseCellsFor(int tag) {
+    if (tag >= 508 && tag <= 519)
+        return sequencer.mouseAreas[tag - 508];
+    return commands.cells520;
+}
+
 void TQUniClient::setMouseCommand(int index, float v) {
     TQParamRecord& r = *recordFor(index);
-    const TQCommandMouse& m = commands.mouseFor(index);
+    const TQMouseAreaCells& m = mouseCellsFor(index);
     switch (index) {
     case 508:
         r.value = v;
@@ -55,6 +61,10 @@ void TQUniClient::setMouseCommand(int index, float v) {
     case 514:
         r.value = v;
         triggerGridEdit(m.left, m.x, m.y);
+        break;
+    case 515:
+        r.value = v;
+        valueRowEdit(m.left, m.x, m.y, m.control);
         break;
     case 517:
         panelDrag(v, m.left, m.y);

@@ -255,6 +255,7 @@ void TQUniClient::controlBlock() {
     outputGainRamps();
     editorControl();
     matrixLamps();
+    modSourcesEndOfBlock();
 }
 
 void TQUniClient::advanceMidiQueue() { processMidiQueue(); }

@@ -6,8 +6,6 @@
 #include "Plugin/TQUniClient.h"
 
 
-void TQUniClient::modulationControl() {}
-
 void TQUniClient::orbiterControl() {}
 
 void TQUniClient::effectControl() { mix.reverbAddTarget = 0.0f; }

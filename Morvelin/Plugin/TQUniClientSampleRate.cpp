@@ -205,6 +205,7 @@ void TQUniClient::computeTempoValues() {
         d.tenthSecondSamples = tenth;
         d.tenthSecondCounter = 0;
     }
+    clockTempoChanged();
 }
 
 void TQUniClient::applyCalcInit() {

@@ -134,6 +134,16 @@ void TQUniClient::setParameter(int index, float v) {
     case 61:
         setOutputParameter(index, v);
         break;
+    case 70: case 71: case 72: case 90: case 91: case 92:
+    case 245: case 246: case 247: case 251: case 252:
+        setClockParameter(index, v);
+        break;
+    case 46: case 47: case 48: case 49: case 267: case 314: case 315: case 316:
+        setEnvLfoParameter(index, v);
+        break;
+    case 253: case 254: case 255: case 257: case 259: case 269: case 270: case 271: case 272:
+        setSequencerParameter(index, v);
+        break;
     case 2:
     case 4:
     case 5:
@@ -194,7 +204,7 @@ void TQUniClient::setParameter(int index, float v) {
     case 283: case 284: case 285:
         setHeaderCommand(index, v);
         break;
-    case 508: case 509: case 510: case 511: case 512: case 513: case 514: case 516: case 517:
+    case 508: case 509: case 510: case 511: case 512: case 513: case 514: case 515: case 516: case 517:
     case 518: case 519: case 520:
         setMouseCommand(index, v);
         break;

@@ -127,7 +127,7 @@ TEST(TQUniClientCommands, SequencerMouseEdits) {
     TQUniClient& e = *r.engine;
     TQSequencersBlock& seq = e.state.sequencers;
     auto mouse = [&](int tag, float left, float x, float y) {
-        TQCommandMouse& m = e.commands.mouseFor(tag);
+        TQMouseAreaCells& m = e.mouseCellsFor(tag);
         m.left = left;
         m.x = x;
         m.y = y;
@@ -150,34 +150,42 @@ TEST(TQUniClientCommands, SequencerMouseEdits) {
 
     // Value row: a press right of the last step drags the end, and never below 1.
     seq.endbar77.data[0] = 7.0f;
-    float active = 0, step = 0, value = 0;
-    e.valueRowEdit(1, 0.9f, 0.5f, 0, active, step, value);  // c = 15.2 > 7
-    e.valueRowEdit(1, 0.7f, 0.5f, 0, active, step, value);  // 7 + 11.8 - 15.2 = 3.6 -> 3
+    const float& active = e.sequencer.editActive;
+    const float& step = e.sequencer.editStep;
+    const float& value = e.sequencer.editValue;
+    auto valueRow = [&](float left, float x, float y, float control) {
+        e.mouseCellsFor(515).control = control;
+        mouse(515, left, x, y);
+    };
+    valueRow(1, 0.9f, 0.5f, 0);  // c = 15.2 > 7
+    valueRow(1, 0.7f, 0.5f, 0);  // 7 + 11.8 - 15.2 = 3.6 -> 3
     EXPECT_EQ(seq.endbar77.data[0], 3.0f);
-    e.valueRowEdit(1, -2.0f, 0.5f, 0, active, step, value);
+    valueRow(1, -2.0f, 0.5f, 0);
     EXPECT_EQ(seq.endbar77.data[0], 1.0f);
-    e.valueRowEdit(0, -2.0f, 0.5f, 0, active, step, value);
+    valueRow(0, -2.0f, 0.5f, 0);
     EXPECT_EQ(seq.endbar77.data[0], 1.0f);
     EXPECT_EQ(active, 0.0f);
 
     // A press on a step edits values; with control held the offset is ten times smaller.
     seq.endbar77.data[0] = 15.0f;
     seq.seq49.data[2] = 0.5f;
-    e.valueRowEdit(1, 0.15f, 0.5f, 0, active, step, value);  // step trunc(2.535) = 2
+    valueRow(1, 0.15f, 0.5f, 0);  // step trunc(2.535) = 2
     EXPECT_EQ(active, 1.0f);
     EXPECT_EQ(step, 2.0f);
-    e.valueRowEdit(1, 0.15f, 0.3f, 0, active, step, value);
+    valueRow(1, 0.15f, 0.3f, 0);
     EXPECT_NEAR(value, 0.7f, 1e-6);
     EXPECT_NEAR(seq.memory73.data[0], 0.2f, 1e-6);
     EXPECT_EQ(e.commands.stepCursorX, 176.0f);
-    e.valueRowEdit(1, 0.2f, -5.0f, 0, active, step, value);  // offset clamped to 1
+    r.run(32);  // the control block writes the edit value
+    EXPECT_NEAR(seq.seq49.data[2], 0.7f, 1e-6);
+    valueRow(1, 0.2f, -5.0f, 0);  // offset clamped to 1
     EXPECT_EQ(value, 1.0f);
     EXPECT_EQ(step, 3.0f);
-    e.valueRowEdit(0, 0.2f, -5.0f, 0, active, step, value);
-    e.valueRowEdit(1, 0.15f, 0.5f, 1, active, step, value);
-    e.valueRowEdit(1, 0.15f, 0.3f, 1, active, step, value);
-    EXPECT_NEAR(value, 0.52f, 1e-6);
-    e.valueRowEdit(0, 0.15f, 0.3f, 1, active, step, value);
+    valueRow(0, 0.2f, -5.0f, 0);
+    valueRow(1, 0.15f, 0.5f, 1);
+    valueRow(1, 0.15f, 0.3f, 1);
+    EXPECT_NEAR(value, 0.72f, 1e-6);  // from the 0.7 written above
+    valueRow(0, 0.15f, 0.3f, 1);
 
     // Length row: the step of the press is kept while the mouse moves; the command writes it.
     seq.endbar81.data[0] = 15.0f;
@@ -242,7 +250,7 @@ TEST(TQUniClientCommands, ModulationPanelCommands) {
 
     // Clock buttons select 1..3; pressing the selected clock again deselects it.
     auto clockButton = [&](int tag, float left) {
-        e.commands.mouseFor(tag).left = left;
+        e.mouseCellsFor(tag).left = left;
         e.setParameter(tag, 0.0f);
     };
     float& selected = e.state.modMatrix.assign.data[0];
@@ -258,7 +266,7 @@ TEST(TQUniClientCommands, ModulationPanelCommands) {
 
     // Assignment grid: column edges and rows; a click toggles, a drag paints, right clears.
     auto grid = [&](float left, float right, float xPixels, float y) {
-        TQCommandMouse& m = e.commands.mouseFor(508);
+        TQMouseAreaCells& m = e.mouseCellsFor(508);
         m.left = left;
         m.right = right;
         m.x = xPixels / 1476.0f;
@@ -420,7 +428,7 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
 
     // 513 and 520 toggle their cells per press; 509 closes the one of 513.
     auto button = [&](int tag, float left) {
-        e.commands.mouseFor(tag).left = left;
+        e.mouseCellsFor(tag).left = left;
         e.setParameter(tag, left);
     };
     button(513, 1);
@@ -437,7 +445,7 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
 
     // The panel drag stops at x = -168 and keeps that position after release.
     auto drag = [&](float left, float x, float y) {
-        TQCommandMouse& m = e.commands.mouseFor(517);
+        TQMouseAreaCells& m = e.mouseCellsFor(517);
         m.left = left;
         m.y = y;
         e.setParameter(517, x);

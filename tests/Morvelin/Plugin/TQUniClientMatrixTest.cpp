@@ -46,6 +46,17 @@ struct SeedProbe {
     uint32_t seed = 0;
 };
 
+// One control block of the matrix step alone (with its lamps), announced to the block observer
+// like a full block: the source cells the tests set stay as set, where a full block would have
+// the modulation sources write them first.
+void matrixBlock(Render& r) {
+    TQUniClient& e = *r.engine;
+    if (e.proc.controlObserver)
+        e.proc.controlObserver(e.proc.observerUser, 0);
+    e.matrixControl();
+    e.matrixLamps();
+}
+
 void setKnobs(TQUniClient& e) {
     for (int i = 0; i < 12; ++i)
         e.setParameter(4 + i, kKnobs[i]);
@@ -72,7 +83,7 @@ TEST(UniClientMatrix, DestinationsAreKnobsPlusSlotOutputsWithRingFrames) {
         m.harvester[j] = 0.7f;
     }
     m.envelopeOutput = m.lfoOutput = m.modSequencerOutput = 1.0f;
-    r.run(32);
+    matrixBlock(r);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(e.destinations()[i], kKnobs[i]) << i;
         EXPECT_EQ(e.grains.destinations[i], kKnobs[i]) << i;
@@ -88,7 +99,7 @@ TEST(UniClientMatrix, DestinationsAreKnobsPlusSlotOutputsWithRingFrames) {
     // Slot 7 ("Mod Time") on "Random Bipolar" at amount 0.75: 0.05 + 0.5 x (-0.2).
     setSlot(e, 7, 1, 1.0f, 0.75f);
     m.randomValues[7] = -0.2f;
-    r.run(32);
+    matrixBlock(r);
     EXPECT_EQ(e.destinations()[3], 1.0f);
     EXPECT_EQ(m.ringUpper[3], 128.0f * 114.0f);
     EXPECT_EQ(m.ringLower[3], 115.0f * 114.0f);
@@ -106,7 +117,7 @@ TEST(UniClientMatrix, DestinationsAreKnobsPlusSlotOutputsWithRingFrames) {
     e.setParameter(22 + 4, 1.0f);
     e.setParameter(34 + 4, 1.0f);
     m.randomValues[4] = -0.25f;
-    r.run(32);
+    matrixBlock(r);
     EXPECT_FLOAT_EQ(e.destinations()[4], 0.75f);
 }
 
@@ -117,7 +128,7 @@ TEST(UniClientMatrix, SwitchedOffSlotsContributeOnlyThroughARandomOn) {
     setKnobs(e);
     setSlot(e, 0, 3, 0.0f, 1.0f);  // "LFO", switched off, full amount
     m.lfoOutput = 0.3f;
-    r.run(32);
+    matrixBlock(r);
     EXPECT_FLOAT_EQ(e.destinations()[0], 0.1f);
 
     // Assigned to clock 1: a rising pulse draws once; a positive number turns the slot on from
@@ -127,21 +138,21 @@ TEST(UniClientMatrix, SwitchedOffSlotsContributeOnlyThroughARandomOn) {
     onList[0] = 1.0f;
     e.sysInfo.randomSeed = 1;  // first draw 16807 / 2^31 > 0
     m.clockPulses[0] = 1.0f;
-    r.run(32);
+    matrixBlock(r);
     EXPECT_EQ(probe.seed, 1u);
     EXPECT_FLOAT_EQ(m.lastRandom[0][0], 16807.0f / 2147483648.0f);
     EXPECT_EQ(m.randomOn[0], 1.0f);
     EXPECT_FLOAT_EQ(e.destinations()[0], 0.1f);  // still the value before the draw
-    r.run(32);
+    matrixBlock(r);
     EXPECT_FLOAT_EQ(e.destinations()[0], 0.4f);
     // The falling pulse draws again but keeps the choice.
     m.clockPulses[0] = 0.0f;
-    r.run(32);
+    matrixBlock(r);
     EXPECT_FLOAT_EQ(m.lastRandom[0][0], (float)probe.draw());
     EXPECT_EQ(m.randomOn[0], 1.0f);
     // A list entry of 0 gives the slot its own (off) switch back; the random state stays.
     onList[0] = 0.0f;
-    r.run(32);
+    matrixBlock(r);
     EXPECT_FLOAT_EQ(e.destinations()[0], 0.1f);
     EXPECT_EQ(m.randomOn[0], 1.0f);
 
@@ -149,7 +160,7 @@ TEST(UniClientMatrix, SwitchedOffSlotsContributeOnlyThroughARandomOn) {
     e.setParameter(22, 1.0f);
     e.state.modMatrix.modassign2.data[0] = 2.0f;
     m.clockPulses[1] = 1.0f;
-    r.run(32);
+    matrixBlock(r);
     const float drawn = (float)std::fabs(probe.draw());
     EXPECT_FLOAT_EQ(m.randomAmount[0], drawn);
     EXPECT_FLOAT_EQ(m.bipolarAmount[0], 2.0f * drawn - 1.0f);
@@ -181,7 +192,7 @@ TEST(UniClientMatrix, WarpCrossfadesAndHarvesterModeSelectsTheHarvester) {
         e.setParameter(16, c.warp);
         e.setParameter(3, c.mix);
         e.harvesterMode = c.page;
-        r.run(32);
+        matrixBlock(r);
         for (int j = 0; j < 12; ++j) {
             const float M = c.harvesterOnly ? m.harvester[j] : 0.2f;
             EXPECT_FLOAT_EQ(e.destinations()[j], std::min(kKnobs[j] + M, 1.0f)) << j << " warp " << c.warp;
@@ -194,7 +205,7 @@ TEST(UniClientMatrix, WarpCrossfadesAndHarvesterModeSelectsTheHarvester) {
     EXPECT_EQ(e.state.recorder.page.data[0], 1.0f);
     e.setParameter(16, 1.0f);
     e.setParameter(3, 0.25f);
-    r.run(32);
+    matrixBlock(r);
     EXPECT_FLOAT_EQ(m.crossfaded[5], 0.2f + (0.06f - 0.2f) * 0.25f);
     EXPECT_EQ(m.warpOffset, -96.0f);
     EXPECT_EQ(e.state.modMatrix.warpMover.visibility, 1.0f);
@@ -209,7 +220,7 @@ TEST(UniClientMatrix, HarvesterSourceOfSlotJReadsMoonJ) {
         setSlot(e, j, 5, 1.0f, 1.0f);
         e.matrix.harvester[j] = 0.001f * (float)(j + 1);
     }
-    r.run(32);
+    matrixBlock(r);
     for (int j = 0; j < 12; ++j)
         EXPECT_FLOAT_EQ(e.destinations()[j], std::min(kKnobs[j] + 0.001f * (float)(j + 1), 1.0f)) << j;
 }
@@ -227,12 +238,12 @@ TEST(UniClientMatrix, RandomSourcePicksFollowTheSharedGenerator) {
     std::array<int, 7> counts{};
     for (int t = 0; t < ticks; ++t) {
         m.clockPulses[1] = 1.0f;
-        r.run(32);
+        matrixBlock(r);
         const int expected = (int)std::trunc(std::fabs((float)probe.draw()) * 6.0f + 0.74f);
         ASSERT_EQ(m.randomSource[2], (float)expected) << t;
         ++counts[(size_t)expected];
         m.clockPulses[1] = 0.0f;
-        r.run(32);
+        matrixBlock(r);
         ASSERT_EQ(m.lastRandom[2][2], (float)probe.draw()) << t;  // the fall draws too
         ASSERT_EQ(m.randomSource[2], (float)expected) << t;
     }
@@ -251,7 +262,7 @@ TEST(UniClientMatrix, RandomSourcePicksFollowTheSharedGenerator) {
     e.setParameter(34 + 2, 1.0f);
     m.randomSource[2] = 3.0f;  // "LFO"
     m.clockPulses[2] = 1.0f;   // slot 9 now draws; slot 2 keeps its pick
-    r.run(32);
+    matrixBlock(r);
     EXPECT_FLOAT_EQ(e.destinations()[2], 0.8f);
     EXPECT_NE(m.lastRandom[2][9], 0.0f);
 }
@@ -288,7 +299,7 @@ TEST(UniClientMatrix, ClearCommandsAndDamagedIndexes) {
     e.state.modMatrix.assign.data[0] = 12.0f;
     m.clockPulses[2] = 1.0f;
     e.sysInfo.randomSeed = 1;
-    r.run(32);
+    matrixBlock(r);
     EXPECT_FLOAT_EQ(e.destinations()[0], 0.35f);
     EXPECT_NE(m.lastRandom[2][1], 0.0f);
     EXPECT_EQ(m.lastRandom[2][2], 0.0f);
@@ -300,13 +311,13 @@ TEST(UniClientMatrix, ClockSelectionLampFallsBackToClockOne) {
     TQUniClient& e = *r.engine;
     float& selected = e.state.modMatrix.assign.data[0];
     selected = 2.0f;
-    r.run(32);
+    matrixBlock(r);
     EXPECT_EQ(std::vector<float>(e.matrix.lamps, e.matrix.lamps + 4), std::vector<float>({0, 0, 1, 0}));
     selected = 0.0f;  // the deselect
-    r.run(32);
+    matrixBlock(r);
     EXPECT_EQ(std::vector<float>(e.matrix.lamps, e.matrix.lamps + 4), std::vector<float>({1, 0, 0, 0}));
     EXPECT_EQ(selected, 1.0f);
-    r.run(32);
+    matrixBlock(r);
     EXPECT_EQ(std::vector<float>(e.matrix.lamps, e.matrix.lamps + 4), std::vector<float>({0, 1, 0, 0}));
 }
 
@@ -320,7 +331,7 @@ TEST(UniClientMatrix, DrawOrderIsSourcesThenOnOffThenAmountsSlotBySlot) {
     for (float* list : lists)
         list[0] = list[1] = 1.0f;
     m.clockPulses[0] = 1.0f;
-    r.run(32);
+    matrixBlock(r);
     // List index: 0 on/off, 1 amount, 2 source.
     const int order[6][2] = {{2, 0}, {2, 1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
     for (int n = 0; n < 6; ++n)

@@ -1,0 +1,165 @@
+// Clock units, the transient interval meter, the randomize clock and the host clock dividers.
+#include "Plugin/TQUniClientClocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Plugin/TQUniClient.h"
+
+float tqClockValue(float v) {
+    const int32_t k = tqTruncInt(v * 11.0f + 0.5f);
+    return (k >= 0 && k < TQClockState::kTableSize) ? TQClockState::kClockValues[k] : 0.0f;
+}
+
+namespace {
+
+void fillDisplay(TQClockDisplay& d, float v) {
+    d.value = v;
+    d.scaled = 11.0f * v;
+    d.rounded = d.scaled + 0.5f;
+    d.index = (float)tqTruncInt(d.rounded);
+    d.clockValue = tqClockValue(v);
+}
+
+// A whole step starts a 50 ms pulse; a floor of 0 only lets a running pulse count down.
+void stepPulse(TQClockUnit& u, float position, float blocksPerMs) {
+    const float floor = std::trunc(position);
+    if (floor != u.lastFloor) {
+        u.lastFloor = floor;
+        if (tqTruncInt(position) != 0) {
+            u.pulse = 1.0f;
+            u.timer = 1.0f;
+            u.timerStep = 1.0f / (blocksPerMs * 50.0f + 1e-18f);
+        } else {
+            u.timer -= u.timerStep;
+            u.pulse = 1.0f;
+            if (u.timer < 0.0f)
+                u.pulse = 0.0f;
+        }
+    } else if (u.timer > 0.0f) {
+        u.timer -= u.timerStep;
+        if (u.timer < 0.0f)
+            u.pulse = 0.0f;
+    }
+}
+
+}  // namespace
+
+void TQUniClient::runClockUnit(int unit, float x, float follow) {
+    TQClockUnit& u = clocks.units[unit];
+    u.x = x;
+    u.follow = follow;
+    const float increment = x > 1.0f ? x / clocks.transientInterval : rec.transientPulse;
+    u.accumulator += increment;
+    const float playing = sysInfo.transportRunning;
+    if (playing != u.lastPlaying && playing > 0.0f)
+        u.accumulator = 0.0f;
+    u.lastPlaying = playing;
+    u.position = follow == 0.0f ? x * sysInfo.songPosition : u.accumulator;
+    stepPulse(u, u.position, sysInfo.controlStepsPerMs);
+}
+
+void TQUniClient::setClockParameter(int index, float v) {
+    TQParamRecord* r = recordFor(index);
+    switch (index) {
+    case 70:
+    case 90:
+    case 91:
+    case 92: {
+        TQClockDisplay& d = clocks.displays[index == 70 ? 0 : index - 88];
+        fillDisplay(d, v);
+        r->value = v;
+        r->stepped = d.clockValue;
+        r->step = tqTruncInt(d.index);
+        break;
+    }
+    case 71: {
+        r->value = v;
+        // Only the held knob moves the clock; host automation and presets move the display.
+        if (clocks.modSeqTouch > 0.0f)
+            state.sequencers.sclock.data[0] = v;
+        TQClockDisplay& d = clocks.displays[1];
+        fillDisplay(d, v);
+        r->stepped = d.clockValue;
+        r->step = tqTruncInt(d.index);
+        break;
+    }
+    case 72:
+        r->value = v;
+        break;
+    case 251:
+    case 252:
+    case 245:
+    case 246:
+    case 247: {
+        r->value = v;
+        r->stepped = tqSwitchOf(v);
+        r->step = (int32_t)r->stepped;
+        const int slot = index == 251 ? 0 : index == 252 ? 1 : index - 243;
+        clocks.followOffsets[slot] = 50.0f * r->stepped;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TQUniClient::clockTempoChanged() {
+    TQClockState& c = clocks;
+    c.quarterBeat = 0.25f * sysInfo.samplesPerControl;
+    c.fourBeats = 4.0f * sysInfo.samplesPerControl;
+    c.transientInterval = c.meterRaw > c.fourBeats ? c.fourBeats : std::max(c.meterRaw, c.quarterBeat);
+}
+
+void TQUniClient::transientMeter() {
+    TQClockState& c = clocks;
+    const float t = rec.transientPulse;
+    c.meterCounter += 1.0f;
+    if (t != c.meterEdgeA && t > 0.0f)
+        c.meterCounter = 0.0f;
+    c.meterEdgeA = t;
+    const float capped = std::min(c.meterCounter, c.fourBeats);
+    if (t != c.meterEdgeB && t > 0.0f) {
+        c.meterRaw = c.meterCapped;
+        c.transientInterval = c.meterRaw > c.fourBeats ? c.fourBeats : std::max(c.meterRaw, c.quarterBeat);
+    }
+    c.meterEdgeB = t;
+    c.meterCapped = capped;
+}
+
+void TQUniClient::modSeqClock() {
+    const float x = tqClockValue(state.sequencers.sclock.data[0]) * 0.5f;
+    runClockUnit(TQClockState::kModSeq, x, state.sequencers.seqClk.data[0]);
+}
+
+void TQUniClient::trigSeqClock() {
+    runClockUnit(TQClockState::kTrigSeq, clocks.displays[0].clockValue * 0.5f, recordFor(252)->stepped);
+}
+
+void TQUniClient::randomizeClock() {
+    const float v = std::clamp(recordFor(72)->value + envLfo.timeOffsets[0], 0.0f, 1.0f);
+    runClockUnit(TQClockState::kRandomize, tqClockValue(v) * 0.5f, recordFor(251)->stepped);
+    const float pulse = clocks.units[TQClockState::kRandomize].pulse;
+    if (pulse != clocks.randomPulseMemory && pulse > 0.0f)
+        for (float& r : clocks.randomValues)
+            r = drawRandom();
+    clocks.randomPulseMemory = pulse;
+    for (int j = 0; j < 12; ++j)
+        matrix.randomValues[j] = clocks.randomValues[j];
+}
+
+void TQUniClient::hostClockDividers() {
+    for (int k = 0; k < 3; ++k) {
+        runClockUnit(TQClockState::kDivider1 + k, clocks.displays[2 + k].clockValue * 0.5f, recordFor(245 + k)->stepped);
+        matrix.clockPulses[k] = clocks.units[TQClockState::kDivider1 + k].pulse;
+    }
+}
+
+void TQUniClient::clockDisplayCells() {
+    const float s = state.sequencers.seqClk.data[0];
+    clocks.modSeqFollowOffset = 50.0f * s;
+    // A damaged preset may hold any float here: the marker index stays within the two cells.
+    const int k = std::clamp(tqTruncInt(s), 0, 1);
+    clocks.modSeqFollowMarkers[k] = 34.0f;
+    clocks.modSeqFollowMarkers[1 - k] = 0.0f;
+}
