@@ -50,8 +50,9 @@ struct TQCommandState {
     float clockStart = 0.0f, clockYPress = 0.0f;
 
     // 242: random moon motion.
-    int32_t moonJ = -1;  // j of the previous iteration
-    float moonR = 0.0f;  // r of the previous iteration
+    int32_t moonJ = 0;      // j of the previous iteration
+    float moonR = 0.0f;     // r of the previous iteration; the engine's start sets the first
+    float moonLast = 0.0f;  // the last r of the previous call
     TQEdge moonEdge;
     float moonLengthDraw[12] = {};
 

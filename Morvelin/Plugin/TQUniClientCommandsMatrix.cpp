@@ -72,6 +72,11 @@ void TQUniClient::setModPanelCommand(int index, float v) {
                 std::fill(matrixList(l), matrixList(l) + 12, 0.0f);
         return;
     }
+    case 242:
+        commandSwitch(r, v);
+        commandRedraw();
+        randomMoonMotion(r.stepped);
+        return;
     case 249:
         matrixRandomiser(v);
         return;
@@ -98,6 +103,32 @@ void TQUniClient::setModPanelCommand(int index, float v) {
         r.value = v;
         return;
     }
+}
+
+void TQUniClient::randomMoonMotion(float b) {
+    TQCommandState& c = commands;
+    TQMoonState& m = moons;
+    const int n = (int)std::min(std::max(2048.0f * b, 0.0f), 2048.0f);
+    for (int j = 0; j < n; ++j) {
+        const float previous = j == 0 ? c.moonLast : c.moonR;
+        if (j != c.moonJ) {
+            c.moonR = drawRandom();
+            c.moonJ = j;
+        }
+        const float r = c.moonR;
+        const float mj = (r * r + previous * previous) / 2.0f;
+        const float u = (float)j / 16.0f - 0.25f;
+        m.recordX[j] = 1200.0f * mj * std::sin(3.1415927f * u);
+        m.recordY[j] = 800.0f * mj * std::sin(3.1415927f * (u + 0.5f));
+    }
+    if (n > 0)
+        c.moonLast = c.moonR;
+    if (c.moonEdge.rise(b))
+        for (float& q : c.moonLengthDraw)
+            q = drawRandom();
+    if (b > 0.0f)
+        for (int i = 0; i < 12; ++i)
+            state.orbit.maxx.data[i] = c.moonLengthDraw[i] > 0.0f ? std::trunc(256.0f * c.moonLengthDraw[i]) : 0.0f;
 }
 
 void TQUniClient::assignGridEdit(float left, float right, float x, float y) {

@@ -547,3 +547,55 @@ TEST(TQUniClientCommands, RandomizeMovesOnlyRangedParameters) {
     for (int i = 53; i <= 58; ++i)
         EXPECT_FLOAT_EQ(e.getParameter(i), before[i]) << i;
 }
+
+TEST(TQUniClientCommands, RandomMoonMotion) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    const float* x = e.moons.recordX;
+    const float* y = e.moons.recordY;
+    float* lengths = e.state.orbit.maxx.data;
+    // Independent paths: every iteration draws, except the first of all, which reads the seed that
+    // the engine's start left as a value.
+    auto expectPaths = [&](Lcg& g, double first, double& last, bool firstCall) {
+        double prev = last, rj = 0.0;
+        for (int j = 0; j < 2048; ++j) {
+            rj = (firstCall && j == 0) ? first : g.next();
+            const double m = ((float)(rj * rj) + (float)(prev * prev)) / 2.0;
+            const double u = j / 16.0 - 0.25;
+            ASSERT_NEAR(x[j], 1200.0 * m * std::sin(M_PI * u), 0.05) << j;  // float sin of up to 400 rad
+            ASSERT_NEAR(y[j], 800.0 * m * std::sin(M_PI * (u + 0.5)), 0.05) << j;
+            prev = rj;
+        }
+        last = rj;
+    };
+
+    // After the start the generator is where the start's pools left it: 192 draws from the seed.
+    Lcg g{12345u};
+    for (int i = 0; i < 192; ++i)
+        g.next();
+    ASSERT_EQ(e.sysInfo.randomSeed, g.x);
+    const double first = (double)(int32_t)g.x / 2147483648.0;
+
+    double last = 0.0;
+    e.setParameter(242, 1.0f);
+    expectPaths(g, first, last, true);
+    float q[12];
+    for (float& v : q)
+        v = g.next();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(lengths[i], q[i] > 0.0f ? std::trunc(256.0f * q[i]) : 0.0f) << i;
+    EXPECT_EQ(e.sysInfo.randomSeed, g.x);
+
+    // Held: new paths at every call, lengths kept. Released: nothing drawn, nothing changed.
+    const std::vector<float> kept(lengths, lengths + 12);
+    e.setParameter(242, 1.0f);
+    expectPaths(g, first, last, false);
+    EXPECT_EQ(std::vector<float>(lengths, lengths + 12), kept);
+    const std::vector<float> xs(x, x + 2048);
+    e.setParameter(242, 0.0f);
+    EXPECT_EQ(e.sysInfo.randomSeed, g.x);
+    EXPECT_EQ(std::vector<float>(x, x + 2048), xs);
+    // The paths circle with a period of 32 steps: step 4 is at the top of the circle (x 0).
+    EXPECT_EQ(x[4], 0.0f);
+    EXPECT_GT(y[4], 0.0f);
+}
