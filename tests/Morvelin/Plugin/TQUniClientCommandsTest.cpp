@@ -9,6 +9,7 @@
 
 #include "TQEngineRender.h"
 #include "TQUniClientTestHost.h"
+#include "Plugin/TQUniClientEditor.h"
 
 using rendertest::Render;
 
@@ -398,6 +399,22 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
             EXPECT_EQ(e.recordFor(332)->step, 0) << closer << " " << v;
             EXPECT_EQ(e.state.modMatrix.panelMovers[0].visibility, 0.0f);
         }
+    // The editor's flag word: with bit 0 set, bit 1 follows the switch; with bit 0 clear, bit 1
+    // is cleared. Every call redraws.
+    uint32_t& fw = e.uniEditor->flagWord;
+    const struct {
+        uint32_t before;
+        float v;
+        uint32_t after;
+    } flags[] = {{1, 1, 3}, {3, 0, 1}, {1, 0, 1}, {3, 1, 3}, {2, 1, 0}, {2, 0, 0}, {0, 1, 0}, {5, -7.0f, 5}};
+    for (const auto& f : flags) {
+        fw = f.before;
+        const int updates = e.uniEditor->updateCount();
+        e.setParameter(332, f.v);
+        EXPECT_EQ(fw, f.after) << f.before << " " << f.v;
+        EXPECT_EQ(e.uniEditor->updateCount(), updates + 1);
+    }
+    fw = 0;
     // 2v + 0.001: 0.4995 already opens it; a negative value closes it.
     e.setParameter(332, 0.4995f);
     EXPECT_EQ(e.recordFor(332)->step, 1);
