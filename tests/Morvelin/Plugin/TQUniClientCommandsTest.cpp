@@ -302,7 +302,9 @@ TEST(TQUniClientCommands, ModulationPanelCommands) {
     grid(0, 0, 100, 0.1f);
     EXPECT_EQ(lists[0][1], 0.0f);
 
-    // Key range: From = trunc(60v + 0.5), Span = trunc(115v + 12.5).
+    // Key range: From = trunc(60v + 0.5), Span = trunc(115v + 12.5); the defaults give 36 and 28.
+    EXPECT_EQ(e.notes.noteReference, 36.0f);
+    EXPECT_EQ(e.notes.noteScale, 28.0f);
     e.setParameter(93, 1.0f);
     EXPECT_EQ(e.notes.noteReference, 60.0f);
     e.setParameter(94, 0.0f);
@@ -527,6 +529,8 @@ TEST(TQUniClientCommands, RandomizeMovesOnlyRangedParameters) {
 
     auto engine = enginetest::makeEngine();
     TQUniClient& e = *engine;
+    EXPECT_EQ(e.notes.noteReference, 36.0f);
+    EXPECT_EQ(e.notes.noteScale, 28.0f);
     float before[TQUniClient::kNumParams];
     for (int i = 0; i < TQUniClient::kNumParams; ++i)
         before[i] = e.getParameter(i);
