@@ -31,11 +31,14 @@ public:
 TEST(UniClientSampleRate, ReappliesTheParametersInOrder) {
     auto engine = std::unique_ptr<RecordingEngine>(new RecordingEngine());
     engine->setSampleRate(48000.0f);
-    // 293 passes its choice to 328 and 322 its value to 330 from inside their own cases.
+    // 293 passes its choice to 328, 322 its value to 330 and 523 closes 332 from inside their own
+    // cases.
     std::vector<int> ids;
+    const auto nested = [&](size_t i, int inner, int outer) {
+        return engine->seen[i] == inner && i > 0 && engine->seen[i - 1] == outer;
+    };
     for (size_t i = 0; i < engine->seen.size(); ++i)
-        if (!(engine->seen[i] == 328 && i > 0 && engine->seen[i - 1] == 293) &&
-            !(engine->seen[i] == 330 && i > 0 && engine->seen[i - 1] == 322))
+        if (!nested(i, 328, 293) && !nested(i, 332, 523) && !nested(i, 330, 322))
             ids.push_back(engine->seen[i]);
     ASSERT_EQ(ids.size(), 195u);
     EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), 195u);
