@@ -14,11 +14,15 @@
 #include "Plugin/TQProgramChangeWorker.h"
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQUniClientDetector.h"
+#include "Plugin/TQUniClientFlight.h"
 #include "Plugin/TQUniClientGrains.h"
 #include "Plugin/TQUniClientGrainPitch.h"
 #include "Plugin/TQUniClientGrainStart.h"
 #include "Plugin/TQUniClientMainKnobs.h"
 #include "Plugin/TQUniClientMatrix.h"
+#include "Plugin/TQUniClientMoon.h"
+#include "Plugin/TQUniClientOrbiter.h"
+#include "Plugin/TQUniClientEditorFeed.h"
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientState.h"
@@ -404,6 +408,104 @@ public:
     void bindMatrixTables();
     float* matrixList(int list);
     void refreshEffectiveAmounts();
+
+    // ---- Host-facing operations: names, displays, properties, pins, identity ----
+    // Every text goes into the caller's buffer bounded by the record's text size for that field.
+    static constexpr int kVendorVersion = 1060;
+    static constexpr size_t kParamTextSize = kVstMaxLabelLen;
+    void hostUndo() override;
+    void hostRedo() override;
+    void openAbout() override;
+    void openHelp() override;
+    void checkForUpdates() override;
+    bool grabsAllKeys() override;
+    bool getVisibleKeyMaskBit(int bit) override;
+    void setParameterAutomated(int index, float value) override;
+    void getParameterLabel(int index, char* text) override;
+    void getParameterDisplay(int index, char* text) override;
+    void getParameterName(int index, char* text) override;
+    bool getParameterProperties(int index, VstParameterProperties* properties) override;
+    bool beginEdit(int index) override;
+    bool endEdit(int index) override;
+    bool getInputProperties(int index, VstPinProperties* properties) override;
+    bool getOutputProperties(int index, VstPinProperties* properties) override;
+    bool getEffectName(char* text) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int getVendorVersion() override;
+    VstIntPtr vendorSpecific(int index, VstIntPtr value, void* ptr, float opt) override;
+    int canDo(const char* text) override;
+    bool isButton(unsigned int index);
+    void getParameterDisplayByValue(int index, float value, char* text);
+    int fxIdle();
+
+    // ---- Orbiter field, flight path and moon motion ----
+    TQOrbiterState orbiter;
+    TQFlightState flightPath;
+    TQMoonState moons;
+    // Moon switches 73 to 84, "Harv X"/"Harv Y" 86 and 87, "Radius" 89, ring layout 233, field mouse 465.
+    void setOrbiterParameter(int index, float value);
+    // Flight commands 234, 236 to 241, "HarvRetrigger" 325, mouse commands 466, 467 and 469.
+    void setFlightParameter(int index, float value);
+    // "Moon Speed" 20, "recon" 243, "delete" 244.
+    void setMoonParameter(int index, float value);
+    // The playback half of the flight path, then the displays that follow it; runs after the
+    // effect coefficients as the last writer of the harvester in a block.
+    void flightControl();
+    // Number of breakpoints (0..12) and selected breakpoint (0..11), whatever the arrays hold.
+    int flightCount() const;
+    int flightSelection() const;
+    // Steps of the orbiter section, in their order.
+    void orbiterProximity();
+    void flightEditing();
+    void orbiterFieldControl();
+    void moonMotion();
+    void orbiterMoonDisplays();
+    void flightPlayback();
+    void orbiterLateDisplays();
+    // Mouse commands of the editor's thread.
+    void orbiterFieldMouse(float relativeX);
+    void flightMouse(float relativeX);
+    void flightKnob(float value);
+    void flightSelectionDrag(float value);
+    void flightRandom();
+    void applyMoonSpeed();
+
+    // ---- Preset navigation, preset re-save and the editor data feed ----
+    // Folder buffers of the navigation operations hold this many bytes.
+    static constexpr int kPresetDirSize = 512;
+    // Load the file after / before the layer's current preset in the layer's preset folder.
+    void nextPreset(unsigned layer);
+    void prevPreset(unsigned layer);
+    // Applies a random preset of a random bank that holds at least two.
+    void loadRandomPreset();
+    // Folder chooser for the layer's preset folder; out (kPresetDirSize bytes) gets the choice.
+    bool choosePresetDir(char* out, int layer);
+    // Copies the layer's preset folder setting into out (kPresetDirSize bytes).
+    void getPresetDir(char* out, int layer);
+    int getNumPresets();
+    void setProgramValue(int program);
+    void setPreset(float value, int layer);
+    // One in-memory snapshot of layer 0 and the name that belongs to it.
+    void saveProgramChunk();
+    void loadProgramChunk();
+    bool programChunkSaved = false;
+    // The random-preset generator: seeded once, on first use.
+    uint32_t presetRandomState = 0;
+    bool presetRandomSeeded = false;
+    // Re-saves every preset of the preset root in the current format / checks the layer-1 folder;
+    // the report is in the globals of TQUniClientResave.h.
+    void __TQChunk2TQChunk();
+    void __TQChunk2TQChunkLayer1();
+
+    TQEditorFeed feed;
+    // Level follower, sweep, level strip and marker rings; runs inside the recorder control.
+    void recorderDisplay();
+    // Parameter 326: value, a copy and its integer part.
+    void setEditorFeedParameter(int index, float value);
+    // The editor's pixel view takes the engine's pixel memory on its first draw; from then on the
+    // audio thread plots into it. The memory is the engine's and outlives every editor.
+    void attachPixelView();
 
 private:
     // Takes the engine lock for this caller alone and waits until the audio thread is outside a

@@ -148,8 +148,15 @@ private:
             return false;
         if (owner.kind == kTQOwnerKindSampleData) {
             auto* sample = dynamic_cast<TQSampleData*>(&owner);
-            if (sample && r == 0)
-                findSampleFile(*sample);
+            if (sample && r == TQSampleData::kReadFileMissing) {
+                const std::string missing = getFileNameWithExtension(sample->path);
+                if (findSampleFile(*sample))
+                    c.usedFiles.push_back(sample->path);
+                else
+                    c.missingFiles.push_back(missing);
+            } else if (sample && r == TQSampleData::kReadOk && sample->path != "empty") {
+                c.usedFiles.push_back(sample->path);
+            }
             if (sample && obj.value)
                 *obj.value = static_cast<float>(sample->frames);
         } else if (owner.kind == kTQOwnerKindBtnLine) {
@@ -169,7 +176,8 @@ private:
         return false;
     }
 
-    void findSampleFile(TQSampleData& sample) {
+    // True when the sample was found and loaded.
+    bool findSampleFile(TQSampleData& sample) {
         const std::string name = getFileNameWithExtension(sample.path);
         char content[1024] = {};
         getkeyvalue("contentpath", content, sizeof content);
@@ -177,21 +185,24 @@ private:
         if (!factory.empty() && factory.back() != '/')
             factory += '/';
         factory += "Samples/Factory/";
-        if (loadFromFolder(sample, factory, name) || loadFromFolder(sample, rememberedFolder, name) || quiet)
-            return;
+        if (loadFromFolder(sample, factory, name) || loadFromFolder(sample, rememberedFolder, name))
+            return true;
+        if (quiet)
+            return false;
         if (!TQMSGBOXOKAY("The file %s could not be found!\nDo you want to search for the file ?", name.c_str()))
-            return;
+            return false;
         TQFileChooser chooser(&e, "Audio File", "wav");
         std::string chosen;
         if (!chooser.load(chosen, "notset") || chosen.empty())
-            return;
-        sample.load(chosen.c_str());
+            return false;
+        const bool loaded = sample.load(chosen.c_str());
         std::vector<char> folder(chosen.begin(), chosen.end());
         folder.push_back(0);
         getpathfromfilepath(folder.data());
         rememberedFolder = folder.data();
         if (!rememberedFolder.empty() && rememberedFolder.back() != '/')
             rememberedFolder += '/';
+        return loaded;
     }
 
     void clearList(std::vector<intshort>* lists, int count) {

@@ -253,6 +253,7 @@ void TQUniClient::controlBlock() {
     outputControl();
     effectControl();
     outputGainRamps();
+    flightControl();
     editorControl();
     matrixLamps();
     modSourcesEndOfBlock();

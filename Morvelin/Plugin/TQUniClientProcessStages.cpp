@@ -1,12 +1,8 @@
 // Stages of the block that are not in place yet. Each does the neutral thing: no event
-// handling, no modulation sources, no orbiter field, an effect chain that passes its input, no
-// editor data.
+// handling, an effect chain that passes its input.
 #include <algorithm>
 
 #include "Plugin/TQUniClient.h"
-
-
-void TQUniClient::orbiterControl() {}
 
 void TQUniClient::effectControl() { mix.reverbAddTarget = 0.0f; }
 
@@ -14,7 +10,3 @@ void TQUniClient::effectAudio(float& /*left*/, float& /*right*/) {
     proc.reverbL = 0.0f;
     proc.reverbR = 0.0f;
 }
-
-void TQUniClient::editorControl() {}
-
-void TQUniClient::editorAudio() {}

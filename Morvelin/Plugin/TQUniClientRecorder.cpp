@@ -168,6 +168,7 @@ void TQUniClient::recorderControl() {
     // 12. Restart pulse.
     s.restartPulse = Z > s.prevRestartPulse ? 1.0f : 0.0f;
     s.prevRestartPulse = Z;
+    recorderDisplay();
 
     // 14.
     d.recordPosition = s.writeIndex;

@@ -194,6 +194,30 @@ void TQUniClient::setParameter(int index, float v) {
     case 506: case 507:
         setMatrixParameter(index, v);
         break;
+    case 73: case 74: case 75: case 76: case 77: case 78:
+    case 79: case 80: case 81: case 82: case 83: case 84:
+    case 86:
+    case 87:
+    case 89:
+    case 233:
+    case 465:
+        setOrbiterParameter(index, v);
+        break;
+    case 234: case 236: case 237: case 238: case 239: case 240: case 241:
+    case 325:
+    case 466:
+    case 467:
+    case 469:
+        setFlightParameter(index, v);
+        break;
+    case 20:
+    case 243:
+    case 244:
+        setMoonParameter(index, v);
+        break;
+    case 326:
+        setEditorFeedParameter(index, v);
+        break;
     default:
         // Feature cases keep their value until their handling is in place.
         r->value = v;

@@ -1,5 +1,7 @@
-// Writes the preset of a fresh engine (`save OUT`, after setting the given parameters), loads a preset into a fresh engine and writes
-// it again (`resave IN OUT`), or lists a preset file's header, records and tail (`dump FILE`).
+// Writes the preset of a fresh engine (`save OUT`, after setting the given parameters), loads a
+// preset into a fresh engine and writes it again (`resave IN OUT`), lists a preset file's header,
+// records and tail (`dump FILE`), re-saves every preset of a preset root (`resave-all FOLDER`) or
+// checks a layer-1 folder (`check-layer1 FOLDER`), printing the report.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,15 +12,18 @@
 #include <vector>
 
 #include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientResave.h"
 #include "foundation/TQChunk.h"
 #include "foundation/TQLIB.h"
+#include "foundation/TQRegistry.h"
 
 namespace {
 
 VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
 int usage() {
-    std::fprintf(stderr, "usage: mvl-preset save OUT [ID=VALUE...] | resave IN OUT | dump FILE\n");
+    std::fprintf(stderr, "usage: mvl-preset save OUT [ID=VALUE...] | resave IN OUT | dump FILE | resave-all FOLDER | "
+                         "check-layer1 FOLDER\n");
     return 2;
 }
 
@@ -84,6 +89,23 @@ int dump(const char* path) {
     return 0;
 }
 
+// Runs a walk of the re-save tool with the folder setting pointing at folder for the run only.
+int walk(const char* key, const char* folder, bool resave) {
+    auto engine = makeEngine();
+    TQRegistry registry("Morvelin");
+    char previous[2048] = {};
+    const bool hadPrevious = registry.getkeyvalue(key, previous, sizeof previous);
+    registry.setkeyvalue(key, folder);
+    if (resave)
+        engine->__TQChunk2TQChunk();
+    else
+        engine->__TQChunk2TQChunkLayer1();
+    registry.setkeyvalue(key, hadPrevious ? previous : "");
+    std::printf("%s\n", s_missingPerPreset.c_str());
+    std::printf("used %zu missing %zu\n", s_used.size(), s_missing.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,5 +138,9 @@ int main(int argc, char** argv) {
         }
         return engine->save(argv[3], 0) ? 0 : 1;
     }
+    if (command == "resave-all" && argc == 3)
+        return walk("presetpath0", argv[2], true);
+    if (command == "check-layer1" && argc == 3)
+        return walk("presetpath1", argv[2], false);
     return usage();
 }

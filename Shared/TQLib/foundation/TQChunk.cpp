@@ -66,6 +66,8 @@ TQChunk& TQChunk::operator=(TQChunk&& other) noexcept
         return *this;
     externalData = other.externalData;
     filePath = std::move(other.filePath);
+    usedFiles = std::move(other.usedFiles);
+    missingFiles = std::move(other.missingFiles);
     magic = other.magic;
     presetVersion = other.presetVersion;
     tempo = other.tempo;

@@ -131,6 +131,9 @@ public:
     float sampleRate = 44100.0f;
     int32_t sourceKind = 0;
     int32_t sizeCells = 0;
+    // Files a loaded preset refers to, as the engine's chunk reader found them or not.
+    std::vector<std::string> usedFiles;
+    std::vector<std::string> missingFiles;
 
 protected:
     // Reads one cell (bounded); false and error flag at the end of the data.

@@ -1,0 +1,64 @@
+// The orbiter section of a control block (proximity, flight editing, field, moon motion) and the
+// flight playback, with all twelve moons moving and a twelve-point path flying.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Plugin/TQUniClient.h"
+#include "foundation/TQLIB.h"
+
+namespace {
+
+VstIntPtr quietHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
+
+char orbiterHome[] = "/tmp/morvelin-orbiter-bench-XXXXXX";
+
+void removeOrbiterHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(orbiterHome, ignored);
+}
+
+std::unique_ptr<TQUniClient> makeOrbiterEngine() {
+    static const bool made = [] {
+        if (!mkdtemp(orbiterHome))
+            std::abort();
+        std::atexit(removeOrbiterHome);
+        return true;
+    }();
+    (void)made;
+    const std::string home = orbiterHome;
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
+    TQLIB::setApplicationName("Morvelin");
+    auto e = std::unique_ptr<TQUniClient>(new TQUniClient(quietHost, 1, false));
+    e->setSampleRate(44100.0f);
+    e->setParameter(233, 1.0f);
+    e->setParameter(233, 0.0f);
+    e->setParameter(239, 1.0f);  // a random path of 5 to 11 points
+    e->setParameter(239, 0.0f);
+    e->setParameter(241, 1.0f);
+    e->setParameter(20, 1.0f);
+    for (int i = 0; i < 12; ++i)
+        e->state.orbit.maxx.data[i] = 32.0f;
+    for (int i = 0; i < TQMoonState::kRecording; ++i) {
+        e->moons.recordX[i] = (float)(i % 32) * 10.0f;
+        e->moons.recordY[i] = (float)(i % 16) * 5.0f;
+    }
+    return e;
+}
+
+void BM_OrbiterSection(benchmark::State& st) {
+    auto e = makeOrbiterEngine();
+    for (auto _ : st) {
+        e->orbiterControl();
+        e->flightControl();
+        benchmark::DoNotOptimize(e->orbiter.harvesterValues[0]);
+    }
+}
+BENCHMARK(BM_OrbiterSection);
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The orbiter field: proximity and radius, harvester parameters, ring layout, moon switches,
+// the field's mouse handling and the automation feedback to the host.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "TQOrbiterRig.h"
+
+using orbitertest::Rig;
+
+namespace {
+
+// Moon 0 in the middle of the field, the others parked in the top right corner, all on.
+void parkMoons(TQUniClient& e) {
+    for (int i = 0; i < 12; ++i) {
+        e.state.orbit.x.data[i] = 1300.0f;
+        e.state.orbit.y.data[i] = 800.0f;
+        e.state.orbit.orbons.data[i] = 1.0f;
+        e.state.orbit.maxx.data[i] = 0.0f;
+    }
+    e.state.orbit.x.data[0] = 725.0f;  // normalised 0.5
+    e.state.orbit.y.data[0] = 479.0f;  // normalised 0.5
+}
+
+}  // namespace
+
+TEST(UniClientOrbiter, ProximityFallsWithDistanceOverTheRadius) {
+    Rig r;
+    TQUniClient& e = r.e();
+    parkMoons(e);
+    e.state.orbit.orbons.data[1] = 0.0f;
+    const TQOrbiterState& o = e.orbiter;
+    struct Case {
+        float radius;
+        float distance;  // along x, in field widths
+        float expected;  // 1 - d / R, limited to -1..1
+    } cases[] = {
+        {0.5f, 0.0f, 1.0f},  {0.0f, 0.2f, 0.0f}, {0.0f, 0.1f, 0.5f}, {0.0f, 0.4f, -1.0f},
+        {0.0f, 0.45f, -1.0f}, {1.0f, 0.5f, 0.0f}, {1.0f, 0.25f, 0.5f}, {0.5f, 0.175f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        e.setParameter(89, c.radius);
+        r.harvX() = 725.0f + c.distance * 1450.0f;
+        e.state.orbit.ry.data[0] = 479.0f;
+        r.blocks(1);
+        EXPECT_NEAR(o.harvesterValues[0], c.expected, 2e-5f) << "radius " << c.radius << " distance " << c.distance;
+        EXPECT_EQ(e.matrix.harvester[0], o.harvesterValues[0]);  // the matrix's "Harvester" source
+        EXPECT_NEAR(o.percentDisplay[0], 100.0f * c.expected, 2e-3f);
+        // A moon that is off gives nothing; its display shows its table entry.
+        EXPECT_EQ(o.harvesterValues[1], 0.0f);
+        EXPECT_NEAR(o.percentDisplay[1], 70.0f, 1e-4f);
+        EXPECT_EQ(o.proximityDisplay[1], 0.5f);
+    }
+    // At the moon: proximity 1, the last of the 129 display frames.
+    e.setParameter(89, 0.5f);
+    r.harvX() = 725.0f;
+    r.blocks(1);
+    EXPECT_EQ(o.proximityFrames[0], 128.0f * 114.0f);
+    EXPECT_NEAR(o.proximityDisplay[0], 1.0f, 1e-6f);
+}
+
+TEST(UniClientOrbiter, HarvesterParametersRingLayoutAndMoonSwitches) {
+    Rig r;
+    TQUniClient& e = r.e();
+    struct Case {
+        int index;
+        float value;
+        float x, y;
+    } cases[] = {{86, 0.95f, 1450.0f, -1}, {86, 0.5f, 775.0f, -1}, {86, -0.2f, 0.0f, -1},
+                 {87, 0.5f, -1, 527.0f},   {87, 1.0f, -1, 958.0f},  {87, 0.9f, -1, 948.6f}};
+    for (const Case& c : cases) {
+        e.setParameter(c.index, c.value);
+        if (c.x >= 0.0f) {
+            EXPECT_NEAR(r.harvX(), c.x, 1e-3f) << c.value;
+        }
+        if (c.y >= 0.0f) {
+            EXPECT_NEAR(r.harvY(), c.y, 1e-3f) << c.value;
+        }
+    }
+
+    for (int i = 0; i < 12; ++i)
+        e.state.orbit.orbons.data[i] = 0.0f;
+    e.setParameter(233, 1.0f);
+    e.setParameter(233, 0.0f);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_NEAR(e.state.orbit.x.data[i], 721.5 + 388.5 * std::sin(i * M_PI / 6.0), 2e-3) << i;
+        EXPECT_NEAR(e.state.orbit.y.data[i], 500.0 + 400.0 * std::sin(i * M_PI / 6.0 + M_PI / 2.0), 2e-3) << i;
+        EXPECT_EQ(e.state.orbit.orbons.data[i], 1.0f);
+    }
+    EXPECT_EQ(r.harvX(), 726.0f);
+    EXPECT_EQ(r.harvY(), 500.0f);
+
+    // A switch inverts its moon when it turns on, keeps it when it turns off, inverts it back.
+    float* on = e.state.orbit.orbons.data;
+    on[5] = 0.0f;
+    const float sequence[] = {1.0f, 0.0f, 1.0f};
+    const float moon3[] = {0.0f, 0.0f, 1.0f};
+    const float moon5[] = {1.0f, 1.0f, 0.0f};
+    for (int k = 0; k < 3; ++k) {
+        e.setParameter(76, sequence[k]);
+        e.setParameter(78, sequence[k]);
+        EXPECT_EQ(on[3], moon3[k]) << k;
+        EXPECT_EQ(on[5], moon5[k]) << k;
+        EXPECT_EQ(on[4], 1.0f);
+    }
+}
+
+TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
+    Rig r;
+    TQUniClient& e = r.e();
+    parkMoons(e);
+    e.state.orbit.x.data[2] = 400.0f;
+    e.state.orbit.y.data[2] = 300.0f;
+    r.harvX() = 100.0f;
+    e.state.orbit.ry.data[0] = 100.0f;
+    orbitertest::host().calls.clear();
+
+    // Just left of moon 2: no hit; the empty-field press drags the harvester by the movement.
+    r.field(1.0f, 400.0f, 350.0f);
+    r.blocks(1);
+    EXPECT_EQ(e.orbiter.anyHit, 0.0f);
+    r.field(1.0f, 450.0f, 410.0f);
+    r.blocks(1);
+    r.field(1.0f, 450.0f, 410.0f);
+    EXPECT_NEAR(r.harvX(), 150.0f, 1e-3f);
+    EXPECT_NEAR(r.harvY(), 160.0f, 1e-3f);
+    EXPECT_EQ(e.state.orbit.x.data[2], 400.0f);
+    r.field(0.0f, 450.0f, 410.0f);
+    r.blocks(1);
+
+    // The host saw begin, values, end, for both coordinates, values in 0..1 of the field.
+    const auto& calls = orbitertest::host().calls;
+    ASSERT_GE(calls.size(), 6u);
+    EXPECT_EQ(calls[0].opcode, audioMasterBeginEdit);
+    EXPECT_EQ(calls[0].index, 86);
+    EXPECT_EQ(calls[1].opcode, audioMasterBeginEdit);
+    EXPECT_EQ(calls[1].index, 87);
+    EXPECT_EQ(calls[calls.size() - 2].opcode, audioMasterEndEdit);
+    EXPECT_EQ(calls.back().opcode, audioMasterEndEdit);
+    float lastX = -1.0f, lastY = -1.0f;
+    for (const auto& c : calls)
+        if (c.opcode == audioMasterAutomate)
+            (c.index == 86 ? lastX : lastY) = c.value;
+    EXPECT_NEAR(lastX, 150.0f / 1550.0f, 1e-6f);
+    EXPECT_NEAR(lastY, 160.0f / 1054.0f, 1e-6f);
+    EXPECT_NEAR(e.storedValue(86), 150.0f / 1550.0f, 1e-6f);
+
+    // On moon 2: the moon follows the movement, the harvester stays.
+    r.field(1.0f, 450.0f, 350.0f);
+    r.blocks(1);
+    EXPECT_EQ(e.orbiter.firstHit, 2);
+    r.field(1.0f, 500.0f, 330.0f);
+    r.blocks(1);
+    EXPECT_NEAR(e.state.orbit.x.data[2], 450.0f, 1e-3f);
+    EXPECT_NEAR(e.state.orbit.y.data[2], 280.0f, 1e-3f);
+    EXPECT_NEAR(r.harvX(), 150.0f, 1e-3f);
+    r.field(0.0f, 500.0f, 330.0f);
+    r.blocks(1);
+
+    // A second moon's drag starts from that moon, not from the first one's start.
+    e.state.orbit.x.data[4] = 900.0f;
+    e.state.orbit.y.data[4] = 600.0f;
+    r.field(1.0f, 950.0f, 650.0f);
+    r.blocks(1);
+    EXPECT_EQ(e.state.orbit.x.data[4], 900.0f);
+    EXPECT_EQ(e.state.orbit.y.data[4], 600.0f);
+    r.field(0.0f, 950.0f, 650.0f);
+    r.blocks(1);
+
+    // With the recording switch on, a drag records instead of moving the moon.
+    e.setParameter(243, 1.0f);
+    r.field(1.0f, 460.0f, 300.0f);
+    r.blocks(1);
+    r.field(1.0f, 520.0f, 250.0f);
+    r.blocks(3);
+    EXPECT_EQ(e.orbiter.recordFlags[2], 1.0f);
+    EXPECT_NEAR(e.state.orbit.x.data[2], 450.0f, 1e-3f);
+    EXPECT_NEAR(e.state.orbit.y.data[2], 280.0f, 1e-3f);
+    r.field(0.0f, 520.0f, 250.0f);
+    r.blocks(1);
+    EXPECT_EQ(e.orbiter.recordFlags[2], 0.0f);
+
+    // With the settings' freeze switch on, holding the mouse in the field freezes the recorder.
+    e.setParameter(295, 1.0f);
+    r.field(1.0f, 800.0f, 800.0f);
+    EXPECT_EQ(e.recordingFreeze, 1.0f);
+    r.field(0.0f, 800.0f, 800.0f);
+    EXPECT_EQ(e.recordingFreeze, 0.0f);
+
+    // The mouse command arriving on the audio thread moves the harvester but calls no host.
+    orbitertest::host().calls.clear();
+    std::thread audio([&] {
+        r.run(1);
+        r.field(1.0f, 700.0f, 700.0f);
+        r.run(1);
+        r.field(1.0f, 750.0f, 700.0f);
+        r.run(1);
+        r.field(0.0f, 750.0f, 700.0f);
+    });
+    audio.join();
+    EXPECT_TRUE(orbitertest::host().calls.empty());
+}
