@@ -267,6 +267,8 @@ void TQUniClient::init() {
         v = drawRandom();
     for (float& v : voicePanRandom)
         v = drawRandom();
+    // The first value of the random moon paths: the seed read as a value, without a draw.
+    commands.moonR = (float)(int32_t)sysInfo.randomSeed * 4.656612873077393e-10f;
 
     rate.bufferSizeChoice = recordFor(67)->step;
 

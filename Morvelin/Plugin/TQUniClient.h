@@ -13,6 +13,7 @@
 #include "Plugin/TQMidiQueue.h"
 #include "Plugin/TQProgramChangeWorker.h"
 #include "Plugin/TQParameterLists.h"
+#include "Plugin/TQUniClientCommands.h"
 #include "Plugin/TQUniClientDetector.h"
 #include "Plugin/TQUniClientFlight.h"
 #include "Plugin/TQUniClientGrains.h"
@@ -408,6 +409,47 @@ public:
     void bindMatrixTables();
     float* matrixList(int list);
     void refreshEffectiveAmounts();
+
+    // ---- Editor commands: sequencer editing, modulation panel, randomiser, header buttons ----
+    TQCommandState commands;
+    // Sequencer buttons 256, 258, 260 to 266, 268, 273 to 279.
+    void setSequencerCommand(int index, float value);
+    // 93, 94, 235, 248, 249, 250, 280, 300, 332 and 523.
+    void setModPanelCommand(int index, float value);
+    // 283 undo, 284 redo, 285 settings panel.
+    void setHeaderCommand(int index, float value);
+    // Tags 508 to 520, with the fields the editor copied into their cells.
+    void setMouseCommand(int index, float value);
+    // Mouse edits, from the copied fields.
+    void triggerGridEdit(float left, float x, float y);
+    // The value edit itself is written by the sequencer's control block.
+    void valueRowEdit(float left, float x, float y, float control);
+    // The cells the editor copies a mouse area's fields into: tags 508 to 520.
+    TQMouseAreaCells& mouseCellsFor(int tag);
+    void lengthRowEdit(float left, float x, float y);
+    void clockDisplayEdit(float left, float y);
+    void assignGridEdit(float left, float right, float x, float y);
+    void assignClockButton(int clock, float left);
+    void panelToggle(int index, float value, float button);
+    void panelToggleClose(float left);
+    void panelDrag(float value, float button, float y);
+    void matrixRandomiser(float value);
+    // 242: random moon paths at every call with the button on; loop lengths drawn at the press.
+    void randomMoonMotion(float button);
+    void panelSwitch(float value);
+    // The panel animation timers, in the control block after the "Assign" routing.
+    void panelTimers();
+    // Key Range value from the last note and the key range.
+    void keyRangeRefresh();
+    // F2: every host parameter moved within its randomise range (one undo step; changes are
+    // reported to the host).
+    void randomize();
+    // d = r * 2^-30 - 1, and value + d * range clamped to 0..1, in single precision.
+    static float randomizeOffset(int r);
+    static float randomizedValue(float value, float offset, float range);
+    // {v, trunc(min(2v + bias, 1)) as float and int}.
+    static void commandSwitch(TQParamRecord& r, float v, float bias = 0.0f);
+    void commandRedraw();
 
     // ---- Host-facing operations: names, displays, properties, pins, identity ----
     // Every text goes into the caller's buffer bounded by the record's text size for that field.

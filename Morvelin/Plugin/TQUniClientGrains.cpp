@@ -231,6 +231,7 @@ float tqGrainWindow(int shape, float x) {
 
 void TQUniClient::grainControl() {
     grainAssign();
+    panelTimers();
     grainScheduler();
     grainPitch();
     grainLength();

@@ -194,6 +194,20 @@ void TQUniClient::setParameter(int index, float v) {
     case 506: case 507:
         setMatrixParameter(index, v);
         break;
+    case 256: case 258: case 260: case 261: case 262: case 263: case 264: case 265: case 266:
+    case 268: case 273: case 274: case 275: case 276: case 277: case 278: case 279:
+        setSequencerCommand(index, v);
+        break;
+    case 93: case 94: case 235: case 242: case 248: case 249: case 250: case 280: case 300: case 332: case 523:
+        setModPanelCommand(index, v);
+        break;
+    case 283: case 284: case 285:
+        setHeaderCommand(index, v);
+        break;
+    case 508: case 509: case 510: case 511: case 512: case 513: case 514: case 515: case 516: case 517:
+    case 518: case 519: case 520:
+        setMouseCommand(index, v);
+        break;
     case 73: case 74: case 75: case 76: case 77: case 78:
     case 79: case 80: case 81: case 82: case 83: case 84:
     case 86:

@@ -31,10 +31,13 @@ public:
 TEST(UniClientSampleRate, ReappliesTheParametersInOrder) {
     auto engine = std::unique_ptr<RecordingEngine>(new RecordingEngine());
     engine->setSampleRate(48000.0f);
-    // 293 passes its choice to 328 from inside its own case.
+    // 293 passes its choice to 328 from inside its own case, and 523 closes 332 from inside its own.
     std::vector<int> ids;
+    const auto nested = [&](size_t i, int inner, int outer) {
+        return engine->seen[i] == inner && i > 0 && engine->seen[i - 1] == outer;
+    };
     for (size_t i = 0; i < engine->seen.size(); ++i)
-        if (!(engine->seen[i] == 328 && i > 0 && engine->seen[i - 1] == 293))
+        if (!nested(i, 328, 293) && !nested(i, 332, 523))
             ids.push_back(engine->seen[i]);
     ASSERT_EQ(ids.size(), 195u);
     EXPECT_EQ(std::set<int>(ids.begin(), ids.end()).size(), 195u);

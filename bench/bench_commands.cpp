@@ -1,0 +1,72 @@
+// Editor commands that do the most work per call: the matrix randomiser's press and release (36
+// matrix parameters each), one call of the random moon paths (2048 steps), and the panel timers
+// of one control block.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Plugin/TQUniClient.h"
+#include "foundation/TQLIB.h"
+
+namespace {
+
+VstIntPtr commandsBenchHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
+
+char commandsBenchHome[] = "/tmp/morvelin-commands-bench-XXXXXX";
+
+void removeCommandsBenchHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(commandsBenchHome, ignored);
+}
+
+TQUniClient& commandsBenchEngine() {
+    static std::unique_ptr<TQUniClient> engine = [] {
+        if (!mkdtemp(commandsBenchHome))
+            std::abort();
+        std::atexit(removeCommandsBenchHome);
+        const std::string home = commandsBenchHome;
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
+        TQLIB::setApplicationName("Morvelin");
+        TQUniClient::seedOverride = 1;
+        auto e = std::unique_ptr<TQUniClient>(new TQUniClient(commandsBenchHost, 1, false));
+        e->setSampleRate(48000.0f);
+        return e;
+    }();
+    return *engine;
+}
+
+void BM_MatrixRandomiserPressRelease(benchmark::State& st) {
+    TQUniClient& e = commandsBenchEngine();
+    for (auto _ : st) {
+        e.setParameter(249, 1.0f);
+        e.setParameter(249, 0.0f);
+    }
+    benchmark::DoNotOptimize(e.matrixList(0)[0]);
+}
+BENCHMARK(BM_MatrixRandomiserPressRelease);
+
+void BM_RandomMoonPaths(benchmark::State& st) {
+    TQUniClient& e = commandsBenchEngine();
+    for (auto _ : st)
+        e.setParameter(242, 1.0f);
+    e.setParameter(242, 0.0f);
+    benchmark::DoNotOptimize(e.moons.recordX[100]);
+}
+BENCHMARK(BM_RandomMoonPaths);
+
+void BM_PanelTimers(benchmark::State& st) {
+    TQUniClient& e = commandsBenchEngine();
+    e.setParameter(332, 1.0f);
+    for (auto _ : st)
+        e.panelTimers();
+    benchmark::DoNotOptimize(e.commands.timers[0]);
+    e.setParameter(332, 0.0f);
+}
+BENCHMARK(BM_PanelTimers);
+
+}  // namespace
