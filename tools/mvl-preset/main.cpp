@@ -1,11 +1,14 @@
-// Writes the preset of a fresh engine (`save OUT`), loads a preset into a fresh engine and writes
-// it again (`resave IN OUT`), lists a preset file's header, records and tail (`dump FILE`), re-saves
-// every preset of a preset root (`resave-all FOLDER`) or checks a layer-1 folder
-// (`check-layer1 FOLDER`), printing the report.
+// Writes the preset of a fresh engine (`save OUT`, after setting the given parameters), loads a
+// preset into a fresh engine and writes it again (`resave IN OUT`), lists a preset file's header,
+// records and tail (`dump FILE`), re-saves every preset of a preset root (`resave-all FOLDER`) or
+// checks a layer-1 folder (`check-layer1 FOLDER`), printing the report.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Plugin/TQUniClient.h"
@@ -19,7 +22,8 @@ namespace {
 VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
 int usage() {
-    std::fprintf(stderr, "usage: mvl-preset save OUT | resave IN OUT | dump FILE | resave-all FOLDER | check-layer1 FOLDER\n");
+    std::fprintf(stderr, "usage: mvl-preset save OUT [ID=VALUE...] | resave IN OUT | dump FILE | resave-all FOLDER | "
+                         "check-layer1 FOLDER\n");
     return 2;
 }
 
@@ -28,6 +32,21 @@ std::unique_ptr<TQUniClient> makeEngine() {
     TQAppData app{"1.0.0.000", 9, "Morvelin"};
     TQLIB::init(app);
     return std::unique_ptr<TQUniClient>(new TQUniClient(silentHost, 1, false));
+}
+
+// Parses "ID=VALUE" (an identifier 0..523 and a finite value); false when malformed.
+bool parseSetting(const char* text, int& id, float& value) {
+    char* end = nullptr;
+    const long i = std::strtol(text, &end, 10);
+    if (end == text || *end != '=' || i < 0 || i > 523)
+        return false;
+    const char* v = end + 1;
+    const float f = std::strtof(v, &end);
+    if (end == v || *end != '\0' || !std::isfinite(f))
+        return false;
+    id = (int)i;
+    value = f;
+    return true;
 }
 
 int dump(const char* path) {
@@ -95,8 +114,20 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "dump" && argc == 3)
         return dump(argv[2]);
-    if (command == "save" && argc == 3) {
+    if (command == "save" && argc >= 3) {
+        std::vector<std::pair<int, float>> settings;
+        for (int a = 3; a < argc; ++a) {
+            int id = 0;
+            float value = 0.0f;
+            if (!parseSetting(argv[a], id, value)) {
+                std::fprintf(stderr, "mvl-preset: '%s' is not ID=VALUE\n", argv[a]);
+                return 2;
+            }
+            settings.emplace_back(id, value);
+        }
         auto engine = makeEngine();
+        for (const auto& [id, value] : settings)
+            engine->setParameter(id, value);
         return engine->save(argv[2], 0) ? 0 : 1;
     }
     if (command == "resave" && argc == 4) {

@@ -1,0 +1,172 @@
+// The render that scripts/run makes: the host plays the built-in demo phrase through the product
+// bundle with the demo preset. Also the start state it replaces (silent until a low MIDI note
+// starts a recording) and the preset tool's settings arguments.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/TestEnv.h"
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+
+ToolRun run(const std::string& command) {
+    ToolRun r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        r.out.append(buf, n);
+    r.status = pclose(pipe);
+    return r;
+}
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// A 32-bit float WAV, channels interleaved; empty when the file is not one.
+struct Wav {
+    int channels = 0;
+    int rate = 0;
+    std::vector<float> samples;
+};
+
+uint32_t le32(const std::string& b, size_t at) {
+    return (uint32_t)(uint8_t)b[at] | (uint32_t)(uint8_t)b[at + 1] << 8 | (uint32_t)(uint8_t)b[at + 2] << 16 |
+           (uint32_t)(uint8_t)b[at + 3] << 24;
+}
+uint16_t le16(const std::string& b, size_t at) { return (uint16_t)((uint8_t)b[at] | (uint8_t)b[at + 1] << 8); }
+
+Wav readWav(const std::string& path) {
+    const std::string b = tqtest::readFile(path);
+    Wav w;
+    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
+        return w;
+    int format = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const std::string id = b.substr(at, 4);
+        const size_t size = le32(b, at + 4);
+        const size_t body = at + 8;
+        if (size > b.size() - body)
+            return Wav{};
+        if (id == "fmt " && size >= 16) {
+            format = le16(b, body);
+            w.channels = le16(b, body + 2);
+            w.rate = (int)le32(b, body + 4);
+            bits = le16(b, body + 14);
+        } else if (id == "data" && (format == 3 || format == 0xfffe) && bits == 32 && w.channels > 0) {
+            w.samples.resize(size / 4);
+            std::memcpy(w.samples.data(), b.data() + body, w.samples.size() * 4);
+            return w;
+        }
+        at = body + size + (size & 1);
+    }
+    return Wav{};
+}
+
+// Root mean square of one channel from second `from` to second `to`.
+double rms(const Wav& w, int channel, double from, double to) {
+    const size_t frames = w.samples.size() / (size_t)w.channels;
+    const size_t a = std::min(frames, (size_t)(from * w.rate));
+    const size_t b = std::min(frames, (size_t)(to * w.rate));
+    if (b <= a)
+        return 0.0;
+    double s = 0.0;
+    for (size_t i = a; i < b; ++i) {
+        const double v = w.samples[i * (size_t)w.channels + (size_t)channel];
+        s += v * v;
+    }
+    return std::sqrt(s / (double)(b - a));
+}
+
+bool allFinite(const Wav& w) {
+    for (float v : w.samples)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// Renders the demo phrase (6 s, stereo, 44.1 kHz, 120 BPM playing from 0) with extra options.
+Wav render(const std::string& options) {
+    const auto dir = tqtest::makeTempDir("render");
+    const std::string out = (dir / "out.wav").string();
+    const ToolRun r = run(quoted(MORVELIN_HOST_PROGRAM) + " render --bundle " + quoted(MORVELIN_PRODUCT_BUNDLE) +
+                      " --out " + quoted(out) + " " + options);
+    EXPECT_EQ(r.status, 0) << r.out;
+    Wav w = readWav(out);
+    EXPECT_EQ(w.channels, 2);
+    EXPECT_EQ(w.rate, 44100);
+    EXPECT_EQ(w.samples.size(), 6u * 44100u * 2u);
+    return w;
+}
+
+std::string tool(const std::string& args) { return quoted(MVL_PRESET_TOOL) + " " + args; }
+
+}  // namespace
+
+TEST(DemoRender, TheDemoPresetGivesAGrainCloudAfterTwoSeconds) {
+    const Wav w = render("--preset " + quoted(MVL_DEMO_PRESET));
+    ASSERT_FALSE(w.samples.empty());
+    EXPECT_TRUE(allFinite(w));
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_GT(rms(w, c, 2.0, 6.0), 0.01) << c;
+        EXPECT_GT(rms(w, c, 1.0, 2.0), 0.01) << c;  // the one-beat recording is ready at 0.5 s
+    }
+}
+
+TEST(DemoRender, TheStartStateRecordsOnlyAfterALowMidiNote) {
+    // Full wet and nothing recorded: once the dry/wet envelope has risen the output is silent.
+    const Wav idle = render("");
+    ASSERT_FALSE(idle.samples.empty());
+    EXPECT_TRUE(allFinite(idle));
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_GT(rms(idle, c, 0.0, 0.5), 0.01) << c;  // the dry intro
+        EXPECT_LT(rms(idle, c, 1.5, 6.0), 1e-6) << c;
+    }
+    // A note at or above 36 is no recorder trigger while "MIDI Slice" is on; a lower one is, once
+    // the first record length (4 beats, 2 s) has passed.
+    const auto dir = tqtest::makeTempDir("midi");
+    const std::string high = (dir / "high.txt").string(), low = (dir / "low.txt").string();
+    tqtest::writeFile(high, "2.1 on 1 60 100\n2.3 off 1 60 0\n");
+    tqtest::writeFile(low, "2.1 on 1 30 100\n2.3 off 1 30 0\n");
+    const Wav highNote = render("--midi " + quoted(high));
+    const Wav lowNote = render("--midi " + quoted(low));
+    ASSERT_FALSE(highNote.samples.empty());
+    ASSERT_FALSE(lowNote.samples.empty());
+    EXPECT_TRUE(allFinite(lowNote));
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_LT(rms(highNote, c, 1.5, 6.0), 1e-6) << c;
+        EXPECT_LT(rms(lowNote, c, 1.5, 2.0), 1e-6) << c;
+        EXPECT_GT(rms(lowNote, c, 2.2, 6.0), 0.01) << c;
+    }
+}
+
+TEST(DemoRender, PresetToolSavesWithSettingsAndRefusesMalformedOnes) {
+    const auto dir = tqtest::makeTempDir("tool");
+    const std::string set = (dir / "set.tqpe").string();
+    ASSERT_EQ(run(tool("save " + quoted(set) + " 229=0 67=0.4 88=0")).status, 0);
+    const ToolRun dumped = run(tool("dump " + quoted(set)));
+    ASSERT_EQ(dumped.status, 0) << dumped.out;
+    // Records by snapshot identifier: 1 "Buffer Size", 110 the recorder trigger, 185 "MIDI Slice".
+    EXPECT_NE(dumped.out.find("\nrecord 1 n 1 first 0.4\n"), std::string::npos) << dumped.out;
+    EXPECT_NE(dumped.out.find("\nrecord 110 n 1 first 0\n"), std::string::npos) << dumped.out;
+    EXPECT_NE(dumped.out.find("\nrecord 185 n 1 first 0\n"), std::string::npos) << dumped.out;
+    EXPECT_EQ(tqtest::readFile(MVL_DEMO_PRESET).size(), tqtest::readFile(set).size());
+
+    for (const char* bad : {"229", "=1", "x=1", "229=", "229=abc", "229=0.5x", "-1=0", "524=0", "229=nan"}) {
+        const std::string out = (dir / "bad.tqpe").string();
+        const ToolRun r = run(tool("save " + quoted(out) + " " + quoted(bad)));
+        EXPECT_NE(r.status, 0) << bad;
+        EXPECT_FALSE(std::filesystem::exists(out)) << bad;
+    }
+}
