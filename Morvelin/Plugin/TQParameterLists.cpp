@@ -2,35 +2,35 @@
 
 #include "foundation/TQRegistry.h"
 
-void tqApplyParamSpec(TQParameterObject& object, const TQValueParamSpec& spec) {
+void tqApplyParamSpec(TQParameterObject& object, const TQValueParamSpec& row) {
     object.type = 1;
-    if (spec.kind == TQParamKind::Switch)
+    if (row.kind == TQParamKind::Switch)
         object.flags = TQParameterObject::kFlagSwitch;
-    if (spec.notes & kTQParamRandom)
+    if (row.notes & kTQParamRandom)
         object.randomRange = 1.0f;
-    if (spec.notes & kTQParamReset) {
-        object.defaultValue = spec.resetValue;
+    if (row.notes & kTQParamReset) {
+        object.defaultValue = row.resetValue;
         object.layer = 0;
     }
-    if (spec.notes & kTQParamSettings) {
-        object.settingIndex = spec.settingIndex;
+    if (row.notes & kTQParamSettings) {
+        object.settingIndex = row.settingIndex;
         object.persist = true;
     }
 }
 
-void TQParameterLists::addValue(TQParameterObject* object, const TQValueParamSpec& spec) {
+void TQParameterLists::addValue(TQParameterObject* object, const TQValueParamSpec& row) {
     if (!object)
         return;
-    const bool hostIndex = (spec.notes & kTQParamHost) && spec.index >= 0 && spec.index < kTQHostParamCount;
-    if (hostIndex && !(spec.notes & kTQParamNoUndo))
-        undoIds.push_back(spec.index);
+    const bool hostIndex = (row.notes & kTQParamHost) && row.index >= 0 && row.index < kTQHostParamCount;
+    if (hostIndex && !(row.notes & kTQParamNoUndo))
+        undoIds.push_back(row.index);
     all.push_back(object);
     valueObjects.push_back(object);
     if (object->snapId != -1)
         snapshots.push_back(object);
     if (hostIndex)
-        host[spec.index] = object;
-    if (spec.notes & kTQParamSettings)
+        host[row.index] = object;
+    if (row.notes & kTQParamSettings)
         settingsBacked.push_back(object);
 }
 

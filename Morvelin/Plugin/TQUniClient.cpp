@@ -244,12 +244,12 @@ void TQUniClient::init() {
     commandCells[330].value = 2.0f;
 
     // Derived forms consistent with the start values.
-    for (const TQValueParamSpec& spec : tqValueParams()) {
-        TQParamRecord* r = state.cell(spec.index);
+    for (const TQValueParamSpec& row : tqValueParams()) {
+        TQParamRecord* r = state.cell(row.index);
         if (!r)
             continue;
-        if (spec.kind == TQParamKind::Switch || spec.kind == TQParamKind::Choice) {
-            const float n = (float)(spec.steps > 0 ? spec.steps : 1);
+        if (row.kind == TQParamKind::Switch || row.kind == TQParamKind::Choice) {
+            const float n = (float)(row.steps > 0 ? row.steps : 1);
             const float choice = (float)(int)std::min(n * r->value, n - 1.0f);
             r->stepped = choice;
             r->step = (int32_t)choice;

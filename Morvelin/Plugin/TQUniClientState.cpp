@@ -48,14 +48,14 @@ TQUniClientState::TQUniClientState() {
     // Parameter objects in declaration order: snapshot id, index and name only.
     const auto values = tqValueParams();
     for (int i = 0; i < kTQValueParamCount; ++i) {
-        const TQValueParamSpec& spec = values[i];
-        *objectAt(i) = TQParameterObject(spec.snapId, spec.index, 1, nullptr, nullptr, spec.name, nullptr, 1, 0.0f);
+        const TQValueParamSpec& row = values[i];
+        *objectAt(i) = TQParameterObject(row.snapId, row.index, 1, nullptr, nullptr, row.name, nullptr, 1, 0.0f);
     }
     const auto arrays = tqArrayParams();
     for (int j = 0; j < kTQArrayParamCount; ++j) {
-        const TQArrayParamSpec& spec = arrays[j];
+        const TQArrayParamSpec& row = arrays[j];
         *arrayGroup(*this, j).object =
-            TQParameterObject(spec.snapId, 0, 1, nullptr, nullptr, spec.name, nullptr, 1, 0.0f);
+            TQParameterObject(row.snapId, 0, 1, nullptr, nullptr, row.name, nullptr, 1, 0.0f);
     }
 
     // Table bindings.
@@ -269,23 +269,23 @@ TQParamRecord* TQUniClientState::cell(int index) {
 void TQUniClientState::registerParameters(TQParameterLists& lists) {
     const auto values = tqValueParams();
     for (int i = 0; i < kTQValueParamCount; ++i) {
-        const TQValueParamSpec& spec = values[i];
+        const TQValueParamSpec& row = values[i];
         TQParameterObject* object = objectAt(i);
-        TQParamRecord* record = cell(spec.index);
+        TQParamRecord* record = cell(row.index);
         object->value = &record->value;
-        record->value = spec.defaultValue;
-        tqApplyParamSpec(*object, spec);
-        if (spec.notes & kTQParamIsolate)
+        record->value = row.defaultValue;
+        tqApplyParamSpec(*object, row);
+        if (row.notes & kTQParamIsolate)
             object->isolate = &output.dryWetIsolate;
-        lists.addValue(object, spec);
+        lists.addValue(object, row);
     }
     const auto arrays = tqArrayParams();
     for (int j = 0; j < kTQArrayParamCount; ++j) {
-        const TQArrayParamSpec& spec = arrays[j];
+        const TQArrayParamSpec& row = arrays[j];
         ArrayGroupRef g = arrayGroup(*this, j);
         g.object->owner = g.owner;
         for (int k = 0; k < g.count; ++k)
-            g.data[k] = spec.defaultAt(k);
+            g.data[k] = row.defaultAt(k);
         lists.addArray(g.object);
     }
     lists.finish();

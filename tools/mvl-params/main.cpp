@@ -30,15 +30,15 @@ std::string shortest(float v) {
     return buf;
 }
 
-std::string notesText(unsigned notes, const TQValueParamSpec& spec) {
+std::string notesText(unsigned notes, const TQValueParamSpec& row) {
     std::string s;
     auto add = [&](const std::string& t) { s += (s.empty() ? "" : ",") + t; };
     if (notes & kTQParamHost) add("host");
     if (notes & kTQParamNoUndo) add("no-undo");
     if (notes & kTQParamRandom) add("random");
-    if (notes & kTQParamReset) add("reset=" + shortest(spec.resetValue));
+    if (notes & kTQParamReset) add("reset=" + shortest(row.resetValue));
     if (notes & kTQParamIsolate) add("isolate");
-    if (notes & kTQParamSettings) add("settings=" + std::to_string(spec.settingIndex));
+    if (notes & kTQParamSettings) add("settings=" + std::to_string(row.settingIndex));
     return s.empty() ? "-" : s;
 }
 
@@ -91,21 +91,21 @@ int main(int argc, char** argv) {
     for (int order = 0; order < kTQParamObjectCount; ++order) {
         const TQParameterObject* p = state->objectAt(order);
         if (order < kTQValueParamCount) {
-            const TQValueParamSpec& spec = vals[order];
-            std::string kind = tqParamKindName(spec.kind);
-            if (spec.kind == TQParamKind::Choice)
-                kind += " " + std::to_string(spec.steps);
+            const TQValueParamSpec& row = vals[order];
+            std::string kind = tqParamKindName(row.kind);
+            if (row.kind == TQParamKind::Choice)
+                kind += " " + std::to_string(row.steps);
             std::printf("%d\t%d\t%d\t\"%s\"\t%s\t%s\t%u\t%s\t%s\n", order + 1, p->index, p->snapId, p->name.c_str(),
                         kind.c_str(), shortest(*p->value).c_str(), p->flags, shortest(p->randomRange).c_str(),
-                        notesText(spec.notes, spec).c_str());
+                        notesText(row.notes, row).c_str());
         } else {
-            const TQArrayParamSpec& spec = arrs[order - kTQValueParamCount];
+            const TQArrayParamSpec& row = arrs[order - kTQValueParamCount];
             std::string values;
-            for (int k = 0; k < spec.count; ++k)
-                values += (k ? "," : "") + shortest(spec.defaultAt(k));
+            for (int k = 0; k < row.count; ++k)
+                values += (k ? "," : "") + shortest(row.defaultAt(k));
             std::printf("%d\t%d\t%d\t\"%s\"\tarray %d\t%s\t%u\t%s\t%s\n", order + 1, p->index, p->snapId,
-                        p->name.c_str(), spec.count, values.c_str(), p->flags, shortest(p->randomRange).c_str(),
-                        tqArrayBlockName(spec.block));
+                        p->name.c_str(), row.count, values.c_str(), p->flags, shortest(p->randomRange).c_str(),
+                        tqArrayBlockName(row.block));
         }
     }
     return 0;

@@ -354,9 +354,9 @@ long CDrawContext::getStringWidth(const char* text) { return getStringWidthUTF8(
 
 long CDrawContext::getStringWidthUTF8(const char* text) {
     if (!font || !text || !cgContext) return -1;
-    const pg::FontSpec* spec = font->getPlatformFont();
-    if (!spec || pg::utf8CodePointCount(text) < 0) return -1;
-    const double width = cgContext->textWidth(*spec, text);
+    const pg::FontSpec* fontSpec = font->getPlatformFont();
+    if (!fontSpec || pg::utf8CodePointCount(text) < 0) return -1;
+    const double width = cgContext->textWidth(*fontSpec, text);
     if (width < 0) return -1;
     return static_cast<long>(std::floor(width + 0.5));
 }
@@ -388,8 +388,8 @@ void CDrawContext::drawStringUTF8(const char* text, const CRect& rect, CHoriTxtA
 
 void CDrawContext::drawStringUTF8(const char* text, const CPoint& point, bool antialias) {
     if (!text || !font || !cgContext) return;
-    const pg::FontSpec* spec = font->getPlatformFont();
-    if (!spec) return;
+    const pg::FontSpec* fontSpec = font->getPlatformFont();
+    if (!fontSpec) return;
     const CPoint p{point.x + offset.x, point.y + offset.y};
     const std::string utf8 = textAsUtf8(text);
     pg::TextStyle style;
@@ -402,7 +402,7 @@ void CDrawContext::drawStringUTF8(const char* text, const CPoint& point, bool an
     const CCoord L = clipRect.left, T = clipRect.top, R = clipRect.right, B = clipRect.bottom;
     if (fontStyle & kFontMultiLine) {
         // Wrapped lines fill the clip rectangle from 5 pixels in; the point is not used.
-        cgContext->drawTextInRect(*spec, utf8, {double(L + 5), double(T), double(R - L), double(B - T)}, style);
+        cgContext->drawTextInRect(*fontSpec, utf8, {double(L + 5), double(T), double(R - L), double(B - T)}, style);
         endDrawing();
         return;
     }
@@ -418,7 +418,7 @@ void CDrawContext::drawStringUTF8(const char* text, const CPoint& point, bool an
         cgContext->rotate(std::numbers::pi / 2);
     }
     cgContext->setShouldAntialias(antialias);
-    cgContext->drawText(*spec, utf8, {double(p.x), double(p.y)}, style);
+    cgContext->drawText(*fontSpec, utf8, {double(p.x), double(p.y)}, style);
     endDrawing();
 }
 

@@ -55,12 +55,12 @@ bool CFontDesc::operator==(const CFontDesc& other) const {
 const platform::graphics::FontSpec* CFontDesc::getPlatformFont() {
     if (!platformFont) {
         if (!name) return nullptr;
-        platform::graphics::FontSpec spec;
-        spec.name = name;
-        spec.size = static_cast<double>(size);
-        spec.traits = ((style & kFontBold) ? platform::graphics::kTraitBold : 0u) |
+        platform::graphics::FontSpec fontSpec;
+        fontSpec.name = name;
+        fontSpec.size = static_cast<double>(size);
+        fontSpec.traits = ((style & kFontBold) ? platform::graphics::kTraitBold : 0u) |
                       ((style & kFontItalic) ? platform::graphics::kTraitItalic : 0u);
-        platformFont = spec;
+        platformFont = fontSpec;
     }
     return &*platformFont;
 }

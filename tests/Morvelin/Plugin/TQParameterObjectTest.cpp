@@ -23,15 +23,15 @@ struct Fixture {
     TQParameterLists lists;
 
     Fixture() {
-        for (const auto& spec : tqValueParams()) {
-            cells.push_back(spec.defaultValue);
-            objects.emplace_back(spec.snapId, spec.index, 1, nullptr, nullptr, spec.name, nullptr, 1, 0.0f);
+        for (const auto& row : tqValueParams()) {
+            cells.push_back(row.defaultValue);
+            objects.emplace_back(row.snapId, row.index, 1, nullptr, nullptr, row.name, nullptr, 1, 0.0f);
             objects.back().value = &cells.back();
-            tqApplyParamSpec(objects.back(), spec);
-            lists.addValue(&objects.back(), spec);
+            tqApplyParamSpec(objects.back(), row);
+            lists.addValue(&objects.back(), row);
         }
-        for (const auto& spec : tqArrayParams()) {
-            objects.emplace_back(spec.snapId, 0, 1, nullptr, nullptr, spec.name, nullptr, 1, 0.0f);
+        for (const auto& row : tqArrayParams()) {
+            objects.emplace_back(row.snapId, 0, 1, nullptr, nullptr, row.name, nullptr, 1, 0.0f);
             lists.addArray(&objects.back());
         }
         lists.finish();
