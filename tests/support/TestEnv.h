@@ -22,4 +22,16 @@ std::filesystem::path binaryDir();
 std::string readFile(const std::filesystem::path& p);
 void writeFile(const std::filesystem::path& p, const std::string& bytes);
 
+// Runs a shell command and collects what it prints (add " 2>&1" to the command for its errors).
+// status is pclose's raw status (0 for success), exitCode the program's exit code or -1.
+struct CommandResult {
+  int status = -1;
+  int exitCode = -1;
+  std::string out;
+};
+CommandResult runCommand(const std::string& command);
+
+// The text in single quotes for the shell.
+std::string shellQuote(const std::string& text);
+
 }  // namespace tqtest

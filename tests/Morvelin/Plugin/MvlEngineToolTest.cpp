@@ -4,25 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "support/TestEnv.h"
+
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-ToolRun runTool(const std::string& args) {
-    ToolRun run;
-    const std::string command = std::string("'") + MVL_ENGINE_TOOL + "' " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-        run.out.append(buf, n);
-    run.status = pclose(pipe);
-    return run;
+tqtest::CommandResult runTool(const std::string& args) {
+    return tqtest::runCommand(std::string("'") + MVL_ENGINE_TOOL + "' " + args + " 2>&1");
 }
 
 bool has(const std::string& out, const std::string& line) { return out.find(line + "\n") != std::string::npos; }
@@ -30,7 +17,7 @@ bool has(const std::string& out, const std::string& line) { return out.find(line
 }  // namespace
 
 TEST(MvlEngineTool, InfoPrintsTheStartStateAndTheFolderSettings) {
-    const ToolRun run = runTool("info");
+    const tqtest::CommandResult run = runTool("info");
     ASSERT_EQ(run.status, 0) << run.out;
     for (const char* line : {"parameters 89", "programs 128", "id 'TQPE'", "inputs 2 outputs 2",
                              "flags replacing chunks editor", "requested program -1", "movers 85 (mode 1: 9)",
@@ -43,11 +30,11 @@ TEST(MvlEngineTool, InfoPrintsTheStartStateAndTheFolderSettings) {
 }
 
 TEST(MvlEngineTool, RatePrintsTheDerivedValues) {
-    const ToolRun run = runTool("rate 96000");
+    const tqtest::CommandResult run = runTool("rate 96000");
     ASSERT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(has(run.out, "detectorDelayLength 2786")) << run.out;
     EXPECT_TRUE(has(run.out, "bypassRampStep 0.00104166672 (1/960)")) << run.out;
-    const ToolRun base = runTool("rate 44100");
+    const tqtest::CommandResult base = runTool("rate 44100");
     EXPECT_TRUE(has(base.out, "reverbGroupLengths 22000 22000 4410 44100 44100 192000 192000 44100 4410 44100 44100 "
                               "192000 192000 44100 44100 44100 44100 262144"))
         << base.out;

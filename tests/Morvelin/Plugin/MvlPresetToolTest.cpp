@@ -8,23 +8,8 @@
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-ToolRun run(const std::string& command) {
-    ToolRun r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-        r.out.append(buf, n);
-    r.status = pclose(pipe);
-    return r;
-}
+// The command's output, errors included.
+tqtest::CommandResult run(const std::string& command) { return tqtest::runCommand(command + " 2>&1"); }
 
 std::string tool(const std::string& args) { return std::string("'") + MVL_PRESET_TOOL + "' " + args; }
 
@@ -39,7 +24,7 @@ TEST(MvlPresetTool, FreshEnginePresetHasTheFormatsLayoutAndSurvivesAReload) {
     const std::string first = (dir / "default.tqpe").string();
     ASSERT_EQ(run(tool("save '" + first + "'")).status, 0);
     EXPECT_EQ(tqtest::readFile(first).size(), 2928u);
-    const ToolRun walked = run(walker(first));
+    const tqtest::CommandResult walked = run(walker(first));
     EXPECT_EQ(walked.status, 0) << walked.out;
     EXPECT_EQ(walked.out,
               "cells 732 version 9 tempo 120 rate 44100 records 158 (126 plain, 709 cells, 331 owner cells) "

@@ -140,4 +140,12 @@ inline std::vector<float> sine(size_t n, float freq, float rate, float amp) {
     return v;
 }
 
+// Root mean square of v from index `from` on.
+inline double rms(const std::vector<float>& v, size_t from) {
+    double s = 0.0;
+    for (size_t i = from; i < v.size(); ++i)
+        s += (double)v[i] * v[i];
+    return std::sqrt(s / (double)(v.size() - from));
+}
+
 }  // namespace rendertest

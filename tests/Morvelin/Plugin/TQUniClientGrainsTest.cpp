@@ -45,12 +45,7 @@ void cloud(Render& r, int window, int interpolation) {
     r.play(0.0, 120.0);
 }
 
-double rms(const std::vector<float>& v, size_t from) {
-    double s = 0.0;
-    for (size_t i = from; i < v.size(); ++i)
-        s += (double)v[i] * v[i];
-    return std::sqrt(s / (double)(v.size() - from));
-}
+using rendertest::rms;
 
 }  // namespace
 

@@ -17,12 +17,7 @@ namespace {
 enum Param { kDryWet = 0, kFxLevel = 1, kGrainPan = 2, kAssignKnob = 13, kReverbMode = 21, kSlicePosition = 85,
              kMidiSlice = 88, kRVM = 290, kListCC = 301, kScale = 317, kAssign = 320 };
 
-double rms(const std::vector<float>& v, size_t from) {
-    double s = 0.0;
-    for (size_t i = from; i < v.size(); ++i)
-        s += (double)v[i] * v[i];
-    return std::sqrt(s / (double)(v.size() - from));
-}
+using rendertest::rms;
 
 }  // namespace
 

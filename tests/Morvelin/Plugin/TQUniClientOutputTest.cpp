@@ -14,12 +14,7 @@ namespace {
 enum Param { kDryWet = 0, kFxLevel = 1, kFxLevelEnv = 62, kEnvTime = 59, kEnvDelay = 60, kEnvSource = 61, kBufferSize = 67,
              kDivide = 68, kTrigMode = 229, kDWM = 289, kLVM = 292 };
 
-double rms(const std::vector<float>& v, size_t from) {
-    double s = 0.0;
-    for (size_t i = from; i < v.size(); ++i)
-        s += (double)v[i] * v[i];
-    return std::sqrt(s / (double)(v.size() - from));
-}
+using rendertest::rms;
 
 }  // namespace
 

@@ -227,15 +227,9 @@ TEST(UniClientResave, ToolPrintsTheReport) {
     const fs::path root = tqtest::makeTempDir("toolroot");
     fs::create_directories(root / "Bank");
     tqtest::writeFile(root / "Bank" / "junk.tqpe", "junk");
-    const std::string command = std::string("'") + MVL_PRESET_TOOL + "' resave-all '" + root.string() + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-        out.append(buf, n);
-    EXPECT_EQ(pclose(pipe), 0) << out;
+    const tqtest::CommandResult r = tqtest::runCommand(std::string("'") + MVL_PRESET_TOOL + "' resave-all '" + root.string() + "' 2>&1");
+    const std::string& out = r.out;
+    EXPECT_EQ(r.status, 0) << out;
     EXPECT_NE(out.find("\n LoadFail " + root.string() + "/Bank/junk.tqpe"), std::string::npos) << out;
     EXPECT_NE(out.find("used 0 missing 0"), std::string::npos) << out;
 }

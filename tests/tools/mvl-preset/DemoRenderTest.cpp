@@ -14,23 +14,8 @@
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-};
-
-ToolRun run(const std::string& command) {
-    ToolRun r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-        r.out.append(buf, n);
-    r.status = pclose(pipe);
-    return r;
-}
+// The command's output, errors included.
+tqtest::CommandResult run(const std::string& command) { return tqtest::runCommand(command + " 2>&1"); }
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -100,7 +85,7 @@ bool allFinite(const Wav& w) {
 Wav render(const std::string& options) {
     const auto dir = tqtest::makeTempDir("render");
     const std::string out = (dir / "out.wav").string();
-    const ToolRun r = run(quoted(MORVELIN_HOST_PROGRAM) + " render --bundle " + quoted(MORVELIN_PRODUCT_BUNDLE) +
+    const tqtest::CommandResult r = run(quoted(MORVELIN_HOST_PROGRAM) + " render --bundle " + quoted(MORVELIN_PRODUCT_BUNDLE) +
                       " --out " + quoted(out) + " " + options);
     EXPECT_EQ(r.status, 0) << r.out;
     Wav w = readWav(out);
@@ -155,7 +140,7 @@ TEST(DemoRender, PresetToolSavesWithSettingsAndRefusesMalformedOnes) {
     const auto dir = tqtest::makeTempDir("tool");
     const std::string set = (dir / "set.tqpe").string();
     ASSERT_EQ(run(tool("save " + quoted(set) + " 229=0 67=0.4 88=0")).status, 0);
-    const ToolRun dumped = run(tool("dump " + quoted(set)));
+    const tqtest::CommandResult dumped = run(tool("dump " + quoted(set)));
     ASSERT_EQ(dumped.status, 0) << dumped.out;
     // Records by snapshot identifier: 1 "Buffer Size", 110 the recorder trigger, 185 "MIDI Slice".
     EXPECT_NE(dumped.out.find("\nrecord 1 n 1 first 0.4\n"), std::string::npos) << dumped.out;
@@ -165,7 +150,7 @@ TEST(DemoRender, PresetToolSavesWithSettingsAndRefusesMalformedOnes) {
 
     for (const char* bad : {"229", "=1", "x=1", "229=", "229=abc", "229=0.5x", "-1=0", "524=0", "229=nan"}) {
         const std::string out = (dir / "bad.tqpe").string();
-        const ToolRun r = run(tool("save " + quoted(out) + " " + quoted(bad)));
+        const tqtest::CommandResult r = run(tool("save " + quoted(out) + " " + quoted(bad)));
         EXPECT_NE(r.status, 0) << bad;
         EXPECT_FALSE(std::filesystem::exists(out)) << bad;
     }
