@@ -41,7 +41,8 @@ inline void svf(float in, float k, float q, float& band, float& low, float& high
 }  // namespace
 
 float tqNoteTableAt(const TQValueDelta* notes, float position) {
-    const float p = std::clamp(position, 0.0f, (float)(TQSystemInfo::kNoteFrequencyCount - 1));
+    // A position that is not a number reads the first entry.
+    const float p = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, (float)(TQSystemInfo::kNoteFrequencyCount - 1));
     const int i = (int)p;
     return notes[i].value + (p - (float)i) * notes[i].delta;
 }

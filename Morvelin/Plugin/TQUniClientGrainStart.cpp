@@ -62,7 +62,9 @@ void TQUniClient::grainPositions() {
     if (gp.midiSlice.step != 0) {
         P = notes.slicePosition;
     } else if (gp.slicePosition.step != 0) {
-        const float i = std::trunc(rec.sliceCount * D4);
+        float i = std::trunc(rec.sliceCount * D4);
+        if (std::isnan(i))
+            i = 0.0f;
         P = rec.slices[(int)std::clamp(i, 0.0f, (float)(TQRecorderState::kSlices - 1))];
     } else if (gp.quantPosition.step != 0) {
         P = R * 0.0625f * std::trunc(15.0f * D4 + 0.5f);

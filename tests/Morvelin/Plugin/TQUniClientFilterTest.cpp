@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "TQEngineRender.h"
@@ -215,4 +216,16 @@ TEST(UniClientFilter, CutoffModulationFollowsItsSource) {
         c.run(std::vector<float>(4096, 0.0f));
         EXPECT_NEAR(e.filterFx.frequency, hz(k.note), 1e-3 * hz(k.note)) << k.choice;
     }
+}
+
+// A cutoff that is not a number (a host's or a damaged preset's value) reads the lowest note
+// instead of an entry far outside the table.
+TEST(UniClientFilter, CutoffThatIsNoNumberStaysInsideTheNoteTable) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    EXPECT_EQ(tqNoteTableAt(e.sysInfo.noteFrequencies, std::nanf("")), e.sysInfo.noteFrequencies[0].value);
+    Chain c(e);
+    e.setParameter(kCutoff, std::nanf(""));
+    c.run(std::vector<float>(1024, 0.0f));
+    EXPECT_TRUE(std::isfinite(e.filterFx.frequency));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "TQEngineRender.h"
@@ -207,4 +208,21 @@ TEST(UniClientGrainStart, ScanRestartsTwoBlocksAfterTheRecorder) {
     tqtest::writeFile(dir + "/grain_scan.csv", csv);
     if (const char* out = std::getenv("MORVELIN_FIGURE_DIR"))
         tqtest::writeFile(std::string(out) + "/grain_scan.csv", csv);
+}
+
+// "Slice Position" with a "Position" that is no number or infinite (count x position is then
+// not a number when no slice was found) takes the first entry, not one outside the table.
+TEST(UniClientGrainStart, SlicePositionOfAnUnboundedPositionTakesTheFirstEntry) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    setUp(r);
+    e.setParameter(kSlicePosition, 1.0f);
+    const float table[5] = {1000.0f, 2000.0f, 3000.0f, 4000.0f, 5000.0f};
+    std::copy(table, table + 5, e.rec.slices);
+    for (float position : {std::numeric_limits<float>::infinity(), std::nanf("")}) {
+        e.rec.sliceCount = 0.0f;
+        e.setParameter(kPosition, position);
+        r.run(32, 32);
+        EXPECT_EQ(e.start.base, 999.0f) << position;
+    }
 }
