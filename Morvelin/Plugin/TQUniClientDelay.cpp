@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientClocks.h"
 #include "foundation/TQWaveTables.h"
 
 namespace {
@@ -71,7 +72,7 @@ void TQUniClient::setDelayParameter(int index, float v) {
     TQDelayState& s = delayFx;
     switch (index) {
     case 56: {
-        const int i = (int)(22.0f * v + 4.5f);
+        const int i = tqTruncInt(22.0f * v + 4.5f);
         rate.delayBeats = (i >= 0 && i <= 26) ? kDivisions[i] : 0.0f;
         r->step = i;
         delayLengths();
@@ -90,7 +91,7 @@ void TQUniClient::setDelayParameter(int index, float v) {
         break;
     }
     case 323: {
-        const int32_t m = (int32_t)v;
+        const int32_t m = tqTruncInt(v);
         r->stepped = std::trunc(v);
         r->step = m;
         s.setMode(m, state.delay.delFeedback.value);

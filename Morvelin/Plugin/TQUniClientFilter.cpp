@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientClocks.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "foundation/TQFilterTables.h"
 
@@ -92,9 +93,9 @@ void TQUniClient::setFilterParameter(int index, float v) {
     case 63: {
         const float s = std::trunc(std::min(2.0f * v + 0.001f, 1.0f));
         r->stepped = s;
-        r->step = (int32_t)s;
+        r->step = tqTruncInt(s);
         f.enhanceSwitch = s;
-        f.enhanceOn = (int32_t)s;
+        f.enhanceOn = r->step;
         if (uniEditor)
             uniEditor->update();
         break;
@@ -102,7 +103,7 @@ void TQUniClient::setFilterParameter(int index, float v) {
     case 331: {
         // A negative value (no editor control sends one) selects the low-pass.
         const float t = std::max(std::min(v, 3.0f), 0.0f);
-        const int32_t type = (int32_t)t;
+        const int32_t type = tqTruncInt(t);
         r->stepped = std::trunc(t);
         r->step = type;
         f.typeValue = std::trunc(t);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientClocks.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ void TQUniClient::setOutputParameter(int index, float v) {
     }
     const float source = std::clamp(std::trunc(std::min(3.0f * v, 2.0f)), 0.0f, 2.0f);
     r->stepped = source;
-    r->step = (int32_t)source;
+    r->step = tqTruncInt(source);
     state.output.mover.checkUpdateVisiblityOnly(source > 0.0f ? 1.0f : 0.0f);
     const float indicator = source == 2.0f ? notes.dryWetGate : (source == 1.0f ? rec.restartPulse : 0.0f);
     mix.sourceCells[0] = indicator;

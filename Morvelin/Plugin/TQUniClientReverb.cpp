@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientClocks.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void TQUniClient::setReverbParameter(int index, float v) {
         break;
     case 322:
         r->stepped = v;
-        r->step = (int32_t)v;
+        r->step = tqTruncInt(v);
         setParameter(330, v);
         break;
     default:

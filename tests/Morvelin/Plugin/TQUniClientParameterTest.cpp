@@ -1,6 +1,8 @@
 // The parameter-setting frame and the settings-panel cases.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "Plugin/TQUniClientEditor.h"
@@ -122,4 +124,27 @@ TEST(UniClientEditorStandIn, KeyMaskChangesReachTheHost) {
     ed.update();
     EXPECT_EQ(ed.updateCount(), before + 1);
     EXPECT_FALSE(ed.refreshPending());  // closed: nothing to refresh
+}
+
+// Values that are not numbers (or lie far outside the int range) reach the stepped cells of the
+// effect switches from damaged presets: a value that is not a number counts as 0, a huge one
+// saturates, as the choice cells do.
+TEST(UniClientSetParameter, SteppedEffectCellsOfWildValues) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    const float nan = std::nanf("");
+    struct Case {
+        int index;
+        float value;
+        int32_t step;
+    };
+    const Case cases[] = {{63, nan, 0},  {331, nan, 0},  {56, nan, 0},         {323, nan, 0},
+                          {322, nan, 0}, {61, nan, 0},   {323, 1e30f, INT32_MAX}, {322, -1e30f, INT32_MIN},
+                          {323, 2.0f, 2}, {331, 2.5f, 2}};
+    for (const Case& c : cases) {
+        e.setParameter(c.index, c.value);
+        EXPECT_EQ(e.recordFor(c.index)->step, c.step) << c.index << " " << c.value;
+    }
+    EXPECT_EQ(e.filterFx.type, 2);
+    EXPECT_EQ(e.delayFx.mode, 2);
 }
