@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientClocks.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr float kMinorCorrection[12] = {0.0f, -1.0f, 0.0f, 0.0f, -1.0f, 0.0f, -1
 
 float tqUniformPitch(int32_t selector, float p, float midiTranspose) {
     const float k = std::trunc(48.0f * p);
-    const int m = ((int)k % 12 + 12) % 12;
+    const int m = (tqTruncInt(k) % 12 + 12) % 12;
     switch (selector) {
     case 0: {
         const float t = 2.0f * p - 1.0f;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientClocks.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr float kRetriggerStep = 0.010869565f;
 
 float sqrtLaw(const TQInterPolPointCurve& curve, float x) {
     const float a = x * 127.0f;
-    int k = (int)a;
+    int k = tqTruncInt(a);
     k = std::clamp(k, 0, (int)curve.count - 1);
     return curve.points[k].value + (a - (float)k) * curve.points[k].delta;
 }
@@ -100,8 +101,8 @@ TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float*
         const float offset = g.reverse[v] != 0.0f ? backward : forward;
         const float p = g.start[v] + offset;
         g.readPosition[v] = p;
-        int32_t i = (int32_t)p;
-        i = i < 0 ? 0 : (i > kTop ? kTop : i);
+        // A position that is not a number reads the first sample.
+        const int32_t i = !(p > 0.0f) ? 0 : (p >= (float)kTop ? kTop : (int32_t)p);
         index[v] = i;
         frac[v] = p - (float)i;
         phase[v] = offset / len;
@@ -244,15 +245,15 @@ void TQUniClient::grainScheduler() {
     TQGrainState& g = grains;
     const float D0 = g.destinations[0];
     const float D1 = g.destinations[1];
-    const int index = std::clamp((int)(14.0f * D0 + 13.5f), 13, 27);
+    const int index = std::clamp(tqTruncInt(14.0f * D0 + 13.5f), 13, 27);
     g.division = kDivision[index];
-    g.densityMode = std::clamp((int)(2.0f * D1 + 0.5f), 0, 2);
+    g.densityMode = std::clamp(tqTruncInt(2.0f * D1 + 0.5f), 0, 2);
 
     const float q = std::trunc(sysInfo.songPosition / g.division);
     const bool stepChanged = q != g.previousStep;
     g.previousStep = q;
 
-    const int note = std::clamp((int)(36.0f * D0 + 36.0f) + 36, 72, 108);
+    const int note = std::clamp(tqTruncInt(36.0f * D0 + 36.0f), 36, 72) + 36;
     g.notePeriod = sysInfo.sampleRate / sysInfo.noteFrequencies[note].value;
 
     float inc;
@@ -281,9 +282,9 @@ void TQUniClient::grainLength() {
     TQGrainState& g = grains;
     const float gs = g.destinations[2];
     const float a = (1.0f - gs) * 11.0f;
-    const int k = std::clamp((int)a, 0, 11);
+    const int k = std::clamp(tqTruncInt(a), 0, 11);
     const float freeFraction = kFreeSize[k] + (kFreeSize[k + 1] - kFreeSize[k]) * (a - (float)k);
-    const float quantised = kSizeDivision[std::clamp((int)((1.0f - gs) * 14.0f + 13.5f), 13, 27)];
+    const float quantised = kSizeDivision[std::clamp(tqTruncInt((1.0f - gs) * 14.0f + 13.5f), 13, 27)];
     const bool quantOn = state.grainParams.quantGrainSize.value >= 0.5f;
     const float fraction = quantOn ? quantised : freeFraction;
     g.sizeFraction = fraction;

@@ -14,7 +14,7 @@ float switchOf(float v) { return std::trunc(std::min(2.0f * v, 1.0f)) >= 1.0f ? 
 float fxLevelGain(float v) {
     static constexpr float kPoints[4] = {0.0f, 1.0f, 4.0f, 4.0f};
     const float s = 2.0f * std::clamp(v, 0.0f, 1.0f);
-    const int i = std::clamp((int)s, 0, 2);
+    const int i = std::clamp(tqTruncInt(s), 0, 2);
     const float f = s - (float)i;
     return kPoints[i] + (kPoints[i + 1] - kPoints[i]) * f;
 }
@@ -50,7 +50,7 @@ void TQUniClient::outputControl() {
 
     // Dry/wet envelope.
     m.law = (int32_t)switchOf(state.bufferModes.dwm.value);
-    const int source = (int)std::clamp(std::trunc(std::min(3.0f * o.dwEnvTrgSource.value, 2.0f)), 0.0f, 2.0f);
+    const int source = tqTruncInt(std::clamp(std::trunc(std::min(3.0f * o.dwEnvTrgSource.value, 2.0f)), 0.0f, 2.0f));
     const float t = o.dwEnvTime.value;
     const float midiGate = notes.dryWetGate;
     const float T = source == 2 ? midiGate : rec.restartPulse;

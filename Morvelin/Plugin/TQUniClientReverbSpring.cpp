@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Plugin/TQUniClientClocks.h"
+
 namespace {
 
 constexpr float kStageDelay[2][3] = {{36.771885f, 45.036781f, 55.159275f}, {36.771885f, 45.036781f, 67.556931f}};
@@ -14,7 +16,7 @@ constexpr float kAp3Factor = 44.1f * 0.618034f * 0.190983f;
 
 // Read d samples behind p, truncating the position down and wrapping.
 inline float readFloor(const TQSpringLine& l, int32_t p, float d) {
-    int32_t i = (int32_t)std::floor((float)p - d);
+    int32_t i = tqTruncInt(std::floor((float)p - d));
     if (i < 0)
         i += l.length;
     if (i < 0 || i >= l.length)

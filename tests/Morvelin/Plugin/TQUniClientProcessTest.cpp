@@ -263,3 +263,21 @@ TEST(UniClientProcess, TransportFollowsTheHostCycleJumpsAndTempo) {
     EXPECT_EQ(e.sysInfo.songPositionExact, held);
     transport().present = true;
 }
+
+// A damaged preset can hand any parameter a value that is not a number or is infinite: every
+// block still runs inside its tables, and the outputs are written.
+TEST(UniClientProcess, WildParameterValuesNeverBreakTheBlock) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    r.play(0.0, 120.0);
+    std::vector<float> in(256), oL, oR;
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = 0.5f * std::sin(0.05f * (float)i);
+    for (float v : {std::nanf(""), INFINITY, -INFINITY}) {
+        for (int id = 0; id <= 523; ++id) {
+            e.setParameter(id, v);
+            r.render(in, in, oL, oR, 128);
+            ASSERT_EQ(oL.size(), in.size()) << id << " " << v;
+        }
+    }
+}
