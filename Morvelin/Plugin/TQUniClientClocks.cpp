@@ -24,23 +24,10 @@ void fillDisplay(TQClockDisplay& d, float v) {
 // A whole step starts a 50 ms pulse; a floor of 0 only lets a running pulse count down.
 void stepPulse(TQClockUnit& u, float position, float blocksPerMs) {
     const float floor = std::trunc(position);
-    if (floor != u.lastFloor) {
+    const bool edge = floor != u.lastFloor;
+    if (edge)
         u.lastFloor = floor;
-        if (tqTruncInt(position) != 0) {
-            u.pulse = 1.0f;
-            u.timer = 1.0f;
-            u.timerStep = 1.0f / (blocksPerMs * 50.0f + 1e-18f);
-        } else {
-            u.timer -= u.timerStep;
-            u.pulse = 1.0f;
-            if (u.timer < 0.0f)
-                u.pulse = 0.0f;
-        }
-    } else if (u.timer > 0.0f) {
-        u.timer -= u.timerStep;
-        if (u.timer < 0.0f)
-            u.pulse = 0.0f;
-    }
+    tqHoldStep(u.pulse, u.timer, u.timerStep, edge, tqTruncInt(position) != 0, 50.0f, blocksPerMs);
 }
 
 }  // namespace

@@ -77,3 +77,23 @@ inline float tqSwitchOf(float v) {
     const float s = 2.0f * v < 1.0f ? 2.0f * v : 1.0f;
     return (float)tqTruncInt(s);
 }
+
+// One control block of a lamp or pulse held on for a while: an edge that fires switches the
+// output on for `holdMs`; an edge that does not fire, or no edge, lets a running hold count down.
+inline void tqHoldStep(float& output, float& timer, float& timerStep, bool edge, bool fires, float holdMs,
+                       float blocksPerMs) {
+    if (edge && fires) {
+        output = 1.0f;
+        timer = 1.0f;
+        timerStep = 1.0f / (blocksPerMs * holdMs + 1e-18f);
+    } else if (edge) {
+        timer -= timerStep;
+        output = 1.0f;
+        if (timer < 0.0f)
+            output = 0.0f;
+    } else if (timer > 0.0f) {
+        timer -= timerStep;
+        if (timer < 0.0f)
+            output = 0.0f;
+    }
+}

@@ -16,23 +16,10 @@ constexpr float kDecayExponent = -6899.99951171875f;
 int32_t menuIndex(float v) { return v == v ? tqTruncInt(v) : -1; }
 
 void runLamp(TQTriggerLamp& l, float signal, float blocksPerMs) {
-    if (signal != l.memory) {
+    const bool edge = signal != l.memory;
+    if (edge)
         l.memory = signal;
-        if (signal != 0.0f) {
-            l.lamp = 1.0f;
-            l.timer = 1.0f;
-            l.timerStep = 1.0f / (blocksPerMs * 100.0f + 1e-18f);
-        } else {
-            l.timer -= l.timerStep;
-            l.lamp = 1.0f;
-            if (l.timer < 0.0f)
-                l.lamp = 0.0f;
-        }
-    } else if (l.timer > 0.0f) {
-        l.timer -= l.timerStep;
-        if (l.timer < 0.0f)
-            l.lamp = 0.0f;
-    }
+    tqHoldStep(l.lamp, l.timer, l.timerStep, edge, signal != 0.0f, 100.0f, blocksPerMs);
 }
 
 }  // namespace
