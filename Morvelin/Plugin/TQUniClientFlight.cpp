@@ -151,16 +151,8 @@ void TQUniClient::flightMouse(float relativeX) {
     f.relX = relativeX;
     f.mx = 1550.0f * relativeX;
     f.my = 1054.0f * (1.0f - f.relY);
-    if (button != f.grabMemX) {
-        f.grabMemX = button;
-        if (button > 0.0f)
-            f.grabX = f.mx;
-    }
-    if (button != f.grabMemY) {
-        f.grabMemY = button;
-        if (button > 0.0f)
-            f.grabY = f.my;
-    }
+    tqGrabOnPress(button, f.grabMemX, f.grabX, f.mx);
+    tqGrabOnPress(button, f.grabMemY, f.grabY, f.my);
     f.dx = f.mx - f.grabX;
     f.dy = f.my - f.grabY;
     f.newX = clampf(f.mx, 49.0f, 1500.0f);

@@ -101,16 +101,8 @@ void TQUniClient::orbiterFieldMouse(float relativeX) {
     o.relYInv = 1.0f - o.mouseRelY;
     o.my = TQOrbiterState::kFieldHeight * o.relYInv;
 
-    if (button != o.grabMemX) {
-        o.grabMemX = button;
-        if (button > 0.0f)
-            o.grabX = o.mx;
-    }
-    if (button != o.grabMemY) {
-        o.grabMemY = button;
-        if (button > 0.0f)
-            o.grabY = o.my;
-    }
+    tqGrabOnPress(button, o.grabMemX, o.grabX, o.mx);
+    tqGrabOnPress(button, o.grabMemY, o.grabY, o.my);
     o.dx = o.mx - o.grabX;
     o.dy = o.my - o.grabY;
 

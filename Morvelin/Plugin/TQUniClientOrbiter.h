@@ -8,6 +8,15 @@
 #include "Plugin/TQUniClientState.h"
 
 // {value, trunc(min(2v, 1)), its integer}; a value that is not a number counts as off.
+// A mouse press grabs the pointer's position: when the button changed and is down, grab = position.
+inline void tqGrabOnPress(float button, float& memory, float& grab, float position) {
+    if (button != memory) {
+        memory = button;
+        if (button > 0.0f)
+            grab = position;
+    }
+}
+
 inline void tqOrbiterSwitch(TQParamRecord& r, float v) {
     r.value = v;
     float c = std::trunc(std::fmin(2.0f * v, 1.0f));
