@@ -48,20 +48,6 @@ const LogoPath& logoPath() {
     return path;
 }
 
-// The reverb's float arrays in declaration order: the rate-sized lines first, then the fixed ones.
-template <typename F>
-void forEachReverbArray(TQUniClientState& s, F f) {
-    auto& r = s.reverb;
-    for (auto& a : r.group1) f(a);
-    for (auto& a : r.group2) f(a);
-    for (auto& a : r.group3) f(a);
-    for (auto& a : r.group4) f(a);
-    for (auto& a : r.group5) f(a);
-    for (auto& a : r.group6) f(a);
-    for (auto& a : r.group7) f(a);
-    for (auto& a : r.group8) f(a);
-}
-
 }  // namespace
 
 bool TQUniClient::onAudioThread() const {
@@ -393,7 +379,7 @@ void TQUniClient::applyCalcInit() {
     TQArray<float>* lines[kRateLines + kFixedLines] = {};
     {
         int n = 0;
-        forEachReverbArray(state, [&](TQArray<float>& a) { lines[n++] = &a; });
+        state.forEachReverbArray([&](TQArray<float>& a) { lines[n++] = &a; });
     }
     int firstLine[18];
     for (int g = 0, at = 0; g < 18; at += kGroupLines[g], ++g)

@@ -288,6 +288,9 @@ struct alignas(32) TQUniClientState {
     void forEachMover(F f);
     template <typename F>
     void forEachFloatArray(F f);
+    // The reverb's float arrays in declaration order: the rate-sized lines first, then the fixed ones.
+    template <typename F>
+    void forEachReverbArray(F f);
 
     TQParameterObject row[kRowCount];
     TQEnhanceFilterBlock enhanceFilter;
@@ -335,8 +338,7 @@ void TQUniClientState::forEachMover(F f) {
 }
 
 template <typename F>
-void TQUniClientState::forEachFloatArray(F f) {
-    for (auto& a : transient.delayLines) f(a);
+void TQUniClientState::forEachReverbArray(F f) {
     for (auto& a : reverb.group1) f(a);
     for (auto& a : reverb.group2) f(a);
     for (auto& a : reverb.group3) f(a);
@@ -345,6 +347,12 @@ void TQUniClientState::forEachFloatArray(F f) {
     for (auto& a : reverb.group6) f(a);
     for (auto& a : reverb.group7) f(a);
     for (auto& a : reverb.group8) f(a);
+}
+
+template <typename F>
+void TQUniClientState::forEachFloatArray(F f) {
+    for (auto& a : transient.delayLines) f(a);
+    forEachReverbArray(f);
     f(delay.buffer);
     f(delay.line);
 }
