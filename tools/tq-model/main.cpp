@@ -1,0 +1,160 @@
+// Prints the cells of a model chunk with their meaning.
+//   tq-model dump FILE
+// FILE is a chunk file (five header cells, then the model) or the model's cells alone.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "foundation/TQChunk.h"
+#include "foundation/TQSystemInfo.h"
+#include "models/TQTable.h"
+
+namespace {
+
+const char* const kUsage =
+    "usage: tq-model dump FILE\n"
+    "  Prints the cells of a model chunk (float table, with or without its marker) with their\n"
+    "  meaning. FILE is a chunk file with its five header cells or the model's cells alone.\n";
+
+using Cells = std::vector<uint32_t>;
+
+float asFloat(uint32_t c) {
+    float f;
+    std::memcpy(&f, &c, 4);
+    return f;
+}
+
+void line(std::size_t index, uint32_t c, const std::string& meaning, const std::string& value) {
+    std::printf("%6zu  %08x  %-14s %s\n", index, c, meaning.c_str(), value.c_str());
+}
+
+std::string floatText(uint32_t c) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.9g", asFloat(c));
+    return buf;
+}
+
+std::string intText(uint32_t c) { return std::to_string(static_cast<int32_t>(c)); }
+
+// A layout recognises its cells at the start of the body and prints them; it returns how many cells
+// it explained (0 when the cells are not of its kind).
+struct Layout {
+    const char* name;
+    std::size_t (*dump)(const Cells& body, std::size_t base, bool& complete);
+    void (*check)(const Cells& body);  // reads the cells with the model itself
+};
+
+// Float table: default, max, min, marker, version, count, values; or, without the marker, default, max,
+// min, count, relative values (recognised when the count fits the body exactly).
+std::size_t dumpFloatTable(const Cells& body, std::size_t base, bool& complete) {
+    if (body.size() < 4)
+        return 0;
+    const bool marked = body.size() >= 6 && static_cast<int32_t>(body[3]) == kTQTableChunkMarker;
+    std::size_t head = marked ? 6 : 4;
+    const int32_t count = static_cast<int32_t>(body[head - 1]);
+    if (!marked && (count < 0 || static_cast<std::size_t>(count) != body.size() - 4))
+        return 0;
+    const bool relative = !marked || static_cast<int32_t>(body[4]) <= 0;
+    std::printf("float table%s, %d cells, %s values\n", marked ? "" : " (no marker)", count,
+                relative ? "relative" : "absolute");
+    line(base + 0, body[0], "default", floatText(body[0]));
+    line(base + 1, body[1], "max", floatText(body[1]));
+    line(base + 2, body[2], "min", floatText(body[2]));
+    if (marked) {
+        line(base + 3, body[3], "marker", intText(body[3]));
+        line(base + 4, body[4], "version", intText(body[4]));
+    }
+    line(base + head - 1, body[head - 1], "count", intText(body[head - 1]));
+    std::size_t i = head;
+    for (int32_t k = 0; k < count && i < body.size(); ++k, ++i)
+        line(base + i, body[i], "cell " + std::to_string(k), floatText(body[i]));
+    complete = count >= 0 && static_cast<std::size_t>(count) <= body.size() - head;
+    if (!complete)
+        std::printf("count %d goes beyond the %zu cells that follow it\n", count, body.size() - head);
+    return i;
+}
+
+// Asks the table itself whether it takes the cells.
+void checkWithTable(const Cells& body) {
+    TQSystemInfo context(1, nullptr, nullptr, nullptr);
+    TQTable table(context, 0);
+    TQChunk chunk;
+    chunk.setData(body.data(), body.size() * 4);
+    const bool ok = table.read(chunk, false) == 1;
+    std::printf("read as a float table: %s", ok ? "accepted" : "refused");
+    if (ok)
+        std::printf(" (%lu cells, %zu chunk cells used)", table.size, static_cast<std::size_t>(chunk.getCursor()));
+    std::printf("\n");
+}
+
+const Layout kLayouts[] = {
+    {"float table", dumpFloatTable, checkWithTable},
+};
+
+bool readCells(const char* path, Cells& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    out.assign(bytes.size() / 4, 0);
+    if (!out.empty())
+        std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    if (bytes.size() % 4 != 0)
+        std::printf("note: %zu trailing bytes are not a whole cell\n", bytes.size() % 4);
+    return true;
+}
+
+int dump(const char* path) {
+    Cells all;
+    if (!readCells(path, all)) {
+        std::fprintf(stderr, "tq-model: cannot read %s\n", path);
+        return 2;
+    }
+    std::size_t base = 0;
+    if (all.size() >= 5 && isAcceptedChunkMagic(all[4])) {
+        if (all[4] != kTQChunkMagicPlain) {
+            std::fprintf(stderr, "tq-model: %s holds a chunk with a description block or compressed cells\n", path);
+            return 2;
+        }
+        std::printf("header\n");
+        line(0, all[0], "size", intText(all[0]));
+        line(1, all[1], "preset version", intText(all[1]));
+        line(2, all[2], "tempo", floatText(all[2]));
+        line(3, all[3], "sample rate", floatText(all[3]));
+        line(4, all[4], "magic", intText(all[4]));
+        base = 5;
+        const std::size_t sized = static_cast<int32_t>(all[0]) >= 5 ? all[0] : 5;
+        if (sized < all.size())
+            all.resize(sized);
+    }
+    const Cells body(all.begin() + static_cast<std::ptrdiff_t>(base), all.end());
+    for (const Layout& layout : kLayouts) {
+        bool complete = true;
+        const std::size_t used = layout.dump(body, base, complete);
+        if (used == 0)
+            continue;
+        for (std::size_t i = used; i < body.size(); ++i)
+            line(base + i, body[i], "(after the model)", intText(body[i]) + "  " + floatText(body[i]));
+        layout.check(body);
+        return complete ? 0 : 1;
+    }
+    std::printf("unknown layout, %zu cells\n", body.size());
+    for (std::size_t i = 0; i < body.size(); ++i)
+        line(base + i, body[i], "?", intText(body[i]) + "  " + floatText(body[i]));
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
+        return dump(argv[2]);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
