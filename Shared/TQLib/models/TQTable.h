@@ -98,6 +98,8 @@ public:
         Reader(const Reader&) = delete;
         Reader& operator=(const Reader&) = delete;
         explicit operator bool() const { return ok; }
+        // Cell i (0..size, the mirror last) as it stands while a setter may write it.
+        float at(unsigned long i) const { return table.cell(i); }
 
     private:
         const TQTable& table;
