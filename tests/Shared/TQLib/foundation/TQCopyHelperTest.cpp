@@ -27,7 +27,8 @@ public:
     TQInitInterface* createClone() override {
         if (noClone)
             return nullptr;
-        auto* clone = new Row(registeredContext(), id + 100, cells, 0, true);
+        // A careless model may build its clone registered: the clone step takes it out again.
+        auto* clone = new Row(registeredContext(), id + 100, cells, 0, !cloneRegistered);
         prepareClone(*clone);
         return clone;
     }
@@ -49,6 +50,7 @@ public:
     int id;
     std::vector<int> cells;
     bool noClone = false;
+    bool cloneRegistered = false;
 };
 
 class CopyProtocol : public ::testing::Test {
@@ -145,8 +147,11 @@ TEST_F(CopyProtocol, ClonesAreNeverRegisteredAndCarryLayerAndKeys) {
         EXPECT_EQ(helper.findDimensional(4), nullptr);
         EXPECT_EQ(context.initModules, (std::vector<TQInitInterface*>{&a}));
 
-        // Replacing it leaves the module list as it is.
+        // Replacing it leaves the module list as it is, also for a clone built registered.
+        a.cloneRegistered = true;
         a.dimensionalCopy(helper, 0, 0);
+        ASSERT_EQ(helper.clones.size(), 1u);
+        EXPECT_TRUE(helper.clones[0]->notRegistered);
         EXPECT_EQ(g_destroyed, std::vector<int>{101});
         EXPECT_EQ(context.initModules, (std::vector<TQInitInterface*>{&a}));
     }

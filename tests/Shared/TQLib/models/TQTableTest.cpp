@@ -316,6 +316,7 @@ TEST_F(TableTest, RelativeValues) {
 
     // An empty range answers 0.
     t.min = t.max = 0.5f;
+    EXPECT_EQ(t.getValueRelative(0ul), 0.0f);
     EXPECT_EQ(t.getValueRelative(1ul), 0.0f);
     EXPECT_EQ(t.getValueRelative(1.0f), 0.0f);
 
@@ -338,7 +339,7 @@ TEST_F(TableTest, IntegerMode) {
         float r;
         float expected;
     };
-    for (const Case& k : {Case{0.5f, 4.0f}, Case{1.0f, 7.0f}, Case{0.3f, 2.0f}, Case{0.0f, 0.0f}}) {
+    for (const Case& k : {Case{0.5f, 4.0f}, Case{1.0f, 7.0f}, Case{0.3f, 2.0f}, Case{0.45f, 3.0f}, Case{0.0f, 0.0f}}) {
         t.setValueRelative(2ul, k.r);
         EXPECT_EQ(t.cells[2], k.expected) << k.r;
     }
