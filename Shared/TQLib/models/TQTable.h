@@ -89,8 +89,9 @@ public:
     void middlefilter(unsigned long from, unsigned long to);
 
     // A reader that walks the cells itself (an editor, an effect): while it is true the cells and
-    // the size stay valid; it is false (and must not read) while another thread replaces them.
-    // Never start an operation that replaces the cells while holding one on the same table.
+    // the size stay valid (a table without cells has none to read); it is false, and must not
+    // read, while another thread replaces or rewrites them. Never start an operation that replaces
+    // the cells while holding one on the same table.
     class Reader {
     public:
         explicit Reader(const TQTable& table);
