@@ -66,6 +66,7 @@ inline const std::vector<Fixture>& all() {
       {"ctwos.aif", S::Ok, C::Aifc, E::Int16, O::Big, 1, 22050, 200, 2},
       // Refused by the readers
       {"w3ch.wav", S::Ok, C::Wav, E::Int16, O::Little, 3, 44100, 100, 0},
+      {"a3ch.aiff", S::Ok, C::Aiff, E::Int16, O::Big, 3, 44100, 100, 0},
       {"wnodata.wav", S::Damaged, C::Other, E::Unsupported, O::Little, 0, 0, 0, 0},
       {"wdatafirst.wav", S::Damaged, C::Other, E::Unsupported, O::Little, 0, 0, 0, 0},
       {"culaw.aif", S::Unsupported, C::Aifc, E::Unsupported, O::Little, 2, 44100, 300, 0},
@@ -153,6 +154,7 @@ inline const std::filesystem::path& folder() {
         sox(at("cfl32.aif"), 44100, 2, 32, "floating-point", 400, "aifc"),
         sox(at("cfl64.aif"), 44100, 1, 64, "floating-point", 400, "aifc"),
         sox(at("w3ch.wav"), 44100, 3, 16, "signed", 100),
+        sox(at("a3ch.aiff"), 44100, 3, 16, "signed", 100),
         "sndfile-convert " + tqtest::shellQuote(at("w16s.wav")) + " " + tqtest::shellQuote(at("s16.caf")),
         "/usr/bin/python3 -W ignore " + tqtest::shellQuote(at("make.py")) + " " + tqtest::shellQuote(d.string()),
     };

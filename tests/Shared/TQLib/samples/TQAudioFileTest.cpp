@@ -97,7 +97,7 @@ TEST(TQAudioFileReaders, FixtureMatrixOpensWithItsCodeFramesAndSamples) {
 }
 
 TEST(TQAudioFileReaders, RefusedFilesGiveNoFramesAndAreClosed) {
-  const char* names[] = {"w3ch.wav", "wnodata.wav", "wdatafirst.wav", "culaw.aif", "s16.caf"};
+  const char* names[] = {"w3ch.wav", "a3ch.aiff", "wnodata.wav", "wdatafirst.wav", "culaw.aif", "s16.caf"};
   for (const char* name : names) {
     SCOPED_TRACE(name);
     TQAudioFiles files;
@@ -118,6 +118,36 @@ TEST(TQAudioFileReaders, RefusedFilesGiveNoFramesAndAreClosed) {
   TQAudioFileAIFF aiff;
   EXPECT_EQ(aiff.openFile(path("w16s.wav").c_str(), nullptr, 0), 0);
   EXPECT_EQ(aiff.openFile(nullptr, nullptr, 0), 0);
+}
+
+TEST(TQAudioFileReaders, DataOf2GBOrMoreIsRefused) {
+  // Sparse files whose data really is that long: 2^31 bytes and 2^31 - 4 bytes of 16-bit stereo.
+  const fs::path dir = tqtest::makeTempDir("huge");
+  struct Case {
+    uint32_t dataBytes;
+    int frames;
+  } cases[] = {{0x80000000u, 0}, {0x7FFFFFFCu, 0x1FFFFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dataBytes);
+    std::string header = "RIFF";
+    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) header += char(v >> (8 * i)); };
+    le32(36 + c.dataBytes);
+    header += "WAVEfmt ";
+    le32(16);
+    header += std::string("\x01\x00\x02\x00", 4);
+    le32(44100);
+    le32(44100 * 4);
+    header += std::string("\x04\x00\x10\x00", 4);
+    header += "data";
+    le32(c.dataBytes);
+    const fs::path file = dir / "huge.wav";
+    tqtest::writeFile(file, header);
+    fs::resize_file(file, 44 + uint64_t(c.dataBytes));
+    TQAudioFileWAV wav;
+    EXPECT_EQ(wav.openFile(file.c_str(), nullptr, 0), c.frames);
+    EXPECT_EQ(wav.fileHandle != nullptr, c.frames != 0);
+    fs::remove(file);
+  }
 }
 
 TEST(TQAudioFileReaders, GetDataWalksBlocksAndSkipsUnconvertedCodes) {
