@@ -54,7 +54,8 @@ TEST(TQGuiHelpers, ShortenStringCutsToTheWidthAndMarksLongCuts) {
     for (const Case& c : {
              Case{&drawing, "abcdefgh", 30, "abcd.."},  // six fit: four and two dots
              Case{&drawing, "abcdefgh", 34, "abcd.."},
-             Case{&drawing, "abcdefgh", 20, "abcd"},  // four fit: no dots
+             Case{&drawing, "abcdefgh", 25, "abc.."},  // five fit: still marked
+             Case{&drawing, "abcdefgh", 20, "abcd"},   // four fit: no dots
              Case{&drawing, "abcdefgh", 40, "abcdefgh"},
              Case{&drawing, "abc", 15, "abc"},
              Case{&drawing, "abcdefgh", 4, ""},
