@@ -410,9 +410,10 @@ MouseResult CViewContainer::onMouseDown(CPoint& where, const long& buttons, unsi
 MouseResult CViewContainer::onMouseUp(CPoint& where, const long& buttons, unsigned touch) {
     CView* v = getMouseDownView(touch);
     if (!v) return kMouseNotHandled;
+    // The slot is free before the view hears of the release, which may end the whole tree.
+    mouseDownViews[touch] = nullptr;
     CPoint p = local(where);
     v->onMouseUp(p, buttons, touch);
-    mouseDownViews[touch] = nullptr;
     return kMouseHandled;
 }
 
@@ -428,8 +429,8 @@ MouseResult CViewContainer::onMouseMoved(CPoint& where, const long& buttons, uns
 void CViewContainer::onMouseCancelled(unsigned touch) {
     CView* v = getMouseDownView(touch);
     if (!v) return;
-    v->onMouseCancelled(touch);
     mouseDownViews[touch] = nullptr;
+    v->onMouseCancelled(touch);
 }
 
 bool CViewContainer::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
