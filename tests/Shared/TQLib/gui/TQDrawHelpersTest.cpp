@@ -101,6 +101,29 @@ TEST(TQDrawHelpers, BarsPlaceCapsAndCutTheirTiles) {
                              "mid 35 3 45 11 @0,16", "mid 45 3 46 11 @0,16"}));
 }
 
+TEST(TQDrawHelpers, TilesWithoutWidthEndTheirRun) {
+    Bench b;
+    Probe flat("flat", 0, 8, b.log);
+    drawLeftMiddleRight(&b.context, &b.leftCap, &flat, &b.rightCap, {10, 3, 50, 11});
+    EXPECT_EQ(b.take(), (Log{"lc 10 3 15 11", "rc 46 3 50 11", "flat 15 3 15 11"}));
+    drawContinues(&b.context, &flat, {10, 3, 50, 11});
+    EXPECT_EQ(b.take(), (Log{"flat 10 3 50 11"}));
+    drawRangeWithRelative(&b.context, {10, 3, 50, 11}, &b.leftCap, &b.rightCap, &flat, 0.5f);
+    EXPECT_EQ(b.take(), (Log{"lc 10 3 15 11", "flat 15 3 15 11"}));
+    // A background whose edge tiles have no extent draws its corners and fill only.
+    Probe c("c", 4, 4, b.log), none("none", 0, 0, b.log);
+    TQResizableBackground background;
+    background.init(CColor{1, 1, 1, 255}, &c, &c, &none, &c, &c, &none, &none, &none, nullptr, false);
+    ASSERT_TRUE(background.valid);
+    background.draw({0, 0, 40, 30}, &b.context);
+    EXPECT_EQ(b.take().size(), 4u);
+    // Missing bitmaps or context: nothing.
+    drawLeftMiddleRight(&b.context, nullptr, &b.middle, &b.rightCap, {0, 0, 40, 8});
+    drawRangeWithRelative(nullptr, {0, 0, 40, 8}, &b.leftCap, &b.rightCap, &b.middle, 1.0f);
+    drawContinues(&b.context, nullptr, {0, 0, 40, 8});
+    EXPECT_TRUE(b.take().empty());
+}
+
 TEST(TQDrawHelpers, RangeWithRelativeRevealsTheRightCapLast) {
     struct Case {
         float relative;

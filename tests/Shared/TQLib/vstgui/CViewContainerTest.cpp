@@ -706,3 +706,53 @@ TEST(CViewContainer, CopiesCarryTheirChildrenAndAnswerTheirType) {
     EXPECT_EQ(copy->notify(nullptr, sameText.c_str()), 0);  // by address only
     copy->forget();
 }
+
+TEST(CViewContainer, ChildrenLeavingDuringTheirOwnEventsLeaveNothingBehind) {
+    // A child that takes itself out of the tree while it handles the press, the release or a drop.
+    class Leaver : public Probe {
+    public:
+        using Probe::Probe;
+        CViewContainer* box = nullptr;
+        bool leaveOnDown = false, leaveOnUp = false;
+        MouseResult onMouseDown(CPoint& where, const long& buttons, unsigned touch) override {
+            Probe::onMouseDown(where, buttons, touch);
+            if (leaveOnDown) box->removeView(this);
+            return kMouseHandled;
+        }
+        MouseResult onMouseUp(CPoint& where, const long& buttons, unsigned touch) override {
+            Probe::onMouseUp(where, buttons, touch);
+            if (leaveOnUp) box->removeView(this);
+            return kMouseHandled;
+        }
+        bool onDrop(CDragContainer* drag, const CPoint& where) override {
+            Probe::onDrop(drag, where);
+            box->removeView(this);
+            return true;
+        }
+    };
+    Scene s;
+    auto add = [&](const char* name) {
+        auto* l = new Leaver(name, {0, 0, 20, 20}, s.log);
+        l->box = s.box;
+        s.box->addView(l);
+        return l;
+    };
+    add("down")->leaveOnDown = true;
+    EXPECT_EQ(s.down(15, 25), kMouseHandled);
+    EXPECT_EQ(s.box->getMouseDownView(0), nullptr);
+    EXPECT_EQ(s.up(15, 25), kMouseNotHandled);
+
+    add("up")->leaveOnUp = true;
+    s.down(15, 25);
+    EXPECT_EQ(s.up(15, 25), kMouseHandled);
+    EXPECT_EQ(s.box->getMouseDownView(0), nullptr);
+
+    add("drop");
+    Drag drag;
+    s.box->onDragEnter(&drag, CPoint{15, 25});
+    EXPECT_TRUE(s.box->onDrop(&drag, CPoint{15, 25}));
+    EXPECT_EQ(s.box->getDragTarget(), nullptr);
+    EXPECT_EQ(s.box->getNbViews(), 0);
+    EXPECT_EQ(s.take(), (Log{"down down 5,5 b2 t0", "down destroyed", "up down 5,5 b2 t0", "up up 5,5 t0", "up destroyed",
+                             "drop dragEnter 5,5", "drop drop 5,5", "drop destroyed"}));
+}
