@@ -25,6 +25,10 @@ CFrame::CFrame(const CRect& rect, void* parent, VSTGUIEditorInterface* editorInt
 }
 
 CFrame::~CFrame() {
+    // The children go while the frame is whole; the frame is no longer its own frame by then.
+    parentFrame = nullptr;
+    removeAll(true);
+    focusView = nullptr;
     if (nativeView) destroyNSView(nativeView, false);
     nativeView = nullptr;
 }
@@ -40,6 +44,10 @@ void CFrame::invalid() {
 
 bool CFrame::isTypeOf(const char* type) const {
     return type && (std::strcmp(type, "CFrame") == 0 || CViewContainer::isTypeOf(type));
+}
+
+void CFrame::onViewRemoved(CView* view) {
+    if (focusView == view) focusView = nullptr;
 }
 
 void CFrame::doIdleStuff() {

@@ -33,6 +33,8 @@ public:
     virtual void endEdit(long index);
     virtual void setFocusView(CView* view);
     virtual CView* getFocusView() const { return focusView; }
+    // A container below lets go of view: the frame forgets it as its focus view.
+    virtual void onViewRemoved(CView* view);
 
 private:
     VSTGUIEditorInterface* editor;
