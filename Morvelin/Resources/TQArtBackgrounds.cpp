@@ -191,15 +191,7 @@ void outputColumn(cairo_t* cr, double oy) {
     sectionFrame(cr, 1782, 306 + oy, 214, 642, kOutput);
     well(cr, 1822, 310 + oy, 118, 38, 8);
     // Dry/wet envelope: a strip with its two small knobs around the trigger lamp.
-    well(cr, 1796, 494 + oy, 186, 54, 10, rgb(22, 23, 27));
-    for (double y : {552.0, 752.0}) {
-        cairo_rectangle(cr, 1800, y + oy, 178, 1);
-        setColour(cr, kInk, 0.6);
-        cairo_fill(cr);
-        cairo_rectangle(cr, 1800, y + 1 + oy, 178, 1);
-        setColour(cr, Rgb{1, 1, 1}, 0.05);
-        cairo_fill(cr);
-    }
+    well(cr, 1796, 490 + oy, 186, 52, 10, rgb(22, 23, 27));
 }
 
 // The left column: the page switch with the Mod Mix fader; below it the Random Assign group.
@@ -410,6 +402,8 @@ void tqPaintFlightPanel(cairo_t* cr, const TQBitmapFile&, const TQArtCell& cell)
     // Left: the flight controls on an opaque column. Right: a translucent layer with a grid
     // over the orbit display, where the flight path is drawn.
     fillBase(cr, 0, 0, 226, cell.height);
+    grainTexture(cr, 0, 0, 226, cell.height, 0.45, 13);
+    leftColumnTop(cr, -304);  // the page switch above stays in view
     sectionFrame(cr, 8, 312, 212, 744, kMotion);
     well(cr, 30, 620, 176, 70, 10, rgb(22, 23, 27));
     well(cr, 46, 730, 134, 130, 14, rgb(22, 23, 27));
@@ -506,7 +500,7 @@ void tqPaintSettingsPanel(cairo_t* cr, const TQBitmapFile&, const TQArtCell& cel
     struct Group {
         double top, bottom;
     };
-    const Group groups[6] = {{86, 240}, {256, 598}, {594, 700}, {708, 770}, {800, 868}, {898, 994}};
+    const Group groups[6] = {{86, 238}, {254, 596}, {600, 698}, {708, 766}, {802, 864}, {900, 990}};
     for (const Group& g : groups) {
         roundedRect(cr, 20, g.top, w - 40, g.bottom - g.top, 10);
         setColour(cr, rgb(30, 31, 35));
@@ -515,9 +509,18 @@ void tqPaintSettingsPanel(cairo_t* cr, const TQBitmapFile&, const TQArtCell& cel
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
     }
+    // Faint lines between the rows of settings.
+    for (double y : {140.0, 188.0, 309.0, 357.0, 405.0, 453.0, 501.0, 549.0, 644.0}) {
+        cairo_rectangle(cr, 32, y, w - 64, 1);
+        setColour(cr, kInk, 0.5);
+        cairo_fill(cr);
+        cairo_rectangle(cr, 32, y + 1, w - 64, 1);
+        setColour(cr, Rgb{1, 1, 1}, 0.035);
+        cairo_fill(cr);
+    }
     // Wells of the readouts and menus.
-    well(cr, 364, 598, 74, 42, 6);
-    well(cr, 474, 598, 74, 42, 6);
+    well(cr, 364, 600, 74, 40, 6);
+    well(cr, 474, 600, 74, 40, 6);
     well(cr, 302, 644, 236, 46, 8);
     well(cr, 364, 716, 74, 42, 6);
     well(cr, 474, 716, 74, 42, 6);
@@ -565,15 +568,27 @@ void tqPaintAboutPanel(cairo_t* cr, const TQBitmapFile&, const TQArtCell& cell) 
         setColour(cr, kGroupColour[i]);
         cairo_fill(cr);
     }
-    // The dot field's window.
-    well(cr, 1096, 162, 874, 400, 16, rgb(10, 12, 16));
-    // The lane the grains travel along, under the wheels and the reel.
-    cairo_rectangle(cr, 8, 410, w - 16, 154);
-    setVerticalGradient(cr, 410, 154, rgb(14, 16, 20), rgb(20, 22, 27));
+    // The dot field's corner: a faint glow where the patterns assemble.
+    glow(cr, 1533, 330, 60, 320, kGrains, 0.07);
+    // The lane the grains travel along, under the wheels and the reel: a dark road with rails
+    // and faint sleepers.
+    cairo_rectangle(cr, 8, 412, w - 16, 150);
+    setVerticalGradient(cr, 412, 150, rgb(12, 14, 18), rgb(18, 20, 25), 0.92);
     cairo_fill(cr);
-    for (double y : {418.0, 558.0}) {
+    for (double x = 20; x < w - 8; x += 48) {
+        cairo_rectangle(cr, x, 422, 2, 130);
+        setColour(cr, kGrains, 0.05);
+        cairo_fill(cr);
+    }
+    for (double y : {416.0, 556.0}) {
+        cairo_pattern_t* rail = cairo_pattern_create_linear(8, 0, w - 8, 0);
+        cairo_pattern_add_color_stop_rgba(rail, 0, kGrains.r, kGrains.g, kGrains.b, 0.0);
+        cairo_pattern_add_color_stop_rgba(rail, 0.15, kGrains.r, kGrains.g, kGrains.b, 0.5);
+        cairo_pattern_add_color_stop_rgba(rail, 0.85, kGrains.r, kGrains.g, kGrains.b, 0.5);
+        cairo_pattern_add_color_stop_rgba(rail, 1, kGrains.r, kGrains.g, kGrains.b, 0.0);
+        cairo_set_source(cr, rail);
+        cairo_pattern_destroy(rail);
         cairo_rectangle(cr, 8, y, w - 16, 2);
-        setColour(cr, kGrains, 0.35);
         cairo_fill(cr);
     }
     cairo_restore(cr);

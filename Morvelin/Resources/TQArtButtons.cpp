@@ -127,10 +127,11 @@ int destinationOf(std::string_view name) {
     return -1;
 }
 
-double captionSize(double h) { return h <= 36 ? 14 : 16; }
+double captionSize(double h) { return h <= 36 ? 15 : 16; }
 
 void paintCaption(cairo_t* cr, std::string_view text, double w, double h, Rgb c, double shift = 0) {
-    const double size = captionSize(h);
+    double size = captionSize(h);
+    while (size > 9 && captionWidth(text, size) > w - 14) size -= 0.5;
     caption(cr, text, w / 2, h / 2 + size * 0.36 + shift, size, c);
 }
 

@@ -175,8 +175,8 @@ void ringArc(cairo_t* cr, double cx, double cy, double radius, double from, doub
 
 KnobStyle knobStyleFor(int size) {
     const double s = size;
-    if (size >= 100) return {s * 0.4035, 6.0, s * 0.333, s * 0.235, s * 0.31, 4.0};  // 114: track 46, body 38
-    if (size >= 70) return {s * 0.415, 5.0, s * 0.33, s * 0.17, s * 0.29, 3.4};     // 82: track 34, body 27
+    if (size >= 100) return {s * 0.4035, 6.0, s * 0.333, s * 0.19, s * 0.315, 4.0};  // 114: track 46, body 38
+    if (size >= 70) return {s * 0.415, 5.0, s * 0.33, s * 0.12, s * 0.295, 3.4};    // 82: track 34, body 27
     return {s * 0.42, 3.6, s * 0.32, s * 0.10, s * 0.26, 2.6};                       // 50: track 21, body 16
 }
 
@@ -537,14 +537,16 @@ void glyph(cairo_t* cr, Glyph g, double cx, double cy, double size, Rgb c, doubl
             cairo_curve_to(cr, -9, 6, -3, 6, 0, 0);
             break;
         case Glyph::Midi:
-            dot(cr, 0, 0, 8.5);
+            // A five-pin socket.
+            dot(cr, 0, 0, 9);
             cairo_stroke(cr);
             for (int i = 0; i < 5; ++i) {
-                const double a = kPi * (0.1 + 0.2 * i) + kPi;
-                dot(cr, 4.8 * std::cos(a), 4.8 * std::sin(a), 1.2);
+                const double a = kPi * (1.0 + 0.25 * i);
+                dot(cr, 5.2 * std::cos(a), 5.2 * std::sin(a) + 1, 1.35);
             }
             cairo_fill(cr);
-            line(cr, -1.5, 7, 1.5, 7);
+            cairo_rectangle(cr, -2, 6.2, 4, 2.2);
+            fill = true;
             break;
         case Glyph::RecTrigger:
             dot(cr, -2, 0, 5);
@@ -567,14 +569,17 @@ void glyph(cairo_t* cr, Glyph g, double cx, double cy, double size, Rgb c, doubl
             fill = true;
             break;
         case Glyph::Orbit:
+            // A planet with a tilted orbit and a moon on it.
             cairo_save(cr);
-            cairo_scale(cr, 1, 0.45);
-            cairo_arc(cr, 0, 0, 10, 0, 2 * kPi);
+            cairo_rotate(cr, -0.45);
+            cairo_scale(cr, 1, 0.52);
+            cairo_arc(cr, 0, 0, 10.5, 0, 2 * kPi);
             cairo_restore(cr);
+            cairo_set_line_width(cr, 1.5);
             cairo_stroke(cr);
-            dot(cr, 0, 0, 3.6);
+            dot(cr, 0, 0, 3.2);
             cairo_fill(cr);
-            dot(cr, 8, -2.5, 2);
+            dot(cr, 9.4, -4.6, 2.2);
             fill = true;
             break;
         case Glyph::Sliders:

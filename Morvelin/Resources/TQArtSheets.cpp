@@ -144,7 +144,7 @@ void tqPaintSheet(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell) 
         // Column k: a bar k + 1 sixteenths long; row 1 is the current step.
         const bool current = row == 1;
         roundedRect(cr, 4, 4, w - 8, h - 8, 4);
-        setColour(cr, kWell);
+        setColour(cr, rgb(40, 41, 46));
         cairo_fill(cr);
         roundedRect(cr, 4, 4, (w - 8) * (col + 1) / 16.0, h - 8, 4);
         setColour(cr, current ? lighten(kModulation, 0.45) : kModulation);
@@ -200,7 +200,7 @@ void tqPaintSheet(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell) 
         setColour(cr, kMotion);
         cairo_set_line_width(cr, 2.5);
         cairo_stroke(cr);
-        char number[4];
+        char number[12];
         std::snprintf(number, sizeof number, "%d", col + 1);
         caption(cr, number, c, c + 5.5, 15, rgb(226, 246, 238), true);
         return;
