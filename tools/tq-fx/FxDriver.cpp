@@ -86,11 +86,15 @@ void FxDriver::apply(const Event& e) {
 bool FxDriver::prepare() {
     if (!fx)
         return false;
-    std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-        return a.at != b.at ? a.at < b.at : a.kind < b.kind;
-    });
     chooseStep();
     streamPosition = 0;
+    // By the boundary each change waits for, then by kind.
+    const std::size_t length = step;
+    auto boundary = [length](const Event& e) { return (e.at + length - 1) / length; };
+    std::stable_sort(events.begin(), events.end(), [&](const Event& a, const Event& b) {
+        const std::size_t ba = boundary(a), bb = boundary(b);
+        return ba != bb ? ba < bb : a.kind < b.kind;
+    });
 
     // Position 0: context, attributes, then every parameter, then dry/wet.
     std::size_t end = 0;

@@ -99,6 +99,19 @@ TEST(TQDelay, FeedbackRepeatsAtNinetyEightPercentOfTheValue) {
     EXPECT_NEAR(audio.left[8819], 1.0f, 1e-6f);
     EXPECT_NEAR(audio.left[17638], 0.49f, 1e-6f);
     EXPECT_NEAR(audio.left[26457], 0.49f * 0.49f, 1e-6f);
+
+    // The feedback is taken before the high-pass: each repeat is the first echo's filtered
+    // shape scaled by 0.49, not filtered once more.
+    s.cutoff = 0.5f;
+    auto f = delayDriver(s);
+    Stereo filtered = Stereo::both(tqfx::impulse(40000));
+    ASSERT_TRUE(f->render(filtered));
+    double ringing = 0.0;
+    for (std::size_t k = 0; k < 300; ++k) {
+        EXPECT_NEAR(filtered.left[17638 + k], 0.49f * filtered.left[8819 + k], 1e-6f) << k;
+        ringing += std::fabs(filtered.left[8819 + k + 1]);
+    }
+    EXPECT_GT(ringing, 0.1);  // the filter does shape the echo
 }
 
 TEST(TQDelay, WidthCrossesTheChannelsOnBothPaths) {
@@ -212,19 +225,37 @@ TEST(TQDelay, SmoothChangeGlidesInPitchAndLandsOnTheNewTime) {
         EXPECT_NEAR(hz(4 * 44100, 20000), 500.0, 0.5);  // landed
     }
     {
+        // Towards a longer delay more than one interval away the head slows with the square of
+        // the ratio: (11224 / 22249)^2 is about 0.26 at first, so 500 Hz comes out near 130-165 Hz.
+        Settings s;
+        s.delay = 0.125f;
+        auto d = delayDriver(s);
+        d->setParameter(0, 0.25f, change);
+        Stereo audio = Stereo::both(tqfx::sine(change + 4000, 44100.0, 500.0, 0.5f));
+        ASSERT_TRUE(d->render(audio));
+        const double slow =
+            tqfx::zeroCrossingHz(std::span<const float>(audio.left).subspan(change + 400, 2000), 44100.0);
+        EXPECT_GT(slow, 110.0);
+        EXPECT_LT(slow, 190.0);
+    }
+    {
         // Once the glide has closed the gap an impulse echoes at the new delay (to within the
         // interpolated sample), also where the bar is long.
         const struct {
             float rate;
-            std::size_t changeAt, from, to, impulseAt;
+            std::size_t changeAt;
+            float value, newValue;
+            std::size_t from, to, impulseAt;
         } cases[] = {
-            {44100.0f, change, 22049, 11024, 4 * 44100},
-            {192000.0f, 100000, 95999, 47999, 750000},  // a bar of 384000 samples
+            {44100.0f, change, 0.25f, 0.125f, 22049, 11024, 4 * 44100},
+            {44100.0f, change, 0.125f, 0.25f, 11024, 22049, 6 * 44100},  // closes more slowly
+            {192000.0f, 100000, 0.25f, 0.125f, 95999, 47999, 750000},  // a bar of 384000 samples
         };
         for (const auto& c : cases) {
             Settings s;
+            s.delay = c.value;
             auto d = delayDriver(s, c.rate);
-            d->setParameter(0, 0.125f, c.changeAt);
+            d->setParameter(0, c.newValue, c.changeAt);
             Stereo audio = Stereo::both(tqfx::impulse(c.impulseAt + c.to + 1000, c.impulseAt));
             audio.left[0] = audio.right[0] = 1.0f;
             ASSERT_TRUE(d->render(audio));
