@@ -196,11 +196,13 @@ TEST(TQDelay, UnchangedBarIgnoresTempoNotices) {
         d->setParameter(0, 0.5f, 4000);
         if (notice)
             d->setTempo(120.0, 6000);
-        Stereo audio = Stereo::both(tqfx::noise(20000, 5, 0.5f));
+        Stereo audio = Stereo::both(tqfx::noise(60000, 5, 0.5f));
         d->render(audio);
         return audio.left;
     };
-    EXPECT_EQ(run(true), run(false));
+    const auto plain = run(false);
+    EXPECT_GT(tqfx::rmsDb(std::span<const float>(plain).subspan(22049)), -20.0);
+    EXPECT_EQ(run(true), plain);
 }
 
 TEST(TQDelay, SmoothChangeGlidesInPitchAndLandsOnTheNewTime) {

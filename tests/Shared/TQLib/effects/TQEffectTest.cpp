@@ -278,6 +278,13 @@ TEST(TQEffect, SyncedParameterFollowsTheChosenList) {
     const std::vector<std::string> straight = {"bar", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "1/128"};
     EXPECT_EQ(menu, straight);
 
+    // The period follows the tempo (samples per beat in double precision).
+    c.info.applyTempo(97.0);
+    fx.setSyncMode(kSyncFilterFull);
+    fx.setParameter(0, 0.0f);
+    EXPECT_NEAR(fx.period, 4 * 44100.0 * 60.0 / 97.0, 1e-6);
+    c.info.applyTempo(120.0);
+
     // The first default list starts at "Off"; the third at "1/2".
     Synced first(c.info, getDefaultPowerSyncList());
     first.setAttribute(0, 1);
