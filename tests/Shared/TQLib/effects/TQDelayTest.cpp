@@ -59,6 +59,7 @@ TEST(TQDelay, ImpulseEchoArrivesAtTheDelayOfEachTimeMode) {
         int mode;
         float value;
         std::size_t echo;
+        double tempo = 120.0;
     } cases[] = {
         {"free 0.25: (N-1)/4", 0, 0.25f, 22049},
         {"free 0: the shortest", 0, 0.0f, 128},
@@ -73,13 +74,15 @@ TEST(TQDelay, ImpulseEchoArrivesAtTheDelayOfEachTimeMode) {
         {"note 0: between notes 0 and 1", 2, 0.0f, 5238},
         // Halfway between notes 69 and 70 (440 and 466.16 Hz): 44100 / 453.08 Hz.
         {"note 69", 2, 69.0f / 126, 97},
+        // At 2500 BPM the bar (4233 samples) is shorter than note 0's period: held at N-1.
+        {"note 0 beyond the bar", 2, 0.0f, 4232, 2500.0},
     };
     for (const auto& c : cases) {
         Settings s;
         s.mode = c.mode;
         s.delay = c.value;
-        auto d = delayDriver(s);
-        Stereo audio = Stereo::both(tqfx::impulse(90000));
+        auto d = delayDriver(s, 44100.0f, c.tempo);
+        Stereo audio = Stereo::both(tqfx::impulse(c.echo + 1000));
         ASSERT_TRUE(d->render(audio));
         EXPECT_EQ(echoes(audio.left), std::vector<std::size_t>{c.echo}) << c.what;
         EXPECT_EQ(echoes(audio.right), std::vector<std::size_t>{c.echo}) << c.what;
@@ -528,7 +531,7 @@ TEST(TQDelay, WildValuesStayInsideTheLines) {
         else if (what == 1)
             d->setAttribute(-1, (int)(next() % 2), at);
         else if (what == 2)
-            d->setTempo(30.0 + next() % 300, at);
+            d->setTempo(next() % 8 == 0 ? 2500.0 : 30.0 + next() % 300, at);  // 2500: a bar shorter than note 0's period
         else if (what == 3 && at > 0)
             d->setSampleRate((next() % 2) ? 48000.0f : 22050.0f, at);
         else
