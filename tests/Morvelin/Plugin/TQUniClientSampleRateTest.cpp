@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TQUniClientTestHost.h"
-#include "effects/TQEffect.h"
+#include "foundation/TQBPMChangeManager.h"
 #include "Platform/runloop/Sleeper.h"
 
 using enginetest::makeEngine;
@@ -133,8 +133,10 @@ TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
     }
 }
 
-struct RateClient : TQEffect {
+struct RateClient : TQBPMChangeClient {
+    void onBPMChange() override {}
     void onSRATEChange() override { ++told; }
+    void onBlockSizeChange() override {}
     int told = 0;
 };
 
