@@ -62,7 +62,16 @@ inline float combSum(float input, float feedback, const TQDirectFilter::CombStat
     return input + feedback * s.lastOut;
 }
 
-inline float saturate(float v) { return (1.0f - 0.25f * std::fabs(v)) * v; }
+// What the comb writes into its line: the saturated sum, with the library's 1e-10 against
+// subnormal states (the damping would otherwise decay into them within a few dozen samples).
+inline float lineInput(float v) { return (1.0f - 0.25f * std::fabs(v)) * v + 1e-10f; }
+
+// The line position `delay` samples behind the write index. Rounded down, so that the delay is
+// the same on both sides of the wrap (truncation toward zero would read one sample twice there).
+inline int readIndex(int w, float delay, int length) {
+    const int read = (int)std::floor((float)w - delay);
+    return read < 0 ? read + length : read;
+}
 
 // The damping low-pass on the delayed sample; its output feeds back.
 inline void combDamp(TQDirectFilter::CombState& s, float delayed, float dampMinus, float dampInv, float g) {
@@ -376,15 +385,13 @@ void TQDirectFilter::blockprocessWet(float* left, float* right, int frames, int 
             const float inL = clampUnit(left[i]);
             const float inR = clampUnit(right[i]);
             const float vL = combSum(inL, q, combStateLeft);
-            bufL[w] = saturate(vL);
-            int read = (int)((float)w - f);
-            if (read < 0)
-                read += length;
+            bufL[w] = lineInput(vL);
+            int read = readIndex(w, f, length);
             const float dL = bufL[read];
             if (++w == length)
                 w = 0;
             const float vR = combSum(inR, q, combStateRight);
-            bufR[w] = saturate(vR);
+            bufR[w] = lineInput(vR);
             const float dR = bufR[read];
             combDamp(combStateLeft, dL, dampMinus, dampInv, dampG);
             combDamp(combStateRight, dR, dampMinus, dampInv, dampG);
@@ -436,10 +443,8 @@ void TQDirectFilter::blockprocessRealMono(float* buffer, int frames) {
         int w = writeIndex;
         for (int i = 0; i < frames; ++i) {
             const float v = combSum(buffer[i], q, combStateLeft);
-            buf[w] = saturate(v);
-            int read = (int)((float)w - f);
-            if (read < 0)
-                read += length;
+            buf[w] = lineInput(v);
+            int read = readIndex(w, f, length);
             const float d = buf[read];
             if (++w == length)
                 w = 0;

@@ -68,8 +68,10 @@ void TQDryWetMixer::mixSteady(float* dl, float* dr, float* wl, float* wr, unsign
 }
 
 void TQDryWetMixer::doMix(float* dl, float* dr, float* wl, float* wr, unsigned frames) {
-    busy.exchange(1, std::memory_order_acq_rel);
+    // The mailbox is emptied before busy rises: an amount posted while busy shows waits for the
+    // next call.
     const float posted = pending.exchange(kNoAmount, std::memory_order_acq_rel);
+    busy.exchange(1, std::memory_order_acq_rel);
     if (posted != kNoAmount)
         applyAmount(posted);
 
