@@ -63,6 +63,38 @@ TEST(TQDirectFilter, CutoffMapsToHertz) {
     EXPECT_EQ(filter.cutoffHz, 20000.0f);
 }
 
+TEST(TQDirectFilter, GridTargetsFollowCutoffAndResonance) {
+    // Targets computed apart from the grids' values: column x = cutoff x 20 / rate and row
+    // y = 10 (resonance x 0.9 or 0.75)^0.9, each weighted from 0.5 to 1.5 against its lower
+    // neighbour (an extrapolation by design), the top row reads limited to point 120.
+    const struct {
+        int mode;
+        float cutoff, res, rate;
+        float f, q;
+    } cases[] = {
+        {0, 1000.0f, 0.0f, 44100.0f, 0.1277959f, 1.872204f},
+        {0, 2205.0f, 1.0f, 44100.0f, 0.3093511f, 0.1884504f},
+        {0, 3000.0f, 0.5f, 44100.0f, 0.3996082f, 0.9651046f},
+        {2, 3000.0f, 0.6f, 44100.0f, 0.3996082f, 0.9651046f},  // 0.6 x 0.75 = 0.5 x 0.9
+        {2, 3000.0f, 0.5f, 44100.0f, 0.3912368f, 1.095444f},
+        {2, 500.0f, 0.3f, 44100.0f, 0.06199835f, 1.523112f},
+        {0, 21000.0f, 1.2f, 44100.0f, 1.367966f, 0.6229771f},
+        {0, 24000.0f, 1.2f, 44100.0f, 1.0f, 1.0f},  // past column 10, top row
+        {0, 10000.0f, 0.3f, 96000.0f, 0.523423f, 1.223515f},
+    };
+    for (const auto& c : cases) {
+        Context context(c.rate);
+        TQDirectFilter filter(context.info);
+        filter.prepare(c.mode, c.cutoff, c.res);
+        const float f = c.mode == 0 ? filter.targetF0 : filter.targetF2;
+        const float q = c.mode == 0 ? filter.targetQ0 : filter.targetQ2;
+        EXPECT_NEAR(f, c.f, 2e-5f) << c.mode << " " << c.cutoff << " " << c.res;
+        EXPECT_NEAR(q, c.q, 2e-5f) << c.mode << " " << c.cutoff << " " << c.res;
+        EXPECT_EQ(filter.currentF, f);
+        EXPECT_EQ(filter.currentQ, q);
+    }
+}
+
 TEST(TQDirectFilter, HighPassAndFourPoleLowPassAroundTheCutoff) {
     Context c;
     const float cutoff = 1000.0f;
