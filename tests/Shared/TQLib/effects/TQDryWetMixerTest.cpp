@@ -253,19 +253,23 @@ TEST(TQDryWetMixer, AmountPostedDuringAMixWaitsForTheNext) {
 
 TEST(TQDryWetMixer, AmountsFromAnotherThread) {
     // One thread mixes while another posts amounts; the last one posted is the one in force after
-    // a final mix, and the output stays within the gains' range.
+    // a final mix, and the output stays within the gains' range. The flags the mixing loop reads
+    // are relaxed, so that they order nothing the mixer itself does not.
     TQDryWetMixer m;
     m.law = 1;
-    std::atomic<bool> done{false};
+    std::atomic<bool> started{false}, done{false};
     std::thread setter([&] {
-        for (int k = 0; k < 20000; ++k)
+        while (!started.load())
+            std::this_thread::yield();
+        for (int k = 0; k < 200000; ++k)
             m.setAmount((float)(k % 101) / 100.0f);
         m.setAmount(0.375f);
-        done.store(true);
+        done.store(true, std::memory_order_relaxed);
     });
     Block b(64);
     float peak = 0.0f;
-    for (int blocks = 0; !done.load() || blocks < 100; ++blocks) {
+    started.store(true);
+    for (int blocks = 0; !done.load(std::memory_order_relaxed) || blocks < 100; ++blocks) {
         for (std::size_t i = 0; i < 64; ++i) {
             b.dl[i] = b.dr[i] = 1.0f;
             b.wl[i] = b.wr[i] = 1.0f;
