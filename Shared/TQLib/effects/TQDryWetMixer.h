@@ -46,7 +46,7 @@ public:
     unsigned rampLength = 32;
     alignas(16) float targetGains[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     alignas(16) float currentGains[4] = {0.0f, 0.0f, 1.0f, 1.0f};
-    std::atomic<uint8_t> busy{0};  // 1 while doMix runs
+    std::atomic<uint8_t> busy{0};  // 1 while doMix runs, raised once the mailbox has been read
 
 private:
     void applyAmount(float x);

@@ -272,9 +272,15 @@ TEST(TQEffectContainer, TwoDelaysPlayTheSelectedOneAndLeaveTheManagersClean) {
     auto box = std::make_unique<TQEffectContainer>(0, 4, driver.context(), nullptr);
     auto* idle = new TQDelay(1, driver.context());
     auto* played = new TQDelay(2, driver.context());
+    EXPECT_FALSE(box->needsClock());
     box->addFX(idle);
+    EXPECT_EQ(box->getFX(0), idle);
+    EXPECT_EQ(box->getFX(1), nullptr);
+    EXPECT_EQ(box->getFX(-1), nullptr);
     box->addFX(played);
     box->setCurrentFX(1);
+    box->setCurrentFX(5);
+    EXPECT_EQ(box->getFX(-1), played);
     std::vector<std::string> names;
     box->getFXNames(names);
     EXPECT_EQ(names, (std::vector<std::string>{"Delay", "Delay"}));
