@@ -2,8 +2,12 @@
 
 #include <type_traits>
 
+#include "effects/TQChorus.h"
+#include "effects/TQChorusXStereo.h"
 #include "effects/TQDelay.h"
 #include "effects/TQEffectContainer.h"
+#include "effects/TQFlanger.h"
+#include "effects/TQPhaser.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace tqfx {
@@ -34,8 +38,12 @@ std::unique_ptr<TQEffect> makeContainer(TQSystemInfo& context) {
 const std::vector<FxClass>& fxClasses() {
     // One line per class, in class-name order.
     static const std::vector<FxClass> classes = {
+        {"TQChorus", construct<TQChorus>, {{0, "rate: 0 free, 1 tempo steps"}}},
+        {"TQChorusXStereo", construct<TQChorusXStereo>, {}},
         {"TQDelay", construct<TQDelay>, {{0, "time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "smooth time change: 0 off, 1 on (default)"}}},
         {"TQEffectContainer", makeContainer, {{0, "selected delay's time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "selected delay's smooth time change: 0 off, 1 on (default)"}}, true},
+        {"TQFlanger", construct<TQFlanger>, {{0, "rate: 0 free, 1 tempo steps"}}},
+        {"TQPhaser", construct<TQPhaser>, {{0, "rate: 0 free, 1 sync list"}}},
     };
     return classes;
 }
