@@ -168,10 +168,14 @@ void TQChorus::run(float* left, float* right, int frames, float mix, float mixSt
             phaseR -= kTwoPi;
         const float dL = (kernel(phase) * 0.9f + 1.0f) * size;
         const float dR = (kernel(phaseR) * 0.9f + 1.0f) * size;
-        const int iL = (int)(dL + (float)w);
-        const int iR = (int)(dR + (float)w);
-        const float fL = dL - (float)(int)dL;
-        const float fR = dR - (float)(int)dR;
+        // The whole part is taken before adding the write index: (int)(d + w) in float can round
+        // up past a d just below a whole number while its fraction stays near 1.
+        const int wholeL = (int)dL;
+        const int wholeR = (int)dR;
+        const int iL = wholeL + w;
+        const int iR = wholeR + w;
+        const float fL = dL - (float)wholeL;
+        const float fR = dR - (float)wholeR;
         const float aL = ringLeft[iL & kMask];
         const float aR = ringRight[iR & kMask];
         const float outL = aL + (ringLeft[(iL + 1) & kMask] - aL) * fL;
