@@ -235,7 +235,7 @@ TEST(TQChorus, AShapeChangeKeepsTheValueAndTheSlope) {
     EXPECT_NEAR(k[1599] - k[1200], 399.0 * (2.0 / kPi) * (2.0 * kPi / 9600.0), 2e-3);
 }
 
-TEST(TQChorus, SyncedRateCyclesOnTheTempoSteps) {
+TEST(TQChorus, TheRateFollowsTheTempoStepsTheTempoAndTheSampleRate) {
     const struct {
         float rate;
         double tempo;
@@ -268,6 +268,19 @@ TEST(TQChorus, SyncedRateCyclesOnTheTempoSteps) {
     const std::vector<double> k = lfoOf(audio.left);
     const std::vector<float> lfo(k.begin() + 600, k.end());
     EXPECT_NEAR(44100.0 / tqfx::zeroCrossingHz(lfo, 44100.0), 29400.0, 29.4);
+
+    // A new sample rate keeps a free rate in hertz: 40 Hz at 88.2 kHz.
+    {
+        Settings s;
+        s.rate = 1.0f;
+        auto d = chorus(s);
+        d->setSampleRate(88200.0f, 1);
+        Stereo audio = Stereo::both(ramp(44100));
+        ASSERT_TRUE(d->render(audio));
+        const std::vector<double> k = lfoOf(audio.left);
+        const std::vector<float> lfo(k.begin() + 600, k.end());
+        EXPECT_NEAR(tqfx::zeroCrossingHz(lfo, 88200.0), 40.0, 0.05);
+    }
 
     // Step 0 "OFF" holds the LFO at phase 0: the delay stays at 511 - 256.
     s.rate = 0.0f;

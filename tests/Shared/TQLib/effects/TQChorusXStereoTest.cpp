@@ -196,3 +196,39 @@ TEST(TQChorusXStereo, NamesTextsAndPlacement) {
         }
     }
 }
+
+TEST(TQChorusXStereo, ABlockLongerThanTheIntervalHoldsTheTapsInsideTheLines) {
+    // The taps glide by the step of one control interval per sample: a caller that gives a whole
+    // 4096-sample block to an interval of 32 after a jump of depth from 0 to 1 carries them far
+    // past their targets (about 5.5 samples more each sample). They stop at the line's last
+    // sample, 999 back: each channel then gives its scaled input plus twice its pre-emphasised
+    // input of 999 samples before.
+    FxDriver d(44100.0f, 120.0, 32);
+    std::string error;
+    ASSERT_TRUE(d.create("TQChorusXStereo", error));
+    TQEffect& fx = *d.effect();
+    fx.setParameter(1, 0.0f);
+    ASSERT_EQ(fx.prepare(), 1);
+    std::vector<float> silence(32, 0.0f), quiet(32, 0.0f);
+    fx.clock();
+    fx.blockprocess(silence.data(), quiet.data(), 32);
+    const std::vector<float> inL = tqfx::noise(4096, 2, 0.5f), inR = tqfx::noise(4096, 3, 0.5f);
+    std::vector<float> left = inL, right = inR;
+    fx.setParameter(1, 1.0f);
+    fx.clock();
+    fx.blockprocess(left.data(), right.data(), 4096);
+    double pL = 0.0, pR = 0.0;
+    std::vector<double> emphasisL, emphasisR;
+    for (std::size_t n = 0; n < 4096; ++n) {
+        pL = 1.53846 * 0.57735 * inL[n] - 0.35 * pL;
+        pR = 1.53846 * 0.57735 * inR[n] - 0.35 * pR;
+        emphasisL.push_back(pL);
+        emphasisR.push_back(pR);
+    }
+    for (std::size_t n = 200; n < 4096; ++n) {
+        const double tapL = n >= 999 ? 2.0 * emphasisL[n - 999] : 0.0;
+        const double tapR = n >= 999 ? 2.0 * emphasisR[n - 999] : 0.0;
+        ASSERT_NEAR(left[n], 0.57735 * inL[n] + tapL, 1e-5) << n;
+        ASSERT_NEAR(right[n], 0.57735 * inR[n] + tapR, 1e-5) << n;
+    }
+}

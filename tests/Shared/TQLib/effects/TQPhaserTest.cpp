@@ -117,18 +117,22 @@ std::vector<float> envelope(const std::vector<float>& x, std::size_t from) {
 
 TEST(TQPhaser, AFrozenSweepDipsOncePerTwoStages) {
     // Sync on, entry "Off": no motion. Feedback 0 leaves the chain an allpass: 0.75 + 0.7 x H dips
-    // to 0.05 where H's phase is an odd multiple of pi. The left phase 0 gives f = 2040 / 44100;
-    // the right, Width 1, a quarter cycle on (fast sine 1): f = 3200 / 44100.
+    // to 0.05 where H's phase is an odd multiple of pi. The left phase 0 (sine 0) sweeps to
+    // f = (880 + 3200) / 2 Hz; the right, a quarter cycle on at Width 1 (sine 1), to 3200 Hz, an
+    // eighth on at Width 0.5 (sine 0.7071) to 880 + 0.8536 x 2320 Hz.
     const struct {
         float stages;
         int count;
-    } cases[] = {{0.0f, 1}, {0.15f, 2}, {0.5f, 4}, {0.8f, 6}, {1.0f, 7}};
+        float width;
+    } cases[] = {{0.0f, 1, 1.0f}, {0.15f, 2, 1.0f}, {0.5f, 4, 1.0f}, {0.8f, 6, 1.0f}, {1.0f, 7, 1.0f},
+                 {0.5f, 4, 0.5f}, {0.8f, 6, 0.5f}};
     constexpr std::size_t n = 4096;
     for (const auto& c : cases) {
+        const double sine[2] = {0.0, c.width == 1.0f ? 1.0 : std::sqrt(0.5)};
         Settings s;
         s.sync = 1;
         s.stages = c.stages;
-        s.width = 1.0f;
+        s.width = c.width;
         auto d = phaser(s);
         Stereo audio = Stereo::both(tqfx::impulse(n));
         ASSERT_TRUE(d->render(audio));
@@ -138,9 +142,10 @@ TEST(TQPhaser, AFrozenSweepDipsOncePerTwoStages) {
             for (std::size_t k = 0; k <= n / 2; k += 4)
                 db.push_back(levelDb(x, (double)k * 44100.0 / n));
             const std::vector<std::size_t> measured = dips(db);
-            const std::vector<double> expected =
-                expectedDips(c.count, (channel == 0 ? 2040.0 : 3200.0) / 44100.0, 44100.0);
-            ASSERT_EQ(measured.size(), (std::size_t)(c.count / 2)) << c.count << " channel " << channel;
+            const double hz = (0.5 * sine[channel] + 0.5) * 2320.0 + 880.0;
+            const std::vector<double> expected = expectedDips(c.count, hz / 44100.0, 44100.0);
+            ASSERT_EQ(measured.size(), (std::size_t)(c.count / 2)) << c.count << " channel " << channel << " width "
+                                                                   << c.width;
             for (std::size_t k = 0; k < measured.size(); ++k) {
                 EXPECT_NEAR((double)measured[k] * 4.0 * 44100.0 / n, expected[k], 2.0 * 4.0 * 44100.0 / n)
                     << c.count << " channel " << channel;
@@ -336,4 +341,25 @@ TEST(TQPhaser, NamesTextsAndMenus) {
     own.fillParamMenu(0, menu);
     ASSERT_FALSE(menu.empty());
     EXPECT_EQ(menu[0], "bar");
+}
+
+TEST(TQPhaser, ASyncedPeriodShorterThanATickKeepsTheSweepInItsRange) {
+    // "1//32" at 6000 BPM: 55 samples, a step of 200 x 2 pi / 55 (about 23 radians) per tick. The
+    // phase is kept inside -pi..pi by whole turns, so every tick's stage lies between 880 and
+    // 3200 Hz (a from 0.96 to 0.86) and turns a 5 kHz tone by 2.7 to 3.0 radians: 0.75 + H stays
+    // between 0.25 and 0.45. (A phase running away gives the fast sine huge values and a near -1:
+    // a stage that passes the tone unturned, 1.75 times as loud.)
+    Settings s;
+    s.sync = 1;
+    s.rate = 1.0f;
+    s.depth = 1.0f;
+    s.stages = 0.0f;
+    auto d = phaser(s, 6000.0);
+    Stereo audio = Stereo::both(tqfx::sine(44100, 44100.0, 5000.0, 0.5f));
+    ASSERT_TRUE(d->render(audio));
+    EXPECT_TRUE(tqfx::checkFinite(audio.left).ok());
+    EXPECT_TRUE(tqfx::checkFinite(audio.right).ok());
+    const double tone = 20.0 * std::log10(0.5 / std::sqrt(2.0));
+    const std::span<const float> late = std::span<const float>(audio.left).subspan(22050);
+    EXPECT_LT(tqfx::rmsDb(late) - tone, 20.0 * std::log10(0.5));
 }
