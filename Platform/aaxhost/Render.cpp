@@ -41,27 +41,7 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                          std::string& error) {
-  fs::path target(path), temp(path);
-  temp += ".tmp" + std::to_string(getpid());
-  std::error_code ec;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      error = "cannot write '" + path + "'";
-      out.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    error = "cannot put '" + path + "' in place: " + ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return files::writeFileAtomically(path, bytes.data(), bytes.size(), &error);
 }
 
 bool pickComponent(const Bundle& bundle, bool mono, size_t& component, std::string& error) {

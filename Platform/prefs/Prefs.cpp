@@ -1,5 +1,7 @@
 #include "Platform/prefs/Prefs.h"
 
+#include "Platform/files/AtomicFile.h"
+
 #include <glib.h>
 
 #include <cctype>
@@ -107,29 +109,11 @@ std::optional<std::string> readRaw(const std::string& domain, const std::string&
   return std::string(v.get());
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes bytes to a temporary file beside target and renames it into place.
+// Writes bytes to a temporary file beside target and renames it into place; a new file is
+// readable by its owner only.
 bool replaceFile(const fs::path& target, const std::string& bytes) {
-  std::string tmpl = target.string() + ".XXXXXX";
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && std::rename(tmpl.c_str(), target.c_str()) == 0) return true;
-  ::unlink(tmpl.c_str());
-  return false;
+  return platform::files::writeFileAtomically(target.string(), bytes.data(), bytes.size(), nullptr,
+                                              0600);
 }
 
 class FileLock {
