@@ -96,8 +96,7 @@ Load loadFile(const fs::path& file, GKeyFile* kf) {
   return missing ? Load::missing : Load::error;
 }
 
-std::optional<std::string> readRaw(const std::string& domain, const std::string& key) {
-  const fs::path file = domainFile(domain);
+std::optional<std::string> readRawFile(const fs::path& file, const std::string& key) {
   if (file.empty() || key.empty()) return std::nullopt;
   std::lock_guard lock(storeMutex());
   KeyFilePtr kf(g_key_file_new());
@@ -107,6 +106,10 @@ std::optional<std::string> readRaw(const std::string& domain, const std::string&
   g_clear_error(&err);
   if (!v) return std::nullopt;
   return std::string(v.get());
+}
+
+std::optional<std::string> readRaw(const std::string& domain, const std::string& key) {
+  return readRawFile(domainFile(domain), key);
 }
 
 // Writes bytes to a temporary file beside target and renames it into place; a new file is
@@ -135,6 +138,17 @@ class FileLock {
 };
 
 fs::path lockFileOf(const fs::path& file) { return file.parent_path() / ("." + file.filename().string() + ".lock"); }
+
+bool removeFile(const fs::path& file) {
+  if (file.empty()) return false;
+  std::lock_guard lock(storeMutex());
+  std::error_code ec;
+  fs::remove(file, ec);
+  const bool gone = !fs::exists(fs::symlink_status(file, ec));
+  std::error_code ignored;
+  fs::remove(lockFileOf(file), ignored);
+  return gone;
+}
 
 // Loads the domain, lets change edit it and writes it back atomically. A file that exists but
 // cannot be read is left as it is and the write fails.
@@ -250,16 +264,25 @@ bool removeKey(const std::string& domain, const std::string& key) {
   });
 }
 
-bool removeDomain(const std::string& domain) {
-  const fs::path file = domainFile(domain);
-  if (file.empty()) return false;
-  std::lock_guard lock(storeMutex());
-  std::error_code ec;
-  fs::remove(file, ec);
-  const bool gone = !fs::exists(fs::symlink_status(file, ec));
-  std::error_code ignored;
-  fs::remove(lockFileOf(file), ignored);
-  return gone;
+bool removeDomain(const std::string& domain) { return removeFile(domainFile(domain)); }
+
+fs::path storeFolderUnder(const fs::path& home) {
+  if (home.empty()) return {};
+  return home / ".config" / "tealquarry";
+}
+
+fs::path domainFileIn(const fs::path& folder, const std::string& domain) {
+  if (folder.empty() || !validDomain(domain)) return {};
+  return folder / (domain + ".conf");
+}
+
+std::optional<std::string> getStringIn(const fs::path& folder, const std::string& domain,
+                                       const std::string& key) {
+  return readRawFile(domainFileIn(folder, domain), key);
+}
+
+bool removeDomainIn(const fs::path& folder, const std::string& domain) {
+  return removeFile(domainFileIn(folder, domain));
 }
 
 }  // namespace platform::prefs
