@@ -1,9 +1,6 @@
 #include "Platform/aaxhost/AudioFile.h"
 
 #include <sndfile.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 namespace platform::aaxhost {
 
@@ -63,15 +60,15 @@ bool AudioFileWriter::open(const std::string& path, int channels, double sampleR
     return false;
   }
   mPath = path;
-  mTemp = path + ".tmp" + std::to_string(getpid());
+  if (!mOut.open(path, &error)) return false;
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = int(sampleRate + 0.5);
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(mTemp.c_str(), SFM_WRITE, &info);
+  SNDFILE* f = sf_open_fd(mOut.fd(), SFM_WRITE, &info, SF_FALSE);
   if (!f) {
     error = "cannot write '" + path + "': " + sf_strerror(nullptr);
-    mTemp.clear();
+    mOut.discard();
     return false;
   }
   mFile = f;
@@ -100,32 +97,18 @@ bool AudioFileWriter::commit(std::string& error) {
   }
   int closed = sf_close(static_cast<SNDFILE*>(mFile));
   mFile = nullptr;
-  std::error_code ec;
   if (closed != 0) {
     error = "writing '" + mPath + "' failed";
-    std::filesystem::remove(mTemp, ec);
-    mTemp.clear();
+    mOut.discard();
     return false;
   }
-  std::filesystem::rename(mTemp, mPath, ec);
-  if (ec) {
-    error = "cannot put '" + mPath + "' in place: " + ec.message();
-    std::filesystem::remove(mTemp, ec);
-    mTemp.clear();
-    return false;
-  }
-  mTemp.clear();
-  return true;
+  return mOut.commit(&error);
 }
 
 void AudioFileWriter::abort() {
   if (mFile) sf_close(static_cast<SNDFILE*>(mFile));
   mFile = nullptr;
-  if (!mTemp.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(mTemp, ec);
-    mTemp.clear();
-  }
+  mOut.discard();
 }
 
 }  // namespace platform::aaxhost

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/aaxhost/Bundle.h"
+#include "Platform/aaxhost/MidiScript.h"
 #include "Platform/aaxhost/PluginInstance.h"
 #include "Platform/aaxhost/Render.h"
 
@@ -63,16 +64,6 @@ std::string defaultBundle() {
   std::error_code ec;
   if (std::filesystem::is_directory("Morvelin.aaxplugin", ec)) return "Morvelin.aaxplugin";
   return MORVELIN_HOST_DEFAULT_BUNDLE;
-}
-
-bool parseNumber(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-  out = v;
-  return true;
 }
 
 bool parseCount(const std::string& text, long lo, long hi, long& out) {
@@ -307,8 +298,9 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
       return fail(err, "--tempo must be 1 to 999 BPM");
   }
   if (args.has("--position")) {
-    if (!parseNumber(args.first("--position"), o.position) || o.position < 0.0)
-      return fail(err, "--position must be quarter notes from 0");
+    if (!parseNumber(args.first("--position"), o.position) || !(o.position >= 0.0) ||
+        o.position > HostTransport::kMaxQuarters)
+      return fail(err, "--position must be quarter notes from 0 to " + quarterLimitText());
   }
   if (args.has("--seconds")) {
     if (!parseNumber(args.first("--seconds"), o.seconds) || o.seconds < 0.0 || o.seconds > 86400.0)
@@ -318,8 +310,9 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
     std::string l = args.first("--loop");
     auto colon = l.find(':');
     if (colon == std::string::npos || !parseNumber(l.substr(0, colon), o.loopStart) ||
-        !parseNumber(l.substr(colon + 1), o.loopEnd) || o.loopStart < 0.0 || o.loopEnd <= o.loopStart)
-      return fail(err, "--loop takes A:B quarter notes with 0 <= A < B");
+        !parseNumber(l.substr(colon + 1), o.loopEnd) || o.loopStart < 0.0 || o.loopEnd <= o.loopStart ||
+        o.loopEnd > HostTransport::kMaxQuarters)
+      return fail(err, "--loop takes A:B quarter notes with 0 <= A < B <= " + quarterLimitText());
   }
   RenderSummary summary;
   if (!render(o, err, summary, error)) return fail(err, error);

@@ -562,20 +562,17 @@ bool TQStreamableFile::openForWrite(const char* path)
     close();
     if (!usablePath(path))
         return false;
-    std::string pattern = std::string(path) + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
+    if (!out.open(path))
         return false;
-    ::fchmod(fd, 0644);
-    file = ::fdopen(fd, "w+b");
+    const int fd = ::dup(out.fd());
+    file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
     if (file == nullptr)
     {
-        ::close(fd);
-        ::unlink(pattern.c_str());
+        if (fd >= 0)
+            ::close(fd);
+        out.discard();
         return false;
     }
-    tempPath = pattern;
-    finalPath = path;
     writeFailed = false;
     fileBytes = 0;
     return true;
@@ -621,7 +618,7 @@ bool TQStreamableFile::close()
 {
     if (file == nullptr)
         return true;
-    if (tempPath.empty())
+    if (!out.isOpen())
     {
         std::fclose(file);
         file = nullptr;
@@ -632,11 +629,9 @@ bool TQStreamableFile::close()
     ok = (std::fclose(file) == 0) && ok;
     file = nullptr;
     if (ok)
-        ok = std::rename(tempPath.c_str(), finalPath.c_str()) == 0;
-    if (!ok)
-        ::unlink(tempPath.c_str());
-    tempPath.clear();
-    finalPath.clear();
+        ok = out.commit();
+    else
+        out.discard();
     writeFailed = false;
     return ok;
 }
@@ -647,10 +642,7 @@ void TQStreamableFile::discard()
         return;
     std::fclose(file);
     file = nullptr;
-    if (!tempPath.empty())
-        ::unlink(tempPath.c_str());
-    tempPath.clear();
-    finalPath.clear();
+    out.discard();
     writeFailed = false;
 }
 
