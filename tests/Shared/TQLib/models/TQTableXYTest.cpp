@@ -29,6 +29,17 @@ V rowOf(const TQTableXY& t, unsigned long y) {
     return row != nullptr ? cellsOf(*row) : V{};
 }
 
+// Deletes the clones a test stored, so that the clipboards are as the process found them.
+struct ClearClipboardsAtEnd {
+    ~ClearClipboardsAtEnd() {
+        for (TQCopyHelper* h : {getStaticTableCopyHelper(), getStaticTableDimensionalCopyHelper()}) {
+            for (TQInitInterface* c : h->clones)
+                delete c;
+            h->clones.clear();
+        }
+    }
+};
+
 bool isModule(const TQSystemInfo& context, TQInitInterface* m) {
     return std::find(context.initModules.begin(), context.initModules.end(), m) != context.initModules.end();
 }
@@ -267,6 +278,7 @@ TEST_F(TableTest, DimensionalMutateReadsTheBlendAndWritesTheCurrentRow) {
 }
 
 TEST_F(TableTest, PasteRepeatsTheClonesRangeAcrossTheDestination) {
+    ClearClipboardsAtEnd clear;
     TQTableXY source(context, 8, 0, false);
     source.copyKey = 6801;
     source.setSizeY(2);
@@ -378,6 +390,7 @@ TEST_F(TableTest, ClonesCopyEveryRowAndStayOutOfContextAndMemoryManager) {
 }
 
 TEST_F(TableTest, DimensionalPasteFillsARowGroup) {
+    ClearClipboardsAtEnd clear;
     TQTableXY source(context, 2, 0, false);
     source.dimensionalKey = 6821;
     source.rowGroup = 2;
