@@ -1,5 +1,5 @@
 #pragma once
-// The grid and chunk code that the button line and the list line share. Internal to the models.
+// The grid and chunk code that the button line and the list line share.
 #include <cstdint>
 #include <vector>
 
