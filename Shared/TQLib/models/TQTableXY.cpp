@@ -523,7 +523,6 @@ void TQTableXY::pasteRows(const TQTableXY& clone, unsigned long from, unsigned l
         s0 = 0;
         s1 = cells;
     }
-    s1 = std::min(s1, clone.size);
     unsigned long d0 = 0;
     unsigned long d1 = cells;
     if (from != to) {
@@ -544,7 +543,7 @@ void TQTableXY::pasteRows(const TQTableXY& clone, unsigned long from, unsigned l
         if (!rs || !rd || src->cells == nullptr || dst->cells == nullptr)
             continue;
         const unsigned long end = std::min(d1, dst->size);
-        const unsigned long sourceEnd = std::min(s1, src->size);
+        const unsigned long sourceEnd = std::min(s1, src->size);  // never beyond the clone's cells
         if (sourceEnd <= s0)
             continue;
         unsigned long j = s0;

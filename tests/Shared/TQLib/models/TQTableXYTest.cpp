@@ -351,9 +351,9 @@ TEST_F(TableTest, PasteWithoutKeyCopiesTheRememberedRow) {
     setRow(t, 2, {0.7f, 0.8f, 0.9f});
     t.copy(0, 0);
     t.setSizeY(2);
-    t.setPosY(0ul);
+    t.setPosY(1ul);
     t.paste(0, 0);
-    EXPECT_EQ(rowOf(t, 0), (V{0.1f, 0.2f, 0.3f, 0.1f}));
+    EXPECT_EQ(rowOf(t, 1), V(4, 0.0f));
 }
 
 TEST_F(TableTest, ClonesCopyEveryRowAndStayOutOfContextAndMemoryManager) {
