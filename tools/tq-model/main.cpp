@@ -110,7 +110,8 @@ std::size_t dumpTableXY(const Cells& body, std::size_t base, bool& complete) {
     }
     const int32_t n = static_cast<int32_t>(body[head - 2]);
     const int32_t m = static_cast<int32_t>(body[head - 1]);
-    std::printf("two-dimensional table, %d rows of %d cells, %s values\n", m, n, version <= 1001 ? "relative" : "absolute");
+    std::printf("two-dimensional table, %d rows of %d cells, %s values\n", m, n,
+                version <= 1001 ? "relative" : "absolute");
     line(base, body[0], "magic", intText(body[0]));
     line(base + 1, body[1], "version", intText(body[1]));
     std::size_t i = 2;
@@ -179,7 +180,8 @@ std::size_t dumpStepLine(const Cells& body, std::size_t base, bool& complete) {
     }
     const int32_t lines = static_cast<int32_t>(body[2]);
     const int32_t steps = static_cast<int32_t>(body[3]);
-    complete = lines >= 0 && steps >= 0 && static_cast<uint64_t>(lines) * static_cast<uint64_t>(steps) <= body.size() - 6;
+    complete = lines >= 0 && steps >= 0 &&
+               static_cast<uint64_t>(lines) * static_cast<uint64_t>(steps) <= body.size() - 6;
     std::size_t i = 6;
     for (int32_t l = 0; l < lines && i < body.size(); ++l)
         for (int32_t s = 0; s < steps && i < body.size(); ++s, ++i)

@@ -138,7 +138,8 @@ bool readGrid(TQChunk& chunk, bool skip, GridChunk& out) {
     if (out.lines < 0 || out.steps < 0)
         return false;
     // Each count, and their product, fit the cells that follow.
-    const uint64_t product = static_cast<uint64_t>(std::max(out.lines, 1)) * static_cast<uint64_t>(std::max(out.steps, 1));
+    const uint64_t product =
+        static_cast<uint64_t>(std::max(out.lines, 1)) * static_cast<uint64_t>(std::max(out.steps, 1));
     if (product > chunk.remainingCells())
         return false;
     const std::size_t count = static_cast<std::size_t>(out.lines) * static_cast<std::size_t>(out.steps);

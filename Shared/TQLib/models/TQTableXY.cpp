@@ -22,15 +22,16 @@ constexpr int32_t kFirstVersionWithName = 1001;
 constexpr unsigned long kPolicyOverlap = 2;
 constexpr unsigned long kPolicyAdopt = 0;
 
-// Cell i of a row, and a store into it that tolerates a setter of another thread.
-float cellOf(const TQTable::Reader& reader, unsigned long i) { return reader.at(i); }
-
+// A store into a row's cell that tolerates a setter of another thread; reads go through the
+// row's Reader.
 void storeCell(TQTable& row, unsigned long i, float v) {
     std::atomic_ref<float>(row.cells[i]).store(v, std::memory_order_relaxed);
 }
 
 // The mirror cell follows cell 0.
-void storeMirror(TQTable& row) { storeCell(row, row.size, std::atomic_ref<float>(row.cells[0]).load(std::memory_order_relaxed)); }
+void storeMirror(TQTable& row) {
+    storeCell(row, row.size, std::atomic_ref<float>(row.cells[0]).load(std::memory_order_relaxed));
+}
 
 // Counts of a chunk: each count, and their product, fit the cells that follow.
 bool countsFit(int32_t a, int32_t b, std::size_t remaining) {
@@ -232,7 +233,7 @@ void TQTableXY::getYData(float* out) const {
         return;
     const unsigned long n = std::min(size, row->size);
     for (unsigned long i = 0; i < n; ++i)
-        out[i] = cellOf(r, i);
+        out[i] = r.at(i);
 }
 
 void TQTableXY::setPushValues(const float* v) {
@@ -353,7 +354,7 @@ float TQTableXY::getValue(unsigned long x, unsigned long y) {
     TQTable::Reader r(*row);
     if (!r || row->cells == nullptr || x >= row->size)
         return 0.0f;
-    return cellOf(r, x);
+    return r.at(x);
 }
 
 float TQTableXY::getValueRelative(float x, unsigned long y) const {
@@ -469,7 +470,7 @@ TQInitInterface* TQTableXY::createClone() {
             continue;
         const unsigned long cells = std::min(from->size, to->size);
         for (unsigned long i = 0; i < cells; ++i)
-            storeCell(*to, i, cellOf(r, i));
+            storeCell(*to, i, r.at(i));
         if (cells != 0)
             storeMirror(*to);
     }
@@ -509,7 +510,7 @@ void TQTableXY::pasteCopyRow() {
         return;
     const unsigned long n = std::min({size, from->size, to->size});
     for (unsigned long i = 0; i < n; ++i)
-        storeCell(*to, i, cellOf(rf, i));
+        storeCell(*to, i, rf.at(i));
     if (n != 0)
         storeMirror(*to);
 }
@@ -548,7 +549,7 @@ void TQTableXY::pasteRows(const TQTableXY& clone, unsigned long from, unsigned l
             continue;
         unsigned long j = s0;
         for (unsigned long d = d0; d < end; ++d) {
-            storeCell(*dst, d, cellOf(rs, j));
+            storeCell(*dst, d, rs.at(j));
             if (++j >= sourceEnd)
                 j = s0;
         }
@@ -601,7 +602,7 @@ void TQTableXY::write(TQChunk& chunk) {
         TQTable::Reader r(*row);
         const bool ok = r && row->cells != nullptr;
         for (unsigned long x = 0; x < n; ++x)
-            chunk.addFloat(ok && x < row->size ? cellOf(r, x) : defaultValue);
+            chunk.addFloat(ok && x < row->size ? r.at(x) : defaultValue);
     }
     chunk.addString(name.c_str());
 }

@@ -197,9 +197,10 @@ TEST_F(StepLineTest, ShiftsRotateARangeOfTheCurrentLine) {
         l.maxValue = 5.0f;
         setLine(b, 1, {1, 2, 3, 4});
         setLine(l, 1, {1, 2, 3, 4});
+        TQInitInterface& line = k.list ? static_cast<TQInitInterface&>(l) : b;
         switch (k.op) {
-            case Left: k.list ? l.doDimensionalLeftShift(k.from, k.to) : b.doDimensionalLeftShift(k.from, k.to); break;
-            case Right: k.list ? l.doDimensionalRightShift(k.from, k.to) : b.doDimensionalRightShift(k.from, k.to); break;
+            case Left: line.doDimensionalLeftShift(k.from, k.to); break;
+            case Right: line.doDimensionalRightShift(k.from, k.to); break;
             case Up: l.upShift(k.from, k.to); break;
             case Down: l.downShift(k.from, k.to); break;
         }

@@ -74,7 +74,8 @@ TEST_F(TableTest, TwoDimensionalChunkFitsOtherCellCountsByPolicy) {
         t.sizePolicy = k.policy;
         setCells(*t.getCurrentTable(), {0.9f, 0.9f, 0.9f, 0.9f});
         TQChunk c;
-        build(c, [&](TQChunk& ch) { layout(ch, 1003, 1.0f, 0.0f, static_cast<int>(k.values.size()), 1, k.values, "x"); });
+        const int n = static_cast<int>(k.values.size());
+        build(c, [&](TQChunk& ch) { layout(ch, 1003, 1.0f, 0.0f, n, 1, k.values, "x"); });
         EXPECT_EQ(t.read(c, false), 1);
         EXPECT_EQ(c.getCursor(), c.getCapacityCells());
         EXPECT_EQ(t.size, 4u);
