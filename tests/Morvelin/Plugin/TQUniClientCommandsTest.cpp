@@ -123,6 +123,27 @@ TEST(TQUniClientCommands, TriggerRandomFollowTogglesAndPanelFlag) {
     EXPECT_EQ(e.state.sequencers.panelMover.visibility, 0.0f);
 }
 
+TEST(TQUniClientCommands, SequencerButtonsAskTheEditorToRedraw) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    // Every button of the sequencer panel redraws on press and on release but the two gate
+    // switches.
+    const int redraw[] = {254, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 269, 270, 271, 272,
+                          273, 274, 275, 276, 277, 278, 279};
+    for (int id : redraw)
+        for (float v : {1.0f, 0.0f}) {
+            const int updates = e.uniEditor->updateCount();
+            e.setParameter(id, v);
+            EXPECT_GE(e.uniEditor->updateCount(), updates + 1) << id << " " << v;
+        }
+    for (int id : {253, 255})
+        for (float v : {1.0f, 0.0f}) {
+            const int updates = e.uniEditor->updateCount();
+            e.setParameter(id, v);
+            EXPECT_EQ(e.uniEditor->updateCount(), updates) << id << " " << v;
+        }
+}
+
 TEST(TQUniClientCommands, SequencerMouseEdits) {
     Render r;
     TQUniClient& e = *r.engine;
