@@ -213,3 +213,40 @@ TEST(UniClientOutput, Command232IsolatesDryWetFromPresetLoadsButNotFromUndo) {
         EXPECT_EQ(e.getParameter(kDryWet), 0.25f) << off;
     }
 }
+
+// After its delay the dry/wet envelope rises from 0 to "Dry Wet" in 1 / (1 + 15 (1 - t)^2) beats:
+// 689.06 control blocks at "DW Env Time" 1, 145.07 at 0.5, 43.07 at 0 (120 BPM, 44.1 kHz).
+TEST(UniClientOutput, DryWetEnvelopeRiseFollowsItsTimeLaw) {
+    struct Case {
+        float time, blocks;
+    } cases[] = {{1.0f, 689.0625f}, {0.5f, 145.07f}, {0.0f, 43.07f}};
+    for (const Case& c : cases) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(kBufferSize, 1.0f);
+        e.setParameter(kDivide, 1.0f);
+        e.setParameter(kTrigMode, 0.0f);
+        e.state.recorder.recB.data[0] = 0.0f;
+        e.setParameter(kDryWet, 1.0f);
+        e.setParameter(kDWM, 0.0f);
+        e.setParameter(kEnvSource, 0.5f);
+        e.setParameter(kEnvDelay, 0.0f);
+        e.setParameter(kEnvTime, c.time);
+        r.run(64);
+        r.play(0.0, 120.0);
+        int open = -1, full = -1;
+        std::vector<float> targets;
+        for (int k = 0; k < 1000 && full < 0; ++k) {
+            r.run(32, 32);
+            targets.push_back(e.mix.target);
+            if (open < 0 && e.mix.target > 0.0f)
+                open = k;
+            if (e.mix.target == 1.0f)
+                full = k;
+        }
+        ASSERT_GE(open, 0) << c.time;
+        EXPECT_NEAR((float)(full - open), c.blocks, 1.0f) << c.time;
+        const int mid = open + (int)(c.blocks / 2.0f);
+        EXPECT_NEAR(targets[(size_t)mid], (float)(mid - open + 1) / c.blocks, 0.02f) << c.time;
+    }
+}
