@@ -104,8 +104,9 @@ bool parseCases(const std::string& text, std::vector<Case>& cases, std::string& 
       c.seconds = v;
     } else if (key == "input") {
       const bool ok = (words.size() == 2 && (words[1] == "demo" || words[1] == "silence")) ||
-                      (words.size() == 3 && words[1] == "noise" && parseNumber(words[2], v) && v >= 0);
-      if (!ok) return fail("input takes demo, silence or noise SEED");
+                      (words.size() == 3 && words[1] == "noise" && parseNumber(words[2], v) && v >= 0) ||
+                      (words.size() == 3 && words[1] == "tone" && parseNumber(words[2], v) && v > 0 && v < 20000);
+      if (!ok) return fail("input takes demo, silence, noise SEED or tone HZ");
       c.input.assign(words.begin() + 1, words.end());
     } else if (key == "preset") {
       c.preset.insert(c.preset.end(), words.begin() + 1, words.end());
@@ -209,6 +210,15 @@ bool writeInput(const Case& c, const fs::path& file, std::string& error) {
       }
       a.samples[2 * n] = bed + hit;
       a.samples[2 * n + 1] = 0.9f * bed + hit;
+    }
+  } else if (kind == "tone") {
+    // A loud sine with a slow tremolo (3 Hz, 0.35 to 0.7).
+    const float hz = float(std::atof(c.input[1].c_str()));
+    for (size_t n = 0; n < frames; ++n) {
+      const float t = float(n) / float(kRate);
+      const float v = (0.525f + 0.175f * std::sin(6.2831855f * 3.0f * t)) * std::sin(6.2831855f * hz * t);
+      a.samples[2 * n] = v;
+      a.samples[2 * n + 1] = v;
     }
   } else if (kind != "silence") {
     error = "no input of kind " + kind;

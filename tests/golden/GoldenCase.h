@@ -8,8 +8,9 @@
 //   about TEXT                 what it covers (kept in the golden file)
 //   seed N                     the seed of the render and of the preset's engine (default 1)
 //   seconds S                  length of the render (default 1.5)
-//   input demo|silence|noise SEED   the input (default demo, the host's own phrase; noise: a bed
-//                              of noise and tone with a burst every quarter second)
+//   input demo|silence|noise SEED|tone HZ   the input (default demo, the host's own phrase; noise:
+//                              a bed of noise and tone with a burst every quarter second; tone: a
+//                              loud sine with a slow tremolo)
 //   preset TOKEN...            ID=VALUE sets a parameter of the preset's engine, cc:N=ID binds MIDI
 //                              controller N to parameter ID, run=S processes S seconds of silence
 //                              (for commands that act in the control block); may repeat
@@ -58,7 +59,7 @@ bool render(const Case& c, const Tools& tools, const std::filesystem::path& work
 
 // Writes the preset of a fresh engine after the case's preset tokens.
 bool writePreset(const Case& c, const std::filesystem::path& file, std::string& error);
-// Writes the case's input (noise or silence) as a 32-bit float stereo WAV at 44.1 kHz.
+// Writes the case's input (noise, tone or silence) as a 32-bit float stereo WAV at 44.1 kHz.
 bool writeInput(const Case& c, const std::filesystem::path& file, std::string& error);
 
 bool readWav(const std::filesystem::path& file, Audio& out, std::string& error);

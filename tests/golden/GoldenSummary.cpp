@@ -34,8 +34,8 @@ std::string seconds(size_t frame, int rate) {
   return b;
 }
 
-std::string printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string printf(const char* format, ...) {
+std::string textf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string textf(const char* format, ...) {
   char b[512];
   va_list args;
   va_start(args, format);
@@ -110,13 +110,13 @@ std::string format(const Summary& s, const std::vector<std::string>& comments) {
   out << "frames " << s.frames << "\n";
   out << "channels " << s.channels << "\n";
   out << "rate " << s.rate << "\n";
-  out << printf("hash %016" PRIx64 "\n", s.hash);
+  out << textf("hash %016" PRIx64 "\n", s.hash);
   out << "window " << s.windowFrames << "\n";
   out << "# window: the RMS and the hash of its samples, per channel\n";
   for (size_t w = 0; w < s.windows(); ++w) {
     out << "w " << w;
     for (int c = 0; c < s.channels; ++c)
-      out << printf("  %.6e %08" PRIx32, s.rms[size_t(c)][w], s.windowHash[size_t(c)][w]);
+      out << textf("  %.6e %08" PRIx32, s.rms[size_t(c)][w], s.windowHash[size_t(c)][w]);
     out << "\n";
   }
   return out.str();
@@ -188,7 +188,7 @@ std::string compare(const Summary& g, const Summary& now, const Audio* reference
   if (g.hash == now.hash && g.frames == now.frames && g.channels == now.channels && g.rate == now.rate)
     return {};
   std::ostringstream out;
-  out << printf("the samples differ from the golden render (hash %016" PRIx64 ", now %016" PRIx64 ")\n",
+  out << textf("the samples differ from the golden render (hash %016" PRIx64 ", now %016" PRIx64 ")\n",
                 g.hash, now.hash);
   if (g.frames != now.frames || g.channels != now.channels || g.rate != now.rate) {
     out << "  layout: golden " << g.frames << " frames x " << g.channels << " channels at " << g.rate
@@ -229,8 +229,8 @@ std::string compare(const Summary& g, const Summary& now, const Audio* reference
       const float a = reference->samples[firstFrame * size_t(g.channels) + size_t(firstChannel)];
       const float b = current.samples[firstFrame * size_t(now.channels) + size_t(firstChannel)];
       out << "  first differing sample: frame " << firstFrame << " (" << seconds(firstFrame, g.rate)
-          << "), channel " << channelName(firstChannel, g.channels) << printf(": golden %.9g, now %.9g\n", a, b);
-      out << printf("  largest difference: %.9g", largest) << " at frame " << largestFrame << " ("
+          << "), channel " << channelName(firstChannel, g.channels) << textf(": golden %.9g, now %.9g\n", a, b);
+      out << textf("  largest difference: %.9g", largest) << " at frame " << largestFrame << " ("
           << seconds(largestFrame, g.rate) << "), channel " << channelName(largestChannel, g.channels) << "\n";
       out << "  differing samples: " << differing << " of " << frames * size_t(channels) << "\n";
     }
@@ -267,7 +267,7 @@ std::string compare(const Summary& g, const Summary& now, const Audio* reference
     out << "  first moved window: " << first << " (" << seconds(first * g.windowFrames, g.rate) << " to "
         << seconds((first + 1) * g.windowFrames, g.rate) << ")\n";
     if (largestRms >= 0.0)
-      out << printf("  largest change of level: window %zu, channel %s, RMS %.6g -> %.6g\n", largestWindow,
+      out << textf("  largest change of level: window %zu, channel %s, RMS %.6g -> %.6g\n", largestWindow,
                     channelName(largestChannel, g.channels).c_str(), g.rms[size_t(largestChannel)][largestWindow],
                     now.rms[size_t(largestChannel)][largestWindow]);
   }
