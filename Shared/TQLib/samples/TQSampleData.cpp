@@ -224,6 +224,7 @@ bool TQSampleData::load(const char* file, void (*)(float, void*), void*)
     if (oldRight != oldLeft)
         delete[] oldRight;
 
+    missingFrames = 0;
     path = file;
     name = getFileNameWithoutExtension(path);
     loopEnd = frames;
@@ -261,6 +262,7 @@ bool TQSampleData::load(const short* l, const short* r, int count, float rate)
         right[count] = right[0];
     sampleRate = rate;
     dataChanged = true;
+    missingFrames = 0;
     limitLoop();
     if (changeCallback != nullptr)
         changeCallback(this, callbackUser);
@@ -279,6 +281,7 @@ bool TQSampleData::clear()
     left = right = nullptr;
     frames = 0;
     endReplace();
+    missingFrames = 0;
     path = "empty";
     name = "empty";
     return true;
@@ -327,6 +330,7 @@ int TQSampleData::read(TQChunk& chunk, bool skip)
         delete[] oldRight;
     path = "empty";
     name = "empty";
+    missingFrames = 0;
 
     int result = kReadOk;
     if (rec.frames > 0 && rec.audio) {
@@ -334,6 +338,7 @@ int TQSampleData::read(TQChunk& chunk, bool skip)
     } else if (rec.frames > 0 && rec.text != "empty") {
         if (!load(rec.text.c_str(), nullptr, nullptr)) {
             path = rec.text;
+            missingFrames = rec.frames;
             result = kReadFileMissing;
         }
     }
@@ -352,15 +357,17 @@ void TQSampleData::write(TQChunk& chunk)
             chunk.addInt(0);
         return;
     }
-    const int count = frames > 0 ? frames : 0;
+    // A record whose file is missing is written back as it was read.
+    const bool missing = frames <= 0 && missingFrames > 0 && path != "empty";
+    const int count = missing ? missingFrames : frames > 0 ? frames : 0;
     chunk.addInt(count);
-    chunk.addInt(storeAudio ? 1 : 0);
+    chunk.addInt(storeAudio && !missing ? 1 : 0);
     chunk.addInt(loopStart);
     chunk.addInt(loopEnd);
     chunk.addInt(loopOn ? 1 : 0);
     if (count == 0)
         return;
-    if (!storeAudio) {
+    if (!storeAudio || missing) {
         chunk.addString(path.c_str());
         return;
     }

@@ -39,7 +39,7 @@ public:
     TQSampleData& operator=(const TQSampleData&) = delete;
 
     // The record above. 1 on success; 0 when a record without audio names a file that cannot be
-    // loaded (the path field then holds the record's path) or when the audio side does not let go
+    // loaded (the path field then holds the record's path, and a write gives the record back) or when the audio side does not let go
     // (the record's cells are consumed, the object unchanged); 3 for a damaged record (counts
     // beyond the cells that remain, a negative frame count), the object unchanged. With skip the
     // cells are consumed and dropped.
@@ -129,4 +129,8 @@ private:
     // 0 <= loop start <= loop end <= frames.
     void limitLoop();
     bool hasRight() const { return right != nullptr && right != left; }
+
+    // The frame count of a record whose file could not be loaded, so that writing the object gives
+    // that record back instead of an empty one; 0 otherwise.
+    int32_t missingFrames = 0;
 };

@@ -227,6 +227,13 @@ TEST(SampleData, RecordsCarryTheSample) {
   ASSERT_EQ(readRecord(back, gone).result, 0);
   EXPECT_EQ(back.path, "/no/such/beat.wav");
   EXPECT_EQ(back.left, nullptr);
+  EXPECT_EQ(back.frames, 0);
+  // Written again (a preset re-saved while the file is away), it still names the file.
+  back.storeAudio = true;
+  EXPECT_EQ(recordOf(back), gone);
+  ASSERT_TRUE(back.clear());
+  EXPECT_EQ(recordOf(back), (std::vector<uint32_t>{kMagic, 1, 0, 1, 0, 0, 0}));
+  back.storeAudio = false;
 
   // The write-empty record: seven cells, read back as an empty sample.
   s.writeEmpty = true;
