@@ -140,11 +140,15 @@ TEST(SampleData, LoadsFilesThroughTheFactory) {
       const int16_t expected = c.file.find("w24") != std::string::npos ? int16_t(ref.left[size_t(i)] * 32767.0f)
                                                                         : fromFile(ref.left[size_t(i)]);
       ASSERT_EQ(s.left[i], expected) << i;
-      if (!c.mono) ASSERT_EQ(s.right[i], int16_t(ref.right[size_t(i)] * 32767.0f)) << i;
+      if (!c.mono) {
+        ASSERT_EQ(s.right[i], int16_t(ref.right[size_t(i)] * 32767.0f)) << i;
+      }
       if (firstRise == 0 && i > 0 && ref.left[size_t(i - 1)] < 0 && ref.left[size_t(i)] > 0) firstRise = i;
     }
     EXPECT_EQ(s.left[c.frames], s.left[0]);  // the guard
-    if (!c.mono) EXPECT_EQ(s.right[c.frames], s.right[0]);
+    if (!c.mono) {
+      EXPECT_EQ(s.right[c.frames], s.right[0]);
+    }
     EXPECT_EQ(s.firstZeroCross, firstRise);
 
     // Files that cannot be read change nothing.
