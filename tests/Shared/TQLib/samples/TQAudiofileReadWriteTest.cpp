@@ -243,7 +243,7 @@ TEST(TQAudiofileRead, RefusedFilesLeaveTheObjectClosed) {
     SCOPED_TRACE(c.file);
     TQAudiofile f(48000);
     ASSERT_EQ(f.openafread(own("m4410.wav").c_str()), 1);  // a refused open closes this first
-    EXPECT_EQ(f.openafread(c.file.c_str()), c.result);
+    ASSERT_EQ(f.openafread(c.file.c_str()), c.result);
     expectClosed(f);
     float l[2] = {5, 5}, r[2] = {5, 5};
     EXPECT_EQ(f.readfloat(l, r), 0);

@@ -456,11 +456,12 @@ TEST(SampleData, CrossfadeBlendsTheLoopEndIntoTheMaterialBeforeTheLoop) {
 
   // Sizes that do not fit: above the loop start, above the loop's length. Nothing changes.
   const std::vector<int16_t> before = samples(s.left, 21);
+  s.loopEnd = 20;
   s.xfade(9);
   s.loopEnd = 10;
   s.xfade(4);
   ASSERT_EQ(m.rec.calls().size(), 2u);
-  EXPECT_EQ(m.rec.calls()[0].text, "xfade problem: loops: 8, loope :16 xfadesize 9 samplesize:20 name:pad");
+  EXPECT_EQ(m.rec.calls()[0].text, "xfade problem: loops: 8, loope :20 xfadesize 9 samplesize:20 name:pad");
   EXPECT_EQ(m.rec.calls()[1].text, "xfade problem: loops: 8, loope :10 xfadesize 4 samplesize:20 name:pad");
   EXPECT_EQ(samples(s.left, 21), before);
   s.xfade(0);
