@@ -307,9 +307,9 @@ int TQSampleData::read(TQChunk& chunk, bool skip)
     loopStart = rec.loopStart;
     loopEnd = rec.loopEnd;
     loopOn = rec.loopOn;
+    if (rec.audio && rec.hasRate)
+        sampleRate = rec.rate;
     if (rec.audio && rec.left) {
-        if (rec.hasRate)
-            sampleRate = rec.rate;
         frames = rec.frames;
         framesFloat = float(rec.frames);
         limitLoop();
@@ -319,8 +319,6 @@ int TQSampleData::read(TQChunk& chunk, bool skip)
             right = rec.right.release();
             fillGuard(right, frames, loopOn, loopStart);
         }
-    } else if (rec.audio && rec.hasRate) {
-        sampleRate = rec.rate;
     }
     if (rec.frames == 0 || rec.audio)
         limitLoop();
