@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "effects/TQDelay.h"
+#include "effects/TQEffectContainer.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace tqfx {
@@ -19,12 +20,22 @@ std::unique_ptr<TQEffect> construct(TQSystemInfo& context) {
         return std::make_unique<T>(0, context);
 }
 
+// A container of two delays with the first selected; its parameters are the selection's.
+std::unique_ptr<TQEffect> makeContainer(TQSystemInfo& context) {
+    auto container = std::make_unique<TQEffectContainer>(0, 4, context, nullptr);
+    container->addFX(new TQDelay(1, context));
+    container->addFX(new TQDelay(2, context));
+    container->setCurrentFX(0);
+    return container;
+}
+
 }  // namespace
 
 const std::vector<FxClass>& fxClasses() {
     // One line per class, in class-name order.
     static const std::vector<FxClass> classes = {
         {"TQDelay", construct<TQDelay>, {{0, "time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "smooth time change: 0 off, 1 on (default)"}}},
+        {"TQEffectContainer", makeContainer, {{0, "selected delay's time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "selected delay's smooth time change: 0 off, 1 on (default)"}}, true},
     };
     return classes;
 }
