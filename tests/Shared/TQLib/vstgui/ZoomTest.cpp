@@ -70,7 +70,7 @@ TEST(Zoom, ChoosingAFactorStoresItAndTheNextEditorRestoresIt) {
     EXPECT_FLOAT_EQ(zoom.getInverseScaleFactor(), 1.0f / 0.75f);
 
     // Another process reads what was stored.
-    const auto read = tqtest::runCommand(std::string(TQ_SETTINGS_TOOL) + " getint resizefactor0");
+    const auto read = tqtest::runCommand(std::string(TQ_SETTINGS_TOOL) + " get resizefactor0");
     EXPECT_EQ(read.exitCode, 0);
     EXPECT_EQ(read.out, "75\n");
 
