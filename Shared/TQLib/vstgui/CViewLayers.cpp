@@ -92,8 +92,7 @@ void invalidateLayer(void* nativeView, const CLayerRef& layer) {
 void invalidNSViewRect(void* nativeView, const CRect&) {
     pv::View* host = native(nativeView);
     if (!host || !host->layer()) return;
-    if (!host->layer()->contents()) {
-        auto* view = static_cast<TQCocoaViewMorvelin*>(nativeView);
+    if (auto* view = dynamic_cast<TQCocoaViewMorvelin*>(host); view && !host->layer()->contents()) {
         CFrame* frame = view->getVstFrame();
         view->initBackground();
         if (!frame || frame->getNativeView() != nativeView) return;  // replaced by a zoom switch

@@ -162,14 +162,15 @@ void TQCocoaViewMorvelin::mouseDown(const pv::Event& e) {
     buttons |= modifierBitsOf(e.modifierFlags);
     if (e.clickCount >= 2) buttons |= kMouseDoubleClick;
     if ((buttons & kMouseLeft) && (buttons & kKeyControl)) buttons = (buttons & ~kControlClickMask) | kMouseRight;
-    CPoint where = pointOf(e.locationInWindow);
+    const CPoint click = pointOf(e.locationInWindow);
     if (!vstFrame) return;
+    CPoint where = click;
     vstFrame->onMouseDown(where, buttons, 0);
     // A view asked for its file to be dragged out.
     if (!vstFrame->dragOutFilePath.empty()) {
         const std::string path = vstFrame->dragOutFilePath;
         vstFrame->dragOutFilePath.clear();
-        dragFile(path, {double(where.x), double(where.y), 0, 0}, true, e);
+        dragFile(path, {double(click.x), double(click.y), 0, 0}, true, e);
     }
 }
 
