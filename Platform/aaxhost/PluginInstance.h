@@ -81,8 +81,8 @@ class PluginInstance {
   // Empties a data port (as before the plug-in's first packets arrive).
   void clearPort(AAX_CFieldIndex field);
 
-  // The view, opened in nativeParent, a platform::view::View* (null: headless).
-  bool openView(void* nativeParent, std::string& error);
+  // The view, opened in the host's parent view (null: headless).
+  bool openView(platform::view::View* parent, std::string& error);
   bool viewSize(AAX_Point& size, std::string& error) const;
   bool timer(std::string& error);
   void closeView();
@@ -121,13 +121,13 @@ class PluginInstance {
     AAX_Result SetViewSize(AAX_Point& size) override {
       requested = size;
       if (refuseSizes) return AAX_ERROR_NOT_AVAILABLE;
-      if (auto* parent = static_cast<platform::view::View*>(native)) {
+      if (platform::view::View* parent = native) {
         const platform::view::Rect f = parent->frame();
         parent->setFrame({f.x, f.y, double(size.horz), double(size.vert)});
       }
       return AAX_SUCCESS;
     }
-    void* native = nullptr;
+    platform::view::View* native = nullptr;
     AAX_Point requested;
     bool refuseSizes = false;
   };
