@@ -3,6 +3,8 @@
 #include <type_traits>
 
 #include "effects/TQDelay.h"
+#include "effects/TQLoop.h"
+#include "effects/TQLooperX.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace tqfx {
@@ -19,12 +21,24 @@ std::unique_ptr<TQEffect> construct(TQSystemInfo& context) {
         return std::make_unique<T>(0, context);
 }
 
+// The older looper records only what its owner feeds it: here every block, before it is played.
+class FedLoop final : public TQLoop {
+public:
+    using TQLoop::TQLoop;
+    void blockprocess(float* left, float* right, int frames) override {
+        blockcontinuescall(left, right, frames);
+        TQLoop::blockprocess(left, right, frames);
+    }
+};
+
 }  // namespace
 
 const std::vector<FxClass>& fxClasses() {
     // One line per class, in class-name order.
     static const std::vector<FxClass> classes = {
         {"TQDelay", construct<TQDelay>, {{0, "time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "smooth time change: 0 off, 1 on (default)"}}},
+        {"TQLoop", construct<FedLoop>, {{0, "size mode: 0 free, 1 tempo steps (2 note needs a note table)"}}},
+        {"TQLooperX", construct<TQLooperX>, {}},
     };
     return classes;
 }
