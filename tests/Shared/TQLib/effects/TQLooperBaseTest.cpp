@@ -115,7 +115,7 @@ TEST(TQLooperFamily, PercentAndBipolarTexts) {
         {1, 0.0f, "-100 %"},  {1, 0.00005f, "-100 %"}, {1, 1.0f, "100 %"}, {1, 0.999995f, "100 %"},
         {1, 0.5f, "0.0 %"},   {1, 0.25f, "-50.0 %"},   {1, 0.75f, "50.0 %"}, {2, 0.05f, "5.00 %"},
         {2, 0.5f, "50.0 %"},  {2, 1.0f, "100 %"},      {2, 0.0f, "0.00 %"},  {2, 0.0999f, "9.99 %"},
-        {2, 0.999f, "99.9 %"},
+        {2, 0.999f, "99.9 %"}, {2, 0.1f, "10.0 %"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(text(fx, c.index, c.value), c.text) << c.index << " " << c.value;
@@ -169,11 +169,12 @@ TEST(TQLooperFamily, BlockGainsMoveLinearlyOrStayConstant) {
     float current = 0.3f;
     tqloop::TQLoopDryWetRamp ramp(current, 0.0025f, 200);
     EXPECT_NEAR(current, 0.8f, 1e-6f);
+    // (The gains are summed frame by frame in single precision: a few ulps of drift.)
     const double w0 = std::sqrt(0.3), w1 = std::sqrt(0.8), d0 = std::sqrt(0.7), d1 = std::sqrt(0.2);
     for (int i = 0; i < 200; ++i) {
         ramp.next();
-        EXPECT_NEAR(ramp.wet, w0 + (i + 1) / 201.0 * (w1 - w0), 2e-6) << i;
-        EXPECT_NEAR(ramp.dry, d0 + (i + 1) / 201.0 * (d1 - d0), 2e-6) << i;
+        ASSERT_NEAR(ramp.wet, w0 + (i + 1) / 201.0 * (w1 - w0), 1e-5) << i;
+        ASSERT_NEAR(ramp.dry, d0 + (i + 1) / 201.0 * (d1 - d0), 1e-5) << i;
     }
     // Limited to 0..1.
     float high = 0.9f;

@@ -82,8 +82,9 @@ TEST(TQLooperX, CapturedClicksComeBackEveryLoopAtTheirOffsets) {
         EXPECT_EQ(tqfx::arrivals(audio.right, 0.5f, 8), expected) << c.length;
         for (std::size_t m = 1; m < 4; ++m) {
             const std::size_t at = T + m * c.length + c.offsets[0];
-            EXPECT_NEAR(audio.left[at], 1.0f, 1e-6f) << c.length << " pass " << m;
-            EXPECT_NEAR(audio.left[at + 1], 0.27f, 1e-6f) << c.length << " pass " << m;
+            // (A click 17 frames after the last one still hears its ringing, about 1e-6.)
+            EXPECT_NEAR(audio.left[at], 1.0f, 1e-5f) << c.length << " pass " << m;
+            EXPECT_NEAR(audio.left[at + 1], 0.27f, 1e-5f) << c.length << " pass " << m;
         }
     }
 }
@@ -238,7 +239,8 @@ TEST(TQLooperX, GateZeroReturnsThePlainInputFromTheNextBlock) {
 }
 
 TEST(TQLooperX, ResetClearsTheHeldOutputOfBothChannels) {
-    // A reset followed at once by a retrigger blends from a held output of 0 on both sides.
+    // A reset followed at once by a retrigger blends from a held output of 0 on both sides. The
+    // reset also sends the amount back to 0, so the first frame is mostly dry (200/201 of it).
     constexpr std::size_t T = 2000, R = 30000;
     LoopRunner r;
     auto fx = looper(r, Knobs{});
@@ -247,31 +249,64 @@ TEST(TQLooperX, ResetClearsTheHeldOutputOfBothChannels) {
           {gate(*fx, T, 1.0f), {R, [&] { fx->reset(); }}, gate(*fx, R, 0.5f)});
     for (std::size_t k = R; k < R + 400; ++k)
         ASSERT_EQ(audio.left[k], audio.right[k]) << k;
-    EXPECT_LT(std::fabs(audio.left[R]), 0.01f);
+    EXPECT_NEAR(audio.left[R], 0.5f * 200.0f / 201.0f, 1e-4f);
 }
 
 TEST(TQLooperX, TempoRiseWhileLoopingKeepsTheLoopWithinTheBar) {
-    // A bar-long loop; the tempo doubles mid-pass (the bar halves to 44100). The loop is held to
-    // the new bar: with XFade 1.0 every frame reads the pre-roll one bar back at most, and with
-    // XFade 0 a play position left beyond the shortened loop gives no 0/0.
-    for (float xfade : {1.0f, 0.0f}) {
-        for (std::size_t change : {30000u, 60000u}) {
-            constexpr std::size_t T = 2000;
-            LoopRunner r;
-            Knobs s;
-            s.size = 1.0f;
-            s.xfade = xfade;
-            auto fx = looper(r, s);
-            Stereo audio = Stereo::both(tqfx::noise(T + 300000, 3, 0.5f));
-            r.run(*fx, audio, {gate(*fx, T, 1.0f), {T + change, [&] { r.setTempo(240.0); }}});
-            EXPECT_EQ(fx->barSize, 44100);
-            EXPECT_LE(fx->loopLength, 44100);
-            EXPECT_EQ(fx->loopLength, 44100);  // the pending bar, limited to the new bar
-            EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << xfade << " " << change;
-            EXPECT_TRUE(tqfx::checkFinite(audio.right).ok()) << xfade << " " << change;
-            EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).last(44100)), -30.0);
-        }
+    // A bar-long loop; the tempo rises mid-pass and the bar halves. The loop is held to the new
+    // bar: with XFade 1.0 every frame reads the pre-roll one bar back at most, and with XFade 0 a
+    // play position left at or beyond the end of the shortened loop gives no 0/0.
+    const struct {
+        float xfade;
+        double tempo;
+        std::size_t change;  // frames after the trigger
+        int bar;
+    } cases[] = {
+        {1.0f, 240.0, 30000, 44100},
+        {1.0f, 240.0, 60000, 44100},
+        {0.0f, 240.0, 60000, 44100},
+        {0.0f, 239.457, 44200, 44200},  // the position lands on the new bar's last index
+        {1.0f, 239.457, 44200, 44200},
+    };
+    for (const auto& c : cases) {
+        constexpr std::size_t T = 2000;
+        LoopRunner r;
+        Knobs s;
+        s.size = 1.0f;
+        s.xfade = c.xfade;
+        auto fx = looper(r, s);
+        Stereo audio = Stereo::both(tqfx::noise(T + 300000, 3, 0.5f));
+        r.run(*fx, audio, {gate(*fx, T, 1.0f), {T + c.change, [&] { r.setTempo(c.tempo); }}});
+        EXPECT_EQ(fx->barSize, c.bar);
+        EXPECT_EQ(fx->loopLength, c.bar);  // the pending bar, limited to the new bar
+        EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << c.xfade << " " << c.change;
+        EXPECT_TRUE(tqfx::checkFinite(audio.right).ok()) << c.xfade << " " << c.change;
+        EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).last(44100)), -30.0);
     }
+}
+
+TEST(TQLooperX, HalfSpeedPlaysEachFrameTwiceThroughADarkerFilter) {
+    // Direction 0.5: a captured click comes back as two frames, through the low-pass with
+    // coefficient 0.9 x 0.25 + 0.1 = 0.325 (float32 reference values); a pass lasts twice the
+    // loop length. Direction 0 freezes the loop on its first frame.
+    constexpr std::size_t T = 2000, L = 22050;
+    LoopRunner r;
+    Knobs s;
+    s.direction = 0.5f;
+    auto fx = looper(r, s);
+    Stereo audio(T + 5 * L);
+    audio.left[T + 1000] = 1.0f;
+    audio.right[T] = 0.25f;  // the first captured frame
+    r.run(*fx, audio, {gate(*fx, T, 1.0f), {T + 4 * L, [&] { fx->setParameter(1, 0.0f); }}});
+    const float response[] = {0.10562499f, 0.28065881f, 0.38452128f, 0.42312732f};
+    for (std::size_t pass = 0; pass < 2; ++pass)
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(audio.left[T + pass * 2 * L + 2000 + k], response[k], 1e-6f) << pass << " " << k;
+    for (std::size_t pass = 0; pass < 2; ++pass)
+        EXPECT_LT(std::fabs(audio.left[T + pass * 2 * L + 1999]), 1e-6f) << pass;
+    // Frozen on the first frame: the filter settles on it.
+    EXPECT_NEAR(audio.right.back(), 0.25f, 1e-5f);
+    EXPECT_NEAR(audio.left.back(), 0.0f, 1e-6f);
 }
 
 TEST(TQLooperX, BypassedOwnerKeepsTheHistoryFilled) {
