@@ -318,6 +318,29 @@ TEST(TQLoop, ShortenedLoopReadsItsBlendInsideTheBuffers) {
     EXPECT_TRUE(tqfx::checkFinite(audio.left).ok());
 }
 
+TEST(TQLoop, TempoRiseDuringACaptureEndsItInsideTheNewBuffers) {
+    // The tempo doubles while a capture runs on past the new, shorter buffers: backwards from
+    // N - 1 = 88199 (now beyond a blend buffer of 44100), forwards at 88200 (the end of the new
+    // play buffers).
+    const struct {
+        float direction;
+        std::size_t change;
+    } cases[] = {{0.25f, 1000}, {1.0f, 88200}};
+    for (const auto& c : cases) {
+        constexpr std::size_t T = 2000;
+        LoopRunner r;
+        Knobs s;
+        s.direction = c.direction;
+        s.xfade = 0.5f;
+        auto fx = makeLoop(r, s);
+        Stereo audio = Stereo::both(tqfx::noise(T + c.change + 100000, 6, 0.5f));
+        run(r, *fx, audio, {trigger(*fx, T), {T + c.change, [&] { r.setTempo(240.0); }}});
+        EXPECT_EQ(fx->barSize, 44100);
+        EXPECT_EQ(fx->capturing, 0) << c.direction;
+        EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << c.direction;
+    }
+}
+
 TEST(TQLoop, TempoNoticeThatKeepsTheBarChangesNothing) {
     auto render = [](bool notice) {
         LoopRunner r;
