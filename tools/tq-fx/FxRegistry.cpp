@@ -4,6 +4,8 @@
 
 #include "effects/TQDelay.h"
 #include "effects/TQEffectContainer.h"
+#include "effects/TQLoop.h"
+#include "effects/TQLooperX.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace tqfx {
@@ -28,6 +30,15 @@ std::unique_ptr<TQEffect> makeContainer(TQSystemInfo& context) {
     container->setCurrentFX(0);
     return container;
 }
+// The older looper records only what its owner feeds it: here every block, before it is played.
+class FedLoop final : public TQLoop {
+public:
+    using TQLoop::TQLoop;
+    void blockprocess(float* left, float* right, int frames) override {
+        blockcontinuescall(left, right, frames);
+        TQLoop::blockprocess(left, right, frames);
+    }
+};
 
 }  // namespace
 
@@ -36,6 +47,8 @@ const std::vector<FxClass>& fxClasses() {
     static const std::vector<FxClass> classes = {
         {"TQDelay", construct<TQDelay>, {{0, "time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "smooth time change: 0 off, 1 on (default)"}}},
         {"TQEffectContainer", makeContainer, {{0, "selected delay's time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "selected delay's smooth time change: 0 off, 1 on (default)"}}, true},
+        {"TQLoop", construct<FedLoop>, {{0, "size mode: 0 free, 1 tempo steps (2 note needs a note table)"}}},
+        {"TQLooperX", construct<TQLooperX>, {}},
     };
     return classes;
 }
