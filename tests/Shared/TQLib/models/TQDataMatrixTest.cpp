@@ -454,12 +454,13 @@ TEST_F(MatrixTest, ClonesCarryTheGridAndKeysAndStayOutOfTheModuleList) {
 
 TEST_F(MatrixTest, PolyChunkLayoutAndRoundTrip) {
     TQDataMatrixPolyFloat m(&context);
-    ASSERT_TRUE(m.init(2, 2, 2, 3));
+    ASSERT_TRUE(m.init(3, 2, 2, 4));
     fillSteps(m, 0, 1.0f);
     fillSteps(m, 1, 5.0f);
-    const int32_t one = 0x3F800000, two = 0x40000000, five = 0x40A00000, six = 0x40C00000;
-    const int32_t c101 = 0x42CA0000, c102 = 0x42CC0000, c105 = 0x42D20000, c106 = 0x42D40000;
-    const std::vector<int32_t> cells = {81991533, 1, 2, 2, 2, 3, one, c101, two, c102, five, c105, six, c106};
+    // Columns page-major, each column's lanes in order (python3 struct for the float bits).
+    const std::vector<int32_t> cells = {81991533,   1,          3,          2,          2,          4,
+                                        0x3F800000, 0x42CA0000, 0x40000000, 0x42CC0000, 0x40400000, 0x42CE0000,
+                                        0x40A00000, 0x42D20000, 0x40C00000, 0x42D40000, 0x40E00000, 0x42D60000};
     EXPECT_EQ(cellsWritten(m), cells);
 
     TQChunk c;
@@ -468,10 +469,10 @@ TEST_F(MatrixTest, PolyChunkLayoutAndRoundTrip) {
     back.currentPage = 5;
     EXPECT_EQ(back.read(c, false), 1);
     EXPECT_EQ(c.getCursor(), cells.size());
-    EXPECT_EQ(back.sizeX, 2u);
+    EXPECT_EQ(back.sizeX, 3u);
     EXPECT_EQ(back.sizeY, 2u);
     EXPECT_EQ(back.pages, 2u);
-    EXPECT_EQ(back.valueCount, 3u);
+    EXPECT_EQ(back.valueCount, 4u);
     EXPECT_EQ(back.currentPage, 1u);
     EXPECT_EQ(cellsWritten(back), cells);
 

@@ -397,6 +397,7 @@ TEST_F(GlideTest, BadRecordsAreRefusedAndLeaveTheTable) {
         {"short", {918221533, 1, 1, 1, 0}, true},
         {"negative rows", {918221533, 1, -1, 1, 0, 1, h, 1}, true},
         {"negative steps", {918221533, 1, 1, -3, 0, 1, h, 1}, true},
+        {"negative rows and steps", {918221533, 1, -1, -1, 0, 1, h, 1}, true},
         {"pairs beyond the chunk", {918221533, 1, 2, 2, 0, 1, h, 1, h, 1, h}, true},
         {"huge table", {918221533, 1, 0x7FFFFFFF, 0x7FFFFFFF, 0, 1, h, 1}, true},
         {"huge table without steps", {918221533, 1, 0x7FFFFFFF, 0, 0, 1}, false},
