@@ -83,7 +83,8 @@ void TQCombFilterKez::setParameter(unsigned index, float value) {
 }
 
 void TQCombFilterKez::reset() {
-    uint32_t start = (uint32_t)(sampleRate * 0.033356007f);
+    // Rounded: 1471 at 44.1 kHz, where the product falls a hair below.
+    const uint32_t start = (uint32_t)(sampleRate * 0.033356007f + 0.5f);
     const uint32_t n = lineLength;
     const uint32_t cleared = start < n ? start : n;
     std::memset(lineLeft.data, 0, cleared * sizeof(float));

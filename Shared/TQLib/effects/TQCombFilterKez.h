@@ -19,7 +19,8 @@ public:
     // 0: frequency in Hz (below 1 Hz ignored); 1: feedback 0..1 (about -0.9937 at 1, 0 at 0).
     // Other indices do nothing.
     void setParameter(unsigned index, float value);
-    // Write index (int)(rate * 0.033356007), the lines cleared up to it, every ramp on its target.
+    // Write index rate x 0.033356007 rounded (1471 at 44.1 kHz), the lines cleared up to it, every
+    // ramp on its target.
     void reset();
     void clock();
     void blockprocess(float* left, float* right, int count);
