@@ -26,14 +26,16 @@ float softClip(float x) {
     return x * (1.0f - 0.25f * std::fabs(x));
 }
 
-// The line linearly interpolated at write index - time, wrapped into 0..n.
+// The line linearly interpolated at write index - time. The time is held at the oldest sample:
+// the longest setting (four beats and 64 samples) leaves the line one sample of room, and a ramp
+// can end a fraction above it, where the neighbour would be the sample just written.
 float readAt(const float* line, uint32_t w, float time, uint32_t n) {
+    const float longest = (float)(n - 1);
+    if (!(time <= longest))
+        time = longest;
     float p = (float)w - time;
-    if (p < 0.0f) {
+    if (p < 0.0f)
         p += (float)n;
-        if (p < 0.0f)
-            p = std::fmod(p, (float)n) + (float)n;
-    }
     uint32_t i = (uint32_t)p;
     const float f = p - (float)i;
     if (i >= n)
