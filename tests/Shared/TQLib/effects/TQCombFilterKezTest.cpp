@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "effects/TQCombFilterKez.h"
@@ -12,8 +13,9 @@ namespace {
 
 constexpr int kInterval = 32;
 
-// Tuned and with every ramp on its target.
+// 44.1 kHz with a 32-sample clock, tuned, every ramp on its target.
 void tune(TQCombFilterKez& comb, float hz, float feedback) {
+    comb.setSampleRate(44100.0f, (float)kInterval);
     comb.setParameter(0, hz);
     comb.setParameter(1, feedback);
     comb.reset();
@@ -102,15 +104,27 @@ TEST(TQCombFilterKez, FrequencyChangesGlideOverTwentyTwoMilliseconds) {
         comb.blockprocess(in.data() + at, right.data() + at, kInterval);
     }
     const auto& out = in;
-    EXPECT_NEAR(centroid(out, 200) - 100.0, 100.0, 1e-3);
-    const double mid = centroid(out, 800 + 71) - 800.0;  // about halfway
+    // Each impulse's echo: its delay (centroid minus the impulse) and its level (a moving delay
+    // scales it by the rate at which the read position moves: 1 / 1.05 here).
+    auto echoAfter = [&](std::size_t at) {
+        const auto found = tqfx::arrivals(std::span<const float>(out).subspan(at + 1, 150), 0.1f);
+        EXPECT_EQ(found.size(), 1u) << at;
+        const std::size_t near = at + 1 + (found.empty() ? 0 : found[0]);
+        double sum = 0.0;
+        for (std::size_t i = near - 6; i <= near + 6; ++i)
+            sum += out[i];
+        EXPECT_NEAR(sum, 0.5, 0.03) << at;
+        return centroid(out, near) - (double)at;
+    };
+    EXPECT_NEAR(echoAfter(100), 100.0, 1e-3);
+    const double mid = echoAfter(800);  // about halfway
     EXPECT_GT(mid, 60.0);
     EXPECT_LT(mid, 78.0);
-    const double late = centroid(out, 1150 + 54) - 1150.0;  // tick 27 of 31
+    const double late = echoAfter(1150);  // tick 27 of 31
     EXPECT_GT(late, 50.5);
     EXPECT_LT(late, mid);
-    EXPECT_NEAR(centroid(out, 1450) - 1400.0, 50.0, 1e-3);
-    EXPECT_NEAR(centroid(out, 3050) - 3000.0, 50.0, 1e-3);
+    EXPECT_NEAR(echoAfter(1400), 50.0, 1e-3);
+    EXPECT_NEAR(echoAfter(3000), 50.0, 1e-3);
 }
 
 TEST(TQCombFilterKez, LongPeriodsGrowTheLinesAndLowFrequenciesAreIgnored) {
@@ -138,6 +152,10 @@ TEST(TQCombFilterKez, ResetStartsWritingAtThirtyThreeMilliseconds) {
         float rate;
         uint32_t index;
     } cases[] = {{44100.0f, 1471}, {48000.0f, 1601}, {96000.0f, 3202}};
+    // A new comb is set up for a 32-sample clock at 44.1 kHz.
+    const TQCombFilterKez fresh;
+    EXPECT_EQ(fresh.glideLength, 30.31875f);
+    EXPECT_EQ(fresh.rampFactor, 0.03125f);
     for (const auto& c : cases) {
         TQCombFilterKez comb;
         comb.setSampleRate(c.rate, 32.0f);

@@ -134,25 +134,26 @@ TEST(TQDoubleDelay, TimeChangesGlideOverThirtyTwoMillisecondsThenOneInterval) {
 }
 
 TEST(TQDoubleDelay, DryWetZeroFadesTheLinesOutAndClearsThemWhileTheInputPasses) {
-    // Ringing lines (feedback 0.8, one beat), then dry/wet 0 for 30000 samples (longer than the
-    // time), then dry/wet 1 on silence: the fade-in starts from cleared lines.
+    // Ringing lines (feedback 0.8, one beat) long enough to fill the 250000-sample lines once
+    // over, then dry/wet 0 from 300000 for 30000 samples (longer than the time), then dry/wet 1
+    // on silence: the fade-in meets the positions just cleared, not the noise they held before.
     Settings s;
     s.timeLeft = s.timeRight = 4.0f / 15;  // divisor 1: one beat
     s.feedback = 1.0f;
     auto d = doubleDriver(s);
-    d->setDryWet(0.0f, 40000);
-    d->setDryWet(1.0f, 70000);
-    std::vector<float> in = tqfx::noise(100000, 7, 0.5f);
-    std::fill(in.begin() + 70000, in.end(), 0.0f);
+    d->setDryWet(0.0f, 300000);
+    d->setDryWet(1.0f, 330000);
+    std::vector<float> in = tqfx::noise(360000, 7, 0.5f);
+    std::fill(in.begin() + 330000, in.end(), 0.0f);
     Stereo audio = Stereo::both(in);
     ASSERT_TRUE(d->render(audio));
-    // Fading out over the interval after 40000; the amount settles on 0 a few ticks later.
-    for (std::size_t i = 41000; i < 70000; ++i) {
+    // Fading out over the interval after 300000; the amount settles on 0 a few ticks later.
+    for (std::size_t i = 301000; i < 330000; ++i) {
         ASSERT_EQ(audio.left[i], in[i]) << i;
         ASSERT_EQ(audio.right[i], in[i]) << i;
     }
-    EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).subspan(30000, 10000)), -20.0);
-    for (std::size_t i = 70000; i < 100000; ++i) {
+    EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).subspan(290000, 10000)), -20.0);
+    for (std::size_t i = 330000; i < 360000; ++i) {
         ASSERT_NEAR(audio.left[i], 0.0f, 1e-6f) << i;
         ASSERT_NEAR(audio.right[i], 0.0f, 1e-6f) << i;
     }
