@@ -155,31 +155,31 @@ TEST(TQLevelDelay, ATempoChangeKeepsTheAudioAndGlidesTheTimes) {
 }
 
 TEST(TQLevelDelay, TheOffStateClearsOnePositionPerSample) {
-    // Noise into the lines until 50000, then wet 0 and dry 1 (off from 50200), then wet 1 and
-    // dry 0 again on silence. Read one beat back, the positions from 50200 on are silent; the
-    // ones before still hold the noise.
+    // Noise into the lines (88265 samples, filled once over) until 100000, then wet 0 and dry 1
+    // (off from 100200: line position 11935 on), then wet 1 and dry 0 again on silence. Read one
+    // beat back, the positions cleared by then are silent; the ones before still hold the noise.
     const struct {
         std::size_t off;
-        bool noiseFirst;  // the read position is still before 50200 when the wet comes back
-    } cases[] = {{30000, false}, {10000, true}};
+        std::size_t noiseUntil;  // after the wet returns: reads of positions not yet cleared
+    } cases[] = {{30000, 0}, {10000, 11500}};
+    constexpr std::size_t kStart = 100000;
     for (const auto& c : cases) {
         auto d = level(Settings{});
-        d->setDryWet(0.0f, 50000);
-        d->setParameter(4, 1.0f, 50000);
-        const std::size_t back = 50000 + c.off;
+        d->setDryWet(0.0f, kStart);
+        d->setParameter(4, 1.0f, kStart);
+        const std::size_t back = kStart + c.off;
         d->setDryWet(1.0f, back);
         d->setParameter(4, 0.0f, back);
-        std::vector<float> in = tqfx::noise(50000, 6, 0.5f);
+        std::vector<float> in = tqfx::noise(kStart, 6, 0.5f);
         in.resize(back + 22050, 0.0f);
         Stereo audio = Stereo::both(in);
         ASSERT_TRUE(d->render(audio));
-        EXPECT_EQ(peakOf(audio.left, 50400, back), 0.0f);  // the input passes: silence here
-        if (c.noiseFirst) {
-            EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).subspan(back + 400, 71800 - back - 400)), -20.0);
-            EXPECT_LT(peakOf(audio.left, 72300, back + 22050), 1e-6f);
-        } else {
-            EXPECT_LT(peakOf(audio.left, back + 400, back + 22050), 1e-6f);
+        EXPECT_EQ(peakOf(audio.left, kStart + 400, back), 0.0f);  // the input passes: silence here
+        if (c.noiseUntil) {
+            EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).subspan(back + 400, c.noiseUntil - 400)), -20.0);
         }
+        EXPECT_LT(peakOf(audio.left, back + std::max<std::size_t>(c.noiseUntil + 1000, 400), back + 22050), 1e-6f)
+            << c.off;
     }
 }
 
