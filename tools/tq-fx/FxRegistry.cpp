@@ -2,10 +2,16 @@
 
 #include <type_traits>
 
+#include "FxCombFilter.h"
 #include "effects/TQDelay.h"
+#include "effects/TQDelay16.h"
+#include "effects/TQDoubleDelay.h"
 #include "effects/TQEffectContainer.h"
+#include "effects/TQLevelDelay.h"
 #include "effects/TQLoop.h"
 #include "effects/TQLooperX.h"
+#include "effects/TQReverseDelay.h"
+#include "effects/TQTonalDelay.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace tqfx {
@@ -45,10 +51,16 @@ public:
 const std::vector<FxClass>& fxClasses() {
     // One line per class, in class-name order.
     static const std::vector<FxClass> classes = {
+        {"TQCombFilterKez", construct<FxCombFilter>, {}},
         {"TQDelay", construct<TQDelay>, {{0, "time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "smooth time change: 0 off, 1 on (default)"}}},
+        {"TQDelay16", construct<TQDelay16>, {}},
+        {"TQDoubleDelay", construct<TQDoubleDelay>, {}},
         {"TQEffectContainer", makeContainer, {{0, "selected delay's time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "selected delay's smooth time change: 0 off, 1 on (default)"}}, true},
+        {"TQLevelDelay", construct<TQLevelDelay>, {}},
         {"TQLoop", construct<FedLoop>, {{0, "size mode: 0 free, 1 tempo steps (2 note needs a note table)"}}},
         {"TQLooperX", construct<TQLooperX>, {}},
+        {"TQReverseDelay", construct<TQReverseDelay>, {}},
+        {"TQTonalDelay", construct<TQTonalDelay>, {{-1, "smooth period change: 0 off, 1 on (default)"}}},
     };
     return classes;
 }
