@@ -2,12 +2,20 @@
 
 #include <type_traits>
 
+#include "FxCombFilter.h"
 #include "effects/TQChorus.h"
 #include "effects/TQChorusXStereo.h"
 #include "effects/TQDelay.h"
+#include "effects/TQDelay16.h"
+#include "effects/TQDoubleDelay.h"
 #include "effects/TQEffectContainer.h"
 #include "effects/TQFlanger.h"
+#include "effects/TQLevelDelay.h"
+#include "effects/TQLoop.h"
+#include "effects/TQLooperX.h"
 #include "effects/TQPhaser.h"
+#include "effects/TQReverseDelay.h"
+#include "effects/TQTonalDelay.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace tqfx {
@@ -32,6 +40,15 @@ std::unique_ptr<TQEffect> makeContainer(TQSystemInfo& context) {
     container->setCurrentFX(0);
     return container;
 }
+// The older looper records only what its owner feeds it: here every block, before it is played.
+class FedLoop final : public TQLoop {
+public:
+    using TQLoop::TQLoop;
+    void blockprocess(float* left, float* right, int frames) override {
+        blockcontinuescall(left, right, frames);
+        TQLoop::blockprocess(left, right, frames);
+    }
+};
 
 }  // namespace
 
@@ -40,10 +57,18 @@ const std::vector<FxClass>& fxClasses() {
     static const std::vector<FxClass> classes = {
         {"TQChorus", construct<TQChorus>, {{0, "rate: 0 free, 1 tempo steps"}}},
         {"TQChorusXStereo", construct<TQChorusXStereo>, {}},
+        {"TQCombFilterKez", construct<FxCombFilter>, {}},
         {"TQDelay", construct<TQDelay>, {{0, "time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "smooth time change: 0 off, 1 on (default)"}}},
+        {"TQDelay16", construct<TQDelay16>, {}},
+        {"TQDoubleDelay", construct<TQDoubleDelay>, {}},
         {"TQEffectContainer", makeContainer, {{0, "selected delay's time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "selected delay's smooth time change: 0 off, 1 on (default)"}}, true},
         {"TQFlanger", construct<TQFlanger>, {{0, "rate: 0 free, 1 tempo steps"}}},
+        {"TQLevelDelay", construct<TQLevelDelay>, {}},
+        {"TQLoop", construct<FedLoop>, {{0, "size mode: 0 free, 1 tempo steps (2 note needs a note table)"}}},
+        {"TQLooperX", construct<TQLooperX>, {}},
         {"TQPhaser", construct<TQPhaser>, {{0, "rate: 0 free, 1 sync list"}}},
+        {"TQReverseDelay", construct<TQReverseDelay>, {}},
+        {"TQTonalDelay", construct<TQTonalDelay>, {{-1, "smooth period change: 0 off, 1 on (default)"}}},
     };
     return classes;
 }
