@@ -361,6 +361,26 @@ TEST(TQChorus, WetZeroOnTwoBlocksPassesTheInputAndEmptiesTheRings) {
     }
 }
 
+TEST(TQChorus, TheRingInputFadesOutWithTheMix) {
+    // Depth 0 (511 samples late), DC 1: dry/wet 1, then 0 at sample 1000 (the ring input falls as
+    // 1 - (j + 1) / 200 over that block), then 1 again at 1400 (the mix rises from 0). From sample
+    // 1511 the ring gives back the fall of the block at 1000.
+    Settings s;
+    s.depth = 0.0f;
+    s.wetOnly = false;
+    auto d = chorus(s);
+    d->setDryWet(0.0f, 1000);
+    d->setDryWet(1.0f, 1400);
+    Stereo audio = Stereo::both(tqfx::dc(1600, 1.0f));
+    ASSERT_TRUE(d->render(audio));
+    for (std::size_t k = 111; k < 200; ++k) {
+        const double mix = (double)(k + 1) / 200.0;
+        const double fall = 1.0 - (double)(k - 111 + 1) / 200.0;
+        ASSERT_NEAR(audio.left[1400 + k], (1.0 - mix) + fall * mix, 1e-5) << k;
+        ASSERT_NEAR(audio.right[1400 + k], (1.0 - mix) + fall * mix, 1e-5) << k;
+    }
+}
+
 TEST(TQChorus, NamesAndTexts) {
     FxDriver d;
     std::string error;

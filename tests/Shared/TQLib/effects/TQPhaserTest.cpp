@@ -256,6 +256,25 @@ TEST(TQPhaser, DryWetIsALinearGlidingMixAndZeroBypasses) {
     EXPECT_EQ(fx.dryGain, 0.70710677f);
 }
 
+TEST(TQPhaser, TheSweepRestsWhileTheMixIsZero) {
+    // At dry/wet 0 the tick neither moves the LFO nor sets the coefficients, so each stage of the
+    // wet path stays a plain one-sample delay: an impulse comes back as 0.75 at once and the depth
+    // `stages` samples later.
+    Settings s;
+    s.rate = 0.8f;
+    s.depth = 0.6f;
+    s.stages = 0.5f;  // 4 stages
+    s.drywet = 0.0f;
+    auto d = phaser(s);
+    Stereo audio = Stereo::both(tqfx::impulse(600, 0));
+    ASSERT_TRUE(d->render(audio));
+    for (std::size_t i = 0; i < 600; ++i) {
+        const double expected = i == 0 ? 0.75 : (i == 4 ? 0.6 : 0.0);
+        ASSERT_NEAR(audio.left[i], expected, 1e-6) << i;
+        ASSERT_NEAR(audio.right[i], expected, 1e-6) << i;
+    }
+}
+
 TEST(TQPhaser, OnlyANewStageCountClearsTheStates) {
     const std::vector<float> in = tqfx::noise(8000, 1, 0.5f);
     auto run = [&](std::vector<std::pair<float, std::size_t>> changes) {
