@@ -5,6 +5,10 @@
 #include "effects/TQDelay.h"
 #include "effects/TQLoop.h"
 #include "effects/TQLooperX.h"
+#include "effects/TQLooperX2.h"
+#include "effects/TQRepeater.h"
+#include "effects/TQReverserX.h"
+#include "effects/TQScratchLooper.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace tqfx {
@@ -39,6 +43,11 @@ const std::vector<FxClass>& fxClasses() {
         {"TQDelay", construct<TQDelay>, {{0, "time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "smooth time change: 0 off, 1 on (default)"}}},
         {"TQLoop", construct<FedLoop>, {{0, "size mode: 0 free, 1 tempo steps (2 note needs a note table)"}}},
         {"TQLooperX", construct<TQLooperX>, {}},
+        {"TQLooperX2", construct<TQLooperX2>, {}},
+        {"TQRepeater", construct<TQRepeater>, {}},
+        {"TQReverserX", construct<TQReverserX>, {}},
+        {"TQReverserX2", construct<TQReverserX2>, {}},
+        {"TQScratchLooper", construct<TQScratchLooper>, {}},
     };
     return classes;
 }
