@@ -29,7 +29,7 @@ enum class Kind {
     PanelTab,   // a tab on the edge of a sliding panel (one picture)
 };
 
-struct Spec {
+struct Look {
     const char* name;
     Kind kind;
     Glyph glyph;
@@ -38,7 +38,7 @@ struct Spec {
 };
 
 // clang-format off
-const Spec kSpecs[] = {
+const Look kLooks[] = {
     {"BTN Auto Pilot.png", Kind::Toggle, Glyph::Plane, kMotion, {}},
     {"BTN Clock Clock.png", Kind::Lamp, Glyph::Clock, kModulation, {}},
     {"BTN Clock Freerun.png", Kind::Lamp, Glyph::Infinity, kModulation, {}},
@@ -106,8 +106,8 @@ const Spec kSpecs[] = {
 };
 // clang-format on
 
-const Spec* specFor(std::string_view name) {
-    for (const Spec& s : kSpecs)
+const Look* lookFor(std::string_view name) {
+    for (const Look& s : kLooks)
         if (name == s.name) return &s;
     return nullptr;
 }
@@ -184,21 +184,21 @@ void tqPaintButton(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell)
         return;
     }
 
-    const Spec* spec = specFor(name);
-    if (!spec) return;
-    const Rgb accent = spec->accent;
-    switch (spec->kind) {
+    const Look* look = lookFor(name);
+    if (!look) return;
+    const Rgb accent = look->accent;
+    switch (look->kind) {
         case Kind::Toggle:
         case Kind::Momentary: {
             const bool pressed = state >= 1;
-            const Face face = spec->kind == Kind::Toggle ? (pressed ? Face::On : Face::Off) : (pressed ? Face::Pressed : Face::Off);
+            const Face face = look->kind == Kind::Toggle ? (pressed ? Face::On : Face::Off) : (pressed ? Face::Pressed : Face::Off);
             buttonFace(cr, 0, 0, w, h, std::min(8.0, h / 4), face, accent);
             const double shift = face == Face::Pressed ? 1 : 0;
-            if (spec->captions[0]) {
-                paintCaption(cr, spec->captions[0], w, h, glyphColour(face, accent), shift);
+            if (look->captions[0]) {
+                paintCaption(cr, look->captions[0], w, h, glyphColour(face, accent), shift);
                 break;
             }
-            Glyph g = spec->glyph;
+            Glyph g = look->glyph;
             if (name == "BTN Main Reverb Mix.png" && state == 1) g = Glyph::Insert;
             const double size = std::min(w, h) * (std::min(w, h) <= 34 ? 0.62 : 0.52);
             glyph(cr, g, w / 2, h / 2 + shift, size, glyphColour(face, accent));
@@ -215,15 +215,15 @@ void tqPaintButton(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell)
             const bool on = state >= 1;
             const Face face = on ? Face::On : Face::Off;
             buttonFace(cr, 0, 0, w, h, std::min(8.0, h / 4), face, accent);
-            const char* text = spec->captions[spec->captions[1] ? state : 0];
+            const char* text = look->captions[look->captions[1] ? state : 0];
             paintCaption(cr, text, w, h, on ? rgb(250, 250, 250) : rgb(150, 151, 156));
             break;
         }
         case Kind::Choice: {
             buttonFace(cr, 0, 0, w, h, 8, Face::Off, accent);
             int choices = 0;
-            while (choices < 3 && spec->captions[choices]) ++choices;
-            paintCaption(cr, spec->captions[state], w - 16 * choices, h, lighten(accent, 0.35));
+            while (choices < 3 && look->captions[choices]) ++choices;
+            paintCaption(cr, look->captions[state], w - 16 * choices, h, lighten(accent, 0.35));
             for (int i = 0; i < choices; ++i) {
                 const double cx = w - 12 - 12 * (choices - 1 - i);
                 if (i == state) glow(cr, cx, h / 2, 2, 5, accent, 0.8);
@@ -243,7 +243,7 @@ void tqPaintButton(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell)
             setColour(cr, lit ? accent : kLine, lit ? 0.9 : 0.6);
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
-            glyph(cr, spec->glyph, w / 2, h / 2, w * 0.58, lit ? lighten(accent, 0.6) : rgb(104, 106, 112));
+            glyph(cr, look->glyph, w / 2, h / 2, w * 0.58, lit ? lighten(accent, 0.6) : rgb(104, 106, 112));
             break;
         }
         case Kind::Radio: {
@@ -280,7 +280,7 @@ void tqPaintButton(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell)
         case Kind::Tab: {
             const bool active = state >= 1;
             buttonFace(cr, 0, 0, w, h, 12, active ? Face::On : Face::Off, accent);
-            glyph(cr, spec->glyph, w / 2, h / 2, w * 0.5, active ? rgb(250, 250, 250) : mix(kText, accent, 0.25));
+            glyph(cr, look->glyph, w / 2, h / 2, w * 0.5, active ? rgb(250, 250, 250) : mix(kText, accent, 0.25));
             break;
         }
         case Kind::Record: {
@@ -302,7 +302,7 @@ void tqPaintButton(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell)
         }
         case Kind::PanelTab: {
             // A tab hanging from a panel edge: rounded on the open side.
-            const bool down = spec->glyph == Glyph::ChevronDown;
+            const bool down = look->glyph == Glyph::ChevronDown;
             cairo_save(cr);
             roundedRect(cr, 1, down ? -10 : 1, w - 2, h + 9, 9);
             setVerticalGradient(cr, 0, h, rgb(52, 54, 60), rgb(36, 37, 42));
@@ -311,7 +311,7 @@ void tqPaintButton(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell)
             cairo_set_line_width(cr, 1);
             cairo_stroke(cr);
             cairo_restore(cr);
-            glyph(cr, spec->glyph, w / 2, h / 2, 16, lighten(accent, 0.3));
+            glyph(cr, look->glyph, w / 2, h / 2, 16, lighten(accent, 0.3));
             break;
         }
         case Kind::Round:

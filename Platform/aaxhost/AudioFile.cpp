@@ -71,6 +71,8 @@ bool AudioFileWriter::open(const std::string& path, int channels, double sampleR
     mOut.discard();
     return false;
   }
+  // No PEAK chunk: it carries a time stamp, so two writes of the same audio would differ.
+  sf_command(f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   mFile = f;
   return true;
 }

@@ -509,7 +509,9 @@ bool TQChunk::LoadFromFile(const char* path, bool quiet)
     if (got != static_cast<std::size_t>(size))
         return false;  // the chunk keeps what it held
 
-    // The header is judged before the cells are taken, so a refused file leaves the chunk as it was.
+    // The header is judged before the cells are taken, so a refused file leaves the cells and the
+    // cursor as they were. The header fields show what was read, so a caller can inspect version
+    // and magic; they no longer describe the cells, which are then bounded by what they hold.
     const std::size_t fileCells = static_cast<std::size_t>(size) / 4;
     if (fileCells < kTQChunkHeaderCells)
         return false;
@@ -517,6 +519,12 @@ bool TQChunk::LoadFromFile(const char* path, bool quiet)
     if (!isAcceptedChunkMagic(buffer[4]) || headerSize < kTQChunkHeaderCells ||
         static_cast<std::size_t>(headerSize) > fileCells)
     {
+        sizeCells = headerSize;
+        presetVersion = static_cast<int32_t>(buffer[1]);
+        std::memcpy(&tempo, &buffer[2], sizeof tempo);
+        std::memcpy(&sampleRate, &buffer[3], sizeof sampleRate);
+        magic = buffer[4];
+        headerRead = false;
         if (!quiet)
             showInvalidFormat();
         return false;

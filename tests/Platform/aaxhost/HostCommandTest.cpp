@@ -108,6 +108,10 @@ TEST(MorvelinHost, UsageAndCommandLineErrors) {
       {"render --loop 0:1e13 --bundle " + q(kBundle), 1, "err", "--loop takes A:B quarter notes with 0 <= A < B <= 1000000000"},
       {"describe /nowhere/X.aaxplugin", 1, "err", "no plug-in bundle at '/nowhere/X.aaxplugin'"},
       {"session load x", 1, "err", "usage: session save FILE"},
+      {"render --seed -1", 2, "err", "--seed must be a whole number from 0 to 4294967295"},
+      {"render --seed 4294967296", 2, "err", "--seed must be a whole number from 0 to 4294967295"},
+      {"view --seed 7x", 2, "err", "--seed must be a whole number"},
+      {"describe --seed 7", 2, "err", "describe: unknown option --seed"},
   };
   for (const Case& c : cases) {
     HostRun r = host(c.args);
@@ -331,6 +335,9 @@ TEST(MorvelinHost, ViewOpensHeadless) {
   HostRun r = host("view " + q(kBundle) + " --ticks 3");
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "view: 320 x 200 (width x height), timer ran 3 times\n");
+  HostRun seeded = host("view " + q(kBundle) + " --ticks 3 --seed 7");
+  ASSERT_EQ(seeded.rc, 0) << seeded.err;
+  EXPECT_EQ(seeded.out, r.out);
 }
 
 TEST(MorvelinHost, TransportOptionsReachThePlugin) {
