@@ -13,8 +13,12 @@
 #include "effects/TQLevelDelay.h"
 #include "effects/TQLoop.h"
 #include "effects/TQLooperX.h"
+#include "effects/TQLooperX2.h"
 #include "effects/TQPhaser.h"
+#include "effects/TQRepeater.h"
 #include "effects/TQReverseDelay.h"
+#include "effects/TQReverserX.h"
+#include "effects/TQScratchLooper.h"
 #include "effects/TQTonalDelay.h"
 #include "foundation/TQSystemInfo.h"
 
@@ -66,8 +70,13 @@ const std::vector<FxClass>& fxClasses() {
         {"TQLevelDelay", construct<TQLevelDelay>, {}},
         {"TQLoop", construct<FedLoop>, {{0, "size mode: 0 free, 1 tempo steps (2 note needs a note table)"}}},
         {"TQLooperX", construct<TQLooperX>, {}},
+        {"TQLooperX2", construct<TQLooperX2>, {}},
         {"TQPhaser", construct<TQPhaser>, {{0, "rate: 0 free, 1 sync list"}}},
+        {"TQRepeater", construct<TQRepeater>, {}},
         {"TQReverseDelay", construct<TQReverseDelay>, {}},
+        {"TQReverserX", construct<TQReverserX>, {}},
+        {"TQReverserX2", construct<TQReverserX2>, {}},
+        {"TQScratchLooper", construct<TQScratchLooper>, {}},
         {"TQTonalDelay", construct<TQTonalDelay>, {{-1, "smooth period change: 0 off, 1 on (default)"}}},
     };
     return classes;
