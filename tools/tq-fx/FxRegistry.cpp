@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "FxCombFilter.h"
+#include "effects/TQBeatStretcher.h"
 #include "effects/TQDelay.h"
 #include "effects/TQDelay16.h"
 #include "effects/TQDoubleDelay.h"
@@ -10,6 +11,8 @@
 #include "effects/TQLevelDelay.h"
 #include "effects/TQLoop.h"
 #include "effects/TQLooperX.h"
+#include "effects/TQReverb.h"
+#include "effects/TQReverb2.h"
 #include "effects/TQReverseDelay.h"
 #include "effects/TQTonalDelay.h"
 #include "foundation/TQSystemInfo.h"
@@ -51,6 +54,7 @@ public:
 const std::vector<FxClass>& fxClasses() {
     // One line per class, in class-name order.
     static const std::vector<FxClass> classes = {
+        {"TQBeatStretcher", construct<TQBeatStretcher>, {}},
         {"TQCombFilterKez", construct<FxCombFilter>, {}},
         {"TQDelay", construct<TQDelay>, {{0, "time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "smooth time change: 0 off, 1 on (default)"}}},
         {"TQDelay16", construct<TQDelay16>, {}},
@@ -59,6 +63,8 @@ const std::vector<FxClass>& fxClasses() {
         {"TQLevelDelay", construct<TQLevelDelay>, {}},
         {"TQLoop", construct<FedLoop>, {{0, "size mode: 0 free, 1 tempo steps (2 note needs a note table)"}}},
         {"TQLooperX", construct<TQLooperX>, {}},
+        {"TQReverb", construct<TQReverb>, {}},
+        {"TQReverb2", construct<TQReverb2>, {}},
         {"TQReverseDelay", construct<TQReverseDelay>, {}},
         {"TQTonalDelay", construct<TQTonalDelay>, {{-1, "smooth period change: 0 off, 1 on (default)"}}},
     };
