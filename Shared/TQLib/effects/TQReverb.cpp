@@ -333,6 +333,10 @@ void TQReverb::blockprocess(float* left, float* right, int frames) {
         return;
     if (clearCount == 0) {
         clearCount = tqreverb::combsLsize[kCombs - 1] - frames;
+        if (clearCount == -1) {  // a block of 1618 frames: no later block would finish the clear
+            mute();
+            return;
+        }
     } else {
         const int before = clearCount;
         clearCount -= frames;
