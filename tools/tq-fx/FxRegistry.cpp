@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "FxCombFilter.h"
+#include "effects/TQBeatStretcher.h"
 #include "effects/TQChorus.h"
 #include "effects/TQChorusXStereo.h"
 #include "effects/TQDelay.h"
@@ -16,6 +17,8 @@
 #include "effects/TQLooperX2.h"
 #include "effects/TQPhaser.h"
 #include "effects/TQRepeater.h"
+#include "effects/TQReverb.h"
+#include "effects/TQReverb2.h"
 #include "effects/TQReverseDelay.h"
 #include "effects/TQReverserX.h"
 #include "effects/TQScratchLooper.h"
@@ -59,6 +62,7 @@ public:
 const std::vector<FxClass>& fxClasses() {
     // One line per class, in class-name order.
     static const std::vector<FxClass> classes = {
+        {"TQBeatStretcher", construct<TQBeatStretcher>, {}},
         {"TQChorus", construct<TQChorus>, {{0, "rate: 0 free, 1 tempo steps"}}},
         {"TQChorusXStereo", construct<TQChorusXStereo>, {}},
         {"TQCombFilterKez", construct<FxCombFilter>, {}},
@@ -73,6 +77,8 @@ const std::vector<FxClass>& fxClasses() {
         {"TQLooperX2", construct<TQLooperX2>, {}},
         {"TQPhaser", construct<TQPhaser>, {{0, "rate: 0 free, 1 sync list"}}},
         {"TQRepeater", construct<TQRepeater>, {}},
+        {"TQReverb", construct<TQReverb>, {}},
+        {"TQReverb2", construct<TQReverb2>, {}},
         {"TQReverseDelay", construct<TQReverseDelay>, {}},
         {"TQReverserX", construct<TQReverserX>, {}},
         {"TQReverserX2", construct<TQReverserX2>, {}},
