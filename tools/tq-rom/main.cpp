@@ -74,9 +74,9 @@ int import(std::string folder, const std::string& out)
     });
     for (const auto& zone : rompler.zones) {
         if (zone->sample.frames <= 0)
-            std::fprintf(stderr, "tq-rom: warning: '%s' could not be read; its zone stays empty\n",
-                         zone->sample.path.c_str());
-        if (zone->lowKey < 0 || zone->lowKey > 127)
+            std::fprintf(stderr, "tq-rom: warning: the sample for key %d could not be read; its zone stays empty\n",
+                         zone->lowKey);
+        else if (zone->lowKey < 0 || zone->lowKey > 127)
             std::fprintf(stderr, "tq-rom: warning: '%s' names key %d, outside 0...127; it plays nowhere\n",
                          zone->sample.path.c_str(), zone->lowKey);
     }
