@@ -37,9 +37,9 @@ int TQRompler::getValFor(char c, const charToAdd* table, unsigned n)
     return 0;
 }
 
-int TQRompler::keyForFileName(const std::string& fileName)
+int TQRompler::keyForFileName(std::string_view fileName)
 {
-    const std::string stem = fileName.substr(0, fileName.find('.'));
+    const std::string_view stem = fileName.substr(0, fileName.find('.'));
     const int n = int(stem.size());
     // Characters before the start of the name count as absent.
     auto at = [&](int i) { return i >= 0 && i < n ? stem[size_t(i)] : '\0'; };
@@ -224,7 +224,9 @@ void TQRompler::importByRootkeyName(const char* folder)
         const std::string end = path.substr(path.size() - 2);
         if (end != "av" && end != "AV")
             continue;
-        const int key = keyForFileName(getFileNameWithExtension(path));
+        const std::string_view view(path);
+        const size_t separator = view.find_last_of("/\\");
+        const int key = keyForFileName(separator == std::string_view::npos ? view : view.substr(separator + 1));
         addZone(key, key, path.c_str());
     }
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/TQChunkableClass.h"
@@ -117,8 +118,9 @@ public:
 
     // The value of the first of n records whose character is c; 0 when none.
     static int getValFor(char c, const charToAdd* table, unsigned n);
-    // The key an import gives the file name (without folder): see importByRootkeyName.
-    static int keyForFileName(const std::string& fileName);
+    // The key an import gives the file name (without folder): see importByRootkeyName. Only the
+    // name's own characters are read.
+    static int keyForFileName(std::string_view fileName);
 
     int getZoneCount() const { return int(zones.size()); }
     TQSampleZone* getZone(int index) const

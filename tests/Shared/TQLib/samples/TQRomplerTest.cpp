@@ -238,6 +238,16 @@ TEST(RomplerImport, FolderGivesOneKeyZonesOnTheNamedKeys) {
   }
   EXPECT_EQ(seen.size(), 6u);
 
+  // Names too short for a note in a folder whose name ends in one: only the name counts.
+  const fs::path kit = tqtest::makeTempDir("kit") / "Strings_ha";
+  fs::create_directory(kit);
+  soxTone(kit / "3.wav", 10);
+  soxTone(kit / "-1.wav", 20);
+  TQRompler shortNames;
+  shortNames.importByRootkeyName((kit.string() + "/").c_str());
+  ASSERT_EQ(shortNames.getZoneCount(), 2);
+  for (const auto& z : shortNames.zones) EXPECT_EQ(z->lowKey, z->sample.frames == 10 ? 48 : 0) << z->sample.name;
+
   TQRompler none;
   none.importByRootkeyName(nullptr);
   none.importByRootkeyName((dir.string() + "/missing/").c_str());
