@@ -2,14 +2,10 @@
 // and status 2; morvelin-host names the product's version.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "ToolList.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -18,22 +14,11 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 Outcome run(const std::string& program, const std::string& args) {
-    const std::string out = ::testing::TempDir() + "tool_cli_out", err = ::testing::TempDir() + "tool_cli_err";
-    const std::string command = "'" + program + "' " + args + " >'" + out + "' 2>'" + err + "' </dev/null";
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = slurp(out);
-    o.err = slurp(err);
-    return o;
+    const auto err = tqtest::makeTempDir("cli") / "stderr";
+    const auto r = tqtest::runCommand(tqtest::shellQuote(program) + " " + args + " 2>" +
+                                      tqtest::shellQuote(err.string()) + " </dev/null");
+    return {r.exitCode, r.out, tqtest::readFile(err)};
 }
 
 TEST(ToolCli, EveryToolFollowsTheConvention) {
