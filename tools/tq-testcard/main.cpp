@@ -19,6 +19,7 @@
 #include "vstgui/CFontDesc.h"
 #include "vstgui/CFrame.h"
 #include "Card.h"
+#include "tools/support/ToolCli.h"
 
 using namespace VSTGUI;
 using namespace testcard;
@@ -337,10 +338,11 @@ void offscreenCopy(CDrawContext& dc, const CRect& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: tq-testcard [--helpers] OUTPUT.png\n";
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
     const bool helpers = argc == 3 && std::strcmp(argv[1], "--helpers") == 0;
     if ((argc != 2 && !helpers) || !argv[argc - 1][0] || argv[argc - 1][0] == '-') {
-        std::fprintf(stderr, "usage: tq-testcard [--helpers] OUTPUT.png\n");
-        return 2;
+        return toolcli::usageError(usage);
     }
     const char* output = argv[argc - 1];
     const int width = helpers ? kHelpersWidth : kWidth, height = helpers ? kHelpersHeight : kHeight;
