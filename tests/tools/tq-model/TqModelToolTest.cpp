@@ -9,7 +9,9 @@
 #include "foundation/TQChunkableClass.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQSystemInfo.h"
+#include "models/TQBtnLine.h"
 #include "models/TQTable.h"
+#include "models/TQTableXY.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -92,4 +94,63 @@ TEST(TqModelTool, CountFirstCellsBadCountsUnknownLayoutsAndMissingFiles) {
     run = tqtest::runCommand(tqtest::shellQuote(TQ_MODEL_TOOL) + " 2>&1");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out.rfind("usage: tq-model dump FILE\n", 0), 0u);
+}
+
+TEST(TqModelTool, DumpsTwoDimensionalTablesAndStepLines) {
+    TQLIB::setPresetVersion(9);
+    TQSystemInfo context(1, nullptr, nullptr, nullptr);
+    TQTableXY xy(context, 2, 0, true);
+    xy.setSizeY(2);
+    xy.setValue(0ul, 0ul, 0.5f);
+    xy.setValue(1ul, 1ul, -1.0f);
+    xy.setPresetName("Hello");
+    const std::string xyPath = (tqtest::makeTempDir() / "xy.tqc").string();
+    ASSERT_TRUE(saveClassWithPath(&xy, xyPath.c_str()));
+    auto run = dump(xyPath);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.substr(run.out.find("two-dimensional")),
+              "two-dimensional table, 2 rows of 2 cells, absolute values\n"
+              "     5  27bad581  magic          666555777\n"
+              "     6  000003eb  version        1003\n"
+              "     7  3f800000  max            1\n"
+              "     8  00000000  min            0\n"
+              "     9  00000002  cells          2\n"
+              "    10  00000002  rows           2\n"
+              "    11  3f000000  row 0 cell 0   0.5\n"
+              "    12  00000000  row 0 cell 1   0\n"
+              "    13  00000000  row 1 cell 0   0\n"
+              "    14  bf800000  row 1 cell 1   -1\n"
+              "    15  00000005  name length    5\n"
+              "    16  6c6c6548  name           \"Hell\"\n"
+              "    17  0000006f  name           \"o\"\n"
+              "read as a two-dimensional table: accepted (2 rows of 2 cells, 13 chunk cells used)\n");
+
+    TQBtnLine steps(nullptr, 3, 1, 0, true);
+    steps.maxValue = 2.0f;
+    steps.incValue(1);
+    const std::string stepPath = (tqtest::makeTempDir() / "steps.tqc").string();
+    ASSERT_TRUE(saveClassWithPath(&steps, stepPath.c_str()));
+    run = dump(stepPath);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.substr(run.out.find("step line")),
+              "step line, 1 lines of 3 steps\n"
+              "     5  05798b0d  magic          91851533\n"
+              "     6  00000001  version        1\n"
+              "     7  00000001  lines          1\n"
+              "     8  00000003  steps          3\n"
+              "     9  00000000  current line   0\n"
+              "    10  00000002  maximum        2\n"
+              "    11  00000000  line 0 step 0  0\n"
+              "    12  3f800000  line 0 step 1  1\n"
+              "    13  00000000  line 0 step 2  0\n"
+              "read as a step line: accepted (1 lines of 3 steps, 9 chunk cells used)\n");
+
+    // Counts beyond the cells: the dump says so and the model refuses them.
+    run = dump(writeCells("lines.tqc", {91851533, 1, 2, 2, 0, 1, 0x3f800000}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("2 x 2 values go beyond the 1 cells that follow the counts\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("read as a step line: refused\n"), std::string::npos);
+    run = dump(writeCells("rows.tqc", {666555777, 1003, 0x3f800000, 0, 3, 0x7fffffff}));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("read as a two-dimensional table: refused\n"), std::string::npos) << run.out;
 }

@@ -101,6 +101,22 @@ TEST(CDrawContext, FontsTextWidthAndTextEncoding) {
                                         "drawText \"Helvetica\" 14 0 \"abcdef\" -1 15 1 1 1 1 0 0"}));
 }
 
+TEST(CDrawContext, TheLibraryDefaultFontIsPlainArialAtTwelvePoints) {
+    EXPECT_STREQ(gMyFont.getName(), "Arial");
+    EXPECT_EQ(gMyFont.getSize(), 12);
+    EXPECT_EQ(gMyFont.getStyle(), 0);
+    const platform::graphics::FontSpec* spec = gMyFont.getPlatformFont();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->name, "Arial");
+    EXPECT_EQ(spec->size, 12.0);
+    EXPECT_EQ(spec->traits, 0u);
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    context.setFont(&gMyFont, 0, -1);
+    EXPECT_EQ(context.getFont(), &gMyFont);
+    context.setFont(nullptr);
+}
+
 TEST(CDrawContext, BaselineUsesHalfTheHeightRoundedDownAndTruncatesTowardZero) {
     RecordingContext recording;
     CDrawContext context(nullptr, &recording, nullptr);
