@@ -460,6 +460,11 @@ MouseResult TQViewContainer::onMouseExited(CPoint&, const long&) {
     return isVisible() ? kMouseHandled : kMouseNotHandled;
 }
 
+bool TQViewContainer::looseFocusWanted(CPoint&) {
+    looseFocus();
+    return true;
+}
+
 bool TQViewContainer::hasActiveMousing() { return touchChild[0] || touchChild[1]; }
 
 void TQViewContainer::sendMouseUpToActiveMousingControls() { touchChild[0] = touchChild[1] = nullptr; }
