@@ -41,3 +41,13 @@ constexpr int kHelpersWidth = 1500, kHelpersHeight = 1030;
 void drawHelpersPage(CDrawContext& dc, CFrame& frame);
 
 }  // namespace testcard
+
+class TQFrame;
+
+namespace testcard {
+
+// The page of the library's controls, built into a frame of width x height that then draws it.
+constexpr int kControlsWidth = 800, kControlsHeight = 400;
+void buildControlsPage(TQFrame* frame);
+
+}  // namespace testcard
