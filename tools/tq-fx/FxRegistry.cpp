@@ -14,8 +14,13 @@
 #include "effects/TQLoop.h"
 #include "effects/TQLooperX.h"
 #include "effects/TQPhaser.h"
+#include "effects/TQPitchDelay.h"
+#include "effects/TQPitchDelayVortane.h"
+#include "effects/TQPitcher.h"
 #include "effects/TQReverseDelay.h"
+#include "effects/TQTapeFingerX.h"
 #include "effects/TQTonalDelay.h"
+#include "effects/TQVinyl.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace tqfx {
@@ -67,8 +72,13 @@ const std::vector<FxClass>& fxClasses() {
         {"TQLoop", construct<FedLoop>, {{0, "size mode: 0 free, 1 tempo steps (2 note needs a note table)"}}},
         {"TQLooperX", construct<TQLooperX>, {}},
         {"TQPhaser", construct<TQPhaser>, {{0, "rate: 0 free, 1 sync list"}}},
+        {"TQPitchDelay", construct<TQPitchDelay>, {}},
+        {"TQPitchDelayVortane", construct<TQPitchDelayVortane>, {{0, "left time mode: 0 Sync, 1 SyncTP, 2 Free"}, {1, "right time mode: 0 Sync, 1 SyncTP, 2 Free"}, {3, "input filter type 0 to 18"}}},
+        {"TQPitcher", construct<TQPitcher>, {}},
         {"TQReverseDelay", construct<TQReverseDelay>, {}},
+        {"TQTapeFingerX", construct<TQTapeFingerX>, {{0, "after the stop: 0 mute the wet part, 1 pass the input"}}},
         {"TQTonalDelay", construct<TQTonalDelay>, {{-1, "smooth period change: 0 off, 1 on (default)"}}},
+        {"TQVinyl", construct<TQVinyl>, {}},
     };
     return classes;
 }
