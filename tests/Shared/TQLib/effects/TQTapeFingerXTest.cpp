@@ -3,7 +3,9 @@
 // slope and time mappings with their texts and menu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,14 +124,26 @@ TEST(TQTapeFingerX, ASineSlowsAlongTheCurveAndFadesOverTheLastThird) {
         Stereo audio = Stereo::both(in);
         ASSERT_TRUE(d->render(audio));
         const double ticks = 220.5;
-        for (int tick = 20; tick < 200; tick += 20) {
-            const double curve = std::pow((tick + 2) / ticks, exponent);
-            if (curve > 0.6)
-                break;
+        // The curve of the block starting at a tick (its clock counted tick + 1 since the trigger).
+        auto curveAt = [&](int tick) { return std::pow((tick + 1) / ticks, exponent); };
+        for (int tick = 20; tick < 215; tick += 5) {
             const std::size_t at = 2000 + (std::size_t)tick * 200;
-            const double hz = tqfx::zeroCrossingHz(part(audio.left, at, 600), 44100.0);
-            EXPECT_NEAR(hz, 1000.0 * (1.0 - curve), 1000.0 * (1.0 - curve) * 0.04) << slope << " " << tick;
-            EXPECT_NEAR(tqfx::rmsDb(part(audio.left, at, 600)), -9.03, 2.0) << slope << " " << tick;
+            const double curve = curveAt(tick + 1);
+            if (curve > 0.85)
+                break;
+            if (curve < 0.6) {
+                const double hz = tqfx::zeroCrossingHz(part(audio.left, at, 600), 44100.0);
+                EXPECT_NEAR(hz, 1000.0 * (1.0 - curve), 1000.0 * (1.0 - curve) * 0.04) << slope << " " << tick;
+            }
+            // The level: the input's (-9.03 dB) times 3 - 3 curve where that is below 1, as the
+            // mean power over the five blocks measured.
+            double power = 0.0;
+            for (int b = 0; b < 5; ++b) {
+                const double g = std::min(1.0, 3.0 - 3.0 * curveAt(tick + b));
+                power += g * g / 5.0;
+            }
+            const double expected = -9.03 + 10.0 * std::log10(power);
+            EXPECT_NEAR(tqfx::rmsDb(part(audio.left, at, 1000)), expected, 1.0) << slope << " " << tick;
         }
         // The stop: the 221st tick after the trigger, at the block from sample 2000 + 220 x 200.
         const std::size_t stop = 2000 + 220 * 200;
@@ -214,4 +228,25 @@ TEST(TQTapeFingerX, BothIndicesWrapAtTheEndOfTheRing) {
     EXPECT_LT(fx.writePos, 400u);
     EXPECT_LT(fx.readPos, 400.0f);
     EXPECT_TRUE(tqfx::checkFinite(audio.left).ok());
+}
+
+TEST(TQTapeFingerX, TheLowPassClosesWithTheSpeed) {
+    // An 8 kHz sine read at 1 - curve comes out through the state-variable low-pass (damping 0.73)
+    // with f = 0.1 + 0.9 (1 - curve)^2: its level follows the filter's response
+    // |f^2 / ((1 - z^-1)^2 + f^2 z^-1 + 0.73 f z^-1 (1 - z^-1))| at the read frequency.
+    auto d = finger(timeValue(2), 0.5f);
+    d->setParameter(2, 0.5f, 2000);
+    Stereo audio = Stereo::both(tqfx::sine(2000 + 40000, 44100.0, 8000.0, 0.5f));
+    ASSERT_TRUE(d->render(audio));
+    for (int tick : {40, 80, 120, 150}) {
+        const double curve = std::pow((tick + 2) / 220.5, 0.9996);
+        const double f = 0.1 + 0.9 * (1.0 - curve) * (1.0 - curve);
+        const double w = 2.0 * 3.141592653589793 * 8000.0 * (1.0 - curve) / 44100.0;
+        const std::complex<double> z1 = std::polar(1.0, -w);
+        const double response =
+            std::abs(f * f / ((1.0 - z1) * (1.0 - z1) + f * f * z1 + 0.73 * f * z1 * (1.0 - z1)));
+        const std::size_t at = 2000 + (std::size_t)tick * 200;
+        const double gain = std::min(1.0, 3.0 - 3.0 * curve);  // the last third's fall
+        EXPECT_NEAR(tqfx::rmsDb(part(audio.left, at, 600)), -9.03 + 20.0 * std::log10(response * gain), 1.0) << tick;
+    }
 }

@@ -55,7 +55,8 @@ TEST(TQVinyl, MappingsGlidesAndTexts) {
         EXPECT_NE(v.slopeStage, v.slopeTarget) << tick;
     }
     v.clock();
-    EXPECT_FLOAT_EQ(v.slopeStage, 1.2f);
+    EXPECT_EQ(v.slopeStage, v.slopeTarget);
+    EXPECT_EQ(v.slopeStageStep, 0.0f);
     EXPECT_GT(v.slopeOutStep, 0.0f);
 }
 
