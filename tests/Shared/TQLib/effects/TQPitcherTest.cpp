@@ -73,7 +73,8 @@ TEST(TQPitcher, TextsAndTheGuardCell) {
     std::string error;
     ASSERT_TRUE(d.create("TQPitcher", error)) << error;
     TQEffect& fx = *d.effect();
-    EXPECT_STREQ(fx.name, "TQEffect unspecified");
+    TQEffect plain(1, 1, d.context(), nullptr);
+    EXPECT_STREQ(fx.name, plain.name);  // the base's display name
     EXPECT_STREQ(fx.getParameterName(0u), "Pitch");
     const std::pair<float, const char*> texts[] = {{0.0f, "-12.00"}, {0.5f, "0.00"}, {1.0f, "12.00"}, {0.625f, "3.00"}};
     char text[32];
