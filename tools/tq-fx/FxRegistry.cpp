@@ -16,13 +16,18 @@
 #include "effects/TQLooperX.h"
 #include "effects/TQLooperX2.h"
 #include "effects/TQPhaser.h"
+#include "effects/TQPitchDelay.h"
+#include "effects/TQPitchDelayVortane.h"
+#include "effects/TQPitcher.h"
 #include "effects/TQRepeater.h"
 #include "effects/TQReverb.h"
 #include "effects/TQReverb2.h"
 #include "effects/TQReverseDelay.h"
 #include "effects/TQReverserX.h"
 #include "effects/TQScratchLooper.h"
+#include "effects/TQTapeFingerX.h"
 #include "effects/TQTonalDelay.h"
+#include "effects/TQVinyl.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace tqfx {
@@ -76,6 +81,9 @@ const std::vector<FxClass>& fxClasses() {
         {"TQLooperX", construct<TQLooperX>, {}},
         {"TQLooperX2", construct<TQLooperX2>, {}},
         {"TQPhaser", construct<TQPhaser>, {{0, "rate: 0 free, 1 sync list"}}},
+        {"TQPitchDelay", construct<TQPitchDelay>, {}},
+        {"TQPitchDelayVortane", construct<TQPitchDelayVortane>, {{0, "left time mode: 0 Sync, 1 SyncTP, 2 Free"}, {1, "right time mode: 0 Sync, 1 SyncTP, 2 Free"}, {3, "input filter type 0 to 18"}}},
+        {"TQPitcher", construct<TQPitcher>, {}},
         {"TQRepeater", construct<TQRepeater>, {}},
         {"TQReverb", construct<TQReverb>, {}},
         {"TQReverb2", construct<TQReverb2>, {}},
@@ -83,7 +91,9 @@ const std::vector<FxClass>& fxClasses() {
         {"TQReverserX", construct<TQReverserX>, {}},
         {"TQReverserX2", construct<TQReverserX2>, {}},
         {"TQScratchLooper", construct<TQScratchLooper>, {}},
+        {"TQTapeFingerX", construct<TQTapeFingerX>, {{0, "after the stop: 0 mute the wet part, 1 pass the input"}}},
         {"TQTonalDelay", construct<TQTonalDelay>, {{-1, "smooth period change: 0 off, 1 on (default)"}}},
+        {"TQVinyl", construct<TQVinyl>, {}},
     };
     return classes;
 }
