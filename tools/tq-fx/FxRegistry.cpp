@@ -3,11 +3,16 @@
 #include <type_traits>
 
 #include "FxCombFilter.h"
+#include "FxOverSampler.h"
+#include "effects/TQ3StateFilter.h"
+#include "effects/TQAmp.h"
 #include "effects/TQDelay.h"
 #include "effects/TQDelay16.h"
 #include "effects/TQDoubleDelay.h"
+#include "effects/TQEQ.h"
 #include "effects/TQEffectContainer.h"
 #include "effects/TQLevelDelay.h"
+#include "effects/TQLofi.h"
 #include "effects/TQLoop.h"
 #include "effects/TQLooperX.h"
 #include "effects/TQLooperX2.h"
@@ -32,6 +37,8 @@ std::unique_ptr<TQEffect> construct(TQSystemInfo& context) {
         return std::make_unique<T>(0, context);
 }
 
+std::unique_ptr<TQEffect> makeBtest(TQSystemInfo& context) { return std::make_unique<TQBtest>(0, nullptr, context); }
+
 // A container of two delays with the first selected; its parameters are the selection's.
 std::unique_ptr<TQEffect> makeContainer(TQSystemInfo& context) {
     auto container = std::make_unique<TQEffectContainer>(0, 4, context, nullptr);
@@ -55,21 +62,30 @@ public:
 const std::vector<FxClass>& fxClasses() {
     // One line per class, in class-name order.
     static const std::vector<FxClass> classes = {
+        {"TQ3StateFilter", construct<TQ3StateFilter>, {{0, "cutoff mapping: 2 pitch, anything else quadratic"}}},
+        {"TQAmp", construct<TQAmp>, {}},
+        {"TQBitCrushTavo2", construct<TQBitCrushTavo2>, {}},
+        {"TQBtest", makeBtest, {}},
         {"TQCombFilterKez", construct<FxCombFilter>, {}},
         {"TQDelay", construct<TQDelay>, {{0, "time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "smooth time change: 0 off, 1 on (default)"}}},
         {"TQDelay16", construct<TQDelay16>, {}},
         {"TQDoubleDelay", construct<TQDoubleDelay>, {}},
+        {"TQEQ", construct<TQEQ>, {}},
         {"TQEffectContainer", makeContainer, {{0, "selected delay's time mode: 0 free, 1 tempo steps, 2 note"}, {-1, "selected delay's smooth time change: 0 off, 1 on (default)"}}, true},
         {"TQLevelDelay", construct<TQLevelDelay>, {}},
+        {"TQLofi", construct<TQLofi>, {}},
         {"TQLoop", construct<FedLoop>, {{0, "size mode: 0 free, 1 tempo steps (2 note needs a note table)"}}},
         {"TQLooperX", construct<TQLooperX>, {}},
         {"TQLooperX2", construct<TQLooperX2>, {}},
+        {"TQMaxim", construct<TQMaxim>, {}},
+        {"TQOverSampler", construct<FxOverSampler>, {}},
         {"TQRepeater", construct<TQRepeater>, {}},
         {"TQReverseDelay", construct<TQReverseDelay>, {}},
         {"TQReverserX", construct<TQReverserX>, {}},
         {"TQReverserX2", construct<TQReverserX2>, {}},
         {"TQScratchLooper", construct<TQScratchLooper>, {}},
         {"TQTonalDelay", construct<TQTonalDelay>, {{-1, "smooth period change: 0 off, 1 on (default)"}}},
+        {"TQTone", construct<TQTone>, {}},
     };
     return classes;
 }
