@@ -111,8 +111,10 @@ void TQAmp::blockprocess(float* left, float* right, int frames) {
                 amplitudeStep = 0.0f;
             }
         }
+        // Open: up by 0.05 and held at 1 (stepping past 1 and back would wobble by 0.4 dB
+        // from sample to sample).
         if (gateOpen)
-            gateGain = gateGain > 1.0f ? 1.0f : gateGain + 0.05f;
+            gateGain = std::min(gateGain + 0.05f, 1.0f);
         else
             gateGain = gateGain * gateGain + 1e-10f;
     }
