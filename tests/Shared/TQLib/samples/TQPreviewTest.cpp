@@ -164,7 +164,7 @@ TEST(TQPreview, StraightPlaybackWritesTheFileAndEnds) {
 }
 
 TEST(TQPreview, SyncedToneLastsHalfAsLongAtItsPitch) {
-    // Two seconds of 440 Hz synced: advance 2.0002, about one second out, still 440 Hz.
+    // Four seconds of 440 Hz synced (one bar: advance 2.0002): about two seconds out, still 440 Hz.
     const std::vector<float> x = tone(176400, 440.0);
     TQPreview p;
     p.synced = true;
