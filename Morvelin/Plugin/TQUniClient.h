@@ -43,6 +43,7 @@
 #include "plugin/TQPluginBase.h"
 
 class TQChunkBankManager;
+class TQMidiFile;
 class TQUniClientEditor;
 
 // A controller binding: parameter index and the element of an array parameter.
@@ -165,7 +166,7 @@ public:
 
     float dcBlockerState[4] = {};
     VstTimeInfo* ownTimeInfo = nullptr;
-    void* midiFile = nullptr;
+    TQMidiFile* midiFile = nullptr;  // an optional recording writer; nothing sets it
 
     float ignoreProgramChange = 1.0f;
     float keepControllerMap = 0.0f;
