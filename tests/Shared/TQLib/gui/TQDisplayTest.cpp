@@ -13,6 +13,7 @@
 #include "Shared/TQLib/gui/GuiSupport.h"
 #include "Shared/TQLib/vstgui/Support.h"
 #include "gui/TQDisplay.h"
+#include "gui/TQPictureFont.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CControlListener.h"
 #include "vstgui/CDrawContext.h"
@@ -309,4 +310,41 @@ TEST(TQDisplay, DragWheelAndMenuEdit) {
     s.display->setVisible(false);
     EXPECT_FALSE(s.display->onWheel(p, 1.0f, 0));
     menu->forget();
+}
+
+TEST(TQDisplay, WithAPictureFont) {
+    DisplayScene s;
+    auto* strip = new CBitmap(*s.frame, 10, 950);
+    TQPictureFont glyphs;  // 10 x 10 glyphs
+    glyphs.bitmap = strip;
+    s.display->pictureFont = &glyphs;
+    s.display->text = "ab";
+    s.display->alignment = kAlignRight;  // the font's right alignment
+    s.display->showValue = false;
+    auto lefts = [&] {
+        s.display->draw(&s.context);
+        std::string out;
+        for (const std::string& b : blits(s.recording.calls())) out += b.substr(0, b.find(' ')) + " ";
+        s.recording.clear();
+        return out;
+    };
+    EXPECT_EQ(lefts(), "280 290 ");
+    // The list uses its own alignment as it stands, and shows "Err" past its end.
+    float index = 0.0f;
+    s.display->externalValue = &index;
+    s.display->directIndex = true;
+    s.display->coloredText.addEntry("x", kRedCColor);
+    s.display->coloredText.alignment = 2;  // centred when narrower
+    EXPECT_EQ(lefts(), "195 ");
+    index = 1.0f;
+    EXPECT_EQ(lefts(), "185 195 205 ");
+    // The value follows, cut mode 0, the text rectangle keeping its left edge.
+    s.display->coloredText.entries.clear();
+    s.display->showValue = true;
+    s.display->alignment = kAlignLeft;
+    s.display->text = "";
+    s.display->setValue(0.5f);
+    EXPECT_EQ(lefts(), "100 110 120 130 140 ");
+    s.display->pictureFont = nullptr;
+    strip->forget();
 }

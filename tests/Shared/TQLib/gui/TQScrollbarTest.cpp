@@ -124,6 +124,19 @@ TEST(TQScrollbar, PagingAndDraggingStayWithinTheRange) {
     EXPECT_EQ(s.bar->onMouseUp(p, kMouseLeft, 0), kMouseHandled);
     EXPECT_EQ(s.move(s.bar, {205, 0}), kMouseNotHandled);
 
+    // Pages of a third of the range: the fourth press goes past the end and stops at exactly 1.
+    s.view->virtualHeight = 300;
+    s.position = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        s.draw(s.bar);
+        EXPECT_EQ(s.press(s.bar, {205, 100}), kMouseHandledNoTracking) << i;
+    }
+    EXPECT_EQ(s.position, 1.0f);
+    s.position = 0.02f;  // thumb at 1..34
+    s.draw(s.bar);
+    s.press(s.bar, {205, 0});
+    EXPECT_EQ(s.position, 0.0f);
+
     // A view that fits shows no thumb and takes no press.
     s.view->virtualHeight = 100;
     s.position = 0.5f;
