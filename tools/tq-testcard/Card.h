@@ -47,7 +47,7 @@ class TQFrame;
 namespace testcard {
 
 // The page of the library's controls, built into a frame of width x height that then draws it.
-constexpr int kControlsWidth = 800, kControlsHeight = 400;
+constexpr int kControlsWidth = 800, kControlsHeight = 640;
 void buildControlsPage(TQFrame* frame);
 
 }  // namespace testcard

@@ -2,6 +2,7 @@
 // Shared pieces of the library frame, control, container and mover tests: a plug-in with a system
 // context and an undo manager, an editor that builds a library frame when it opens, controls
 // that write what happens to them into a log, and a manual clock.
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,23 @@ inline std::string xy(const CPoint& p) { return std::to_string(p.x) + "," + std:
 inline std::string text(const CRect& r) {
     return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
            std::to_string(r.bottom);
+}
+
+// The bitmap blits of a recording backend's log, one "x y w h from sx sy" each: the area drawn
+// (the last clip before the image) and where in the bitmap it came from.
+inline std::vector<std::string> blits(const std::vector<std::string>& calls) {
+    std::vector<std::string> out;
+    double cx = 0, cy = 0, cw = 0, ch = 0;
+    for (const std::string& line : calls) {
+        if (line.rfind("clipToRect ", 0) == 0) std::sscanf(line.c_str() + 11, "%lf %lf %lf %lf", &cx, &cy, &cw, &ch);
+        double w, h, x, y;
+        if (line.rfind("drawImage ", 0) == 0 && std::sscanf(line.c_str() + 10, "%lf %lf %lf %lf", &w, &h, &x, &y) == 4) {
+            char buffer[128];
+            std::snprintf(buffer, sizeof buffer, "%g %g %g %g from %g %g", cx, cy, cw, ch, cx - x, cy - y);
+            out.push_back(buffer);
+        }
+    }
+    return out;
 }
 
 // A manual clock (whose wall clock runs a year apart from it) and sleeper for a test's duration.
