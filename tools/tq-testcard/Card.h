@@ -50,4 +50,8 @@ namespace testcard {
 constexpr int kControlsWidth = 800, kControlsHeight = 640;
 void buildControlsPage(TQFrame* frame);
 
+// The page of the option menu: a frame of width x height with a menu and a sub-menu open.
+constexpr int kMenuWidth = 760, kMenuHeight = 400;
+TQFrame* buildMenuPage();
+
 }  // namespace testcard
