@@ -406,7 +406,6 @@ struct StoredLayer {
 }  // namespace
 
 int TQSliceSampler::read(TQChunk& chunk, bool) {
-    activeReaderCount = 0;
     changeCounter.fetch_add(1);
     for (auto& r : readers)
         r.active.store(false);

@@ -4,6 +4,7 @@
 // damaged markers).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/dialogs/Dialogs.h"
@@ -879,6 +881,57 @@ TEST(TQSliceSampleReader, PositionIsExactBeyond24Bits) {
   float l[4] = {}, r[4] = {};
   ASSERT_TRUE(v.process(l, r, 4));
   for (int k = 0; k < 4; ++k) EXPECT_EQ(l[k], float(((1ul << 24) + 1 + k) % 7)) << k;
+}
+
+}  // namespace
+
+namespace {
+
+// The audio side triggers and renders every control block while the editor side loads files,
+// reads records, slices and switches layers; run under ThreadSanitizer by scripts/test-tsan.
+TEST(SliceSamplerThreads, AudioSideBesideLoadsReadsAndSlicing) {
+  TQLIB::setApplicationName("Morvelin");
+  const fs::path dir = tqtest::makeTempDir("slicethreads");
+  writeSignal(dir / "a.wav", 20000, bursts({1000, 6000, 11000, 16000}));
+  writeSignal(dir / "b.wav", 30000, [](size_t i) { return 0.3f * std::sin(0.01f * float(i)); });
+  TQSystemInfo info(1, nullptr, nullptr, nullptr);
+  TQSliceSampler s(info, 0, true);
+  ASSERT_TRUE(s.loadFile((dir / "a.wav").c_str(), false, 0, false));
+  ASSERT_TRUE(s.loadFile((dir / "b.wav").c_str(), false, 1, false));
+  s.doMathSlice();
+  std::vector<uint32_t> cells = recordOf(s);
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> blocks{0};
+  std::atomic<bool> finite{true};
+  std::thread audio([&] {
+    for (unsigned long k = 0; !stop.load(); ++k) {
+      if (k % 7 == 0) s.trigger(TQSliceSampler::kWholeRange, 0, 0, 0, 1, 1, false, -1);
+      else if (k % 11 == 0) s.trigger(TQSliceSampler::kReleaseAll, 0, 0, 0, 1, 0, false, -1);
+      else s.trigger(k % 16, float(k % 25) - 12.0f, 0.2f, 0.5f, 0.5f, 0.3f, k % 3 == 0, -1);
+      s.process();
+      for (int i = 0; i < s.blockSize(); ++i)
+        if (!std::isfinite(s.outputLeft[i]) || !std::isfinite(s.outputRight[i])) finite.store(false);
+      blocks.fetch_add(1);
+    }
+  });
+  for (int round = 0; round < 30; ++round) {
+    s.loadFile((dir / (round % 2 ? "a.wav" : "b.wav")).c_str(), false, round % 2, false);
+    s.setYLayer(round % 2);
+    s.doMathSlice();
+    s.auditionRequest.store(float(round % 17));
+    s.doRandSlice();
+    s.doSensSlice(1.0f);
+    s.fixMarker();
+    EXPECT_EQ(readRecord(s, cells), 1);
+    s.loadFile("", false, 3, false);
+  }
+  stop.store(true);
+  audio.join();
+  EXPECT_TRUE(finite.load());
+  EXPECT_GT(blocks.load(), 0);
+  EXPECT_FALSE(s.loading.load());
+  EXPECT_FALSE(s.audioBusy.load());
 }
 
 }  // namespace
