@@ -45,7 +45,9 @@ void TQMidiTrack::addEvent(const VstMidiEvent* event, double positionInBeats) {
         return;
     auto* stored = new VstMidiEvent{};
     std::memcpy(stored->midiData, event->midiData, 4);
-    stored->deltaFrames = q > 0.0 ? (int32_t)std::trunc(q * (double)ppq) : 0;
+    // Ticks past the 32-bit field are held at its top (far beyond what a file can take).
+    const double ticks = q > 0.0 ? std::trunc(q * (double)ppq) : 0.0;
+    stored->deltaFrames = ticks < 2147483647.0 ? (int32_t)ticks : 2147483647;
     events.push_back(stored);
 }
 

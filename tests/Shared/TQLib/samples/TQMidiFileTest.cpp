@@ -206,6 +206,14 @@ TEST(TQMidiFile, RefusesWhatTheFileCannotHold) {
     EXPECT_FALSE(writer.writeFile(""));
     EXPECT_FALSE(writer.writeFile(nullptr));
 
+    // A position whose tick passes the 32-bit field: held at its top, and refused when written.
+    TQMidiFile huge(120, 1e15, 96);
+    huge.addEvent(&on, 1e12);
+    ASSERT_EQ(huge.tracks[0].events.size(), 1u);
+    EXPECT_EQ(huge.tracks[0].events[0]->deltaFrames, 2147483647);
+    EXPECT_FALSE(huge.writeFile((dir / "huge.mid").c_str()));
+    EXPECT_FALSE(fs::exists(dir / "huge.mid"));
+
     // Note numbers above 127 are not held notes.
     TQMidiFile high(120, 4.0, 96);
     const VstMidiEvent wild = msg(0x90, 200, 100);
