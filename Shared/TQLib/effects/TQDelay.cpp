@@ -6,12 +6,15 @@
 #include <new>
 
 #include "effects/TQBsmallfilter.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQMemoryManager.h"
 #include "foundation/TQMusicTables.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
+
+using tqeffect::clamp01;
 
 // Lines longer than this are not allocated (a bar below 1 BPM at 196 kHz).
 constexpr double kMaxBar = 67108864.0;
@@ -20,12 +23,6 @@ constexpr float kDamp = 0.89f;
 
 const char* const kStepLabels[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
                                      "1/8",   "1/4 T",  "1/4",  "1/2 T",  "1/2",  "1/1",    "1/1"};
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 // Samples of one bar at the context's tempo, truncated; 0 when it does not fit a line.
 uint32_t barLength(const TQSystemInfo& info) {
@@ -385,7 +382,7 @@ void TQDelay::getParameterValueString(unsigned index, float value, char* out, st
     value = clamp01(value);
     if (index == 0 && timeMode == 2) {
         const int note = (int)(value * 126.0f + 0.5f);
-        std::snprintf(out, capacity, "%s%d", s_NoteNames[note % 12], note / 12 - 2);
+        tqeffect::noteLabel(note, out, capacity);
     } else if (index == 0 && timeMode == 1) {
         std::snprintf(out, capacity, "%s", kStepLabels[(int)(value * 14.0f + 0.5f)]);
     } else {

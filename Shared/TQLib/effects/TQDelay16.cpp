@@ -4,24 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
+using tqeffect::clamp01;
+using tqeffect::softClip;
+
 constexpr float kSnap = 1e-7f;
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
-
-// Slope 1 at 0, 1.0 at |x| = 2; held there beyond, where the parabola would turn back.
-float softClip(float x) {
-    x = x < -2.0f ? -2.0f : (x > 2.0f ? 2.0f : x);
-    return x * (1.0f - 0.25f * std::fabs(x));
-}
 
 uint32_t lineFor(const TQSystemInfo& info) { return (uint32_t)(info.samplesPerBeat * 4.0f + 4.0f); }
 

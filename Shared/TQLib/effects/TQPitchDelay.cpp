@@ -4,15 +4,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
+using tqeffect::clamp01;
 
 // The feedback's soft clip: slope 1 at 0, peaking at 1 for |x| = 2. Beyond that it would turn
 // back, so x is held at +-2 first.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "effects/TQBsmallfilter.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQMemoryManager.h"
 #include "foundation/TQMusicTables.h"
@@ -13,14 +14,11 @@
 
 namespace {
 
+using tqeffect::clamp01;
+using tqeffect::softClip;
+
 constexpr float kSnap = 1e-7f;
 constexpr float kDamp = 0.89f;
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 int noteOf(float value) { return (int)(clamp01(value) * 126.0f + 0.5f); }
 
@@ -219,12 +217,9 @@ void TQTonalDelay::blockprocess(float* left, float* right, int frames) {
         readPosition += readSpeed;
         writePosition += 1;
     }
-    // Slope 1 at 0, flat at +-2.
     for (int s = 0; s < frames; ++s) {
-        for (float* x : {&left[s], &right[s]}) {
-            const float v = *x < -2.0f ? -2.0f : (*x > 2.0f ? 2.0f : *x);
-            *x = v * (1.0f - 0.25f * std::fabs(v));
-        }
+        left[s] = softClip(left[s]);
+        right[s] = softClip(right[s]);
     }
 }
 
@@ -234,7 +229,7 @@ void TQTonalDelay::getParameterValueString(unsigned index, float value, char* ou
     value = clamp01(value);
     if (index == 0) {
         const int note = noteOf(value);
-        std::snprintf(out, capacity, "%s%d", s_NoteNames[note % 12], note / 12 - 2);
+        tqeffect::noteLabel(note, out, capacity);
     } else if (index < 4) {
         std::snprintf(out, capacity, "%3.2f %%", value * 100.0f);
     }
