@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQDelayLines.h"
 #include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 #include "foundation/TQWaveTables.h"
@@ -47,12 +48,8 @@ TQChorusXStereo::TQChorusXStereo(long effectId, TQSystemInfo& info, TQPowerSyncL
     }
     writeIndex = 0;
     length = 1000;
-    for (TQArray<float>& line : lines) {
-        line.memoryManager = memoryManager;
-        line.registerForReset = true;
-        line.aligned = true;
-        line.alloc((unsigned long)lineLength(sysInfo->sampleRate));
-    }
+    for (TQArray<float>& line : lines)
+        tqeffect::allocResetLine(line, memoryManager, (unsigned long)lineLength(sysInfo->sampleRate));
     onSRATEChange();
     setParameter(0, 1.0f);
     setParameter(1, 1.0f);

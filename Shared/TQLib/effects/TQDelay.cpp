@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "effects/TQBsmallfilter.h"
+#include "effects/TQDelayLines.h"
 #include "effects/TQEffectMath.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQMemoryManager.h"
@@ -55,13 +55,7 @@ TQDelay::TQDelay(int effectId, TQSystemInfo& info) : TQEffect(effectId, 4, info,
     defineParameter(2, "Width", 0.5f);
     defineParameter(3, "Cutoff", 0.5f);
 
-    try {
-        filterLeft = new TQBsmallfilter(info, (double)kDamp, &TQBsmallfilter::high);
-        filterRight = new TQBsmallfilter(info, (double)kDamp, &TQBsmallfilter::high);
-    } catch (const std::bad_alloc&) {
-        delete filterLeft;
-        filterLeft = nullptr;
-    }
+    tqeffect::makeHighPassPair(info, (double)kDamp, filterLeft, filterRight);
     bufferSize = capacity = barLength(info);
     if (bufferSize)
         allocateLines(bufferSize);
@@ -269,12 +263,7 @@ void TQDelay::reset() {
     feedbackGain = 0.5f;
     readPosition = 0.0;
     readSpeed = 1.0f;
-    for (TQBsmallfilter* f : {filterLeft, filterRight}) {
-        if (f) {
-            f->clear();
-            f->freq = 0.0;
-        }
-    }
+    tqeffect::clearPair(filterLeft, filterRight);
     if (lineLeft && lineRight) {
         std::memset(lineLeft, 0, (size_t)bufferSize * sizeof(float));
         std::memset(lineRight, 0, (size_t)bufferSize * sizeof(float));
@@ -332,11 +321,9 @@ void TQDelay::blockprocess(float* left, float* right, int frames) {
             readPosition -= nf;
         while (writePosition >= n)
             writePosition -= n;
-        const uint32_t i = (uint32_t)readPosition;
-        const uint32_t j = i + 1 < n ? i + 1 : 0;
-        const float f = (float)(readPosition - (double)i);
-        const float sL = L[i] * (1.0f - f) + L[j] * f;
-        const float sR = R[i] * (1.0f - f) + R[j] * f;
+        const tqeffect::StereoTap tap = tqeffect::lerpAt(L, R, readPosition, n);
+        const float sL = tap.left;
+        const float sR = tap.right;
         const float hL = (float)fl.step((double)sL);
         const float hR = (float)fr.step((double)sR);
         const float inL = left[k];
@@ -362,11 +349,9 @@ void TQDelay::blockprocessWet(float* left, float* right, int frames) {
             readPosition -= nf;
         while (writePosition >= n)
             writePosition -= n;
-        const uint32_t i = (uint32_t)readPosition;
-        const uint32_t j = i + 1 < n ? i + 1 : 0;
-        const float f = (float)(readPosition - (double)i);
-        const float sL = L[i] * (1.0f - f) + L[j] * f;
-        const float sR = R[i] * (1.0f - f) + R[j] * f;
+        const tqeffect::StereoTap tap = tqeffect::lerpAt(L, R, readPosition, n);
+        const float sL = tap.left;
+        const float sR = tap.right;
         L[writePosition] = left[k] + feedbackGain * sL;
         R[writePosition] = right[k] + feedbackGain * sR;
         left[k] = widthComplement * sL + width * sR;

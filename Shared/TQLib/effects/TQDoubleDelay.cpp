@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQDelayLines.h"
 #include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 
@@ -34,12 +35,8 @@ TQDoubleDelay::TQDoubleDelay(int effectId, TQSystemInfo& info, TQPowerSyncList* 
     : TQEffect(effectId, 5, info, sync) {
     static_assert(kDivisorCount == tqeffect::kTempoDivisorCount);
     std::memcpy(divisors, tqeffect::kTempoDivisors, sizeof divisors);
-    for (TQArray<float>* line : {&lineLeft, &lineRight}) {
-        line->memoryManager = memoryManager;
-        line->registerForReset = true;
-        line->aligned = true;
-        line->alloc((unsigned long)kLineAt44k);
-    }
+    for (TQArray<float>* line : {&lineLeft, &lineRight})
+        tqeffect::allocResetLine(*line, memoryManager, (unsigned long)kLineAt44k);
     onSRATEChange();
     setName("Doubledelay");
     defineParameter(0, "Time_Left", 0.7697f);

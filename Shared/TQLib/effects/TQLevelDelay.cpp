@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQDelayLines.h"
 #include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 
@@ -24,12 +25,7 @@ float readAt(const float* line, uint32_t w, float time, uint32_t n) {
     float p = (float)w - time;
     if (p < 0.0f)
         p += (float)n;
-    uint32_t i = (uint32_t)p;
-    const float f = p - (float)i;
-    if (i >= n)
-        i = 0;
-    const uint32_t j = i + 1 < n ? i + 1 : 0;
-    return line[i] * (1.0f - f) + line[j] * f;
+    return tqeffect::lerpAt(line, p, n);
 }
 
 void snap(float& step, float& value, float target) {
@@ -45,12 +41,8 @@ TQLevelDelay::TQLevelDelay(int effectId, TQSystemInfo& info, TQPowerSyncList* sy
     static_assert(kDivisorCount == tqeffect::kTempoDivisorCount);
     std::memcpy(divisors, tqeffect::kTempoDivisors, sizeof divisors);
     const uint32_t n = (uint32_t)(info.samplesPerBeat * 6.0f);
-    for (TQArray<float>* line : {&lineRight, &lineLeft}) {
-        line->memoryManager = memoryManager;
-        line->registerForReset = true;
-        line->aligned = true;
-        line->alloc(n);
-    }
+    for (TQArray<float>* line : {&lineRight, &lineLeft})
+        tqeffect::allocResetLine(*line, memoryManager, n);
     wetSmoothed = 0.0f;
     drySmoothed = 1.0f;
     setName("Tavodelay");

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "effects/TQDelayLines.h"
 #include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 
@@ -38,12 +39,8 @@ TQPitchDelay::TQPitchDelay(int effectId, TQSystemInfo& info, TQPowerSyncList* li
     window.setWindowType(kTukeyWindow);
     const int quarter = (int)(sysInfo->samplesPerBeat * 0.25f);
     window.setSize((unsigned)quarter);
-    for (TQArray<float>* line : {&lineLeft, &lineRight}) {
-        line->memoryManager = memoryManager;
-        line->registerForReset = true;
-        line->aligned = true;
-        line->alloc((unsigned long)(quarter > 0 ? quarter + 1 : 1));
-    }
+    for (TQArray<float>* line : {&lineLeft, &lineRight})
+        tqeffect::allocResetLine(*line, memoryManager, (unsigned long)(quarter > 0 ? quarter + 1 : 1));
     headA = (float)(quarter - 1);
     headB = (float)(quarter / 2);
     setName("Delay16");

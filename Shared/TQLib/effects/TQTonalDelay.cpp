@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "effects/TQBsmallfilter.h"
+#include "effects/TQDelayLines.h"
 #include "effects/TQEffectMath.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQMemoryManager.h"
@@ -31,13 +31,7 @@ TQTonalDelay::TQTonalDelay(int effectId, TQSystemInfo& info) : TQEffect(effectId
     defineParameter(2, "Width", 0.5f);
     defineParameter(3, "Cutoff", 0.5f);
     defineParameter(4, "Level", 0.5f);
-    try {
-        filterLeft = new TQBsmallfilter(info, (double)kDamp, &TQBsmallfilter::high);
-        filterRight = new TQBsmallfilter(info, (double)kDamp, &TQBsmallfilter::high);
-    } catch (const std::bad_alloc&) {
-        delete filterLeft;
-        filterLeft = nullptr;
-    }
+    tqeffect::makeHighPassPair(info, (double)kDamp, filterLeft, filterRight);
     lineLeft = TQAlocAlignedFloat(kLineLength);
     lineRight = TQAlocAlignedFloat(kLineLength);
     if (lineLeft && lineRight) {
@@ -133,12 +127,7 @@ void TQTonalDelay::reset() {
     wetSmoothed = 0.0f;
     levelSmoothed = 1.0f;
     wetStep = levelStep = 0.0f;
-    for (TQBsmallfilter* f : {filterLeft, filterRight}) {
-        if (f) {
-            f->clear();
-            f->freq = 0.0;
-        }
-    }
+    tqeffect::clearPair(filterLeft, filterRight);
     clearLines();
 }
 
@@ -203,11 +192,9 @@ void TQTonalDelay::blockprocess(float* left, float* right, int frames) {
             readPosition -= nf;
         while (writePosition >= n)
             writePosition -= n;
-        const uint32_t i = (uint32_t)readPosition;
-        const uint32_t j = i + 1 < n ? i + 1 : 0;
-        const float f = (float)(readPosition - (double)i);
-        const float sL = L[i] * (1.0f - f) + L[j] * f;
-        const float sR = R[i] * (1.0f - f) + R[j] * f;
+        const tqeffect::StereoTap tap = tqeffect::lerpAt(L, R, readPosition, n);
+        const float sL = tap.left;
+        const float sR = tap.right;
         L[writePosition] = (sL * feedbackGain + left[s] + 1e-10f) * wet;
         R[writePosition] = (sR * feedbackGain + right[s] + 1e-10f) * wet;
         const float yL = (float)fl.step((double)sL) * wet;
