@@ -5,15 +5,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
+using tqeffect::clamp01;
 
 }  // namespace
 

@@ -4,23 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQEffectMath.h"
 #include "effects/TQFlanger.h"
 #include "effects/TQShapes.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
+using tqeffect::clamp01;
+
 constexpr float kPi = 3.14159265f;
 constexpr float kHalfPi = 1.57079633f;
 constexpr float kThreeHalfPi = 4.71238898f;
 constexpr float kTwoPi = 6.28318531f;
 constexpr int kMask = TQChorus::kRingLength - 1;
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 float clampUnit(float v) {
     if (!(v >= -1.0f))

@@ -4,16 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQDelayLines.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 #include "foundation/TQWaveTables.h"
 
 namespace {
 
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
+using tqeffect::clamp01;
 
 int lineLength(float rate) { return (int)(1000.0f * rate / 44100.0f); }
 
@@ -50,12 +48,8 @@ TQChorusXStereo::TQChorusXStereo(long effectId, TQSystemInfo& info, TQPowerSyncL
     }
     writeIndex = 0;
     length = 1000;
-    for (TQArray<float>& line : lines) {
-        line.memoryManager = memoryManager;
-        line.registerForReset = true;
-        line.aligned = true;
-        line.alloc((unsigned long)lineLength(sysInfo->sampleRate));
-    }
+    for (TQArray<float>& line : lines)
+        tqeffect::allocResetLine(line, memoryManager, (unsigned long)lineLength(sysInfo->sampleRate));
     onSRATEChange();
     setParameter(0, 1.0f);
     setParameter(1, 1.0f);

@@ -3,15 +3,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "effects/TQBsmallfilter.h"
+#include "effects/TQDelayLines.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQMemoryManager.h"
 #include "foundation/TQMusicTables.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
+
+using tqeffect::clamp01;
 
 // Lines longer than this are not allocated (a bar below 1 BPM at 196 kHz).
 constexpr double kMaxBar = 67108864.0;
@@ -20,12 +23,6 @@ constexpr float kDamp = 0.89f;
 
 const char* const kStepLabels[15] = {"1/128", "1/64 T", "1/64", "1/32 T", "1/32", "1/16 T", "1/16", "1/8 T",
                                      "1/8",   "1/4 T",  "1/4",  "1/2 T",  "1/2",  "1/1",    "1/1"};
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 // Samples of one bar at the context's tempo, truncated; 0 when it does not fit a line.
 uint32_t barLength(const TQSystemInfo& info) {
@@ -58,13 +55,7 @@ TQDelay::TQDelay(int effectId, TQSystemInfo& info) : TQEffect(effectId, 4, info,
     defineParameter(2, "Width", 0.5f);
     defineParameter(3, "Cutoff", 0.5f);
 
-    try {
-        filterLeft = new TQBsmallfilter(info, (double)kDamp, &TQBsmallfilter::high);
-        filterRight = new TQBsmallfilter(info, (double)kDamp, &TQBsmallfilter::high);
-    } catch (const std::bad_alloc&) {
-        delete filterLeft;
-        filterLeft = nullptr;
-    }
+    tqeffect::makeHighPassPair(info, (double)kDamp, filterLeft, filterRight);
     bufferSize = capacity = barLength(info);
     if (bufferSize)
         allocateLines(bufferSize);
@@ -272,12 +263,7 @@ void TQDelay::reset() {
     feedbackGain = 0.5f;
     readPosition = 0.0;
     readSpeed = 1.0f;
-    for (TQBsmallfilter* f : {filterLeft, filterRight}) {
-        if (f) {
-            f->clear();
-            f->freq = 0.0;
-        }
-    }
+    tqeffect::clearPair(filterLeft, filterRight);
     if (lineLeft && lineRight) {
         std::memset(lineLeft, 0, (size_t)bufferSize * sizeof(float));
         std::memset(lineRight, 0, (size_t)bufferSize * sizeof(float));
@@ -335,11 +321,9 @@ void TQDelay::blockprocess(float* left, float* right, int frames) {
             readPosition -= nf;
         while (writePosition >= n)
             writePosition -= n;
-        const uint32_t i = (uint32_t)readPosition;
-        const uint32_t j = i + 1 < n ? i + 1 : 0;
-        const float f = (float)(readPosition - (double)i);
-        const float sL = L[i] * (1.0f - f) + L[j] * f;
-        const float sR = R[i] * (1.0f - f) + R[j] * f;
+        const tqeffect::StereoTap tap = tqeffect::lerpAt(L, R, readPosition, n);
+        const float sL = tap.left;
+        const float sR = tap.right;
         const float hL = (float)fl.step((double)sL);
         const float hR = (float)fr.step((double)sR);
         const float inL = left[k];
@@ -365,11 +349,9 @@ void TQDelay::blockprocessWet(float* left, float* right, int frames) {
             readPosition -= nf;
         while (writePosition >= n)
             writePosition -= n;
-        const uint32_t i = (uint32_t)readPosition;
-        const uint32_t j = i + 1 < n ? i + 1 : 0;
-        const float f = (float)(readPosition - (double)i);
-        const float sL = L[i] * (1.0f - f) + L[j] * f;
-        const float sR = R[i] * (1.0f - f) + R[j] * f;
+        const tqeffect::StereoTap tap = tqeffect::lerpAt(L, R, readPosition, n);
+        const float sL = tap.left;
+        const float sR = tap.right;
         L[writePosition] = left[k] + feedbackGain * sL;
         R[writePosition] = right[k] + feedbackGain * sR;
         left[k] = widthComplement * sL + width * sR;
@@ -385,7 +367,7 @@ void TQDelay::getParameterValueString(unsigned index, float value, char* out, st
     value = clamp01(value);
     if (index == 0 && timeMode == 2) {
         const int note = (int)(value * 126.0f + 0.5f);
-        std::snprintf(out, capacity, "%s%d", s_NoteNames[note % 12], note / 12 - 2);
+        tqeffect::noteLabel(note, out, capacity);
     } else if (index == 0 && timeMode == 1) {
         std::snprintf(out, capacity, "%s", kStepLabels[(int)(value * 14.0f + 0.5f)]);
     } else {

@@ -4,24 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQDelayLines.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
+using tqeffect::clamp01;
+using tqeffect::softClip;
+
 constexpr float kSnap = 1e-7f;
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
-
-// Slope 1 at 0, 1.0 at |x| = 2; held there beyond, where the parabola would turn back.
-float softClip(float x) {
-    x = x < -2.0f ? -2.0f : (x > 2.0f ? 2.0f : x);
-    return x * (1.0f - 0.25f * std::fabs(x));
-}
 
 uint32_t lineFor(const TQSystemInfo& info) { return (uint32_t)(info.samplesPerBeat * 4.0f + 4.0f); }
 
@@ -33,12 +26,7 @@ float readAt(const float* line, uint32_t w, float time, uint32_t n) {
         if (p < 0.0f)
             p = std::fmod(p, (float)n) + (float)n;
     }
-    uint32_t i = (uint32_t)p;
-    const float f = p - (float)i;
-    if (i >= n)
-        i = 0;
-    const uint32_t j = i + 1 < n ? i + 1 : 0;
-    return line[i] * (1.0f - f) + line[j] * f;
+    return tqeffect::lerpAt(line, p, n);
 }
 
 }  // namespace
@@ -50,12 +38,8 @@ TQDelay16::TQDelay16(int effectId, TQSystemInfo& info, TQPowerSyncList* sync) : 
         if (v)
             std::memset(v, 0, 4 * sizeof(float));
     const uint32_t n = lineFor(info);
-    for (TQArray<float>* line : {&lineLeft, &lineRight}) {
-        line->memoryManager = memoryManager;
-        line->registerForReset = true;
-        line->aligned = true;
-        line->alloc(n + 1u);
-    }
+    for (TQArray<float>* line : {&lineLeft, &lineRight})
+        tqeffect::allocResetLine(*line, memoryManager, n + 1u);
     onSRATEChange();
     setName("Delay16");
     defineParameter(0, "Delay_Left", 0.5f);

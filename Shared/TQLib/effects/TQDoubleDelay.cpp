@@ -4,22 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQDelayLines.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
+using tqeffect::clamp01;
+
 constexpr float kSnap = 1e-10f;
 
 // 3/128 beat to four beats.
-constexpr float kDivisors[TQDoubleDelay::kDivisorCount] = {
-    42.666668f, 32.0f, 21.333334f, 16.0f, 10.666667f, 8.0f, 5.333333f, 4.0f,
-    2.666667f,  2.0f,  1.333333f,  1.0f,  0.666667f,  0.5f, 0.333333f, 0.25f};
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 // The line read `distance` samples behind the write index w (the sample just written is at
 // distance 0), linear between the two neighbouring samples.
@@ -38,13 +33,10 @@ float readBehind(const float* line, uint32_t w, T distance, uint32_t n) {
 
 TQDoubleDelay::TQDoubleDelay(int effectId, TQSystemInfo& info, TQPowerSyncList* sync)
     : TQEffect(effectId, 5, info, sync) {
-    std::memcpy(divisors, kDivisors, sizeof divisors);
-    for (TQArray<float>* line : {&lineLeft, &lineRight}) {
-        line->memoryManager = memoryManager;
-        line->registerForReset = true;
-        line->aligned = true;
-        line->alloc((unsigned long)kLineAt44k);
-    }
+    static_assert(kDivisorCount == tqeffect::kTempoDivisorCount);
+    std::memcpy(divisors, tqeffect::kTempoDivisors, sizeof divisors);
+    for (TQArray<float>* line : {&lineLeft, &lineRight})
+        tqeffect::allocResetLine(*line, memoryManager, (unsigned long)kLineAt44k);
     onSRATEChange();
     setName("Doubledelay");
     defineParameter(0, "Time_Left", 0.7697f);

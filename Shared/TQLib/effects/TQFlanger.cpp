@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
+
+using tqeffect::clamp01;
 
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
@@ -24,12 +27,6 @@ constexpr TempoStep kSteps[TQFlanger::kTempoSteps] = {
     {"1/1 T", 3.0},  {"1/2", 2.0},     {"1/2 T", 1.5},  {"1/4", 1.0},     {"1/4 T", 0.75},  {"1/8", 0.5},
     {"1/8 T", 0.375}, {"1/16", 0.25},  {"1/16 T", 0.1875}, {"1/32", 0.125},
 };
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 // Valid for x in -pi..pi.
 float fastSine(float x) {

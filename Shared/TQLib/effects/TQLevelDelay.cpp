@@ -4,27 +4,16 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQDelayLines.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
+using tqeffect::clamp01;
+using tqeffect::softClip;
+
 constexpr float kSnap = 1e-7f;
-
-constexpr float kDivisors[TQLevelDelay::kDivisorCount] = {
-    42.666668f, 32.0f, 21.333334f, 16.0f, 10.666667f, 8.0f, 5.333333f, 4.0f,
-    2.666667f,  2.0f,  1.333333f,  1.0f,  0.666667f,  0.5f, 0.333333f, 0.25f};
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
-
-// Slope 1 at 0, 1.0 at |x| = 2; held there beyond, where the parabola would turn back.
-float softClip(float x) {
-    x = x < -2.0f ? -2.0f : (x > 2.0f ? 2.0f : x);
-    return x * (1.0f - 0.25f * std::fabs(x));
-}
 
 // The line linearly interpolated at write index - time. The time is held at the oldest sample:
 // the longest setting (four beats and 64 samples) leaves the line one sample of room, and a ramp
@@ -36,12 +25,7 @@ float readAt(const float* line, uint32_t w, float time, uint32_t n) {
     float p = (float)w - time;
     if (p < 0.0f)
         p += (float)n;
-    uint32_t i = (uint32_t)p;
-    const float f = p - (float)i;
-    if (i >= n)
-        i = 0;
-    const uint32_t j = i + 1 < n ? i + 1 : 0;
-    return line[i] * (1.0f - f) + line[j] * f;
+    return tqeffect::lerpAt(line, p, n);
 }
 
 void snap(float& step, float& value, float target) {
@@ -54,14 +38,11 @@ void snap(float& step, float& value, float target) {
 }  // namespace
 
 TQLevelDelay::TQLevelDelay(int effectId, TQSystemInfo& info, TQPowerSyncList* sync) : TQEffect(effectId, 5, info, sync) {
-    std::memcpy(divisors, kDivisors, sizeof divisors);
+    static_assert(kDivisorCount == tqeffect::kTempoDivisorCount);
+    std::memcpy(divisors, tqeffect::kTempoDivisors, sizeof divisors);
     const uint32_t n = (uint32_t)(info.samplesPerBeat * 6.0f);
-    for (TQArray<float>* line : {&lineRight, &lineLeft}) {
-        line->memoryManager = memoryManager;
-        line->registerForReset = true;
-        line->aligned = true;
-        line->alloc(n);
-    }
+    for (TQArray<float>* line : {&lineRight, &lineLeft})
+        tqeffect::allocResetLine(*line, memoryManager, n);
     wetSmoothed = 0.0f;
     drySmoothed = 1.0f;
     setName("Tavodelay");

@@ -3,19 +3,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
+using tqeffect::clamp01;
+
 constexpr double kHighPassFreq = (double)0.011859f;
 constexpr double kLowPassFreq = (double)0.38f;
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 float truncateTo(float x, float step) { return std::trunc(x / step) * step; }
 

@@ -4,20 +4,17 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSync.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
+using tqeffect::clamp01;
+
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
 constexpr float kGuard = 1e-10f;
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 // Valid for x in -pi..pi.
 float fastSine(float x) {

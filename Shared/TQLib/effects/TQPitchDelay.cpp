@@ -4,15 +4,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "effects/TQDelayLines.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
+using tqeffect::clamp01;
 
 // The feedback's soft clip: slope 1 at 0, peaking at 1 for |x| = 2. Beyond that it would turn
 // back, so x is held at +-2 first.
@@ -41,12 +39,8 @@ TQPitchDelay::TQPitchDelay(int effectId, TQSystemInfo& info, TQPowerSyncList* li
     window.setWindowType(kTukeyWindow);
     const int quarter = (int)(sysInfo->samplesPerBeat * 0.25f);
     window.setSize((unsigned)quarter);
-    for (TQArray<float>* line : {&lineLeft, &lineRight}) {
-        line->memoryManager = memoryManager;
-        line->registerForReset = true;
-        line->aligned = true;
-        line->alloc((unsigned long)(quarter > 0 ? quarter + 1 : 1));
-    }
+    for (TQArray<float>* line : {&lineLeft, &lineRight})
+        tqeffect::allocResetLine(*line, memoryManager, (unsigned long)(quarter > 0 ? quarter + 1 : 1));
     headA = (float)(quarter - 1);
     headB = (float)(quarter / 2);
     setName("Delay16");

@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSync.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
+using tqeffect::clamp01;
 
 constexpr const char* kTimeModes[3] = {"Sync", "SyncTP", "Free"};
 constexpr const char* kFilterNames[TQPitchDelayVortane::kFilterTypes] = {

@@ -1,19 +1,17 @@
 #include "effects/TQPitcher.h"
 
+#include "effects/TQEffectMath.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+using tqeffect::clamp01;
+
 constexpr int kMask = TQPitcher::kRingLength - 1;
 constexpr float kSmallestNormal = 1.17549435e-38f;
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 float root(float x) { return std::fabs(x) < kSmallestNormal ? 0.0f : std::sqrt(x); }
 

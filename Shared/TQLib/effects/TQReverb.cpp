@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQMemoryManager.h"
 #include "foundation/TQMessageBox.h"
 #include "foundation/TQSystemInfo.h"
@@ -21,18 +22,14 @@ LineAllocator lineAllocator = TQAlocAlignedFloat;
 
 namespace {
 
+using tqeffect::clamp01;
+
 using tqreverb::kAllpasses;
 using tqreverb::kCombs;
 
 constexpr double kToneDamp = 0.89;
 constexpr float kOffset = 1e-10f;
 constexpr const char* kUnknownParameter = "unknown parameter called in TQBreverb";
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 // A value whose exponent bits are all zero (a subnormal or a zero) becomes 0.
 inline float flushDenormal(float v) {

@@ -1,17 +1,14 @@
 #include "effects/TQReverb2.h"
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQMessageBox.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
-constexpr float kOffset = 1e-10f;
+using tqeffect::clamp01;
 
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
+constexpr float kOffset = 1e-10f;
 
 // The per-sample step from `current` to `target`; a step within 1e-7 of 0 lands on the target.
 float rampStep(float& current, float target, float perSample) {

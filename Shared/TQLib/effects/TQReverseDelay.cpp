@@ -3,19 +3,16 @@
 #include <cfloat>
 #include <cmath>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQMessageBox.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
 
+using tqeffect::clamp01;
+
 constexpr float kGuard = 1e-16f;
 constexpr uint32_t kTableFlags = 0x60088u;  // interpolated reading among them
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 float root(float x) { return x < FLT_MIN ? 0.0f : std::sqrt(x); }
 

@@ -3,9 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "effects/TQBsmallfilter.h"
+#include "effects/TQDelayLines.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQMemoryManager.h"
 #include "foundation/TQMusicTables.h"
@@ -13,14 +14,11 @@
 
 namespace {
 
+using tqeffect::clamp01;
+using tqeffect::softClip;
+
 constexpr float kSnap = 1e-7f;
 constexpr float kDamp = 0.89f;
-
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
 
 int noteOf(float value) { return (int)(clamp01(value) * 126.0f + 0.5f); }
 
@@ -33,13 +31,7 @@ TQTonalDelay::TQTonalDelay(int effectId, TQSystemInfo& info) : TQEffect(effectId
     defineParameter(2, "Width", 0.5f);
     defineParameter(3, "Cutoff", 0.5f);
     defineParameter(4, "Level", 0.5f);
-    try {
-        filterLeft = new TQBsmallfilter(info, (double)kDamp, &TQBsmallfilter::high);
-        filterRight = new TQBsmallfilter(info, (double)kDamp, &TQBsmallfilter::high);
-    } catch (const std::bad_alloc&) {
-        delete filterLeft;
-        filterLeft = nullptr;
-    }
+    tqeffect::makeHighPassPair(info, (double)kDamp, filterLeft, filterRight);
     lineLeft = TQAlocAlignedFloat(kLineLength);
     lineRight = TQAlocAlignedFloat(kLineLength);
     if (lineLeft && lineRight) {
@@ -135,12 +127,7 @@ void TQTonalDelay::reset() {
     wetSmoothed = 0.0f;
     levelSmoothed = 1.0f;
     wetStep = levelStep = 0.0f;
-    for (TQBsmallfilter* f : {filterLeft, filterRight}) {
-        if (f) {
-            f->clear();
-            f->freq = 0.0;
-        }
-    }
+    tqeffect::clearPair(filterLeft, filterRight);
     clearLines();
 }
 
@@ -205,11 +192,9 @@ void TQTonalDelay::blockprocess(float* left, float* right, int frames) {
             readPosition -= nf;
         while (writePosition >= n)
             writePosition -= n;
-        const uint32_t i = (uint32_t)readPosition;
-        const uint32_t j = i + 1 < n ? i + 1 : 0;
-        const float f = (float)(readPosition - (double)i);
-        const float sL = L[i] * (1.0f - f) + L[j] * f;
-        const float sR = R[i] * (1.0f - f) + R[j] * f;
+        const tqeffect::StereoTap tap = tqeffect::lerpAt(L, R, readPosition, n);
+        const float sL = tap.left;
+        const float sR = tap.right;
         L[writePosition] = (sL * feedbackGain + left[s] + 1e-10f) * wet;
         R[writePosition] = (sR * feedbackGain + right[s] + 1e-10f) * wet;
         const float yL = (float)fl.step((double)sL) * wet;
@@ -219,12 +204,9 @@ void TQTonalDelay::blockprocess(float* left, float* right, int frames) {
         readPosition += readSpeed;
         writePosition += 1;
     }
-    // Slope 1 at 0, flat at +-2.
     for (int s = 0; s < frames; ++s) {
-        for (float* x : {&left[s], &right[s]}) {
-            const float v = *x < -2.0f ? -2.0f : (*x > 2.0f ? 2.0f : *x);
-            *x = v * (1.0f - 0.25f * std::fabs(v));
-        }
+        left[s] = softClip(left[s]);
+        right[s] = softClip(right[s]);
     }
 }
 
@@ -234,7 +216,7 @@ void TQTonalDelay::getParameterValueString(unsigned index, float value, char* ou
     value = clamp01(value);
     if (index == 0) {
         const int note = noteOf(value);
-        std::snprintf(out, capacity, "%s%d", s_NoteNames[note % 12], note / 12 - 2);
+        tqeffect::noteLabel(note, out, capacity);
     } else if (index < 4) {
         std::snprintf(out, capacity, "%3.2f %%", value * 100.0f);
     }

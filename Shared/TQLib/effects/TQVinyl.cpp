@@ -4,17 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "effects/TQDelayLines.h"
+#include "effects/TQEffectMath.h"
 #include "foundation/TQSync.h"
 #include "foundation/TQSystemInfo.h"
 #include "foundation/TQWaveTables.h"
 
 namespace {
 
-float clamp01(float v) {
-    if (!(v >= 0.0f))
-        return 0.0f;
-    return v > 1.0f ? 1.0f : v;
-}
+using tqeffect::clamp01;
 
 }  // namespace
 
@@ -24,12 +22,8 @@ TQVinyl::TQVinyl(int effectId, TQSystemInfo& info, TQPowerSyncList* list)
     // The tables are built on first use: here, not on the audio thread.
     sine = getTable(eSine);
     sineStep = getTableStep(eSine);
-    for (TQArray<float>* ring : {&ringL, &ringR}) {
-        ring->memoryManager = memoryManager;
-        ring->registerForReset = true;
-        ring->aligned = true;
-        ring->alloc(ringLength);
-    }
+    for (TQArray<float>* ring : {&ringL, &ringR})
+        tqeffect::allocResetLine(*ring, memoryManager, ringLength);
     onSRATEChange();
     const char* const names[4] = {"speed", "size", "slope", "g"};
     const float defaultsOf[4] = {0.8499f, 1.0f, 0.9799f, 1.0f};

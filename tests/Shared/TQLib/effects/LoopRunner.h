@@ -5,13 +5,19 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "effects/TQEffect.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQSystemInfo.h"
+#include "support/AllocationCounter.h"
 #include "tools/tq-fx/FxDriver.h"
+#include "tools/tq-fx/FxMeasure.h"
 #include "tools/tq-fx/FxSignals.h"
 
 namespace looptest {
@@ -68,5 +74,47 @@ public:
 private:
     tqfx::FxDriver host;
 };
+
+// The rates the stress runs cover.
+inline constexpr float stressRates[] = {44100.0f, 96000.0f, 192000.0f};
+
+// Counts the heap allocations of one run, from its first frame to its end, leaving out what the
+// actions wrapped by uncounted() make (tempo notices may reallocate).
+class CountedRun {
+public:
+    CountedRun() { allocations.pause(); }
+
+    std::function<void()> uncounted(std::function<void()> f) {
+        return [this, f = std::move(f)] {
+            allocations.pause();
+            f();
+            allocations.resume();
+        };
+    }
+
+    // LoopRunner::run with the counter on; returns the allocations counted.
+    long run(LoopRunner& r, TQEffect& fx, tqfx::Stereo& audio, std::vector<Action> actions,
+             const std::function<void(float*, float*, int)>& process = nullptr) {
+        // Resumed by the first action, so the runner's own sorting is not counted.
+        actions.insert(actions.begin(), Action{0, [this] { allocations.resume(); }});
+        r.run(fx, audio, std::move(actions), process);
+        allocations.pause();
+        return allocations.count();
+    }
+
+private:
+    tqtest::AllocationCounter allocations;
+};
+
+// What a stress run must end with: nothing allocated, both channels finite and, where `tail` is
+// not 0, the last `tail` frames of the left channel still sounding (above -40 dB).
+inline void expectSteady(long allocations, const tqfx::Stereo& audio, std::size_t tail, const std::string& tag) {
+    EXPECT_EQ(allocations, 0) << tag;
+    EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << tag;
+    EXPECT_TRUE(tqfx::checkFinite(audio.right).ok()) << tag;
+    if (tail != 0) {
+        EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).last(tail)), -40.0) << tag;
+    }
+}
 
 }  // namespace looptest

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "MixCheck.h"
 #include "effects/TQChorus.h"
 #include "tools/tq-fx/FxDriver.h"
 #include "tools/tq-fx/FxMeasure.h"
@@ -323,15 +324,8 @@ TEST(TQChorus, TheMixGlidesOverABlockAndTheRingInputFadesWithIt) {
     mixed->setDryWet(1.0f, 1000);
     s.wetOnly = true;
     auto wet = chorus(s);
-    const std::vector<float> in = tqfx::noise(1600, 9, 0.5f);
-    Stereo a = Stereo::both(in), b = Stereo::both(in);
-    ASSERT_TRUE(mixed->render(a));
-    ASSERT_TRUE(wet->render(b));
-    for (std::size_t n = 1000; n < 1600; ++n) {
-        const double m = n < 1200 ? 0.5 + 0.5 * (double)(n - 999) / 200.0 : 1.0;
-        ASSERT_NEAR(a.left[n], in[n] * (1.0 - m) + b.left[n] * m, 1e-5) << n;
-        ASSERT_NEAR(a.right[n], in[n] * (1.0 - m) + b.right[n] * m, 1e-5) << n;
-    }
+    const auto mix = [](std::size_t n) { return n < 1200 ? 0.5 + 0.5 * (double)(n - 999) / 200.0 : 1.0; };
+    ASSERT_NO_FATAL_FAILURE(mixcheck::expectMixOfWetPath(*mixed, *wet, tqfx::noise(1600, 9, 0.5f), 1000, mix));
 }
 
 TEST(TQChorus, WetZeroOnTwoBlocksPassesTheInputAndEmptiesTheRings) {

@@ -1,6 +1,7 @@
 // The basic delay, measured on its output through the effect harness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -282,6 +283,32 @@ TEST(TQDelay, SmoothChangeGlidesInPitchAndLandsOnTheNewTime) {
     }
 }
 
+TEST(TQDelay, AGlidingHeadReadsBetweenTheSamples) {
+    // A ramp (1e-6 per sample) read by a head that slows to about a quarter of the speed: on both
+    // paths each output sample rises by the head's step, never by a whole sample or by nothing.
+    const std::size_t change = 44000;
+    for (bool wetOnly : {false, true}) {
+        Settings s;
+        s.delay = 0.125f;
+        s.drywet = 1.0f;
+        auto d = delayDriver(s);
+        d->setWetOnly(wetOnly);
+        d->setParameter(0, 0.25f, change);
+        std::vector<float> ramp(change + 3000);
+        for (std::size_t n = 0; n < ramp.size(); ++n)
+            ramp[n] = (float)((double)n * 1e-6);
+        Stereo audio = Stereo::both(ramp);
+        if (!wetOnly)
+            std::fill(audio.left.begin() + (long)change, audio.left.end(), 0.0f);  // the echo alone
+        ASSERT_TRUE(d->render(audio));
+        for (std::size_t n = change + 401; n < change + 2400; ++n) {
+            const double step = (double)audio.left[n] - (double)audio.left[n - 1];
+            ASSERT_GT(step, 0.1e-6) << wetOnly << " " << n;
+            ASSERT_LT(step, 0.5e-6) << wetOnly << " " << n;
+        }
+    }
+}
+
 TEST(TQDelay, TempoStepChangeRescalesTheStoredAudio) {
     // A 441 Hz sine; the delay changes between one beat (22050) and half a beat (11025) at a
     // boundary after the line is full. With the smooth change the stored audio is squeezed
@@ -319,6 +346,7 @@ TEST(TQDelay, TempoStepChangeRescalesTheStoredAudio) {
 TEST(TQDelay, ResetKeepsTheLengthAtZeroUntilTheDelayIsSentAgain) {
     Settings s;
     s.smooth = 0;
+    s.cutoff = 1.0f;
     auto d = delayDriver(s);
     TQDelay& fx = delayOf(*d);
     ASSERT_TRUE(d->prepare());
@@ -330,6 +358,8 @@ TEST(TQDelay, ResetKeepsTheLengthAtZeroUntilTheDelayIsSentAgain) {
     d->process(audio.left.data(), audio.right.data(), audio.frames());
     EXPECT_EQ(echoes(audio.left), (std::vector<std::size_t>{88200, 176400}));
     EXPECT_NEAR(audio.left[176400], 0.5f, 1e-6f);
+    // The cutoff is back at 0 too: the echo is the impulse alone, with no high-pass ringing.
+    EXPECT_NEAR(audio.left[88201], 0.0f, 1e-6f);
 
     fx.setParameter(0, 0.25f);
     fx.setParameter(1, 0.0f);

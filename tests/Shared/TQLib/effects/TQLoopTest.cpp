@@ -9,7 +9,6 @@
 
 #include "LoopRunner.h"
 #include "effects/TQLoop.h"
-#include "support/AllocationCounter.h"
 #include "tools/tq-fx/FxMeasure.h"
 #include "tools/tq-fx/FxSignals.h"
 
@@ -41,11 +40,16 @@ Action trigger(TQLoop& fx, std::size_t at) {
     return {at, [&fx] { EXPECT_EQ(fx.prepare(), 1); }};
 }
 
-void run(LoopRunner& r, TQLoop& fx, Stereo& audio, std::vector<Action> actions) {
-    r.run(fx, audio, std::move(actions), [&fx](float* l, float* rr, int n) {
+// The owner's block call: the continuation step, then the block.
+std::function<void(float*, float*, int)> blocks(TQLoop& fx) {
+    return [&fx](float* l, float* rr, int n) {
         fx.blockcontinuescall(l, rr, n);
         fx.blockprocess(l, rr, n);
-    });
+    };
+}
+
+void run(LoopRunner& r, TQLoop& fx, Stereo& audio, std::vector<Action> actions) {
+    r.run(fx, audio, std::move(actions), blocks(fx));
 }
 
 // x[k] = k / 100000: every frame tells where it came from.
@@ -360,7 +364,7 @@ TEST(TQLoop, TempoNoticeThatKeepsTheBarChangesNothing) {
 TEST(TQLoop, StaysFiniteAndAllocatesNothingWhilePlaying) {
     // Noise with triggers in both directions, size-mode and Size changes, and tempo changes that
     // shrink and grow the bar while looping (those reallocate; they are left out of the count).
-    for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
+    for (float rate : looptest::stressRates) {
         LoopRunner r(rate);
         Knobs s;
         s.xfade = 0.4f;
@@ -368,35 +372,22 @@ TEST(TQLoop, StaysFiniteAndAllocatesNothingWhilePlaying) {
         auto fx = makeLoop(r, s);
         const std::size_t second = (std::size_t)rate;
         Stereo audio = Stereo::both(tqfx::noise(6 * second, 11, 0.5f));
-        tqtest::AllocationCounter allocations;
-        allocations.pause();
-        auto unclocked = [&](std::function<void()> f) {
-            return [&allocations, f] {
-                allocations.pause();
-                f();
-                allocations.resume();
-            };
-        };
+        looptest::CountedRun counted;
         std::vector<Action> actions = {
-            {0, [&] { allocations.resume(); }},
             {second / 4, [&] { fx->prepare(); }},
             {second / 2, [&] { fx->setParameter(1, 0.2f); }},
             {second * 3 / 4, [&] { fx->setAttribute(0, 1); fx->setParameter(0, 0.3f); }},
             {second, [&] { fx->prepare(); }},
-            {second + 1000, unclocked([&] { r.setTempo(170.0); })},
+            {second + 1000, counted.uncounted([&] { r.setTempo(170.0); })},
             {2 * second, [&] { fx->setParameter(1, 0.9f); }},
             {2 * second + 500, [&] { fx->prepare(); }},
-            {3 * second, unclocked([&] { r.setTempo(55.0); })},
+            {3 * second, counted.uncounted([&] { r.setTempo(55.0); })},
             {3 * second + 10, [&] { fx->setParameter(0, 1.0f); fx->setParameter(2, 1.0f); }},
-            {4 * second, unclocked([&] { r.setTempo(200.0); })},
+            {4 * second, counted.uncounted([&] { r.setTempo(200.0); })},
             {4 * second + 333, [&] { fx->prepare(); }},
             {5 * second, [&] { fx->setParameter(1, 0.0f); }},
         };
-        run(r, *fx, audio, actions);
-        allocations.pause();
-        EXPECT_EQ(allocations.count(), 0) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.right).ok()) << rate;
-        EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).last(second / 2)), -40.0) << rate;
+        const long made = counted.run(r, *fx, audio, actions, blocks(*fx));
+        looptest::expectSteady(made, audio, second / 2, std::to_string(rate));
     }
 }

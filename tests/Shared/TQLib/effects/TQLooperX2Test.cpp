@@ -13,7 +13,6 @@
 #include "LoopRunner.h"
 #include "effects/TQLooperX2.h"
 #include "foundation/TQSync.h"
-#include "support/AllocationCounter.h"
 #include "tools/tq-fx/FxMeasure.h"
 #include "tools/tq-fx/FxSignals.h"
 
@@ -342,7 +341,7 @@ TEST(TQLooperX2, TextsMenusAndBipolarDisplays) {
 TEST(TQLooperX2, StaysFiniteAndAllocatesNothingWhileLooping) {
     // Noise with triggers, Gate off, changes of every knob and tempo changes that shrink the bar
     // and grow it beyond the first arrays (tempo notices are left out of the count).
-    for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
+    for (float rate : looptest::stressRates) {
         LoopRunner r(rate);
         Knobs k;
         k.size = 1.0f;
@@ -352,37 +351,24 @@ TEST(TQLooperX2, StaysFiniteAndAllocatesNothingWhileLooping) {
         auto fx = looper(r, k);
         const std::size_t second = (std::size_t)rate;
         Stereo audio = Stereo::both(tqfx::noise(6 * second, 11, 0.5f));
-        tqtest::AllocationCounter allocations;
-        allocations.pause();
-        auto uncounted = [&](std::function<void()> f) {
-            return [&allocations, f] {
-                allocations.pause();
-                f();
-                allocations.resume();
-            };
-        };
+        looptest::CountedRun counted;
         std::vector<Action> actions = {
-            {0, [&] { allocations.resume(); }},
             gate(*fx, second / 4, 1.0f),
             {second / 2, [&] { fx->setParameter(2, 0.0f); }},
             gate(*fx, second * 3 / 4, 0.6f),
-            {second, uncounted([&] { r.setTempo(170.0); })},
+            {second, counted.uncounted([&] { r.setTempo(170.0); })},
             {second + 1000, [&] { fx->setParameter(0, 0.2f); fx->setParameter(3, 0.0f); }},
-            {2 * second, uncounted([&] { r.setTempo(45.0); })},
+            {2 * second, counted.uncounted([&] { r.setTempo(45.0); })},
             {2 * second + 10, [&] { fx->setParameter(2, 1.0f); fx->setParameter(3, 1.0f); }},
             gate(*fx, 2 * second + 400, 0.0f),
             gate(*fx, 2 * second + 800, 1.0f),
-            {3 * second, uncounted([&] { r.setTempo(200.0); })},
+            {3 * second, counted.uncounted([&] { r.setTempo(200.0); })},
             {3 * second + 10, [&] { fx->setParameter(1, 0.0f); fx->setdrywet(0.0f); }},
-            {4 * second, uncounted([&] { r.setTempo(90.0); })},
+            {4 * second, counted.uncounted([&] { r.setTempo(90.0); })},
             {4 * second + 20, [&] { fx->setdrywet(1.0f); fx->setParameter(2, 0.5f); }},
             gate(*fx, 4 * second + 333, 0.5f),
         };
-        r.run(*fx, audio, actions);
-        allocations.pause();
-        EXPECT_EQ(allocations.count(), 0) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.right).ok()) << rate;
-        EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).last(second / 2)), -40.0) << rate;
+        const long made = counted.run(r, *fx, audio, actions);
+        looptest::expectSteady(made, audio, second / 2, std::to_string(rate));
     }
 }

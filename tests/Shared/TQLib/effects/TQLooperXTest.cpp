@@ -9,7 +9,6 @@
 #include "LoopRunner.h"
 #include "effects/TQLooperX.h"
 #include "foundation/TQSync.h"
-#include "support/AllocationCounter.h"
 #include "tools/tq-fx/FxMeasure.h"
 #include "tools/tq-fx/FxSignals.h"
 
@@ -348,7 +347,7 @@ TEST(TQLooperX, StaysFiniteAndAllocatesNothingWhileLooping) {
     // Noise with triggers, retriggers, stops, Size, Direction and XFade changes, and tempo changes
     // that shrink and grow the bar while looping (growing past the first capacity reallocates;
     // tempo notices are left out of the count).
-    for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
+    for (float rate : looptest::stressRates) {
         LoopRunner r(rate);
         Knobs s;
         s.xfade = 0.4f;
@@ -358,38 +357,25 @@ TEST(TQLooperX, StaysFiniteAndAllocatesNothingWhileLooping) {
         auto fx = looper(r, s);
         const std::size_t second = (std::size_t)rate;
         Stereo audio = Stereo::both(tqfx::noise(6 * second, 11, 0.5f));
-        tqtest::AllocationCounter allocations;
-        allocations.pause();
-        auto uncounted = [&](std::function<void()> f) {
-            return [&allocations, f] {
-                allocations.pause();
-                f();
-                allocations.resume();
-            };
-        };
+        looptest::CountedRun counted;
         std::vector<Action> actions = {
-            {0, [&] { allocations.resume(); }},
             gate(*fx, second / 4, 1.0f),
             {second / 2, [&] { fx->setParameter(1, 0.3f); }},
             gate(*fx, second * 3 / 4, 0.6f),
-            {second, uncounted([&] { r.setTempo(170.0); })},
+            {second, counted.uncounted([&] { r.setTempo(170.0); })},
             size(*fx, second + 1000, 0.2f),
-            {2 * second, uncounted([&] { r.setTempo(55.0); })},
+            {2 * second, counted.uncounted([&] { r.setTempo(55.0); })},
             {2 * second + 10, [&] { fx->setParameter(1, 1.0f); fx->setParameter(2, 1.0f); }},
             size(*fx, 2 * second + 20, 1.0f),
             gate(*fx, 2 * second + 400, 0.0f),
             gate(*fx, 2 * second + 800, 1.0f),
-            {3 * second, uncounted([&] { r.setTempo(200.0); })},
+            {3 * second, counted.uncounted([&] { r.setTempo(200.0); })},
             {3 * second + 10, [&] { fx->setParameter(2, 0.0f); }},
-            {4 * second, uncounted([&] { r.setTempo(90.0); })},
+            {4 * second, counted.uncounted([&] { r.setTempo(90.0); })},
             gate(*fx, 4 * second + 333, 0.5f),
             {5 * second, [&] { fx->setParameter(1, 0.0f); }},
         };
-        r.run(*fx, audio, actions);
-        allocations.pause();
-        EXPECT_EQ(allocations.count(), 0) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.right).ok()) << rate;
-        EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).last(second / 2)), -40.0) << rate;
+        const long made = counted.run(r, *fx, audio, actions);
+        looptest::expectSteady(made, audio, second / 2, std::to_string(rate));
     }
 }

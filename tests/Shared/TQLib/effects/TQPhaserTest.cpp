@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "MixCheck.h"
 #include "effects/TQPhaser.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQMemoryManager.h"
@@ -240,15 +241,10 @@ TEST(TQPhaser, DryWetIsALinearGlidingMixAndZeroBypasses) {
     mixed->setDryWet(1.0f, 1200);
     s.wetOnly = true;
     auto wet = phaser(s);
-    const std::vector<float> in = tqfx::noise(2000, 8, 0.5f);
-    Stereo a = Stereo::both(in), b = Stereo::both(in);
-    ASSERT_TRUE(mixed->render(a));
-    ASSERT_TRUE(wet->render(b));
-    for (std::size_t i = 200; i < 2000; ++i) {
-        const double m = i < 1200 ? 0.5 : (i < 1400 ? 0.5 + 0.5 * (double)(i - 1199) / 200.0 : 1.0);
-        ASSERT_NEAR(a.left[i], in[i] * (1.0 - m) + b.left[i] * m, 1e-5) << i;
-        ASSERT_NEAR(a.right[i], in[i] * (1.0 - m) + b.right[i] * m, 1e-5) << i;
-    }
+    const auto mix = [](std::size_t i) {
+        return i < 1200 ? 0.5 : (i < 1400 ? 0.5 + 0.5 * (double)(i - 1199) / 200.0 : 1.0);
+    };
+    ASSERT_NO_FATAL_FAILURE(mixcheck::expectMixOfWetPath(*mixed, *wet, tqfx::noise(2000, 8, 0.5f), 200, mix));
     // The dry gain is left as it was.
     TQEffect& fx = *mixed->effect();
     fx.setdrywet(0.3f);

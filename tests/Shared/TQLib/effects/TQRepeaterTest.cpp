@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "LoopRunner.h"
 #include "effects/TQRepeater.h"
 #include "foundation/TQSync.h"
-#include "support/AllocationCounter.h"
 #include "tools/tq-fx/FxMeasure.h"
 #include "tools/tq-fx/FxSignals.h"
 
@@ -216,7 +213,7 @@ TEST(TQRepeater, NoTextsMenusOrSteps) {
 }
 
 TEST(TQRepeater, StaysFiniteAndAllocatesNothingWhileRepeating) {
-    for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
+    for (float rate : looptest::stressRates) {
         LoopRunner r(rate);
         Knobs k;
         k.size = 0.0f;
@@ -225,33 +222,21 @@ TEST(TQRepeater, StaysFiniteAndAllocatesNothingWhileRepeating) {
         auto fx = repeater(r, k);
         const std::size_t second = (std::size_t)rate;
         Stereo audio = Stereo::both(tqfx::noise(5 * second, 13, 0.5f));
-        tqtest::AllocationCounter allocations;
-        allocations.pause();
-        auto uncounted = [&](std::function<void()> f) {
-            return [&allocations, f] {
-                allocations.pause();
-                f();
-                allocations.resume();
-            };
-        };
+        looptest::CountedRun counted;
         std::vector<Action> actions = {
-            {0, [&] { allocations.resume(); }},
             gate(*fx, second / 4, 1.0f),
-            {second, uncounted([&] { r.setTempo(200.0); })},
+            {second, counted.uncounted([&] { r.setTempo(200.0); })},
             gate(*fx, second + 300, 0.5f),
-            {2 * second, uncounted([&] { r.setTempo(40.0); })},
+            {2 * second, counted.uncounted([&] { r.setTempo(40.0); })},
             gate(*fx, 2 * second + 400, 0.0f),
             {2 * second + 500, [&] { fx->setParameter(0, 0.3f); fx->setParameter(2, 1.0f); }},
             gate(*fx, 2 * second + 800, 1.0f),
-            {3 * second, uncounted([&] { r.setTempo(300.0); })},
+            {3 * second, counted.uncounted([&] { r.setTempo(300.0); })},
             gate(*fx, 3 * second + 100, 0.0f),
             {3 * second + 200, [&] { fx->setParameter(0, 0.0f); }},
             gate(*fx, 3 * second + 300, 1.0f),
         };
-        r.run(*fx, audio, actions);
-        allocations.pause();
-        EXPECT_EQ(allocations.count(), 0) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.right).ok()) << rate;
+        const long made = counted.run(r, *fx, audio, actions);
+        looptest::expectSteady(made, audio, 0, std::to_string(rate));
     }
 }

@@ -4,16 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "LoopRunner.h"
 #include "Platform/notify/Notify.h"
 #include "effects/TQReverserX.h"
-#include "support/AllocationCounter.h"
 #include "tools/tq-fx/FxMeasure.h"
 #include "tools/tq-fx/FxSignals.h"
 
@@ -237,7 +234,7 @@ TEST(TQReverser, TextsMenusAndUnknownParameters) {
 
 TEST(TQReverser, StayFiniteAndAllocateNothingWhileReversing) {
     for (bool second : {false, true}) {
-        for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
+        for (float rate : looptest::stressRates) {
             LoopRunner r(rate);
             Knobs k;
             k.size = 1.0f;
@@ -247,36 +244,23 @@ TEST(TQReverser, StayFiniteAndAllocateNothingWhileReversing) {
             auto fx = reverser(second, r, k);
             const std::size_t sec = (std::size_t)rate;
             Stereo audio = Stereo::both(tqfx::noise(5 * sec, 14, 0.5f));
-            tqtest::AllocationCounter allocations;
-            allocations.pause();
-            auto uncounted = [&](std::function<void()> f) {
-                return [&allocations, f] {
-                    allocations.pause();
-                    f();
-                    allocations.resume();
-                };
-            };
+            looptest::CountedRun counted;
             std::vector<Action> actions = {
-                {0, [&] { allocations.resume(); }},
                 trig(*fx, sec / 4, 1.0f),
                 {sec / 2, [&] { fx->setParameter(0, 0.3f); fx->setParameter(1, 1.0f); }},
                 trig(*fx, sec * 3 / 4, 0.6f),
-                {sec, uncounted([&] { r.setTempo(170.0); })},
+                {sec, counted.uncounted([&] { r.setTempo(170.0); })},
                 {sec + 1000, [&] { fx->setParameter(0, 1.0f); fx->setParameter(2, 0.0f); }},
-                {2 * sec, uncounted([&] { r.setTempo(45.0); })},
+                {2 * sec, counted.uncounted([&] { r.setTempo(45.0); })},
                 trig(*fx, 2 * sec + 400, 0.0f),
                 {2 * sec + 500, [&] { fx->setParameter(2, 1.0f); fx->setParameter(1, 0.0f); }},
                 trig(*fx, 2 * sec + 800, 1.0f),
-                {3 * sec, uncounted([&] { r.setTempo(251.0); })},
-                {4 * sec, uncounted([&] { r.setTempo(90.0); })},
+                {3 * sec, counted.uncounted([&] { r.setTempo(251.0); })},
+                {4 * sec, counted.uncounted([&] { r.setTempo(90.0); })},
                 {4 * sec + 20, [&] { fx->setParameter(0, 0.0f); }},
             };
-            r.run(*fx, audio, actions);
-            allocations.pause();
-            EXPECT_EQ(allocations.count(), 0) << second << " " << rate;
-            EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << second << " " << rate;
-            EXPECT_TRUE(tqfx::checkFinite(audio.right).ok()) << second << " " << rate;
-            EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).last(sec / 2)), -40.0) << second << " " << rate;
+            const long made = counted.run(r, *fx, audio, actions);
+            looptest::expectSteady(made, audio, sec / 2, std::to_string(second) + " " + std::to_string(rate));
         }
     }
 }

@@ -5,9 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +13,6 @@
 #include "Platform/notify/Notify.h"
 #include "effects/TQScratchLooper.h"
 #include "foundation/TQSync.h"
-#include "support/AllocationCounter.h"
 #include "tools/tq-fx/FxMeasure.h"
 #include "tools/tq-fx/FxSignals.h"
 
@@ -257,7 +254,7 @@ TEST(TQScratchLooper, TextsMenusAndUnknownParameters) {
 }
 
 TEST(TQScratchLooper, StaysFiniteAndAllocatesNothingWhileScratching) {
-    for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
+    for (float rate : looptest::stressRates) {
         LoopRunner r(rate);
         Knobs k;
         k.size = 1.0f;
@@ -266,34 +263,21 @@ TEST(TQScratchLooper, StaysFiniteAndAllocatesNothingWhileScratching) {
         auto fx = scratcher(r, k);
         const std::size_t second = (std::size_t)rate;
         Stereo audio = Stereo::both(tqfx::noise(5 * second, 12, 0.5f));
-        tqtest::AllocationCounter allocations;
-        allocations.pause();
-        auto uncounted = [&](std::function<void()> f) {
-            return [&allocations, f] {
-                allocations.pause();
-                f();
-                allocations.resume();
-            };
-        };
+        looptest::CountedRun counted;
         std::vector<Action> actions = {
-            {0, [&] { allocations.resume(); }},
             gate(*fx, second / 2, 1.0f),
             {second / 2 + 3000, [&] { fx->setParameter(1, 1.0f); fx->setParameter(0, 0.0f); }},
             gate(*fx, second, 0.6f),
-            {second + 1000, uncounted([&] { r.setTempo(200.0); })},
+            {second + 1000, counted.uncounted([&] { r.setTempo(200.0); })},
             {second + 1500, [&] { fx->setParameter(3, 0.0f); fx->setParameter(4, 1.0f); }},
-            {2 * second, uncounted([&] { r.setTempo(50.0); })},
+            {2 * second, counted.uncounted([&] { r.setTempo(50.0); })},
             {2 * second + 10, [&] { fx->setParameter(0, 1.0f); fx->setParameter(3, 1.0f); }},
             gate(*fx, 2 * second + 400, 0.0f),
             gate(*fx, 2 * second + 800, 1.0f),
-            {3 * second, uncounted([&] { r.setTempo(300.0); })},
+            {3 * second, counted.uncounted([&] { r.setTempo(300.0); })},
             {4 * second, [&] { fx->setParameter(1, 0.0f); }},
         };
-        r.run(*fx, audio, actions);
-        allocations.pause();
-        EXPECT_EQ(allocations.count(), 0) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.left).ok()) << rate;
-        EXPECT_TRUE(tqfx::checkFinite(audio.right).ok()) << rate;
-        EXPECT_GT(tqfx::rmsDb(std::span<const float>(audio.left).last(second / 2)), -40.0) << rate;
+        const long made = counted.run(r, *fx, audio, actions);
+        looptest::expectSteady(made, audio, second / 2, std::to_string(rate));
     }
 }

@@ -121,6 +121,26 @@ TEST(TQTonalDelay, WetZeroWithLevelOneLeavesTheBlockAloneAndDoesNotAdvance) {
         ASSERT_NEAR(x, 0.0f, 1e-6f);
 }
 
+TEST(TQTonalDelay, AGlidingHeadReadsBetweenTheSamples) {
+    // A ramp (1e-6 per sample) with the period glided longer: while the head slows, each output
+    // sample rises by less than a whole sample's step and never by nothing.
+    const std::size_t change = 4000;
+    Settings s;
+    s.delay = 1.0f;
+    auto d = tonal(s);
+    d->setParameter(0, 0.5f, change);
+    std::vector<float> ramp(change + 400);
+    for (std::size_t n = 0; n < ramp.size(); ++n)
+        ramp[n] = (float)((double)n * 1e-6);
+    Stereo audio = Stereo::both(ramp);
+    ASSERT_TRUE(d->render(audio));
+    for (std::size_t n = change + 1; n < change + 400; ++n) {
+        const double step = (double)audio.left[n] - (double)audio.left[n - 1];
+        ASSERT_GT(step, 0.3e-6) << n;
+        ASSERT_LT(step, 0.9e-6) << n;
+    }
+}
+
 TEST(TQTonalDelay, FullFeedbackStaysWithinTheLimiter) {
     // Feedback 1 is a loop gain of 0.97; the limiter holds the output within -1..1 for
     // full-scale and four-times-hotter input, with the dry level at 1.

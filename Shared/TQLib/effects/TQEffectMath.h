@@ -1,0 +1,35 @@
+#pragma once
+// Small value helpers the effects share.
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+#include "foundation/TQMusicTables.h"
+
+namespace tqeffect {
+
+// A parameter value held to 0..1; a value that is not a number counts as 0.
+inline float clamp01(float v) {
+    if (!(v >= 0.0f))
+        return 0.0f;
+    return v > 1.0f ? 1.0f : v;
+}
+
+// Slope 1 at 0, 1.0 at |x| = 2; held there beyond, where the parabola would turn back.
+inline float softClip(float x) {
+    x = x < -2.0f ? -2.0f : (x > 2.0f ? 2.0f : x);
+    return x * (1.0f - 0.25f * std::fabs(x));
+}
+
+// The stepped delay times as divisors of a beat's samples: 3/128 beat to four beats.
+inline constexpr int kTempoDivisorCount = 16;
+inline constexpr float kTempoDivisors[kTempoDivisorCount] = {
+    42.666668f, 32.0f, 21.333334f, 16.0f, 10.666667f, 8.0f, 5.333333f, 4.0f,
+    2.666667f,  2.0f,  1.333333f,  1.0f,  0.666667f,  0.5f, 0.333333f, 0.25f};
+
+// The name of a note 0..126 with its octave ("C-2" for 0).
+inline void noteLabel(int note, char* out, std::size_t capacity) {
+    std::snprintf(out, capacity, "%s%d", s_NoteNames[note % 12], note / 12 - 2);
+}
+
+}  // namespace tqeffect
