@@ -137,6 +137,7 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     trace("presetName");
 
     uniEditor = new TQUniClientEditor(this, internalHost);
+    uniEditor->setOpenFlag(&feed.viewOpen);
     tqEditor = uniEditor;
     setEditor(uniEditor);
     trace("editor");
