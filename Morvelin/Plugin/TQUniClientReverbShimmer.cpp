@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Plugin/TQUniClientLineIndex.h"
 #include "foundation/TQPrimeTables.h"
 
 namespace {
@@ -10,27 +11,21 @@ namespace {
 constexpr float kTapLimit = 191998.0f;
 
 inline float readFloor(const float* line, int32_t n, int32_t p, float d) {
-    int32_t i = (int32_t)std::floor((float)p - d);
-    i %= n;
-    if (i < 0)
-        i += n;
-    return line[i];
+    return line[tqRingIndex(tqFloorInt((float)p - d), n)];
 }
 
 inline float readInterpolated(const float* line, int32_t n, int32_t p, float d) {
     if (!(d > 0.0f))
         d = 0.0f;
     const int32_t whole = (int32_t)d;
-    int32_t i = (p - whole) % n;
-    if (i < 0)
-        i += n;
+    const int32_t i = tqRingIndex(p - whole, n);
     const int32_t j = i == 0 ? n - 1 : i - 1;
     return line[j] + (line[i] - line[j]) * (1.0f - (d - (float)whole));
 }
 
 // Four-point Hermite read at position x of a power-of-two ring.
 inline float readHermite(const float* line, int32_t mask, float x) {
-    const int32_t i = (int32_t)std::floor(x);
+    const int32_t i = tqFloorInt(x);
     const float f = x - (float)i;
     const float s0 = line[i & mask], s1 = line[(i + 1) & mask], s2 = line[(i + 2) & mask], s3 = line[(i + 3) & mask];
     const float c1 = 0.5f * (s2 - s0);
