@@ -28,7 +28,11 @@ Status Reader::open(const std::string& path) {
   mDescription = Description{};
   mError.clear();
   const Status status = detail::openForReading(path, mOpened, mError);
-  if (status != Status::Ok) return status;
+  mDescription.container = mOpened.container;
+  if (status != Status::Ok) {
+    mOpened.container = Container::Other;
+    return status;
+  }
 
   Description& d = mDescription;
   d.container = mOpened.container;

@@ -20,6 +20,7 @@ class Reader final : public File {
 
   // Opens and describes the file. Ok leaves it open at its first frame. Unsupported (an encoding
   // without raw access, e.g. mu-law or MP3) still fills the description, but leaves nothing open.
+  // Any other failure describes only the container, from the file's first bytes.
   Status open(const std::string& path);
   void close();
   bool isOpen() const { return mOpened.file != nullptr; }

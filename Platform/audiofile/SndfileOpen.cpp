@@ -31,6 +31,7 @@ Status openForReading(const std::string& path, OpenedFile& out, std::string& err
   const ssize_t got = ::pread(fd, head, sizeof head, 0);
   const Container container = containerOf(head, got > 0 ? size_t(got) : 0);
 
+  out.container = container;  // also told when the file is refused below
   SF_INFO info{};
   SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
   if (file == nullptr) {

@@ -16,8 +16,9 @@ struct OpenedFile {
   Container container = Container::Other;
 };
 
-// Opens a regular file and hands it to libsndfile. On failure nothing stays open and `error`
-// holds a detail for messages.
+// Opens a regular file and hands it to libsndfile. On failure nothing stays open, `error` holds a
+// detail for messages and out.container the container of the file's first bytes (Other when they
+// could not be read).
 Status openForReading(const std::string& path, OpenedFile& out, std::string& error);
 
 void closeOpened(OpenedFile& opened);

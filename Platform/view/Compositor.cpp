@@ -80,6 +80,7 @@ void Compositor::paint(cairo_t* cr, Layer& layer) const {
         }
         cairo_restore(cr);
     }
+    if (layer.sublayerScale() != 1) cairo_scale(cr, layer.sublayerScale(), layer.sublayerScale());
     for (const auto& child : layer.sublayersInPaintOrder()) paint(cr, *child);
     cairo_restore(cr);
 }

@@ -39,6 +39,7 @@ bool FxDriver::create(std::string_view className, std::string& error) {
     }
     fx.reset();
     fx = c->make(info);
+    wetOnly = c->wetOnly;
     chooseStep();
     return true;
 }

@@ -34,7 +34,8 @@ public:
     FxDriver(const FxDriver&) = delete;
     FxDriver& operator=(const FxDriver&) = delete;
 
-    // Builds a registered class on this driver's context (replacing any effect held).
+    // Builds a registered class on this driver's context (replacing any effect held), driven with
+    // the block call the class takes.
     bool create(std::string_view className, std::string& error);
     // Takes an effect built on context().
     TQEffect& adopt(std::unique_ptr<TQEffect> effect);

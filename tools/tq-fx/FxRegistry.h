@@ -21,6 +21,8 @@ struct FxClass {
     const char* className;
     std::unique_ptr<TQEffect> (*make)(TQSystemInfo& context);
     std::vector<FxAttributeNote> attributes;
+    // Driven with blockprocessWet (a container forwards no other block call).
+    bool wetOnly = false;
 };
 
 // Every registered class, in class-name order.

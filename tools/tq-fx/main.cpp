@@ -21,6 +21,7 @@ const char* kUsage =
     "usage: tq-fx COMMAND [OPTIONS]\n"
     "\n"
     "Runs the library's effects outside the product, the way an engine drives them.\n"
+    "TQEffectContainer holds two delays with the first selected and is driven wet only.\n"
     "\n"
     "commands:\n"
     "  list                      the effect classes, their display names and parameter counts\n"

@@ -13,6 +13,8 @@
 #include "foundation/TQChunk.h"
 #include "foundation/TQSystemInfo.h"
 #include "models/TQBtnLine.h"
+#include "models/TQDataMatrix.h"
+#include "models/TQGlideTable.h"
 #include "models/TQStepLineGrid.h"
 #include "models/TQTable.h"
 #include "models/TQTableXY.h"
@@ -22,8 +24,8 @@ namespace {
 const char* const kUsage =
     "usage: tq-model dump FILE\n"
     "  Prints the cells of a model chunk (float table, with or without its marker; two-dimensional\n"
-    "  table; button or list step line) with their meaning. FILE is a chunk file with its five\n"
-    "  header cells or the model's cells alone.\n";
+    "  table; button or list step line; data matrix; glide table) with their meaning. FILE is a\n"
+    "  chunk file with its five header cells or the model's cells alone.\n";
 
 using Cells = std::vector<uint32_t>;
 
@@ -203,9 +205,99 @@ void checkWithStepLine(const Cells& body) {
     std::printf("\n");
 }
 
+// Data matrices and the glide table: recognised by their tag cell.
+std::size_t dumpHead(const Cells& body, std::size_t base, const char* const names[6]) {
+    for (std::size_t i = 0; i < 6; ++i)
+        line(base + i, body[i], names[i], intText(body[i]));
+    return 6;
+}
+
+// True when the cells after the head hold a x b x c cells (all three not negative).
+bool fits(const Cells& body, std::size_t head, long long a, long long b, long long c) {
+    if (a < 0 || b < 0 || c < 0)
+        return false;
+    if (a == 0 || b == 0 || c == 0)
+        return true;
+    const unsigned long long room = body.size() - head;
+    const auto ua = static_cast<unsigned long long>(a), ub = static_cast<unsigned long long>(b);
+    return ua <= room && ub <= room / ua && static_cast<unsigned long long>(c) <= room / (ua * ub);
+}
+
+std::size_t dumpPolyMatrix(const Cells& body, std::size_t base, bool& complete) {
+    if (body.size() < 6 || static_cast<int32_t>(body[0]) != kTQDataMatrixPolyTag)
+        return 0;
+    const long long x = static_cast<int32_t>(body[2]), y = static_cast<int32_t>(body[3]);
+    const long long p = static_cast<int32_t>(body[4]);
+    std::printf("data matrix (poly), %lld steps x %lld lanes x %lld pages\n", x, y, p);
+    static const char* const names[6] = {"tag", "version", "steps", "lanes", "pages", "value count"};
+    std::size_t i = dumpHead(body, base, names);
+    complete = fits(body, 6, x, y, p);
+    for (long long page = 0; complete && page < p; ++page)
+        for (long long step = 0; step < x; ++step)
+            for (long long lane = 0; lane < y; ++lane, ++i)
+                line(base + i, body[i],
+                     "p" + std::to_string(page) + " s" + std::to_string(step) + " l" + std::to_string(lane),
+                     floatText(body[i]));
+    if (!complete)
+        std::printf("the sizes ask for cells that the %zu cells after them do not hold\n", body.size() - 6);
+    return i;
+}
+
+std::size_t dumpMonoMatrix(const Cells& body, std::size_t base, bool& complete) {
+    if (body.size() < 6 || static_cast<int32_t>(body[0]) != kTQDataMatrixMonoTag)
+        return 0;
+    std::printf("data matrix (mono), %d steps x %d lanes x %d pages\n", static_cast<int32_t>(body[2]),
+                static_cast<int32_t>(body[3]), static_cast<int32_t>(body[4]));
+    static const char* const names[6] = {"tag", "version", "steps", "lanes", "pages", "max count"};
+    complete = true;
+    return dumpHead(body, base, names);
+}
+
+std::size_t dumpGlideTable(const Cells& body, std::size_t base, bool& complete) {
+    if (body.size() < 6 || static_cast<int32_t>(body[0]) != kTQGlideTableTag)
+        return 0;
+    const long long rows = static_cast<int32_t>(body[2]), steps = static_cast<int32_t>(body[3]);
+    std::printf("glide table, %lld rows x %lld steps\n", rows, steps);
+    static const char* const names[6] = {"tag", "version", "rows", "steps", "current row", "max value"};
+    std::size_t i = dumpHead(body, base, names);
+    complete = fits(body, 6, 2, rows, steps);
+    for (long long r = 0; complete && r < rows; ++r) {
+        for (long long k = 0; k < steps; ++k, i += 2) {
+            const std::string at = "r" + std::to_string(r) + " s" + std::to_string(k);
+            line(base + i, body[i], at + " value", floatText(body[i]));
+            line(base + i + 1, body[i + 1], at + " glide", intText(body[i + 1]));
+        }
+    }
+    if (!complete)
+        std::printf("the sizes ask for cells that the %zu cells after them do not hold\n", body.size() - 6);
+    return i;
+}
+
+// Asks the model itself whether it takes the cells.
+template <class Model>
+void checkWithModel(const Cells& body, const char* what) {
+    TQSystemInfo context(1, nullptr, nullptr, nullptr);
+    Model model(&context);
+    TQChunk chunk;
+    chunk.setData(body.data(), body.size() * 4);
+    const bool ok = model.read(chunk, false) == 1;
+    std::printf("read as a %s: %s", what, ok ? "accepted" : "refused");
+    if (ok)
+        std::printf(" (%zu chunk cells used)", static_cast<std::size_t>(chunk.getCursor()));
+    std::printf("\n");
+}
+
+void checkPolyMatrix(const Cells& body) { checkWithModel<TQDataMatrixPolyFloat>(body, "data matrix"); }
+void checkMonoMatrix(const Cells& body) { checkWithModel<TQDataMatrixMonoFloat>(body, "data matrix"); }
+void checkGlideTable(const Cells& body) { checkWithModel<TQGlideTable>(body, "glide table"); }
+
+// Layouts with a tag first: a float table's count test could take their cells by chance.
 const Layout kLayouts[] = {
     {"two-dimensional table", dumpTableXY, checkWithTableXY},
     {"step line", dumpStepLine, checkWithStepLine},
+    {"data matrix (poly)", dumpPolyMatrix, checkPolyMatrix},
+    {"data matrix (mono)", dumpMonoMatrix, checkMonoMatrix},
+    {"glide table", dumpGlideTable, checkGlideTable},
     {"float table", dumpFloatTable, checkWithTable},
 };
 

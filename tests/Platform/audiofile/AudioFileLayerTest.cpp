@@ -49,12 +49,12 @@ TEST(AudioFileReader, DescribesEveryFixture) {
     af::Reader reader;
     const af::Status status = reader.open(path(f.name));
     ASSERT_EQ(status, f.status) << reader.error();
+    const af::Description& d = reader.description();
+    EXPECT_EQ(d.container, f.container);
     if (status == af::Status::Damaged) {
       EXPECT_FALSE(reader.isOpen());
       continue;
     }
-    const af::Description& d = reader.description();
-    EXPECT_EQ(d.container, f.container);
     EXPECT_EQ(d.encoding, f.encoding);
     EXPECT_EQ(d.channels, f.channels);
     EXPECT_EQ(d.sampleRate, f.rate);

@@ -67,8 +67,8 @@ inline const std::vector<Fixture>& all() {
       // Refused by the readers
       {"w3ch.wav", S::Ok, C::Wav, E::Int16, O::Little, 3, 44100, 100, 0},
       {"a3ch.aiff", S::Ok, C::Aiff, E::Int16, O::Big, 3, 44100, 100, 0},
-      {"wnodata.wav", S::Damaged, C::Other, E::Unsupported, O::Little, 0, 0, 0, 0},
-      {"wdatafirst.wav", S::Damaged, C::Other, E::Unsupported, O::Little, 0, 0, 0, 0},
+      {"wnodata.wav", S::Damaged, C::Wav, E::Unsupported, O::Little, 0, 0, 0, 0},
+      {"wdatafirst.wav", S::Damaged, C::Wav, E::Unsupported, O::Little, 0, 0, 0, 0},
       {"culaw.aif", S::Unsupported, C::Aifc, E::Unsupported, O::Little, 2, 44100, 300, 0},
       {"s16.caf", S::Ok, C::Other, E::Int16, O::Big, 2, 44100, 1000, 0},
   };

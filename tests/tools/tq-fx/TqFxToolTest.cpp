@@ -86,6 +86,27 @@ TEST(TqFxTool, ImpulseResponseOfTheDelayReadsBackWithSox) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
 }
 
+TEST(TqFxTool, ContainerPlaysItsSelectedDelayWetOnly) {
+    const auto dir = tqtest::makeTempDir("fxbox");
+    const auto out = dir / "box.wav";
+    const auto r = tool("render TQEffectContainer --impulse --seconds 1 --param 0=0.25 --param 1=0 --param 2=0 "
+                        "--param 3=0 --out " + tqtest::shellQuote(out.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const Samples s = readWithSox(out);
+    ASSERT_EQ(s.left.size(), 44100u);
+    // The delay's echo alone: the container is driven wet only, so the impulse itself is gone.
+    EXPECT_EQ(nonZero(s.left), std::vector<std::size_t>{22049});
+    EXPECT_EQ(nonZero(s.right), std::vector<std::size_t>{22049});
+    EXPECT_NEAR(s.left[22049], 1.0f, 1e-6f);
+
+    const auto list = tool("list");
+    EXPECT_NE(list.out.find("Effect Container"), std::string::npos) << list.out;
+    const auto describe = tool("describe TQEffectContainer");
+    ASSERT_EQ(describe.exitCode, 0) << describe.out;
+    for (const char* part : {"name Effect Container", "\"Delay\"", "\"Cutoff\"", "clock yes"})
+        EXPECT_NE(describe.out.find(part), std::string::npos) << part << "\n" << describe.out;
+}
+
 TEST(TqFxTool, InputFilesTempoChangesAndWidth) {
     const auto dir = tqtest::makeTempDir("fxin");
     // Left-only clicks at 0 and 2 s.
