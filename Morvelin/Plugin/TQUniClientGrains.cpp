@@ -31,8 +31,10 @@ constexpr float kRetriggerStep = 0.010869565f;
 // The voice passes hold only selects between computed values; without the assumption that
 // comparisons may trap, GCC turns them into vector selects. Results are unchanged. Inside these
 // functions only builtins are called: GCC does not inline functions built with other options.
+// The clearing of the small per-sample arrays stays as vector stores (a string instruction
+// costs more than the stores at this size).
 #if defined(__GNUC__) && !defined(__clang__)
-#define TQ_VOICE_LOOP __attribute__((optimize("no-trapping-math")))
+#define TQ_VOICE_LOOP __attribute__((optimize("no-trapping-math", "no-tree-loop-distribute-patterns")))
 #else
 #define TQ_VOICE_LOOP
 #endif

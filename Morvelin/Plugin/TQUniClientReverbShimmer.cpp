@@ -5,6 +5,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 #include "Plugin/TQUniClientLineIndex.h"
@@ -76,15 +77,15 @@ inline V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
     const V4 f = sub(x, _mm_cvtepi32_ps(i));
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
-    alignas(16) float s[4][4];
+    // Each lane's four samples, gathered into rows by shuffles (not through memory).
+    V4 row[4];
     for (int k = 0; k < 4; ++k) {
         const float* line = lines[k];
-        s[0][k] = line[at[k] & mask];
-        s[1][k] = line[(at[k] + 1) & mask];
-        s[2][k] = line[(at[k] + 2) & mask];
-        s[3][k] = line[(at[k] + 3) & mask];
+        row[k] = _mm_setr_ps(line[at[k] & mask], line[(at[k] + 1) & mask], line[(at[k] + 2) & mask],
+                             line[(at[k] + 3) & mask]);
     }
-    const V4 s0 = _mm_load_ps(s[0]), s1 = _mm_load_ps(s[1]), s2 = _mm_load_ps(s[2]), s3 = _mm_load_ps(s[3]);
+    _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
+    const V4 s0 = row[0], s1 = row[1], s2 = row[2], s3 = row[3];
     const V4 c1 = mul(splat(0.5f), sub(s2, s0));
     const V4 c2 = sub(add(sub(s0, mul(splat(2.5f), s1)), mul(splat(2.0f), s2)), mul(splat(0.5f), s3));
     const V4 c3 = add(mul(splat(0.5f), sub(s3, s0)), mul(splat(1.5f), sub(s1, s2)));
