@@ -138,6 +138,7 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     trace("presetName");
 
     uniEditor = new TQUniClientEditor(this, internalHost);
+    uniEditor->setOpenFlag(&feed.viewOpen);
     tqEditor = uniEditor;
     setEditor(uniEditor);
     trace("editor");

@@ -11,6 +11,19 @@ bool TQUniClientEditor::getRect(ERect** out) {
     return true;
 }
 
+bool TQUniClientEditor::open(void* parent, void* second) {
+    const bool result = AEffEditor::open(parent, second);
+    if (openFlag)
+        openFlag->store(isOpen(), std::memory_order_release);
+    return result;
+}
+
+void TQUniClientEditor::close() {
+    AEffEditor::close();
+    if (openFlag)
+        openFlag->store(false, std::memory_order_release);
+}
+
 void TQUniClientEditor::update() {
     ++updates;
     if (isOpen())

@@ -2,6 +2,7 @@
 // The engine's editor object as far as the engine itself needs it: created with the engine,
 // closed until a host opens it, refreshed through update(), and owner of the visible-key mask
 // whose changes it reports to the host.
+#include <atomic>
 #include <cstdint>
 
 #include "plugin/aeffeditor.h"
@@ -13,6 +14,11 @@ public:
 
     // Points at the editor's rectangle; always true.
     bool getRect(ERect** rect) override;
+    // Opening and closing also raise and lower the flag given to setOpenFlag (the engine's: its
+    // audio thread prepares the view's data only while the view is open).
+    bool open(void* parent, void* second) override;
+    void close() override;
+    void setOpenFlag(std::atomic<bool>* flag) { openFlag = flag; }
     // Marks the open editor for a full refresh; counts every call.
     virtual void update();
     // Sets or clears one bit of the visible-key mask; a change is sent to the host (opcode 51,
@@ -37,6 +43,7 @@ public:
     float scale = 1.0f;
 
 private:
+    std::atomic<bool>* openFlag = nullptr;
     int updates = 0;
     bool needsRefresh = false;
     bool ownTimerRequested = false;

@@ -57,27 +57,30 @@ void TQUniClient::editorControl() {
     TQEditorFeed& f = feed;
     constexpr int N = TQEditorFeed::kEnvelopePoints;
 
-    // 5. Recorded envelope at the editor's positions, then the window-view curves.
-    const float* envelope = state.recorder.envelope;
-    constexpr float lastIndex = (float)(kTQRecordLength - 1);
-    for (int k = 0; k < N; ++k)
-        f.envelopeValues[k] = envelope[(int)clampOrLow(f.envelopePositions[k], 0.0f, lastIndex)];
-    const float* display = f.windowArrays[std::clamp(knobs.windowDisplay, 0, TQEditorFeed::kWindowArrays - 1)];
-    for (int n = 0; n < TQEditorFeed::kCurves; ++n) {
-        const float lo = f.lowerBound[n];
-        const float span = f.upperBound[n] - lo;
-        for (int k = 0; k < N; ++k) {
-            const float v = std::clamp(display[k], 0.0f, 1.0f);
-            float a = lo + v * span;
-            if (f.columnX[k] > 1.0f)
-                a = f.columnS[k];
-            if (f.columnY[k] <= -1.0f)
-                a = f.columnS[k];
-            if (f.columnQ[k] > 0.0f && f.columnQ[k] <= 1.0f)
-                a = f.columnF[n][k];
-            f.curveWork[k] = a;
+    // 5. Recorded envelope at the editor's positions, then the window-view curves: only for an
+    // open view (nothing else reads them).
+    if (f.viewOpen.load(std::memory_order_acquire)) {
+        const float* envelope = state.recorder.envelope;
+        constexpr float lastIndex = (float)(kTQRecordLength - 1);
+        for (int k = 0; k < N; ++k)
+            f.envelopeValues[k] = envelope[(int)clampOrLow(f.envelopePositions[k], 0.0f, lastIndex)];
+        const float* display = f.windowArrays[std::clamp(knobs.windowDisplay, 0, TQEditorFeed::kWindowArrays - 1)];
+        for (int n = 0; n < TQEditorFeed::kCurves; ++n) {
+            const float lo = f.lowerBound[n];
+            const float span = f.upperBound[n] - lo;
+            for (int k = 0; k < N; ++k) {
+                const float v = std::clamp(display[k], 0.0f, 1.0f);
+                float a = lo + v * span;
+                if (f.columnX[k] > 1.0f)
+                    a = f.columnS[k];
+                if (f.columnY[k] <= -1.0f)
+                    a = f.columnS[k];
+                if (f.columnQ[k] > 0.0f && f.columnQ[k] <= 1.0f)
+                    a = f.columnF[n][k];
+                f.curveWork[k] = a;
+            }
+            std::memcpy(f.curves[n], f.curveWork, sizeof f.curveWork);
         }
-        std::memcpy(f.curves[n], f.curveWork, sizeof f.curveWork);
     }
 
     // 6. Restart lamp with a 100 ms hold.

@@ -54,6 +54,9 @@ struct TQEditorFeed {
     float targetX[kPoints] = {}, targetY[kPoints] = {};
     float drawnX[kPoints] = {}, drawnY[kPoints] = {};
     float stepX[kPoints] = {}, stepY[kPoints] = {};
+    // Raised while the editor's view is open: the recorded envelope and the window-view curves are
+    // prepared only then, from the first control block after the view opens.
+    std::atomic<bool> viewOpen{false};
     // Set once the editor has drawn the view; the audio thread plots only from then on.
     std::atomic<bool> pixelsShown{false};
     alignas(16) uint32_t pixels[kPixelStride * kPixelSize] = {};

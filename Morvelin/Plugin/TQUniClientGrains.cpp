@@ -1,9 +1,14 @@
 // The grain scheduler, grain length, the 64 grain voices and their sum.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientClocks.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -24,11 +29,20 @@ constexpr float kFreeSize[13] = {1.0f,  0.75f,     0.666f,  0.5f,  0.333f, 0.25f
 constexpr float kRetriggerStep = 0.010869565f;
 
 // The voice passes hold only selects between computed values; without the assumption that
-// comparisons may trap, GCC turns them into vector selects. Results are unchanged.
+// comparisons may trap, GCC turns them into vector selects. Results are unchanged. Inside these
+// functions only builtins are called: GCC does not inline functions built with other options.
+// The clearing of the small per-sample arrays stays as vector stores (a string instruction
+// costs more than the stores at this size).
 #if defined(__GNUC__) && !defined(__clang__)
-#define TQ_VOICE_LOOP __attribute__((optimize("no-trapping-math")))
+#define TQ_VOICE_LOOP __attribute__((optimize("no-trapping-math", "no-tree-loop-distribute-patterns")))
 #else
 #define TQ_VOICE_LOOP
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TQ_VOICE_WIDE 1
+#define TQ_VOICE_WIDE_TARGET __attribute__((target("avx2")))
+#else
+#define TQ_VOICE_WIDE 0
 #endif
 
 float sqrtLaw(const TQInterPolPointCurve& curve, float x) {
@@ -40,7 +54,7 @@ float sqrtLaw(const TQInterPolPointCurve& curve, float x) {
 
 // Both sides of every choice are computed first, so that the choices become selects.
 template <int Shape>
-TQ_VOICE_LOOP inline float windowValue(float x) {
+TQ_VOICE_LOOP __attribute__((always_inline)) inline float windowValue(float x) {
     if constexpr (Shape == 0) {
         const float rise = 1.1111112f * x;
         const float fall = (1.0f - x) * 9.999998f;
@@ -57,7 +71,7 @@ TQ_VOICE_LOOP inline float windowValue(float x) {
         const float a = x >= 0.1f ? 1.0f : rise;
         return x <= 0.1f ? a : fall;
     } else if constexpr (Shape == 3) {
-        return 0.5f + 0.5f * std::sin(6.2831855f * (x - 0.25f));
+        return 0.5f + 0.5f * __builtin_sinf(6.2831855f * (x - 0.25f));
     } else {
         const float t = 2.0f * x;
         if constexpr (Shape == 7) {
@@ -77,12 +91,37 @@ TQ_VOICE_LOOP inline float windowValue(float x) {
     }
 }
 
+// Bit v set for each voice whose phase is neither 0 nor 1 (a phase that is not a number counts
+// as sounding).
+__attribute__((always_inline)) inline uint64_t soundingVoices(const float* phase) {
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (int v = 0; v < kVoices; v += 4) {
+        const __m128 p = _mm_load_ps(phase + v);
+        const __m128 resting = _mm_or_ps(_mm_cmpeq_ps(p, zero), _mm_cmpeq_ps(p, one));
+        bits |= (uint64_t)(~_mm_movemask_ps(resting) & 15) << v;
+    }
+#else
+    for (int v = 0; v < kVoices; ++v)
+        bits |= (uint64_t)(phase[v] != 0.0f && phase[v] != 1.0f) << v;
+#endif
+    return bits;
+}
+
 // One sample of all voices for one window shape, interpolation mode and mask kind. The work runs
-// in passes over the 64 voices so that the element-wise ones vectorise; only the recording reads
-// are scalar, and the sums are formed last, voice by voice.
+// in passes over the 64 voices so that the element-wise ones vectorise; the sums are formed last,
+// in eight lanes (voices v, v + 8, ...), then the lanes in order.
+//
+// Every window is exactly +0 at phases 0 and 1, where a voice rests before its first grain and
+// after its grain's end: such a voice adds +0 to its lane, which leaves the lane as it is (a lane
+// that starts at +0 never becomes -0). Its recording reads, and for the sine window the sine, are
+// skipped; only the sounding voices are read, from a list.
 template <int Shape, int Interp, bool RecordingMask>
-TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float* right, int last, float writeIndex,
-                  const float* mask) {
+TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainState& g, const float* left,
+                                                                     const float* right, int last, float writeIndex,
+                                                                     const float* mask) {
     constexpr int kTop = kTQRecordLength - 1;
     alignas(32) float phase[kVoices];
     alignas(32) float frac[kVoices];
@@ -90,6 +129,7 @@ TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float*
     alignas(32) float srcL[kVoices];
     alignas(32) float srcR[kVoices];
     alignas(32) float win[kVoices];
+    int32_t sounding[kVoices];
 
     // Counter (advanced before the read), offset, read position, phase.
     for (int v = 0; v < kVoices; ++v) {
@@ -105,11 +145,18 @@ TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float*
         const int32_t i = !(p > 0.0f) ? 0 : (p >= (float)kTop ? kTop : (int32_t)p);
         index[v] = i;
         frac[v] = p - (float)i;
-        phase[v] = offset / len;
+        const float ph = offset / len;
+        phase[v] = ph;
+        srcL[v] = 0.0f;
+        srcR[v] = 0.0f;
     }
+    int count = 0;
+    for (uint64_t bits = soundingVoices(phase); bits != 0; bits &= bits - 1)
+        sounding[count++] = __builtin_ctzll(bits);
 
     // Recording reads and interpolation.
-    for (int v = 0; v < kVoices; ++v) {
+    for (int n = 0; n < count; ++n) {
+        const int v = sounding[n];
         const int i = index[v];
         if constexpr (Interp == 0) {
             srcL[v] = left[i];
@@ -139,13 +186,22 @@ TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float*
     }
 
     // Window and the mask.
-    for (int v = 0; v < kVoices; ++v)
-        win[v] = windowValue<Shape>(phase[v]);
+    if constexpr (Shape == 3) {
+        for (int v = 0; v < kVoices; ++v)
+            win[v] = 0.0f;
+        for (int n = 0; n < count; ++n) {
+            const int v = sounding[n];
+            win[v] = windowValue<3>(phase[v]);
+        }
+    } else {
+        for (int v = 0; v < kVoices; ++v)
+            win[v] = windowValue<Shape>(phase[v]);
+    }
     if constexpr (RecordingMask) {
         for (int v = 0; v < kVoices; ++v) {
             const float fade = g.fade[v];
             const float d = g.readPosition[v] - (writeIndex + fade);
-            const float t = std::fabs(d) / fade;
+            const float t = __builtin_fabsf(d) / fade;
             const float down = 2.0f - t;
             const float tri = t <= 1.0f ? t : down;
             const float open = 1.0f - tri;
@@ -161,14 +217,15 @@ TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float*
     for (int v = 0; v < kVoices; ++v)
         g.amplitude[v] = win[v] * mask[v];
     const int next = g.nextVoice;
-    if (next >= 0 && next < kVoices)
-        g.amplitude[next] = ((1.0f - std::min(g.retriggerRamp, 1.0f)) * win[next]) * mask[next];
+    if (next >= 0 && next < kVoices) {
+        const float ramp = 1.0f < g.retriggerRamp ? 1.0f : g.retriggerRamp;
+        g.amplitude[next] = ((1.0f - ramp) * win[next]) * mask[next];
+    }
 
     for (int v = 0; v < kVoices; ++v) {
         srcL[v] = g.amplitude[v] * srcL[v];
         srcR[v] = g.amplitude[v] * srcR[v];
     }
-    // Eight partial sums (voices v, v + 8, ...), then the lanes in order.
     alignas(32) float laneL[8] = {};
     alignas(32) float laneR[8] = {};
     for (int v = 0; v < kVoices; v += 8) {
@@ -190,15 +247,51 @@ TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float*
 
 using RenderFn = void (*)(TQGrainState&, const float*, const float*, int, float, const float*);
 
+template <int Shape, int Interp, bool RecordingMask>
+TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float* right, int last, float writeIndex,
+                                const float* mask) {
+    voiceSample<Shape, Interp, RecordingMask>(g, left, right, last, writeIndex, mask);
+}
+
+#if TQ_VOICE_WIDE
+// The same passes in 256-bit vectors: the same operations per voice, so the same results.
+template <int Shape, int Interp, bool RecordingMask>
+TQ_VOICE_LOOP TQ_VOICE_WIDE_TARGET void renderVoicesWide(TQGrainState& g, const float* left, const float* right,
+                                                         int last, float writeIndex, const float* mask) {
+    voiceSample<Shape, Interp, RecordingMask>(g, left, right, last, writeIndex, mask);
+}
+
+bool wideAvailable() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+}
+#else
+bool wideAvailable() { return false; }
+#endif
+
+std::atomic<bool> wideChosen{true};
+
+template <int Shape, int Interp, bool RecordingMask>
+RenderFn pickPath() {
+#if TQ_VOICE_WIDE
+    if (wideChosen.load(std::memory_order_relaxed) && wideAvailable())
+        return &renderVoicesWide<Shape, Interp, RecordingMask>;
+#endif
+    return &renderVoices<Shape, Interp, RecordingMask>;
+}
+
 template <int Shape>
-constexpr RenderFn pick(int interp, bool recordingMask) {
+RenderFn pick(int interp, bool recordingMask) {
     switch (interp) {
     case 0:
-        return recordingMask ? &renderVoices<Shape, 0, true> : &renderVoices<Shape, 0, false>;
+        return recordingMask ? pickPath<Shape, 0, true>() : pickPath<Shape, 0, false>();
     case 1:
-        return recordingMask ? &renderVoices<Shape, 1, true> : &renderVoices<Shape, 1, false>;
+        return recordingMask ? pickPath<Shape, 1, true>() : pickPath<Shape, 1, false>();
     default:
-        return recordingMask ? &renderVoices<Shape, 2, true> : &renderVoices<Shape, 2, false>;
+        return recordingMask ? pickPath<Shape, 2, true>() : pickPath<Shape, 2, false>();
     }
 }
 
@@ -216,6 +309,11 @@ RenderFn renderFor(int shape, int interp, bool recordingMask) {
 }
 
 }  // namespace
+
+bool tqGrainVoicesWidePath(bool chosen) {
+    wideChosen.store(chosen, std::memory_order_relaxed);
+    return chosen && wideAvailable();
+}
 
 float tqGrainWindow(int shape, float x) {
     switch (shape) {

@@ -6,6 +6,11 @@
 // The value of window shape 0..7 at phase x, as the voices compute it.
 float tqGrainWindow(int shape, float x);
 
+// The voices run in 256-bit vectors where the processor has them (AVX2), else in the baseline
+// vectors; both give the same samples. chosen false forces the baseline path (for tests and
+// comparisons); returns whether the wide path now runs.
+bool tqGrainVoicesWidePath(bool chosen);
+
 struct TQGrainState {
     static constexpr int kVoices = 64;
     // The latches, each with its own copy of the last trigger.

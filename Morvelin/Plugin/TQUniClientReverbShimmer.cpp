@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+#include "Plugin/TQUniClientLineIndex.h"
 #include "foundation/TQPrimeTables.h"
 
 namespace {
@@ -10,27 +16,21 @@ namespace {
 constexpr float kTapLimit = 191998.0f;
 
 inline float readFloor(const float* line, int32_t n, int32_t p, float d) {
-    int32_t i = (int32_t)std::floor((float)p - d);
-    i %= n;
-    if (i < 0)
-        i += n;
-    return line[i];
+    return line[tqRingIndex(tqFloorInt((float)p - d), n)];
 }
 
 inline float readInterpolated(const float* line, int32_t n, int32_t p, float d) {
     if (!(d > 0.0f))
         d = 0.0f;
     const int32_t whole = (int32_t)d;
-    int32_t i = (p - whole) % n;
-    if (i < 0)
-        i += n;
+    const int32_t i = tqRingIndex(p - whole, n);
     const int32_t j = i == 0 ? n - 1 : i - 1;
     return line[j] + (line[i] - line[j]) * (1.0f - (d - (float)whole));
 }
 
 // Four-point Hermite read at position x of a power-of-two ring.
 inline float readHermite(const float* line, int32_t mask, float x) {
-    const int32_t i = (int32_t)std::floor(x);
+    const int32_t i = tqFloorInt(x);
     const float f = x - (float)i;
     const float s0 = line[i & mask], s1 = line[(i + 1) & mask], s2 = line[(i + 2) & mask], s3 = line[(i + 3) & mask];
     const float c1 = 0.5f * (s2 - s0);
@@ -40,6 +40,58 @@ inline float readHermite(const float* line, int32_t mask, float x) {
 }
 
 inline float wrapHalf(float v) { return v - std::trunc(v + (v <= 0.0f ? -0.5f : 0.5f)); }
+
+#if defined(__SSE2__)
+// The four lanes k = 0..3 of the network in one vector each. Every lane runs the scalar
+// operations in the scalar order (no fused or reordered arithmetic), so the results are the same.
+using V4 = __m128;
+
+inline V4 splat(float v) { return _mm_set1_ps(v); }
+inline V4 add(V4 a, V4 b) { return _mm_add_ps(a, b); }
+inline V4 sub(V4 a, V4 b) { return _mm_sub_ps(a, b); }
+inline V4 mul(V4 a, V4 b) { return _mm_mul_ps(a, b); }
+// m ? a : b, lane by lane.
+inline V4 select(V4 m, V4 a, V4 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+
+// std::trunc: below 2^23 through the integers, keeping the sign of a zero result; larger values,
+// infinities and NaNs are their own truncation.
+inline V4 trunc4(V4 a) {
+    const V4 signBit = splat(-0.0f);
+    const V4 whole = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(a)), _mm_and_ps(a, signBit));
+    const V4 small = _mm_cmplt_ps(_mm_andnot_ps(signBit, a), splat(8388608.0f));
+    return select(small, whole, a);
+}
+
+inline V4 wrapHalf4(V4 v) {
+    const V4 half = select(_mm_cmple_ps(v, _mm_setzero_ps()), splat(-0.5f), splat(0.5f));
+    return sub(v, trunc4(add(v, half)));
+}
+
+// std::clamp(v, lo, hi).
+inline V4 clamp4(V4 v, V4 lo, V4 hi) { return select(_mm_cmplt_ps(v, lo), lo, select(_mm_cmplt_ps(hi, v), hi, v)); }
+
+// readHermite of lane k at x[k] of line k.
+inline V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
+    const __m128i t = _mm_cvttps_epi32(x);
+    const __m128i i = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x)));
+    const V4 f = sub(x, _mm_cvtepi32_ps(i));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
+    // Each lane's four samples, gathered into rows by shuffles (not through memory).
+    V4 row[4];
+    for (int k = 0; k < 4; ++k) {
+        const float* line = lines[k];
+        row[k] = _mm_setr_ps(line[at[k] & mask], line[(at[k] + 1) & mask], line[(at[k] + 2) & mask],
+                             line[(at[k] + 3) & mask]);
+    }
+    _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
+    const V4 s0 = row[0], s1 = row[1], s2 = row[2], s3 = row[3];
+    const V4 c1 = mul(splat(0.5f), sub(s2, s0));
+    const V4 c2 = sub(add(sub(s0, mul(splat(2.5f), s1)), mul(splat(2.0f), s2)), mul(splat(0.5f), s3));
+    const V4 c3 = add(mul(splat(0.5f), sub(s3, s0)), mul(splat(1.5f), sub(s1, s2)));
+    return add(s1, mul(f, add(c1, mul(f, add(c2, mul(f, c3))))));
+}
+#endif
 
 }  // namespace
 
@@ -160,6 +212,68 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     const int32_t mask = pitchLength - 1;
     const float top = (float)(pitchLength - 1);
 
+#if defined(__SSE2__)
+    alignas(16) float lane[4];
+    // Group A.
+    const V4 in4 = splat(in);
+    V4 x = add(_mm_loadu_ps(fbA), in4);
+    const V4 outA = add(mul(splat(0.666666f), x), _mm_setr_ps(allpassPrev[0], allpassPrev[2], allpassPrev[4], allpassPrev[6]));
+    _mm_store_ps(lane, sub(x, mul(splat(0.666666f), outA)));
+    alignas(16) float outs[4];
+    _mm_store_ps(outs, outA);
+    alignas(16) float r[4];
+    for (int k = 0; k < 4; ++k) {
+        const int ja = 2 * k;
+        allpassLines[ja][allpassPos] = lane[k];
+        allpassPrev[ja] = readFloor(allpassLines[ja], allpassLength, allpassPos, allpassDelay[ja].value);
+        mainLines[k][mainPos] = outs[k];
+        r[k] = readInterpolated(mainLines[k], mainLength, mainPos, mainDelay[k].value);
+    }
+    _mm_storeu_ps(yA, sub(mul(_mm_loadu_ps(decayG[0]), _mm_load_ps(r)), mul(_mm_loadu_ps(decayA[0]), _mm_loadu_ps(yA))));
+
+    // Group B.
+    x = add(_mm_loadu_ps(fbB), in4);
+    const V4 o = add(mul(splat(0.666667f), x), _mm_setr_ps(allpassPrev[1], allpassPrev[3], allpassPrev[5], allpassPrev[7]));
+    _mm_store_ps(lane, sub(x, mul(splat(0.666667f), o)));
+    for (int k = 0; k < 4; ++k) {
+        const int jb = 2 * k + 1;
+        allpassLines[jb][allpassPos] = lane[k];
+        allpassPrev[jb] = readFloor(allpassLines[jb], allpassLength, allpassPos, allpassDelay[jb].value);
+    }
+
+    const V4 ph = wrapHalf4(add(_mm_loadu_ps(phase), _mm_loadu_ps(phaseStep)));
+    _mm_storeu_ps(phase, ph);
+    const V4 phHalf = add(ph, splat(0.5f));
+    const V4 ph2 = sub(phHalf, trunc4(select(_mm_cmple_ps(phHalf, _mm_setzero_ps()), ph, add(ph, splat(1.0f)))));
+
+    const V4 top4 = splat(top);
+    const V4 fixed4 = _mm_setr_ps(fixedTap[0].value, fixedTap[1].value, fixedTap[2].value, fixedTap[3].value);
+    const V4 plain = readHermite4(pitchLines, mask, add(top4, sub(splat((float)pitchPos), fixed4)));
+    _mm_store_ps(lane, o);
+    for (int k = 0; k < 4; ++k)
+        pitchLines[k][pitchPos] = lane[k];
+    const V4 p4 = splat((float)((pitchPos + 1) & mask));
+    const V4 W = _mm_setr_ps(window[0].value, window[1].value, window[2].value, window[3].value);
+    const V4 base4 = _mm_loadu_ps(base);
+    const V4 rate4 = splat(rate);
+    const V4 zero = _mm_setzero_ps();
+    const V4 limit = splat(kTapLimit);
+    const V4 d1 = clamp4(mul(rate4, add(base4, mul(ph, W))), zero, limit);
+    const V4 d2 = clamp4(mul(rate4, add(base4, mul(ph2, W))), zero, limit);
+    const V4 tap1 = readHermite4(pitchLines, mask, add(top4, sub(p4, d1)));
+    const V4 tap2 = readHermite4(pitchLines, mask, add(top4, sub(p4, d2)));
+    const V4 rr = wrapHalf4(add(ph, splat(0.25f)));
+    const V4 tri = select(_mm_cmpgt_ps(rr, splat(0.25f)), sub(splat(0.5f), rr),
+                          select(_mm_cmplt_ps(rr, splat(-0.25f)), sub(splat(-0.5f), rr), rr));
+    const V4 w1 = add(splat(0.5f), mul(splat(0.5f), clamp4(mul(splat(4.0f), tri), splat(-1.0f), splat(1.0f))));
+    const V4 shifted = add(mul(w1, tap1), mul(sub(splat(1.0f), w1), tap2));
+    const V4 z = add(mul(splat(wetGain.value), shifted), mul(splat(dryGain.value), plain));
+    const V4 hp4 = _mm_loadu_ps(hp);
+    const V4 v = mul(sub(z, mul(splat(hpTm1), hp4)), splat(hpInv));
+    const V4 h = sub(v, hp4);
+    _mm_storeu_ps(hp, v);
+    _mm_storeu_ps(yB, sub(mul(_mm_loadu_ps(decayG[1]), h), mul(_mm_loadu_ps(decayA[1]), _mm_loadu_ps(yB))));
+#else
     for (int k = 0; k < 4; ++k) {
         // Group A.
         const int ja = 2 * k;
@@ -201,6 +315,7 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
         hp[k] = v;
         yB[k] = decayG[1][k] * h - decayA[1][k] * yB[k];
     }
+#endif
     pitchPos = (pitchPos + 1) & mask;
     if (++allpassPos >= allpassLength)
         allpassPos = 0;

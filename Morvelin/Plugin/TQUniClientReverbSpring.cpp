@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQUniClientLineIndex.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ inline float readInterpolated(const TQSpringLine& l, int32_t p, float d) {
     if (!(d > 0.0f))
         d = 0.0f;
     const int32_t whole = (int32_t)d;
-    int32_t i = (p - whole) % l.length;
-    if (i < 0)
-        i += l.length;
+    const int32_t i = tqRingIndex(p - whole, l.length);
     const int32_t j = i == 0 ? l.length - 1 : i - 1;
     return l.data[j] + (l.data[i] - l.data[j]) * (1.0f - (d - (float)whole));
 }

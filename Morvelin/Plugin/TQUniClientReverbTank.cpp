@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Plugin/TQUniClientLineIndex.h"
+
 namespace {
 
 constexpr float kDiffuserFactor[12] = {0.018965913f, 0.010176223f, 0.0064092292f, 0.018965913f,
@@ -17,9 +19,7 @@ inline float readAt(const float* line, int32_t n, int32_t p, float d) {
     if (!(d > 0.0f))
         d = 0.0f;
     const int32_t whole = (int32_t)d;
-    int32_t i = (p - whole) % n;
-    if (i < 0)
-        i += n;
+    const int32_t i = tqRingIndex(p - whole, n);
     const int32_t j = i == 0 ? n - 1 : i - 1;
     return line[i] + (line[j] - line[i]) * (d - (float)whole);
 }

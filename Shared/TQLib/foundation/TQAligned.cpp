@@ -25,15 +25,29 @@ void _aligned_free_impl(void* p) {
     std::free(reinterpret_cast<void**>(p)[-1]);
 }
 
-void* TQAlocAligned(unsigned long bytes) {
-    if (bytes > (unsigned long)-1 - 23u)
-        return nullptr;
-    void* raw = std::malloc(bytes + 23u);
+namespace {
+
+void* alignedIn(void* raw) {
     if (!raw)
         return nullptr;
     const std::uintptr_t a = ((std::uintptr_t)raw + 23u) & ~(std::uintptr_t)15u;
     reinterpret_cast<void**>(a)[-1] = raw;
     return reinterpret_cast<void*>(a);
+}
+
+}  // namespace
+
+void* TQAlocAligned(unsigned long bytes) {
+    if (bytes > (unsigned long)-1 - 23u)
+        return nullptr;
+    return alignedIn(std::malloc(bytes + 23u));
+}
+
+float* TQAlocAlignedFloatZeroed(unsigned long count) {
+    if (count > ((unsigned long)-1 - 23u) / 4u)
+        return nullptr;
+    // calloc hands out fresh pages of the system as they are, already zero, without writing them.
+    return static_cast<float*>(alignedIn(std::calloc(count * 4u + 23u, 1)));
 }
 
 float* TQAlocAlignedFloat(unsigned long count) {

@@ -22,7 +22,7 @@ public:
     bool alloc(unsigned long n) {
         if (n > kMaxCount)
             return false;
-        float* fresh = allocate(n);
+        float* fresh = allocateZeroed(n);
         if (!fresh)
             return false;
         release();
@@ -30,8 +30,6 @@ public:
         capacity = size = n;
         if (memoryManager && registerForReset)
             memoryManager->addResetMemory(data, n * 4u);
-        if (n)
-            std::memset(data, 0, n * sizeof(float));
         return true;
     }
 
@@ -75,6 +73,11 @@ private:
         if (aligned)
             return TQAlocAlignedFloat(n);
         return new (std::nothrow) float[n ? n : 1];
+    }
+    float* allocateZeroed(unsigned long n) const {
+        if (aligned)
+            return TQAlocAlignedFloatZeroed(n);
+        return new (std::nothrow) float[n ? n : 1]();
     }
     void free(float* p) const {
         if (aligned)

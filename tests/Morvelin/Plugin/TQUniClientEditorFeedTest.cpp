@@ -107,6 +107,13 @@ TEST(UniClientEditorFeed, EnvelopeWindowCurvesAndMeters) {
     // The display array chosen by the window menu (3 at start) places a column between the bounds.
     f.windowArrays[3][0] = 0.5f;
     f.windowArrays[3][5] = 2.0f;
+    // Nothing is prepared while the view is closed; the first control block after it opens does.
+    e.editorControl();
+    EXPECT_EQ(f.envelopeValues[0], 0.0f);
+    EXPECT_EQ(f.curves[0][0], 0.0f);
+    int parent = 0;
+    e.dispatcher(effEditOpen, 0, 0, &parent, 0.0f);
+    ASSERT_TRUE(f.viewOpen.load());
     e.editorControl();
     EXPECT_EQ(f.envelopeValues[0], 0.5f);
     EXPECT_EQ(f.envelopeValues[1], 0.125f);
@@ -124,6 +131,12 @@ TEST(UniClientEditorFeed, EnvelopeWindowCurvesAndMeters) {
     e.editorControl();
     EXPECT_EQ(f.curves[0][0], 10.0f);
     EXPECT_EQ(f.curves[0][5], 10.0f);
+    // Closed again: the curves keep their last frame.
+    e.dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    EXPECT_FALSE(f.viewOpen.load());
+    f.lowerBound[0] = 20.0f;
+    e.editorControl();
+    EXPECT_EQ(f.curves[0][0], 10.0f);
 
     // Meters: 0.8 shows 0.8 and falls to 0 in 676 ms; 2.0 shows 1.0.
     e.proc.wetL = 0.8f;

@@ -70,6 +70,45 @@ TEST(UniClientGrains, WindowShapesAtWorkedPhases) {
     EXPECT_EQ(tqGrainWindow(0, 0.95f), (1.0f - 0.95f) * 9.999998f);
 }
 
+// A voice before its first grain and after its grain's end rests at phase 0 or 1; the voices add
+// nothing there (and are not read) only because every window is exactly +0 at both ends.
+TEST(UniClientGrains, EveryWindowIsPositiveZeroAtBothEnds) {
+    for (int shape = 0; shape < 8; ++shape)
+        for (float x : {0.0f, 1.0f}) {
+            const float w = tqGrainWindow(shape, x);
+            EXPECT_TRUE(w == 0.0f && !std::signbit(w)) << shape << " " << x << " " << w;
+        }
+}
+
+// The voices' wide vector path and the baseline path give the same samples, for every window,
+// interpolation and mask kind (recording mask while the first beat records, then the plain one).
+TEST(UniClientGrains, WideAndBaselineVoicePathsGiveTheSameSamples) {
+    if (!tqGrainVoicesWidePath(true))
+        GTEST_SKIP() << "no wide vector path on this processor";
+    const size_t n = 33075;  // 0.75 s: one beat of recording, then grains over it
+    std::vector<float> inL(n), inR(n);
+    std::mt19937 noise(11);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    for (size_t i = 0; i < n; ++i) {
+        inL[i] = 0.5f * (float)std::sin(2.0 * M_PI * 330.0 * (double)i / 44100.0);
+        inR[i] = u(noise);
+    }
+    for (int window = 0; window < 8; ++window)
+        for (int interpolation = 0; interpolation < 3; ++interpolation) {
+            std::vector<float> out[2][2];
+            for (int wide = 0; wide < 2; ++wide) {
+                tqGrainVoicesWidePath(wide == 1);
+                Render r(44100.0f, 5);
+                cloud(r, window, interpolation);
+                r.render(inL, inR, out[wide][0], out[wide][1], 512);
+            }
+            tqGrainVoicesWidePath(true);
+            ASSERT_GT(rms(out[1][0], 22050), 0.01) << window << " " << interpolation;
+            EXPECT_EQ(out[0][0], out[1][0]) << window << " " << interpolation;
+            EXPECT_EQ(out[0][1], out[1][1]) << window << " " << interpolation;
+        }
+}
+
 TEST(UniClientGrains, ForwardAndReversedGrainsReadTheirSequences) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <future>
 
@@ -122,6 +123,32 @@ TEST(TQArray, AllocReplacesBufferAndRegistration) {
     // Destruction erases the registration.
     ASSERT_EQ(memory.entries.size(), 1u);
     EXPECT_EQ(memory.entries[0].buffer, &other);
+}
+
+// Fresh buffers hold +0 everywhere, whether they come from reused heap memory (written over first)
+// or from new pages; small, page-sized and mapped sizes.
+TEST(TQArray, AllocHandsOutZeroedFloats) {
+    for (bool aligned : {true, false})
+        for (unsigned long n : {3ul, 5000ul, 1ul << 20}) {
+            TQArray<float> array;
+            array.aligned = aligned;
+            ASSERT_TRUE(array.alloc(n));
+            for (unsigned long i = 0; i < n; ++i)
+                array.data[i] = -1.5f;
+            ASSERT_TRUE(array.alloc(n));  // the old buffer goes back to the heap first
+            ASSERT_TRUE(array.alloc(n));  // and may be handed out again here
+            unsigned long nonZero = 0;
+            for (unsigned long i = 0; i < n; ++i)
+                nonZero += array.data[i] != 0.0f || std::signbit(array.data[i]);
+            EXPECT_EQ(nonZero, 0u) << "aligned " << aligned << ", " << n << " floats";
+        }
+    float* f = TQAlocAlignedFloatZeroed(9);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(f) % 16, 0u);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(f[i], 0.0f);
+    TQDeAlocAligned(f);
+    EXPECT_EQ(TQAlocAlignedFloatZeroed(~0ul / 2), nullptr);
 }
 
 TEST(TQArray, FailedAllocationLeavesTheArrayAsItWas) {
