@@ -105,11 +105,11 @@ TEST(CDrawContext, TheLibraryDefaultFontIsPlainArialAtTwelvePoints) {
     EXPECT_STREQ(gMyFont.getName(), "Arial");
     EXPECT_EQ(gMyFont.getSize(), 12);
     EXPECT_EQ(gMyFont.getStyle(), 0);
-    const platform::graphics::FontSpec* spec = gMyFont.getPlatformFont();
-    ASSERT_NE(spec, nullptr);
-    EXPECT_EQ(spec->name, "Arial");
-    EXPECT_EQ(spec->size, 12.0);
-    EXPECT_EQ(spec->traits, 0u);
+    const platform::graphics::FontSpec* font = gMyFont.getPlatformFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->name, "Arial");
+    EXPECT_EQ(font->size, 12.0);
+    EXPECT_EQ(font->traits, 0u);
     RecordingContext recording;
     CDrawContext context(nullptr, &recording, nullptr);
     context.setFont(&gMyFont, 0, -1);
