@@ -73,3 +73,22 @@ TEST(TestcardTool, WritesTheHelpersPage) {
     EXPECT_EQ(run({"--helpers"}), 2);
     EXPECT_EQ(run({"--pages", path.string()}), 2);
 }
+
+// The pages drawn through the library's frame: built, drawn and torn down without a fault or a
+// leak (the sanitised tool fails on either), at their sizes.
+TEST(TestcardTool, WritesTheFramePages) {
+    const struct {
+        const char* option;
+        unsigned width, height;
+    } pages[] = {{"--controls", 800, 640}, {"--menu", 760, 400}};
+    const auto dir = tqtest::makeTempDir("pages");
+    for (const auto& page : pages) {
+        const auto path = dir / (std::string(page.option + 2) + ".png");
+        ASSERT_EQ(run({page.option, path.string()}), 0) << page.option;
+        const std::string png = tqtest::readFile(path);
+        ASSERT_GT(png.size(), 24u);
+        EXPECT_EQ(be32(png, 16), page.width) << page.option;
+        EXPECT_EQ(be32(png, 20), page.height) << page.option;
+        EXPECT_EQ(run({page.option}), 2);
+    }
+}
