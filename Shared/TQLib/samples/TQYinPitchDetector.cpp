@@ -189,7 +189,8 @@ void yinSpreadCycles(const int32_t* cycles, uint64_t n, int32_t* cycleMap, uint6
     }
 }
 
-void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint32_t mode, float sampleRate)
+void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint32_t mode, float sampleRate,
+                  std::vector<TQYinCycle>* found)
 {
     if (cycleMap == nullptr || frames == 0)
         return;
@@ -237,6 +238,8 @@ void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint
         if (bestLag > m) {
             fill(position, bestLag, position);
             cycles.push_back(int32_t(position));
+            if (found != nullptr)
+                found->push_back({int32_t(position), int32_t(bestLag)});
             pending.reset();
             position += bestLag;
         } else {

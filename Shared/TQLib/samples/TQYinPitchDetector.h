@@ -10,6 +10,7 @@
 // smallest sum of absolute differences; a lag above the smallest one tried is a cycle. It writes, for
 // every frame, the position at which its cycle begins.
 #include <cstdint>
+#include <vector>
 
 class TQSystemInfo;
 
@@ -77,4 +78,12 @@ TQYinBlock yinBlockConstants(float sampleRate);
 // holding cycles[1], cycles[2], ... until frames entries are written. Nothing for n 0 or frames 0.
 void yinSpreadCycles(const int32_t* cycles, uint64_t n, int32_t* cycleMap, uint64_t frames);
 
-void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint32_t mode, float sampleRate);
+// One cycle the analysis found: its first frame and its length.
+struct TQYinCycle {
+    int32_t start;
+    int32_t length;
+};
+
+// With cycles given, the cycles found are appended to it in order.
+void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint32_t mode, float sampleRate,
+                  std::vector<TQYinCycle>* cycles = nullptr);

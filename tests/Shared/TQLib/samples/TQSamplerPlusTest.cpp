@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "foundation/TQSystemInfo.h"
@@ -304,4 +307,55 @@ TEST_F(GrainVoice, LongBlocksAreRenderedInPiecesOfTheScratchSize)
         pieces.process(b.data() + i, br.data() + i, 200);
     EXPECT_EQ(a, b);
     EXPECT_EQ(ar, br);
+}
+
+// Four voices play on one thread while the editor loads, deactivates and re-loads the source.
+TEST(SamplerPlusThreads, VoicesPlayWhileTheEditorReplacesTheSource)
+{
+    TQSystemInfo system(64, nullptr, nullptr, nullptr);
+    TQSamplerPlusData data;
+    data.init(4);
+    data.analysisMode = 4;
+    TQSamplerPlus voices[4];
+    for (int v = 0; v < 4; ++v) {
+        voices[v].init(v, &system, &data);
+        voices[v].grainLength = 300;
+        voices[v].grainSpacing = 40.0f;
+        voices[v].position = uint64_t(100 * v);
+    }
+    auto fillSource = [&](unsigned frames, float level) {
+        float* l = TQSamplerPlusData::allocChannel(frames);
+        for (unsigned i = 0; i < frames; ++i)
+            l[i] = level;
+        return data.setData(l, nullptr, frames, 44100);
+    };
+    ASSERT_TRUE(fillSource(2000, 0.25f));
+
+    std::atomic<bool> done{false};
+    std::atomic<long> blocks{0}, nonFinite{0};
+    std::thread audio([&] {
+        float l[128], r[128];
+        while (!done.load()) {
+            for (TQSamplerPlus& v : voices) {
+                v.process(l, r, 128);
+                for (int i = 0; i < 128; ++i)
+                    if (!std::isfinite(l[i]) || !std::isfinite(r[i]))
+                        nonFinite.fetch_add(1);
+            }
+            blocks.fetch_add(1);
+        }
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (unsigned round = 0; std::chrono::steady_clock::now() < until; ++round) {
+        ASSERT_TRUE(fillSource(400 + round % 1500, 0.5f));
+        data.setActive(false);
+        data.setActive(true);  // no file: stays empty
+        ASSERT_TRUE(fillSource(3000 - round % 1000, 1.0f));
+        for (TQSamplerPlus& v : voices)
+            v.position = round % 4000;  // beyond the sample at times
+    }
+    done.store(true);
+    audio.join();
+    EXPECT_GT(blocks.load(), 0);
+    EXPECT_EQ(nonFinite.load(), 0);
 }
