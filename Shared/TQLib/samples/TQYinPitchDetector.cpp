@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <vector>
 
 #include "foundation/TQSystemInfo.h"
@@ -206,7 +205,7 @@ void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint
 
     std::vector<float> scratch(size_t(L) + 4, 0.0f);
     std::vector<int32_t> cycles;
-    std::optional<int64_t> pending;
+    int64_t pending = -1;  // none
     int64_t position = 0;
     const int64_t lastStart = int64_t(frames) - int64_t(L);
 
@@ -218,7 +217,7 @@ void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint
         std::memcpy(scratch.data(), samples + position, size_t(L) * sizeof(float));
         if ((mode & 1) != 0 && laneSum(scratch.data(), nullptr, L) < q) {
             // A skipped quiet block leaves the pending value alone.
-            fill(position, L, pending.value_or(position));
+            fill(position, L, (pending >= 0 ? pending : position));
             position += L;
             continue;
         }
@@ -240,18 +239,18 @@ void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint
             cycles.push_back(int32_t(position));
             if (found != nullptr)
                 found->push_back({int32_t(position), int32_t(bestLag)});
-            pending.reset();
+            pending = -1;
             position += bestLag;
         } else {
             // A block without a cycle carries the start of its run of such blocks.
-            const int64_t value = pending.value_or(position);
+            const int64_t value = (pending >= 0 ? pending : position);
             fill(position, L, value);
             pending = value;
             position += L;
         }
     }
     if (position < int64_t(frames))
-        fill(position, int64_t(frames) - position, pending.value_or(position));
+        fill(position, int64_t(frames) - position, (pending >= 0 ? pending : position));
 
     if ((mode & 2) != 0)
         yinSpreadCycles(cycles.data(), cycles.size(), cycleMap, frames);

@@ -335,8 +335,9 @@ TEST(SamplerPlusThreads, VoicesPlayWhileTheEditorReplacesTheSource)
     std::atomic<long> blocks{0}, nonFinite{0};
     std::thread audio([&] {
         float l[128], r[128];
-        while (!done.load()) {
+        for (uint64_t block = 0; !done.load(); ++block) {
             for (TQSamplerPlus& v : voices) {
+                v.position = (block * 37 + v.voiceIndex * 500) % 4000;  // beyond the sample at times
                 v.process(l, r, 128);
                 for (int i = 0; i < 128; ++i)
                     if (!std::isfinite(l[i]) || !std::isfinite(r[i]))
@@ -351,8 +352,6 @@ TEST(SamplerPlusThreads, VoicesPlayWhileTheEditorReplacesTheSource)
         data.setActive(false);
         data.setActive(true);  // no file: stays empty
         ASSERT_TRUE(fillSource(3000 - round % 1000, 1.0f));
-        for (TQSamplerPlus& v : voices)
-            v.position = round % 4000;  // beyond the sample at times
     }
     done.store(true);
     audio.join();
