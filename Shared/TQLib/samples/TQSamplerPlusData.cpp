@@ -89,9 +89,14 @@ void TQSamplerPlusData::clear()
 bool TQSamplerPlusData::takeFromVoices()
 {
     ready.store(0);
-    for (int i = 0; i < kWaitSteps && inUse.load() != 0; ++i)
+    // Once a voice is seen without the flag, any voice that takes it later finds ready cleared.
+    for (int i = 0;; ++i) {
+        if (inUse.load() == 0)
+            return true;
+        if (i == kWaitSteps)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return inUse.load() == 0;
+    }
 }
 
 void TQSamplerPlusData::prepareReaders()

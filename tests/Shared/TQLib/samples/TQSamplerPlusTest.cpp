@@ -327,7 +327,10 @@ TEST(SamplerPlusThreads, VoicesPlayWhileTheEditorReplacesTheSource)
         float* l = TQSamplerPlusData::allocChannel(frames);
         for (unsigned i = 0; i < frames; ++i)
             l[i] = level;
-        return data.setData(l, nullptr, frames, 44100);
+        if (data.setData(l, nullptr, frames, 44100))
+            return true;
+        TQSamplerPlusData::freeChannel(l);  // not taken
+        return false;
     };
     ASSERT_TRUE(fillSource(2000, 0.25f));
 
@@ -338,23 +341,30 @@ TEST(SamplerPlusThreads, VoicesPlayWhileTheEditorReplacesTheSource)
         for (uint64_t block = 0; !done.load(); ++block) {
             for (TQSamplerPlus& v : voices) {
                 v.position = (block * 37 + v.voiceIndex * 500) % 4000;  // beyond the sample at times
+                std::fill(l, l + 128, 0.0f);  // a source that is not ready leaves them as they are
+                std::fill(r, r + 128, 0.0f);
                 v.process(l, r, 128);
                 for (int i = 0; i < 128; ++i)
                     if (!std::isfinite(l[i]) || !std::isfinite(r[i]))
                         nonFinite.fetch_add(1);
             }
             blocks.fetch_add(1);
+            // A host's audio thread is idle between its blocks.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    long refused = 0;
     for (unsigned round = 0; std::chrono::steady_clock::now() < until; ++round) {
-        ASSERT_TRUE(fillSource(400 + round % 1500, 0.5f));
+        refused += !fillSource(400 + round % 1500, 0.5f);
         data.setActive(false);
         data.setActive(true);  // no file: stays empty
-        ASSERT_TRUE(fillSource(3000 - round % 1000, 1.0f));
+        refused += !fillSource(3000 - round % 1000, 1.0f);
     }
     done.store(true);
     audio.join();
     EXPECT_GT(blocks.load(), 0);
     EXPECT_EQ(nonFinite.load(), 0);
+    // The editor gives up only when a voice holds the source for 2 s.
+    EXPECT_EQ(refused, 0);  // a voice never holds the source for long
 }
