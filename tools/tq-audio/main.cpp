@@ -2,9 +2,18 @@
 //   tq-audio info FILE
 //   tq-audio convert IN OUT
 //   tq-audio preview FILE OUT.wav [--synced] [--speed S]
+//   tq-audio cycles FILE [--mode M]
+//   tq-audio grain FILE OUT.wav [--pitch P] [--position FRAME] [--seconds S]
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+//   tq-audio cycles FILE [--mode M]
+//   tq-audio grain FILE OUT.wav [--pitch P] [--position FRAME] [--seconds S]
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +29,10 @@
 #include "samples/TQAudioFiles.h"
 #include "samples/TQAudiofile.h"
 #include "samples/TQPreview.h"
+#include "samples/TQSamplerPlus.h"
+#include "samples/TQSamplerPlusData.h"
+#include "samples/TQYinPitchDetector.h"
+#include "foundation/TQSystemInfo.h"
 
 namespace af = platform::audiofile;
 
@@ -32,6 +45,8 @@ const char kUsage[] =
     "usage: tq-audio info FILE\n"
     "       tq-audio convert IN OUT\n"
     "       tq-audio preview FILE OUT.wav [--synced] [--speed S]\n"
+    "       tq-audio cycles FILE [--mode M]\n"
+    "       tq-audio grain FILE OUT.wav [--pitch P] [--position FRAME] [--seconds S]\n"
     "       tq-audio --help\n"
     "\n"
     "info     reads FILE as the library's loaders do and prints its format code, frames, rate,\n"
@@ -47,6 +62,14 @@ const char kUsage[] =
     "         --speed S (0.05 to 1) then sets the stretch value after the fitting: the read\n"
     "         position moves 2 S + 0.0002 grains per grain. The stored \"synced preview\"\n"
     "         setting is left as it was.\n"
+    "cycles   analyses the left channel of FILE for cycle starts, as the grain sampler does\n"
+    "         (mode M 0 to 3: bit 0 skips quiet blocks, bit 1 spreads the cycles; default 0),\n"
+    "         and prints the frames, the rate, the number of cycles found and a histogram of\n"
+    "         their lengths in frames. Nothing is written.\n"
+    "grain    plays FILE with one grain voice at the defaults (grains of 3528 frames every\n"
+    "         881 samples, 44100 Hz) held at frame FRAME (default 0) with pitch P (default\n"
+    "         1.0) for S seconds (default 2) and writes OUT.wav (16-bit stereo, 44100 Hz).\n"
+    "         The analysis is cached beside FILE as NAME.tqaf, as the sampler does.\n"
     "\n"
     "exit status: 0 done, 1 a file could not be read or written, 2 wrong arguments\n";
 
@@ -229,6 +252,122 @@ int preview(const std::string& in, const std::string& out, bool synced, float sp
   return 0;
 }
 
+// The value of "--name VALUE" options from argv[first] on; false for anything else.
+bool options(int argc, char** argv, int first, std::map<std::string, std::string>& out) {
+  for (int i = first; i < argc; i += 2) {
+    const std::string name = argv[i];
+    if (out.count(name) == 0 || i + 1 >= argc) return false;
+    out[name] = argv[i + 1];
+  }
+  return true;
+}
+
+bool number(const std::string& text, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end != nullptr && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+int cycles(const std::string& path, int mode) {
+  TQAudioFiles files;
+  const int frames = files.openFile(path.c_str(), nullptr, kReadRate);
+  std::unique_ptr<TQAudioFileBase> file(files.audioFile);
+  if (frames <= 0) {
+    std::fprintf(stderr, "tq-audio: cannot read '%s' with %s: %s\n", path.c_str(), className(file.get()),
+                 whyUnread(path, file.get()).c_str());
+    return 1;
+  }
+  std::vector<float> left(static_cast<size_t>(frames) + 1), right(static_cast<size_t>(frames) + 1);
+  float* channels[2] = {left.data(), right.data()};
+  if (!file->getData(channels)) {
+    std::fprintf(stderr, "tq-audio: cannot read '%s': its sample data ends early or cannot be read\n", path.c_str());
+    return 1;
+  }
+  const unsigned rate = file->sampleRate;
+  std::vector<int32_t> map(static_cast<size_t>(frames));
+  std::vector<TQYinCycle> found;
+  doYinAnalyse(left.data(), map.data(), uint64_t(frames), unsigned(mode), float(rate), &found);
+  std::printf("frames: %d\n", frames);
+  std::printf("rate: %u\n", rate);
+  std::printf("mode: %d\n", mode);
+  std::printf("cycles: %zu\n", found.size());
+  if (found.empty()) {
+    const TQYinBlock block = yinBlockConstants(float(rate));
+    if (block.W == 0 || uint64_t(frames) <= block.L)
+      std::printf("(too short for one analysis block of %u frames)\n", block.L);
+    return 0;
+  }
+  std::map<int, size_t> lengths;
+  double sum = 0.0;
+  for (const TQYinCycle& c : found) {
+    ++lengths[c.length];
+    sum += c.length;
+  }
+  std::printf("mean length: %.2f frames (%.2f Hz)\n", sum / double(found.size()),
+              double(rate) * double(found.size()) / sum);
+  std::printf("length  count\n");
+  for (const auto& [length, count] : lengths) std::printf("%6d  %zu\n", length, count);
+  return 0;
+}
+
+int grain(const std::string& in, const std::string& out, double pitch, double position, double seconds) {
+  if (out.empty() || out.back() != 'v') {
+    std::fprintf(stderr, "tq-audio: cannot write '%s': the name must end in 'v' (.wav)\n", out.c_str());
+    return 1;
+  }
+  TQSamplerPlusData data;
+  data.init(1);
+  if (!data.loadFile(in.c_str(), false, nullptr)) {
+    if (data.name.rfind("not found:", 0) == 0)
+      std::fprintf(stderr, "tq-audio: cannot read '%s'\n", in.c_str());
+    else if (data.name.rfind("!!", 0) == 0)
+      std::fprintf(stderr, "tq-audio: cannot read the sample data of '%s'\n", in.c_str());
+    else
+      std::fprintf(stderr, "tq-audio: '%s' is too short for the cycle analysis (%llu frames at %llu Hz)\n",
+                   in.c_str(), static_cast<unsigned long long>(data.frames),
+                   static_cast<unsigned long long>(data.fileRate));
+    return 1;
+  }
+  TQSystemInfo system(64, nullptr, nullptr, nullptr);
+  TQSamplerPlus voice;
+  voice.init(0, &system, &data);
+  voice.position = uint64_t(position);
+  voice.setPitch(pitch);
+  if (voice.grainLength > data.frames)
+    std::fprintf(stderr, "tq-audio: warning: the sample (%llu frames) is shorter than a grain (%llu frames); "
+                 "the output is silent\n", static_cast<unsigned long long>(data.frames),
+                 static_cast<unsigned long long>(voice.grainLength));
+  const unsigned total = unsigned(seconds * 44100.0);
+  std::vector<float> left(total), right(total);
+  const int block = system.controlLengthInt > 0 ? system.controlLengthInt : 200;
+  for (unsigned done = 0; done < total; done += unsigned(block)) {
+    const int n = int(std::min<unsigned>(unsigned(block), total - done));
+    voice.process(left.data() + done, right.data() + done, n);
+  }
+  TQAudioFiles writing;
+  if (!writing.writeFile(out.c_str(), total, 44100, 9)) {
+    delete writing.audioFile;
+    std::fprintf(stderr, "tq-audio: cannot write '%s'\n", out.c_str());
+    return 1;
+  }
+  std::unique_ptr<TQAudioFileBase> target(writing.audioFile);
+  bool ok = true;
+  for (unsigned done = 0; ok && done < total;) {
+    const unsigned n = total - done < kPieceFrames ? total - done : kPieceFrames;
+    float* piece[2] = {left.data() + done, right.data() + done};
+    done += n;
+    ok = target->setData(piece, n, done == total);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "tq-audio: writing '%s' failed; nothing was written\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s: %u frames, 44100 Hz, 16-bit stereo WAV (position %llu, pitch %g)\n", out.c_str(), total,
+              static_cast<unsigned long long>(voice.position), voice.pitch);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,6 +403,27 @@ int main(int argc, char** argv) {
       }
     }
     return preview(argv[2], argv[3], synced, speed);
+  }
+  if (command == "cycles") {
+    std::map<std::string, std::string> opt{{"--mode", "0"}};
+    if (argc < 3 || !options(argc, argv, 3, opt)) return usageError("cycles takes FILE and --mode M");
+    double mode;
+    if (!number(opt["--mode"], mode) || mode < 0 || mode > 3 || mode != std::floor(mode))
+      return usageError("--mode takes 0, 1, 2 or 3");
+    return cycles(argv[2], int(mode));
+  }
+  if (command == "grain") {
+    std::map<std::string, std::string> opt{{"--pitch", "1"}, {"--position", "0"}, {"--seconds", "2"}};
+    if (argc < 4 || !options(argc, argv, 4, opt))
+      return usageError("grain takes FILE, OUT.wav, --pitch P, --position FRAME and --seconds S");
+    double pitch, position, seconds;
+    if (!number(opt["--pitch"], pitch) || pitch <= 0 || pitch > 64)
+      return usageError("--pitch takes a number above 0 and up to 64");
+    if (!number(opt["--position"], position) || position < 0 || position != std::floor(position) || position > 4e9)
+      return usageError("--position takes a frame number from 0");
+    if (!number(opt["--seconds"], seconds) || seconds <= 0 || seconds > 600)
+      return usageError("--seconds takes a number above 0 and up to 600");
+    return grain(argv[2], argv[3], pitch, position, seconds);
   }
   return usageError(("unknown command '" + command + "'").c_str());
 }

@@ -66,6 +66,7 @@ TQChunk& TQChunk::operator=(TQChunk&& other) noexcept
         return *this;
     externalData = other.externalData;
     filePath = std::move(other.filePath);
+    collectFileLists = other.collectFileLists;
     usedFiles = std::move(other.usedFiles);
     missingFiles = std::move(other.missingFiles);
     magic = other.magic;
@@ -86,6 +87,7 @@ TQChunk& TQChunk::operator=(TQChunk&& other) noexcept
     other.tempo = 120.0f;
     other.sampleRate = 44100.0f;
     other.presetVersion = 0;
+    other.collectFileLists = false;
     return *this;
 }
 

@@ -133,7 +133,9 @@ public:
     float sampleRate = 44100.0f;
     int32_t sourceKind = 0;
     int32_t sizeCells = 0;
-    // Files a loaded preset refers to, as the engine's chunk reader found them or not.
+    // Files a loaded preset refers to, as the engine's chunk reader found them or not. Sample loaders
+    // append to them only while collectFileLists is set.
+    bool collectFileLists = false;
     std::vector<std::string> usedFiles;
     std::vector<std::string> missingFiles;
 

@@ -199,3 +199,52 @@ TEST(TqAudioTool, PreviewRendersStraightOrSynced) {
   EXPECT_NE(missing.out.find("cannot read"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "x.wav"));
 }
+
+TEST(TqAudioTool, CyclesAndGrainRenderings) {
+  const fs::path dir = tqtest::makeTempDir("grain");
+  // A 441 Hz sine without dither: one period of 100 frames repeated exactly.
+  const fs::path tone = dir / "tone.wav", shortTone = dir / "short.wav";
+  ASSERT_EQ(tqtest::runCommand("sox -D -n -r 44100 -c 1 -b 16 " + q(tone) + " synth 1 sine 441 vol 0.5").exitCode, 0);
+  ASSERT_EQ(tqtest::runCommand("sox -D -n -r 44100 -c 1 -b 16 " + q(shortTone) + " synth 3648s sine 441").exitCode, 0);
+
+  const tqtest::CommandResult cycles = tool("cycles " + q(tone) + " --mode 1");
+  ASSERT_EQ(cycles.exitCode, 0) << cycles.out;
+  EXPECT_NE(cycles.out.find("frames: 44100\n"), std::string::npos) << cycles.out;
+  EXPECT_NE(cycles.out.find("mode: 1\n"), std::string::npos);
+  // Cycles of 100 frames until the next block of 1216 would not fit: starts 0 ... 42800.
+  EXPECT_NE(cycles.out.find("cycles: 429\n"), std::string::npos) << cycles.out;
+  EXPECT_NE(cycles.out.find("   100  429\n"), std::string::npos) << cycles.out;
+  EXPECT_FALSE(fs::exists(dir / "tone.tqaf"));
+
+  const tqtest::CommandResult few = tool("cycles " + q(shortTone));
+  EXPECT_EQ(few.exitCode, 0);
+  EXPECT_NE(few.out.find("cycles: "), std::string::npos);
+
+  const fs::path out = dir / "out.wav";
+  const tqtest::CommandResult grain = tool("grain " + q(tone) + " " + q(out) + " --pitch 2 --position 5000 --seconds 0.5");
+  ASSERT_EQ(grain.exitCode, 0) << grain.out;
+  EXPECT_EQ(tqtest::runCommand("soxi -s " + q(out)).out, "22050\n");
+  EXPECT_EQ(tqtest::runCommand("soxi -c " + q(out)).out, "2\n");
+  EXPECT_TRUE(fs::exists(dir / "tone.tqaf"));  // the sampler's cache
+
+  struct Refusal {
+    std::string args;
+    int exitCode;
+    const char* says;
+  } refusals[] = {
+      {"grain " + q(shortTone) + " " + q(dir / "s.wav"), 1, "too short for the cycle analysis"},
+      {"grain " + q(dir / "none.wav") + " " + q(dir / "s.wav"), 1, "cannot read"},
+      {"grain " + q(tone) + " " + q(dir / "s.aiff"), 1, "must end in 'v'"},
+      {"grain " + q(tone) + " " + q(dir / "s.wav") + " --pitch 0", 2, "--pitch takes"},
+      {"grain " + q(tone) + " " + q(dir / "s.wav") + " --seconds", 2, "grain takes"},
+      {"cycles " + q(tone) + " --mode 4", 2, "--mode takes"},
+      {"cycles " + q(dir / "none.wav"), 1, "cannot read"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.args);
+    const tqtest::CommandResult run = tool(r.args, true);
+    EXPECT_EQ(run.exitCode, r.exitCode) << run.out;
+    EXPECT_NE(run.out.find(r.says), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(fs::exists(dir / "s.wav"));
+}
