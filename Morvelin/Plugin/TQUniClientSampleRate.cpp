@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/TQUniClient.h"
@@ -117,6 +118,7 @@ void TQUniClient::setSampleRate(float newRate) {
     const float oldRate = sysInfo.sampleRate;
     sampleRate = newRate;
     const bool held = holdProcessing();
+    std::optional<WriterScope> writer(std::in_place, *this);
     sysInfo.applySampleRate(newRate);
     if (newRate != oldRate)
         tempoChangeManager.informClientsSRate();
@@ -128,6 +130,7 @@ void TQUniClient::setSampleRate(float newRate) {
     if (!(steps >= 1.0f))
         steps = 1.0f;
     rate.bypassRampStep = 1.0f / steps;
+    writer.reset();
     releaseProcessing(held);
     const int32_t pending = pendingInputCapacity.exchange(0);
     if (pending > inputBufferCapacity)
@@ -136,7 +139,10 @@ void TQUniClient::setSampleRate(float newRate) {
 
 void TQUniClient::CalcInit(bool /*flag*/) {
     const bool held = holdProcessing();
-    applyCalcInit();
+    {
+        WriterScope writer(*this);
+        applyCalcInit();
+    }
     releaseProcessing(held);
 }
 

@@ -1,6 +1,7 @@
 #include "AAXWrapper/TQAAXWrapperParameters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -170,6 +171,7 @@ AAX_Result TQAAXWrapperParameters::SetWrapperPointer(AAX_CPacket& packet) {
 
 void TQAAXWrapperParameters::updateParameters() {
   if (mInitialising) return;
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
   std::vector<AAX_IParameter*> old;
   for (int32_t i = 0; i < mParameterManager.NumParameters(); ++i) {
     AAX_IParameter* p = mParameterManager.GetParameter(i);
@@ -212,7 +214,11 @@ void TQAAXWrapperParameters::updateParameters() {
 AAX_Result TQAAXWrapperParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
                                                                   AAX_EUpdateSource source) {
   if (!id) return AAX_ERROR_NULL_ARGUMENT;
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
   if (!mParameterManager.GetParameterByID(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
+  // A value that is not a number changes nothing; any other is held inside 0..1.
+  if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
+  value = std::clamp(value, 0.0, 1.0);
   int index = 0;
   if (std::strcmp(id, cDefaultMasterBypassID) == 0) {
     dispatch(effSetBypass, 0, value > 0.0 ? 1 : 0);
@@ -220,6 +226,27 @@ AAX_Result TQAAXWrapperParameters::UpdateParameterNormalizedValue(AAX_CParamID i
     mEffect->setParameter(mEffect, index, float(value));
   }
   return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+}
+
+AAX_Result TQAAXWrapperParameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+  if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
+  return AAX_CEffectParameters::SetParameterNormalizedValue(id, value);
+}
+
+AAX_Result TQAAXWrapperParameters::TouchParameter(AAX_CParamID id) {
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+  return AAX_CEffectParameters::TouchParameter(id);
+}
+
+AAX_Result TQAAXWrapperParameters::ReleaseParameter(AAX_CParamID id) {
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+  return AAX_CEffectParameters::ReleaseParameter(id);
+}
+
+AAX_Result TQAAXWrapperParameters::GenerateCoefficients() {
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+  return AAX_CEffectParameters::GenerateCoefficients();
 }
 
 // ---- session chunk ----------------------------------------------------------------------
