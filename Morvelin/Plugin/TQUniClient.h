@@ -349,9 +349,13 @@ public:
     std::atomic<uint32_t> copyRequested{0};
     std::atomic<uint32_t> copyMade{0};
     std::mutex saveMutex;  // one saver at a time uses stateCopy
-    // Steady-clock time (ns) at which the last block started; 0 before the first.
-    std::atomic<int64_t> lastBlockStart{0};
-    std::atomic<int64_t> lastBlockNanos{0};
+    // Time (run-loop clock, ms) at which the last block started, and the block's length in ms;
+    // blocks are taken to run while the next is due within four block lengths (at least
+    // kBlockGapMs).
+    static constexpr int64_t kNoBlockYet = INT64_MIN;
+    static constexpr int64_t kBlockGapMs = 100;
+    std::atomic<int64_t> lastBlockStartMs{kNoBlockYet};
+    std::atomic<int64_t> lastBlockMs{0};
     bool audioRunning() const;
     void writeChunkBody(TQChunk& chunk, int layer, TQPresetDescription* description, const StateCopy* copy);
 
@@ -674,7 +678,10 @@ private:
     void sizeGroup(TQArray<float>* arrays, int count, int32_t n, int32_t& length, int32_t& position);
     bool onAudioThread() const;
     std::atomic<bool> audioThreadKnown{false};
-    std::atomic<unsigned long> audioThreadId{0};
+    std::atomic<uint64_t> audioThreadId{0};
+    // A number of the calling thread that no other thread of the process ever has (a finished
+    // thread's system id can be given to a new one).
+    static uint64_t threadNumber();
 
 public:
     // ---- Effect chain: filter and Enhance, reverb section, delay ----

@@ -2,9 +2,9 @@
 // block, the host parameters' published values, the engine's writer scope and hold, and the copy
 // of the saved state that the audio thread makes between two blocks.
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 
+#include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniMemoryChunk.h"
@@ -14,17 +14,18 @@ namespace {
 // The engine the calling thread writes as its only writer, if any.
 thread_local const TQUniClient* tlsWriter = nullptr;
 
-int64_t steadyNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // A copy is waited for this long (1 ms steps) while blocks keep coming.
 constexpr int kCopyWaitTries = 2000;
 // Tries of 1 ms to hold the engine when no block runs.
 constexpr int kHoldTries = 500;
 
 }  // namespace
+
+uint64_t TQUniClient::threadNumber() {
+    static std::atomic<uint64_t> next{0};
+    thread_local const uint64_t mine = next.fetch_add(1, std::memory_order_relaxed) + 1;
+    return mine;
+}
 
 // ---- writer scope and hold ----------------------------------------------------------------
 
@@ -83,9 +84,9 @@ void TQUniClient::setParameter(int index, float v) {
             publishedValue[index].store(getParameter(index), std::memory_order_relaxed);
         return;
     }
-    // Before the first block nothing runs on the audio thread yet: take the engine for this one
-    // change when it is free.
-    if (!audioThreadKnown.load()) {
+    // With no blocks running (none yet, or none for a while) there is no audio thread to hand
+    // the change to: take the engine for this one change when it is free.
+    if (!audioThreadKnown.load() || !audioRunning()) {
         EngineHold hold(*this, 0);
         if (hold) {
             applyParameter(index, v);
@@ -140,12 +141,11 @@ void TQUniClient::publishParameters() {
 }
 
 bool TQUniClient::audioRunning() const {
-    const int64_t start = lastBlockStart.load(std::memory_order_acquire);
-    if (start == 0)
+    const int64_t start = lastBlockStartMs.load(std::memory_order_acquire);
+    if (start == kNoBlockYet)
         return false;
-    // Blocks are expected at least every four block lengths, and never less often than 20 Hz.
-    const int64_t gap = std::max<int64_t>(4 * lastBlockNanos.load(std::memory_order_relaxed), 50000000);
-    return steadyNanos() - start < gap;
+    const int64_t gap = std::max<int64_t>(4 * lastBlockMs.load(std::memory_order_relaxed), kBlockGapMs);
+    return platform::runloop::nowMs() - start < gap;
 }
 
 // ---- the saved state's copy -------------------------------------------------------------

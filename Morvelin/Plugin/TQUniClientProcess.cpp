@@ -1,10 +1,10 @@
 // The block frame: early exits, host transport, the per-sample loop with its 32-sample control
 // clock, the output DC blocker and the bypass crossfade.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
+#include "Platform/runloop/Clock.h"
 #include "Plugin/TQUniClient.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -65,11 +65,6 @@ uint32_t copyFinite(float* dst, const float* src, int n) {
     return replaced;
 }
 
-int64_t steadyNanos() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 void writeSilence(float** outputs, int frames) {
     if (!outputs || frames <= 0)
         return;
@@ -86,7 +81,7 @@ constexpr int kCycleValid = 0x1000;
 }  // namespace
 
 void TQUniClient::processReplacing(float** inputs, float** outputs, int frames) {
-    audioThreadId.store((unsigned long)pthread_self());
+    audioThreadId.store(threadNumber());
     audioThreadKnown.store(true);
     if (offlineRender.load()) {
         writeSilence(outputs, frames);
@@ -130,9 +125,9 @@ void TQUniClient::myprocessReplacing(float** inputs, float** outputs, int frames
         audioBusy = 0;
         return;
     }
-    lastBlockNanos.store((int64_t)(1e9 * (double)frames / (double)std::max(sysInfo.sampleRate, 1.0f)),
-                         std::memory_order_relaxed);
-    lastBlockStart.store(steadyNanos(), std::memory_order_release);
+    lastBlockMs.store((int64_t)(1000.0 * (double)frames / (double)std::max(sysInfo.sampleRate, 1.0f)),
+                      std::memory_order_relaxed);
+    lastBlockStartMs.store(platform::runloop::nowMs(), std::memory_order_release);
     // Changes from other threads, in order, then a copy of the state for a saver that waits.
     applyQueuedParameters();
     const uint32_t copyWanted = copyRequested.load(std::memory_order_acquire);

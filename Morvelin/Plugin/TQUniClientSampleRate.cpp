@@ -52,7 +52,7 @@ const LogoPath& logoPath() {
 }  // namespace
 
 bool TQUniClient::onAudioThread() const {
-    return audioThreadKnown.load() && audioThreadId.load() == (unsigned long)pthread_self();
+    return audioThreadKnown.load() && audioThreadId.load() == threadNumber();
 }
 
 bool TQUniClient::holdProcessing() {
