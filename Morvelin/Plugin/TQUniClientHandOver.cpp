@@ -48,17 +48,23 @@ TQUniClient::EngineHold::EngineHold(TQUniClient& e, int tries) : engine(e) {
         held = true;  // the caller writes the engine already
         return;
     }
+    // The lock is never held while the program-change worker runs: its load needs the lock.
     for (int i = 0;; ++i) {
-        uint8_t open = 0;
-        if (e.engineLock.compare_exchange_strong(open, 1))
-            break;
+        if (e.workerState.load() == 0) {
+            uint8_t open = 0;
+            if (e.engineLock.compare_exchange_strong(open, 1)) {
+                if (e.workerState.load() == 0)
+                    break;
+                e.engineLock = 0;
+            }
+        }
         if (i >= tries)
             return;
         platform::runloop::sleepMs(1);
     }
-    for (int i = 0; i < tries && (e.audioBusy.load() != 0 || e.workerState.load() != 0); ++i)
+    for (int i = 0; i < tries && e.audioBusy.load() != 0; ++i)
         platform::runloop::sleepMs(1);
-    if (e.audioBusy.load() != 0 || e.workerState.load() != 0) {
+    if (e.audioBusy.load() != 0) {
         e.engineLock = 0;
         return;
     }

@@ -214,18 +214,24 @@ void TQAAXWrapperParameters::updateParameters() {
 AAX_Result TQAAXWrapperParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
                                                                   AAX_EUpdateSource source) {
   if (!id) return AAX_ERROR_NULL_ARGUMENT;
-  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
-  if (!mParameterManager.GetParameterByID(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
-  // A value that is not a number changes nothing; any other is held inside 0..1.
-  if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
-  value = std::clamp(value, 0.0, 1.0);
+  AAX_Result result;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+    if (!mParameterManager.GetParameterByID(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
+    // A value that is not a number changes nothing; any other is held inside 0..1.
+    if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
+    value = std::clamp(value, 0.0, 1.0);
+    result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+  }
+  // The engine is called outside the lock: its hand-over to the audio thread may wait for a
+  // block while its queue is full, and other host threads must not wait with it.
   int index = 0;
   if (std::strcmp(id, cDefaultMasterBypassID) == 0) {
     dispatch(effSetBypass, 0, value > 0.0 ? 1 : 0);
   } else if (mEngine && parseIndex(id, mEffect->numParams, &index) && mEffect->setParameter) {
     mEffect->setParameter(mEffect, index, float(value));
   }
-  return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+  return result;
 }
 
 AAX_Result TQAAXWrapperParameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
