@@ -7,8 +7,19 @@ TQUniClientEditor::TQUniClientEditor(AudioEffect* effect, bool ownTimer)
 
 void TQUniClientEditor::update() {
     ++updates;
-    if (isOpen())
+    if (shown.load())
         needsRefresh = true;
+}
+
+bool TQUniClientEditor::open(void* parent, void* second) {
+    const bool result = AEffEditor::open(parent, second);
+    shown = isOpen();
+    return result;
+}
+
+void TQUniClientEditor::close() {
+    shown = false;
+    AEffEditor::close();
 }
 
 bool TQUniClientEditor::getBit(int bit) const {

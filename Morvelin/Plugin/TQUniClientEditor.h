@@ -2,6 +2,7 @@
 // The engine's editor object as far as the engine itself needs it: created with the engine,
 // closed until a host opens it, refreshed through update(), and owner of the visible-key mask
 // whose changes it reports to the host.
+#include <atomic>
 #include <cstdint>
 
 #include "plugin/aeffeditor.h"
@@ -11,8 +12,11 @@ public:
     TQUniClientEditor(AudioEffect* effect, bool ownTimer);
     ~TQUniClientEditor() override = default;
 
-    // Marks the open editor for a full refresh; counts every call.
+    // Marks the open editor for a full refresh; counts every call. Any thread, the audio thread
+    // included, may call it.
     virtual void update();
+    bool open(void* parent, void* second) override;
+    void close() override;
     // Sets or clears one bit of the visible-key mask; a change is sent to the host (opcode 51,
     // index = bit, value 1 set / 0 cleared). Bits outside 0..127 are ignored.
     void setBit(int bit, bool on);
@@ -32,7 +36,8 @@ public:
     float scale = 1.0f;
 
 private:
-    int updates = 0;
-    bool needsRefresh = false;
+    std::atomic<int> updates{0};
+    std::atomic<bool> needsRefresh{false};
+    std::atomic<bool> shown{false};  // open, as update() on other threads sees it
     bool ownTimerRequested = false;
 };

@@ -234,8 +234,11 @@ bool TQUniClient::requestStateCopy() {
             EngineHold hold(*this, kHoldTries);
             if (!hold)
                 return false;
-            // A block may have answered after all: either way the copy is made here, alone.
-            if (fillStateCopy(stateCopy))
+            // A block may have answered after all: either way the copy is made here, alone, and
+            // the request is marked answered so that no later block writes the copy again.
+            const bool fits = fillStateCopy(stateCopy);
+            copyMade.store(copyRequested.load(), std::memory_order_release);
+            if (fits)
                 return true;
         } else if (stateCopy.complete) {
             return true;

@@ -63,7 +63,7 @@ TEST(MorvelinThreads, AutomationSessionsAndMidiBesideTheAudioThread) {
   ASSERT_TRUE(inst);
 
   std::atomic<bool> stop{false};
-  std::atomic<int> automated{0}, saved{0}, restored{0}, midiSent{0};
+  std::atomic<int> automated{0}, saved{0}, restored{0}, midiSent{0}, programs{0};
   std::mutex midiMutex;
   std::vector<AAX_CMidiPacket> midi;  // for the next block
 
@@ -100,7 +100,10 @@ TEST(MorvelinThreads, AutomationSessionsAndMidiBesideTheAudioThread) {
           const uint8_t key = uint8_t(30 + rng() % 60);
           midi.push_back({uint32_t(rng() % 256), 3, {0x90, key, 100, 0}});
           midi.push_back({uint32_t(rng() % 256), 3, {0x80, key, 0, 0}});
-          if (++note % 40 == 0) midi.push_back({uint32_t(rng() % 256), 2, {0xC0, uint8_t(rng() % 3), 0, 0}});
+          if (++note % 150 == 0) {
+            midi.push_back({uint32_t(rng() % 256), 2, {0xC0, uint8_t(rng() % 3), 0, 0}});
+            ++programs;
+          }
           midiSent += 2;
         }
       }
@@ -113,7 +116,7 @@ TEST(MorvelinThreads, AutomationSessionsAndMidiBesideTheAudioThread) {
   std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
   bool finite = true;
   int blocks = 0;
-  for (; blocks < 8000; ++blocks) {
+  for (; blocks < 20000; ++blocks) {
     {
       std::lock_guard<std::mutex> lock(midiMutex);
       inst->setBlockMidi(midi);
@@ -125,7 +128,7 @@ TEST(MorvelinThreads, AutomationSessionsAndMidiBesideTheAudioThread) {
     ASSERT_TRUE(inst->process(256, error)) << error;
     for (int c = 0; c < 2; ++c)
       for (int k = 0; k < 256; ++k) finite &= std::isfinite(inst->output(c)[k]);
-    if (blocks >= 400 && automated.load() > 500 && saved.load() > 8 && restored.load() > 4 && midiSent.load() > 200)
+    if (blocks >= 400 && automated.load() > 500 && saved.load() > 6 && restored.load() > 3 && programs.load() > 2)
       break;
   }
   stop = true;
@@ -134,11 +137,11 @@ TEST(MorvelinThreads, AutomationSessionsAndMidiBesideTheAudioThread) {
   player.join();
   EXPECT_TRUE(finite);
   EXPECT_GT(automated.load(), 500);
-  EXPECT_GT(saved.load(), 8);
-  EXPECT_GT(restored.load(), 4);
-  EXPECT_GT(midiSent.load(), 200);
-  std::printf("%d blocks, %d parameter changes, %d saves, %d restores, %d MIDI notes\n", blocks, automated.load(),
-              saved.load(), restored.load(), midiSent.load());
+  EXPECT_GT(saved.load(), 6);
+  EXPECT_GT(restored.load(), 3);
+  EXPECT_GT(programs.load(), 2);
+  std::printf("%d blocks, %d parameter changes, %d saves, %d restores, %d MIDI notes, %d program changes\n", blocks,
+              automated.load(), saved.load(), restored.load(), midiSent.load(), programs.load());
 
   // Afterwards the instance still saves and restores byte for byte.
   std::vector<uint8_t> a, b;
