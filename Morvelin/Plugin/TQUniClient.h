@@ -187,6 +187,12 @@ public:
     float* inputBufferRight = nullptr;
     // Largest block size asked for on the audio thread that the input copies could not take yet.
     std::atomic<int32_t> pendingInputCapacity{0};
+    // A rate set-up or rebuild never runs while a block runs or another holder has the engine
+    // lock. When it cannot get hold within kHoldTries ms it is deferred, and the next call from a
+    // thread other than the audio thread (setBlockSize, suspend, resume, or this one) runs it.
+    static constexpr int kHoldTries = 2000;
+    bool rebuildDeferred() const { return deferredRebuild.load() != 0; }
+    void runDeferredRebuild();
 
     float bypassPosition = 0.0f;
     bool engineBypass = false;
@@ -671,8 +677,14 @@ private:
     void refreshNoteState();
     void computeTempoValues();
     void applyCalcInit();
+    // Takes the engine lock for this caller alone (waiting while another holder has it) and waits
+    // until the audio thread is outside a block, in 1 ms steps, at most kHoldTries of each; false,
+    // with the lock not held, on time-out.
     bool holdProcessing();
-    void releaseProcessing(bool held);
+    void releaseProcessing();
+    // Rebuilds that could not hold processing: 1 CalcInit, 2 the whole rate set-up.
+    std::atomic<int> deferredRebuild{0};
+    void deferRebuild(int kind);
     bool growInputCopies(int32_t n);
     void sizeArray(TQArray<float>& array, int32_t n);
     void sizeGroup(TQArray<float>* arrays, int count, int32_t n, int32_t& length, int32_t& position);

@@ -5,6 +5,12 @@
 TQUniClientEditor::TQUniClientEditor(AudioEffect* effect, bool ownTimer)
     : AEffEditor(effect), ownTimerRequested(ownTimer) {}
 
+bool TQUniClientEditor::getRect(ERect** out) {
+    if (out)
+        *out = &rect;
+    return true;
+}
+
 void TQUniClientEditor::update() {
     ++updates;
     if (shown.load())

@@ -12,6 +12,8 @@ public:
     TQUniClientEditor(AudioEffect* effect, bool ownTimer);
     ~TQUniClientEditor() override = default;
 
+    // Points at the editor's rectangle; always true.
+    bool getRect(ERect** rect) override;
     // Marks the open editor for a full refresh; counts every call. Any thread, the audio thread
     // included, may call it.
     virtual void update();
@@ -30,6 +32,9 @@ public:
     static constexpr int kHostOpcodeKeyMask = 51;
     static constexpr int kDesignWidth = 2002;
     static constexpr int kDesignHeight = 1362;
+
+    // The window at 100 %: the design size times the base zoom factor 0.5 (1001 x 681).
+    ERect rect{0, 0, kDesignHeight / 2, kDesignWidth / 2};
 
     uint32_t visibleKeyMask[4] = {1u, 0u, 0u, 0u};
     uint32_t flagWord = 0;

@@ -129,6 +129,15 @@ void TQUniClient::setOutputParameter(int index, float v) {
     if (!r)
         return;
     r->value = v;
+    if (index == 232) {
+        // The isolate switch of "Dry Wet": a load that is not an apply-all load keeps "Dry Wet"
+        // while it is on; undo lifts it around its own load.
+        const float on = switchOf(v);
+        r->stepped = on;
+        r->step = (int32_t)on;
+        state.output.dryWetIsolate = on;
+        return;
+    }
     if (index == 60) {
         rate.dryWetEnvSteps = v * (sysInfo.samplesPerBeat / sysInfo.controlLength) + 2.0f;
         rate.dryWetEnvStepsInv = 1.0f / rate.dryWetEnvSteps;
@@ -138,7 +147,7 @@ void TQUniClient::setOutputParameter(int index, float v) {
     r->stepped = source;
     r->step = tqTruncInt(source);
     state.output.mover.checkUpdateVisiblityOnly(source > 0.0f ? 1.0f : 0.0f);
-    const float indicator = source == 2.0f ? notes.dryWetGate : (source == 1.0f ? rec.restartPulse : 0.0f);
+    const float indicator = source == 2.0f ? notes.dryWetGate : (source == 1.0f ? feed.restartLamp : 0.0f);
     mix.sourceCells[0] = indicator;
     mix.sourceCells[1] = indicator * 34.0f;
     mix.sourceCells[2] = source * 34.0f;

@@ -13,7 +13,6 @@ namespace {
 
 constexpr float kMinRate = 11050.0f;
 constexpr float kMaxRate = 196000.0f;
-constexpr int kHoldTries = 500;
 
 bool rateAccepted(float r) { return r >= kMinRate && r <= kMaxRate; }
 
@@ -56,16 +55,40 @@ bool TQUniClient::onAudioThread() const {
 }
 
 bool TQUniClient::holdProcessing() {
-    uint8_t expected = 0;
-    const bool took = engineLock.compare_exchange_strong(expected, 1);
-    for (int i = 0; i < kHoldTries && audioBusy.load() != 0; ++i)
+    for (int i = 0;; ++i) {
+        uint8_t open = 0;
+        if (engineLock.compare_exchange_strong(open, 1))
+            break;
+        if (i >= kHoldTries)
+            return false;
         platform::runloop::sleepMs(1);
-    return took;
+    }
+    for (int i = 0; audioBusy.load() != 0; ++i) {
+        if (i >= kHoldTries) {
+            engineLock = 0;
+            return false;
+        }
+        platform::runloop::sleepMs(1);
+    }
+    return true;
 }
 
-void TQUniClient::releaseProcessing(bool held) {
-    if (held)
-        engineLock = 0;
+void TQUniClient::releaseProcessing() { engineLock = 0; }
+
+void TQUniClient::deferRebuild(int kind) {
+    int seen = deferredRebuild.load();
+    while (seen < kind && !deferredRebuild.compare_exchange_weak(seen, kind)) {
+    }
+}
+
+void TQUniClient::runDeferredRebuild() {
+    if (onAudioThread())
+        return;
+    const int kind = deferredRebuild.exchange(0);
+    if (kind == 2)
+        setSampleRate(sampleRate);
+    else if (kind == 1)
+        CalcInit(false);
 }
 
 void TQUniClient::sizeArray(TQArray<float>& array, int32_t n) {
@@ -91,6 +114,7 @@ void TQUniClient::sizeGroup(TQArray<float>* arrays, int count, int32_t n, int32_
 
 void TQUniClient::setBlockSize(int size) {
     AudioEffect::setBlockSize(size);
+    runDeferredRebuild();
     if (!onAudioThread()) {
         const int32_t pending = pendingInputCapacity.exchange(0);
         if (pending > inputBufferCapacity)
@@ -115,10 +139,15 @@ bool TQUniClient::growInputCopies(int32_t n) {
 }
 
 void TQUniClient::setSampleRate(float newRate) {
-    const float oldRate = sysInfo.sampleRate;
     sampleRate = newRate;
-    const bool held = holdProcessing();
+    if (!holdProcessing()) {
+        deferRebuild(2);
+        return;
+    }
+    // This set-up covers any rebuild that waited.
+    deferredRebuild = 0;
     std::optional<WriterScope> writer(std::in_place, *this);
+    const float oldRate = sysInfo.sampleRate;
     sysInfo.applySampleRate(newRate);
     if (newRate != oldRate)
         tempoChangeManager.informClientsSRate();
@@ -131,19 +160,29 @@ void TQUniClient::setSampleRate(float newRate) {
         steps = 1.0f;
     rate.bypassRampStep = 1.0f / steps;
     writer.reset();
-    releaseProcessing(held);
+    releaseProcessing();
     const int32_t pending = pendingInputCapacity.exchange(0);
     if (pending > inputBufferCapacity)
         growInputCopies(pending);
 }
 
 void TQUniClient::CalcInit(bool /*flag*/) {
-    const bool held = holdProcessing();
+    if (!holdProcessing()) {
+        deferRebuild(1);
+        return;
+    }
+    int kind = deferredRebuild.exchange(0);
+    if (kind == 2) {
+        // A whole set-up waited: it runs instead, with the rate the host passed last.
+        releaseProcessing();
+        setSampleRate(sampleRate);
+        return;
+    }
     {
         WriterScope writer(*this);
         applyCalcInit();
     }
-    releaseProcessing(held);
+    releaseProcessing();
 }
 
 void TQUniClient::computeTempoValues() {
@@ -568,6 +607,7 @@ void TQUniClient::refreshNoteState() {
 }
 
 void TQUniClient::suspend() {
+    runDeferredRebuild();
     memoryManager.reset();
     const int32_t pending = pendingInputCapacity.exchange(0);
     if (pending > inputBufferCapacity && !onAudioThread())
@@ -575,6 +615,7 @@ void TQUniClient::suspend() {
 }
 
 void TQUniClient::resume() {
+    runDeferredRebuild();
     if (getHostCallback())
         callHost(audioMasterWantMidi, 0, 0, nullptr, 0.0f);
     std::memset(dcBlockerState, 0, sizeof dcBlockerState);

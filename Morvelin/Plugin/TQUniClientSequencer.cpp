@@ -7,6 +7,7 @@
 
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQUniClientEditor.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ void TQUniClient::setSequencerParameter(int index, float v) {
     // The randomize button's state is the persisted request itself.
     if (index == 257)
         state.sequencers.trigrand.data[0] = r->stepped;
+    // The two gate switches change no row the editor shows; every other request does.
+    if (index != 253 && index != 255 && uniEditor)
+        uniEditor->update();
 }
 
 void TQUniClient::modulationControl() {

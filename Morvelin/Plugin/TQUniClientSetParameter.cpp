@@ -132,6 +132,7 @@ void TQUniClient::applyParameter(int index, float v) {
         break;
     case 60:
     case 61:
+    case 232:
         setOutputParameter(index, v);
         break;
     case 50:

@@ -1,9 +1,6 @@
 #include "Platform/aaxhost/AudioFile.h"
 
 #include <sndfile.h>
-#include <unistd.h>
-
-#include <filesystem>
 
 namespace platform::aaxhost {
 
@@ -63,17 +60,19 @@ bool AudioFileWriter::open(const std::string& path, int channels, double sampleR
     return false;
   }
   mPath = path;
-  mTemp = path + ".tmp" + std::to_string(getpid());
+  if (!mOut.open(path, &error)) return false;
   SF_INFO info{};
   info.channels = channels;
   info.samplerate = int(sampleRate + 0.5);
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open(mTemp.c_str(), SFM_WRITE, &info);
+  SNDFILE* f = sf_open_fd(mOut.fd(), SFM_WRITE, &info, SF_FALSE);
   if (!f) {
     error = "cannot write '" + path + "': " + sf_strerror(nullptr);
-    mTemp.clear();
+    mOut.discard();
     return false;
   }
+  // No PEAK chunk: it carries a time stamp, so two writes of the same audio would differ.
+  sf_command(f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   mFile = f;
   return true;
 }
@@ -100,32 +99,18 @@ bool AudioFileWriter::commit(std::string& error) {
   }
   int closed = sf_close(static_cast<SNDFILE*>(mFile));
   mFile = nullptr;
-  std::error_code ec;
   if (closed != 0) {
     error = "writing '" + mPath + "' failed";
-    std::filesystem::remove(mTemp, ec);
-    mTemp.clear();
+    mOut.discard();
     return false;
   }
-  std::filesystem::rename(mTemp, mPath, ec);
-  if (ec) {
-    error = "cannot put '" + mPath + "' in place: " + ec.message();
-    std::filesystem::remove(mTemp, ec);
-    mTemp.clear();
-    return false;
-  }
-  mTemp.clear();
-  return true;
+  return mOut.commit(&error);
 }
 
 void AudioFileWriter::abort() {
   if (mFile) sf_close(static_cast<SNDFILE*>(mFile));
   mFile = nullptr;
-  if (!mTemp.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(mTemp, ec);
-    mTemp.clear();
-  }
+  mOut.discard();
 }
 
 }  // namespace platform::aaxhost

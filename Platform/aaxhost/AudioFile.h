@@ -1,8 +1,10 @@
 #pragma once
-// WAV files through libsndfile: whole-file read into interleaved floats, and a write that goes
-// to a temporary name in the same folder first.
+// WAV files through libsndfile: whole-file read into interleaved floats, and a write through the
+// platform's atomic file write.
 #include <string>
 #include <vector>
+
+#include "Platform/files/AtomicFile.h"
 
 namespace platform::aaxhost {
 
@@ -21,8 +23,9 @@ bool readAudioFile(const std::string& path, AudioBuffer& out, std::string& error
 // 32-bit float WAV.
 bool writeAudioFile(const std::string& path, const AudioBuffer& audio, std::string& error);
 
-// Writes a 32-bit float WAV block by block under a temporary name in the target's folder;
-// commit() puts it in place, anything else (abort() or destruction) removes it.
+// Writes a 32-bit float WAV block by block under a temporary name in the target's folder (a
+// device or pipe is written in place); commit() puts it in place, anything else (abort() or
+// destruction) removes it.
 class AudioFileWriter {
  public:
   AudioFileWriter() = default;
@@ -37,7 +40,8 @@ class AudioFileWriter {
 
  private:
   void* mFile = nullptr;  // SNDFILE*
-  std::string mPath, mTemp;
+  std::string mPath;
+  files::AtomicFile mOut;
 };
 
 }  // namespace platform::aaxhost

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/aaxhost/Bundle.h"
+#include "Platform/aaxhost/MidiScript.h"
 #include "Platform/aaxhost/PluginInstance.h"
 #include "Platform/aaxhost/Render.h"
 
@@ -36,6 +37,9 @@ const char* kUsage =
     "  session restore FILE [--save OUT] restore FILE into a fresh instance (and save it to OUT)\n"
     "  view [BUNDLE] [--ticks N]         open the plug-in's view headless, run its timer N times\n"
     "                                    (default 1) and print its size\n"
+    "  render, session and view take --seed N (0 to 4294967295): the plug-in's random generator\n"
+    "  starts from N (through the environment variable TQ_RANDOM_SEED), so the same command\n"
+    "  gives the same result; without it the plug-in seeds from the clock\n"
     "\n"
     "render options:\n"
     "  --in IN.wav          input (default: a built-in demo phrase)\n"
@@ -52,6 +56,7 @@ const char* kUsage =
     "  --midi SCRIPT        timed MIDI messages, one per line: 'SECONDS on|off|cc|program|bend|\n"
     "                       pressure CHANNEL VALUES...' or 'SECONDS raw HEXBYTES...'\n"
     "  --seconds S          length of the render (default: the input's length)\n"
+    "  --seed N             seed of the plug-in's random generator (see above)\n"
     "\n"
     "common options:\n"
     "  --bundle PATH        the plug-in bundle (default: $MORVELIN_BUNDLE, ./Morvelin.aaxplugin,\n"
@@ -63,16 +68,6 @@ std::string defaultBundle() {
   std::error_code ec;
   if (std::filesystem::is_directory("Morvelin.aaxplugin", ec)) return "Morvelin.aaxplugin";
   return MORVELIN_HOST_DEFAULT_BUNDLE;
-}
-
-bool parseNumber(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
-  out = v;
-  return true;
 }
 
 bool parseCount(const std::string& text, long lo, long hi, long& out) {
@@ -307,8 +302,9 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
       return fail(err, "--tempo must be 1 to 999 BPM");
   }
   if (args.has("--position")) {
-    if (!parseNumber(args.first("--position"), o.position) || o.position < 0.0)
-      return fail(err, "--position must be quarter notes from 0");
+    if (!parseNumber(args.first("--position"), o.position) || !(o.position >= 0.0) ||
+        o.position > HostTransport::kMaxQuarters)
+      return fail(err, "--position must be quarter notes from 0 to " + quarterLimitText());
   }
   if (args.has("--seconds")) {
     if (!parseNumber(args.first("--seconds"), o.seconds) || o.seconds < 0.0 || o.seconds > 86400.0)
@@ -318,8 +314,9 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
     std::string l = args.first("--loop");
     auto colon = l.find(':');
     if (colon == std::string::npos || !parseNumber(l.substr(0, colon), o.loopStart) ||
-        !parseNumber(l.substr(colon + 1), o.loopEnd) || o.loopStart < 0.0 || o.loopEnd <= o.loopStart)
-      return fail(err, "--loop takes A:B quarter notes with 0 <= A < B");
+        !parseNumber(l.substr(colon + 1), o.loopEnd) || o.loopStart < 0.0 || o.loopEnd <= o.loopStart ||
+        o.loopEnd > HostTransport::kMaxQuarters)
+      return fail(err, "--loop takes A:B quarter notes with 0 <= A < B <= " + quarterLimitText());
   }
   RenderSummary summary;
   if (!render(o, err, summary, error)) return fail(err, error);
@@ -339,6 +336,34 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
   if (!summary.finite) err << "morvelin-host: warning: the output holds NaN or infinite samples\n";
   return 0;
 }
+
+// Sets the seed variable the plug-in's system context reads when an instance is built, for the
+// lifetime of the scope; the previous value (or its absence) comes back afterwards.
+class SeedScope {
+ public:
+  static constexpr const char* kVariable = "TQ_RANDOM_SEED";
+  explicit SeedScope(const std::string& seed) {
+    if (seed.empty()) return;
+    const char* old = std::getenv(kVariable);
+    mHadOld = old != nullptr;
+    if (old) mOld = old;
+    setenv(kVariable, seed.c_str(), 1);
+    mActive = true;
+  }
+  ~SeedScope() {
+    if (!mActive) return;
+    if (mHadOld)
+      setenv(kVariable, mOld.c_str(), 1);
+    else
+      unsetenv(kVariable);
+  }
+  SeedScope(const SeedScope&) = delete;
+  SeedScope& operator=(const SeedScope&) = delete;
+
+ private:
+  bool mActive = false, mHadOld = false;
+  std::string mOld;
+};
 
 std::unique_ptr<PluginInstance> freshInstance(const Args& args, std::shared_ptr<Bundle>& bundle,
                                               std::ostream& err) {
@@ -454,12 +479,12 @@ int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
   } else if (command == "render") {
     ok = parseArgs(rest,
                    {"--bundle", "--in", "--out", "--preset", "--set", "--rate", "--block", "--tempo",
-                    "--position", "--loop", "--midi", "--seconds"},
+                    "--position", "--loop", "--midi", "--seconds", "--seed"},
                    {"--mono", "--stopped"}, args, error);
   } else if (command == "session") {
-    ok = parseArgs(rest, {"--bundle", "--save"}, {"--mono"}, args, error);
+    ok = parseArgs(rest, {"--bundle", "--save", "--seed"}, {"--mono"}, args, error);
   } else if (command == "view") {
-    ok = parseArgs(rest, {"--bundle", "--ticks"}, {"--mono"}, args, error);
+    ok = parseArgs(rest, {"--bundle", "--ticks", "--seed"}, {"--mono"}, args, error);
   } else {
     err << "morvelin-host: unknown command '" << command << "' (try --help)\n";
     return 2;
@@ -468,6 +493,20 @@ int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
     err << "morvelin-host: " << command << ": " << error << " (try --help)\n";
     return 2;
   }
+  std::string seed;
+  if (args.has("--seed")) {
+    long long n = -1;
+    const std::string text = args.first("--seed");
+    errno = 0;
+    char* end = nullptr;
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') n = std::strtoll(text.c_str(), &end, 10);
+    if (n < 0 || errno != 0 || !end || *end != '\0' || n > 4294967295LL) {
+      err << "morvelin-host: " << command << ": --seed must be a whole number from 0 to 4294967295\n";
+      return 2;
+    }
+    seed = std::to_string(n);
+  }
+  SeedScope seedScope(seed);
   if (command == "describe") return describe(args, out, err);
   if (command == "render") return renderCommand(args, out, err);
   if (command == "session") return session(args, out, err);

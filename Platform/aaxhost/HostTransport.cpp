@@ -50,14 +50,22 @@ AAX_Result HostTransport::GetCurrentLoopPosition(bool* looping, int64_t* startTi
   return AAX_SUCCESS;
 }
 
-void HostTransport::setPosition(double quarters) {
+namespace {
+bool validQuarters(double q) { return q >= 0.0 && q <= HostTransport::kMaxQuarters; }
+}  // namespace
+
+bool HostTransport::setPosition(double quarters) {
+  if (!validQuarters(quarters)) return false;
   mTicks = std::floor(quarters * double(kTicksPerQuarter) + 0.5);
+  return true;
 }
 
-void HostTransport::setLoop(double startQuarters, double endQuarters) {
+bool HostTransport::setLoop(double startQuarters, double endQuarters) {
+  if (!validQuarters(startQuarters) || !validQuarters(endQuarters)) return false;
   mLoopStart = int64_t(std::llround(startQuarters * double(kTicksPerQuarter)));
   mLoopEnd = int64_t(std::llround(endQuarters * double(kTicksPerQuarter)));
   mLooping = mLoopEnd > mLoopStart;
+  return true;
 }
 
 void HostTransport::advance(int64_t frames, double sampleRate) {

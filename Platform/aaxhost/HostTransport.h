@@ -10,6 +10,9 @@ namespace platform::aaxhost {
 class HostTransport : public AAX_ITransport {
  public:
   static constexpr int64_t kTicksPerQuarter = 960000;
+  // Positions (and loop ends) are 0 to this many quarter notes: far from where the tick counter
+  // (a double holding whole ticks, read as int64) stops counting exactly.
+  static constexpr double kMaxQuarters = 1e9;
 
   AAX_Result GetCurrentTempo(double* bpm) const override;
   AAX_Result IsTransportPlaying(bool* playing) const override;
@@ -21,10 +24,11 @@ class HostTransport : public AAX_ITransport {
   void setTempo(double bpm) { mTempo = bpm; }
   void setPlaying(bool playing) { mPlaying = playing; }
   void setMeter(int32_t numerator, int32_t denominator) { mNum = numerator; mDen = denominator; }
-  // Position in quarter notes.
-  void setPosition(double quarters);
-  // A loop between two positions in quarter notes; end <= start switches the loop off.
-  void setLoop(double startQuarters, double endQuarters);
+  // Position in quarter notes; false (and nothing changed) outside 0..kMaxQuarters.
+  bool setPosition(double quarters);
+  // A loop between two positions in quarter notes; end <= start switches the loop off. False (and
+  // nothing changed) when either end is outside 0..kMaxQuarters.
+  bool setLoop(double startQuarters, double endQuarters);
   void clearLoop() { mLooping = false; }
   // While set, every query fails (a host that cannot tell).
   void setFailing(bool failing) { mFailing = failing; }

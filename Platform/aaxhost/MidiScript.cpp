@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -21,6 +22,22 @@ bool parseInt(const std::string& s, long lo, long hi, int base, long& out) {
 }
 
 }  // namespace
+
+bool parseNumber(const std::string& text, double& out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !std::isfinite(v)) return false;
+  if (errno == ERANGE) {
+    if (std::fabs(v) >= DBL_MIN) return false;  // too large to hold
+    v = 0.0;                                    // too small to hold: nothing
+  } else if (errno != 0) {
+    return false;
+  }
+  out = v;
+  return true;
+}
 
 bool parseMidiScript(const std::string& text, double sampleRate, std::vector<TimedMidi>& events,
                      std::string& error) {
@@ -42,10 +59,8 @@ bool parseMidiScript(const std::string& text, double sampleRate, std::vector<Tim
     if (w.empty()) continue;
     if (w.size() < 2) return fail("expected TIME MESSAGE ...");
 
-    errno = 0;
-    char* end = nullptr;
-    double seconds = std::strtod(w[0].c_str(), &end);
-    if (errno != 0 || *end != '\0' || !(seconds >= 0.0) || seconds > 86400.0)
+    double seconds = 0.0;
+    if (!parseNumber(w[0], seconds) || !(seconds >= 0.0) || seconds > 86400.0)
       return fail("bad time '" + w[0] + "' (seconds from 0 to 86400)");
     TimedMidi e;
     e.frame = int64_t(std::floor(seconds * sampleRate + 0.5));

@@ -17,6 +17,10 @@ struct TimedMidi {
   unsigned char bytes[3] = {0, 0, 0};
 };
 
+// Reads a whole decimal number that is finite; one too small to hold (e.g. 1e-320) reads as 0.
+// The command line reads its numbers the same way.
+bool parseNumber(const std::string& text, double& out);
+
 // Events in time order (equal times keep the script's order). On error names the line.
 bool parseMidiScript(const std::string& text, double sampleRate, std::vector<TimedMidi>& events,
                      std::string& error);

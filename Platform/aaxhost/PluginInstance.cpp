@@ -387,7 +387,7 @@ bool PluginInstance::processTogether(const std::vector<PluginInstance*>& instanc
 
 // ---- view -------------------------------------------------------------------------------
 
-bool PluginInstance::openView(void* nativeParent, std::string& error) {
+bool PluginInstance::openView(platform::view::View* parent, std::string& error) {
   if (mGUI) return true;
   if (!effect().createGUI) {
     error = "the plug-in has no view";
@@ -405,7 +405,7 @@ bool PluginInstance::openView(void* nativeParent, std::string& error) {
     mGUI = nullptr;
     return false;
   }
-  mContainer.native = nativeParent;
+  mContainer.native = parent;
   mGUI->SetViewContainer(&mContainer);
   return true;
 }

@@ -14,6 +14,7 @@
 #include "Platform/aax/AAX_IEffectParameters.h"
 #include "Platform/aaxhost/Bundle.h"
 #include "Platform/aaxhost/HostTransport.h"
+#include "Platform/view/View.h"
 
 namespace platform::aaxhost {
 
@@ -80,14 +81,16 @@ class PluginInstance {
   // Empties a data port (as before the plug-in's first packets arrive).
   void clearPort(AAX_CFieldIndex field);
 
-  // The view, opened in nativeParent (null: headless).
-  bool openView(void* nativeParent, std::string& error);
+  // The view, opened in the host's parent view (null: headless).
+  bool openView(platform::view::View* parent, std::string& error);
   bool viewSize(AAX_Point& size, std::string& error) const;
   bool timer(std::string& error);
   void closeView();
   bool viewOpen() const { return mGUI != nullptr; }
   // The size the plug-in last asked the host's window to take.
   AAX_Point requestedViewSize() const { return mContainer.requested; }
+  // Whether the host's window refuses the sizes the plug-in asks for (it accepts by default).
+  void setRefuseViewSize(bool refuse) { mContainer.refuseSizes = refuse; }
 
  private:
   class Controller : public AAX_IController, public AAX_IAutomationDelegate {
@@ -114,12 +117,19 @@ class PluginInstance {
    public:
     int32_t GetType() const override { return AAX_eViewContainer_Type_Native; }
     void* GetPtr() const override { return native; }
+    // Takes the size for the parent view (when there is one), unless told to refuse.
     AAX_Result SetViewSize(AAX_Point& size) override {
       requested = size;
+      if (refuseSizes) return AAX_ERROR_NOT_AVAILABLE;
+      if (platform::view::View* parent = native) {
+        const platform::view::Rect f = parent->frame();
+        parent->setFrame({f.x, f.y, double(size.horz), double(size.vert)});
+      }
       return AAX_SUCCESS;
     }
-    void* native = nullptr;
+    platform::view::View* native = nullptr;
     AAX_Point requested;
+    bool refuseSizes = false;
   };
   // A data port: what the process procedure reads, and the packet posted since the last block,
   // which the host delivers with the next block (packets may come from any thread).

@@ -41,27 +41,19 @@ bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
                          std::string& error) {
-  fs::path target(path), temp(path);
-  temp += ".tmp" + std::to_string(getpid());
-  std::error_code ec;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.flush();
-    if (!out) {
-      error = "cannot write '" + path + "'";
-      out.close();
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    error = "cannot put '" + path + "' in place: " + ec.message();
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return files::writeFileAtomically(path, bytes.data(), bytes.size(), &error);
+}
+
+std::string rateText(double hz) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", hz);
+  return text;
+}
+
+std::string quarterLimitText() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f", HostTransport::kMaxQuarters);
+  return text;
 }
 
 bool pickComponent(const Bundle& bundle, bool mono, size_t& component, std::string& error) {
@@ -91,14 +83,23 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
     error = "--seconds must be at most 86400";
     return false;
   }
+  if (!(o.position >= 0.0 && o.position <= HostTransport::kMaxQuarters)) {
+    error = "--position must be quarter notes from 0 to " + quarterLimitText();
+    return false;
+  }
+  if (o.loopEnd > o.loopStart &&
+      !(o.loopStart >= 0.0 && o.loopEnd <= HostTransport::kMaxQuarters)) {
+    error = "--loop must lie between quarter notes 0 and " + quarterLimitText();
+    return false;
+  }
 
   AudioBuffer input;
   double rate = o.sampleRate;
   if (!o.input.empty()) {
     if (!readAudioFile(o.input, input, error)) return false;
     if (rate > 0.0 && std::fabs(rate - input.sampleRate) > 0.5) {
-      error = "the input runs at " + std::to_string(int(input.sampleRate)) + " Hz but --rate asks " +
-              std::to_string(int(rate)) + " Hz; this host does not resample";
+      error = "the input runs at " + rateText(input.sampleRate) + " Hz but --rate asks " +
+              rateText(rate) + " Hz; this host does not resample";
       return false;
     }
     rate = input.sampleRate;
@@ -122,7 +123,8 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
     if (!parseMidiScript(std::string(text.begin(), text.end()), rate, midi, error)) return false;
   }
   std::vector<uint8_t> preset;
-  if (!o.preset.empty() && !readWholeFile(o.preset, preset, error)) return false;
+  const bool withPreset = !o.preset.empty();
+  if (withPreset && !readWholeFile(o.preset, preset, error)) return false;
 
   auto bundle = Bundle::open(o.bundle, error);
   if (!bundle) return false;
@@ -140,7 +142,8 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
   t.setPosition(o.position);
   if (o.loopEnd > o.loopStart) t.setLoop(o.loopStart, o.loopEnd);
 
-  if (!preset.empty()) {
+  // An empty preset file is handed over as it is: the plug-in refuses it as a session restore does.
+  if (withPreset) {
     std::vector<AAX_CTypeID> ids;
     if (!inst->chunkIDs(ids, error)) return false;
     if (ids.empty()) {

@@ -49,6 +49,10 @@ struct RenderSummary {
 bool render(const RenderOptions& options, std::ostream& progress, RenderSummary& summary,
             std::string& error);
 
+// A sample rate as text with its fraction ("44100.5"), and the largest transport position.
+std::string rateText(double hz);
+std::string quarterLimitText();
+
 class Bundle;
 // The first component of the bundle's first effect with one (mono) or two channels each way.
 bool pickComponent(const Bundle& bundle, bool mono, size_t& component, std::string& error);

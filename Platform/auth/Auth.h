@@ -2,7 +2,8 @@
 // Administrator rights and privileged removal.
 //
 // On Linux the rights are those of the user running the program, granted by a confirmation.
-// Removal runs in-process (no shell, no helper process), is awaited and is checked afterwards.
+// Removal runs in-process (no shell, no helper process), follows no link, is awaited and is
+// checked afterwards.
 // Every fixed system location is mapped under a root folder ("/" on a real run), so trials and
 // tests work on a temporary tree.
 #include <filesystem>
@@ -42,7 +43,8 @@ void freeRights(Rights& rights);
 // links are not followed.
 bool itemExists(const std::filesystem::path& path);
 
-// The in-process removal: the whole tree at the path; links are removed, never followed.
+// The in-process removal: the whole tree at the path. No link is followed: a link at the path or
+// inside the tree is removed as a link and what it points to stays.
 std::error_code removeTree(const std::filesystem::path& path);
 
 struct RemoveResult {
@@ -52,12 +54,19 @@ struct RemoveResult {
 
 // Removes the item at a real path with the rights and waits for it. Gone only when the removal
 // reported success and the path is really gone afterwards. A missing item counts as gone.
-// Refused without granted rights, for a relative path, the root itself or "/".
-RemoveResult removeItem(const Rights& rights, const std::filesystem::path& path);
+// The path must lie inside `within` (the rights' root when empty), and the way down from there is
+// taken without following links: a link on the way is refused, so a removal never leaves its
+// root. Refused without granted rights, for a relative path, the root itself or "/".
+RemoveResult removeItem(const Rights& rights, const std::filesystem::path& path,
+                        const std::filesystem::path& within = {});
 
-// Names in a folder, hidden entries (names starting with '.') left out, sorted. nullopt with an
-// error text when the folder cannot be listed (missing, unreadable, or no folder).
-std::optional<std::vector<std::string>> listVisible(const std::filesystem::path& folder,
+// Desktop metadata a file browser leaves in folders: ".DS_Store" and "._*" files.
+bool isDesktopMetadata(const std::string& name);
+
+// Names in a folder, desktop metadata left out (other hidden entries, such as ".git", are
+// listed), sorted. nullopt with an error text when the folder cannot be listed (missing,
+// unreadable, or no folder, a link included).
+std::optional<std::vector<std::string>> listContents(const std::filesystem::path& folder,
                                                      std::string* error = nullptr);
 
 }  // namespace platform::auth

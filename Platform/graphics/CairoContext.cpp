@@ -216,14 +216,18 @@ void CairoContext::strokeLineSegments(const Point* points, std::size_t count) {
     cairo_stroke(cr);
 }
 
-PangoLayout* CairoContext::makeLayout(const FontSpec& font, std::string_view utf8, const TextStyle* style) const {
+namespace {
+
+// A layout of the text in the font, with typographic metrics: no hinting moves glyphs or widths
+// to whole pixels. cr (may be null) brings its transformation and target options.
+PangoLayout* layoutFor(cairo_t* cr, bool antialias, const FontSpec& font, std::string_view utf8,
+                       const TextStyle* style) {
     PangoContext* pc = pango_font_map_create_context(FontLibrary::fontMap());
     if (cr) pango_cairo_update_context(cr, pc);
-    // Typographic metrics: no hinting moves glyphs or widths to whole pixels.
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_antialias(options, paint.antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_antialias(options, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     pango_cairo_context_set_font_options(pc, options);
     pango_context_set_round_glyph_positions(pc, FALSE);
     cairo_font_options_destroy(options);
@@ -242,6 +246,25 @@ PangoLayout* CairoContext::makeLayout(const FontSpec& font, std::string_view utf
     }
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     return layout;
+}
+
+double layoutWidth(cairo_t* cr, bool antialias, const FontSpec& font, std::string_view utf8) {
+    if (!usable(font) || utf8CodePointCount(utf8) < 0) return -1;
+    PangoLayout* layout = layoutFor(cr, antialias, font, utf8, nullptr);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    return double(logical.width) / PANGO_SCALE;
+}
+
+}  // namespace
+
+PangoLayout* CairoContext::makeLayout(const FontSpec& font, std::string_view utf8, const TextStyle* style) const {
+    return layoutFor(cr, paint.antialias, font, utf8, style);
+}
+
+double CairoContext::measureTextWidth(const FontSpec& font, std::string_view utf8) {
+    return layoutWidth(nullptr, false, font, utf8);
 }
 
 bool CairoContext::fontMetrics(const FontSpec& font, FontMetrics& out) {
@@ -267,12 +290,7 @@ bool CairoContext::fontMetrics(const FontSpec& font, FontMetrics& out) {
 }
 
 double CairoContext::textWidth(const FontSpec& font, std::string_view utf8) {
-    if (!usable(font) || utf8CodePointCount(utf8) < 0) return -1;
-    PangoLayout* layout = makeLayout(font, utf8, nullptr);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    return double(logical.width) / PANGO_SCALE;
+    return layoutWidth(cr, paint.antialias, font, utf8);
 }
 
 void CairoContext::drawText(const FontSpec& font, std::string_view utf8, const Point& baseline,

@@ -32,6 +32,11 @@ public:
 
     cairo_t* cairo() const { return cr; }
 
+    // The width of the text in the font as textWidth measures it on an untransformed context,
+    // with no context at all (only the shared font map); -1 for a font that cannot be made or
+    // text that is not valid UTF-8.
+    static double measureTextWidth(const FontSpec& font, std::string_view utf8);
+
     void saveState() override;
     void restoreState() override;
     void setShouldAntialias(bool on) override;

@@ -5,6 +5,8 @@
 #include <pango/pangofc-fontmap.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "Platform/graphics/Bundle.h"
 
 #ifndef TQ_FONTS_CONF_DEFAULT
@@ -18,6 +20,7 @@ namespace {
 struct State {
     PangoFontMap* map = nullptr;
     std::string file;
+    std::string error;
 };
 
 State& state() {
@@ -60,6 +63,12 @@ bool build(const std::string& path, PangoFontMap*& out, std::string* error) {
 
 int anchor;
 
+// Resources of a plug-in bundle: <name>.aaxplugin/Contents/Resources beside the module's folder.
+bool isBundleResources(const std::string& folder) {
+    static const std::string kTail = "/Contents/Resources";
+    return folder.size() > kTail.size() && folder.compare(folder.size() - kTail.size(), kTail.size(), kTail) == 0;
+}
+
 }  // namespace
 
 bool FontLibrary::useConfiguration(const std::string& path, std::string* error) {
@@ -69,6 +78,7 @@ bool FontLibrary::useConfiguration(const std::string& path, std::string* error) 
     if (s.map) g_object_unref(s.map);
     s.map = map;
     s.file = path;
+    s.error.clear();
     return true;
 }
 
@@ -76,18 +86,26 @@ PangoFontMap* FontLibrary::fontMap() {
     State& s = state();
     if (s.map) return s.map;
     Bundle bundle;
-    std::string inBundle;
-    if (Bundle::forModuleContaining(&anchor, bundle)) inBundle = bundle.resourcesFolder() + "/fonts.conf";
-    for (const std::string& candidate : {inBundle, std::string(TQ_FONTS_CONF_DEFAULT)})
-        if (isRegularFile(candidate) && useConfiguration(candidate)) return s.map;
+    std::string candidate = TQ_FONTS_CONF_DEFAULT;
+    const bool inBundle = Bundle::forModuleContaining(&anchor, bundle) && isBundleResources(bundle.resourcesFolder());
+    if (inBundle) candidate = bundle.resourcesFolder() + "/fonts.conf";  // never the source tree's file
+    std::string error = "no font configuration";
+    if (!candidate.empty() && useConfiguration(candidate, &error)) return s.map;
     s.map = pango_cairo_font_map_new();
     s.file.clear();
+    s.error = error;
+    if (inBundle) std::fprintf(stderr, "%s\n", error.c_str());
     return s.map;
 }
 
 const std::string& FontLibrary::configurationFile() {
     fontMap();
     return state().file;
+}
+
+const std::string& FontLibrary::configurationError() {
+    fontMap();
+    return state().error;
 }
 
 std::string FontLibrary::resolvedFamily(const std::string& name, bool bold) {

@@ -8,8 +8,9 @@ namespace platform::graphics {
 
 class ImageDecoder {
 public:
-    // Largest width or height accepted; a file that declares more is refused before decoding.
-    static constexpr int kMaxDimension = 16384;
+    // Largest width or height accepted (cairo's limit for an image surface); a file that
+    // declares more is refused before decoding.
+    static constexpr int kMaxDimension = 32767;
 
     // True with out filled; false with a message in error (when given) and out left as it was.
     static bool decodeFile(const std::string& path, Image& out, std::string* error = nullptr);

@@ -1,5 +1,7 @@
 #include "Platform/prefs/Prefs.h"
 
+#include "Platform/files/AtomicFile.h"
+
 #include <glib.h>
 
 #include <cctype>
@@ -94,8 +96,7 @@ Load loadFile(const fs::path& file, GKeyFile* kf) {
   return missing ? Load::missing : Load::error;
 }
 
-std::optional<std::string> readRaw(const std::string& domain, const std::string& key) {
-  const fs::path file = domainFile(domain);
+std::optional<std::string> readRawFile(const fs::path& file, const std::string& key) {
   if (file.empty() || key.empty()) return std::nullopt;
   std::lock_guard lock(storeMutex());
   KeyFilePtr kf(g_key_file_new());
@@ -107,29 +108,15 @@ std::optional<std::string> readRaw(const std::string& domain, const std::string&
   return std::string(v.get());
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+std::optional<std::string> readRaw(const std::string& domain, const std::string& key) {
+  return readRawFile(domainFile(domain), key);
 }
 
-// Writes bytes to a temporary file beside target and renames it into place.
+// Writes bytes to a temporary file beside target and renames it into place; a new file is
+// readable by its owner only.
 bool replaceFile(const fs::path& target, const std::string& bytes) {
-  std::string tmpl = target.string() + ".XXXXXX";
-  int fd = mkstemp(tmpl.data());
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && std::rename(tmpl.c_str(), target.c_str()) == 0) return true;
-  ::unlink(tmpl.c_str());
-  return false;
+  return platform::files::writeFileAtomically(target.string(), bytes.data(), bytes.size(), nullptr,
+                                              0600);
 }
 
 class FileLock {
@@ -151,6 +138,17 @@ class FileLock {
 };
 
 fs::path lockFileOf(const fs::path& file) { return file.parent_path() / ("." + file.filename().string() + ".lock"); }
+
+bool removeFile(const fs::path& file) {
+  if (file.empty()) return false;
+  std::lock_guard lock(storeMutex());
+  std::error_code ec;
+  fs::remove(file, ec);
+  const bool gone = !fs::exists(fs::symlink_status(file, ec));
+  std::error_code ignored;
+  fs::remove(lockFileOf(file), ignored);
+  return gone;
+}
 
 // Loads the domain, lets change edit it and writes it back atomically. A file that exists but
 // cannot be read is left as it is and the write fails.
@@ -266,16 +264,25 @@ bool removeKey(const std::string& domain, const std::string& key) {
   });
 }
 
-bool removeDomain(const std::string& domain) {
-  const fs::path file = domainFile(domain);
-  if (file.empty()) return false;
-  std::lock_guard lock(storeMutex());
-  std::error_code ec;
-  fs::remove(file, ec);
-  const bool gone = !fs::exists(fs::symlink_status(file, ec));
-  std::error_code ignored;
-  fs::remove(lockFileOf(file), ignored);
-  return gone;
+bool removeDomain(const std::string& domain) { return removeFile(domainFile(domain)); }
+
+fs::path storeFolderUnder(const fs::path& home) {
+  if (home.empty()) return {};
+  return home / ".config" / "tealquarry";
+}
+
+fs::path domainFileIn(const fs::path& folder, const std::string& domain) {
+  if (folder.empty() || !validDomain(domain)) return {};
+  return folder / (domain + ".conf");
+}
+
+std::optional<std::string> getStringIn(const fs::path& folder, const std::string& domain,
+                                       const std::string& key) {
+  return readRawFile(domainFileIn(folder, domain), key);
+}
+
+bool removeDomainIn(const fs::path& folder, const std::string& domain) {
+  return removeFile(domainFileIn(folder, domain));
 }
 
 }  // namespace platform::prefs

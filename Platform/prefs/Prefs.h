@@ -41,4 +41,15 @@ bool removeKey(const std::string& domain, const std::string& key);
 // Removes the whole domain (its file). True when it is gone afterwards (also when it never existed).
 bool removeDomain(const std::string& domain);
 
+// The store of a given home folder, where it lies when nothing in the environment moves it
+// (<home>/.config/tealquarry): for tools that work on a home folder other than the running
+// user's. Empty for an empty home.
+std::filesystem::path storeFolderUnder(const std::filesystem::path& home);
+
+// The operations above on the store in a given folder instead of storeFolder().
+std::filesystem::path domainFileIn(const std::filesystem::path& folder, const std::string& domain);
+std::optional<std::string> getStringIn(const std::filesystem::path& folder, const std::string& domain,
+                                       const std::string& key);
+bool removeDomainIn(const std::filesystem::path& folder, const std::string& domain);
+
 }  // namespace platform::prefs

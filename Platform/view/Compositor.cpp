@@ -1,8 +1,7 @@
 #include "Platform/view/Compositor.h"
 
+#include "Platform/files/AtomicFile.h"
 #include "Platform/graphics/CairoContext.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +80,7 @@ void Compositor::paint(cairo_t* cr, Layer& layer) const {
         }
         cairo_restore(cr);
     }
+    if (layer.sublayerScale() != 1) cairo_scale(cr, layer.sublayerScale(), layer.sublayerScale());
     for (const auto& child : layer.sublayersInPaintOrder()) paint(cr, *child);
     cairo_restore(cr);
 }
@@ -106,21 +106,22 @@ bool Compositor::writePng(Layer& root, int width, int height, const std::string&
     };
     cairo_surface_t* surface = render(root, width, height);
     if (!surface) return fail("cannot render a snapshot of " + std::to_string(width) + " x " + std::to_string(height));
-    std::string temp = path + ".tmp-XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
+    files::AtomicFile file;
+    std::string why;
+    if (!file.open(path, &why)) {
         cairo_surface_destroy(surface);
-        return fail("cannot create a temporary file beside " + path);
+        return fail(why);
     }
-    close(fd);
-    cairo_status_t status = cairo_surface_write_to_png(surface, name.data());
+    cairo_status_t status = cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            return static_cast<files::AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                                  : CAIRO_STATUS_WRITE_ERROR;
+        },
+        &file);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS || std::rename(name.data(), path.c_str()) != 0) {
-        std::remove(name.data());
-        return fail("cannot write " + path);
-    }
+    if (status != CAIRO_STATUS_SUCCESS) return fail("cannot write " + path + ": " + cairo_status_to_string(status));
+    if (!file.commit(&why)) return fail(why);
     return true;
 }
 

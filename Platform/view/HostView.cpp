@@ -39,6 +39,8 @@ void HostView::forgetSubtree(View* view) {
     for (View* child : view->subviews()) forgetSubtree(child);
     for (View** slot : {&focus, &pressedView, &hoveredView, &dragDestination})
         if (*slot == view) *slot = nullptr;
+    for (FileDrag& drag : drags)
+        if (drag.source == view) drag.source = nullptr;
 }
 
 }  // namespace platform::view

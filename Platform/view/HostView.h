@@ -2,6 +2,7 @@
 // The host's parent view: the top of a view tree, placed at its frame's origin in a window
 // (optional). It keeps what the window system knows about the pointer and the keyboard focus.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Platform/view/View.h"
@@ -48,6 +49,17 @@ public:
     void selectKeyViewPrecedingView(View*) { keyViewMoves.push_back(-1); }
     const std::vector<int>& keyViewSelections() const { return keyViewMoves; }
 
+    // File drags started out of views of this tree, in order.
+    struct FileDrag {
+        std::string path;
+        Rect from;  // in the source view's coordinates
+        bool slideBack = false;
+        EventType event = EventType::kLeftMouseDown;
+        View* source = nullptr;
+    };
+    void recordFileDrag(FileDrag drag) { drags.push_back(std::move(drag)); }
+    const std::vector<FileDrag>& fileDrags() const { return drags; }
+
     // Key events that no view took.
     void keyDown(const Event& e) override { unhandled.push_back(e); }
     void keyUp(const Event& e) override { unhandled.push_back(e); }
@@ -61,6 +73,7 @@ private:
     View* focus = nullptr;
     std::vector<int> keyViewMoves;
     std::vector<Event> unhandled;
+    std::vector<FileDrag> drags;
 };
 
 }  // namespace platform::view

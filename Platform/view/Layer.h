@@ -30,6 +30,9 @@ public:
     void setMasksToBounds(bool value) { masks = value; }
     double contentsScale() const { return scaleFactor; }
     void setContentsScale(double value) { scaleFactor = value; }
+    // Scale of the sublayers' coordinate space (a scroll view's magnification); 1 by default.
+    double sublayerScale() const { return subScale; }
+    void setSublayerScale(double value) { subScale = value; }
     bool isGeometryFlipped() const { return flipped; }
     void setGeometryFlipped(bool value) { flipped = value; }
     const std::optional<graphics::Color>& backgroundColor() const { return background; }
@@ -71,6 +74,7 @@ private:
     bool dirty = false;
     int displays = 0;
     double scaleFactor = 1;
+    double subScale = 1;
     std::optional<graphics::Color> background;
     std::shared_ptr<const graphics::Image> image;
     DrawCallback drawer;

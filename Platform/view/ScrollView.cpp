@@ -4,7 +4,10 @@
 
 namespace platform::view {
 
-ScrollView::ScrollView(const Rect& frame) : View(frame) {}
+ScrollView::ScrollView(const Rect& frame) : View(frame) {
+    setWantsLayer(true);
+    layer()->setMasksToBounds(true);
+}
 
 void ScrollView::setDocumentView(View* view) {
     if (document && document->superview() == this) document->removeFromSuperview();
@@ -15,6 +18,7 @@ void ScrollView::setDocumentView(View* view) {
 void ScrollView::setMagnification(double magnification) {
     if (!(magnification > 0) || !std::isfinite(magnification)) return;
     factor = magnification;
+    layer()->setSublayerScale(magnification);
 }
 
 void ScrollView::setMagnification(double magnification, const Point&) { setMagnification(magnification); }

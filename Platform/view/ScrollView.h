@@ -1,6 +1,7 @@
 #pragma once
 // A scroll view showing one document view magnified: a point q of the scroll view shows the
-// document point q / magnification (the document is not scrolled).
+// document point q / magnification (the document is not scrolled). It is layer-backed: its
+// layer clips to its bounds and scales the document's layer by the magnification.
 #include "Platform/view/View.h"
 
 namespace platform::view {
@@ -14,6 +15,7 @@ public:
     double magnification() const { return factor; }
     // Factors of 0 or less, or not finite, are refused.
     void setMagnification(double magnification);
+    // The centre point is not used: the document is not scrolled.
     void setMagnification(double magnification, const Point& centre);
 
 protected:

@@ -100,6 +100,13 @@ void View::setWantsLayer(bool wants) {
     }
 }
 
+bool View::dragFile(const std::string& path, const Rect& from, bool slideBack, const Event& event) {
+    HostView* host = hostView();
+    if (!host) return false;
+    host->recordFileDrag({path, from, slideBack, event.type, this});
+    return true;
+}
+
 void View::scrollRect(const Rect& rect, const Point& delta) { scrollLog.push_back({rect, delta}); }
 
 #define TQ_FORWARD(method)                         \

@@ -54,6 +54,13 @@ public:
     };
     const std::vector<ScrollRecord>& scrolls() const { return scrollLog; }
 
+    // Whether the view paints every pixel of its bounds.
+    virtual bool isOpaque() const { return false; }
+
+    // Starts dragging the file at path out of this view, from a rectangle in its coordinates,
+    // for the press event; the host view records it. False outside a host view.
+    bool dragFile(const std::string& path, const Rect& from, bool slideBack, const Event& event);
+
     // Drag destinations must register; only registered views receive dragging calls.
     void registerForDraggedTypes(std::vector<std::string> types) { draggedTypes = std::move(types); }
     const std::vector<std::string>& registeredDraggedTypes() const { return draggedTypes; }

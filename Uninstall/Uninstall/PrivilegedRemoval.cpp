@@ -19,6 +19,15 @@ fs::path realPathOf(const Operation& op, const RemovalContext& context) {
   return fs::path(op.path);
 }
 
+fs::path baseOf(const Operation& op, const RemovalContext& context) {
+  return op.base == Base::Mapped ? context.root : fs::path(context.home);
+}
+
+fs::path settingsFolderOf(const RemovalContext& context) {
+  if (!context.settingsFolder.empty()) return context.settingsFolder;
+  return platform::prefs::storeFolderUnder(context.home);
+}
+
 bool GetPrevilegeRights(auth::Rights* out, const RemovalContext& context,
                         const std::vector<Operation>& plan) {
   out->root = context.root;
@@ -32,7 +41,7 @@ bool GetPrevilegeRights(auth::Rights* out, const RemovalContext& context,
         break;
       case Action::RemoveSettings:
         prompt += "  the settings of " + op.path + " (" +
-                  platform::prefs::domainFile(op.path).string() + ")\n";
+                  platform::prefs::domainFileIn(settingsFolderOf(context), op.path).string() + ")\n";
         break;
       case Action::ShowPath:
       case Action::SkipTooLong: break;
@@ -41,22 +50,32 @@ bool GetPrevilegeRights(auth::Rights* out, const RemovalContext& context,
   return auth::requestRights(*out, prompt, context.confirm);
 }
 
-bool deleteFiles(const auth::Rights& ref, const fs::path& path, std::string* error) {
-  const auth::RemoveResult r = auth::removeItem(ref, path);
+bool deleteFiles(const auth::Rights& ref, const fs::path& path, std::string* error,
+                 const fs::path& within) {
+  const auth::RemoveResult r = auth::removeItem(ref, path, within);
   if (!r.gone && error) *error = r.error;
   return r.gone;
 }
 
-Outcome deleteDirectoryIfEmpty(const auth::Rights& ref, const fs::path& path, std::string* detail) {
+Outcome deleteDirectoryIfEmpty(const auth::Rights& ref, const fs::path& path, std::string* detail,
+                               const fs::path& within) {
   if (!auth::itemExists(path)) return Outcome::Removed;
   std::string error;
-  const auto names = auth::listVisible(path, &error);
+  const auto names = auth::listContents(path, &error);
   if (!names) {
     if (detail) *detail = "cannot be listed: " + error;
     return Outcome::Kept;
   }
-  if (!names->empty()) return Outcome::Kept;
-  return deleteFiles(ref, path, detail) ? Outcome::Removed : Outcome::Failed;
+  if (!names->empty()) {
+    if (detail) {
+      *detail = "it holds ";
+      for (size_t i = 0; i < names->size() && i < 3; ++i)
+        *detail += (i ? ", \"" : "\"") + (*names)[i] + "\"";
+      if (names->size() > 3) *detail += " and " + std::to_string(names->size() - 3) + " more";
+    }
+    return Outcome::Kept;
+  }
+  return deleteFiles(ref, path, detail, within) ? Outcome::Removed : Outcome::Failed;
 }
 
 RunReport runUninstall(const BoxStates& boxes, const RemovalContext& context,
@@ -64,8 +83,9 @@ RunReport runUninstall(const BoxStates& boxes, const RemovalContext& context,
   RunReport report;
   PlanEnvironment env;
   env.home = context.home;
+  const fs::path settings = settingsFolderOf(context);
   if (boxes.allInstallBoxes())
-    env.instrumentsPath = platform::prefs::getString(kSettingsDomain, kInstrumentsPathKey);
+    env.instrumentsPath = platform::prefs::getStringIn(settings, kSettingsDomain, kInstrumentsPathKey);
   const std::vector<Operation> plan = makePlan(boxes, env);
 
   auth::Rights rights;
@@ -79,18 +99,19 @@ RunReport runUninstall(const BoxStates& boxes, const RemovalContext& context,
     StepResult r{op, realPathOf(op, context), Outcome::Removed, {}};
     switch (op.action) {
       case Action::Remove:
-        r.outcome = deleteFiles(rights, r.realPath, &r.detail) ? Outcome::Removed : Outcome::Failed;
+        r.outcome = deleteFiles(rights, r.realPath, &r.detail, baseOf(op, context)) ? Outcome::Removed
+                                                                                     : Outcome::Failed;
         if (r.outcome == Outcome::Removed && op.mark && showMark) showMark(*op.mark);
         break;
       case Action::RemoveSettings:
-        if (!platform::prefs::removeDomain(op.path)) {
+        if (!platform::prefs::removeDomainIn(settings, op.path)) {
           r.outcome = Outcome::Failed;
-          r.detail = "the settings file " + platform::prefs::domainFile(op.path).string() +
+          r.detail = "the settings file " + platform::prefs::domainFileIn(settings, op.path).string() +
                      " could not be removed";
         }
         break;
       case Action::RemoveIfEmpty:
-        r.outcome = deleteDirectoryIfEmpty(rights, r.realPath, &r.detail);
+        r.outcome = deleteDirectoryIfEmpty(rights, r.realPath, &r.detail, baseOf(op, context));
         break;
       case Action::ShowPath:
         r.outcome = Outcome::Shown;

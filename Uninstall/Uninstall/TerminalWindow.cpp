@@ -81,7 +81,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
   fs::path root = fs::absolute(o.root, ec);
   if (ec || !fs::is_directory(root, ec)) return fail("the root \"" + o.root + "\" is no folder");
   o.root = root.lexically_normal().string();
-  if (!o.home) o.home = userHome();
+  if (!o.home) {
+    o.home = userHome();
+    o.settingsFolder = platform::prefs::storeFolder().string();
+  }
   if (o.home->empty()) return fail("no home folder: give one with --home");
   fs::path home = fs::absolute(*o.home, ec);
   if (ec) return fail("the home folder \"" + *o.home + "\" cannot be used");
@@ -124,6 +127,7 @@ int runTerminal(int argc, const char* const* argv, std::istream& in, std::ostrea
 
   controller.context.root = options->root;
   controller.context.home = *options->home;
+  controller.context.settingsFolder = options->settingsFolder;
   const bool yes = options->yes;
   controller.context.confirm = [&, yes](const std::string& prompt) {
     out << prompt;

@@ -15,6 +15,9 @@ struct Options {
   BoxStates boxes;
   std::string root = "/";
   std::optional<std::string> home;
+  // Without --home, the running user's own settings store (where the environment puts it);
+  // empty: the store under the home folder given.
+  std::string settingsFolder;
   bool yes = false;
   bool help = false;
 };

@@ -29,6 +29,14 @@ std::string normal(const std::string& p) {
   return n.string();
 }
 
+// True when path lies below folder (never folder itself, never below "/" or an empty folder);
+// both are normalised.
+bool strictlyInside(const std::string& path, const std::string& folder) {
+  if (folder.empty() || folder == "/" || folder[0] != '/') return false;
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+
 class Planner {
  public:
   std::vector<Operation> ops;
@@ -108,11 +116,13 @@ std::vector<Operation> makePlan(const BoxStates& boxes, const PlanEnvironment& e
 
   if (boxes.allInstallBoxes()) {
     // The folder that holds the instruments folder named by the setting is removed only when
-    // it is one of the product's own folders that this run removes anyway; any other folder is
-    // shown to the user and left in place.
+    // it is one of the product's own folders that this run removes anyway. A folder inside the
+    // home folder or inside one of the product's folders is shown to the user and left in place;
+    // any other (the file-system root, the home folder itself, a system folder) is not even
+    // mentioned.
     if (env.instrumentsPath) {
-      const std::string parent = parentFolder(*env.instrumentsPath);
-      if (!parent.empty()) {
+      const std::string parent = normal(parentFolder(*env.instrumentsPath));
+      if (!parent.empty() && parent[0] == '/') {
         struct Known {
           std::optional<std::string> path;
           Base base;
@@ -123,9 +133,16 @@ std::vector<Operation> makePlan(const BoxStates& boxes, const PlanEnvironment& e
         };
         if (boxes[Item::Presets]) known.push_back({formPath(kPresetsFormat, home, product), Base::AsIs});
         std::optional<Operation> op;
-        for (const Known& k : known)
-          if (k.path && normal(*k.path) == normal(parent)) op = Operation{6, Action::Remove, *k.path, k.base, {}};
-        plan.ops.push_back(op ? *op : Operation{6, Action::ShowPath, parent, Base::AsIs, {}});
+        bool inside = strictlyInside(parent, normal(env.home));
+        for (const Known& k : known) {
+          if (!k.path) continue;
+          if (normal(*k.path) == parent) op = Operation{6, Action::Remove, *k.path, k.base, {}};
+          inside = inside || strictlyInside(parent, normal(*k.path));
+        }
+        if (op)
+          plan.ops.push_back(*op);
+        else if (inside)
+          plan.ops.push_back(Operation{6, Action::ShowPath, parent, Base::AsIs, {}});
       }
     }
     plan.ops.push_back({6, Action::RemoveSettings, kSettingsDomain, Base::AsIs, {}});

@@ -30,8 +30,9 @@ struct BoxStates {
 enum class Action {
   Remove,          // remove the item; reveals the mark when it is gone
   RemoveSettings,  // remove the settings domain through the preferences layer
-  RemoveIfEmpty,   // remove the folder when its listing without hidden entries is empty
-  ShowPath,        // a folder named by a setting: left in place and shown to the user
+  RemoveIfEmpty,   // remove the folder when it holds nothing but desktop metadata
+  ShowPath,        // a folder named by a setting, inside the home or a product folder: left in
+                   // place and shown to the user
   SkipTooLong,     // the formed path does not fit the path buffer: nothing is removed
 };
 
@@ -52,7 +53,7 @@ struct Operation {
 
 struct PlanEnvironment {
   std::string home;                            // the user's home folder
-  std::optional<std::string> instrumentsPath;  // the "InstrumentsPath" setting, when a string
+  std::optional<std::string> instrumentsPath;  // the "InstrumentsPath" setting of that home, when a string
 };
 
 std::vector<Operation> makePlan(const BoxStates& boxes, const PlanEnvironment& env);

@@ -2,6 +2,8 @@
 
 #include "support/TestEnv.h"
 
+#include <cstdlib>
+
 namespace fs = std::filesystem;
 
 namespace uninstall_test {
@@ -27,6 +29,9 @@ const std::map<std::string, std::string>& locations() {
       {"myInstruments", "~/Music/MyInstruments"},
       {"outside", "/x"},
       {"appsFolderFile", "/Applications/Teal Quarry"},  // a file where the shared folder belongs
+      {"gitConfigFile", "/Applications/Teal Quarry/.git/config"},
+      {"appleDoubleInApps", "/Applications/Teal Quarry/._Morvelin"},
+      {"gitConfigInDocsFile", "~/Documents/Teal Quarry/.git/config"},
   };
   return m;
 }
@@ -50,6 +55,31 @@ void Tree::install(const std::vector<std::string>& keys) const {
 bool Tree::has(const std::string& key) const {
   std::error_code ec;
   return fs::exists(fs::symlink_status(real(key), ec));
+}
+
+fs::path Tree::settingsFile() const {
+  return home / ".config" / "tealquarry" / "com.tealquarry.Morvelin.conf";
+}
+
+void Tree::writeSettings(const std::vector<std::pair<std::string, std::string>>& values) const {
+  std::string text = "[settings]\n";
+  for (const auto& [key, value] : values) text += key + "=" + value + "\n";
+  tqtest::writeFile(settingsFile(), text);
+}
+
+std::vector<fs::path> writeEnvironmentSettings(const std::string& instrumentsPath) {
+  const std::string text = "[settings]\nlastPreset=env\nInstrumentsPath=" + instrumentsPath + "\n";
+  std::vector<fs::path> files;
+  for (const char* var : {"MORVELIN_PREFS_DIR", "XDG_CONFIG_HOME", "HOME"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    fs::path folder = std::string(var) == "MORVELIN_PREFS_DIR" ? fs::path(v)
+                      : std::string(var) == "HOME"           ? fs::path(v) / ".config" / "tealquarry"
+                                                             : fs::path(v) / "tealquarry";
+    files.push_back(folder / "com.tealquarry.Morvelin.conf");
+    tqtest::writeFile(files.back(), text);
+  }
+  return files;
 }
 
 Tree makeTree() {

@@ -89,6 +89,10 @@ TEST(UninstallProgram, RemovesOnlyAfterAnAnswerOfYes) {
   for (const Case& c : cases) {
     const Tree t = uninstall_test::makeTree();
     t.install(kInstall);
+    t.writeSettings({{"lastPreset", "x"}});
+    // The environment the program inherits names the test's own stores: a trial on a tree with
+    // --home never reads nor removes them.
+    const auto env = uninstall_test::writeEnvironmentSettings(t.home.string() + "/Music/Env/Bank");
     const Result r =
         runProgram({"--root", t.root.string(), "--home", t.home.string(), "--all"}, c.input);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.input << r.err;
@@ -97,6 +101,9 @@ TEST(UninstallProgram, RemovesOnlyAfterAnAnswerOfYes) {
     for (const char* k : {"au", "vst", "aax", "presets", "support"})
       EXPECT_EQ(t.has(k), !c.removes) << c.input << " " << k;
     EXPECT_TRUE(t.has("otherVst"));
+    EXPECT_EQ(fs::exists(t.settingsFile()), !c.removes);
+    for (const fs::path& f : env) EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_EQ(r.out.find("Left in place"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Nothing was removed.") == std::string::npos, c.removes) << r.out;
     EXPECT_EQ(r.out.find("\u2713") != std::string::npos, c.removes) << r.out;
   }
@@ -119,6 +126,19 @@ TEST(UninstallProgram, BadCommandLinesRemoveNothing) {
     EXPECT_NE(r.err.find("Usage:"), std::string::npos) << r.err;
     for (const std::string& k : kInstall) EXPECT_TRUE(t.has(k)) << k;
   }
+}
+
+TEST(UninstallProgram, ReportsFoldersKeptAndFoldersLeftInPlace) {
+  const Tree t = uninstall_test::makeTree();
+  t.install({"app", "gitConfigFile"});
+  t.writeSettings({{"InstrumentsPath", t.home.string() + "/Music/Mine/Bank"}});
+  const Result r = runProgram({"--root", t.root.string(), "--home", t.home.string(), "--yes"}, "");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_FALSE(t.has("app"));
+  EXPECT_TRUE(t.has("gitConfigFile"));
+  EXPECT_NE(r.err.find("Kept " + t.real("appsFolder").string() + ": it holds \".git\""), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("Left in place: " + (t.home / "Music" / "Mine").string()), std::string::npos) << r.out;
 }
 
 TEST(UninstallProgram, ReportsWhatCouldNotBeDone) {

@@ -1,4 +1,4 @@
-// tq-testcard OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
+// tq-testcard [--helpers] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
 // arcs, polygons, aligned, rotated and wrapped text, strip frames, keyed and tinted bitmaps and
 // offscreen copies) at the editor's design size 2002 x 1362 through the layer compositor and
 // writes it as a PNG. Exit status 1 when the file cannot be written.
@@ -18,8 +18,10 @@
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFontDesc.h"
 #include "vstgui/CFrame.h"
+#include "Card.h"
 
 using namespace VSTGUI;
+using namespace testcard;
 namespace pg = platform::graphics;
 
 namespace {
@@ -27,33 +29,9 @@ namespace {
 constexpr int kWidth = 2002, kHeight = 1362;
 constexpr int kCellW = 500, kCellH = 430, kTop = 70;
 
-const CColor kPanel{38, 44, 52, 255}, kInk{230, 230, 230, 255}, kTeal{0, 170, 170, 255}, kOrange{255, 140, 0, 255},
-    kMagenta{255, 0, 255, 255}, kGrey{128, 128, 128, 255};
-
 CRect cell(int column, int row) {
     const CCoord x = 2 + column * kCellW, y = kTop + row * kCellH;
     return {x, y, x + kCellW - 4, y + kCellH - 4};
-}
-
-void panel(CDrawContext& dc, const CRect& r, const char* title, CFontDesc* font) {
-    dc.setFillColor(kPanel);
-    dc.drawRect(r, kStyleFilled);
-    dc.setFont(font, 16);
-    dc.setFontColor(kTeal);
-    dc.drawString(title, CRect{r.left + 10, r.top + 4, r.right - 10, r.top + 28}, 0, kAlignLeft);
-}
-
-// A pixel bitmap (alpha, red, green, blue bytes) filled by f(x, y) -> 0xAARRGGBB.
-template <class F>
-CBitmap* pixelBitmap(CFrame& frame, long w, long h, F f) {
-    auto* b = new CBitmap(frame, w, h);
-    auto* p = static_cast<std::uint8_t*>(b->getHandle());
-    for (long y = 0; y < h && p; ++y)
-        for (long x = 0; x < w; ++x, p += 4) {
-            const std::uint32_t v = f(x, y);
-            p[0] = v >> 24, p[1] = (v >> 16) & 0xff, p[2] = (v >> 8) & 0xff, p[3] = v & 0xff;
-        }
-    return b;
 }
 
 void lines(CDrawContext& dc, const CRect& r) {
@@ -359,14 +337,25 @@ void offscreenCopy(CDrawContext& dc, const CRect& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || !argv[1][0]) {
-        std::fprintf(stderr, "usage: tq-testcard OUTPUT.png\n");
+    const bool helpers = argc == 3 && std::strcmp(argv[1], "--helpers") == 0;
+    if ((argc != 2 && !helpers) || !argv[argc - 1][0] || argv[argc - 1][0] == '-') {
+        std::fprintf(stderr, "usage: tq-testcard [--helpers] OUTPUT.png\n");
         return 2;
     }
+    const char* output = argv[argc - 1];
+    const int width = helpers ? kHelpersWidth : kWidth, height = helpers ? kHelpersHeight : kHeight;
     auto root = platform::view::Layer::create();
-    root->setFrame({0, 0, kWidth, kHeight});
+    root->setFrame({0, 0, double(width), double(height)});
     root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
-    root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+    if (helpers) {
+        root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+            auto* frame = new CFrame({0, 0, kHelpersWidth, kHelpersHeight}, nullptr, nullptr);
+            auto* dc = new CDrawContext(frame, &context, nullptr);
+            drawHelpersPage(*dc, *frame);
+            dc->forget();
+            frame->forget();
+        });
+    } else root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
         auto* frame = new CFrame({0, 0, kWidth, kHeight}, nullptr, nullptr);
         auto* dc = new CDrawContext(frame, &context, nullptr);
         auto* title = new CFontDesc("TealFont-Bold", 30, 0);
@@ -418,7 +407,7 @@ int main(int argc, char** argv) {
     root->setNeedsDisplay();
     platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
     std::string error;
-    if (!compositor.writePng(*root, kWidth, kHeight, argv[1], &error)) {
+    if (!compositor.writePng(*root, width, height, output, &error)) {
         std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
         return 1;
     }

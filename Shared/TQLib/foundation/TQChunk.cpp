@@ -509,7 +509,9 @@ bool TQChunk::LoadFromFile(const char* path, bool quiet)
     if (got != static_cast<std::size_t>(size))
         return false;  // the chunk keeps what it held
 
-    // The header is judged before the cells are taken, so a refused file leaves the chunk as it was.
+    // The header is judged before the cells are taken, so a refused file leaves the cells and the
+    // cursor as they were. The header fields show what was read, so a caller can inspect version
+    // and magic; they no longer describe the cells, which are then bounded by what they hold.
     const std::size_t fileCells = static_cast<std::size_t>(size) / 4;
     if (fileCells < kTQChunkHeaderCells)
         return false;
@@ -517,6 +519,12 @@ bool TQChunk::LoadFromFile(const char* path, bool quiet)
     if (!isAcceptedChunkMagic(buffer[4]) || headerSize < kTQChunkHeaderCells ||
         static_cast<std::size_t>(headerSize) > fileCells)
     {
+        sizeCells = headerSize;
+        presetVersion = static_cast<int32_t>(buffer[1]);
+        std::memcpy(&tempo, &buffer[2], sizeof tempo);
+        std::memcpy(&sampleRate, &buffer[3], sizeof sampleRate);
+        magic = buffer[4];
+        headerRead = false;
         if (!quiet)
             showInvalidFormat();
         return false;
@@ -562,20 +570,17 @@ bool TQStreamableFile::openForWrite(const char* path)
     close();
     if (!usablePath(path))
         return false;
-    std::string pattern = std::string(path) + ".XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
+    if (!out.open(path))
         return false;
-    ::fchmod(fd, 0644);
-    file = ::fdopen(fd, "w+b");
+    const int fd = ::dup(out.fd());
+    file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
     if (file == nullptr)
     {
-        ::close(fd);
-        ::unlink(pattern.c_str());
+        if (fd >= 0)
+            ::close(fd);
+        out.discard();
         return false;
     }
-    tempPath = pattern;
-    finalPath = path;
     writeFailed = false;
     fileBytes = 0;
     return true;
@@ -621,7 +626,7 @@ bool TQStreamableFile::close()
 {
     if (file == nullptr)
         return true;
-    if (tempPath.empty())
+    if (!out.isOpen())
     {
         std::fclose(file);
         file = nullptr;
@@ -632,11 +637,9 @@ bool TQStreamableFile::close()
     ok = (std::fclose(file) == 0) && ok;
     file = nullptr;
     if (ok)
-        ok = std::rename(tempPath.c_str(), finalPath.c_str()) == 0;
-    if (!ok)
-        ::unlink(tempPath.c_str());
-    tempPath.clear();
-    finalPath.clear();
+        ok = out.commit();
+    else
+        out.discard();
     writeFailed = false;
     return ok;
 }
@@ -647,10 +650,7 @@ void TQStreamableFile::discard()
         return;
     std::fclose(file);
     file = nullptr;
-    if (!tempPath.empty())
-        ::unlink(tempPath.c_str());
-    tempPath.clear();
-    finalPath.clear();
+    out.discard();
     writeFailed = false;
 }
 

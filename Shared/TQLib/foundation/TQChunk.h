@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/files/AtomicFile.h"
+
 static_assert(std::endian::native == std::endian::little, "chunk cells are stored as little-endian words");
 
 // Header magics.
@@ -182,15 +184,14 @@ public:
     // Closes a file opened for writing without keeping it.
     void discard();
     bool isOpen() const { return file != nullptr; }
-    bool isWriting() const { return !tempPath.empty(); }
+    bool isWriting() const { return out.isOpen(); }
     // Byte size of a file opened for reading.
     long getFileBytes() const { return fileBytes; }
 
     std::FILE* file = nullptr;
 
 private:
-    std::string finalPath;
-    std::string tempPath;
+    platform::files::AtomicFile out;
     long fileBytes = 0;
     bool writeFailed = false;
 };

@@ -1,6 +1,7 @@
 #include "foundation/TQFileio.h"
 
-#include <atomic>
+#include "Platform/files/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,36 +52,10 @@ void listFolder(const char* folder, TQFolderTypes type, Fn&& take) {
   closedir(d);
 }
 
-bool writeAll(int fd, const void* data, unsigned long size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<unsigned long>(n);
-  }
-  return true;
-}
-
 // Writes the bytes to a fresh file beside path and renames it over path, so a failed
 // write never leaves a damaged file behind.
 bool replaceFile(const char* path, const void* data, unsigned long size) {
-  static std::atomic<unsigned> counter{0};
-  std::string tmp = std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-  mode_t mode = 0666;
-  struct stat st;
-  if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  bool ok = (size == 0 || data) && writeAll(fd, data, size);
-  if (ok && mode != 0666) ok = fchmod(fd, mode) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(tmp.c_str(), path) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return platform::files::writeFileAtomically(path, data, size);
 }
 
 // Reads the whole file; false when it cannot be opened or read completely.

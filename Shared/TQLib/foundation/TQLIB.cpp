@@ -50,6 +50,14 @@ int TQLIB::getPresetVersion() { return globals().presetVersion; }
 void TQLIB::setApplicationName(const std::string& name) { assignIfChanged(globals().applicationName, name); }
 const char* TQLIB::getApplicationName() { return globals().applicationName.c_str(); }
 
+int TQLIB::getApplicationId(const std::string& name) {
+  static const char* const kProducts[9] = {"Quillbeam", "Tessarine", "Halvard", "Nimbrel", "Ostrakon",
+                                           "Sorrelwick", "Vantablue", "Wexford Drum", "Kestrel Loop"};
+  for (int i = 0; i < 9; ++i)
+    if (name == kProducts[i]) return 101 + i;
+  return 0;
+}
+
 void TQLIB::setNeedsOwnTimer() { globals().needsOwnTimer = true; }
 bool TQLIB::needsOwnTimer() { return globals().needsOwnTimer; }
 void TQLIB::setMultiScroll(bool on) { globals().multiScroll = on; }

@@ -1,10 +1,16 @@
 #pragma once
 // Process-wide globals of the library: the product's version, preset version and application
 // name handed over once at start, two flags and the library's random generators.
-// (The control colour table lives with the view framework, which owns CColor.)
+// The controls' colour table is declared here and kept by the GUI library (gui/TQColours.h),
+// which has the view framework's CColor.
 #include <atomic>
 #include <cstdint>
 #include <string>
+
+namespace VSTGUI {
+struct CColor;
+}
+enum TQColours : int;
 
 struct TQAppData {
   std::string version;
@@ -29,6 +35,15 @@ class TQLIB {
   static int getPresetVersion();
   static void setApplicationName(const std::string& name);
   static const char* getApplicationName();
+
+  // Entries 0..14 of the colour table; any other index reads entry 0 and stores nothing.
+  static VSTGUI::CColor& getTQColor(TQColours index);
+  static void setTQColor(TQColours index, VSTGUI::CColor color);
+  // Stores r, g, b with alpha 0.
+  static void setTQColor(TQColours index, char r, char g, char b);
+
+  // 101..109 for the maker's other products, in list order; 0 for any other name.
+  static int getApplicationId(const std::string& name);
 
   static void setNeedsOwnTimer();
   static bool needsOwnTimer();

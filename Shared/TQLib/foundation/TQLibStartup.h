@@ -2,7 +2,8 @@
 // Globals that the library builds when it is loaded, in this order: chord and note names, the
 // major scale object, the zone-handler lists and copy helper, the scales' octave positions, the
 // default sync lists, the slope table and the models' and slicer's copy helpers. Nothing here
-// touches settings, files or the host. They are destroyed at unload in reverse order.
+// touches settings, files or the host. They are destroyed at unload in reverse order. The table
+// and step-line families keep their copy helpers in their own files (models/).
 #include <string>
 #include <vector>
 

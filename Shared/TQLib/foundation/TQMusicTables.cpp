@@ -207,3 +207,5 @@ TQScaleBase::TQScaleBase(unsigned value1, unsigned value2, unsigned value3, unsi
                          unsigned value9, unsigned value10, unsigned value11, unsigned value12)
     : values{value1, value2, value3, value4, value5, value6,
              value7, value8, value9, value10, value11, value12} {}
+
+const char s_NoteNames[12][3] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};

@@ -17,6 +17,9 @@ const char* getCCNameVirtual(int controller);
 bool isCCBipolar(unsigned controller);
 
 const float* getSVF88200();
+
+// The twelve note names "C" to "B", the black keys as the letter below followed by "#".
+extern const char s_NoteNames[12][3];
 float getFreqForPitch(unsigned pitch, double sampleRate);
 
 class TQScaleBase {

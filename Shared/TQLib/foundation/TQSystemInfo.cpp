@@ -1,6 +1,8 @@
 #include "foundation/TQSystemInfo.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -10,6 +12,24 @@
 std::atomic<int32_t> TQSystemInfo::instanceCount{0};
 
 int32_t TQSystemInfo::getInstanceCount() { return instanceCount.load(); }
+
+bool TQSystemInfo::fixedSeed(uint32_t& seed) {
+    const char* text = std::getenv(kRandomSeedVariable);
+    if (!text || *text < '0' || *text > '9')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v > 0xffffffffull)
+        return false;
+    seed = (uint32_t)v;
+    return true;
+}
+
+uint32_t TQSystemInfo::startSeed() {
+    uint32_t seed = 0;
+    return fixedSeed(seed) ? seed : (uint32_t)std::time(nullptr);
+}
 
 TQSystemInfo::TQSystemInfo(int voices, TQMemoryManager* memory, TQBPMChangeManager* tempoChange,
                            TQUndoManager* undo)
@@ -76,7 +96,7 @@ TQSystemInfo::TQSystemInfo(int voices, TQMemoryManager* memory, TQBPMChangeManag
         voiceCount = 0.0f;
 
     voiceOrder = new int32_t[n ? n : 1];
-    randomSeed = (uint32_t)std::time(nullptr);
+    randomSeed = startSeed();
     std::memset(voiceOrder, 0, (n ? n : 1) * sizeof(int32_t));
 
     voiceNotes = TQAlocAlignedFloat(n);

@@ -34,6 +34,15 @@ public:
     // Number the next context will take.
     static int32_t getInstanceCount();
 
+    // The seed a new context gives its generator (`randomSeed`). A host that wants repeatable
+    // runs sets the environment variable TQ_RANDOM_SEED to a decimal number from 0 to 4294967295
+    // before it creates the instance; without it (or with anything else in it) the seed is the
+    // current time in seconds.
+    static constexpr const char* kRandomSeedVariable = "TQ_RANDOM_SEED";
+    static uint32_t startSeed();
+    // True, with the seed, when TQ_RANDOM_SEED holds a valid seed.
+    static bool fixedSeed(uint32_t& seed);
+
     static constexpr int kNoteFrequencyCount = 194;  // MIDI notes -36 to 157
     static constexpr int kSemitoneCount = 257;       // -128 to +128 semitones
 

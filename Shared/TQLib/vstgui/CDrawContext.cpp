@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/graphics/CairoContext.h"
 #include "Platform/graphics/Utf8.h"
 #include "vstgui/CFrame.h"
 
@@ -353,10 +354,13 @@ void CDrawContext::drawString(const char* text, const CRect& r, short, CHoriTxtA
 long CDrawContext::getStringWidth(const char* text) { return getStringWidthUTF8(text); }
 
 long CDrawContext::getStringWidthUTF8(const char* text) {
-    if (!font || !text || !cgContext) return -1;
+    if (!font || !text) return -1;
     const pg::FontSpec* fontSpec = font->getPlatformFont();
     if (!fontSpec || pg::utf8CodePointCount(text) < 0) return -1;
-    const double width = cgContext->textWidth(*fontSpec, text);
+    // Measuring is not drawing: a context without a platform context measures through the font
+    // map alone, as an untransformed platform context would.
+    const double width =
+        cgContext ? cgContext->textWidth(*fontSpec, text) : pg::CairoContext::measureTextWidth(*fontSpec, text);
     if (width < 0) return -1;
     return static_cast<long>(std::floor(width + 0.5));
 }

@@ -96,8 +96,10 @@ CFontDesc* gSymbolFont = &globalFonts().symbol;
 
 void CFontDesc::cleanup() {
     for (CFontDesc* f : {gSystemFont, gNormalFontVeryBig, gNormalFontBig, gNormalFont, gNormalFontSmall,
-                         gNormalFontSmaller, gNormalFontVerySmall, gSymbolFont})
+                         gNormalFontSmaller, gNormalFontVerySmall, gSymbolFont, &gMyFont})
         f->freePlatformFont();
 }
 
 }  // namespace VSTGUI
+
+VSTGUI::CFontDesc gMyFont("Arial", 12, 0);

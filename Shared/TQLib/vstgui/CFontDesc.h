@@ -59,3 +59,7 @@ extern CFontDesc* gNormalFontVerySmall;
 extern CFontDesc* gSymbolFont;
 
 }  // namespace VSTGUI
+
+// The library's default font description, "Arial" at 12 points, plain; made when the library is
+// loaded.
+extern VSTGUI::CFontDesc gMyFont;

@@ -37,6 +37,20 @@ using MouseResult = CMouseEventResult;
 
 enum CMouseWheelAxis : int { kWheelAxisX = 0, kWheelAxisY = 1 };
 
+// How a view follows its container's size changes (autosize flags). Right / Bottom: that edge
+// moves with the container's; Left / Top: the opposite edge stays (the view widens instead of
+// moving). Column / Row, on the container: its width / height is shared out among the children.
+enum CViewAutosizing : long {
+    kAutosizeNone = 0,
+    kAutosizeLeft = 1,
+    kAutosizeTop = 2,
+    kAutosizeRight = 4,
+    kAutosizeBottom = 8,
+    kAutosizeColumn = 16,
+    kAutosizeRow = 32,
+    kAutosizeAll = kAutosizeLeft | kAutosizeTop | kAutosizeRight | kAutosizeBottom,
+};
+
 class CView : public CBaseObject {
 public:
     explicit CView(const CRect& size);

@@ -4,6 +4,8 @@
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/CView.h"
+#include "vstgui/CViewContainer.h"
+#include "vstgui/TQCocoaViewMorvelin.h"
 
 namespace VSTGUI {
 
@@ -90,8 +92,39 @@ void invalidateLayer(void* nativeView, const CLayerRef& layer) {
 void invalidNSViewRect(void* nativeView, const CRect&) {
     pv::View* host = native(nativeView);
     if (!host || !host->layer()) return;
+    if (auto* view = dynamic_cast<TQCocoaViewMorvelin*>(host); view && !host->layer()->contents()) {
+        CFrame* frame = view->getVstFrame();
+        view->initBackground();
+        if (!frame || frame->getNativeView() != nativeView) return;  // replaced by a zoom switch
+    }
     for (const auto& layer : host->layer()->sublayers())
         if (viewOf(*layer)) layer->setNeedsDisplay();
+}
+
+namespace {
+
+void setPosition(pv::View* host, CView* view) {
+    if (const CLayerRef& layer = view->getLayer()) {
+        layer->setZPosition(g_zPosition++);
+        bool shown = true;
+        for (CView* v = view; v; v = v->getParentView()) {
+            if (!v->isVisible()) {
+                removeViewLayer(layer, false);
+                shown = false;
+                break;
+            }
+        }
+        if (shown && host && host->layer()) host->layer()->addSublayer(layer);
+    }
+    if (view->isTypeOf("CViewContainer"))
+        for (CCView* n = static_cast<CViewContainer*>(view)->getFirstChildNode(); n; n = n->pNext) setPosition(host, n->pView);
+}
+
+}  // namespace
+
+void setLayerZPositions(void* nativeView, CCView* firstNode) {
+    g_zPosition = 0;
+    for (CCView* n = firstNode; n; n = n->pNext) setPosition(native(nativeView), n->pView);
 }
 
 void setLayerRect(const CLayerRef& layer, const CRect& r) {

@@ -10,6 +10,7 @@
 namespace VSTGUI {
 
 class CView;
+class CCView;
 using CLayerRef = std::shared_ptr<platform::view::Layer>;
 
 CLayerRef addViewLayer(void* nativeView, CView* view, bool attach);
@@ -18,5 +19,9 @@ void hideLayer(void* nativeView, const CLayerRef& layer, bool hide);
 void invalidateLayer(void* nativeView, const CLayerRef& layer);
 void invalidNSViewRect(void* nativeView, const CRect& rect);
 void setLayerRect(const CLayerRef& layer, const CRect& rect);
+// Restarts the z counter at 0 and numbers the layers of the tree below firstNode depth first
+// (each view before its children, children in list order), putting each layer on top of the
+// native view's layer again; a layer under a hidden view leaves the list.
+void setLayerZPositions(void* nativeView, CCView* firstNode);
 
 }  // namespace VSTGUI

@@ -1,11 +1,19 @@
 #include "vstgui/TQCocoaViewMorvelin.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "Platform/view/Cursor.h"
 #include "Platform/view/HostView.h"
 #include "Platform/view/Screen.h"
 #include "Platform/view/ScrollView.h"
+#include "Platform/view/Workspace.h"
+#include "foundation/TQRegistry.h"
+#include "vstgui/AEffGUIEditor.h"
+#include "vstgui/CBitmap.h"
 #include "vstgui/CFrame.h"
 
 namespace VSTGUI {
@@ -17,6 +25,46 @@ namespace {
 constexpr long kControlClickMask = kMouseLeft | kMouseRight | kKeyControl;  // 0x8A
 
 CCoord truncated(double v) { return static_cast<CCoord>(std::trunc(v)); }
+
+bool g_isAudioUnit = false;
+
+// The editor base behind a frame's editor interface, or null.
+AEffGUIEditor* guiEditorOf(const CFrame* frame) {
+    return frame ? dynamic_cast<AEffGUIEditor*>(frame->getEditor()) : nullptr;
+}
+
+// A URL as the workspace takes it: a scheme (a letter, then letters, digits, "+", "-" or "."),
+// a colon and a non-empty rest of printable ASCII without the characters URLs never hold.
+bool isValidURL(const std::string& url) {
+    const std::size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == url.size()) return false;
+    auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!letter(url[0])) return false;
+    for (std::size_t i = 1; i < colon; ++i)
+        if (!letter(url[i]) && !digit(url[i]) && url[i] != '+' && url[i] != '-' && url[i] != '.') return false;
+    for (unsigned char c : url)
+        if (c <= 0x20 || c >= 0x7F || std::string("\"<>\\^`{|}").find(char(c)) != std::string::npos) return false;
+    return true;
+}
+
+// The file URL of an absolute path, with every byte outside the unreserved set and "/" escaped.
+std::string fileURL(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/';
+        if (plain) {
+            url += char(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 15];
+        }
+    }
+    return url;
+}
 
 }  // namespace
 
@@ -114,8 +162,16 @@ void TQCocoaViewMorvelin::mouseDown(const pv::Event& e) {
     buttons |= modifierBitsOf(e.modifierFlags);
     if (e.clickCount >= 2) buttons |= kMouseDoubleClick;
     if ((buttons & kMouseLeft) && (buttons & kKeyControl)) buttons = (buttons & ~kControlClickMask) | kMouseRight;
-    CPoint where = pointOf(e.locationInWindow);
-    if (vstFrame) vstFrame->onMouseDown(where, buttons, 0);
+    const CPoint click = pointOf(e.locationInWindow);
+    if (!vstFrame) return;
+    CPoint where = click;
+    vstFrame->onMouseDown(where, buttons, 0);
+    // A view asked for its file to be dragged out.
+    if (!vstFrame->dragOutFilePath.empty()) {
+        const std::string path = vstFrame->dragOutFilePath;
+        vstFrame->dragOutFilePath.clear();
+        dragFile(path, {double(click.x), double(click.y), 0, 0}, true, e);
+    }
 }
 
 void TQCocoaViewMorvelin::mouseUp(const pv::Event& e) {
@@ -164,7 +220,60 @@ unsigned TQCocoaViewMorvelin::draggingUpdated(const pv::DraggingInfo& info) {
     return pv::kDragOperationMove;
 }
 
-void TQCocoaViewMorvelin::draggingExited(const pv::DraggingInfo&) { releaseDragContainer(); }
+void TQCocoaViewMorvelin::draggingExited(const pv::DraggingInfo& info) {
+    // The view under the drag gives up its drag state before the drag goes.
+    if (vstFrame && dragContainer) vstFrame->onDragLeave(dragContainer, pointOf(info.locationInWindow));
+    releaseDragContainer();
+}
+
+void TQCocoaViewMorvelin::keyDown(const pv::Event& e) {
+    VstKeyCode key = translateKeyEvent(e);
+    AEffGUIEditor* editor = guiEditorOf(vstFrame);
+    if (editor && editor->onKeyDown(key)) return;
+    if (key.virt == 2) {
+        if (pv::HostView* host = hostView()) {
+            if (key.modifier & 1) host->selectKeyViewPrecedingView(this);
+            else host->selectKeyViewFollowingView(this);
+        }
+        return;
+    }
+    pv::View::keyDown(e);
+}
+
+void TQCocoaViewMorvelin::keyUp(const pv::Event& e) {
+    VstKeyCode key = translateKeyEvent(e);
+    AEffGUIEditor* editor = guiEditorOf(vstFrame);
+    if (editor && editor->onKeyUp(key)) return;
+    pv::View::keyUp(e);
+}
+
+bool TQCocoaViewMorvelin::isOpaque() const {
+    if (!vstFrame || vstFrame->getTransparency()) return false;
+    if (CBitmap* bitmap = vstFrame->getBackground()) return bitmap->getNoAlpha();
+    return vstFrame->getBackgroundColor().alpha == 255;
+}
+
+void TQCocoaViewMorvelin::initBackground() {
+    CFrame* frame = vstFrame;
+    AEffGUIEditor* editor = guiEditorOf(frame);
+    if (editor && editor->getResizeHelper().adaptToHost) {
+        TQResizeHelper& zoom = editor->getResizeHelper();
+        zoom.adaptToHost = false;
+        int windowWidth = 0;
+        pv::Rect window;
+        if (pv::HostView* host = hostView(); host && host->windowFrame(window)) windowWidth = int(std::trunc(window.width));
+        if (std::abs(windowWidth - zoom.getScaledWidth()) > 20) {
+            float factor = zoom.getFactorForWidth(windowWidth, 20);
+            if (!(factor > 0)) factor = zoom.getScaleFactor() / zoom.getDefaultScaleFactor();
+            editor->setScaleFactor(factor, false);
+            // A switch between scaled and unscaled has replaced this view; the new one shows
+            // the background when it is first invalidated.
+            if (frame->getNativeView() != static_cast<void*>(this)) return;
+        }
+    }
+    if (frame)
+        if (CBitmap* bitmap = frame->getBackground()) layer()->setContents(bitmap->createCGImage(false));
+}
 
 bool TQCocoaViewMorvelin::performDragOperation(const pv::DraggingInfo& info) {
     pv::setCursor(pv::CursorType::kArrow);
@@ -178,8 +287,39 @@ void* createNSView(CFrame* frame, const CRect& rect) {
     if (!frame || !frame->getSystemWindow()) return nullptr;
     auto* parent = static_cast<pv::View*>(frame->getSystemWindow());
     auto* view = new TQCocoaViewMorvelin(frame, rect);
-    parent->addSubview(view);
+    pv::View* added = view;
+    if (AEffGUIEditor* editor = guiEditorOf(frame); editor && editor->getResizeHelper().isScaled()) {
+        const TQResizeHelper& zoom = editor->getResizeHelper();
+        auto* scroll = new pv::ScrollView({0, 0, double(zoom.getScaledWidth()), double(zoom.getScaledHeight())});
+        scroll->setMagnification(zoom.getScaleFactor());
+        scroll->setDocumentView(view);
+        added = scroll;
+    }
+    parent->addSubview(added);
     return view;
+}
+
+void zoomNSView(void* nativeView, float factor, int widthDelta, int heightDelta) {
+    auto* view = static_cast<TQCocoaViewMorvelin*>(nativeView);
+    CFrame* frame = view ? view->getVstFrame() : nullptr;
+    if (!frame || !frame->getSystemWindow()) return;
+    auto* parent = static_cast<pv::View*>(frame->getSystemWindow());
+    AEffGUIEditor* editor = guiEditorOf(frame);
+    const double scaledWidth = editor ? editor->getResizeHelper().getScaledWidth() : view->frame().width;
+    const double scaledHeight = editor ? editor->getResizeHelper().getScaledHeight() : view->frame().height;
+    pv::HostView* host = parent->hostView();
+    pv::Rect window;
+    const bool hasWindow = host && host->windowFrame(window);
+    if (widthDelta != 0 && heightDelta != 0 && hasWindow) {
+        parent->setFrame({0, 0, scaledWidth, scaledHeight});
+        window.width += widthDelta;
+        window.height += heightDelta;
+        host->setWindowFrame(window);
+    }
+    if (pv::ScrollView* scroll = view->enclosingScrollView()) {
+        scroll->setFrame({0, 0, scaledWidth, scaledHeight});
+        scroll->setMagnification(factor, {scaledWidth / 2, scaledHeight / 2});
+    }
 }
 
 void destroyNSView(void* nativeView, bool) {
@@ -263,6 +403,36 @@ void getSizeOfScreen(int* width, int* height) {
     if (height) *height = h;
 }
 
-bool needsDownloadFromiCloud(const char*) { return false; }
+bool needsDownloadFromiCloud(const char* path) {
+    if (!path || !*path) return false;
+    return pv::cloudStatus(path) == pv::CloudStatus::kNotDownloaded;
+}
+
+bool startiCloudDownloadIfNeeded(const char* path) {
+    if (!path || !*path) return false;
+    return pv::startCloudDownload(path);
+}
+
+bool openMacManual(const char* name) {
+    if (!name || !*name) return false;
+    char installPath[512] = "";
+    if (!TQRegistry(name).getkeyvalue("installpath", installPath, sizeof installPath)) return false;
+    std::string folder = installPath;
+    if (folder.empty() || folder[0] != '/') return false;
+    if (folder.back() != '/') folder += '/';
+    folder += "Manual/";
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return pv::openURL(fileURL(folder));
+}
+
+bool openMacURL(const char* url) {
+    if (!url || !isValidURL(url)) return false;
+    return pv::openURL(url);
+}
+
+void setTQConfiguration(bool isAudioUnit, bool) { g_isAudioUnit = isAudioUnit; }
+
+bool isAudioUnitConfiguration() { return g_isAudioUnit; }
 
 }  // namespace VSTGUI

@@ -34,6 +34,16 @@ public:
     CocoaDragContainer* getDragContainer() const { return dragContainer; }
 
     bool acceptsFirstResponder() const override { return true; }
+    // Opaque unless the frame is transparent, its background bitmap has an alpha channel, or
+    // (without a bitmap) its background colour is not fully opaque.
+    bool isOpaque() const override;
+    // Once per editor, adopts the zoom factor whose width matches the host's window; then shows
+    // the frame's background bitmap in the view's layer.
+    void initBackground();
+    // Keys go through the editor; an unanswered Tab moves the window's key view, any other
+    // unanswered key goes to the next responder.
+    void keyDown(const platform::view::Event& e) override;
+    void keyUp(const platform::view::Event& e) override;
     void mouseDown(const platform::view::Event& e) override;
     void rightMouseDown(const platform::view::Event& e) override { mouseDown(e); }
     void otherMouseDown(const platform::view::Event& e) override { mouseDown(e); }
@@ -69,8 +79,13 @@ long modifierBitsOf(unsigned long modifierFlags);
 // A key event as the frame and editor take it.
 VstKeyCode translateKeyEvent(const platform::view::Event& e);
 
+// The native view of frame inside its parent view; inside a scroll view magnified by the zoom
+// factor while the editor's window is scaled. Null without a parent view.
 void* createNSView(CFrame* frame, const CRect& rect);
 void destroyNSView(void* view, bool isAudioUnit);
+// Sizes and magnifies the scroll view around a zoomed native view; with both deltas nonzero
+// the parent view takes the scaled size and its window grows by the deltas.
+void zoomNSView(void* view, float factor, int widthDelta, int heightDelta);
 void resizeNSView(void* view, const CRect& rect);
 void getSizeOfNSView(void* view, CRect* rect);
 void nsViewScrollRect(void* view, const CRect& rect, const CPoint& distance);
@@ -79,7 +94,16 @@ void nsViewSetMouseCursor(CCursorType type);
 long getMouseButtons();
 // Without a main screen, width and height keep what the caller stored.
 void getSizeOfScreen(int* width, int* height);
-// There are no cloud items here: false.
+// True for a cloud item not yet downloaded (here only paths a test marks).
 bool needsDownloadFromiCloud(const char* path);
+bool startiCloudDownloadIfNeeded(const char* path);
+// Opens the folder "Manual" under the setting "installpath" of the product named name; false
+// when the setting or the folder is missing.
+bool openMacManual(const char* name);
+// Opens a web address (an absolute URL with a scheme); false for anything else.
+bool openMacURL(const char* url);
+// The process-wide is-Audio-Unit flag handed to destroyNSView; the second argument is not used.
+void setTQConfiguration(bool isAudioUnit, bool);
+bool isAudioUnitConfiguration();
 
 }  // namespace VSTGUI

@@ -166,3 +166,25 @@ TEST(ReverbTank, DecayTimeFollowsTailAndSurvivesHighRates) {
     }
     EXPECT_NEAR(at[1], at[0], 0.25 * at[0]);  // lines read modulo 22000 give about 40 %
 }
+
+// The right channel's second diffusion stage takes out c^3 of the predelayed input, the part that
+// passes straight through three allpasses of coefficient c: so the first sample of an impulse's
+// response is the same on both outputs (the right branch carries nothing yet), at every size.
+TEST(ReverbTank, TheDirectPartOfTheRightDiffusionCancels) {
+    for (float size : {0.0f, 0.5f, 1.0f}) {
+        Tank t(44100.0f);
+        t.set(size, 0.5f, 0.5f);
+        std::vector<float> silent(44100, 0.0f), l, r;
+        t.run(silent, l, r);  // glides and ramps settle
+        std::vector<float> imp(4096, 0.0f);
+        imp[0] = 1.0f;
+        t.run(imp, l, r);
+        size_t first = 0;
+        while (first < l.size() && l[first] == 0.0f && r[first] == 0.0f)
+            ++first;
+        ASSERT_LT(first, l.size()) << size;
+        EXPECT_GT(std::fabs(l[first]), 1e-6f) << size;
+        EXPECT_NEAR(l[first], r[first], 1e-7f * std::fabs(l[first])) << size;
+        EXPECT_NE(l[first + 400], r[first + 400]) << size;  // the channels part later
+    }
+}

@@ -2,59 +2,12 @@
 // through the allocator's hook.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "TQEngineRender.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TQ_HAVE_SANITIZER_HOOKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TQ_HAVE_SANITIZER_HOOKS 1
-#endif
-#endif
-
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-#if defined(TQ_HAVE_SANITIZER_HOOKS)
-// The sanitizer runtime's allocation hooks.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-
-namespace {
-void onMalloc(const volatile void*, size_t) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-}
-void onFree(const volatile void*) {}
-bool installHooks() { return __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0; }
-}  // namespace
-#else
-// Without the sanitizer's allocator, operator new is replaced for this program.
-void* operator new(std::size_t n) {
-    if (counting.load(std::memory_order_relaxed))
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-namespace {
-bool installHooks() { return true; }
-}  // namespace
-#endif
+#include "support/AllocationCounter.h"
 
 TEST(UniClientAllocation, AudioPathMakesNoHeapAllocation) {
-    ASSERT_TRUE(installHooks());
     rendertest::Render r(48000.0f);
     TQUniClient& e = *r.engine;
     e.proc.controlObserver = nullptr;
@@ -82,7 +35,8 @@ TEST(UniClientAllocation, AudioPathMakesNoHeapAllocation) {
     fill(0);
     e.processReplacing(io, io, block);
 
-    counting = true;
+    tqtest::AllocationCounter allocations;
+    ASSERT_TRUE(allocations.active());
     for (int k = 1; k < 800; ++k) {
         if (k == 200)
             t.tempo = 97.0;  // tempo change: lengths recomputed
@@ -99,7 +53,8 @@ TEST(UniClientAllocation, AudioPathMakesNoHeapAllocation) {
         if (t.flags & 2)
             t.ppqPos += block * t.tempo / (60.0 * 48000.0);
     }
-    counting = false;
+    const long made = allocations.count();
+    allocations.pause();
     EXPECT_GT(e.grains.maskChoice, 0);
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(made, 0);
 }

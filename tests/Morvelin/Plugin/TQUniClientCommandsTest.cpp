@@ -123,6 +123,27 @@ TEST(TQUniClientCommands, TriggerRandomFollowTogglesAndPanelFlag) {
     EXPECT_EQ(e.state.sequencers.panelMover.visibility, 0.0f);
 }
 
+TEST(TQUniClientCommands, SequencerButtonsAskTheEditorToRedraw) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    // Every button of the sequencer panel redraws on press and on release but the two gate
+    // switches.
+    const int redraw[] = {254, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 269, 270, 271, 272,
+                          273, 274, 275, 276, 277, 278, 279};
+    for (int id : redraw)
+        for (float v : {1.0f, 0.0f}) {
+            const int updates = e.uniEditor->updateCount();
+            e.setParameter(id, v);
+            EXPECT_GE(e.uniEditor->updateCount(), updates + 1) << id << " " << v;
+        }
+    for (int id : {253, 255})
+        for (float v : {1.0f, 0.0f}) {
+            const int updates = e.uniEditor->updateCount();
+            e.setParameter(id, v);
+            EXPECT_EQ(e.uniEditor->updateCount(), updates) << id << " " << v;
+        }
+}
+
 TEST(TQUniClientCommands, SequencerMouseEdits) {
     Render r;
     TQUniClient& e = *r.engine;
@@ -619,4 +640,61 @@ TEST(TQUniClientCommands, RandomMoonMotion) {
     // The paths circle with a period of 32 steps: step 4 is at the top of the circle (x 0).
     EXPECT_EQ(x[4], 0.0f);
     EXPECT_GT(y[4], 0.0f);
+}
+
+// Mouse edits at the edges of the rows: an edit at the value row's last step reaches it, one past
+// it does not; the length row's end drag counts steps of 1/16.75 of the area.
+TEST(TQUniClientCommands, RowEditsAtTheLastStepAndTheLengthRowScale) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    TQSequencersBlock& seq = e.state.sequencers;
+    auto mouse = [&](int tag, float left, float x, float y) {
+        TQMouseAreaCells& m = e.mouseCellsFor(tag);
+        m.left = left;
+        m.x = x;
+        m.y = y;
+        m.control = 0.0f;
+        e.setParameter(tag, x);
+    };
+    seq.endbar77.data[0] = 7.0f;
+    std::fill(seq.seq49.data, seq.seq49.data + 16, 0.5f);
+    const float last = 7.5f / 16.9f;  // step trunc(7.5) = 7, the last step
+    mouse(515, 1, last, 0.5f);
+    mouse(515, 1, last, 0.3f);  // + 0.2
+    ASSERT_EQ(e.sequencer.editStep, 7.0f);
+    r.run(32);
+    EXPECT_NEAR(seq.seq49.data[7], 0.7f, 1e-6f);
+    mouse(515, 1, 8.5f / 16.9f, 0.3f);  // the edit follows the mouse past the last step
+    ASSERT_EQ(e.sequencer.editStep, 8.0f);
+    r.run(32);
+    EXPECT_EQ(seq.seq49.data[8], 0.5f);
+    mouse(515, 0, 8.5f / 16.9f, 0.3f);
+
+    // Length row: a press at 0.96 (16.08 steps, past the last step 15) drags the end; moving to
+    // x gives 15 + 16.75 (x - 0.96), truncated: 7.05 at x = 0.4853731.
+    seq.endbar81.data[0] = 15.0f;
+    mouse(518, 1, 0.96f, 0.5f);
+    mouse(518, 1, 0.4853731f, 0.5f);
+    EXPECT_EQ(seq.endbar81.data[0], 7.0f);
+    mouse(518, 1, 0.4793731f, 0.5f);  // 6.95
+    EXPECT_EQ(seq.endbar81.data[0], 6.0f);
+    mouse(518, 0, 0.4793731f, 0.5f);
+}
+
+// "From" is trunc(60 v + 0.5), a whole note number also for values between the menu's steps; the
+// Key Range value follows it: (last note - From) / Span.
+TEST(TQUniClientCommands, KeyRangeFromRoundsFractionalValues) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    e.setParameter(94, 1.0f);  // span 127
+    e.sysInfo.lastNote = 64.0f;
+    const struct {
+        float v, from;
+    } cases[] = {{0.25f, 15.0f}, {0.2583f, 15.0f}, {0.2587f, 16.0f}, {0.1082f, 6.0f}, {0.1085f, 7.0f},
+                 {0.0f, 0.0f},   {0.0083f, 0.0f},  {0.0084f, 1.0f}, {0.999f, 60.0f}};
+    for (const auto& c : cases) {
+        e.setParameter(93, c.v);
+        EXPECT_EQ(e.notes.noteReference, c.from) << c.v;
+        EXPECT_FLOAT_EQ(e.notes.noteOffsetScaled, (64.0f - c.from) / 127.0f) << c.v;
+    }
 }

@@ -157,3 +157,69 @@ TEST(UniClientDelay, EveryModeStaysFiniteAndDecays) {
         }
     }
 }
+
+// The cross-feed subtracts the left line's input of two samples before from the right input, and
+// the right line is written one sample late: a left impulse at sample 0 comes out on the right
+// first at 3 + int(0.75 T), with the interpolation weight 1 - frac(0.75 T), times -c / (1 + t)^2
+// of the two 128 Hz high-passes.
+TEST(UniClientDelay, FirstCrossFedEchoArrivesAtItsSample) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.grains.destinations[11] = 1.0f;
+    e.setParameter(kDelRate, (23.0f - 4.5f + 0.25f) / 22.0f);  // index 23, 0.125 beats
+    e.setParameter(kDelFeedback, 0.0f);
+    e.setParameter(kDelayMode, 1.0f);  // cross-feed 0.125
+    long counter = 0;
+    std::vector<float> silent(8192, 0.0f), l, rr;
+    runDelay(e, silent, silent, l, rr, counter);
+    std::vector<float> imp(4096, 0.0f);
+    imp[0] = 1.0f;
+    runDelay(e, imp, silent, l, rr, counter);
+    const double right = 0.75 * 0.125 * 22050.0;  // 2067.1875
+    const size_t first = 3 + (size_t)right;
+    for (size_t i = 0; i < first; ++i)
+        ASSERT_EQ(rr[i], 0.0f) << i;
+    const double w = M_PI * 128.0 / 44100.0;
+    const double t = w + 0.333333 * w * w * w + 1.333333 * std::pow(w, 5);
+    const double expected = -0.125 * (1.0 - (right - std::floor(right))) / ((1.0 + t) * (1.0 + t));
+    EXPECT_NEAR(rr[first], expected, 2e-5);
+}
+
+// The left feedback passes the soft clipper x (1 - |x| / 4): the second echo of a 1 kHz burst
+// keeps (1 - A / 4) of the first echo's peak A, relative to what a quiet burst keeps (the linear
+// part of the loop, 0.9 and the filters, is the same for both). The first echo is linear.
+TEST(UniClientDelay, FeedbackIsSoftlyClippedByAQuarterOfItsLevel) {
+    struct Echoes {
+        double first, second;
+    };
+    auto echoes = [](float level) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.grains.destinations[11] = 1.0f;
+        e.setParameter(kDelRate, (17.0f - 4.5f + 0.25f) / 22.0f);  // index 17, half a beat: 11025
+        e.setParameter(kDelFeedback, 1.0f);                           // 0.9 in mode 0
+        e.setParameter(kDelColor, 1.0f);                              // 19.9 kHz
+        e.setParameter(kDelayMode, 0.0f);
+        long counter = 0;
+        std::vector<float> silent(8192, 0.0f), l, rr;
+        runDelay(e, silent, silent, l, rr, counter);
+        std::vector<float> in(2 * 11025 + 2000, 0.0f);
+        for (size_t i = 0; i < 441; ++i)
+            in[i] = level * (float)std::sin(2.0 * M_PI * 1000.0 * (double)i / 44100.0);
+        runDelay(e, in, in, l, rr, counter);
+        auto peak = [&](size_t from) {
+            float p = 0.0f;
+            for (size_t i = from; i < from + 800; ++i)
+                p = std::max(p, std::fabs(l[i]));
+            return (double)p;
+        };
+        return Echoes{peak(11025 - 100), peak(2 * 11025 - 100)};
+    };
+    const Echoes quiet = echoes(0.05f);
+    for (float level : {1.0f, 0.75f, 0.5f}) {
+        const Echoes loud = echoes(level);
+        EXPECT_NEAR(loud.first / level, quiet.first / 0.05, 1e-3) << level;
+        const double kept = (loud.second / loud.first) / (quiet.second / quiet.first);
+        EXPECT_NEAR(kept, (1.0 - loud.first / 4.0) / (1.0 - quiet.first / 4.0), 0.012) << level;
+    }
+}

@@ -254,3 +254,36 @@ TEST(UniClientEnvLfo, WaveTableSlotsInTheirOrder) {
     EXPECT_EQ(e.waveConstants[1], 1.0f);
     EXPECT_EQ(e.waveConstants[2], 0.5f);
 }
+
+// The "Use MIDI Gate 0-11" settings choose which notes start the envelope ("mgo", 296) and reset
+// the LFO ("mgo c", 297): at 0 only notes from 12 up, at 1 every note.
+TEST(UniClientEnvLfo, MidiGateSettingsChooseTheNotesThatTrigger) {
+    struct Case {
+        int setting;
+        float allNotes;
+        char note;
+        bool triggers;
+    };
+    const Case cases[] = {{296, 0.0f, 5, false}, {296, 0.0f, 60, true}, {296, 1.0f, 5, true}, {296, 1.0f, 60, true},
+                          {297, 0.0f, 5, false}, {297, 0.0f, 60, true}, {297, 1.0f, 5, true}, {297, 1.0f, 60, true}};
+    for (const Case& c : cases) {
+        Render r;
+        TQUniClient& e = *r.engine;
+        e.setParameter(315, 2.0f);  // envelope: "MIDI Gate"
+        e.setParameter(316, 3.0f);  // LFO: "MIDI Gate"
+        for (int id : {46, 47, 48, 49})
+            e.setParameter(id, 0.0f);  // a 35 ms envelope, an LFO of 16 beats
+        e.setParameter(c.setting, c.allNotes);
+        e.setParameter(c.setting == 296 ? 297 : 296, 0.0f);
+        r.run(44100);  // the first envelope has run its course
+        ASSERT_EQ(e.envLfo.envelope, 0.0f);
+        const float phaseBefore = e.envLfo.phase;
+        ASSERT_GT(phaseBefore, 0.05f);
+        e.sendmiditovst(0x90, 0, c.note, 100, 0);
+        r.run(96);
+        const bool triggered = c.setting == 296 ? e.envLfo.envelope > 0.0f : e.envLfo.phase < phaseBefore;
+        EXPECT_EQ(triggered, c.triggers) << c.setting << " " << c.allNotes << " " << (int)c.note;
+        e.sendmiditovst(0x80, 0, c.note, 0, 0);
+        r.run(64);
+    }
+}

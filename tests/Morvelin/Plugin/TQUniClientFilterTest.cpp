@@ -229,3 +229,49 @@ TEST(UniClientFilter, CutoffThatIsNoNumberStaysInsideTheNoteTable) {
     c.run(std::vector<float>(1024, 0.0f));
     EXPECT_TRUE(std::isfinite(e.filterFx.frequency));
 }
+
+// The four band followers of Enhance, each with its own attack and release time, against a model
+// of the written crossovers and followers in double precision: a step of 1.0 for 400 samples,
+// then silence, so every band rises with its attack and falls with its release.
+TEST(UniClientFilter, EnhanceBandFollowersKeepTheirOwnTimes) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    TQFilterState f{};
+    const double rate = 44100.0;
+    const double cutoffs[3] = {240.0, 800.0, 2200.0};
+    const double attack[4] = {0.003980807, 0.003547893, 0.003162058, 0.002511705};
+    const double release[4] = {0.1995224, 0.1412504, 0.09999723, 0.07943040};
+    double a[3], b[3], xoIn[3] = {}, xoOut[3] = {}, env[4] = {};
+    for (int c = 0; c < 3; ++c) {
+        const double w = M_PI * cutoffs[c] / rate;
+        const double t = w + 0.333333 * w * w * w + 0.133333 * std::pow(w, 5);
+        a[c] = (1.0 - t) / (1.0 + t);
+        b[c] = t / (1.0 + t);
+    }
+    double worst[4] = {};
+    for (int n = 0; n < 12000; ++n) {
+        const double in = n < 400 ? 1.0 : 0.0;
+        double bands[4], u = in;
+        for (int c = 0; c < 3; ++c) {
+            const double y = a[c] * xoOut[c] + b[c] * (u + xoIn[c]);
+            xoIn[c] = u;
+            xoOut[c] = y;
+            bands[c] = y;
+            u -= y;
+        }
+        bands[3] = u;
+        for (int k = 0; k < 4; ++k) {
+            const double d = bands[k] - env[k];
+            const double time = d > 0.0 ? attack[k] : release[k];
+            env[k] += d * (0.6931470 / std::max(time * rate, 1.0));
+        }
+        float x[2] = {(float)in, (float)in};
+        f.enhance(x, e.rate.enhanceSplitCoefs, e.rate.enhanceEnvCoefs);
+        for (int k = 0; k < 4; ++k)
+            worst[k] = std::max(worst[k], std::fabs((double)f.envelope[k] - env[k]));
+    }
+    for (int k = 0; k < 4; ++k)
+        EXPECT_LT(worst[k], 2e-4) << "band " << k + 1;
+    // The lowest band holds the step: it crossed half its level about 0.2 s into the release.
+    EXPECT_GT(f.envelope[0], 0.0f);
+}

@@ -303,3 +303,46 @@ TEST(UniClientFlight, MidiModeGlidesToTheBreakpointOfTheNote) {
     r.blocks(3);
     EXPECT_EQ(r.harvX(), fx(e)[3] - 49.0f);
 }
+
+// Breakpoints per beat by speed: the table 1, 4, 64 (64) read at 2s, so the upper half runs from
+// 4 at 0.5 to 64 at 1: 0 -> 1, 0.25 -> 2, 0.5 -> 4, 0.75 -> trunc(4 + 60 x 0.5) = 34, 1 -> 64.
+// The flight advances 32 / (samples per beat / steps) breakpoints per control block.
+TEST(UniClientFlight, SpeedTableCoversBothHalves) {
+    const struct {
+        float speed, steps;
+    } cases[] = {{0.0f, 1.0f}, {0.25f, 2.0f}, {0.5f, 4.0f}, {0.6f, 16.0f}, {0.75f, 34.0f}, {0.875f, 49.0f}, {1.0f, 64.0f}};
+    for (const auto& c : cases) {
+        Rig r(120.0);
+        TQUniClient& e = r.e();
+        straightPath(e, 12);
+        for (int i = 0; i < 12; ++i)
+            speeds(e)[i] = c.speed;
+        e.setParameter(325, 0.0f);
+        r.blocks(2);
+        e.flightPath.position = 0.0f;
+        r.blocks(1);
+        EXPECT_NEAR(e.flightPath.position, 32.0f * c.steps / 22050.0f, 1e-6f) << c.speed;
+    }
+}
+
+// Deleting a breakpoint moves the later breakpoints down by one, their speeds with them.
+TEST(UniClientFlight, DeleteShiftsPositionsAndSpeeds) {
+    Rig r;
+    TQUniClient& e = r.e();
+    straightPath(e, 6);
+    for (int i = 0; i < 12; ++i)
+        speeds(e)[i] = 0.05f * (float)(i + 1);
+    const std::vector<float> before(speeds(e), speeds(e) + 12);
+    const std::vector<float> xs(fx(e), fx(e) + 12);
+    // Right click on breakpoint 2 at (500, 350).
+    r.flight(0.0f, 1.0f, fx(e)[2], fy(e)[2]);
+    r.blocks(2);
+    r.flight(0.0f, 0.0f, fx(e)[2], fy(e)[2]);
+    r.blocks(2);
+    EXPECT_EQ(r.count(), 5.0f);
+    for (int k = 0; k < 11; ++k) {
+        const int src = k < 2 ? k : k + 1;
+        EXPECT_EQ(speeds(e)[k], before[(size_t)src]) << k;
+        EXPECT_EQ(fx(e)[k], xs[(size_t)src]) << k;
+    }
+}

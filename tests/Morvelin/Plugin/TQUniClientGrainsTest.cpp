@@ -246,3 +246,175 @@ TEST(UniClientGrains, NoNaNInfOrSubnormalsAtAnyRateAndBlockSize) {
         EXPECT_GT(r.engine->grains.maskChoice, 0) << rate;
     }
 }
+
+// A reversed grain runs its window from the end back to the start: with "Attack" it rises in the
+// first tenth and falls slowly; "Decay" mirrors it. Expected values from the window formulas in
+// single precision (python3 struct), phase k / L forward and (L - k) / L reversed, L = 550.25.
+TEST(UniClientGrains, ReversedGrainsPlayAsymmetricWindowsBackwards) {
+    struct Case {
+        int window;
+        float speed;  // 1: forward, 0: reversed
+        int sample;
+        float amplitude;
+    };
+    const Case cases[] = {
+        {0, 1.0f, 27, 0.054521f},  {0, 1.0f, 275, 0.555303f}, {0, 1.0f, 522, 0.513403f},
+        {0, 0.0f, 27, 0.490686f},  {0, 0.0f, 275, 0.555808f}, {0, 0.0f, 522, 0.057045f},
+        {2, 1.0f, 27, 0.490686f},  {2, 1.0f, 522, 0.057045f}, {2, 0.0f, 27, 0.054521f},
+        {2, 0.0f, 522, 0.513403f},
+    };
+    for (const Case& c : cases) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(kBufferSize, 0.4f);
+        knobs(e, 0.0f, 0.0f, 0.0f, c.speed, 0.0f);
+        e.setParameter(kWindow, (float)c.window);
+        e.grains.maskChoice = 1;
+        r.run((size_t)c.sample, 1);  // voice 0 starts at the first control block
+        ASSERT_FLOAT_EQ(e.grains.voiceLength[0], 550.25f);
+        EXPECT_EQ(e.grains.reverse[0], c.speed == 0.0f ? 1.0f : 0.0f);
+        EXPECT_NEAR(e.grains.amplitude[0], c.amplitude, 2e-5f) << c.window << " " << c.speed << " " << c.sample;
+    }
+}
+
+// While recording, the mask closes a grain where its read position meets the write index and
+// opens linearly over one fade length on each side: min(half the voice length, 256) samples.
+TEST(UniClientGrains, RecordingMaskSpansOneFadeLengthEachSideOfTheWriteIndex) {
+    struct Case {
+        float size;  // "Grain Size": 1 gives a voice of 22049 samples, fade 256
+        float fade;
+        float distance;  // read position minus write index
+        float mask;
+    };
+    const Case cases[] = {
+        {1.0f, 256.0f, 0.0f, 0.0f},    {1.0f, 256.0f, 128.0f, 0.5f},  {1.0f, 256.0f, -128.0f, 0.5f},
+        {1.0f, 256.0f, 64.0f, 0.25f},  {1.0f, 256.0f, -192.0f, 0.75f}, {1.0f, 256.0f, 256.0f, 1.0f},
+        {1.0f, 256.0f, -300.0f, 1.0f}, {1.0f, 256.0f, 1000.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(kBufferSize, 0.4f);
+        knobs(e, 0.0f, 0.0f, c.size, 1.0f, 0.0f);
+        e.grains.maskChoice = 2;
+        r.run(64, 1);
+        ASSERT_EQ(e.grains.fade[0], c.fade);
+        ASSERT_EQ(e.grains.rate[0], 1.0f);
+        // Place voice 0 so that after the next sample its read position is the distance away.
+        e.grains.start[0] = e.rec.writtenIndex + 1.0f - (e.grains.counter[0] + 1.0f) + c.distance;
+        r.run(1, 1);
+        ASSERT_EQ(e.grains.readPosition[0] - e.rec.writtenIndex, c.distance);
+        EXPECT_NEAR(e.grains.recordingMask[0], c.mask, 1e-6f) << c.distance;
+    }
+    // Below 512 samples the fade is half the voice length: 150 for a voice of 300 samples.
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kBufferSize, 0.4f);
+    knobs(e, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    e.grains.maskChoice = 2;
+    r.run(64, 1);
+    e.grains.latchedLength[0] = 301.0f;
+    r.run(32, 1);  // a control block recomputes the voice length and the fade
+    ASSERT_EQ(e.grains.voiceLength[0], 300.0f);
+    ASSERT_EQ(e.grains.fade[0], 150.0f);
+    e.grains.start[0] = e.rec.writtenIndex - e.grains.counter[0] + 75.0f;
+    r.run(1, 1);
+    ASSERT_EQ(e.grains.readPosition[0] - e.rec.writtenIndex, 75.0f);
+    EXPECT_NEAR(e.grains.recordingMask[0], 0.5f, 1e-6f);
+}
+
+// "Assign" on the pan target: the pan centre glides to 2 D9 - 1 in 11 ms, that is
+// 11 x 1.378125 = 15.16 control blocks at 44.1 kHz: 16 blocks, linearly.
+TEST(UniClientGrains, PanCentreGlidesElevenMilliseconds) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    knobs(e, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f);
+    e.setParameter(320, 2.0f);  // "Assign" routes to the pan centre
+    r.run(320, 32);
+    ASSERT_EQ(e.grains.panCentre, 0.0f);
+    e.setParameter(kAssign, 1.0f);
+    std::vector<float> centre;
+    for (int b = 0; b < 24; ++b) {
+        r.run(32, 32);
+        centre.push_back(e.grains.panCentre);
+    }
+    const float count = 11.0f * 1.378125f;
+    EXPECT_NEAR(centre[0], 1.0f / count, 1e-5f);
+    EXPECT_NEAR(centre[7], 8.0f / count, 1e-5f);
+    EXPECT_LT(centre[14], 1.0f);
+    EXPECT_EQ(centre[15], 1.0f);
+    // And back to the far left: the same number of blocks.
+    e.setParameter(kAssign, 0.0f);
+    int blocks = 0;
+    while (e.grains.panCentre != -1.0f && blocks < 100) {
+        r.run(32, 32);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 16);
+}
+
+// Grain lengths of both size tables, from their written entries: the quantised table at
+// trunc((1 - g) 14 + 13.5) and the free table interpolated at (1 - g) 11; the longest grain is
+// one beat (22050 samples).
+TEST(UniClientGrains, GrainLengthsFollowBothSizeTables) {
+    const float quantised[28] = {16.0f, 12.0f, 8.0f, 6.0f, 4.0f, 3.0f, 2.6666667f, 2.0f, 1.75f, 1.66f,
+                                 1.5f, 1.3333334f, 1.25f, 1.0f, 0.8f, 0.75f, 0.6666667f, 0.5f, 0.4f,
+                                 0.33333334f, 0.25f, 0.2f, 0.16666667f, 0.125f, 0.1f, 0.08333f, 0.05f, 0.025f};
+    const float free[13] = {1.0f, 0.75f, 0.666f, 0.5f, 0.333f, 0.25f, 0.2f, 0.166666f, 0.125f, 0.08333f, 0.05f,
+                            0.025f, 0.025f};
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kBufferSize, 0.4f);
+    for (int index = 13; index <= 27; ++index) {
+        const float g = 1.0f - ((float)index + 0.25f - 13.5f) / 14.0f;
+        knobs(e, 0.0f, 0.0f, g, 1.0f, 0.0f);
+        e.setParameter(kQuantSize, 1.0f);
+        r.run(32);
+        EXPECT_NEAR(e.grains.lengthValue, std::max(quantised[index] * 22050.0f, 32.0f), 0.01f) << index;
+    }
+    for (int k = 0; k < 12; ++k) {
+        const float g = 1.0f - ((float)k + 0.5f) / 11.0f;
+        knobs(e, 0.0f, 0.0f, g, 1.0f, 0.0f);
+        r.run(32);
+        const float fraction = 0.5f * (free[k] + free[k + 1]);
+        EXPECT_NEAR(e.grains.lengthValue, fraction * 22050.0f, 0.02f) << k;
+    }
+}
+
+// The three interpolations of a grain's read at a fractional position: the sample at the index,
+// the linear blend, and the four-point Hermite form c = (s1 - s-1) / 2, v = s0 - s1, w = c + v,
+// a = w + v + (s2 - s0) / 2, ((a f - (w + a)) f + c) f + s0, computed here in double precision.
+TEST(UniClientGrains, InterpolationsAtFractionalReadPositions) {
+    for (int mode = 0; mode < 3; ++mode) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(kBufferSize, 0.4f);
+        knobs(e, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);  // one grain of a beat, forward, rate 1
+        e.setParameter(kInterpolation, (float)mode);
+        e.setParameter(kWindow, 1.0f);  // "Solid": 1 in the middle of the grain
+        e.grains.maskChoice = 1;
+        float* rec = e.state.recorder.left;
+        for (int i = 0; i < 30000; ++i)
+            rec[i] = (float)(std::sin(0.37 * i) + 0.002 * (i % 97));
+        e.voicePanRandom[0] = 0.0f;  // the centre: the left source reaches the left sum at unity
+        r.run(2300, 1);              // voice 0 is past its rise
+        for (float frac : {0.25f, 0.5f, 0.75f}) {
+            e.grains.start[0] = std::floor(e.grains.start[0]) + frac;
+            r.run(1, 1);
+            const float p = e.grains.readPosition[0];
+            const int i = (int)p;
+            const double f = (double)p - i;
+            ASSERT_NEAR(f, frac, 1e-6) << mode;
+            const double sm = rec[i - 1], s0 = rec[i], s1 = rec[i + 1], s2 = rec[i + 2];
+            double expected = s0;
+            if (mode == 1)
+                expected = s0 + (s1 - s0) * f;
+            if (mode == 2) {
+                const double c = 0.5 * (s1 - sm), v = s0 - s1, w = c + v, a = w + v + 0.5 * (s2 - s0);
+                expected = ((a * f - (w + a)) * f + c) * f + s0;
+            }
+            ASSERT_EQ(e.grains.amplitude[0], 1.0f);
+            EXPECT_NEAR(e.grains.sumL, expected, 2e-6) << mode << " " << frac;
+        }
+    }
+}

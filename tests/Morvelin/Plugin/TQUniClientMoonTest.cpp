@@ -165,3 +165,36 @@ TEST(UniClientMoon, DeleteErasesOnlyWhenOnAndLoopsStayInsideTheRecordings) {
         ASSERT_EQ(e.moons.phase[10], 0.0f);
     }
 }
+
+// A moon glides from one recorded step to the next over the length of a step: at 120 BPM and
+// 44.1 kHz a sixteenth (125 ms) at "Moon Speed" 0.75, 62.5 ms at 1.0, 250 ms at 0.5; that is
+// 172.27, 86.13 and 344.53 control blocks, linearly.
+TEST(UniClientMoon, OffsetsGlideOverOneStepLength) {
+    struct Case {
+        float speed, blocks;
+    } cases[] = {{0.75f, 172.265625f}, {1.0f, 86.1328125f}, {0.5f, 344.53125f}};
+    for (const Case& c : cases) {
+        Rig r(120.0);
+        TQUniClient& e = r.e();
+        oneMoon(e);
+        e.setParameter(20, c.speed);
+        for (int s = 0; s < 4; ++s)
+            e.moons.recordX[s] = s == 0 ? 0.0f : 100.0f;
+        e.state.orbit.maxx.data[0] = 4.0f;
+        e.moons.phase[0] = 0.0f;
+        int changed = -1, reached = -1;
+        float half = -1.0f;
+        for (int b = 0; b < 3000 && reached < 0; ++b) {
+            e.orbiterControl();
+            if (changed < 0 && e.moons.offsetX[0] > 0.0f)
+                changed = b;
+            if (changed >= 0 && b == changed + (int)(c.blocks / 2.0f) - 1)
+                half = e.moons.offsetX[0];
+            if (changed >= 0 && e.moons.offsetX[0] == 100.0f)
+                reached = b;
+        }
+        ASSERT_GE(changed, 0) << c.speed;
+        EXPECT_EQ(reached - changed + 1, (int)std::ceil(c.blocks)) << c.speed;
+        EXPECT_NEAR(half, 100.0f * std::floor(c.blocks / 2.0f) / c.blocks, 0.01f) << c.speed;
+    }
+}

@@ -201,3 +201,29 @@ TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
     audio.join();
     EXPECT_TRUE(orbitertest::host().calls.empty());
 }
+
+// A press hits a moon inside the 114 by 114 pixel square whose lower left corner is the moon's
+// base position: strictly above its y and below y + 114, right of its x and left of x + 114.
+TEST(UniClientOrbiter, HitSquareIs114PixelsWideAndHigh) {
+    const struct {
+        float dx, dy;
+        bool hit;
+    } cases[] = {{10, 1, true},     {10, 113, true},  {10, 113.9f, true}, {10, 114, false},
+                 {10, 120, false},  {113, 50, true},  {114, 50, false},   {0, 50, false},
+                 {10, 0, false},    {10, -5, false},  {57, 57, true}};
+    for (const auto& c : cases) {
+        Rig r;
+        TQUniClient& e = r.e();
+        parkMoons(e);
+        e.state.orbit.x.data[3] = 500.0f;
+        e.state.orbit.y.data[3] = 400.0f;
+        r.field(1.0f, 500.0f + c.dx, 400.0f + c.dy);
+        r.blocks(1);
+        EXPECT_EQ(e.orbiter.anyHit, c.hit ? 1.0f : 0.0f) << c.dx << " " << c.dy;
+        if (c.hit) {
+            EXPECT_EQ(e.orbiter.firstHit, 3) << c.dx << " " << c.dy;
+        }
+        r.field(0.0f, 500.0f + c.dx, 400.0f + c.dy);
+        r.blocks(1);
+    }
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TQEngineRender.h"
+#include "foundation/TQChunk.h"
 
 using rendertest::Render;
 
@@ -144,4 +145,108 @@ TEST(UniClientOutput, GrainLevelFadesOver800MsAfterTheHostStops) {
     EXPECT_EQ(e.ramps.value[TQRampBank::kFxLevel], 0.0f);
     // The dry signal keeps its level.
     EXPECT_NEAR(rms(l, 11025) / rms(in, 11025), 1.0, 0.01);
+}
+
+TEST(UniClientOutput, EnvelopeSourceOneShowsTheRestartLamp) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(kTrigMode, 0.0f);
+    e.state.recorder.recB.data[0] = 0.0f;
+    r.run(64);
+    r.play(0.0, 120.0);
+    r.run(32, 32);
+    ASSERT_EQ(e.rec.restartPulse, 1.0f);  // the transport's start restarts the recorder
+    r.run(50 * 44, 32);                    // 50 ms on: the pulse is over, the 100 ms lamp still lit
+    ASSERT_EQ(e.rec.restartPulse, 0.0f);
+    ASSERT_EQ(e.feed.restartLamp, 1.0f);
+    const struct {
+        float source;
+        float indicator, sourceX34;
+    } cases[] = {{0.5f, 1.0f, 34.0f}, {0.0f, 0.0f, 0.0f}};
+    for (const auto& c : cases) {
+        e.setParameter(kEnvSource, c.source);
+        EXPECT_EQ(e.mix.sourceCells[0], c.indicator) << c.source;
+        EXPECT_EQ(e.mix.sourceCells[1], 34.0f * c.indicator) << c.source;
+        EXPECT_EQ(e.mix.sourceCells[2], c.sourceX34) << c.source;
+    }
+    r.run(100 * 44, 32);  // the lamp is out again
+    e.setParameter(kEnvSource, 0.5f);
+    EXPECT_EQ(e.mix.sourceCells[0], 0.0f);
+}
+
+TEST(UniClientOutput, Command232IsolatesDryWetFromPresetLoadsButNotFromUndo) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    auto presetWithDryWet = [&](float v) {
+        const float keep = e.getParameter(kDryWet);
+        e.setParameter(kDryWet, v);
+        auto c = std::make_unique<TQChunk>();
+        e.save(*c, 0, nullptr);
+        e.setParameter(kDryWet, keep);
+        return c;
+    };
+    const auto quarter = presetWithDryWet(0.25f);
+    e.setParameter(kDryWet, 0.75f);
+
+    // On: a load with fade keeps "Dry Wet"; the switch reads as an isolate cell of 1.
+    e.setParameter(232, 1.0f);
+    EXPECT_EQ(e.state.output.dryWetIsolate, 1.0f);
+    quarter->setCursor(0);
+    ASSERT_TRUE(e.loadWithFadeInOut(*quarter, 0));
+    EXPECT_EQ(e.getParameter(kDryWet), 0.75f);
+
+    // Undo lifts the isolation for its own load and puts it back afterwards.
+    e.undoManager.createUndo();
+    e.setParameter(kDryWet, 0.5f);
+    ASSERT_TRUE(e.undoManager.doUndo());
+    EXPECT_EQ(e.getParameter(kDryWet), 0.75f);
+    EXPECT_EQ(e.state.output.dryWetIsolate, 1.0f);
+
+    // Off (a value below 0.5, or not a number): the load sets "Dry Wet".
+    for (float off : {0.49f, std::nanf("")}) {
+        e.setParameter(232, 1.0f);
+        e.setParameter(232, off);
+        EXPECT_EQ(e.state.output.dryWetIsolate, 0.0f) << off;
+        e.setParameter(kDryWet, 0.75f);
+        quarter->setCursor(0);
+        ASSERT_TRUE(e.loadWithFadeInOut(*quarter, 0));
+        EXPECT_EQ(e.getParameter(kDryWet), 0.25f) << off;
+    }
+}
+
+// After its delay the dry/wet envelope rises from 0 to "Dry Wet" in 1 / (1 + 15 (1 - t)^2) beats:
+// 689.06 control blocks at "DW Env Time" 1, 145.07 at 0.5, 43.07 at 0 (120 BPM, 44.1 kHz).
+TEST(UniClientOutput, DryWetEnvelopeRiseFollowsItsTimeLaw) {
+    struct Case {
+        float time, blocks;
+    } cases[] = {{1.0f, 689.0625f}, {0.5f, 145.07f}, {0.0f, 43.07f}};
+    for (const Case& c : cases) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(kBufferSize, 1.0f);
+        e.setParameter(kDivide, 1.0f);
+        e.setParameter(kTrigMode, 0.0f);
+        e.state.recorder.recB.data[0] = 0.0f;
+        e.setParameter(kDryWet, 1.0f);
+        e.setParameter(kDWM, 0.0f);
+        e.setParameter(kEnvSource, 0.5f);
+        e.setParameter(kEnvDelay, 0.0f);
+        e.setParameter(kEnvTime, c.time);
+        r.run(64);
+        r.play(0.0, 120.0);
+        int open = -1, full = -1;
+        std::vector<float> targets;
+        for (int k = 0; k < 1000 && full < 0; ++k) {
+            r.run(32, 32);
+            targets.push_back(e.mix.target);
+            if (open < 0 && e.mix.target > 0.0f)
+                open = k;
+            if (e.mix.target == 1.0f)
+                full = k;
+        }
+        ASSERT_GE(open, 0) << c.time;
+        EXPECT_NEAR((float)(full - open), c.blocks, 1.0f) << c.time;
+        const int mid = open + (int)(c.blocks / 2.0f);
+        EXPECT_NEAR(targets[(size_t)mid], (float)(mid - open + 1) / c.blocks, 0.02f) << c.time;
+    }
 }

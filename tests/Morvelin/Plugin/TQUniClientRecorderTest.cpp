@@ -173,3 +173,60 @@ TEST(UniClientRecorder, SliceTableKeepsSixtyFourSlotsPastManyTransients) {
     EXPECT_LT(e.rec.slices[10], e.rec.slices[20]);
     EXPECT_EQ(e.notes.sliceTable, e.rec.slices);
 }
+
+// While the armed state waits for a boundary the record lamp blinks every half beat, dark first:
+// the press sets the half-beat counter to 0, an even count shows 0 and an odd one 2.
+TEST(UniClientRecorder, RecordLampBlinksDarkFirstAfterAPress) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    e.setParameter(67, 1.0f);   // four beats: no boundary during the test
+    e.setParameter(229, 0.0f);  // host sync, stopped: R stays 0
+    e.state.recorder.recB.data[0] = 0.0f;
+    r.run(320);
+    ASSERT_EQ(e.rec.led, 0.0f);  // A = R = 0: the lamp shows A
+    e.setParameter(69, 1.0f);    // A becomes 1 at the next control block
+    r.run(32, 32);
+    e.setParameter(69, 0.0f);
+    ASSERT_EQ(e.state.recorder.recB.data[0], 1.0f);
+    // Half a beat is 344.53 control blocks at 120 BPM.
+    const struct {
+        int block;
+        float led;
+    } cases[] = {{10, 0.0f}, {340, 0.0f}, {350, 2.0f}, {680, 2.0f}, {695, 0.0f}, {1040, 2.0f}};
+    int at = 1;
+    for (const auto& c : cases) {
+        r.run((size_t)(c.block - at) * 32, 32);
+        at = c.block;
+        EXPECT_EQ(e.rec.led, c.led) << c.block;
+    }
+}
+
+// A change of the record request (the record button plus the playing state) restarts the
+// divider: with N = 3, two triggers, a press of the record button, then a trigger that counts as
+// the first again and restarts the recording.
+TEST(UniClientRecorder, RecordRequestChangeRestartsTheDivider) {
+    for (bool press : {false, true}) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(67, 0.0f);   // a quarter beat
+        e.setParameter(229, 0.5f);  // transient mode
+        e.setParameter(68, 0.3f);   // N = 3
+        r.run(8000);
+        auto fire = [&] {
+            e.detector.gate = 1.0f;
+            r.run(32);
+            e.detector.gate = 0.0f;
+            r.run(8000 - 32);
+        };
+        fire();
+        fire();
+        ASSERT_EQ(e.rec.restarts, 1);  // the first of three
+        if (press) {
+            e.setParameter(69, 1.0f);
+            r.run(64);
+        }
+        const auto before = e.rec.restarts;
+        fire();
+        EXPECT_EQ(e.rec.restarts - before, press ? 1 : 0) << press;
+    }
+}

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "TQUniClientTestHost.h"
-#include "effects/TQEffect.h"
+#include "foundation/TQBPMChangeManager.h"
 #include "Platform/runloop/Sleeper.h"
 
 using enginetest::makeEngine;
@@ -133,8 +133,10 @@ TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
     }
 }
 
-struct RateClient : TQEffect {
+struct RateClient : TQBPMChangeClient {
+    void onBPMChange() override {}
     void onSRATEChange() override { ++told; }
+    void onBlockSizeChange() override {}
     int told = 0;
 };
 
@@ -219,6 +221,91 @@ TEST(UniClientSampleRate, RebuildWaitsWhileABlockRuns) {
     platform::runloop::setSleeper(previous);
     EXPECT_EQ(waits, 2);
     EXPECT_EQ(e.engineLock.load(), 0);
+}
+
+TEST(UniClientSampleRate, RebuildNeverRunsUnderABusyBlockOrBesideAnotherHolder) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    ASSERT_EQ(e.sysInfo.sampleRate, 44100.0f);
+    struct Case {
+        const char* name;
+        bool busy;    // a block stays inside its processing
+        bool locked;  // another loader holds the engine lock
+    } cases[] = {{"busy block", true, false}, {"other holder", false, true}, {"both", true, true}};
+    for (const Case& c : cases) {
+        e.audioBusy = c.busy ? 1 : 0;
+        e.engineLock = c.locked ? 1 : 0;
+        const long allocations = TQUniClient::bufferAllocations.load();
+        const float stepBefore = e.rate.bypassRampStep;
+        platform::runloop::ManualSleeper sleeper;
+        platform::runloop::Sleeper* previous = platform::runloop::setSleeper(&sleeper);
+        e.setSampleRate(96000.0f);
+        e.CalcInit(false);
+        platform::runloop::setSleeper(previous);
+        // Nothing of the rebuild ran: the context, the buffers and the derived values are as they were.
+        EXPECT_EQ(e.sysInfo.sampleRate, 44100.0f) << c.name;
+        EXPECT_EQ(TQUniClient::bufferAllocations.load(), allocations) << c.name;
+        EXPECT_EQ(e.rate.bypassRampStep, stepBefore) << c.name;
+        EXPECT_TRUE(e.rebuildDeferred()) << c.name;
+        // It waited longer than the 500 ms of the old rule, and left the other holder's lock alone.
+        EXPECT_GE(sleeper.totalMs(), 2 * TQUniClient::kHoldTries) << c.name;
+        EXPECT_EQ(e.engineLock.load(), c.locked ? 1 : 0) << c.name;
+
+        // The next safe point runs the deferred set-up, with the rate the host passed.
+        e.audioBusy = 0;
+        e.engineLock = 0;
+        e.setBlockSize(512);
+        EXPECT_EQ(e.sysInfo.sampleRate, 96000.0f) << c.name;
+        EXPECT_FLOAT_EQ(e.rate.bypassRampStep, 1.0f / 960.0f) << c.name;
+        EXPECT_FALSE(e.rebuildDeferred()) << c.name;
+        EXPECT_EQ(e.engineLock.load(), 0) << c.name;
+        e.setSampleRate(44100.0f);
+        ASSERT_EQ(e.sysInfo.sampleRate, 44100.0f);
+    }
+
+    // A holder that lets go within the wait: the set-up takes the lock itself and runs at once.
+    e.engineLock = 1;
+    e.audioBusy = 1;
+    int waits = 0;
+    platform::runloop::ManualSleeper sleeper(nullptr, [&](int64_t) {
+        ++waits;
+        if (waits == 700)
+            e.engineLock = 0;  // the other loader finishes
+        if (waits == 1500)
+            e.audioBusy = 0;   // the block ends
+    });
+    platform::runloop::Sleeper* previous = platform::runloop::setSleeper(&sleeper);
+    e.setSampleRate(48000.0f);
+    platform::runloop::setSleeper(previous);
+    EXPECT_EQ(waits, 1500);
+    EXPECT_EQ(e.sysInfo.sampleRate, 48000.0f);
+    EXPECT_FALSE(e.rebuildDeferred());
+    EXPECT_EQ(e.engineLock.load(), 0);
+}
+
+TEST(UniClientSampleRate, TheRebuildHoldsTheEngineLockWhileItRuns) {
+    // Every parameter the rebuild re-applies is set while the lock is held, so a block that
+    // starts meanwhile writes silence instead of reading half-rebuilt state.
+    class Watching : public TQUniClient {
+    public:
+        Watching() : TQUniClient(enginetest::callback, 1, false) {}
+        void setParameter(int index, float value) override {
+            if (watch)
+                unlocked += engineLock.load() == 0 ? 1 : 0, ++seen;
+            TQUniClient::setParameter(index, value);
+        }
+        bool watch = false;
+        int unlocked = 0, seen = 0;
+    };
+    TQLIB::setApplicationName("Morvelin");
+    auto engine = std::make_unique<Watching>();
+    engine->watch = true;
+    engine->setSampleRate(48000.0f);
+    engine->CalcInit(false);
+    engine->watch = false;
+    EXPECT_GE(engine->seen, 2 * TQUniClient::kReapplyCount);
+    EXPECT_EQ(engine->unlocked, 0);
+    EXPECT_EQ(engine->engineLock.load(), 0);
 }
 
 TEST(UniClientSuspendResume, SuspendClearsAndResumeSizesTheInputCopies) {

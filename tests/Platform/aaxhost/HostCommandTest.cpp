@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "support/TestEnv.h"
 
@@ -21,9 +25,10 @@ struct HostRun {
   std::string out, err;
 };
 
-HostRun host(const std::string& args) {
+// prefix goes before the program (e.g. a command that lowers its rights).
+HostRun host(const std::string& args, const std::string& prefix = "") {
   fs::path dir = tqtest::makeTempDir("run");
-  std::string cmd = std::string("'") + MORVELIN_HOST_PROGRAM + "' " + args + " >'" +
+  std::string cmd = prefix + " '" + MORVELIN_HOST_PROGRAM + "' " + args + " >'" +
                     (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
   int status = std::system(cmd.c_str());
   HostRun r;
@@ -96,8 +101,17 @@ TEST(MorvelinHost, UsageAndCommandLineErrors) {
       {"render --set gain --bundle " + q(kBundle), 1, "err", "--set takes ID=VALUE"},
       {"render --set gain=2 --bundle " + q(kBundle), 1, "err", "must be a number from 0 to 1"},
       {"render --loop 4:1 --bundle " + q(kBundle), 1, "err", "--loop takes A:B"},
+      {"render --position 9.7e12 --bundle " + q(kBundle), 1, "err",
+       "--position must be quarter notes from 0 to 1000000000"},
+      {"render --position -1e-320 --stopped --seconds 0 --out /dev/null --bundle " + q(kBundle), 0,
+       "out", "rendered the demo input"},
+      {"render --loop 0:1e13 --bundle " + q(kBundle), 1, "err", "--loop takes A:B quarter notes with 0 <= A < B <= 1000000000"},
       {"describe /nowhere/X.aaxplugin", 1, "err", "no plug-in bundle at '/nowhere/X.aaxplugin'"},
       {"session load x", 1, "err", "usage: session save FILE"},
+      {"render --seed -1", 2, "err", "--seed must be a whole number from 0 to 4294967295"},
+      {"render --seed 4294967296", 2, "err", "--seed must be a whole number from 0 to 4294967295"},
+      {"view --seed 7x", 2, "err", "--seed must be a whole number"},
+      {"describe --seed 7", 2, "err", "describe: unknown option --seed"},
   };
   for (const Case& c : cases) {
     HostRun r = host(c.args);
@@ -185,10 +199,13 @@ TEST(MorvelinHost, RenderErrorsLeaveNoOutput) {
   fs::path dir = tqtest::makeTempDir("errors");
   fs::path in = noiseFile(dir);
   tqtest::writeFile(dir / "keep.wav", "previous");
+  tqtest::writeFile(dir / "empty.chunk", "");
   struct Case { std::string args, text; };
   const Case cases[] = {
       {"--in " + q(dir / "missing.wav"), "cannot read audio file"},
       {"--in " + q(in) + " --rate 44100", "runs at 48000 Hz but --rate asks 44100 Hz"},
+      {"--in " + q(in) + " --rate 47998.25", "runs at 48000 Hz but --rate asks 47998.25 Hz"},
+      {"--in " + q(in) + " --preset " + q(dir / "empty.chunk"), "empty.chunk': the plug-in refused chunk 'TGch'"},
       {"--in " + q(in) + " --set volume=1", "the plug-in has no parameter 'volume'"},
       {"--in " + q(in) + " --preset " + q(in), "the plug-in refused chunk 'TGch'"},
       {"--in " + q(in) + " --set volume=1@0.1", "the plug-in has no parameter 'volume'"},
@@ -204,7 +221,7 @@ TEST(MorvelinHost, RenderErrorsLeaveNoOutput) {
     ++files;
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
   }
-  EXPECT_EQ(files, 2u) << "the input and the untouched output, nothing else";
+  EXPECT_EQ(files, 3u) << "the input, the empty preset and the untouched output, nothing else";
 }
 
 TEST(MorvelinHost, SessionSavedRestoredAndSavedAgainIsIdentical) {
@@ -230,15 +247,97 @@ TEST(MorvelinHost, SessionSavedRestoredAndSavedAgainIsIdentical) {
   EXPECT_NE(refused.err.find("bad.chunk': the plug-in refused chunk 'TGch' (result -20009: invalid chunk data)"),
             std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(dir / "c.chunk"));
+  tqtest::writeFile(dir / "empty.chunk", "");
+  HostRun empty = host("session restore " + q(dir / "empty.chunk") + " --bundle " + q(kBundle));
+  EXPECT_EQ(empty.rc, 1);
+  EXPECT_NE(empty.err.find("empty.chunk': the plug-in refused chunk 'TGch'"), std::string::npos) << empty.err;
   HostRun missing = host("session restore " + q(dir / "none.chunk") + " --bundle " + q(kBundle));
   EXPECT_EQ(missing.rc, 1);
   EXPECT_NE(missing.err.find("no file"), std::string::npos) << missing.err;
+}
+
+std::set<std::string> namesIn(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+TEST(MorvelinHost, OutputsNeverReplaceDevicesNorFollowPlantedLinks) {
+  const fs::path dir = tqtest::makeTempDir("outputs");
+  const std::string render = "render --bundle " + q(kBundle) + " --seconds 0.1 --out ";
+  const std::string save = "session save --bundle " + q(kBundle) + " ";
+
+  if (geteuid() == 0) {
+    // Device nodes stay devices: the null device takes the bytes, the full device fails cleanly.
+    ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    for (const std::string& args : {render + q(dir / "null"), save + q(dir / "null")}) {
+      HostRun r = host(args);
+      EXPECT_EQ(r.rc, 0) << args << "\n" << r.err;
+    }
+    for (const std::string& args : {render + q(dir / "full"), save + q(dir / "full")}) {
+      HostRun r = host(args);
+      EXPECT_EQ(r.rc, 1) << args;
+      EXPECT_NE(r.err.find("'" + (dir / "full").string() + "' failed"), std::string::npos) << r.err;
+    }
+    for (const char* node : {"null", "full"}) {
+      struct stat st{};
+      ASSERT_EQ(::lstat((dir / node).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISCHR(st.st_mode)) << node;
+    }
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"null", "full"}));
+  }
+
+  // Links planted beside the targets, at the names a writer keyed on the process id would take
+  // next and at other likely temporary names, all point at a file that must stay as it is.
+  const fs::path victim = tqtest::makeTempDir("victim") / "precious";
+  tqtest::writeFile(victim, "precious");
+  long lastPid = std::stol(tqtest::readFile("/proc/sys/kernel/ns_last_pid"));
+  for (const char* name : {"out.wav", "a.chunk"}) {
+    const std::string base = (dir / name).string();
+    for (long pid = lastPid + 1; pid <= lastPid + 200; ++pid)
+      fs::create_symlink(victim, base + ".tmp" + std::to_string(pid));
+    for (const char* suffix : {".tmp", ".XXXXXX", ".tmp-XXXXXX", "~"}) fs::create_symlink(victim, base + suffix);
+  }
+  HostRun r = host(render + q(dir / "out.wav"));
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(readWav(dir / "out.wav").channels, 2);
+  r = host(save + q(dir / "a.chunk"));
+  EXPECT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(tqtest::readFile(dir / "a.chunk").substr(0, 4), "TGC1");
+  EXPECT_EQ(tqtest::readFile(victim), "precious");
+  for (const auto& name : namesIn(dir)) {
+    if (name == "out.wav" || name == "a.chunk" || name == "null" || name == "full") continue;
+    EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+  }
+}
+
+TEST(MorvelinHost, FailedWritesKeepTheOldFileAndLeaveNoTemporary) {
+  const fs::path dir = tqtest::makeTempDir("readonly");
+  tqtest::writeFile(dir / "keep.wav", "previous");
+  tqtest::writeFile(dir / "keep.chunk", "previous");
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  // Root ignores file modes unless it gives up the rights to.
+  const std::string lowered = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner" : "";
+  HostRun r = host("render --bundle " + q(kBundle) + " --seconds 0.1 --out " + q(dir / "keep.wav"), lowered);
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("cannot write '" + (dir / "keep.wav").string() + "'"), std::string::npos) << r.err;
+  r = host("session save --bundle " + q(kBundle) + " " + q(dir / "keep.chunk"), lowered);
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("cannot write '" + (dir / "keep.chunk").string() + "'"), std::string::npos) << r.err;
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  EXPECT_EQ(tqtest::readFile(dir / "keep.wav"), "previous");
+  EXPECT_EQ(tqtest::readFile(dir / "keep.chunk"), "previous");
+  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"keep.wav", "keep.chunk"}));
 }
 
 TEST(MorvelinHost, ViewOpensHeadless) {
   HostRun r = host("view " + q(kBundle) + " --ticks 3");
   ASSERT_EQ(r.rc, 0) << r.err;
   EXPECT_EQ(r.out, "view: 320 x 200 (width x height), timer ran 3 times\n");
+  HostRun seeded = host("view " + q(kBundle) + " --ticks 3 --seed 7");
+  ASSERT_EQ(seeded.rc, 0) << seeded.err;
+  EXPECT_EQ(seeded.out, r.out);
 }
 
 TEST(MorvelinHost, TransportOptionsReachThePlugin) {

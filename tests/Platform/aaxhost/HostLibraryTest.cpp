@@ -295,3 +295,29 @@ TEST(AAXHostTransport, AdvancesInTicksAndWrapsInsideTheLoop) {
   EXPECT_NE(t.GetCurrentMeter(&num, &den), AAX_SUCCESS);
   EXPECT_NE(t.GetCurrentLoopPosition(&looping, &start, &end), AAX_SUCCESS);
 }
+
+TEST(AAXHostTransport, PositionsBeyondTheTickCounterAreRefused) {
+  HostTransport t;
+  ASSERT_TRUE(t.setPosition(2.0));
+  ASSERT_TRUE(t.setLoop(1.0, 4.0));
+  // 9.7e12 quarter notes are about 9.3e18 ticks: beyond what the counter holds as whole ticks.
+  for (double q : {9.7e12, 1e300, -1.0, std::nan(""), HUGE_VAL}) {
+    EXPECT_FALSE(t.setPosition(q)) << q;
+    EXPECT_FALSE(t.setLoop(0.0, q)) << q;
+    EXPECT_FALSE(t.setLoop(q, 4.0)) << q;
+  }
+  EXPECT_EQ(t.tickPosition(), 1920000);
+  bool looping = false;
+  int64_t start = 0, end = 0;
+  ASSERT_EQ(t.GetCurrentLoopPosition(&looping, &start, &end), AAX_SUCCESS);
+  EXPECT_TRUE(looping);
+  EXPECT_EQ(start, 960000);
+  EXPECT_EQ(end, 3840000);
+  // The largest position, moved on by a day at the fastest tempo, still counts single ticks.
+  ASSERT_TRUE(t.setPosition(HostTransport::kMaxQuarters));
+  t.clearLoop();
+  t.setTempo(999.0);
+  t.advance(86400 * 48000LL, 48000.0);
+  const int64_t day = 86400LL * 999 / 60 * 960000;
+  EXPECT_EQ(t.tickPosition(), int64_t(HostTransport::kMaxQuarters) * 960000 + day);
+}

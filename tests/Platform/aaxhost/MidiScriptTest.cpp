@@ -34,11 +34,25 @@ TEST(MidiScript, ReadsEveryMessageKindInTimeOrder) {
   }
 }
 
+TEST(MidiScript, TimesTooSmallToHoldReadAsTheStart) {
+  std::vector<TimedMidi> e;
+  std::string error;
+  ASSERT_TRUE(parseMidiScript("1e-320 on 1 60 100\n-1e-320 off 1 60\n0.5 on 1 61 1\n", 48000.0, e,
+                              error))
+      << error;
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_EQ(e[0].frame, 0);
+  EXPECT_EQ(e[1].frame, 0);
+  EXPECT_EQ(e[2].frame, 24000);
+}
+
 TEST(MidiScript, RefusesBadLinesNamingTheLine) {
   struct Case { const char* script; const char* message; };
   const Case cases[] = {
       {"0 on 1 60 100\nx on 1 60 100\n", "line 2: bad time 'x'"},
       {"-1 on 1 60 100\n", "line 1: bad time"},
+      {"1e400 on 1 60 100\n", "line 1: bad time"},
+      {"nan on 1 60 100\n", "line 1: bad time"},
       {"0 on 17 60 100\n", "line 1: channel must be 1 to 16"},
       {"0 on 1 128 100\n", "line 1: value '128' must be 0 to 127"},
       {"0 on 1 60\n", "line 1: 'on' takes 3 numbers"},

@@ -1,4 +1,5 @@
-// Rights by confirmation, removal under a root, listings without hidden entries.
+// Rights by confirmation, removal under a root that follows no link, listings without desktop
+// metadata.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -77,6 +78,9 @@ TEST(AuthRemoval, RemovesAwaitsAndChecksThatTheItemIsGone) {
       {"tree", true, Real, true, ""},
       {"missing", true, Real, true, ""},
       {"link", true, Real, true, ""},
+      {"treeWithLinks", true, Real, true, ""},
+      {"linkOnTheWay", true, Real, false, "is a link, and links are not followed"},
+      {"linkOnTheWay", true, ClaimsSuccess, false, "is a link, and links are not followed"},
       {"tree", false, Real, false, "no rights"},
       {"tree", true, Fails, false, "ermission"},
       {"tree", true, ClaimsSuccess, false, "still there"},
@@ -96,6 +100,18 @@ TEST(AuthRemoval, RemovesAwaitsAndChecksThatTheItemIsGone) {
       fs::create_directories(item.parent_path());
       fs::create_directory_symlink(outside, item);
     }
+    if (what == "treeWithLinks") {
+      tqtest::writeFile(item / "Contents" / "a.bin", "a");
+      fs::create_directory_symlink(outside, item / "Contents" / "folderLink");
+      fs::create_symlink(outside / "keep.txt", item / "fileLink");
+    }
+    fs::path removed = item;
+    if (what == "linkOnTheWay") {
+      // root/Library is a link out of the root; outside/x must survive a removal of root/Library/x.
+      tqtest::writeFile(outside / "x" / "file.bin", "x");
+      fs::create_directory_symlink(outside, root / "Library");
+      removed = root / "Library" / "x";
+    }
     auth::Rights rights;
     rights.root = root;
     rights.granted = c.granted;
@@ -103,11 +119,14 @@ TEST(AuthRemoval, RemovesAwaitsAndChecksThatTheItemIsGone) {
       rights.remove = [](const fs::path&) { return std::make_error_code(std::errc::permission_denied); };
     if (c.script == ClaimsSuccess) rights.remove = [](const fs::path&) { return std::error_code(); };
 
-    const auth::RemoveResult r = auth::removeItem(rights, item);
+    const auth::RemoveResult r = auth::removeItem(rights, removed);
     EXPECT_EQ(r.gone, c.gone) << c.name;
-    EXPECT_EQ(auth::itemExists(item), !c.gone) << c.name;
+    EXPECT_EQ(auth::itemExists(removed), !c.gone) << c.name;
     EXPECT_NE(r.error.find(c.error), std::string::npos) << c.name << ": " << r.error;
     EXPECT_EQ(tqtest::readFile(outside / "keep.txt"), "keep") << "a link is never followed";
+    if (what == "linkOnTheWay") {
+      EXPECT_EQ(tqtest::readFile(outside / "x" / "file.bin"), "x");
+    }
   }
 }
 
@@ -128,27 +147,43 @@ TEST(AuthRemoval, RefusesTheRootRelativePathsAndTheFilesystemRoot) {
     EXPECT_FALSE(r.error.empty()) << p;
   }
   EXPECT_TRUE(fs::exists(root / "Library" / "x"));
+  // A path must lie inside the folder it is removed within.
+  const fs::path other = tqtest::makeTempDir("other");
+  tqtest::writeFile(other / "y", "y");
+  for (const auto& [path, within] : {std::pair{other / "y", fs::path()}, std::pair{root / "Library" / "x", other},
+                                     std::pair{root / "Library" / ".." / ".." / other.filename() / "y", root},
+                                     std::pair{other, other}}) {
+    const auth::RemoveResult r = auth::removeItem(rights, path, within);
+    EXPECT_FALSE(r.gone) << path << " within " << within;
+    EXPECT_FALSE(r.error.empty()) << path;
+  }
+  EXPECT_TRUE(fs::exists(other / "y"));
 }
 
-TEST(AuthListing, LeavesOutHiddenEntriesAndFailsOnWhatIsNoFolder) {
+TEST(AuthListing, LeavesOutDesktopMetadataOnlyAndFailsOnWhatIsNoFolder) {
   const fs::path dir = tqtest::makeTempDir("list");
   tqtest::writeFile(dir / "b" / "x", "");
   tqtest::writeFile(dir / "a", "");
   tqtest::writeFile(dir / ".DS_Store", "");
-  fs::create_directory(dir / ".hiddenDir");
+  tqtest::writeFile(dir / "._a", "");
+  tqtest::writeFile(dir / ".git" / "config", "");
   fs::create_directory(dir / "empty");
+  tqtest::writeFile(dir / "meta" / ".DS_Store", "");
+  tqtest::writeFile(dir / "meta" / "._Icon", "");
   fs::create_directory_symlink(dir / "b", dir / "linked");
 
-  auto names = auth::listVisible(dir);
+  auto names = auth::listContents(dir);
   ASSERT_TRUE(names);
-  EXPECT_EQ(*names, (std::vector<std::string>{"a", "b", "empty", "linked"}));
-  names = auth::listVisible(dir / "empty");
-  ASSERT_TRUE(names);
-  EXPECT_TRUE(names->empty());
+  EXPECT_EQ(*names, (std::vector<std::string>{".git", "a", "b", "empty", "linked", "meta"}));
+  for (const char* folder : {"empty", "meta"}) {
+    names = auth::listContents(dir / folder);
+    ASSERT_TRUE(names);
+    EXPECT_TRUE(names->empty()) << folder;
+  }
 
   for (const fs::path& p : {dir / "a", dir / "missing", dir / "linked"}) {
     std::string error;
-    EXPECT_FALSE(auth::listVisible(p, &error)) << p;
+    EXPECT_FALSE(auth::listContents(p, &error)) << p;
     EXPECT_FALSE(error.empty()) << p;
   }
 }

@@ -110,6 +110,7 @@ TEST(CairoContext, FontNamesOfTheInterfaceMapToInstalledFamilies) {
     for (const Case& c : {Case{"TealFont-Regular", false, "DejaVu Sans"}, Case{"TealFont-Medium", false, "DejaVu Sans"},
                           Case{"TealFont-Bold", false, "DejaVu Sans"}, Case{"Lucida Grande", false, "DejaVu Sans"},
                           Case{"Helvetica", false, "Liberation Sans"}, Case{"Arial", true, "Liberation Sans"},
+                          Case{"ArialMT", false, "Liberation Sans"},
                           Case{"No Such Face", false, "DejaVu Sans"}})
         EXPECT_EQ(FontLibrary::resolvedFamily(c.name, c.bold), c.family) << c.name;
 

@@ -39,6 +39,9 @@ TEST(ImageDecoder, DecodesPngBmpAndJpegIntoStraightRgba) {
          px({0x0c, 0x0b, 0x0a, 255})},
         {"argb32.bmp", fixtures::makeBmp(1, 1, 32, std::string("\x01\x02\x03\x40", 4)), 1, 1, true,
          px({0x03, 0x02, 0x01, 0x40})},
+        // a film strip taller than 16384 pixels, as the editor's meter strips are
+        {"strip.png", fixtures::makePng(2, 18834, 2, std::string(2 * 3 * 18834, '\x40')), 2, 18834, false,
+         px({0x40, 0x40, 0x40, 255})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +84,8 @@ TEST(ImageDecoder, RefusesBadFilesAndKeepsTheImage) {
         {"truncated.png", png.substr(0, 40)},
         {"truncated.bmp", fixtures::makeBmp(8, 8, 24, std::string(192, '\1')).substr(0, 60)},
         {"huge.bmp", fixtures::makeBmp(1, 1, 24, std::string(3, '\1')).replace(18, 4, "\xff\xff\xff\x00", 4)},
+        // beyond what an image surface can hold
+        {"tall.png", fixtures::makePng(1, 32768, 2, std::string(3 * 32768, '\1'))},
     };
     Image kept;
     kept.width = 1;

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
 
 #include "Platform/graphics/RecordingContext.h"
 #include "Platform/view/Compositor.h"
 #include "Platform/view/Cursor.h"
 #include "Platform/view/HostView.h"
 #include "Platform/view/Screen.h"
+#include "Platform/view/ScrollView.h"
 #include "support/TestEnv.h"
 
 using namespace platform::view;
@@ -160,4 +162,27 @@ TEST(HostServices, ScreenCursorWindowAndLayerBackedViews) {
     EXPECT_EQ(child.layer()->frame().width, 3);
     child.removeFromSuperview();
     EXPECT_TRUE(host.layer()->sublayers().empty());
+}
+
+TEST(Compositor, AMagnifiedScrollViewShowsItsDocumentScaledAndClipped) {
+    HostView host(40, 40);
+    host.setWantsLayer(true);
+    host.layer()->setBackgroundColor(Color{0, 0, 0, 1});
+    ScrollView scroll({0, 0, 20, 20});
+    View document({0, 0, 40, 40});
+    document.setWantsLayer(true);
+    document.layer()->addSublayer(colored({20, 0, 20, 20}, {1, 0, 0, 1}, 0));    // top right quarter
+    document.layer()->addSublayer(colored({0, 20, 20, 20}, {0, 1, 0, 1}, 0));    // bottom left quarter
+    scroll.setDocumentView(&document);
+    scroll.setMagnification(0.5, {10, 10});
+    host.addSubview(&scroll);
+
+    cairo_surface_t* s = Compositor().render(*host.layer(), 40, 40);
+    ASSERT_NE(s, nullptr);
+    for (auto [x, y, expected] : {std::tuple{15, 2, 0xFFFF0000u}, std::tuple{2, 15, 0xFF00FF00u},
+                                  std::tuple{2, 2, 0xFF000000u}, std::tuple{25, 2, 0xFF000000u}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_EQ(pixel(s, x, y), expected);  // half size, and nothing beyond the scroll view
+    }
+    cairo_surface_destroy(s);
 }

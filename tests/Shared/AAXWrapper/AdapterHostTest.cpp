@@ -5,6 +5,7 @@
 
 #include "AdapterFixture.h"
 #include "Platform/aax/AAX_CEffectParameters.h"
+#include "Platform/view/HostView.h"
 
 using namespace adaptertest;
 
@@ -205,7 +206,7 @@ TEST(AAXAdapterView, OpensTheEditorReportsItsSizeAndRebuildsParametersOnRequest)
   ASSERT_TRUE(p->restoreChunk(kTQPE, save(*first), error)) << error;
   EXPECT_NEAR(p->parameterList()[31].value, 0.0, 1e-6);
 
-  int native = 0;
+  platform::view::HostView native(1001, 681);
   ASSERT_TRUE(p->openView(&native, error)) << error;
   EXPECT_EQ(pr.editorOpens, 1);
   EXPECT_EQ(pr.editorParent, &native);

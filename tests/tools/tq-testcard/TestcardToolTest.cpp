@@ -60,3 +60,16 @@ TEST(TestcardTool, WritesACardOfTheDesignSizeOrFailsCleanly) {
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
     EXPECT_EQ(run({}), 2);
 }
+
+TEST(TestcardTool, WritesTheHelpersPage) {
+    const auto dir = tqtest::makeTempDir("helpers");
+    const auto path = dir / "helpers.png";
+    ASSERT_EQ(run({"--helpers", path.string()}), 0);
+    const std::string png = tqtest::readFile(path);
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(12, 4), "IHDR");
+    EXPECT_EQ(be32(png, 16), 1500u);
+    EXPECT_EQ(be32(png, 20), 1030u);
+    EXPECT_EQ(run({"--helpers"}), 2);
+    EXPECT_EQ(run({"--pages", path.string()}), 2);
+}

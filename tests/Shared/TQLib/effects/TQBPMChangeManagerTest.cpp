@@ -2,17 +2,22 @@
 
 #include <string>
 
-#include "effects/TQEffect.h"
 #include "foundation/TQBPMChangeManager.h"
 
 namespace {
-struct Recorder : TQEffect {
+struct Recorder : TQBPMChangeClient {
     Recorder(std::string* log, char name) : log(log), name(name) {}
     void onBPMChange() override { *log += std::string(1, name) + "b"; }
     void onSRATEChange() override { *log += std::string(1, name) + "s"; }
     void onBlockSizeChange() override { *log += std::string(1, name) + "k"; }
     std::string* log;
     char name;
+};
+
+struct Silent : TQBPMChangeClient {
+    void onBPMChange() override {}
+    void onSRATEChange() override {}
+    void onBlockSizeChange() override {}
 };
 }  // namespace
 
@@ -34,7 +39,7 @@ TEST(TQBPMChangeManager, InformsClientsInRegistrationOrder) {
 TEST(TQBPMChangeManager, RemoveFirstEqualEntry) {
     std::string log;
     Recorder a(&log, 'a'), b(&log, 'b');
-    TQEffect plain;
+    Silent plain;
     TQBPMChangeManager manager;
     manager.addClient(&a);
     manager.addClient(&b);
@@ -46,6 +51,6 @@ TEST(TQBPMChangeManager, RemoveFirstEqualEntry) {
     EXPECT_FALSE(manager.isInside(&a));
     manager.removeClient(&a);  // absent: nothing
     EXPECT_TRUE(manager.isInside(&b));
-    manager.informClientsBPM();  // the base's hooks do nothing
+    manager.informClientsBPM();  // the silent client adds nothing
     EXPECT_EQ(log, "bb");
 }

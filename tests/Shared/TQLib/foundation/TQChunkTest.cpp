@@ -285,26 +285,45 @@ TEST(TQChunk, LoadFromFile)
     EXPECT_FALSE(chunk.LoadFromFile(dir.c_str(), true));
 }
 
-TEST(TQChunk, RefusedFileKeepsWhatTheChunkHeld)
+TEST(TQChunk, RefusedFileKeepsTheCellsAndShowsTheHeaderItRead)
 {
     chunktest::setProductGlobals();
     const auto dir = tqtest::makeTempDir();
     const std::vector<int32_t> good = concat(header(7), {5, 6});
     tqtest::writeFile(dir / "good.bin", bytesOfCells(good));
-    tqtest::writeFile(dir / "foreign.bin", bytesOfCells(concat(header(7, 12345), {1, 2})));
+    std::vector<int32_t> foreign = concat(header(7, 12345), {1, 2});
+    foreign[1] = 11003;
+    foreign[2] = floatBits(96.5f);
+    foreign[3] = floatBits(48000.0f);
+    tqtest::writeFile(dir / "foreign.bin", bytesOfCells(foreign));
     tqtest::writeFile(dir / "size.bin", bytesOfCells(concat(header(9), {1, 2})));
     tqtest::writeFile(dir / "short.bin", "abc");
-    for (const char* bad : {"foreign.bin", "size.bin", "short.bin"})
+    struct Case
+    {
+        const char* file;
+        uint32_t magic;
+        int32_t sizeCells, version;
+        float tempo, rate;
+    };
+    const Case cases[] = {
+        {"foreign.bin", 12345u, 7, 11003, 96.5f, 48000.0f},
+        {"size.bin", kTQChunkMagicPlain, 9, 9, 120.0f, 44100.0f},
+        {"short.bin", kTQChunkMagicPlain, 7, 9, 120.0f, 44100.0f},  // no header read at all
+    };
+    for (const Case& c : cases)
     {
         TQChunk chunk;
         ASSERT_TRUE(chunk.LoadFromFile((dir / "good.bin").c_str(), true));
         EXPECT_EQ(chunk.getInt(), 5);
-        EXPECT_FALSE(chunk.LoadFromFile((dir / bad).c_str(), true)) << bad;
-        EXPECT_EQ(chunk.magic, kTQChunkMagicPlain) << bad;
-        EXPECT_EQ(chunk.sizeCells, 7) << bad;
-        EXPECT_EQ(cellsOf(chunk, 7), good) << bad;
-        EXPECT_EQ(chunk.getInt(), 6) << bad;  // the reader goes on where it was
-        EXPECT_FALSE(chunk.readError()) << bad;
+        EXPECT_FALSE(chunk.LoadFromFile((dir / c.file).c_str(), true)) << c.file;
+        EXPECT_EQ(chunk.magic, c.magic) << c.file;
+        EXPECT_EQ(chunk.sizeCells, c.sizeCells) << c.file;
+        EXPECT_EQ(chunk.presetVersion, c.version) << c.file;
+        EXPECT_EQ(chunk.tempo, c.tempo) << c.file;
+        EXPECT_EQ(chunk.sampleRate, c.rate) << c.file;
+        EXPECT_EQ(cellsOf(chunk, 7), good) << c.file;
+        EXPECT_EQ(chunk.getInt(), 6) << c.file;  // the reader goes on where it was
+        EXPECT_FALSE(chunk.readError()) << c.file;
     }
 }
 

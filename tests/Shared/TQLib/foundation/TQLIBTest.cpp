@@ -103,3 +103,13 @@ TEST(TQLIB, SharedSeedSteps) {
   TQLIB::getRandStartValue();
   EXPECT_EQ(TQLIB::randStart.load(), 956007971);
 }
+
+TEST(TQLIB, ApplicationIdsNumberTheMakersProductsFrom101) {
+  struct Case {
+    const char* name;
+    int id;
+  };
+  for (const Case& c : {Case{"Quillbeam", 101}, Case{"Ostrakon", 105}, Case{"Kestrel Loop", 109}, Case{"Morvelin", 0},
+                        Case{"quillbeam", 0}, Case{"Quillbeam ", 0}, Case{"", 0}, Case{"undefined", 0}})
+    EXPECT_EQ(TQLIB::getApplicationId(c.name), c.id) << c.name;
+}

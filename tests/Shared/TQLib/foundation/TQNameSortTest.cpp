@@ -107,3 +107,23 @@ TEST(TQNameSort, HostileNamesNeverBreakTheSort) {
   std::sort(b.begin(), b.end());
   EXPECT_EQ(a, b);
 }
+
+TEST(TQNameSort, EqualNamesPrecedeNeitherWayInEveryOrder) {
+  const char* names[] = {"Pad 10", "abc", "a1b", "x007", "Teal Bank 2", "User", "Midi Programs", "9"};
+  for (const char* n : names) {
+    const std::string s(n);
+    EXPECT_FALSE(TQ_basenameCompareUp()(s, s)) << n;
+    EXPECT_FALSE(TQ_basenameCompareUp()(n, n)) << n;
+    EXPECT_FALSE(TQ_FolderCompareUpString()(s, s)) << n;
+    EXPECT_FALSE(TQ_FolderCompare_MidiUserLastString()(s, s)) << n;
+  }
+  // Names that differ only by case or "_" against "0" are equal in the natural order.
+  EXPECT_FALSE(TQ_basenameCompareUp()(std::string("Pad_10"), std::string("pad010")));
+  EXPECT_FALSE(TQ_basenameCompareUp()(std::string("pad010"), std::string("Pad_10")));
+  // A sort keeps equal names together and the order of the rest.
+  std::vector<std::string> list = {"b 2", "A 10", "b 2", "a 9", "B 2"};
+  sortCaseInsensitive(list);
+  EXPECT_EQ(list[0], "a 9");
+  EXPECT_EQ(list[1], "A 10");
+  for (size_t i = 2; i < 5; ++i) EXPECT_TRUE(list[i] == "b 2" || list[i] == "B 2") << list[i];
+}

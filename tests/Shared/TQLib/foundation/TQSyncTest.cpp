@@ -186,3 +186,26 @@ TEST(TQSync, SyncModeKnob) {
     }
     EXPECT_STREQ(getTextForSyncModeDravik(4, 0.5f, nullptr), ".");
 }
+
+// The sync knob in modes 0 and 1 rounds to the nearest list entry: i = trunc((count - 1) x + 0.5)
+// over L3 (7 entries, "1/2" .. "1/128") and L10 (21 entries, "1/2P", "1/2", "1/2T", ...).
+TEST(TQSync, SyncModeKnobRoundsToTheNearestEntry) {
+  TQSystemInfo sys(4, nullptr, nullptr, nullptr);
+  struct Case {
+    unsigned mode;
+    float x;
+    const char* text;
+    unsigned samples;  // 0: not checked (a triplet's stored decimals)
+  } cases[] = {
+      {0, 0.08f, "1/2", 44100},   {0, 0.09f, "1/4", 22050},  {0, 0.25f, "1/8", 11025},
+      {0, 0.5f, "1/16", 5512},    {0, 0.58f, "1/16", 5512},  {0, 0.59f, "1/32", 2756},
+      {1, 0.02f, "1/2P", 66150},  {1, 0.03f, "1/2", 44100},  {1, 0.08f, "1/2T", 0},
+      {1, 0.07f, "1/2", 44100},   {1, 0.44f, "1/16P", 8268}, {1, 0.52f, "1/16", 5512},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(getTextForSyncModeDravik(c.mode, c.x, &sys), c.text) << c.mode << " " << c.x;
+    if (c.samples) {
+      EXPECT_EQ(getSamplesForSyncModeDravik(c.mode, sys, c.x), c.samples) << c.mode << " " << c.x;
+    }
+  }
+}

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
+#include <string>
 
 #include "foundation/TQMemoryManager.h"
 #include "foundation/TQSystemInfo.h"
@@ -132,6 +135,34 @@ TEST(TQSystemInfo, InstanceNumbersCountUp) {
     EXPECT_EQ(first.instanceNumber, 0);
     EXPECT_EQ(second.instanceNumber, 1);
     EXPECT_EQ(TQSystemInfo::getInstanceCount(), 2);
+}
+
+TEST(TQSystemInfo, TheSeedVariableFixesTheGeneratorsStartElseTheClockDoes) {
+    struct Case {
+        const char* text;  // null: unset
+        bool fixed;
+        uint32_t seed;
+    };
+    const Case cases[] = {{"7", true, 7u},           {"0", true, 0u},        {"4294967295", true, 4294967295u},
+                          {"4294967296", false, 0u}, {"-1", false, 0u},      {"12abc", false, 0u},
+                          {"", false, 0u},           {" 5", false, 0u},      {nullptr, false, 0u}};
+    for (const Case& c : cases) {
+        const std::string label = c.text ? c.text : "(unset)";
+        if (c.text)
+            setenv(TQSystemInfo::kRandomSeedVariable, c.text, 1);
+        else
+            unsetenv(TQSystemInfo::kRandomSeedVariable);
+        const uint32_t before = (uint32_t)std::time(nullptr);
+        TQSystemInfo sys(4, nullptr, nullptr, nullptr);
+        const uint32_t after = (uint32_t)std::time(nullptr);
+        if (c.fixed) {
+            EXPECT_EQ(sys.randomSeed, c.seed) << label;
+        } else {
+            EXPECT_GE(sys.randomSeed, before) << label;
+            EXPECT_LE(sys.randomSeed, after) << label;
+        }
+    }
+    unsetenv(TQSystemInfo::kRandomSeedVariable);
 }
 
 TEST(TQSystemInfo, InitModulesKeepOrderAndDuplicates) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <string>
 
+#include "Platform/graphics/CairoContext.h"
 #include "Platform/graphics/RecordingContext.h"
 #include "Support.h"
 #include "vstgui/CDrawContext.h"
 
 using namespace VSTGUI;
+using platform::graphics::CairoContext;
 using platform::graphics::RecordingContext;
 
 TEST(CDrawContext, SettersReachThePlatformOnlyOnChange) {
@@ -97,6 +101,22 @@ TEST(CDrawContext, FontsTextWidthAndTextEncoding) {
                                         "drawText \"Helvetica\" 14 0 \"abcdef\" -1 15 1 1 1 1 0 0"}));
 }
 
+TEST(CDrawContext, TheLibraryDefaultFontIsPlainArialAtTwelvePoints) {
+    EXPECT_STREQ(gMyFont.getName(), "Arial");
+    EXPECT_EQ(gMyFont.getSize(), 12);
+    EXPECT_EQ(gMyFont.getStyle(), 0);
+    const platform::graphics::FontSpec* spec = gMyFont.getPlatformFont();
+    ASSERT_NE(spec, nullptr);
+    EXPECT_EQ(spec->name, "Arial");
+    EXPECT_EQ(spec->size, 12.0);
+    EXPECT_EQ(spec->traits, 0u);
+    RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    context.setFont(&gMyFont, 0, -1);
+    EXPECT_EQ(context.getFont(), &gMyFont);
+    context.setFont(nullptr);
+}
+
 TEST(CDrawContext, BaselineUsesHalfTheHeightRoundedDownAndTruncatesTowardZero) {
     RecordingContext recording;
     CDrawContext context(nullptr, &recording, nullptr);
@@ -131,8 +151,44 @@ TEST(CDrawContext, WithoutAPlatformContextEveryCallOnlyChangesFields) {
     EXPECT_EQ(context->getFrameColor(), kRedCColor);
     EXPECT_EQ(context->getPenLocation().x, 7);
     EXPECT_EQ(context->getPenLocation().y, 8);
-    EXPECT_EQ(context->getStringWidthUTF8("x"), -1);
+    // Measuring is not drawing: the width is the one a cairo context gives.
+    auto bitmap = CairoContext::createBitmap(8, 8);
+    CDrawContext drawing(nullptr, bitmap.get(), nullptr);
+    EXPECT_GT(context->getStringWidthUTF8("x"), 0);
+    EXPECT_EQ(context->getStringWidthUTF8("x"), drawing.getStringWidthUTF8("x"));
     context->forget();
+}
+
+TEST(CDrawContext, WidthsWithAndWithoutAPlatformContextAgree) {
+    auto bitmap = CairoContext::createBitmap(8, 8);
+    CDrawContext drawing(nullptr, bitmap.get(), nullptr);
+    CDrawContext measuring(nullptr, nullptr, nullptr);
+    struct Font {
+        const char* name;
+        long size, style;
+    };
+    for (const Font& f : {Font{"TealFont-Regular", 16, 0}, Font{"TealFont-Bold", 13, 0}, Font{"Helvetica", 20, kFontItalic},
+                          Font{"Lucida Grande", 9, kFontUnderline}}) {
+        auto* font = new CFontDesc(f.name, f.size, f.style);
+        drawing.setFont(font);
+        measuring.setFont(font);
+        font->forget();
+        for (int antialias = 0; antialias < 2; ++antialias) {
+            drawing.setDrawMode(antialias ? kDrawModeAntialias : static_cast<CDrawMode>(0));
+            for (const char* text : {"", "W", "Grains and clouds", "caf\xc3\xa9 \xe2\x80\x94 1234567890"})
+                EXPECT_EQ(measuring.getStringWidthUTF8(text), drawing.getStringWidthUTF8(text)) << f.name << " " << text;
+        }
+    }
+    // Invalid UTF-8 still has no width.
+    EXPECT_EQ(measuring.getStringWidthUTF8("caf\x8e"), -1);
+    // A monospaced face: every character advances 1233/2048 em (DejaVu Sans Mono's advance width).
+    auto* mono = new CFontDesc("DejaVu Sans Mono", 20, 0);
+    measuring.setFont(mono);
+    mono->forget();
+    for (int n : {1, 4, 6, 7, 25}) {
+        const long expected = static_cast<long>(std::floor(n * 1233.0 / 2048.0 * 20 + 0.5));
+        EXPECT_EQ(measuring.getStringWidthUTF8(std::string(n, 'm').c_str()), expected) << n;
+    }
 }
 
 TEST(CDrawContext, RotatedAndMultiLineTextFollowTheClipRectangle) {

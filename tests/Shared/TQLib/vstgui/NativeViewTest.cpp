@@ -5,7 +5,9 @@
 #include "Platform/view/HostView.h"
 #include "Platform/view/Screen.h"
 #include "Platform/view/ScrollView.h"
+#include "EditorSupport.h"
 #include "Support.h"
+#include "vstgui/CBitmap.h"
 #include "vstgui/CFrame.h"
 #include "vstgui/TQCocoaViewMorvelin.h"
 
@@ -51,6 +53,9 @@ struct RecordingFrame : CFrame {
     void onDragMove(CDragContainer* drag, const CPoint& where) override {
         log.push_back("dragMove " + pt(where));
         drag->accept = acceptDrag;
+    }
+    void onDragLeave(CDragContainer* drag, const CPoint& where) override {
+        log.push_back("dragLeave " + pt(where) + " count " + std::to_string(drag->getCount()));
     }
     bool onDrop(CDragContainer* drag, const CPoint& where) override {
         std::string items;
@@ -150,10 +155,10 @@ TEST(NativeView, DraggedStringMagnifiedPointsAndDestroyingTheScrollView) {
     EXPECT_EQ(type, 2);
     EXPECT_EQ(native->getDragContainer()->next(size, type), nullptr);
     EXPECT_EQ(type, -2);
-    input.dragExit();  // the frame is not told
+    input.dragExit();  // the frame hears of it while the drag is still there
     EXPECT_EQ(native->getDragContainer(), nullptr);
     EXPECT_EQ(frame->log, (std::vector<std::string>{"down 100,80 8 touch 0", "up 100,80 8", "dragEnter 20,20 count 1 types 2 -2 -2",
-                                                     "dragMove 24,20"}));
+                                                     "dragMove 24,20", "dragLeave 24,20 count 1"}));
 
     CPoint where;
     EXPECT_TRUE(nsViewGetCurrentMouseLocation(native, where));
@@ -244,4 +249,197 @@ TEST(NativeView, ButtonsScreenCursorAndScrolling) {
     getSizeOfNSView(nullptr, &r);
     EXPECT_EQ(r, (CRect{0, 0, 0, 0}));
     EXPECT_FALSE(needsDownloadFromiCloud("/tmp"));
+}
+
+namespace {
+
+// A view that logs keys, drags and presses, and may ask for a file drag-out when pressed.
+struct KeyAndDragView : CView {
+    KeyAndDragView(const CRect& r, std::vector<std::string>& log) : CView(r), log(log) {}
+    std::vector<std::string>& log;
+    std::string dragOut;
+    long onKeyDown(VstKeyCode& key) override {
+        log.push_back("view down " + std::to_string(key.character) + " " + std::to_string(key.virt) + " " +
+                      std::to_string(key.modifier));
+        return key.character == 'a' ? 1 : -1;
+    }
+    long onKeyUp(VstKeyCode& key) override {
+        log.push_back("view up " + std::to_string(key.character) + " " + std::to_string(key.virt));
+        return key.character == 'a' ? 1 : -1;
+    }
+    MouseResult onMouseDown(CPoint&, const long&, unsigned) override {
+        if (!dragOut.empty()) getFrame()->dragOutFilePath = dragOut;
+        return kMouseHandled;
+    }
+    void onDragEnter(CDragContainer*, const CPoint& where) override { log.push_back("view dragEnter " + pt(where)); }
+    void onDragLeave(CDragContainer*, const CPoint& where) override { log.push_back("view dragLeave " + pt(where)); }
+};
+
+// Logs what the native view hands the editor.
+struct KeyLoggingEditor : editortest::TestEditor {
+    using TestEditor::TestEditor;
+    std::vector<std::string> log;
+    bool onKeyDown(VstKeyCode& key) override {
+        const bool answer = TestEditor::onKeyDown(key);
+        log.push_back("editor down " + std::to_string(key.virt) + " " + (answer ? "taken" : "left"));
+        return answer;
+    }
+    bool onKeyUp(VstKeyCode& key) override {
+        const bool answer = TestEditor::onKeyUp(key);
+        log.push_back("editor up " + std::to_string(key.virt) + " " + (answer ? "taken" : "left"));
+        return answer;
+    }
+};
+
+struct EditorInHost {
+    editortest::ManualTime time;
+    editortest::ScriptedHost script;
+    pv::HostView host{1001, 681};
+    editortest::TestEffect* effect;
+    KeyLoggingEditor* editor;
+    EditorInHost() {
+        script.parent = &host;
+        effect = new editortest::TestEffect(script);
+        editor = new KeyLoggingEditor(effect);
+    }
+    ~EditorInHost() { delete effect; }
+    CFrame* frame() const { return editor->getFrame(); }
+    TQCocoaViewMorvelin* native() const { return static_cast<TQCocoaViewMorvelin*>(frame()->getNativeView()); }
+};
+
+}  // namespace
+
+TEST(NativeView, KeysGoThroughTheEditorToTheFrameAndTabMovesTheKeyView) {
+    EditorInHost e;
+    e.editor->open(&e.host, nullptr);
+    std::vector<std::string> log;
+    auto* view = new KeyAndDragView({0, 0, 100, 100}, log);
+    e.frame()->addView(view);
+    pv::EventInjector input(e.host);
+    input.mouseDown({5, 5}, 0);  // the native view becomes the first responder
+    input.mouseUp({5, 5}, 0);
+    ASSERT_EQ(e.host.firstResponder(), e.native());
+    e.frame()->setFocusView(view);
+
+    input.keyDown(U"a", 0, pv::kShiftKeyMask);
+    input.keyUp(U"a", 0, pv::kShiftKeyMask);
+    input.keyDown(U"\uF700", 126, pv::kCommandKeyMask);  // up arrow: left to the host
+    input.keyUp(U"\uF700", 126);
+    input.keyDown(U"\t", 48);
+    input.keyDown(U"\x19", 48, pv::kShiftKeyMask);  // back-tab
+    // The first Tab found nothing to focus after the view and cleared the focus.
+    EXPECT_EQ(log, (std::vector<std::string>{"view down 97 0 1", "view up 97 0", "view down 0 12 4", "view up 0 12",
+                                             "view down 0 2 0"}));
+    EXPECT_EQ(e.frame()->getFocusView(), nullptr);
+    EXPECT_EQ(e.editor->log, (std::vector<std::string>{"editor down 0 taken", "editor up 0 taken", "editor down 12 left",
+                                                       "editor up 12 left", "editor down 2 left", "editor down 2 left"}));
+    // Both Tabs were left by the frame: the window moves its key view on, then back.
+    EXPECT_EQ(e.host.keyViewSelections(), (std::vector<int>{+1, -1}));
+    ASSERT_EQ(e.host.unhandledKeyEvents().size(), 2u);
+    EXPECT_EQ(e.host.unhandledKeyEvents()[0].keyCode, 126);
+    EXPECT_EQ(e.host.unhandledKeyEvents()[1].type, pv::EventType::kKeyUp);
+}
+
+TEST(NativeView, APressThatAsksForADragOutStartsAFileDrag) {
+    pv::HostView host(400, 300);
+    std::vector<std::string> log;
+    auto* frame = new CFrame({100, 50, 300, 250}, &host, nullptr);
+    auto* view = new KeyAndDragView({0, 0, 100, 100}, log);
+    frame->addView(view);
+    pv::EventInjector input(host);
+    input.mouseDown({110, 60}, 0);
+    input.mouseUp({110, 60}, 0);
+    EXPECT_TRUE(host.fileDrags().empty());
+
+    view->dragOut = "/tmp/take 1.wav";
+    input.mouseDown({130.6, 70.2}, 0, 0, 1);
+    EXPECT_EQ(frame->dragOutFilePath, "");
+    ASSERT_EQ(host.fileDrags().size(), 1u);
+    const auto& drag = host.fileDrags()[0];
+    EXPECT_EQ(drag.path, "/tmp/take 1.wav");
+    EXPECT_EQ(drag.source, frame->getNativeView());
+    EXPECT_DOUBLE_EQ(drag.from.x, 30);  // a rectangle of no size at the click point
+    EXPECT_DOUBLE_EQ(drag.from.y, 20);
+    EXPECT_DOUBLE_EQ(drag.from.width, 0);
+    EXPECT_TRUE(drag.slideBack);
+    EXPECT_EQ(drag.event, pv::EventType::kLeftMouseDown);
+    input.mouseUp({130, 70}, 0);
+    view->dragOut.clear();
+    input.mouseDown({130, 70}, 0);
+    EXPECT_EQ(host.fileDrags().size(), 1u);  // the path was taken: no second drag
+    frame->forget();
+}
+
+TEST(NativeView, ADragLeavingTheViewEndsTheDragOfTheViewUnderIt) {
+    pv::HostView host(400, 300);
+    std::vector<std::string> log;
+    auto* frame = new CFrame({0, 0, 200, 200}, &host, nullptr);
+    frame->addView(new KeyAndDragView({10, 10, 110, 110}, log));
+    pv::EventInjector input(host);
+    input.dragEnter({20, 20}, pv::Pasteboard{std::nullopt, {"/tmp/a.wav"}});
+    input.dragMove({300, 20});  // out of the native view
+    EXPECT_EQ(log, (std::vector<std::string>{"view dragEnter 20,20", "view dragLeave 300,20"}));
+    EXPECT_EQ(frame->getDragTarget(), nullptr);
+    frame->forget();
+}
+
+TEST(NativeView, TheFirstInvalidationAdoptsTheHostsWindowWidthOnce) {
+    EditorInHost e;
+    e.host.setWindowFrame(pv::Rect{0, 0, 1102, 703});
+    e.editor->getResizeHelper().adaptToHost = true;
+    e.editor->open(&e.host, nullptr);
+    EXPECT_EQ(e.editor->getResizeHelper().getScaledWidth(), 1001);
+    e.frame()->invalid();
+    EXPECT_EQ(e.editor->getResizeHelper().getCurrentText(), "110 %");
+    EXPECT_EQ(e.editor->getResizeHelper().getScaledWidth(), 1101);
+    EXPECT_FALSE(e.editor->getResizeHelper().adaptToHost);
+    e.host.setWindowFrame(pv::Rect{0, 0, 1501, 1043});
+    e.frame()->invalid();
+    EXPECT_EQ(e.editor->getResizeHelper().getScaledWidth(), 1101);  // once per editor
+
+    // A window that fits no list entry keeps the current factor; one of 200 % replaces the view.
+    EditorInHost wide;
+    wide.host.setWindowFrame(pv::Rect{0, 0, 2002, 1384});
+    wide.editor->getResizeHelper().adaptToHost = true;
+    pv::setMainScreenSize(2560, 1440);
+    wide.editor->open(&wide.host, nullptr);
+    auto* before = wide.native();
+    wide.frame()->invalid();
+    EXPECT_EQ(wide.editor->getResizeHelper().getScaledWidth(), 2002);
+    EXPECT_NE(wide.native(), before);
+    EXPECT_EQ(wide.native()->enclosingScrollView(), nullptr);
+}
+
+TEST(NativeView, OpaqueExactlyWhenTheFrameCoversItsRectangle) {
+    pv::HostView host(100, 100);
+    auto* frame = new CFrame({0, 0, 50, 50}, &host, nullptr);
+    auto* native = static_cast<TQCocoaViewMorvelin*>(frame->getNativeView());
+    frame->setBackgroundColor({0, 0, 0, 255});
+    EXPECT_TRUE(native->isOpaque());
+    frame->setBackgroundColor({0, 0, 0, 254});
+    EXPECT_FALSE(native->isOpaque());
+
+    auto opaqueImage = std::make_shared<platform::graphics::Image>();
+    opaqueImage->width = opaqueImage->height = 2;
+    opaqueImage->pixels.assign(16, 255);
+    auto* solid = new CBitmap(CGImageRef(opaqueImage));
+    frame->setBackground(solid);
+    EXPECT_TRUE(native->isOpaque());  // the bitmap decides, whatever the colour
+    frame->setTransparency(true);
+    EXPECT_FALSE(native->isOpaque());
+    frame->setTransparency(false);
+    auto alphaImage = std::make_shared<platform::graphics::Image>(*opaqueImage);
+    alphaImage->hasAlpha = true;
+    auto* translucent = new CBitmap(CGImageRef(alphaImage));
+    frame->setBackground(translucent);
+    EXPECT_FALSE(native->isOpaque());
+
+    // The first invalidation shows the background bitmap in the native view's layer.
+    EXPECT_EQ(native->layer()->contents(), nullptr);
+    frame->invalid();
+    ASSERT_NE(native->layer()->contents(), nullptr);
+    EXPECT_EQ(native->layer()->contents()->width, 2);
+    solid->forget();
+    translucent->forget();
+    frame->forget();
 }

@@ -1,0 +1,64 @@
+#pragma once
+// The one way files are written: a whole file is written under a unique temporary name in the
+// target's folder (created exclusively, never through a link), synced, given the target's mode
+// (or the creation mode under the umask), renamed over the target, and the folder synced. A
+// failed write keeps the old file and leaves no temporary behind.
+//
+// A target that exists and is not a regular file (a device, a FIFO, a terminal, /dev/stdout) is
+// never replaced: the bytes are written to it in place. A target that is a link to a regular file
+// replaces the file the link names; the link stays.
+//
+// Writers see one seekable descriptor in every case (for an in-place target an unnamed spool file
+// that commit() copies out), so formats that patch their header at the end work everywhere.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace platform::files {
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();  // discards an uncommitted file
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Starts a file for target. newFileMode is the mode a new file gets (the umask applies); an
+  // existing file keeps its own. False with a message in *error when no file can be started.
+  bool open(const std::string& target, std::string* error = nullptr, mode_t newFileMode = 0666);
+
+  // The descriptor the bytes go to (seekable); -1 when nothing is open. It stays owned here.
+  int fd() const { return mFd; }
+  bool isOpen() const { return mFd >= 0; }
+  // True when the target is written in place (it is not a regular file).
+  bool inPlace() const { return mOut >= 0; }
+  const std::string& target() const { return mTarget; }
+
+  // Appends bytes at the descriptor's position; false (with *error) on any failure.
+  bool write(const void* data, size_t size, std::string* error = nullptr);
+
+  // Puts the written file in place. False with *error when anything failed; the old file is then
+  // kept and the temporary removed. Nothing is open afterwards either way.
+  bool commit(std::string* error = nullptr);
+
+  // Drops the written bytes; the target is left as it was.
+  void discard();
+
+ private:
+  bool fail(std::string* error, const std::string& what, int err);
+
+  std::string mTarget;  // as given (for messages)
+  std::string mFinal;   // the name renamed over: the target, or the file its link names
+  std::string mTemp;    // the temporary's name; empty for an in-place target
+  int mFd = -1;         // temporary file or spool
+  int mOut = -1;        // the in-place target
+  bool mKeepMode = false;  // an existing file's mode is given back at commit
+  mode_t mMode = 0;
+};
+
+// Writes size bytes as the whole content of target through an AtomicFile.
+bool writeFileAtomically(const std::string& target, const void* data, size_t size,
+                         std::string* error = nullptr, mode_t newFileMode = 0666);
+
+}  // namespace platform::files

@@ -1,0 +1,73 @@
+#include "support/AllocationCounter.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TQ_HAVE_SANITIZER_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TQ_HAVE_SANITIZER_HOOKS 1
+#endif
+#endif
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void countOne() {
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+#if defined(TQ_HAVE_SANITIZER_HOOKS)
+// The sanitizer runtime's allocation hooks.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+
+namespace {
+void onMalloc(const volatile void*, size_t) { countOne(); }
+void onFree(const volatile void*) {}
+bool installHooks() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
+    return installed;
+}
+}  // namespace
+#else
+// Without the sanitizer's allocator, operator new is replaced for the program that uses the counter.
+void* operator new(std::size_t n) {
+    countOne();
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+namespace {
+bool installHooks() { return true; }
+}  // namespace
+#endif
+
+namespace tqtest {
+
+AllocationCounter::AllocationCounter() : installed(installHooks()) { restart(); }
+
+AllocationCounter::~AllocationCounter() { counting = false; }
+
+long AllocationCounter::count() const { return allocations.load(); }
+
+void AllocationCounter::pause() { counting = false; }
+
+void AllocationCounter::resume() { counting = true; }
+
+void AllocationCounter::restart() {
+    counting = false;
+    allocations = 0;
+    counting = true;
+}
+
+}  // namespace tqtest

@@ -1,0 +1,150 @@
+// tq-audio runs as a child process; its files are checked with sndfile-info, soxi and libsndfile.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/audiofile/AudioFixtures.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using namespace audiofixtures;
+
+namespace {
+
+tqtest::CommandResult tool(const std::string& args, bool withErrors = false) {
+  return tqtest::runCommand(tqtest::shellQuote(TQ_AUDIO_TOOL) + " " + args + (withErrors ? " 2>&1" : " 2>/dev/null"));
+}
+
+std::string q(const std::string& s) { return tqtest::shellQuote(s); }
+std::string q(const fs::path& p) { return tqtest::shellQuote(p.string()); }
+
+std::string hexBytes(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (!out.empty()) out += ' ';
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(TqAudioTool, ConvertWritesFilesOtherToolsRead) {
+  const fs::path dir = tqtest::makeTempDir("convert");
+  const std::string source = path("w16s.wav");  // 1000 frames, 16-bit stereo, 44100 Hz
+  struct Case {
+    const char* name;
+    size_t headerSize;
+    const char* header;
+    const char* format;  // sndfile-info's format word: WAV or AIFF, 16-bit PCM
+  } cases[] = {
+      {"out.wav", 44,
+       "52 49 46 46 c4 0f 00 00 57 41 56 45 66 6d 74 20 10 00 00 00 01 00 02 00 44 ac 00 00 10 b1 02 00 04 00 10 00 "
+       "64 61 74 61 a0 0f 00 00",
+       "0x00010002"},
+      {"out.aiff", 54,
+       "46 4f 52 4d 00 00 0f ce 41 49 46 46 43 4f 4d 4d 00 00 00 12 00 02 00 00 03 e8 00 10 40 0e ac 44 00 00 00 00 "
+       "00 00 53 53 4e 44 00 00 0f a8 00 00 00 00 00 00 00 00",
+       "0x00020002"},
+  };
+  const Reference in = referenceSamples(source);
+  ASSERT_EQ(in.left.size(), 1000u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir / c.name;
+    const tqtest::CommandResult run = tool("convert " + q(source) + " " + q(out));
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string bytes = tqtest::readFile(out);
+    ASSERT_EQ(bytes.size(), c.headerSize + 4000);
+    EXPECT_EQ(hexBytes(bytes.substr(0, c.headerSize)), c.header);
+
+    const std::string info = tqtest::runCommand("sndfile-info " + q(out)).out;
+    for (const char* line : {"Sample Rate : 44100", "Frames      : 1000", "Channels    : 2"})
+      EXPECT_NE(info.find(line), std::string::npos) << line << "\n" << info;
+    EXPECT_NE(info.find(std::string("Format      : ") + c.format), std::string::npos) << info;
+    EXPECT_EQ(tqtest::runCommand("soxi -c " + q(out)).out, "2\n");
+    EXPECT_EQ(tqtest::runCommand("soxi -r " + q(out)).out, "44100\n");
+    EXPECT_EQ(tqtest::runCommand("soxi -b " + q(out)).out, "16\n");
+    EXPECT_EQ(tqtest::runCommand("soxi -s " + q(out)).out, "1000\n");
+
+    // The 16-bit values written: each source sample (v / 32768) times 32767, truncated.
+    const Reference back = referenceSamples(out.string());
+    ASSERT_EQ(back.left.size(), 1000u);
+    for (size_t i = 0; i < 1000; ++i) {
+      ASSERT_EQ(back.left[i] * 32768.0f, float(int(in.left[i] * 32767.0f))) << i;
+      ASSERT_EQ(back.right[i] * 32768.0f, float(int(in.right[i] * 32767.0f))) << i;
+    }
+  }
+  // AIFC in, WAV out; the decoder's MP3 in, AIFF out.
+  EXPECT_EQ(tool("convert " + q(path("csowt.aif")) + " " + q(dir / "from-sowt.wav")).exitCode, 0);
+  EXPECT_EQ(referenceSamples((dir / "from-sowt.wav").string()).left.size(), 300u);
+  ASSERT_EQ(tqtest::runCommand("sndfile-convert " + q(source) + " " + q(dir / "in.mp3")).exitCode, 0);
+  EXPECT_EQ(tool("convert " + q(dir / "in.mp3") + " " + q(dir / "from-mp3.aif")).exitCode, 0);
+  EXPECT_EQ(referenceSamples((dir / "from-mp3.aif").string()).left.size(), 1000u);
+}
+
+TEST(TqAudioTool, InfoTellsWhatTheReaderFound) {
+  tqtest::CommandResult run = tool("info " + q(path("w24s.wav")));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out,
+            "reader: TQAudioFileWAV\n"
+            "format code: 10 (stereo, 24-bit integer)\n"
+            "frames: 1000\n"
+            "rate: 44100\n"
+            "channels: 2\n"
+            "bits: 24\n");
+  run = tool("info " + q(path("cfl64.aif")));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out,
+            "reader: TQAudioFileAIFF\n"
+            "format code: 7 (mono, 64-bit float)\n"
+            "frames: 400\n"
+            "rate: 44100\n"
+            "channels: 1\n"
+            "bits: 64\n");
+}
+
+TEST(TqAudioTool, RefusesWithClearErrorsAndExitCodes) {
+  const fs::path dir = tqtest::makeTempDir("errors");
+  tqtest::writeFile(dir / "notes.wav", std::string(200, 'n'));
+  tqtest::writeFile(dir / "keep.wav", "previous");
+  const std::string src = q(path("w16s.wav"));
+  struct Case {
+    std::string args;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"", 2, "usage: tq-audio"},
+      {"play x.wav", 2, "unknown command 'play'"},
+      {"info", 2, "info takes one FILE"},
+      {"convert " + src, 2, "convert takes IN and OUT"},
+      {"info " + q(dir / "missing.wav"), 1, "cannot be opened"},
+      {"info " + q(dir / "notes.wav"), 1, "not an audio file"},
+      {"info " + q(path("w3ch.wav")), 1, "3 channels"},
+      {"info " + q(path("culaw.aif")), 1, "sample encoding is not supported"},
+      {"info " + q(path("wnodata.wav")), 1, "damaged"},
+      {"info " + q(path("s16.caf")), 1, "not an AIFF or AIFC file"},
+      {"convert " + src + " " + q(dir / "OUT.WAV"), 1, "must end in 'v'"},
+      {"convert " + src + " " + q(dir / "none" / "out.wav"), 1, "No such file or directory"},
+      {"convert " + q(dir / "notes.wav") + " " + q(dir / "keep.wav"), 1, "cannot read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const tqtest::CommandResult run = tool(c.args, true);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(tqtest::readFile(dir / "keep.wav"), "previous");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"keep.wav", "notes.wav"}));
+
+  const tqtest::CommandResult help = tool("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("usage: tq-audio info FILE", 0), 0u);
+}

@@ -1,0 +1,191 @@
+// tq-audio: reads and writes audio files through the library's audio-file classes.
+//   tq-audio info FILE
+//   tq-audio convert IN OUT
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/audiofile/Decoder.h"
+#include "Platform/audiofile/Reader.h"
+#include "Platform/audiofile/Writer.h"
+#include "samples/TQAudioFileAIFF.h"
+#include "samples/TQAudioFileDecoder.h"
+#include "samples/TQAudioFileWAV.h"
+#include "samples/TQAudioFiles.h"
+
+namespace af = platform::audiofile;
+
+namespace {
+
+constexpr float kReadRate = 44100.0f;  // the rate the library's loaders ask for
+constexpr unsigned kPieceFrames = 65536;
+
+const char kUsage[] =
+    "usage: tq-audio info FILE\n"
+    "       tq-audio convert IN OUT\n"
+    "       tq-audio --help\n"
+    "\n"
+    "info     reads FILE as the library's loaders do and prints its format code, frames, rate,\n"
+    "         channels, bits and the class that read it. A name ending in f/F (.aif, .aiff) is\n"
+    "         read as AIFF or AIFC, one ending in v/V (.wav) as WAV, any other by the decoder\n"
+    "         (stereo at 44100 Hz).\n"
+    "convert  reads IN the same way and writes OUT as a 16-bit stereo file at the rate IN was\n"
+    "         read at: WAV when OUT ends in 'v' (.wav), AIFF when it ends in 'f' (.aif, .aiff).\n"
+    "         OUT appears only once it is complete.\n"
+    "\n"
+    "exit status: 0 done, 1 a file could not be read or written, 2 wrong arguments\n";
+
+int usageError(const char* what) {
+  std::fprintf(stderr, "tq-audio: %s\n%s", what, kUsage);
+  return 2;
+}
+
+const char* className(const TQAudioFileBase* file) {
+  if (dynamic_cast<const TQAudioFileWAV*>(file)) return "TQAudioFileWAV";
+  if (dynamic_cast<const TQAudioFileAIFF*>(file)) return "TQAudioFileAIFF";
+  if (dynamic_cast<const TQAudioFileDecoder*>(file)) return "TQAudioFileDecoder";
+  return "none";
+}
+
+const char* codeText(int code) {
+  static const char* const names[] = {"none",
+                                      "mono, 8-bit integer",
+                                      "mono, 16-bit integer",
+                                      "mono, 24-bit integer",
+                                      "mono, 32-bit integer",
+                                      "mono, 32-bit float",
+                                      "mono, 64-bit integer",
+                                      "mono, 64-bit float",
+                                      "stereo, 8-bit integer",
+                                      "stereo, 16-bit integer",
+                                      "stereo, 24-bit integer",
+                                      "stereo, 32-bit integer",
+                                      "stereo, 32-bit float",
+                                      "stereo, 64-bit integer",
+                                      "stereo, 64-bit float"};
+  return code >= 0 && code <= 14 ? names[code] : "unknown";
+}
+
+// Why the reader chosen for path gave no frames, asked of the platform layer directly.
+std::string whyUnread(const std::string& path, const TQAudioFileBase* file) {
+  if (dynamic_cast<const TQAudioFileDecoder*>(file)) {
+    af::Decoder decoder;
+    const af::Status status = decoder.open(path, int(kReadRate));
+    if (status != af::Status::Ok)
+      return std::string(af::statusText(status)) + " (" + decoder.error() + ")";
+    return "it holds no sample frames";
+  }
+  af::Reader reader;
+  const af::Status status = reader.open(path);
+  if (status != af::Status::Ok && status != af::Status::Unsupported)
+    return std::string(af::statusText(status)) + " (" + reader.error() + ")";
+  const af::Description& d = reader.description();
+  const bool wav = dynamic_cast<const TQAudioFileWAV*>(file) != nullptr;
+  if (wav && d.container != af::Container::Wav)
+    return std::string("not a RIFF/WAVE file (") + af::containerName(d.container) + ")";
+  if (!wav && d.container != af::Container::Aiff && d.container != af::Container::Aifc)
+    return std::string("not an AIFF or AIFC file (") + af::containerName(d.container) + ")";
+  if (d.channels > 2) return std::to_string(d.channels) + " channels (only mono and stereo are read)";
+  if (status == af::Status::Unsupported || d.encoding == af::Encoding::Unsupported)
+    return "its sample encoding is not supported";
+  if (d.frames == 0) return "it holds no sample frames";
+  return "its sample data is too large (2 GB or more)";
+}
+
+int info(const std::string& path) {
+  TQAudioFiles files;
+  const int frames = files.openFile(path.c_str(), nullptr, kReadRate);
+  TQAudioFileBase* file = files.audioFile;
+  if (frames <= 0) {
+    std::fprintf(stderr, "tq-audio: cannot read '%s' with %s: %s\n", path.c_str(), className(file),
+                 whyUnread(path, file).c_str());
+    delete file;
+    return 1;
+  }
+  std::printf("reader: %s\n", className(file));
+  std::printf("format code: %d (%s)\n", file->formatCode, codeText(file->formatCode));
+  std::printf("frames: %d\n", frames);
+  std::printf("rate: %u\n", file->sampleRate);
+  std::printf("channels: %u\n", file->numChannels);
+  std::printf("bits: %u\n", file->bitsPerSample);
+  delete file;
+  return 0;
+}
+
+int convert(const std::string& in, const std::string& out) {
+  TQAudioFiles reading;
+  const int frames = reading.openFile(in.c_str(), nullptr, kReadRate);
+  TQAudioFileBase* source = reading.audioFile;
+  if (frames <= 0) {
+    std::fprintf(stderr, "tq-audio: cannot read '%s' with %s: %s\n", in.c_str(), className(source),
+                 whyUnread(in, source).c_str());
+    delete source;
+    return 1;
+  }
+  std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+  float* channels[2] = {left.data(), right.data()};
+  const bool read = source->getData(channels);
+  const unsigned rate = source->sampleRate;
+  delete source;
+  if (!read) {
+    std::fprintf(stderr, "tq-audio: cannot read '%s': its sample data ends early or cannot be read\n", in.c_str());
+    return 1;
+  }
+
+  const char last = out.empty() ? 0 : out.back();
+  if (last != 'v' && last != 'f') {
+    std::fprintf(stderr,
+                 "tq-audio: cannot write '%s': the name must end in 'v' (.wav) or 'f' (.aif, .aiff), "
+                 "in lower case\n",
+                 out.c_str());
+    return 1;
+  }
+  TQAudioFiles writing;
+  if (!writing.writeFile(out.c_str(), static_cast<unsigned>(frames), rate, 9)) {
+    delete writing.audioFile;
+    // Ask the layer once more, for the reason.
+    af::Writer probe;
+    const af::Status status = probe.create(out, last == 'v' ? af::Container::Wav : af::Container::Aiff);
+    std::string why = status != af::Status::Ok ? probe.error() : "cannot write a file at " + std::to_string(rate) + " Hz";
+    probe.abort();
+    std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(), why.c_str());
+    return 1;
+  }
+  TQAudioFileBase* target = writing.audioFile;
+  bool ok = true;
+  for (unsigned done = 0; ok && done < unsigned(frames);) {
+    const unsigned n = unsigned(frames) - done < kPieceFrames ? unsigned(frames) - done : kPieceFrames;
+    float* piece[2] = {left.data() + done, right.data() + done};
+    done += n;
+    ok = target->setData(piece, n, done == unsigned(frames));
+  }
+  delete target;
+  if (!ok) {
+    std::fprintf(stderr, "tq-audio: writing '%s' failed; nothing was written\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s: %d frames, %u Hz, 16-bit stereo %s\n", out.c_str(), frames, rate, last == 'v' ? "WAV" : "AIFF");
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc < 2) return usageError("no command given");
+  const std::string command = argv[1];
+  if (command == "info") {
+    if (argc != 3) return usageError("info takes one FILE");
+    return info(argv[2]);
+  }
+  if (command == "convert") {
+    if (argc != 4) return usageError("convert takes IN and OUT");
+    return convert(argv[2], argv[3]);
+  }
+  return usageError(("unknown command '" + command + "'").c_str());
+}
