@@ -25,7 +25,7 @@ using platform::aaxhost::AudioBuffer;
 
 namespace {
 
-constexpr double kRate = 16000.0;
+constexpr double kRate = 12000.0;
 constexpr int kBlock = 512;
 constexpr AAX_CTypeID kChunk = 0x54515045;  // 'TQPE'
 
@@ -130,37 +130,53 @@ class WildHostValues : public ::testing::TestWithParam<int> {};
 
 }  // namespace
 
-// Each host parameter set to a wild value through the adapter at 1 s of a 4 s render, then back
-// to its value at 2 s: the output stays finite, its peak within 1 dB of the larger peak of the
-// same render with the parameter at 0 and at 1, and sound is back within 100 ms.
+// Each host parameter set to wild values through the adapter, each held for 0.3 s from 1 s on and
+// then set back to its value for 0.3 s: the output stays finite, its peak within 1 dB of the
+// larger peak of the same render with the parameter set to 0 and 1 in turn instead (both ways
+// round), and sound is back within 100 ms of each return.
 TEST_P(WildHostValues, StayFiniteBoundedAndRecover) {
   const int index = GetParam();
   const std::string id = std::to_string(index);
   const std::vector<uint8_t> preset = demoPreset();
   // The value the preset gives the parameter, as the host reads it.
   double legal = -1.0;
-  std::vector<Change> changes{{1.0, id, 0.0}, {2.0, id, 0.0}};
-  auto run = [&](double wild) {
-    changes[0].value = wild;
-    return render(preset, changes, 4.0, nullptr, [&](PluginInstance& inst) {
-      if (legal < 0.0) {
-        ASSERT_EQ(inst.parameters()->GetParameterNormalizedValue(id.c_str(), &legal), AAX_SUCCESS);
-        changes[1].value = legal;
-      }
-    });
+  constexpr double kStart = 1.0, kHeld = 0.3;
+  auto run = [&](const std::vector<double>& values) {
+    std::vector<Change> changes;
+    for (size_t k = 0; k < values.size(); ++k) {
+      changes.push_back({kStart + 2.0 * kHeld * double(k), id, values[k]});
+      changes.push_back({kStart + 2.0 * kHeld * double(k) + kHeld, id, 0.0});
+    }
+    return render(preset, changes, kStart + 2.0 * kHeld * double(values.size()), nullptr,
+                  [&](PluginInstance& inst) {
+                    if (legal < 0.0) {
+                      ASSERT_EQ(inst.parameters()->GetParameterNormalizedValue(id.c_str(), &legal), AAX_SUCCESS);
+                    }
+                    for (size_t k = 1; k < changes.size(); k += 2) changes[k].value = legal;
+                  });
   };
-  const Output at0 = run(0.0), at1 = run(1.0);
-  ASSERT_TRUE(at0.finite && at1.finite);
-  const double bound = std::max(at0.peak(), at1.peak());
-  const size_t back = size_t(2.0 * kRate), soon = back + size_t(0.1 * kRate);
-  const double referenceSound = std::min(at0.rms(back, soon), at1.rms(back, soon));
-  for (double wild : {std::nan(""), double(INFINITY), -double(INFINITY), -1.0, 2.0, 1e30}) {
-    SCOPED_TRACE("parameter " + id + " set to " + std::to_string(wild) + ", back to " + std::to_string(legal));
-    const Output o = run(wild);
-    EXPECT_TRUE(o.finite);
-    EXPECT_LE(dB(o.peak()), dB(bound) + 1.0) << "peak " << o.peak() << ", bound " << bound;
+  auto back = [&](size_t k) { return size_t((kStart + 2.0 * kHeld * double(k) + kHeld) * kRate); };
+  const size_t soon = size_t(0.1 * kRate);
+  const Output reference = run({0.0, 1.0, 0.0, 1.0, 0.0, 1.0}), other = run({1.0, 0.0, 1.0, 0.0, 1.0, 0.0});
+  ASSERT_TRUE(reference.finite && other.finite);
+  const double bound = std::max(reference.peak(), other.peak());
+  const std::vector<double> wild{std::nan(""), double(INFINITY), -double(INFINITY), -1.0, 2.0, 1e30};
+  const Output o = run(wild);
+  for (size_t k = 0; k < wild.size(); ++k) {
+    SCOPED_TRACE("parameter " + id + " set to " + std::to_string(wild[k]) + ", back to " + std::to_string(legal));
+    const size_t from = size_t((kStart + 2.0 * kHeld * double(k)) * kRate);
+    const size_t to = std::min(o.left.size(), from + size_t(2.0 * kHeld * kRate));
+    Output part;
+    part.left.assign(o.left.begin() + std::ptrdiff_t(from), o.left.begin() + std::ptrdiff_t(to));
+    part.right.assign(o.right.begin() + std::ptrdiff_t(from), o.right.begin() + std::ptrdiff_t(to));
+    bool finite = true;
+    for (size_t i = 0; i < part.left.size(); ++i) finite &= std::isfinite(part.left[i]) && std::isfinite(part.right[i]);
+    EXPECT_TRUE(finite);
+    EXPECT_LE(dB(part.peak()), dB(bound) + 1.0) << "peak " << part.peak() << ", bound " << bound;
+    const double referenceSound =
+        std::min(reference.rms(back(k), back(k) + soon), other.rms(back(k), back(k) + soon));
     if (referenceSound > 1e-3) {
-      EXPECT_GT(o.rms(back, soon), 0.1 * referenceSound) << "sound is back";
+      EXPECT_GT(o.rms(back(k), back(k) + soon), 0.1 * referenceSound) << "sound is back";
     }
   }
 }
