@@ -128,6 +128,10 @@ public:
     std::vector<intshort> pressureList;
     std::atomic<int64_t> learnParameter{-1};  // pending MIDI learn; -1 when none
     std::atomic<int64_t> learnId{0};
+    // Learns refused because the controller's binding list was full (the learn stayed armed).
+    std::atomic<uint32_t> refusedLearns{0};
+    // Binds the armed learn, if any, to list; a full list refuses it.
+    void learnInto(std::vector<intshort>& list);
     int64_t appliedId = -1;
 
     const float* waveTables[18] = {};
@@ -377,6 +381,10 @@ public:
 private:
     int processRange(const float* inL, const float* inR, float** outputs, int offset, int frames);
     void runBlock(float** inputs, float** outputs, int frames);
+    // Offline only (the host's process level says so): waits, at most kOfflineLoadWaitMs, for the
+    // program-change worker to finish its load. A real-time block never waits.
+    void waitForProgramLoad();
+    static constexpr int kOfflineLoadWaitMs = 2000;
     void transportStage(int frames);
     void transportStart();
     void transportStop();

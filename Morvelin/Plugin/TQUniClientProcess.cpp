@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Platform/runloop/Clock.h"
+#include "Platform/runloop/Sleeper.h"
 #include "Plugin/TQUniClient.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -90,6 +91,13 @@ void TQUniClient::processReplacing(float** inputs, float** outputs, int frames) 
     myprocessReplacing(inputs, outputs, frames);
 }
 
+void TQUniClient::waitForProgramLoad() {
+    if (getCurrentProcessLevel() != kVstProcessLevelOffline)
+        return;
+    for (int i = 0; i < kOfflineLoadWaitMs && workerState.load() == 1; ++i)
+        platform::runloop::sleepMs(1);
+}
+
 void TQUniClient::fakeEngineRun() {
     float left[32] = {};
     float right[32] = {};
@@ -104,6 +112,10 @@ void TQUniClient::myprocessReplacing(float** inputs, float** outputs, int frames
         bypassPosition = 0.0f;
         fadeRunning = true;
     }
+    // A host rendering offline waits for a program change that is loading, so the new preset
+    // sounds from this block on; in real time the block is skipped below.
+    if (workerState.load() == 1)
+        waitForProgramLoad();
     // Missing channels cannot be processed: silence, as while the engine is locked.
     const bool channelsMissing = !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1];
     // The worker exit writes silence too: leaving the host's buffers untouched would play stale

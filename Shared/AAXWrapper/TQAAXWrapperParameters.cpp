@@ -234,6 +234,14 @@ AAX_Result TQAAXWrapperParameters::UpdateParameterNormalizedValue(AAX_CParamID i
   return result;
 }
 
+AAX_Result TQAAXWrapperParameters::NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) {
+  if (type == AAX_eNotificationEvent_EnteringOfflineMode)
+    mOffline = true;
+  else if (type == AAX_eNotificationEvent_ExitingOfflineMode)
+    mOffline = false;
+  return AAX_CEffectParameters::NotificationReceived(type, data, size);
+}
+
 AAX_Result TQAAXWrapperParameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
   std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
   if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
@@ -332,6 +340,8 @@ VstIntPtr TQAAXWrapperParameters::hostCallback(int opcode, int index, VstIntPtr,
       SetParameterNormalizedValue(id, opt);
       return 0;
     case audioMasterVersion: return 2;
+    case audioMasterGetCurrentProcessLevel:
+      return mOffline.load() ? kVstProcessLevelOffline : kVstProcessLevelRealtime;
     case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(getTimeInfo());
     case audioMasterProcessEvents: {
       // No MIDI output: nothing is forwarded; the answer tells whether MIDI was offered.

@@ -63,6 +63,9 @@ class TQAAXWrapperParameters : public AAX_CEffectParameters {
   AAX_Result TouchParameter(AAX_CParamID id) override;
   AAX_Result ReleaseParameter(AAX_CParamID id) override;
   AAX_Result GenerateCoefficients() override;
+  // Entering and leaving offline mode: the engine asks for it as its process level (offline or
+  // real time).
+  AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
 
   AAX_Result GetNumberOfChunks(int32_t* count) override;
   AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) override;
@@ -113,6 +116,7 @@ class TQAAXWrapperParameters : public AAX_CEffectParameters {
   TQAAXWrapperCustomView* mView = nullptr;
 
   std::recursive_mutex mParameterMutex;
+  std::atomic<bool> mOffline{false};
   std::mutex mChunkMutex;
   std::map<std::thread::id, std::vector<uint8_t>> mChunkCache;
 };
