@@ -120,8 +120,8 @@ TEST(MorvelinProgramRender, AProgramChangeLoadsAtOnceAndTheRenderRepeats) {
     s << f.rdbuf();
     files.push_back(s.str());
   }
-  EXPECT_EQ(files[0], files[1]) << "runs with one seed give one file";
-  EXPECT_EQ(files[0], files[2]) << "runs with one seed give one file";
+  EXPECT_TRUE(files[0] == files[1]) << "runs with one seed give one file";
+  EXPECT_TRUE(files[0] == files[2]) << "runs with one seed give one file";
 
   const AudioBuffer changed = readOut(dir / "run0.wav");
   ASSERT_EQ(changed.frames(), frames);
