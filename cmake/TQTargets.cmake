@@ -1,7 +1,8 @@
 # Helpers shared by every folder's CMakeLists.txt.
 #
 #   tq_add_library(<target> [DEPS <targets>...] [SOURCES <files>...])
-#     One static library per folder. Without SOURCES every *.cpp/*.c of the folder is taken.
+#     One static library per folder. Without SOURCES every *.cpp/*.c of the folder is taken; a
+#     folder without any is an error.
 #   tq_add_test(<target> [DEPS <targets>...] [SOURCES <files>...])
 #     One GoogleTest executable; without SOURCES every *.cpp of the folder. Links the shared test
 #     main, which gives each test a fresh HOME, preferences folder and working folder.
@@ -20,7 +21,7 @@ function(tq_add_library target)
       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   endif()
   if(NOT A_SOURCES)
-    return()  # a folder that holds no code yet
+    message(FATAL_ERROR "${target}: no sources in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_library(${target} STATIC ${A_SOURCES})
   target_include_directories(${target} PUBLIC ${TQ_INCLUDE_ROOTS})
@@ -35,7 +36,7 @@ function(tq_add_test target)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
   if(NOT A_SOURCES)
-    return()
+    message(FATAL_ERROR "${target}: no test sources in ${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
   add_executable(${target} ${A_SOURCES})
   target_include_directories(${target} PRIVATE ${TQ_INCLUDE_ROOTS} ${CMAKE_SOURCE_DIR}/tests)
@@ -48,6 +49,7 @@ endfunction()
 function(tq_add_tool target)
   cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
   add_executable(${target} ${A_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY TQ_TOOLS ${target})
   target_include_directories(${target} PRIVATE ${TQ_INCLUDE_ROOTS})
   if(A_DEPS)
     target_link_libraries(${target} PRIVATE ${A_DEPS})

@@ -13,6 +13,7 @@
 #include "foundation/TQRegistry.h"
 #include "foundation/TQStringHelpers.h"
 #include "foundation/TQWaveTables.h"
+#include "samples/TQMidiFile.h"
 
 std::function<void(const char*)> TQUniClient::constructionTrace;
 std::optional<uint32_t> TQUniClient::seedOverride;
@@ -202,6 +203,8 @@ TQUniClient::~TQUniClient() {
         TQLIB::deinit();
     delete ownTimeInfo;
     ownTimeInfo = nullptr;
+    delete midiFile;
+    midiFile = nullptr;
 
     delete[] inputBufferLeft;
     delete[] inputBufferRight;

@@ -46,6 +46,7 @@
 
 class TQChunkBankManager;
 class TQFloatArrayOwner;
+class TQMidiFile;
 class TQUniClientEditor;
 
 // A controller binding: parameter index and the element of an array parameter.
@@ -177,7 +178,7 @@ public:
 
     float dcBlockerState[4] = {};
     VstTimeInfo* ownTimeInfo = nullptr;
-    void* midiFile = nullptr;
+    TQMidiFile* midiFile = nullptr;  // an optional recording writer; nothing sets it
 
     float ignoreProgramChange = 1.0f;
     float keepControllerMap = 0.0f;

@@ -4,7 +4,7 @@
 // "Assign" routing and the hidden menus' selections.
 #include <cstdint>
 
-#include "vstgui/TQControlMover.h"
+#include "gui/TQControlMover.h"
 
 struct TQMainKnobState {
     // Values of parameters 4 to 15 in destination order: the matrix's base values.

@@ -10,7 +10,7 @@
 // is a separate step, `registerParameters`, that the engine runs once.
 #include <cstdint>
 
-#include "vstgui/TQControlMover.h"
+#include "gui/TQControlMover.h"
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQParameterObject.h"
 #include "Plugin/TQParameterTable.h"

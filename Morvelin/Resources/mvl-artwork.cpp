@@ -13,17 +13,18 @@
 #include <vector>
 
 #include "Resources/TQArtwork.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
-int usage() {
-    std::fprintf(stderr, "usage: mvl-artwork FOLDER [--debug] [--only NAME]... [--jobs N]\n");
-    return 2;
-}
+const char* const kUsage = "usage: mvl-artwork FOLDER [--debug] [--only NAME]... [--jobs N]\n";
+
+int usage() { return toolcli::usageError(kUsage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
     std::string folder;
     TQArtOptions options;
     std::vector<const TQBitmapFile*> files;

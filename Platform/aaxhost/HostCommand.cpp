@@ -61,7 +61,8 @@ const char* kUsage =
     "common options:\n"
     "  --bundle PATH        the plug-in bundle (default: $MORVELIN_BUNDLE, ./Morvelin.aaxplugin,\n"
     "                       or the build's Morvelin.aaxplugin)\n"
-    "  --help               this text\n";
+    "  --help, -h           this text\n"
+    "  --version            the product's version\n";
 
 std::string defaultBundle() {
   if (const char* env = std::getenv("MORVELIN_BUNDLE"); env && *env) return env;
@@ -464,6 +465,10 @@ int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
       out << kUsage;
       return 0;
     }
+  }
+  if (rest.size() == 1 && rest.front() == "--version") {
+    out << "Morvelin " << MORVELIN_VERSION << "\n";
+    return 0;
   }
   if (rest.empty()) {
     err << kUsage;

@@ -1,5 +1,8 @@
 #include "Platform/runloop/MainQueue.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace platform::runloop {
@@ -28,6 +31,11 @@ size_t MainQueue::pending() const {
 MainQueue& mainQueue() {
   static MainQueue q;
   return q;
+}
+
+bool isMainThread() {
+  // The main thread's id is the process id.
+  return static_cast<pid_t>(::syscall(SYS_gettid)) == ::getpid();
 }
 
 }  // namespace platform::runloop

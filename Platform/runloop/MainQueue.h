@@ -29,4 +29,8 @@ class MainQueue {
 // The process's main queue.
 MainQueue& mainQueue();
 
+// True on the process's main thread (the thread the process started on), where the main queue is
+// drained and views live. Lock-free and allocation-free: the audio thread may ask.
+bool isMainThread();
+
 }  // namespace platform::runloop

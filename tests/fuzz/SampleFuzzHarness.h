@@ -2,7 +2,8 @@
 // Feeds one input to the older audio-file reader and to the sample data's record reader: the bytes
 // are written to a scratch file named as a WAV and as an AIFF file, each opened with openafread and
 // read whole, in pieces and raw; and the bytes, as 32-bit cells, are read as a sample-data record
-// (normally and skipped), whose result is written and read back.
+// (normally and skipped), whose result is written and read back; and as a rompler record and a
+// rompler file.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/notify/Notify.h"
 #include "foundation/TQChunk.h"
 #include "samples/TQAudiofile.h"
+#include "samples/TQRompler.h"
 #include "samples/TQSampleData.h"
 
 namespace samplefuzz {
@@ -86,7 +89,43 @@ inline int readRecord(const uint8_t* data, std::size_t size) {
   return result;
 }
 
-// Frames read from the file forms and the record's result.
+// Answers every message at once without showing it.
+class SilentMessages : public platform::notify::Backend {
+ public:
+  int show(const platform::notify::Call&) override { return 0; }
+};
+
+// Reads the bytes as a rompler record (normally and skipped) and as a rompler file; what was read is
+// saved and loaded back. 1 when the record was read.
+inline int readRompler(const uint8_t* data, std::size_t size) {
+  static SilentMessages silent;
+  platform::notify::setBackend(&silent);
+  std::vector<uint8_t> bytes(data, data + size);
+  TQRompler rompler, skipped;
+  TQChunk chunk;
+  chunk.setExternalData(bytes.data(), size);
+  const int result = rompler.read(chunk, false);
+  TQChunk again;
+  again.setExternalData(bytes.data(), size);
+  skipped.read(again, true);
+  if (result == TQRompler::kReadOk && rompler.getZoneCount() > 0) {
+    const std::string file = scratchFolder() + "/back.tqr";
+    if (rompler.saveTQRom(file.c_str())) skipped.loadTQRom(file.c_str());
+    TQSampleZone* map[128][128] = {};
+    rompler.createMap(map);
+    rompler.mapEqual();
+    rompler.multiNormalize();
+  }
+  const std::string file = scratchFolder() + "/in.tqr";
+  if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
+    if (std::fclose(f) == 0 && written) skipped.loadTQRom(file.c_str());
+  }
+  platform::notify::setBackend(nullptr);
+  return result;
+}
+
+// Frames read from the file forms and the records' results.
 inline int fuzzOne(const uint8_t* data, std::size_t size) {
   int seen = 0;
   for (const char* name : {"/in.wav", "/in.aif"}) {
@@ -96,7 +135,7 @@ inline int fuzzOne(const uint8_t* data, std::size_t size) {
     const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
     if (std::fclose(f) == 0 && written) seen += readFile(path);
   }
-  return seen + readRecord(data, size);
+  return seen + readRecord(data, size) + readRompler(data, size);
 }
 
 }  // namespace samplefuzz

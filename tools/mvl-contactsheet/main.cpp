@@ -20,6 +20,7 @@
 #include "Platform/graphics/CairoContext.h"
 #include "Platform/graphics/ImageDecoder.h"
 #include "Resources/TQBitmapList.h"
+#include "tools/support/ToolCli.h"
 
 namespace pg = platform::graphics;
 
@@ -29,12 +30,11 @@ constexpr int kBox = 190;    // thumbnail box
 constexpr int kLabel = 34;   // two lines of text under it
 constexpr int kGap = 12;
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: mvl-contactsheet FOLDER OUT.png [--columns N]\n"
-                 "       mvl-contactsheet FOLDER OUT.png --frames NAME LIST [--scale S]\n");
-    return 2;
-}
+const char* const kUsage =
+    "usage: mvl-contactsheet FOLDER OUT.png [--columns N]\n"
+    "       mvl-contactsheet FOLDER OUT.png --frames NAME LIST [--scale S]\n";
+
+int usage() { return toolcli::usageError(kUsage); }
 
 struct Region {
     double x, y, w, h;
@@ -187,6 +187,7 @@ int frameSheet(const std::string& folder, const std::string& out, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
     if (argc < 3) return usage();
     const std::string folder = argv[1], out = argv[2];
     int columns = 10;

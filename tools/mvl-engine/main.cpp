@@ -10,15 +10,15 @@
 #include "Plugin/TQUniClient.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
 VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-int usage() {
-    std::fprintf(stderr, "usage: mvl-engine info | rate HZ\n");
-    return 2;
-}
+const char* const kUsage = "usage: mvl-engine info | rate HZ\n";
+
+int usage() { return toolcli::usageError(kUsage); }
 
 void printInfo(TQUniClient& e) {
     AEffect* a = e.getAeffect();
@@ -68,6 +68,7 @@ void printRate(TQUniClient& e, float hz) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
     if (argc < 2)
         return usage();
     const std::string command = argv[1];

@@ -12,6 +12,7 @@
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQParameterTable.h"
 #include "Plugin/TQUniClientState.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ std::string notesText(unsigned notes, const TQValueParamSpec& row) {
     return s.empty() ? "-" : s;
 }
 
-int usage() {
-    std::fprintf(stderr, "usage: mvl-params [--host | --summary]\n");
-    return 2;
-}
+const char* const kUsage = "usage: mvl-params [--host | --summary]\n";
+
+int usage() { return toolcli::usageError(kUsage); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
     bool hostOnly = false, summary = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--host"))

@@ -16,16 +16,17 @@
 #include "foundation/TQChunk.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
 VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-int usage() {
-    std::fprintf(stderr, "usage: mvl-preset save OUT [ID=VALUE...] | resave IN OUT | dump FILE | resave-all FOLDER | "
-                         "check-layer1 FOLDER\n");
-    return 2;
-}
+const char* const kUsage =
+    "usage: mvl-preset save OUT [ID=VALUE...] | resave IN OUT | dump FILE | resave-all FOLDER | "
+    "check-layer1 FOLDER\n";
+
+int usage() { return toolcli::usageError(kUsage); }
 
 std::unique_ptr<TQUniClient> makeEngine() {
     // As the host adapter does at start: version text, preset version 9, product name.
@@ -109,6 +110,7 @@ int walk(const char* key, const char* folder, bool resave) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
     if (argc < 2)
         return usage();
     const std::string command = argv[1];

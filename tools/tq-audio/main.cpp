@@ -1,8 +1,12 @@
 // tq-audio: reads and writes audio files through the library's audio-file classes.
 //   tq-audio info FILE
 //   tq-audio convert IN OUT
+//   tq-audio preview FILE OUT.wav [--synced] [--speed S]
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +18,8 @@
 #include "samples/TQAudioFileDecoder.h"
 #include "samples/TQAudioFileWAV.h"
 #include "samples/TQAudioFiles.h"
+#include "samples/TQAudiofile.h"
+#include "samples/TQPreview.h"
 
 namespace af = platform::audiofile;
 
@@ -25,6 +31,7 @@ constexpr unsigned kPieceFrames = 65536;
 const char kUsage[] =
     "usage: tq-audio info FILE\n"
     "       tq-audio convert IN OUT\n"
+    "       tq-audio preview FILE OUT.wav [--synced] [--speed S]\n"
     "       tq-audio --help\n"
     "\n"
     "info     reads FILE as the library's loaders do and prints its format code, frames, rate,\n"
@@ -34,6 +41,12 @@ const char kUsage[] =
     "convert  reads IN the same way and writes OUT as a 16-bit stereo file at the rate IN was\n"
     "         read at: WAV when OUT ends in 'v' (.wav), AIFF when it ends in 'f' (.aif, .aiff).\n"
     "         OUT appears only once it is complete.\n"
+    "preview  plays FILE (16/24-bit WAV or AIFF) through the preview player in blocks of 512 and\n"
+    "         writes what it plays to OUT.wav (16-bit stereo at FILE's rate): straight, or with\n"
+    "         --synced as grains fitted to whole 4-beat bars at 120 BPM at the file's pitch.\n"
+    "         --speed S (0.05 to 1) then sets the stretch value after the fitting: the read\n"
+    "         position moves 2 S + 0.0002 grains per grain. The stored \"synced preview\"\n"
+    "         setting is left as it was.\n"
     "\n"
     "exit status: 0 done, 1 a file could not be read or written, 2 wrong arguments\n";
 
@@ -170,6 +183,52 @@ int convert(const std::string& in, const std::string& out) {
   return 0;
 }
 
+constexpr int kPreviewBlock = 512;
+
+int preview(const std::string& in, const std::string& out, bool synced, float speed) {
+  std::vector<float> left, right;
+  int rate = 44100;
+  {
+    TQPreview player;
+    const bool stored = player.synced;
+    player.synced = synced;
+    if (player.play(in.c_str()) != 1) {
+      player.synced = stored;
+      std::fprintf(stderr, "tq-audio: cannot read '%s': not a 16- or 24-bit mono or stereo WAV or AIFF file\n",
+                   in.c_str());
+      return 1;
+    }
+    rate = player.file.getsrate();
+    const size_t fileFrames = size_t(player.frames);
+    if (speed > 0.0f) player.setspeed(speed);
+    // Straight playback ends after the file's frames; grains after frames / (advance / 1.0002)
+    // or so: the bound only guards against a player that never ends.
+    const double limit = 8.0 * (double)player.frames + 4.0 * 88200.0;
+    float l[kPreviewBlock], r[kPreviewBlock];
+    while (player.playing && (double)left.size() < limit) {
+      std::fill(l, l + kPreviewBlock, 0.0f);
+      std::fill(r, r + kPreviewBlock, 0.0f);
+      player.process(l, r, kPreviewBlock);
+      left.insert(left.end(), l, l + kPreviewBlock);
+      right.insert(right.end(), r, r + kPreviewBlock);
+    }
+    // Straight playback writes exactly the file's frames; the rest of its last block is unused.
+    if (!synced && left.size() > fileFrames) {
+      left.resize(fileFrames);
+      right.resize(fileFrames);
+    }
+    player.synced = stored;  // the destructor writes the setting back as it was read
+  }
+  TQAudiofile writer(rate);
+  if (writer.openafwrite(out.c_str()) != 1 || writer.writefloat(left.data(), right.data(), (int)left.size()) != 1 ||
+      writer.close() != 1) {
+    std::fprintf(stderr, "tq-audio: cannot write '%s'\n", out.c_str());
+    return 1;
+  }
+  std::printf("%s: %zu frames, %d Hz, 16-bit stereo WAV\n", out.c_str(), left.size(), rate);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -186,6 +245,25 @@ int main(int argc, char** argv) {
   if (command == "convert") {
     if (argc != 4) return usageError("convert takes IN and OUT");
     return convert(argv[2], argv[3]);
+  }
+  if (command == "preview") {
+    if (argc < 4) return usageError("preview takes FILE and OUT.wav");
+    bool synced = false;
+    float speed = 0.0f;
+    for (int i = 4; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--synced") == 0) {
+        synced = true;
+      } else if (std::strcmp(argv[i], "--speed") == 0 && i + 1 < argc) {
+        char* end = nullptr;
+        const double s = std::strtod(argv[++i], &end);
+        if (end == argv[i] || *end != 0 || !(s >= 0.05 && s <= 1.0))
+          return usageError("--speed takes a number from 0.05 to 1");
+        speed = float(s);
+      } else {
+        return usageError(("unknown option '" + std::string(argv[i]) + "'").c_str());
+      }
+    }
+    return preview(argv[2], argv[3], synced, speed);
   }
   return usageError(("unknown command '" + command + "'").c_str());
 }

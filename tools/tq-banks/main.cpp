@@ -6,13 +6,13 @@
 #include <string>
 
 #include "foundation/TQChunkBank.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr, "usage: tq-banks scan ROOT [EXTENSION [MIN_VERSION [TAG]]]\n");
-  return 2;
-}
+const char* const kUsage = "usage: tq-banks scan ROOT [EXTENSION [MIN_VERSION [TAG]]]\n";
+
+int usage() { return toolcli::usageError(kUsage); }
 
 bool parseInt(const char* text, int& out) {
   char* end = nullptr;
@@ -25,6 +25,7 @@ bool parseInt(const char* text, int& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
   if (argc < 3 || argc > 6 || std::strcmp(argv[1], "scan") != 0) return usage();
   std::string root = argv[2];
   std::string extension = argc > 3 ? argv[3] : "tqpe";

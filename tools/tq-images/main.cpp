@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/graphics/ImageDecoder.h"
+#include "tools/support/ToolCli.h"
 
 namespace fs = std::filesystem;
 
@@ -20,18 +21,18 @@ bool isImageName(const fs::path& p) {
     return ext == ".png" || ext == ".bmp" || ext == ".jpg" || ext == ".jpeg";
 }
 
+const char* const kUsage = "usage: tq-images FOLDER\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: tq-images FOLDER\n");
-        return 2;
-    }
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
+    if (argc != 2 || argv[1][0] == '-') return toolcli::usageError(kUsage);
     std::error_code ec;
     fs::directory_iterator it(argv[1], ec);
     if (ec) {
         std::fprintf(stderr, "tq-images: cannot read folder %s: %s\n", argv[1], ec.message().c_str());
-        return 2;
+        return toolcli::kFailed;
     }
     std::vector<fs::path> files;
     for (const auto& entry : it) {

@@ -18,6 +18,7 @@
 #include "models/TQStepLineGrid.h"
 #include "models/TQTable.h"
 #include "models/TQTableXY.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
@@ -359,8 +360,8 @@ int dump(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
         return dump(argv[2]);
-    std::fputs(kUsage, stderr);
-    return 2;
+    return toolcli::usageError(kUsage);
 }

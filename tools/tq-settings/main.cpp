@@ -14,17 +14,15 @@
 
 #include "Platform/prefs/Prefs.h"
 #include "foundation/TQRegistry.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
 const char* kApplication = "Morvelin";
 
-int usage() {
-  std::fputs(
-      "usage: tq-settings set KEY VALUE | get KEY | setint KEY N | getint KEY | rm KEY\n",
-      stderr);
-  return 2;
-}
+const char* const kUsage = "usage: tq-settings set KEY VALUE | get KEY | setint KEY N | getint KEY | rm KEY\n";
+
+int usage() { return toolcli::usageError(kUsage); }
 
 int fail(const char* what, const char* key) {
   std::fprintf(stderr, "tq-settings: %s: %s\n", what, key);
@@ -34,6 +32,7 @@ int fail(const char* what, const char* key) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
   if (argc < 2) return usage();
   const std::string cmd = argv[1];
   TQRegistry registry(kApplication);

@@ -41,3 +41,17 @@ constexpr int kHelpersWidth = 1500, kHelpersHeight = 1030;
 void drawHelpersPage(CDrawContext& dc, CFrame& frame);
 
 }  // namespace testcard
+
+class TQFrame;
+
+namespace testcard {
+
+// The page of the library's controls, built into a frame of width x height that then draws it.
+constexpr int kControlsWidth = 800, kControlsHeight = 640;
+void buildControlsPage(TQFrame* frame);
+
+// The page of the option menu: a frame of width x height with a menu and a sub-menu open.
+constexpr int kMenuWidth = 760, kMenuHeight = 400;
+TQFrame* buildMenuPage();
+
+}  // namespace testcard

@@ -1,4 +1,4 @@
-// tq-testcard [--helpers] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
+// tq-testcard [--helpers | --controls | --menu] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
 // arcs, polygons, aligned, rotated and wrapped text, strip frames, keyed and tinted bitmaps and
 // offscreen copies) at the editor's design size 2002 x 1362 through the layer compositor and
 // writes it as a PNG. Exit status 1 when the file cannot be written.
@@ -19,6 +19,8 @@
 #include "vstgui/CFontDesc.h"
 #include "vstgui/CFrame.h"
 #include "Card.h"
+#include "gui/TQFrame.h"
+#include "tools/support/ToolCli.h"
 
 using namespace VSTGUI;
 using namespace testcard;
@@ -337,17 +339,40 @@ void offscreenCopy(CDrawContext& dc, const CRect& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu] OUTPUT.png\n";
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
     const bool helpers = argc == 3 && std::strcmp(argv[1], "--helpers") == 0;
-    if ((argc != 2 && !helpers) || !argv[argc - 1][0] || argv[argc - 1][0] == '-') {
-        std::fprintf(stderr, "usage: tq-testcard [--helpers] OUTPUT.png\n");
-        return 2;
+    const bool controls = argc == 3 && std::strcmp(argv[1], "--controls") == 0;
+    const bool menu = argc == 3 && std::strcmp(argv[1], "--menu") == 0;
+    if ((argc != 2 && !helpers && !controls && !menu) || !argv[argc - 1][0] || argv[argc - 1][0] == '-') {
+        return toolcli::usageError(usage);
     }
     const char* output = argv[argc - 1];
-    const int width = helpers ? kHelpersWidth : kWidth, height = helpers ? kHelpersHeight : kHeight;
+    const int width = helpers ? kHelpersWidth : controls ? kControlsWidth : menu ? kMenuWidth : kWidth;
+    const int height = helpers ? kHelpersHeight : controls ? kControlsHeight : menu ? kMenuHeight : kHeight;
     auto root = platform::view::Layer::create();
     root->setFrame({0, 0, double(width), double(height)});
     root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
-    if (helpers) {
+    if (menu) {
+        root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+            TQFrame* frame = buildMenuPage();
+            auto* dc = new CDrawContext(frame, &context, nullptr);
+            dc->setFillColor({214, 218, 222, 255});
+            dc->drawRect({0, 0, kMenuWidth, kMenuHeight}, kStyleFilled);
+            frame->draw(dc);
+            dc->forget();
+            frame->forget();
+        });
+    } else if (controls) {
+        root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+            auto* frame = new TQFrame({0, 0, kControlsWidth, kControlsHeight}, nullptr, nullptr);
+            buildControlsPage(frame);
+            auto* dc = new CDrawContext(frame, &context, nullptr);
+            frame->draw(dc);
+            dc->forget();
+            frame->forget();
+        });
+    } else if (helpers) {
         root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
             auto* frame = new CFrame({0, 0, kHelpersWidth, kHelpersHeight}, nullptr, nullptr);
             auto* dc = new CDrawContext(frame, &context, nullptr);

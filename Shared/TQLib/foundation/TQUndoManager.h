@@ -43,6 +43,8 @@ public:
     virtual ~TQUndoManager();
 
     void setPluginBase(TQUndoClient* base) { pluginBase = base; }
+    // The plug-in whose state the manager snapshots (null before setPluginBase).
+    TQUndoClient* getPluginBase() const { return pluginBase; }
     void registerAutoID(int id) { autoIDs.push_back(id); }
 
     // Pushes an entry; the manager takes ownership (a push while busy deletes it).

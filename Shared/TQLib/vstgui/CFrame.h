@@ -118,6 +118,10 @@ public:
     // Extra height below the area a modal control invalidates; nothing here changes it.
     int extraBottomMargin = 0;
 
+protected:
+    // One more idle pass: the next mouse-location question asks the platform again.
+    void countIdlePass() { ++idleCounter; }
+
 private:
     void destroyNativeView();
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "vstgui/TQControlMover.h"
+#include "gui/TQControlMover.h"
 #include "Plugin/TQRawBlit.h"
 #include "Plugin/TQUniClientTables.h"
 

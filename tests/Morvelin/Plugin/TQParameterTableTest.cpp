@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Plugin/TQParameterTable.h"
+#include "support/TestEnv.h"
 
 namespace {
 
@@ -27,28 +28,84 @@ std::string hex8(unsigned u) {
     return b;
 }
 
-}  // namespace
-
-// Every field of every row, serialised canonically and checksummed; the expected CRC-32 values
-// come from the reference rows.
-TEST(ParameterTable, RowsMatchReferenceChecksum) {
-    std::string s;
+// Every field of every row, one canonical line per row.
+std::vector<std::string> valueRows() {
+    std::vector<std::string> rows;
     for (const auto& p : tqValueParams()) {
-        s += std::to_string(p.index) + "|" + std::to_string(p.snapId) + "|" + p.name + "|" +
-             tqParamKindName(p.kind) + "|" + std::to_string(p.steps) + "|" + hex8(floatBits(p.defaultValue)) + "|" +
-             tqParamFeatureName(p.feature) + "|" + std::to_string(p.notes) + "|" + hex8(floatBits(p.resetValue)) +
-             "|" + std::to_string(p.settingIndex) + "\n";
+        rows.push_back(std::to_string(p.index) + "|" + std::to_string(p.snapId) + "|" + p.name + "|" +
+                       tqParamKindName(p.kind) + "|" + std::to_string(p.steps) + "|" +
+                       hex8(floatBits(p.defaultValue)) + "|" + tqParamFeatureName(p.feature) + "|" +
+                       std::to_string(p.notes) + "|" + hex8(floatBits(p.resetValue)) + "|" +
+                       std::to_string(p.settingIndex));
     }
-    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(s.data()), s.size()), 0x3fb33d51u);
+    return rows;
+}
 
-    s.clear();
+std::vector<std::string> arrayRows() {
+    std::vector<std::string> rows;
     for (const auto& a : tqArrayParams()) {
-        s += std::to_string(a.snapId) + "|" + a.name + "|" + std::to_string(a.count) + "|";
+        std::string s = std::to_string(a.snapId) + "|" + a.name + "|" + std::to_string(a.count) + "|";
         for (int i = 0; i < a.count; ++i)
             s += (i ? "," : "") + hex8(floatBits(a.defaultAt(i)));
-        s += std::string("|") + tqParamFeatureName(a.feature) + "|" + tqArrayBlockName(a.block) + "\n";
+        rows.push_back(s + "|" + tqParamFeatureName(a.feature) + "|" + tqArrayBlockName(a.block));
     }
-    EXPECT_EQ(crc32(0, reinterpret_cast<const Bytef*>(s.data()), s.size()), 0x9a3d87e4u);
+    return rows;
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = text.find(by, from)) != std::string::npos; from = at + 1)
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+uint32_t crcOf(const std::string& s) {
+    return crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size()));
+}
+
+// Compares the rows with the reference lines field by field and names each row and column that
+// differs.
+void expectRows(const std::vector<std::string>& rows, const std::vector<std::string>& reference,
+                const std::vector<std::string>& columns) {
+    EXPECT_EQ(rows.size(), reference.size());
+    for (size_t r = 0; r < std::min(rows.size(), reference.size()); ++r) {
+        const auto got = split(rows[r], '|'), want = split(reference[r], '|');
+        ASSERT_EQ(want.size(), columns.size()) << "reference row " << r;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            EXPECT_EQ(c < got.size() ? got[c] : "(missing)", want[c])
+                << "row " << r << ", column " << columns[c] << "; the reference row: " << reference[r];
+        }
+    }
+}
+
+}  // namespace
+
+// The rows against the reference list in parameter_rows.txt, whose CRC-32 values (of the value
+// rows and of the array rows, each line ending in a newline) come from the product's parameter
+// lists.
+TEST(ParameterTable, RowsMatchTheReference) {
+    const auto lines = split(tqtest::readFile(tqtest::sourceDir() / "tests/Morvelin/Plugin/parameter_rows.txt"), '\n');
+    std::vector<std::string> values, arrays;
+    std::string valueText, arrayText;
+    bool inArrays = false;
+    for (const auto& line : lines) {
+        if (line.empty()) continue;
+        if (line == "# arrays") {
+            inArrays = true;
+        } else if (line[0] != '#') {
+            (inArrays ? arrays : values).push_back(line);
+            (inArrays ? arrayText : valueText) += line + "\n";
+        }
+    }
+    ASSERT_EQ(crcOf(valueText), 0x3fb33d51u) << "parameter_rows.txt is not the reference list";
+    ASSERT_EQ(crcOf(arrayText), 0x9a3d87e4u) << "parameter_rows.txt is not the reference list";
+
+    expectRows(valueRows(), values,
+               {"index", "snapshot id", "name", "kind", "steps", "default", "feature", "notes", "reset",
+                "setting"});
+    expectRows(arrayRows(), arrays, {"snapshot id", "name", "count", "defaults", "feature", "block"});
 }
 
 TEST(ParameterTable, CountsAndIdentifierSpaces) {

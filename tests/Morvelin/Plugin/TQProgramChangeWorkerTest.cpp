@@ -13,6 +13,7 @@
 #include "TQUniClientTestHost.h"
 #include "foundation/TQChunkBank.h"
 #include "support/TestEnv.h"
+#include "support/Wait.h"
 
 namespace fs = std::filesystem;
 
@@ -80,8 +81,8 @@ void programChange(TQUniClient& e, int program) {
 }
 
 void waitIdle(TQUniClient& e) {
-    while (e.workerState.load() != 0)
-        std::this_thread::yield();
+    EXPECT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }))
+        << "the program-change worker is still busy after 60 s";
 }
 
 }  // namespace

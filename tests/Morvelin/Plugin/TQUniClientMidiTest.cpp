@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TQUniClientTestHost.h"
+#include "support/Wait.h"
 
 using enginetest::makeEngine;
 
@@ -52,8 +53,8 @@ void play(TQUniClient& e, std::initializer_list<Msg> msgs) {
 }
 
 void waitIdle(TQUniClient& e) {
-    while (e.workerState.load() != 0)
-        std::this_thread::yield();
+    EXPECT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }))
+        << "the program-change worker is still busy after 60 s";
 }
 
 }  // namespace

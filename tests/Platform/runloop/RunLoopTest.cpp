@@ -230,6 +230,13 @@ TEST(MainQueueTest, PostsFromManyThreadsRunInOrderOnTheDrainingThread) {
   EXPECT_EQ(q.drain(), 0u);
 }
 
+TEST(MainQueueTest, OnlyTheProcessThreadIsTheMainThread) {
+  EXPECT_TRUE(isMainThread());
+  bool other = true;
+  std::thread([&] { other = isMainThread(); }).join();
+  EXPECT_FALSE(other);
+}
+
 TEST(MainQueueTest, TasksPostedWhileDrainingRunAtTheNextDrain) {
   MainQueue q;
   std::string log;

@@ -77,7 +77,7 @@ TEST(MorvelinBundle, ASessionRestoredIntoAFreshInstanceSavesTheSameBytes) {
   ASSERT_TRUE(a);
   std::vector<uint8_t> first;
   std::string error;
-  if (!a->saveChunk(0x54515045, first, error)) GTEST_SKIP() << "the engine keeps no session yet: " << error;
+  ASSERT_TRUE(a->saveChunk(0x54515045, first, error)) << error;
   auto b = productInstance(kStereo, 48000, 512);
   ASSERT_TRUE(b);
   ASSERT_TRUE(b->restoreChunk(0x54515045, first, error)) << error;

@@ -148,3 +148,54 @@ TEST(TqAudioTool, RefusesWithClearErrorsAndExitCodes) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("usage: tq-audio info FILE", 0), 0u);
 }
+
+TEST(TqAudioTool, PreviewRendersStraightOrSynced) {
+  // Two seconds of 440 Hz (made by sox): straight gives the file back; synced (one bar: speed
+  // 0.75, advance 1.5002) about two thirds as long at the same pitch; --speed 0.5 (advance
+  // 1.0002) about as long as the file.
+  const fs::path dir = tqtest::makeTempDir("preview");
+  const fs::path in = dir / "tone.wav";
+  ASSERT_EQ(tqtest::runCommand("sox -n -r 44100 -c 2 -b 16 " + q(in) + " synth 2 sine 440 vol 0.5").exitCode, 0);
+  const Reference source = referenceSamples(in.string());
+  ASSERT_EQ(source.left.size(), 88200u);
+
+  auto crossingHz = [](const std::vector<float>& x) {
+    double first = -1, last = -1;
+    int n = 0;
+    for (size_t i = 1; i < x.size(); ++i)
+      if (x[i - 1] < 0 && x[i] >= 0) {
+        const double at = double(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+        if (first < 0) first = at; else ++n;
+        last = at;
+      }
+    return n ? 44100.0 * n / (last - first) : 0.0;
+  };
+  const struct {
+    const char* options;
+    double frames, tolerance;
+  } cases[] = {{"", 88200, 0}, {" --synced", 58800, 3000}, {" --synced --speed 0.5", 88200, 3000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const fs::path out = dir / "out.wav";
+    const tqtest::CommandResult run = tool("preview " + q(in) + " " + q(out) + c.options);
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const Reference played = referenceSamples(out.string());
+    EXPECT_EQ(played.channels, 2);
+    EXPECT_EQ(played.rate, 44100);
+    EXPECT_NEAR(double(played.left.size()), c.frames, c.tolerance);
+    // Inside the second grain, before its crossfade.
+    const std::vector<float> middle(played.left.begin() + 100, played.left.begin() + 650);
+    EXPECT_NEAR(crossingHz(middle), 440.0, 2.0);
+    if (c.tolerance == 0) {
+      for (size_t i = 0; i < 88200; i += 97) ASSERT_NEAR(played.left[i], source.left[i], 1e-4) << i;
+    }
+  }
+
+  EXPECT_EQ(tool("preview " + q(in)).exitCode, 2);
+  EXPECT_EQ(tool("preview " + q(in) + " " + q(dir / "x.wav") + " --speed 0").exitCode, 2);
+  EXPECT_EQ(tool("preview " + q(in) + " " + q(dir / "x.wav") + " --fast").exitCode, 2);
+  const tqtest::CommandResult missing = tool("preview " + q(dir / "none.wav") + " " + q(dir / "x.wav"), true);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.out.find("cannot read"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "x.wav"));
+}

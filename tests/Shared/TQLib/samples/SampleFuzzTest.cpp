@@ -1,6 +1,6 @@
-// Runs the older reader's and the sample record's fuzz harness over fixed inputs (under the
-// sanitizers of the test build): mutated 16- and 24-bit fixtures, and records with flipped cells,
-// cuts and extreme counts. Every input must finish.
+// Runs the older reader's, the sample record's and the rompler's fuzz harness over fixed inputs
+// (under the sanitizers of the test build): mutated 16- and 24-bit fixtures, and sample and rompler
+// records with flipped cells, cuts and extreme counts. Every input must finish.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -92,6 +92,39 @@ TEST(SampleFuzz, MutatedRecordsFinishReading) {
       std::string bytes(reinterpret_cast<const char*>(cells.data()), cells.size() * 4);
       accepted += samplefuzz::readRecord(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == 1;
     }
+  }
+  EXPECT_GT(accepted, runs / 10);
+  EXPECT_LT(accepted, runs);
+}
+
+TEST(SampleFuzz, MutatedRomplerRecordsFinishReading) {
+  TQRompler seed;
+  const short l[] = {100, -200, 300, -400, 500, 7, 9}, r[] = {1, 2, 3, 4, 5, 6, 7};
+  ASSERT_TRUE(seed.addZone(48, 50, nullptr)->sample.load(l, r, 7, 22050.0f));
+  ASSERT_TRUE(seed.addZone(51, 60, nullptr)->sample.load(l, nullptr, 6, 44100.0f));
+  seed.zones[1]->sample.loopEnd = 5;
+  seed.zones[1]->sample.loopOn = true;
+  seed.setZonesToChunkSave(true);
+  TQChunk c;
+  seed.write(c);
+  const uint32_t n = c.getCursor();
+  c.allocate(n);
+  c.setCursor(0);
+  seed.write(c);
+  const std::vector<uint32_t> cells(reinterpret_cast<const uint32_t*>(c.getCells()),
+                                    reinterpret_cast<const uint32_t*>(c.getCells()) + n);
+
+  std::mt19937 rng(64);
+  const uint32_t extremes[] = {0, 1, 2, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x3FFFFFFF, 0xE6D0324A, 131, 1000};
+  int accepted = 0, runs = 0;
+  for (int i = 0; i < 300; ++i, ++runs) {
+    std::vector<uint32_t> mutated = cells;
+    switch (i % 3) {
+      case 0: mutated[rng() % mutated.size()] = extremes[rng() % (sizeof extremes / sizeof extremes[0])]; break;
+      case 1: mutated.resize(rng() % mutated.size() + 1); break;
+      default: mutated[rng() % mutated.size()] ^= 1u << (rng() % 32); break;
+    }
+    accepted += samplefuzz::readRompler(reinterpret_cast<const uint8_t*>(mutated.data()), mutated.size() * 4) == 1;
   }
   EXPECT_GT(accepted, runs / 10);
   EXPECT_LT(accepted, runs);

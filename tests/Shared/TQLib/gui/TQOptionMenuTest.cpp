@@ -1,0 +1,408 @@
+// The option menu: entries and the current entry, values, stepping buttons and drops; the pop-up
+// list's placement, scrolling, choosing on press or on release, titles and disabled entries,
+// sub-menus opened by hovering, and the wheel's 330 ms gate.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Platform/graphics/RecordingContext.h"
+#include "Platform/view/HostView.h"
+#include "Shared/TQLib/gui/GuiSupport.h"
+#include "Shared/TQLib/vstgui/Support.h"
+#include "gui/TQOptionMenu.h"
+#include "gui/TQScrollbar.h"
+#include "vstgui/CDragContainer.h"
+#include "vstgui/CDrawContext.h"
+#include "vstgui/CFontDesc.h"
+
+using namespace VSTGUI;
+using namespace guitest;
+using vstguitest::only;
+
+namespace {
+
+// Records every notification as "tag=value".
+struct Recorder : CControlListener {
+    void valueChanged(CControl* c) override {
+        calls.push_back(std::to_string(c->getTag()) + "=" + std::to_string(int(c->getValue())));
+    }
+    Log take() {
+        Log out;
+        out.swap(calls);
+        return out;
+    }
+    Log calls;
+};
+
+// A button reporting to the menu.
+struct Button : CControl {
+    Button(long tag, float v) : CControl({0, 0, 1, 1}, nullptr, tag) { value = v; }
+    void draw(CDrawContext*) override {}
+};
+
+struct OneFile : CDragContainer {
+    explicit OneFile(const char* p) : path(p) {}
+    void* first(long& size, long& type) override {
+        size = path ? long(std::strlen(path)) : 0;
+        type = 0;
+        return const_cast<char*>(path);
+    }
+    void* next(long&, long&) override { return nullptr; }
+    long getType(long) const override { return 0; }
+    long getCount() const override { return path ? 1 : 0; }
+    const char* path;
+};
+
+TQOptionMenu* makeMenu(TQFrame* frame, Recorder* listener, std::initializer_list<const char*> texts, uint64_t style = 0) {
+    auto* m = new TQOptionMenu({10, 20, 110, 50}, listener, 42, frame, nullptr, style);
+    for (const char* t : texts) m->addEntry(t);
+    return m;
+}
+
+}  // namespace
+
+TEST(TQOptionMenu, InsertingAndRemovingKeepTheCurrentEntry) {
+    Scene s;
+    Recorder rec;
+    TQOptionMenu* m = makeMenu(s.frame, &rec, {"a", "b", "c"});
+    EXPECT_EQ(m->currentIndex, 0);
+    m->setCurrent(2);
+    m->addEntry("new", 0);
+    EXPECT_EQ(m->currentIndex, 3);
+    std::string t;
+    m->getEntry(3, t);
+    EXPECT_EQ(t, "c");
+    m->addEntry("appended", 99);  // past the end appends
+    EXPECT_EQ(m->getNbEntries(), 5);
+    EXPECT_EQ(m->getIndex("appended"), 4);
+
+    m->setCurrent(0);
+    m->removeEntry(0);
+    EXPECT_EQ(m->currentIndex, -1);
+    EXPECT_FALSE(m->removeEntry(7));
+    while (m->getNbEntries() > 1) m->removeEntry(0);
+    m->setCurrent(0);
+    m->removeEntry(0);
+    EXPECT_EQ(m->currentIndex, -1);
+    EXPECT_EQ(m->getCurrent(nullptr), -1);
+
+    // 1024 plain entries at most; the sub-menu form has no limit.
+    for (int i = 0; i < 1024; ++i) ASSERT_TRUE(m->addEntry(std::to_string(i).c_str()));
+    EXPECT_FALSE(m->addEntry("one too many"));
+    EXPECT_TRUE(m->addEntry(makeMenu(s.frame, &rec, {"x"}), "folder"));
+    EXPECT_EQ(m->getNbEntries(), 1025);
+    EXPECT_FALSE(m->addEntry(static_cast<TQOptionMenu*>(nullptr), "no menu"));
+    m->forget();
+}
+
+TEST(TQOptionMenu, CurrentEntriesCountWithOrWithoutSeparators) {
+    Scene s;
+    TQOptionMenu* m = makeMenu(s.frame, nullptr, {"plain", "-", "-Ttitle", "last"});
+    m->setCurrent(3);
+    char text[1024];
+    EXPECT_EQ(m->getCurrent(text, false), 1);
+    EXPECT_STREQ(text, "last");
+    EXPECT_EQ(m->getCurrent(text, true), 3);
+    m->setCurrent(0);
+    EXPECT_TRUE(m->setCurrent(1, false));
+    EXPECT_EQ(m->currentIndex, 3);
+    EXPECT_FALSE(m->setCurrent(1, true));  // a separator
+    EXPECT_TRUE(m->setCurrent(9, false) == false);
+    EXPECT_TRUE(m->setCurrent("plain"));
+    EXPECT_EQ(m->getValue(), 0.0f);
+    EXPECT_FALSE(m->setCurrent("none such"));
+
+    m->setValue(-0.5f);
+    EXPECT_EQ(m->currentIndex, 0);
+    m->setCurrent(3);
+    m->setValue(-1.0f);
+    EXPECT_EQ(m->getValue(), -1.0f);
+    EXPECT_EQ(m->currentIndex, 3);
+    // Codes beyond the entries are kept as values; the current entry then has no text.
+    m->setValue(10054.0f);
+    EXPECT_EQ(m->currentIndex, 10054);
+    text[0] = 'x';
+    text[1] = '\0';
+    EXPECT_EQ(m->getCurrent(text, true), 10054);
+    EXPECT_STREQ(text, "x");
+
+    // A text that does not fit the caller's buffer is refused, not overrun.
+    char small[4];
+    EXPECT_FALSE(m->getEntry(0, small, sizeof small));
+    EXPECT_TRUE(m->getEntry(3, small, sizeof small) == false);
+    char fits[6];
+    EXPECT_TRUE(m->getEntry(0, fits, sizeof fits));
+    EXPECT_STREQ(fits, "plain");
+    m->forget();
+}
+
+TEST(TQOptionMenu, ButtonsStepAndDropsNeedTheirBit) {
+    Scene s;
+    Recorder rec;
+    TQOptionMenu* m = makeMenu(s.frame, &rec, {"a", "b", "c", "d"});
+    Button pressedNext(TQOptionMenu::kNextTag, 1.0f), next(TQOptionMenu::kNextTag, 0.0f),
+        previous(TQOptionMenu::kPreviousTag, 0.0f);
+    m->setValue(3.0f);
+    m->valueChanged(&pressedNext);
+    EXPECT_EQ(m->getValue(), 3.0f);
+    EXPECT_TRUE(rec.take().empty());
+    m->valueChanged(&next);
+    EXPECT_EQ(m->getValue(), 0.0f);
+    m->valueChanged(&previous);
+    EXPECT_EQ(m->getValue(), 3.0f);
+    EXPECT_EQ(rec.take(), (Log{"42=0", "42=3"}));
+    // The polled cell is taken first.
+    float cell = 1.0f;
+    m->valueSource = &cell;
+    m->valueChanged(&next);
+    EXPECT_EQ(m->getValue(), 2.0f);
+    m->valueSource = nullptr;
+    Button code(TQOptionMenu::kCode10053, 0.0f);
+    m->valueChanged(&code);
+    EXPECT_EQ(rec.take(), (Log{"42=2", "42=10053"}));
+
+    OneFile file("/tmp/x.wav");
+    EXPECT_FALSE(m->onDrop(&file, {0, 0}));
+    m->onDragEnter(&file, {0, 0});
+    EXPECT_FALSE(file.accept);
+    EXPECT_TRUE(rec.take().empty());
+    m->menuStyle |= kTQMenuAcceptsDrops;
+    m->onDragEnter(&file, {0, 0});
+    EXPECT_TRUE(file.accept);
+    EXPECT_TRUE(m->onDrop(&file, {0, 0}));
+    EXPECT_EQ(rec.take(), (Log{"42=5"}));
+    EXPECT_TRUE(m->droppedPath.empty());
+    m->forget();
+}
+
+TEST(TQOptionMenu, SubMenusCountAndAreFoundByPath) {
+    Scene s;
+    Recorder rec;
+    TQOptionMenu* root = makeMenu(s.frame, &rec, {"a"});
+    TQOptionMenu* sub = makeMenu(s.frame, &rec, {"x", "y", "z"});
+    TQOptionMenu* deeper = makeMenu(s.frame, &rec, {"p"});
+    sub->addEntry(deeper, "deeper");
+    root->addEntry(sub, "folder");
+    root->addEntry("b");
+    EXPECT_EQ(root->getAbsoluteIndex(sub), 1);
+    EXPECT_EQ(root->getAbsoluteIndex(deeper), 1 + 4 + 1);  // not an entry of root: every entry counts
+    std::vector<int> path;
+    EXPECT_TRUE(root->getSubmenuStack(deeper, path));
+    EXPECT_EQ(path, (std::vector<int>{3, 1}));
+    // A running count across the sub-menus.
+    root->menuStyle |= kTQMenuRunningCount;
+    sub->setValue(2.0f);
+    root->valueChanged(sub);
+    EXPECT_EQ(root->getValue(), 3.0f);
+    EXPECT_EQ(rec.take(), (Log{"42=3"}));
+    root->forget();  // takes its sub-menus along
+}
+
+namespace {
+
+// A frame in an open editor, for the pointer and the idle pass.
+struct MenuScene {
+    platform::view::HostView host{400, 300};
+    Scene s;
+    TQFrame* frame = nullptr;
+    Recorder rec;
+    MenuScene() {
+        s.editor->open(&host, nullptr);
+        frame = s.editor->tqFrame;
+    }
+    ~MenuScene() { s.editor->close(); }
+    TQOptionMenu* menu(std::initializer_list<const char*> texts, uint64_t style = 0) {
+        TQOptionMenu* m = makeMenu(frame, &rec, texts, style);
+        m->fontSize = 30;
+        m->rowSpaceAbove = m->rowSpaceBelow = 4;
+        frame->addView(m);
+        return m;
+    }
+    void pointer(CPoint p, unsigned buttons = 0) {
+        host.setPointerState({double(p.x), double(p.y)}, buttons, 0);
+        frame->idle();
+    }
+    MouseResult down(CPoint p, long buttons = kMouseLeft) { return frame->onMouseDown(p, buttons, 0); }
+    MouseResult up(CPoint p, long buttons = kMouseLeft) { return frame->onMouseUp(p, buttons, 0); }
+};
+
+}  // namespace
+
+TEST(TQOptionMenuPopUp, OpensAtTheControlAndChoosesOnThePress) {
+    MenuScene m;
+    TQOptionMenu* menu = m.menu({"one", "two", "three"});
+    EXPECT_EQ(m.down({20, 30}), kMouseHandled);
+    ASSERT_TRUE(menu->isOpen);
+    EXPECT_EQ(menu->listRect.top, 20);
+    EXPECT_EQ(menu->listRect.left, 10);
+    EXPECT_EQ(menu->listRect.bottom - menu->listRect.top, 118);  // 3 x 38 + 2 + 2
+    EXPECT_EQ(m.frame->getModalControl(), menu->helper);
+    // The release of the opening click is ignored: the list lies over the control.
+    EXPECT_EQ(m.up({20, 30}), kMouseHandled);
+    EXPECT_TRUE(menu->isOpen);
+    EXPECT_TRUE(m.rec.take().empty());
+    // A click on row 1 chooses it on the press and closes the list.
+    const CCoord row1 = menu->listRect.top + 2 + 38 + 10;
+    m.down({30, row1});
+    EXPECT_FALSE(menu->isOpen);
+    EXPECT_EQ(m.rec.take(), (Log{"42=1"}));
+    EXPECT_EQ(m.frame->getModalControl(), nullptr);
+    m.up({30, row1});
+    EXPECT_TRUE(m.rec.take().empty());
+}
+
+TEST(TQOptionMenuPopUp, ADragFromTheControlChoosesOnRelease) {
+    MenuScene m;
+    TQOptionMenu* menu = m.menu({"one", "two", "three"});
+    menu->listOffsetX = 106;  // the list opens beside the control
+    m.down({20, 30});
+    ASSERT_TRUE(menu->isOpen);
+    EXPECT_FALSE(menu->swallowMouseUp);
+    const CCoord row2 = menu->listRect.top + 2 + 2 * 38 + 10;
+    CPoint moved{130, row2};
+    m.frame->onMouseMoved(moved, kMouseLeft, 0);
+    EXPECT_TRUE(m.rec.take().empty());
+    CPoint release{130, row2};
+    m.up(release);
+    EXPECT_EQ(m.rec.take(), (Log{"42=2"}));
+    EXPECT_FALSE(menu->isOpen);
+    EXPECT_EQ(menu->currentIndex, 2);
+}
+
+TEST(TQOptionMenuPopUp, TitlesAndDisabledEntriesAndRowsPastTheEnd) {
+    MenuScene m;
+    TQOptionMenu* menu = m.menu({"title", "off", "on"});
+    menu->getEntry(0)->isTitle = true;
+    menu->enableEntry(1, false);
+    CPoint at{10, 20};
+    menu->open(nullptr, at, nullptr, false);
+    m.up({20, 30});  // the release of the opening click
+    const CCoord top = menu->listRect.top + 2;
+    m.down({30, top + 10});  // the title: nothing chosen, still open
+    EXPECT_TRUE(menu->isOpen);
+    m.down({30, top + 38 + 10});  // disabled: current, untold, still open
+    EXPECT_TRUE(menu->isOpen);
+    EXPECT_EQ(menu->currentIndex, 1);
+    EXPECT_EQ(menu->getValue(), 1.0f);
+    EXPECT_TRUE(m.rec.take().empty());
+    // A list taller than its rows: below the last row nothing is hit.
+    menu->listRect.bottom += 200;
+    menu->helper->setViewSize(menu->listRect);
+    menu->helper->setMouseableArea(menu->listRect);
+    m.down({30, top + 3 * 38 + 50});
+    EXPECT_TRUE(m.rec.take().empty());
+    menu->close();
+}
+
+TEST(TQOptionMenuPopUp, ATallListScrollsWithTheWheel) {
+    MenuScene m;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i) names.push_back("entry " + std::to_string(i));
+    TQOptionMenu* menu = m.menu({});
+    menu->fillByVector(names);
+    CPoint at{10, 20};
+    menu->open(nullptr, at, nullptr, false);
+    ASSERT_TRUE(menu->isOpen);
+    EXPECT_EQ(menu->listRect.top, 0);
+    EXPECT_EQ(menu->listRect.bottom, 300);  // the inset frame height 296, plus 4
+    EXPECT_TRUE(menu->scrollbar->isVisible());
+    EXPECT_FLOAT_EQ(menu->scrollSize, 1.0f - 296.0f / (20 * 38 + 4));
+    // 296 inner pixels show 7 rows: 13 are hidden.
+    EXPECT_TRUE(menu->onWheel({30, 100}, -1.0f, 0));
+    EXPECT_FLOAT_EQ(menu->scrollPosition, 0.4f / 13.0f);
+    menu->onWheel({30, 100}, -2.0f, 0);
+    EXPECT_FLOAT_EQ(menu->scrollPosition, 1.2f / 13.0f);
+    menu->onWheel({30, 100}, 50.0f, 0);
+    EXPECT_EQ(menu->scrollPosition, 0.0f);
+    EXPECT_FALSE(menu->onWheel({390, 100}, 1.0f, 0));  // outside the list
+    // Scrolled to the end, the first row shown is entry 13.
+    menu->scrollPosition = 1.0f;
+    EXPECT_EQ(menu->firstRow(), 13);
+    m.up({20, 30});  // the release of the opening click
+    m.down({30, 2 + 10});
+    EXPECT_EQ(m.rec.take(), (Log{"42=13"}));
+}
+
+TEST(TQOptionMenuPopUp, HoveringAFolderRowOpensItsSubMenuLevelWithTheRow) {
+    MenuScene m;
+    TQOptionMenu* menu = m.menu({"plain"});
+    TQOptionMenu* sub = makeMenu(m.frame, &m.rec, {"x", "y"});
+    sub->fontSize = 30;
+    sub->rowSpaceAbove = sub->rowSpaceBelow = 4;
+    sub->listOffsetY = -38;  // as the folder scans make them
+    menu->addEntry(sub, "folder");
+    TQOptionMenu* empty = makeMenu(m.frame, &m.rec, {});
+    menu->addEntry(empty, "empty folder");
+    CPoint at{10, 20};
+    menu->open(nullptr, at, nullptr, false);
+    const CCoord row1 = menu->listRect.top + 2 + 38;
+    m.pointer({30, row1 + 10});
+    ASSERT_EQ(menu->openSubMenu, sub);
+    EXPECT_TRUE(sub->isOpen);
+    EXPECT_EQ(sub->parentMenu, menu);
+    EXPECT_EQ(sub->rowTop(0), row1 - 1);  // level with the hovered row
+    EXPECT_EQ(sub->listRect.left, menu->listRect.right + 2);
+    EXPECT_EQ(m.frame->getModalControl(), sub->helper);
+    // A click in the sub-menu (whose list lies over its small anchor, so the press is let go)
+    // chooses on the release and closes the whole chain.
+    const CPoint y{sub->listRect.left + 10, CCoord(sub->rowTop(1) + 10)};
+    m.down(y);
+    EXPECT_TRUE(m.rec.take().empty());
+    m.up(y);
+    EXPECT_EQ(m.rec.take(), (Log{"42=1"}));
+    EXPECT_FALSE(menu->isOpen);
+    EXPECT_FALSE(sub->isOpen);
+
+    menu->open(nullptr, at, nullptr, false);
+    m.pointer({30, row1 + 10});
+    ASSERT_EQ(menu->openSubMenu, sub);
+    m.pointer({30, menu->listRect.top + 2 + 10});  // a plain row closes it
+    EXPECT_EQ(menu->openSubMenu, nullptr);
+    EXPECT_FALSE(sub->isOpen);
+    m.pointer({30, row1 + 38 + 10});  // an empty folder opens nothing
+    EXPECT_EQ(menu->openSubMenu, nullptr);
+    EXPECT_EQ(menu->hoverIndex, 2);
+    menu->close();
+}
+
+TEST(TQOptionMenuPopUp, TheWheelOnAClosedMenuStepsOncePer330Milliseconds) {
+    Scene s;
+    Recorder rec;
+    TQOptionMenu* menu = makeMenu(s.frame, &rec, {"a", "b", "c"});
+    s.time.clock.advance(1000);
+    EXPECT_TRUE(menu->onWheel({20, 30}, 1.0f, 0));
+    EXPECT_FALSE(menu->onWheel({20, 30}, 1.0f, 0));  // within 330 ms
+    EXPECT_EQ(menu->getValue(), 1.0f);
+    s.time.clock.advance(329);
+    EXPECT_FALSE(menu->onWheel({20, 30}, 1.0f, 0));  // the refused step did not renew the time
+    s.time.clock.advance(1);
+    EXPECT_TRUE(menu->onWheel({20, 30}, -1.0f, 0));
+    EXPECT_EQ(menu->getValue(), 0.0f);
+    s.time.clock.advance(330);
+    menu->onWheel({20, 30}, -1.0f, 0);
+    EXPECT_EQ(menu->getValue(), 2.0f);  // wraps to the last entry
+    EXPECT_EQ(rec.take(), (Log{"42=1", "42=0", "42=2"}));
+    menu->forget();
+}
+
+TEST(TQOptionMenuPopUp, TheClosedControlShowsTheCurrentEntryOrNothingForACode) {
+    Scene s;
+    platform::graphics::RecordingContext recording;
+    CDrawContext context(nullptr, &recording, nullptr);
+    CFontDesc font("Helvetica", 20);
+    TQOptionMenu* menu = makeMenu(s.frame, nullptr, {"sine", "saw"}, kTQMenuShowCurrent);
+    menu->font = &font;
+    menu->fontSize = 20;
+    menu->setValue(1.0f);
+    menu->draw(&context);
+    Log texts = only(recording.calls(), {"drawText "});
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("\"saw\""), std::string::npos);
+    recording.clear();
+    menu->setValue(5.0f);  // a code, no entry
+    menu->draw(&context);
+    EXPECT_TRUE(only(recording.calls(), {"drawText "}).empty());
+    menu->forget();
+}

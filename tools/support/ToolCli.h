@@ -1,0 +1,27 @@
+#pragma once
+// The command-line convention every tool follows: "--help" or "-h" as the first argument prints
+// the usage on stdout and exits 0; a usage error prints the usage on stderr and exits 2; a failure
+// prints "<program>: <reason>" on stderr and exits 1.
+#include <cstdio>
+#include <cstring>
+
+namespace toolcli {
+
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+inline bool asksForHelp(int argc, char** argv) {
+    return argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0);
+}
+
+inline int printHelp(const char* usage) {
+    std::fputs(usage, stdout);
+    return 0;
+}
+
+inline int usageError(const char* usage) {
+    std::fputs(usage, stderr);
+    return kUsageError;
+}
+
+}  // namespace toolcli
