@@ -1,5 +1,7 @@
 #include "Plugin/TQParameterTable.h"
 
+#include <cmath>
+
 namespace {
 using K = TQParamKind;
 using F = TQParamFeature;
@@ -263,6 +265,44 @@ const TQArrayParamSpec* tqFindArrayParamBySnap(int snapId) {
         if (p.snapId == snapId)
             return &p;
     return nullptr;
+}
+
+namespace {
+// Last entry of the menu of each index parameter.
+struct IndexLast {
+    int first, last;  // identifiers
+    float entry;
+};
+const IndexLast kIndexLast[] = {
+    {301, 301, 7.0f},  // grain list
+    {302, 313, 7.0f},  // modulation sources
+    {315, 315, 3.0f},  // envelope trigger
+    {316, 316, 4.0f},  // LFO trigger
+    {317, 317, 7.0f},  // scales, then "MIDI Arp"
+    {318, 318, 4.0f},  // time modulation
+    {319, 319, 3.0f},  // filter modulation
+    {320, 320, 2.0f},  // "Assign" target
+    {322, 322, 2.0f},  // reverb algorithm
+    {323, 323, 5.0f},  // delay mode
+    {325, 325, 3.0f},  // harvester retrigger
+    {331, 331, 3.0f},  // filter type
+};
+}  // namespace
+
+TQParamRange tqValueParamRange(const TQValueParamSpec& row) {
+    if (row.kind == K::Index) {
+        for (const IndexLast& e : kIndexLast)
+            if (row.index >= e.first && row.index <= e.last)
+                return {0.0f, e.entry};
+    }
+    return {0.0f, 1.0f};
+}
+
+float tqSanitizedValue(const TQValueParamSpec& row, float v) {
+    if (!std::isfinite(v))
+        return row.defaultValue;
+    const TQParamRange r = tqValueParamRange(row);
+    return v < r.low ? r.low : (v > r.high ? r.high : v);
 }
 
 std::span<const TQCommandRange> tqCommandRanges() { return kCommands; }

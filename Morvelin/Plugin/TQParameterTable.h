@@ -72,6 +72,17 @@ int tqValueParamOrder(int index);
 const TQValueParamSpec* tqFindValueParamBySnap(int snapId);
 const TQArrayParamSpec* tqFindArrayParamBySnap(int snapId);
 
+// The range a value parameter's stored value keeps: 0..1 for a level, a switch and a choice; for
+// an index, 0 to the last entry of the menu it selects.
+struct TQParamRange {
+    float low;
+    float high;
+};
+TQParamRange tqValueParamRange(const TQValueParamSpec& row);
+// A stored value made safe for the engine: one that is not a finite number gives the row's
+// default, one outside the row's range is clamped to it.
+float tqSanitizedValue(const TQValueParamSpec& row, float v);
+
 // Identifiers that setParameter handles without a parameter object.
 struct TQCommandRange {
     int first;

@@ -96,6 +96,17 @@ void ChangeProgramThread(void* p) {
         // request has come in since.
         int32_t reset = -1;
         engine->requestedProgram.compare_exchange_strong(reset, loaded);
-        engine->presetName = entry->name;
+        // The name is the loaders' to write: taken between loads, never beside one.
+        bool guarded = false;
+        for (int i = 0; i < kBusyTries && !guarded; ++i) {
+            bool idle = false;
+            guarded = engine->loadGuard.compare_exchange_strong(idle, true);
+            if (!guarded)
+                platform::runloop::sleepMs(1);
+        }
+        if (guarded) {
+            engine->presetName = entry->name;
+            engine->loadGuard = false;
+        }
     }
 }

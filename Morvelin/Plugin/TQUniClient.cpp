@@ -41,6 +41,8 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
       sysInfo(64, &memoryManager, &tempoChangeManager, &undoManager) {
     // The members up to the state blocks are built in declaration order: containers, MIDI queue,
     // managers, undo manager, context, host chunks, parameter objects and state blocks.
+    // Construction writes the engine before any block can run.
+    WriterScope writer(*this);
     trace("TQPluginBase");
     trace("containers");
     midiQueue.clear();
@@ -129,6 +131,7 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     trace("silence");
 
     init();
+    prepareStateCopy();
     trace("init");
 
     prepareRegistry(kProductName, false, false);
@@ -402,7 +405,3 @@ void TQUniClient::rescanBankManager() {
     bankManager->scanFolder(root, true);
 }
 
-float TQUniClient::getParameter(int index) {
-    TQParameterObject* p = lists.hostParameter(index);
-    return p ? p->getCurrentValue() : 0.0f;
-}

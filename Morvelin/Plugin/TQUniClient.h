@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Plugin/TQMidiQueue.h"
 #include "Plugin/TQProgramChangeWorker.h"
 #include "Plugin/TQParameterLists.h"
+#include "Plugin/TQParameterQueue.h"
 #include "Plugin/TQUniClientCommands.h"
 #include "Plugin/TQUniClientDetector.h"
 #include "Plugin/TQUniClientFlight.h"
@@ -43,6 +45,7 @@
 #include "plugin/TQPluginBase.h"
 
 class TQChunkBankManager;
+class TQFloatArrayOwner;
 class TQMidiFile;
 class TQUniClientEditor;
 
@@ -83,9 +86,14 @@ public:
     void CalcInit(bool flag);
     void processReplacing(float** inputs, float** outputs, int frames) override;
 
-    // Parameters.
+    // Parameters. setParameter applies the change at once on the audio thread and on a thread
+    // that holds the engine (see WriterScope); from any other thread it is queued and applied at
+    // the start of the next block, in order. getParameter on such a thread reads the published
+    // values of the host parameters.
     void setParameter(int index, float value) override;
     float getParameter(int index) override;
+    // The parameter cases themselves, on the engine's writer thread.
+    void applyParameter(int index, float value);
 
     // Settings and folders.
     void prepareRegistry(const char* name, bool a, bool b) override;
@@ -121,6 +129,10 @@ public:
     std::vector<intshort> pressureList;
     std::atomic<int64_t> learnParameter{-1};  // pending MIDI learn; -1 when none
     std::atomic<int64_t> learnId{0};
+    // Learns refused because the controller's binding list was full (the learn stayed armed).
+    std::atomic<uint32_t> refusedLearns{0};
+    // Binds the armed learn, if any, to list; a full list refuses it.
+    void learnInto(std::vector<intshort>& list);
     int64_t appliedId = -1;
 
     const float* waveTables[18] = {};
@@ -272,8 +284,108 @@ public:
     TQGrainPitchState pitch;
     bool recordingInProgress() const { return rate.recordFlagIfFits > 0.0f; }
 
+    // ---- Hand-over between threads ----
+    // Marks the calling thread as the engine's only writer for its lifetime. Take it only while
+    // the audio thread cannot run a block (engine lock held and the block finished, or the
+    // program-change worker running): parameter changes still queued are applied first, and at
+    // the end the host parameters are published for other threads.
+    class WriterScope {
+    public:
+        explicit WriterScope(TQUniClient& engine);
+        ~WriterScope();
+        WriterScope(const WriterScope&) = delete;
+        WriterScope& operator=(const WriterScope&) = delete;
+
+    private:
+        TQUniClient& engine;
+        const TQUniClient* previous;
+    };
+    // True on the audio thread and inside a WriterScope of this engine.
+    bool writesEngine() const;
+    // True inside a WriterScope of this engine.
+    bool holdsEngine() const;
+    // Takes the engine lock and waits for the running block to end (tries of 1 ms each); the
+    // lock is released by the destructor. Used where no block is expected to run.
+    class EngineHold {
+    public:
+        EngineHold(TQUniClient& engine, int tries);
+        ~EngineHold();
+        EngineHold(const EngineHold&) = delete;
+        EngineHold& operator=(const EngineHold&) = delete;
+        explicit operator bool() const { return held; }
+
+    private:
+        TQUniClient& engine;
+        bool held = false;
+        std::optional<WriterScope> writer;
+    };
+    // Applies every queued parameter change (the queue's consumer: audio thread or writer).
+    void applyQueuedParameters();
+    // Stores the host parameters' current values for getParameter on other threads; a parameter
+    // with changes still queued keeps the value its last setter published.
+    void publishParameters();
+
+    TQParameterQueue parameterQueue;
+    std::atomic<float> publishedValue[kNumParams];
+    std::atomic<int32_t> queuedChanges[kNumParams];
+    // Tries of 1 ms a setter waits while the queue is full.
+    static constexpr int kQueueFullTries = 2000;
+
+    // A copy of what a saved chunk holds, made by the audio thread between two blocks when a
+    // thread that does not write the engine saves it, so the chunk is never torn.
+    struct StateCopy {
+        std::vector<float> values;   // per snapshot object without an owner
+        std::vector<float> arrays;   // the array owners' values, back to back
+        std::vector<intshort> controllers;
+        uint32_t controllerCount[128] = {};
+        std::vector<intshort> pressure;
+        uint32_t pressureCount = 0;
+        bool complete = false;  // every list fitted
+        char presetName[1024] = {};
+        int program = 0;
+        uint64_t bank = 0;
+        double tempo = 120.0;
+        float sampleRate = 44100.0f;
+    };
+    // The array owners of the snapshot list and where their values lie in StateCopy::arrays
+    // (-1 for objects without one), fixed at construction.
+    std::vector<int32_t> copyArrayOffset;
+    std::vector<TQFloatArrayOwner*> copyArrayOwner;
+    void prepareStateCopy();
+    // Fills copy from the live state (writer thread only); false when a list did not fit.
+    bool fillStateCopy(StateCopy& copy);
+    // Asks the audio thread for a copy; false when none came (no block ran in time).
+    bool requestStateCopy();
+    StateCopy stateCopy;
+    std::atomic<uint32_t> copyRequested{0};
+    std::atomic<uint32_t> copyMade{0};
+    std::mutex saveMutex;  // one saver at a time uses stateCopy
+    // Time (run-loop clock, ms) at which the last block started, and the block's length in ms;
+    // blocks are taken to run while the next is due within four block lengths (at least
+    // kBlockGapMs).
+    static constexpr int64_t kNoBlockYet = INT64_MIN;
+    static constexpr int64_t kBlockGapMs = 100;
+    std::atomic<int64_t> lastBlockStartMs{kNoBlockYet};
+    std::atomic<int64_t> lastBlockMs{0};
+    bool audioRunning() const;
+    void writeChunkBody(TQChunk& chunk, int layer, TQPresetDescription* description, const StateCopy* copy);
+
+    // ---- Audio at the boundary ----
+    // Blocks whose output held a value that is not a finite number: they were replaced by silence
+    // and the filter, delay, reverb and DC-blocker states cleared.
+    std::atomic<uint32_t> nonFiniteBlocks{0};
+    // Input samples that were not finite numbers and counted as 0.
+    std::atomic<uint32_t> nonFiniteInputs{0};
+    // Clears the recursive states and lines of the filter, delay and reverb and the DC blocker.
+    void clearEffectStates();
+
 private:
-    int processRange(float** inputs, float** outputs, int offset, int frames, bool copyInputs);
+    int processRange(const float* inL, const float* inR, float** outputs, int offset, int frames);
+    void runBlock(float** inputs, float** outputs, int frames);
+    // Offline only (the host's process level says so): waits, at most kOfflineLoadWaitMs, for the
+    // program-change worker to finish its load. A real-time block never waits.
+    void waitForProgramLoad();
+    static constexpr int kOfflineLoadWaitMs = 2000;
     void transportStage(int frames);
     void transportStart();
     void transportStop();
@@ -587,7 +699,10 @@ private:
     void sizeGroup(TQArray<float>* arrays, int count, int32_t n, int32_t& length, int32_t& position);
     bool onAudioThread() const;
     std::atomic<bool> audioThreadKnown{false};
-    std::atomic<unsigned long> audioThreadId{0};
+    std::atomic<uint64_t> audioThreadId{0};
+    // A number of the calling thread that no other thread of the process ever has (a finished
+    // thread's system id can be given to a new one).
+    static uint64_t threadNumber();
 
 public:
     // ---- Effect chain: filter and Enhance, reverb section, delay ----

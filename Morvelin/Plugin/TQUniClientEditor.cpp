@@ -13,12 +13,14 @@ bool TQUniClientEditor::getRect(ERect** out) {
 
 bool TQUniClientEditor::open(void* parent, void* second) {
     const bool result = AEffEditor::open(parent, second);
+    shown = isOpen();
     if (openFlag)
         openFlag->store(isOpen(), std::memory_order_release);
     return result;
 }
 
 void TQUniClientEditor::close() {
+    shown = false;
     AEffEditor::close();
     if (openFlag)
         openFlag->store(false, std::memory_order_release);
@@ -26,9 +28,10 @@ void TQUniClientEditor::close() {
 
 void TQUniClientEditor::update() {
     ++updates;
-    if (isOpen())
+    if (shown.load())
         needsRefresh = true;
 }
+
 
 bool TQUniClientEditor::getBit(int bit) const {
     if (bit < 0 || bit > 127)

@@ -19,7 +19,8 @@ public:
     bool open(void* parent, void* second) override;
     void close() override;
     void setOpenFlag(std::atomic<bool>* flag) { openFlag = flag; }
-    // Marks the open editor for a full refresh; counts every call.
+    // Marks the open editor for a full refresh; counts every call. Any thread, the audio thread
+    // included, may call it.
     virtual void update();
     // Sets or clears one bit of the visible-key mask; a change is sent to the host (opcode 51,
     // index = bit, value 1 set / 0 cleared). Bits outside 0..127 are ignored.
@@ -44,7 +45,8 @@ public:
 
 private:
     std::atomic<bool>* openFlag = nullptr;
-    int updates = 0;
-    bool needsRefresh = false;
+    std::atomic<int> updates{0};
+    std::atomic<bool> needsRefresh{false};
+    std::atomic<bool> shown{false};  // open, as update() on other threads sees it
     bool ownTimerRequested = false;
 };

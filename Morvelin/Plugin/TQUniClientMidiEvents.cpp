@@ -12,15 +12,21 @@ constexpr float kInv8191 = 0.00012208521f;
 
 bool switchOn(const TQParamRecord* r) { return r && r->value >= 0.5f; }
 
-// Appends without ever growing the list: the audio thread must not allocate.
-bool appendBinding(std::vector<intshort>& list, intshort binding) {
-    if (list.size() >= list.capacity())
-        return false;
-    list.push_back(binding);
-    return true;
-}
-
 }  // namespace
+
+void TQUniClient::learnInto(std::vector<intshort>& list) {
+    int64_t param = learnParameter.load();
+    if (param < 0)
+        return;
+    // The audio thread never grows a list: a full one refuses the learn, which stays armed for
+    // another controller (or a cancel) and is counted.
+    if (list.size() >= list.capacity()) {
+        refusedLearns.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (learnParameter.compare_exchange_strong(param, -1))
+        list.push_back(intshort{(int16_t)param, (int16_t)learnId.load()});
+}
 
 void TQUniClient::processEvent(TQEvent* event) {
     if (!event)
@@ -57,9 +63,7 @@ void TQUniClient::processEvent(TQEvent* event) {
         requestProgram(data1);
         break;
     case kTQEventPressure: {
-        int64_t param = learnParameter.load();
-        if (param >= 0 && learnParameter.compare_exchange_strong(param, -1))
-            appendBinding(pressureList, intshort{(int16_t)param, (int16_t)learnId.load()});
+        learnInto(pressureList);
         const float v = (float)data1 * kInv127;
         const size_t count = pressureList.size();
         for (size_t i = 0; i < count; ++i)
@@ -167,9 +171,7 @@ void TQUniClient::runController(int cc, int value) {
     const float v = (float)value * kInv127;
     sysInfo.controllerValues[cc] = v;
     std::vector<intshort>& list = controllerMap[cc];
-    int64_t param = learnParameter.load();
-    if (param >= 0 && learnParameter.compare_exchange_strong(param, -1))
-        appendBinding(list, intshort{(int16_t)param, (int16_t)learnId.load()});
+    learnInto(list);
     const size_t count = list.size();
     for (size_t i = 0; i < count; ++i)
         setParameter(list[i].param, v);

@@ -1,13 +1,16 @@
 // The engine's preset chunk: the two-pass writer and the reader with its version gates, the
 // controller map and the lock against the audio thread.
+#include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
+#include "Plugin/TQUniMemoryChunk.h"
 #include "foundation/TQChunkableClass.h"
 #include "foundation/TQCompression.h"
 #include "foundation/TQFileio.h"
@@ -130,7 +133,10 @@ private:
                 if (!ownerRecord(*obj, start, n))
                     return false;
             } else if (apply && obj && (!obj->persist || applyAll)) {
-                e.setParameter(obj->index, c.getFloat());
+                float v = c.getFloat();
+                if (const TQValueParamSpec* row = tqFindValueParam(obj->index))
+                    v = tqSanitizedValue(*row, v);
+                e.setParameter(obj->index, v);
             }
             c.setCursor(start + static_cast<uint32_t>(n));
         }
@@ -140,9 +146,25 @@ private:
         TQChunkableClass& owner = *obj.owner;
         if (!apply)
             return owner.kind != kTQOwnerKindMemoryChunk || arrayRecordFits(start, n);
-        // The owner sees only its record's cells.
+        // The owner sees only its record's cells; an array's values that are not finite numbers
+        // are given as the array's defaults.
         TQChunk view;
-        view.setExternalData(c.getCells() + static_cast<size_t>(start) * 4, static_cast<size_t>(n) * 4);
+        const unsigned char* cells = c.getCells() + static_cast<size_t>(start) * 4;
+        std::vector<unsigned char> cleaned;
+        const TQArrayParamSpec* row = owner.kind == kTQOwnerKindMemoryChunk ? tqFindArrayParamBySnap(obj.snapId) : nullptr;
+        if (row && n >= 2 && cellAt(c, start) == static_cast<uint32_t>(TQUniMemoryChunk<float, 1>::kTag)) {
+            cleaned.assign(cells, cells + static_cast<size_t>(n) * 4);
+            for (int k = 2; k < n; ++k) {
+                float v;
+                std::memcpy(&v, cleaned.data() + static_cast<size_t>(k) * 4, 4);
+                if (std::isfinite(v))
+                    continue;
+                v = k - 2 < row->count ? row->defaultAt(k - 2) : 0.0f;
+                std::memcpy(cleaned.data() + static_cast<size_t>(k) * 4, &v, 4);
+            }
+            cells = cleaned.data();
+        }
+        view.setExternalData(const_cast<unsigned char*>(cells), static_cast<size_t>(n) * 4);
         const int r = owner.read(view, obj.persist && !applyAll);
         if (r == 3)
             return false;
@@ -422,17 +444,33 @@ std::string TQUniClient::layerName(int layer) const {
 }
 
 void TQUniClient::save(TQChunk& chunk, int layer, TQPresetDescription* description) {
-    chunk.tempo = static_cast<float>(sysInfo.tempo);
-    chunk.sampleRate = sysInfo.sampleRate;
+    // A thread that does not write the engine saves from a copy that the audio thread makes
+    // between two blocks; without one the chunk stays empty.
+    const StateCopy* copy = nullptr;
+    std::unique_lock<std::mutex> saver(saveMutex, std::defer_lock);
+    if (!writesEngine()) {
+        saver.lock();
+        if (!requestStateCopy()) {
+            chunk.reset();
+            return;
+        }
+        copy = &stateCopy;
+    }
+    chunk.tempo = copy ? static_cast<float>(copy->tempo) : static_cast<float>(sysInfo.tempo);
+    chunk.sampleRate = copy ? copy->sampleRate : sysInfo.sampleRate;
     chunk.setCountOnly(true);
     chunk.setCursor(0);
-    saveToChunk(chunk, layer, description);
+    writeChunkBody(chunk, layer, description, copy);
     const uint32_t n = chunk.getCursor();
     chunk.allocate(n);
-    saveToChunk(chunk, layer, description);
+    writeChunkBody(chunk, layer, description, copy);
 }
 
 void TQUniClient::saveToChunk(TQChunk& chunk, int layer, TQPresetDescription* description) {
+    writeChunkBody(chunk, layer, description, nullptr);
+}
+
+void TQUniClient::writeChunkBody(TQChunk& chunk, int layer, TQPresetDescription* description, const StateCopy* copy) {
     const bool counting = chunk.isCounting();
     chunk.writeHeader(description ? kTQChunkMagicDescription : kTQChunkMagicPlain);
     if (description)
@@ -441,9 +479,20 @@ void TQUniClient::saveToChunk(TQChunk& chunk, int layer, TQPresetDescription* de
     chunk.addInt(kPresetFormatVersion);
     chunk.addInt(kPresetDataVersion);
     chunk.addInt(kPresetEngineTag);
-    for (TQParameterObject* p : snapshotList(*this, layer)) {
+    for (size_t i = 0; i < lists.snapshots.size(); ++i) {
+        TQParameterObject* p = lists.snapshots[i];
+        if (!p || p->layer != layer || p->snapId == -1)
+            continue;
         chunk.addInt(p->snapId);
-        if (p->owner) {
+        if (copy && copyArrayOwner[i]) {
+            const int n = copyArrayOwner[i]->arraySize();
+            chunk.addInt(2 + n);
+            chunk.addInt(TQUniMemoryChunk<float, 1>::kTag);
+            chunk.addInt(n);
+            for (int k = 0; k < n; ++k)
+                chunk.addFloat(copy->arrays[static_cast<size_t>(copyArrayOffset[i] + k)]);
+        } else if (p->owner) {
+            // Owners that are not float arrays are written from the live object.
             if (counting)
                 p->owner->prepareWrite();
             TQChunk measure;
@@ -452,7 +501,7 @@ void TQUniClient::saveToChunk(TQChunk& chunk, int layer, TQPresetDescription* de
             p->owner->write(chunk);
         } else {
             chunk.addInt(1);
-            chunk.addFloat(p->value ? *p->value : 0.0f);
+            chunk.addFloat(copy ? copy->values[i] : (p->value ? *p->value : 0.0f));
         }
     }
     chunk.addInt(kEndOfRecords);
@@ -464,11 +513,14 @@ void TQUniClient::saveToChunk(TQChunk& chunk, int layer, TQPresetDescription* de
         chunk.addInt(kPresetEndTag);
         return;
     }
+    const size_t room = copy ? copy->controllers.size() / 128 : 0;
     for (int c = 0; c < 128; ++c) {
-        if (controllerMap[c].empty())
+        const size_t count = copy ? copy->controllerCount[c] : controllerMap[c].size();
+        if (count == 0)
             continue;
         chunk.addInt(c);
-        for (const intshort& entry : controllerMap[c]) {
+        for (size_t k = 0; k < count; ++k) {
+            const intshort& entry = copy ? copy->controllers[room * static_cast<size_t>(c) + k] : controllerMap[c][k];
             chunk.addInt(entry.param);
             chunk.addInt(entry.id);
         }
@@ -476,12 +528,14 @@ void TQUniClient::saveToChunk(TQChunk& chunk, int layer, TQPresetDescription* de
     }
     chunk.addInt(kEndOfControllers);
     chunk.addInt(1);
-    chunk.addString(presetName.c_str());
+    chunk.addString(copy ? copy->presetName : presetName.c_str());
     chunk.addInt(kPresetTrailerVersion);
-    chunk.addInt(curProgram);
-    chunk.addInt(static_cast<int>(static_cast<uint32_t>(currentBank)));
-    chunk.addInt(static_cast<int>(pressureList.size()));
-    for (const intshort& entry : pressureList) {
+    chunk.addInt(copy ? copy->program : curProgram);
+    chunk.addInt(static_cast<int>(static_cast<uint32_t>(copy ? copy->bank : currentBank)));
+    const size_t pressureCount = copy ? copy->pressureCount : pressureList.size();
+    chunk.addInt(static_cast<int>(pressureCount));
+    for (size_t k = 0; k < pressureCount; ++k) {
+        const intshort& entry = copy ? copy->pressure[k] : pressureList[k];
         chunk.addInt(entry.param);
         chunk.addInt(entry.id);
     }
@@ -558,8 +612,24 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
     chunk.clearError();
     chunk.setCursor(bodyStart);
 
-    uint8_t unlocked = 0;
-    const bool tookLock = engineLock.compare_exchange_strong(unlocked, 1);
+    // The engine is held for the load: its lock (unless this thread holds the engine already),
+    // then the end of the running block.
+    bool tookLock = false;
+    if (!holdsEngine()) {
+        for (int i = 0;; ++i) {
+            uint8_t unlocked = 0;
+            if (engineLock.compare_exchange_strong(unlocked, 1)) {
+                tookLock = true;
+                break;
+            }
+            if (i >= kLoadWaitTries) {
+                if (!quiet)
+                    TQMSGBOX("The preset was not loaded: the engine is busy.");
+                return false;
+            }
+            platform::runloop::sleepMs(1);
+        }
+    }
     chunkInLoad = &chunk;
     if (!noWait) {
         for (int i = 0; i < kLoadWaitTries && audioBusy.load() != 0; ++i)
@@ -574,6 +644,8 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
         }
     }
 
+    std::optional<WriterScope> writer;
+    writer.emplace(*this);
     for (TQParameterObject* p : lists.resetOnLoad) {
         if (!p || p->layer != layer)
             continue;
@@ -586,6 +658,7 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
     const bool finished = reader.run(true);
     chunkInLoad = nullptr;
     if (!finished) {
+        writer.reset();
         if (tookLock)
             engineLock = 0;
         return false;
@@ -611,6 +684,7 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
         ev.data2 = 100;
         postUserEvent(ev);
     }
+    writer.reset();
     if (tookLock)
         engineLock = 0;
     updateDisplay();

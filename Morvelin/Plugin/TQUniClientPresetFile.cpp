@@ -154,7 +154,8 @@ bool TQUniClient::save(const char* path, int layer, const char* ext, const char*
     TQChunk chunk;
     save(chunk, layer, description);
     TQFileio io;
-    if (!io.writetopath(target.c_str(), chunk.getCells(), chunk.getByteSize())) {
+    // An empty chunk: no copy of the state could be taken (see save); the file is not touched.
+    if (chunk.getByteSize() == 0 || !io.writetopath(target.c_str(), chunk.getCells(), chunk.getByteSize())) {
         TQMSGBOX("saving preset to %s failed", target.c_str());
         return false;
     }

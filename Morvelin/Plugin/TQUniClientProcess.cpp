@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Platform/runloop/Clock.h"
+#include "Platform/runloop/Sleeper.h"
 #include "Plugin/TQUniClient.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -12,13 +14,14 @@
 
 namespace {
 
-// Flush-to-zero for the lifetime of the object; the saved control register is restored after.
-class FlushToZero {
+// Flush-to-zero and denormals-are-zero for the lifetime of the object (MXCSR bits 15 and 6; FZ on
+// AArch64, which flushes inputs and results alike); the caller's mode is restored after.
+class DenormalsOff {
 public:
-    FlushToZero() {
+    DenormalsOff() {
 #if defined(__x86_64__) || defined(__i386__)
         saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8000u);
+        _mm_setcsr(saved | 0x8040u);
 #elif defined(__aarch64__)
         uint64_t fpcr;
         __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
@@ -27,7 +30,7 @@ public:
         __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
 #endif
     }
-    ~FlushToZero() {
+    ~DenormalsOff() {
 #if defined(__x86_64__) || defined(__i386__)
         _mm_setcsr((unsigned)saved);
 #elif defined(__aarch64__)
@@ -35,12 +38,33 @@ public:
         __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
 #endif
     }
-    FlushToZero(const FlushToZero&) = delete;
-    FlushToZero& operator=(const FlushToZero&) = delete;
+    DenormalsOff(const DenormalsOff&) = delete;
+    DenormalsOff& operator=(const DenormalsOff&) = delete;
 
 private:
     uint64_t saved = 0;
 };
+
+// True when every sample is a finite number. Comparing the magnitude catches NaN and both
+// infinities in one test per sample.
+bool allFinite(const float* x, int n) {
+    bool ok = true;
+    for (int i = 0; i < n; ++i)
+        ok &= std::fabs(x[i]) <= 3.4028235e38f;
+    return ok;
+}
+
+// Copies n samples, a sample that is not a finite number as 0; returns how many were replaced.
+uint32_t copyFinite(float* dst, const float* src, int n) {
+    uint32_t replaced = 0;
+    for (int i = 0; i < n; ++i) {
+        const float x = src[i];
+        const bool ok = std::fabs(x) <= 3.4028235e38f;
+        dst[i] = ok ? x : 0.0f;
+        replaced += ok ? 0u : 1u;
+    }
+    return replaced;
+}
 
 void writeSilence(float** outputs, int frames) {
     if (!outputs || frames <= 0)
@@ -58,13 +82,20 @@ constexpr int kCycleValid = 0x1000;
 }  // namespace
 
 void TQUniClient::processReplacing(float** inputs, float** outputs, int frames) {
-    audioThreadId.store((unsigned long)pthread_self());
+    audioThreadId.store(threadNumber());
     audioThreadKnown.store(true);
     if (offlineRender.load()) {
         writeSilence(outputs, frames);
         return;
     }
     myprocessReplacing(inputs, outputs, frames);
+}
+
+void TQUniClient::waitForProgramLoad() {
+    if (getCurrentProcessLevel() != kVstProcessLevelOffline)
+        return;
+    for (int i = 0; i < kOfflineLoadWaitMs && workerState.load() == 1; ++i)
+        platform::runloop::sleepMs(1);
 }
 
 void TQUniClient::fakeEngineRun() {
@@ -81,6 +112,10 @@ void TQUniClient::myprocessReplacing(float** inputs, float** outputs, int frames
         bypassPosition = 0.0f;
         fadeRunning = true;
     }
+    // A host rendering offline waits for a program change that is loading, so the new preset
+    // sounds from this block on; in real time the block is skipped below.
+    if (workerState.load() == 1)
+        waitForProgramLoad();
     // Missing channels cannot be processed: silence, as while the engine is locked.
     const bool channelsMissing = !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1];
     // The worker exit writes silence too: leaving the host's buffers untouched would play stale
@@ -102,40 +137,70 @@ void TQUniClient::myprocessReplacing(float** inputs, float** outputs, int frames
         audioBusy = 0;
         return;
     }
+    lastBlockMs.store((int64_t)(1000.0 * (double)frames / (double)std::max(sysInfo.sampleRate, 1.0f)),
+                      std::memory_order_relaxed);
+    lastBlockStartMs.store(platform::runloop::nowMs(), std::memory_order_release);
+    // Changes from other threads, in order, then a copy of the state for a saver that waits.
+    applyQueuedParameters();
+    const uint32_t copyWanted = copyRequested.load(std::memory_order_acquire);
+    if (copyWanted != copyMade.load(std::memory_order_relaxed)) {
+        fillStateCopy(stateCopy);
+        copyMade.store(copyWanted, std::memory_order_release);
+    }
     transportStage(frames);
     {
-        FlushToZero ftz;
-        // The input copies hold at most their capacity: larger blocks run in parts.
-        int done = 0;
-        while (done < frames) {
-            const bool copy = engineBypass || fadeRunning;
-            int n = frames - done;
-            if (copy && n > inputBufferCapacity)
-                n = std::max(inputBufferCapacity, 1);
-            if (copy) {
-                const int c = std::min(n, inputBufferCapacity);
-                std::memmove(inputBufferLeft, inputs[0] + done, sizeof(float) * (size_t)c);
-                std::memmove(inputBufferRight, inputs[1] + done, sizeof(float) * (size_t)c);
-            }
-            processRange(inputs, outputs, done, n, copy);
-            dcBlock(outputs, done, n);
-            if (copy)
-                bypassCrossfade(outputs, done, n);
-            done += n;
-        }
+        DenormalsOff denormalsOff;
+        runBlock(inputs, outputs, frames);
     }
+    publishParameters();
     audioBusy = 0;
 }
 
-int TQUniClient::processRange(float** inputs, float** outputs, int offset, int frames, bool /*copyInputs*/) {
-    const float* inL = inputs[0];
-    const float* inR = inputs[1];
+void TQUniClient::runBlock(float** inputs, float** outputs, int frames) {
+    // Input samples that are not finite numbers count as 0: such a block runs from the input
+    // copies, cleaned, in parts no longer than they are.
+    const bool cleanInput = allFinite(inputs[0], frames) && allFinite(inputs[1], frames);
+    int done = 0;
+    while (done < frames) {
+        const bool copy = engineBypass || fadeRunning;
+        int n = frames - done;
+        if ((copy || !cleanInput) && n > inputBufferCapacity)
+            n = std::max(inputBufferCapacity, 1);
+        const float* inL = inputs[0] + done;
+        const float* inR = inputs[1] + done;
+        if (copy || !cleanInput) {
+            const int c = std::min(n, inputBufferCapacity);
+            uint32_t replaced = copyFinite(inputBufferLeft, inL, c);
+            replaced += copyFinite(inputBufferRight, inR, c);
+            if (replaced)
+                nonFiniteInputs.fetch_add(replaced, std::memory_order_relaxed);
+            if (!cleanInput) {
+                inL = inputBufferLeft;
+                inR = inputBufferRight;
+            }
+        }
+        processRange(inL, inR, outputs, done, n);
+        dcBlock(outputs, done, n);
+        if (copy)
+            bypassCrossfade(outputs, done, n);
+        done += n;
+    }
+    // The last resort: a block that produced a value that is not a finite number is replaced by
+    // silence and the recursive states are cleared, so the next block plays again.
+    if (!allFinite(outputs[0], frames) || !allFinite(outputs[1], frames)) {
+        writeSilence(outputs, frames);
+        clearEffectStates();
+        nonFiniteBlocks.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+int TQUniClient::processRange(const float* inL, const float* inR, float** outputs, int offset, int frames) {
     float* outL = outputs[0];
     float* outR = outputs[1];
     const int end = offset + frames;
     for (int i = offset; i < end; ++i) {
-        currentInput[0] = inL[i];
-        currentInput[1] = inR[i];
+        currentInput[0] = inL[i - offset];
+        currentInput[1] = inR[i - offset];
         proc.blockSample = i;
         if (sysInfo.controlCounter == sysInfo.controlLengthInt)
             controlBlock();
@@ -326,4 +391,129 @@ void TQUniClient::bypassCrossfade(float** outputs, int offset, int frames) {
         outL[i] = copyL[i];
         outR[i] = copyR[i];
     }
+}
+
+namespace {
+
+template <typename T, size_t N>
+void zero(T (&a)[N]) {
+    std::memset(a, 0, sizeof a);
+}
+
+// A glide or ramp left holding a value that is not a finite number restarts at its target (or 0).
+void settle(TQControlGlide& g) {
+    if (std::isfinite(g.current) && std::isfinite(g.step))
+        return;
+    g.current = std::isfinite(g.last) ? g.last : 0.0f;
+    g.last = g.current;
+    g.step = 0.0f;
+    g.count = 0.0f;
+}
+template <size_t N>
+void settle(TQControlGlide (&g)[N]) {
+    for (auto& x : g)
+        settle(x);
+}
+void settle(TQSampleRamp& r) {
+    if (std::isfinite(r.value) && std::isfinite(r.step))
+        return;
+    r.value = 0.0f;
+    r.step = 0.0f;
+}
+template <size_t N>
+void settle(TQSampleRamp (&r)[N]) {
+    for (auto& x : r)
+        settle(x);
+}
+
+void clearLine(float* data, int32_t length) {
+    if (data && length > 0)
+        std::memset(data, 0, sizeof(float) * (size_t)length);
+}
+
+}  // namespace
+
+void TQUniClient::clearEffectStates() {
+    std::memset(dcBlockerState, 0, sizeof dcBlockerState);
+
+    TQFilterState& f = filterFx;
+    zero(f.band);
+    zero(f.low);
+    zero(f.high);
+    f.outL = f.outR = f.heldL = f.heldR = 0.0f;
+    zero(f.hp);
+    zero(f.xoIn);
+    zero(f.xoOut);
+    zero(f.envelope);
+    f.clipper[0] = TQOversampledClipper{};
+    f.clipper[1] = TQOversampledClipper{};
+    settle(f.cutoff);
+
+    TQDelayState& d = delayFx;
+    d.outLeftPrev = d.hpLeft = d.hpRight = d.hLeftPrev = d.hRightPrev = d.crossPrev = d.colorV = 0.0f;
+    d.clipper = TQOversampledClipper{};
+    settle(d.amount);
+    if (!std::isfinite(d.phase))
+        d.phase = 0.0f;
+    clearLine(state.delay.buffer.data, (int32_t)state.delay.buffer.size);
+    clearLine(state.delay.line.data, (int32_t)state.delay.line.size);
+
+    TQReverbState& r = reverbFx;
+    settle(r.amount);
+    TQReverbTank& t = r.tank;
+    zero(t.diffPrev);
+    zero(t.apPrevRead);
+    zero(t.apPrevDamped);
+    zero(t.shelfIn);
+    zero(t.shelfOut);
+    zero(t.colorIn);
+    zero(t.colorOut);
+    t.quadIn = t.quad = t.fbL = t.fbR = 0.0f;
+    if (!std::isfinite(t.phase))
+        t.phase = 0.0f;
+    settle(t.predelayGlide);
+    settle(t.diffuserGlide);
+    settle(t.tankAllpassGlide);
+    settle(t.tankDelayGlide);
+    settle(t.ramp);
+    TQReverbSpring& s = r.spring;
+    zero(s.stagePrevRead);
+    zero(s.stagePrevOut);
+    zero(s.apPrevRead);
+    zero(s.branchOut);
+    zero(s.branchIn);
+    zero(s.fbV);
+    zero(s.fbU);
+    zero(s.bpX);
+    zero(s.bpY);
+    settle(s.size);
+    settle(s.lengthGlide);
+    settle(s.ap2Glide);
+    settle(s.ap3Glide);
+    settle(s.ramp);
+    TQReverbShimmer& h = r.shimmer;
+    zero(h.allpassPrev);
+    zero(h.yA);
+    zero(h.yB);
+    zero(h.fbA);
+    zero(h.fbB);
+    zero(h.hp);
+    for (float& p : h.phase)
+        if (!std::isfinite(p))
+            p = 0.0f;
+    settle(h.mainGlide);
+    settle(h.allpassGlide);
+    settle(h.windowGlide);
+    settle(h.mix);
+    settle(h.mainDelay);
+    settle(h.allpassDelay);
+    settle(h.window);
+    settle(h.fixedTap);
+    settle(h.dryGain);
+    settle(h.wetGain);
+    state.forEachReverbArray([](TQArray<float>& a) { clearLine(a.data, (int32_t)a.size); });
+
+    for (int i = 0; i < TQRampBank::kSlots; ++i)
+        if (!std::isfinite(ramps.value[i]) || !std::isfinite(ramps.step[i]))
+            ramps.value[i] = ramps.step[i] = 0.0f;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/TQUniClient.h"
@@ -50,7 +51,7 @@ const LogoPath& logoPath() {
 }  // namespace
 
 bool TQUniClient::onAudioThread() const {
-    return audioThreadKnown.load() && audioThreadId.load() == (unsigned long)pthread_self();
+    return audioThreadKnown.load() && audioThreadId.load() == threadNumber();
 }
 
 bool TQUniClient::holdProcessing() {
@@ -145,6 +146,7 @@ void TQUniClient::setSampleRate(float newRate) {
     }
     // This set-up covers any rebuild that waited.
     deferredRebuild = 0;
+    std::optional<WriterScope> writer(std::in_place, *this);
     const float oldRate = sysInfo.sampleRate;
     sysInfo.applySampleRate(newRate);
     if (newRate != oldRate)
@@ -157,6 +159,7 @@ void TQUniClient::setSampleRate(float newRate) {
     if (!(steps >= 1.0f))
         steps = 1.0f;
     rate.bypassRampStep = 1.0f / steps;
+    writer.reset();
     releaseProcessing();
     const int32_t pending = pendingInputCapacity.exchange(0);
     if (pending > inputBufferCapacity)
@@ -175,7 +178,10 @@ void TQUniClient::CalcInit(bool /*flag*/) {
         setSampleRate(sampleRate);
         return;
     }
-    applyCalcInit();
+    {
+        WriterScope writer(*this);
+        applyCalcInit();
+    }
     releaseProcessing();
 }
 

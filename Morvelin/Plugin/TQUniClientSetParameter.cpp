@@ -59,7 +59,7 @@ float TQUniClient::storedValue(int index) {
     return r ? r->value : 0.0f;
 }
 
-void TQUniClient::setParameter(int index, float v) {
+void TQUniClient::applyParameter(int index, float v) {
     if ((unsigned)index > (unsigned)kTQHighestParamIndex)
         return;
     TQParamRecord* r = recordFor(index);

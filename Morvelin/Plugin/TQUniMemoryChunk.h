@@ -17,8 +17,15 @@ inline void tqRunCallback(const TQCallbackRecord* record) {
         record->function(record->argument);
 }
 
+// An array owner seen as N floats, for copies of the engine's state and checks of loaded values.
+class TQFloatArrayOwner : public TQChunkableClass {
+public:
+    virtual int arraySize() const = 0;
+    virtual float arrayValue(int i) const = 0;
+};
+
 template <typename T, int N>
-class TQUniMemoryChunk : public TQChunkableClass {
+class TQUniMemoryChunk : public TQFloatArrayOwner {
 public:
     static constexpr int32_t kTag = 11223344;
     static constexpr int kReadOk = 1;
@@ -46,7 +53,7 @@ public:
             if (i < static_cast<uint32_t>(N)) {
                 data[i] = static_cast<T>(v);
                 if (intMirror)
-                    intMirror[i] = static_cast<int32_t>(v);
+                    intMirror[i] = toInt(v);
             }
         }
         tqRunCallback(afterLoad);
@@ -68,6 +75,19 @@ public:
     }
 
     static constexpr int count() { return N; }
+    int arraySize() const override { return N; }
+    float arrayValue(int i) const override { return static_cast<float>(data[i]); }
+
+    // The integer part, saturated to the int32 range; not a number gives 0.
+    static int32_t toInt(float v) {
+        if (!(v == v))
+            return 0;
+        if (v >= 2147483520.0f)
+            return 2147483647;
+        if (v <= -2147483648.0f)
+            return -2147483647 - 1;
+        return static_cast<int32_t>(v);
+    }
 
     T* data;
     int32_t* intMirror = nullptr;

@@ -87,6 +87,14 @@ enum AAX_EProcPtrID : uint32_t {
   AAX_eProcPtrID_Create_EffectGUI = 1,
 };
 
+// Notices a host sends a plug-in instance through NotificationReceived.
+enum AAX_ENotificationEvent : AAX_CTypeID {
+  // The host starts rendering faster than real time (a bounce from a file); no data.
+  AAX_eNotificationEvent_EnteringOfflineMode = AAX_FourCC("OffE"),
+  // The host renders in real time again; no data.
+  AAX_eNotificationEvent_ExitingOfflineMode = AAX_FourCC("OffX"),
+};
+
 enum AAX_EViewContainer_Type : int32_t {
   AAX_eViewContainer_Type_NULL = 0,
   AAX_eViewContainer_Type_Native = 1,

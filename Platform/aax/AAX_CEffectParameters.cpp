@@ -171,3 +171,7 @@ AAX_Result AAX_CEffectParameters::GetChunk(AAX_CTypeID, AAX_SPlugInChunk*) {
 AAX_Result AAX_CEffectParameters::SetChunk(AAX_CTypeID, const AAX_SPlugInChunk*) {
   return AAX_ERROR_INVALID_CHUNK_ID;
 }
+
+AAX_Result AAX_CEffectParameters::NotificationReceived(AAX_CTypeID, const void*, uint32_t) {
+  return AAX_SUCCESS;
+}

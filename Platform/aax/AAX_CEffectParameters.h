@@ -48,6 +48,8 @@ class AAX_CEffectParameters : public AAX_IEffectParameters {
   AAX_Result GetChunkSize(AAX_CTypeID id, uint32_t* size) override;
   AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
   AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
+  // Ignores every notice.
+  AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
 
  protected:
   virtual AAX_Result EffectInit() { return AAX_SUCCESS; }

@@ -43,6 +43,9 @@ class AAX_IEffectParameters {
   // chunk has room for the size the same thread's GetChunkSize reported.
   virtual AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) = 0;
   virtual AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) = 0;
+
+  // A notice from the host (AAX_ENotificationEvent); data and size as the notice defines them.
+  virtual AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) = 0;
 };
 
 class AAX_IEffectGUI {

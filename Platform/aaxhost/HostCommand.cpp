@@ -330,10 +330,14 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
   double peakDb = summary.peak > 0.0f ? 20.0 * std::log10(double(summary.peak)) : -INFINITY;
   std::snprintf(line, sizeof line, "peak %.2f dBFS", peakDb);
   out << line;
-  if (summary.midiEvents || summary.midiDropped) out << ", " << summary.midiEvents << " MIDI events";
+  if (summary.midiEvents || summary.midiDropped) {
+    out << ", " << summary.midiEvents << " MIDI events delivered";
+    if (summary.midiDropped) out << ", " << summary.midiDropped << " dropped";
+  }
   out << "\n";
   if (summary.midiDropped)
-    err << "morvelin-host: warning: " << summary.midiDropped << " MIDI events dropped (too many in one block)\n";
+    err << "morvelin-host: warning: " << summary.midiDropped << " MIDI events dropped (more than "
+        << kRenderMidiPerBlock << " in one block)\n";
   if (!summary.finite) err << "morvelin-host: warning: the output holds NaN or infinite samples\n";
   return 0;
 }

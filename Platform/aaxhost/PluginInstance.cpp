@@ -44,12 +44,14 @@ AAX_Result PluginInstance::Controller::GetMaxBufferLength(int32_t* frames) const
 
 AAX_Result PluginInstance::Controller::PostPacket(AAX_CFieldIndex field, const void* data,
                                                   uint32_t size) {
+  std::lock_guard<std::mutex> lock(mOwner.mPortMutex);
   for (auto& port : mOwner.mPorts) {
     if (port.field != field) continue;
     if (size > port.size || (size > 0 && !data)) return AAX_ERROR_INVALID_ARGUMENT;
-    auto* bytes = reinterpret_cast<unsigned char*>(port.storage.data());
-    std::memset(bytes, 0, port.storage.size() * sizeof(uint64_t));
+    auto* bytes = reinterpret_cast<unsigned char*>(port.posted.data());
+    std::memset(bytes, 0, port.posted.size() * sizeof(uint64_t));
     if (size > 0) std::memcpy(bytes, data, size);
+    port.hasPosted = true;
     return AAX_SUCCESS;
   }
   return AAX_ERROR_INVALID_FIELD_INDEX;
@@ -120,7 +122,8 @@ std::unique_ptr<PluginInstance> PluginInstance::create(std::shared_ptr<Bundle> b
   inst->mContext[c.bufferLength.front()] = &inst->mLength;
   inst->mPorts.reserve(c.dataPorts.size());
   for (auto& p : c.dataPorts) {
-    inst->mPorts.push_back(Port{p.field, p.size, std::vector<uint64_t>((p.size + 7) / 8, 0)});
+    const size_t words = (p.size + 7) / 8;
+    inst->mPorts.push_back(Port{p.field, p.size, std::vector<uint64_t>(words, 0), std::vector<uint64_t>(words, 0)});
     inst->mContext[p.field] = inst->mPorts.back().storage.data();
   }
   for (auto& m : c.midiNodes)
@@ -321,8 +324,12 @@ size_t PluginInstance::setBlockMidi(const std::vector<AAX_CMidiPacket>& packets)
 }
 
 void PluginInstance::clearPort(AAX_CFieldIndex field) {
+  std::lock_guard<std::mutex> lock(mPortMutex);
   for (auto& p : mPorts)
-    if (p.field == field) std::fill(p.storage.begin(), p.storage.end(), 0);
+    if (p.field == field) {
+      std::fill(p.storage.begin(), p.storage.end(), 0);
+      p.hasPosted = false;
+    }
 }
 
 bool PluginInstance::prepareBlock(int32_t frames, std::string& error) {
@@ -339,6 +346,13 @@ bool PluginInstance::prepareBlock(int32_t frames, std::string& error) {
   }
   mLength = frames;
   mMidiNode.stream.mBufferSize = uint32_t(mMidiCount);
+  // The packets posted since the last block arrive with this one.
+  std::lock_guard<std::mutex> lock(mPortMutex);
+  for (auto& p : mPorts)
+    if (p.hasPosted) {
+      p.storage = p.posted;
+      p.hasPosted = false;
+    }
   return true;
 }
 

@@ -131,10 +131,14 @@ class PluginInstance {
     AAX_Point requested;
     bool refuseSizes = false;
   };
+  // A data port: what the process procedure reads, and the packet posted since the last block,
+  // which the host delivers with the next block (packets may come from any thread).
   struct Port {
     AAX_CFieldIndex field;
     uint32_t size;
     std::vector<uint64_t> storage;  // 8-byte aligned
+    std::vector<uint64_t> posted;
+    bool hasPosted = false;
   };
 
   PluginInstance() : mController(*this) {}
@@ -155,6 +159,7 @@ class PluginInstance {
   std::vector<float*> mInputPtrs, mOutputPtrs;
   int32_t mLength = 0;
   std::vector<Port> mPorts;
+  std::mutex mPortMutex;  // guards the posted packets
   std::vector<AAX_CMidiPacket> mMidi;
   size_t mMidiCount = 0;
   std::vector<void*> mContext;

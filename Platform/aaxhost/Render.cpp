@@ -133,8 +133,12 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
   InstanceSettings settings;
   settings.sampleRate = rate;
   settings.maxBlock = o.block;
+  // As many MIDI packets per block as the plug-in takes: the summary counts what reached it.
+  settings.midiCapacity = kRenderMidiPerBlock;
   auto inst = PluginInstance::create(bundle, 0, component, settings, error);
   if (!inst) return false;
+  // The render runs faster than real time, from a file: an offline bounce.
+  inst->parameters()->NotificationReceived(AAX_eNotificationEvent_EnteringOfflineMode, nullptr, 0);
 
   HostTransport& t = inst->transport();
   t.setTempo(o.tempo);

@@ -1,6 +1,7 @@
 #pragma once
 // An offline render: audio from a WAV file (or the demo input) through one plug-in instance,
 // block by block, with transport, MIDI, automation and an optional chunk, to a WAV file.
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,13 +34,17 @@ struct RenderOptions {
   bool progressInPlace = false; // one line rewritten with '\r' (a terminal) or a line per step
 };
 
+// MIDI packets a render passes in one block: the most the product's adapter takes; more in one
+// block are dropped and counted.
+constexpr uint32_t kRenderMidiPerBlock = 256;
+
 struct RenderSummary {
   double seconds = 0.0;
   double sampleRate = 0.0;
   int channels = 0;
   size_t blocks = 0;
-  size_t midiEvents = 0;
-  size_t midiDropped = 0;
+  size_t midiEvents = 0;   // passed to the plug-in
+  size_t midiDropped = 0;  // beyond the per-block limit
   float peak = 0.0f;
   bool finite = true;
   std::string effectName;

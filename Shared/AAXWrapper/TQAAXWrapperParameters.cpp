@@ -1,6 +1,7 @@
 #include "AAXWrapper/TQAAXWrapperParameters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -170,6 +171,7 @@ AAX_Result TQAAXWrapperParameters::SetWrapperPointer(AAX_CPacket& packet) {
 
 void TQAAXWrapperParameters::updateParameters() {
   if (mInitialising) return;
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
   std::vector<AAX_IParameter*> old;
   for (int32_t i = 0; i < mParameterManager.NumParameters(); ++i) {
     AAX_IParameter* p = mParameterManager.GetParameter(i);
@@ -212,14 +214,53 @@ void TQAAXWrapperParameters::updateParameters() {
 AAX_Result TQAAXWrapperParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,
                                                                   AAX_EUpdateSource source) {
   if (!id) return AAX_ERROR_NULL_ARGUMENT;
-  if (!mParameterManager.GetParameterByID(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
+  AAX_Result result;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+    if (!mParameterManager.GetParameterByID(id)) return AAX_ERROR_INVALID_PARAMETER_ID;
+    // A value that is not a number changes nothing; any other is held inside 0..1.
+    if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
+    value = std::clamp(value, 0.0, 1.0);
+    result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+  }
+  // The engine is called outside the lock: its hand-over to the audio thread may wait for a
+  // block while its queue is full, and other host threads must not wait with it.
   int index = 0;
   if (std::strcmp(id, cDefaultMasterBypassID) == 0) {
     dispatch(effSetBypass, 0, value > 0.0 ? 1 : 0);
   } else if (mEngine && parseIndex(id, mEffect->numParams, &index) && mEffect->setParameter) {
     mEffect->setParameter(mEffect, index, float(value));
   }
-  return AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+  return result;
+}
+
+AAX_Result TQAAXWrapperParameters::NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) {
+  if (type == AAX_eNotificationEvent_EnteringOfflineMode)
+    mOffline = true;
+  else if (type == AAX_eNotificationEvent_ExitingOfflineMode)
+    mOffline = false;
+  return AAX_CEffectParameters::NotificationReceived(type, data, size);
+}
+
+AAX_Result TQAAXWrapperParameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+  if (std::isnan(value)) return AAX_ERROR_INVALID_ARGUMENT;
+  return AAX_CEffectParameters::SetParameterNormalizedValue(id, value);
+}
+
+AAX_Result TQAAXWrapperParameters::TouchParameter(AAX_CParamID id) {
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+  return AAX_CEffectParameters::TouchParameter(id);
+}
+
+AAX_Result TQAAXWrapperParameters::ReleaseParameter(AAX_CParamID id) {
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+  return AAX_CEffectParameters::ReleaseParameter(id);
+}
+
+AAX_Result TQAAXWrapperParameters::GenerateCoefficients() {
+  std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+  return AAX_CEffectParameters::GenerateCoefficients();
 }
 
 // ---- session chunk ----------------------------------------------------------------------
@@ -299,6 +340,8 @@ VstIntPtr TQAAXWrapperParameters::hostCallback(int opcode, int index, VstIntPtr,
       SetParameterNormalizedValue(id, opt);
       return 0;
     case audioMasterVersion: return 2;
+    case audioMasterGetCurrentProcessLevel:
+      return mOffline.load() ? kVstProcessLevelOffline : kVstProcessLevelRealtime;
     case audioMasterGetTime: return reinterpret_cast<VstIntPtr>(getTimeInfo());
     case audioMasterProcessEvents: {
       // No MIDI output: nothing is forwarded; the answer tells whether MIDI was offered.

@@ -53,8 +53,19 @@ class TQAAXWrapperParameters : public AAX_CEffectParameters {
 
   // (Re)creates the host parameters from the engine, each with the engine's current value.
   void updateParameters();
+  // Host changes: a value that is not a number is refused and changes nothing, any other is
+  // held inside 0..1. The engine applies them at the start of its next block.
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value,
                                             AAX_EUpdateSource source) override;
+  // The parameter objects and packets are shared by the host's threads: these take the
+  // adapter's parameter lock (never taken on the audio thread).
+  AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value) override;
+  AAX_Result TouchParameter(AAX_CParamID id) override;
+  AAX_Result ReleaseParameter(AAX_CParamID id) override;
+  AAX_Result GenerateCoefficients() override;
+  // Entering and leaving offline mode: the engine asks for it as its process level (offline or
+  // real time).
+  AAX_Result NotificationReceived(AAX_CTypeID type, const void* data, uint32_t size) override;
 
   AAX_Result GetNumberOfChunks(int32_t* count) override;
   AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) override;
@@ -104,6 +115,8 @@ class TQAAXWrapperParameters : public AAX_CEffectParameters {
   VstTimeInfo mTimeInfo{};
   TQAAXWrapperCustomView* mView = nullptr;
 
+  std::recursive_mutex mParameterMutex;
+  std::atomic<bool> mOffline{false};
   std::mutex mChunkMutex;
   std::map<std::thread::id, std::vector<uint8_t>> mChunkCache;
 };

@@ -268,6 +268,15 @@ enum : int {
   audioMasterTQParameterNamesChanged = 1234567,
 };
 
+// Answers of audioMasterGetCurrentProcessLevel: the thread and pace of the caller's processing.
+enum : int {
+  kVstProcessLevelUnknown = 0,
+  kVstProcessLevelUser = 1,      // a thread other than the host's audio thread
+  kVstProcessLevelRealtime = 2,  // the host's audio thread, in real time
+  kVstProcessLevelPrefetch = 3,
+  kVstProcessLevelOffline = 4,   // the host renders faster than real time
+};
+
 // Answer of the dispatcher's identify request: 'NvEf'.
 constexpr int32_t kEffectIdentify = 0x4E764566;
 

@@ -4,6 +4,7 @@
 // mouse gestures on the harvester field and on the flight page.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -49,14 +50,19 @@ struct Rig {
         right.assign(32, 0.0f);
         blocks(1);
     }
+    ~Rig() { writer.reset(); }
 
     TQUniClient& e() { return *engine; }
 
     // Renders n control blocks of silence on an audio thread of its own (the editor's commands
     // come from this thread); a playing transport moves on with them.
+    // Between blocks the test's thread is the engine's writer, as a loader holding the engine
+    // is: its commands and the stages it calls act at once.
     void blocks(int n) {
+        writer.reset();
         std::thread audio([this, n] { run(n); });
         audio.join();
+        writer.emplace(*engine);
     }
     void run(int n) {
         for (int k = 0; k < n; ++k) {
@@ -98,6 +104,7 @@ struct Rig {
     float& count() { return engine->state.flight.path.data[0]; }
 
     std::unique_ptr<TQUniClient> engine;
+    std::optional<TQUniClient::WriterScope> writer;
     std::vector<float> left, right;
 };
 

@@ -27,6 +27,7 @@ public:
     LoadingEngine() : TQUniClient(enginetest::callback, 1, false) {}
     void load(TQChunk& chunk, int, bool, bool, bool, bool) override {
         engineLock = 1;
+        WriterScope writer(*this);
         chunk.setCursor(5);
         const int marker = chunk.getInt();
         loads.push_back(marker);

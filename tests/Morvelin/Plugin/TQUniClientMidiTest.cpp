@@ -2,7 +2,9 @@
 // note slots, sustain, controllers with learn, pitch bend, pressure and the note sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -307,18 +309,37 @@ TEST(UniClientMidi, ControllersDriveLearnedParameters) {
     EXPECT_EQ(e.storedValue(20), 0.5039370059967041f);
     EXPECT_EQ(e.sysInfo.lastControllerValue, 0.5039370059967041f);
 
-    // Learn completion never grows a list: a full list refuses the binding.
+    // Learn completion never grows a list: the learn that finds it full is refused, stays armed
+    // and is counted; the bindings already there are kept.
     std::vector<intshort>& list = e.controllerMap[9];
     const size_t capacity = list.capacity();
-    ASSERT_GE(capacity, TQUniClient::kControllerListCapacity);
-    while (list.size() < capacity) {
+    ASSERT_EQ(capacity, TQUniClient::kControllerListCapacity);
+    while (list.size() < capacity - 2) {
         e.armMidiLearn(4, (long)list.size());
         play(e, {{0, 0xB0, 9, 10}});
     }
-    e.armMidiLearn(5, 0);
-    play(e, {{0, 0xB0, 9, 10}});
-    EXPECT_EQ(list.size(), capacity);
-    EXPECT_EQ(list.capacity(), capacity);
+    struct Learn {
+        int number;  // the nth learn on the controller
+        bool bound;
+    } learns[] = {{127, true}, {128, true}, {129, false}};
+    for (const Learn& l : learns) {
+        SCOPED_TRACE("learn " + std::to_string(l.number));
+        const uint32_t refused = e.refusedLearns.load();
+        e.armMidiLearn(5, l.number);
+        play(e, {{0, 0xB0, 9, 10}});
+        EXPECT_EQ(list.size(), std::min<size_t>((size_t)l.number, capacity));
+        EXPECT_EQ(list.capacity(), capacity);
+        EXPECT_EQ(e.learnParameter.load(), l.bound ? -1 : 5) << "a refused learn stays armed";
+        EXPECT_EQ(e.refusedLearns.load(), refused + (l.bound ? 0u : 1u));
+    }
+    for (size_t k = 0; k < capacity; ++k) {
+        EXPECT_EQ(list[k].param, k < capacity - 2 ? 4 : 5) << k;
+        EXPECT_EQ(list[k].id, k < capacity - 2 ? (int)k : (int)k + 1) << k;
+    }
+    // The armed learn goes to the next controller with room.
+    play(e, {{0, 0xB0, 10, 10}});
+    ASSERT_EQ(e.controllerMap[10].size(), 1u);
+    EXPECT_EQ(e.controllerMap[10][0].id, 129);
     EXPECT_EQ(e.learnParameter.load(), -1);
 
     // While the map is edited, queued controllers do nothing.

@@ -181,7 +181,17 @@ TEST(MorvelinHost, MonoRenderOfTheDemoAndMidiFromAScript) {
   HostRun r = host("render --mono --bundle " + q(kBundle) + " --in " + q(dir / "silence.wav") +
                " --midi " + q(dir / "notes.txt") + " --out " + q(dir / "midi.wav") + " --block 100");
   ASSERT_EQ(r.rc, 0) << r.err;
-  EXPECT_NE(r.out.find("2 MIDI events"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 MIDI events delivered\n"), std::string::npos) << r.out;
+
+  // 257 events in one block: the plug-in takes 256, the summary says so and counts the one left.
+  std::string many;
+  for (int i = 0; i < 257; ++i) many += "0.25 cc 1 7 " + std::to_string(i % 128) + "\n";
+  tqtest::writeFile(dir / "many.txt", many);
+  HostRun full = host("render --mono --bundle " + q(kBundle) + " --in " + q(dir / "silence.wav") + " --midi " +
+                      q(dir / "many.txt") + " --out " + q(dir / "many.wav") + " --block 100");
+  ASSERT_EQ(full.rc, 0) << full.err;
+  EXPECT_NE(full.out.find("256 MIDI events delivered, 1 dropped"), std::string::npos) << full.out;
+  EXPECT_NE(full.err.find("1 MIDI events dropped (more than 256 in one block)"), std::string::npos) << full.err;
   Wav m = readWav(dir / "midi.wav");
   ASSERT_EQ(m.channels, 1);
   ASSERT_EQ(m.samples.size(), 48000u);

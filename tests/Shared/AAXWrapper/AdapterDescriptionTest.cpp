@@ -116,6 +116,38 @@ TEST(AAXAdapterParameters, HostChangesReachTheEngineOnlyThroughKnownIdentifiers)
   EXPECT_EQ(engineValue(*p, 0), dryWet);
 }
 
+// The host's value goes to the engine held inside 0..1; a value that is not a number is refused
+// and leaves the engine and the host's parameter as they were.
+TEST(AAXAdapterParameters, HostValuesAreHeldInsideTheUnitRangeAndNaNIsRefused) {
+  auto p = instance(kStereo);
+  ASSERT_TRUE(p);
+  AAX_IEffectParameters* params = p->parameters();
+  TestEngineProbe& pr = probe(*p);
+  const struct {
+    double in;
+    float engine;
+  } cases[] = {{2.0, 1.0f}, {-1.0, 0.0f}, {1e30, 1.0f}, {-INFINITY, 0.0f}, {INFINITY, 1.0f}, {0.25, 0.25f}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(params->UpdateParameterNormalizedValue("7", c.in, AAX_eUpdateSource_Parameter), AAX_SUCCESS) << c.in;
+    EXPECT_EQ(engineValue(*p, 7), c.engine) << c.in;
+    double host = -1.0;
+    params->GetParameterNormalizedValue("7", &host);
+    EXPECT_FLOAT_EQ(float(host), c.engine) << c.in;
+  }
+  const int calls = pr.setParameterCalls;
+  EXPECT_EQ(params->UpdateParameterNormalizedValue("7", std::nan(""), AAX_eUpdateSource_Parameter),
+            AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(pr.setParameterCalls, calls);
+  EXPECT_EQ(engineValue(*p, 7), 0.25f);
+  double host = -1.0;
+  params->GetParameterNormalizedValue("7", &host);
+  EXPECT_FLOAT_EQ(float(host), 0.25f);
+  // The bypass too: not a number leaves it off.
+  EXPECT_EQ(params->UpdateParameterNormalizedValue(cDefaultMasterBypassID, std::nan(""), AAX_eUpdateSource_Parameter),
+            AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(pr.bypass, 0);
+}
+
 TEST(AAXAdapterParameters, EngineAutomationAndGesturesReachTheHost) {
   auto p = instance(kStereo);
   ASSERT_TRUE(p);
