@@ -116,7 +116,10 @@ TEST(MorvelinThreads, AutomationSessionsAndMidiBesideTheAudioThread) {
   std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
   bool finite = true;
   int blocks = 0;
-  for (; blocks < 20000; ++blocks) {
+  // Until every other thread has done its share, at most a minute: a fast audio thread must not end
+  // the test before a save or a restore, which wait for block boundaries, had their turns.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (; std::chrono::steady_clock::now() < end; ++blocks) {
     {
       std::lock_guard<std::mutex> lock(midiMutex);
       inst->setBlockMidi(midi);
