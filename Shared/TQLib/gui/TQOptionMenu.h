@@ -309,6 +309,8 @@ private:
     int rowAt(VSTGUI::CCoord y, bool skipTitles) const;
     void hoverTrack(const VSTGUI::CPoint& p);
     std::string rowText(int k) const;
+    void drawRowText(VSTGUI::CDrawContext* context, const VSTGUI::CRect& row, int k, bool hot, const VSTGUI::CColor& fill);
+    void drawMarker(VSTGUI::CDrawContext* context, const VSTGUI::CRect& row, int k, int hoverRow);
     // The text of entry index counted through the sub-menus' rows; null when out of range.
     const std::string* closedEntryText(int index) const;
 
