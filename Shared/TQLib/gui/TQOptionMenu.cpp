@@ -102,6 +102,7 @@ TQOptionMenu::TQOptionMenu(const CRect& r, CControlListener* l, long tag, TQFram
     chosenPath = "none";
     fontColor = kWhiteCColor;
     helper = new TQMenuHelper(this, f, this);
+    random.seed(std::random_device{}());
     // The menu owns these; the frame must not delete them at its end.
     if (frame)
         for (TQControl* owned : std::initializer_list<TQControl*>{scrollbar, helper}) {
@@ -523,12 +524,12 @@ void TQOptionMenu::valueChanged(CControl* c) {
         return;
     }
     if ((menuStyle & kTQMenuTree) && menu) {
-        char path[2048] = "";
+        std::string path;
         if ((menu->menuStyle & kTQMenuSampleMode) && menu->getValue() > 0.0f) {
-            menu->getFilePath(path, sizeof path, "");
+            menu->getFilePath(path, "");
             value = float((menuStyle & kTQMenuSelectFolder) ? 2 : 1);
         } else {
-            menu->getFilePath(path, sizeof path, extension.c_str());
+            menu->getFilePath(path, extension.c_str());
             if (menu->menuStyle & kTQMenuSampleMode) menu->value = 100.0f;
             value = float(1 + leading);
         }
@@ -565,8 +566,8 @@ void TQOptionMenu::selectCallBack(int kind, int index, int subIndex, std::string
                 TQOptionMenu* sub = getSubMenu(a);
                 if (!sub) return;
                 sub->setValue(float(subIndex));
-                char found[2048] = "";
-                sub->getFilePath(found, sizeof found, (menuStyle & kTQMenuSampleMode) ? "" : extension.c_str());
+                std::string found;
+                sub->getFilePath(found, (menuStyle & kTQMenuSampleMode) ? "" : extension.c_str());
                 chosenPath = found;
                 chosenName = getFileNameWithoutExtension(chosenPath);
                 value = float(1 + getFirstStepIndex());
@@ -601,17 +602,6 @@ void TQOptionMenu::selectCallBack(int kind, int index, int subIndex, std::string
     if (listener) listener->valueChanged(this);
     notifying = false;
 }
-
-// ---- folder parts -------------------------------------------------------------------------------
-
-bool TQOptionMenu::getFilePath(char* out, std::size_t capacity, const char*) {
-    if (out && capacity) out[0] = '\0';
-    return false;
-}
-void TQOptionMenu::changePreset(bool) {}
-void TQOptionMenu::changePresetRandom(int, bool) {}
-void TQOptionMenu::ScanFolder(const char*, const char*, int, bool) {}
-bool TQOptionMenu::prepareMenu() { return !prepareCallBack || prepareCallBack(this, prepareUserData); }
 
 // ---- drag and drop ------------------------------------------------------------------------------
 
@@ -719,6 +709,7 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
             listWidth += w;
             markerW = w + arrowGap;
         }
+        preselect();
     }
     const CRect& fr = frame->getViewSize();
     const CRect F{fr.left + 2, fr.top + 2, fr.right - 2, fr.bottom - 2};
