@@ -3,6 +3,7 @@
 // image.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -100,6 +101,7 @@ TEST(TQImage, CellsMoveAndStretchTheViewFromItsBase) {
         {0.6f, 0, 0.6f, 0, {100, 50, 201, 80}},    // not trunc(x) + trunc(width) = 0
         {0, -3.5f, 0, 2.9f, {100, 47, 200, 80}},   // toward zero: -3, and trunc(-0.6) = 0
         {-20, 5, 40, -10, {80, 55, 220, 75}},
+        {3, 0, std::nanf(""), 0, {103, 50, 200, 80}},  // x + width not a number: counts as 0
     };
     for (const auto& c : cases) {
         ImageScene s;

@@ -142,6 +142,12 @@ TEST(TQMouseArea, AnAreaWithoutExtentReportsZeroNotInfinity) {
     dot->onWheel(q, 1, 0);
     EXPECT_EQ(listener.log, (Log{"begin", "0 0.5 L1 R0 S0 C0 W0 D0 v0", "0 1 L1 R0 S0 C0 W0 D0 v0", "begin",
                                  "0 0 L1 R0 S0 C0 W0 D0 v0", "0 0 L0 R0 S0 C0 W1 D0 v0"}));
+    dot->setListener(nullptr);  // without a listener nothing is told, and nothing fails
+    dot->onMouseDown(q, kMouseLeft, 0);
+    dot->onMouseMoved(q, kMouseLeft, 0);
+    dot->onMouseUp(q, kMouseLeft, 0);
+    dot->onWheel(q, 1, 0);
+    EXPECT_EQ(listener.log.size(), 6u);
     line->forget();
     dot->forget();
 }

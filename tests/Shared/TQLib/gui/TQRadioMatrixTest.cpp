@@ -232,5 +232,15 @@ TEST(TQRadioMatrix, AnUnconfiguredOrNarrowMatrixNeverDividesByZero) {
         bare->onMouseDown(p, kMouseLeft, 0);
         EXPECT_EQ(bare->getValue(), float(x < 5 ? x : 7)) << x;
     }
+    // Without a listener clicks, drags and steps still work.
+    float cell = 3;
+    bare->valueCell = &cell;
+    bare->choiceCount = 9;
+    bare->setListener(nullptr);
+    p = {2, 2};
+    bare->onMouseDown(p, kMouseLeft, 0);
+    bare->onMouseMoved(p, kMouseLeft, 0);
+    bare->valueChanged(&next);
+    EXPECT_EQ(bare->getValue(), 4.0f);
     bare->forget();
 }
