@@ -277,6 +277,17 @@ TEST(ViewLayers, ZPositionsCountDepthFirstAndEmptyContainersStayOutOfTheList) {
         EXPECT_EQ(s.listed(box), c.listed == 5);
         EXPECT_EQ(s.list().back(), order.back()->getLayer());
     }
+    // Numbering takes out a control hidden by its own flag, but not one that a visibility mask
+    // hides: that one hides its layer when it draws, as the mask may change at any time.
+    LayerScene s;
+    const uint32_t mask[4] = {0, 0, 0, 0};
+    Probe* masked = s.add("masked", {0, 0, 10, 10});
+    masked->visibilityMask = mask;
+    Probe* off = s.add("off", {20, 0, 30, 10});
+    off->setVisible(false);
+    s.frame->initLayerZPositions();
+    EXPECT_TRUE(s.listed(masked));
+    EXPECT_FALSE(s.listed(off));
 }
 
 TEST(ViewLayers, UnderAHiddenContainerLayersAreMadeButNotListedAndComeBackTheSame) {
@@ -315,6 +326,30 @@ TEST(ViewLayers, UnderAHiddenContainerLayersAreMadeButNotListedAndComeBackTheSam
     a->invalid();
     EXPECT_FALSE(a->getLayer()->isHidden());
     EXPECT_TRUE(a->getLayer()->needsDisplay());
+}
+
+TEST(ViewLayers, AContainerPutBackGivesItsChildrenLayersThatGoWithThem) {
+    LayerScene s;
+    auto* box = s.container({0, 0, 100, 100}, kTQStyleFillColor);
+    s.frame->addView(box);
+    auto* child = new Probe("child", {0, 0, 10, 10}, s.frame, s.log);
+    child->remember();
+    box->addControl(child, 10, 10);
+    box->remember();
+    s.frame->removeView(box, false);  // the children's layers are released with the container's
+    EXPECT_EQ(child->getLayer(), nullptr);
+    EXPECT_TRUE(s.list().empty());
+    s.frame->addView(box);
+    box->forget();
+    ASSERT_NE(child->getLayer(), nullptr);  // a new layer, held by the child
+    EXPECT_TRUE(s.listed(child));
+    EXPECT_EQ(s.list().size(), 2u);
+    // The child goes: nothing in the list shows it any more.
+    box->removeControl(child);
+    child->forget();
+    child->forget();
+    for (const CLayerRef& layer : s.list()) EXPECT_EQ(viewOfLayer(layer), box);
+    s.render();
 }
 
 TEST(ViewLayers, AContainerLayerDrawsOnlyItsBackgroundAndShadowBelowItsChildren) {
