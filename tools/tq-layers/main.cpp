@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "Platform/view/HostView.h"
 #include "graphviews/TQCableView.h"
 #include "gui/TQFrame.h"
+#include "gui/TQImage.h"
 #include "gui/TQViewContainer.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
@@ -39,30 +41,6 @@ CBitmap* pixelBitmap(TQFrame& frame, long width, long height, ColourOf colourOf)
         }
     return bitmap;
 }
-
-// An image as the layers show one: a bitmap at a source offset, an image sublayer unless tiled.
-struct Image : TQControl {
-    Image(const CRect& r, TQFrame* f, CBitmap* b) : TQControl(r, nullptr, 0, f), bitmap(b) { type = kTQControlImage; }
-    CLayerKind getLayerKind() const override { return tileWidth ? CLayerKind::kDrawn : CLayerKind::kImage; }
-    CLayerImage getLayerImage() const override {
-        CLayerImage facts;
-        facts.bitmap = bitmap;
-        facts.offset = {sourceX, sourceY};
-        facts.keyed = getTransparency();
-        if (alphaBlend && alphaCell) facts.opacity = (long(*alphaCell) & 0xff) / 255.0;
-        return facts;
-    }
-    void draw(CDrawContext* context) override {
-        if (!isVisible() || !bitmap) return;
-        for (CCoord left = size.left; left < size.right; left += tileWidth ? tileWidth : size.right - size.left) {
-            CRect tile{left, size.top, tileWidth ? std::min(left + tileWidth, size.right) : size.right, size.bottom};
-            bitmap->draw(context, tile, {sourceX, sourceY});
-        }
-    }
-    CBitmap* bitmap;
-    CCoord sourceX = 0, sourceY = 0, tileWidth = 0;
-    float* alphaCell = nullptr;
-};
 
 // A dashed outline where something hidden stands.
 struct Marker : TQControl {
@@ -124,6 +102,17 @@ int main(int argc, char** argv) {
     VSTGUIEditorInterface editor;
     auto* frame = new TQFrame({0, 0, kWidth, kHeight}, &host, &editor);
     std::vector<CBitmap*> bitmaps;
+    std::deque<float> cells;  // the images' cells, as the engine's memory would hold them
+    std::vector<TQImage*> images;
+    auto cell = [&cells](float value) {
+        cells.push_back(value);
+        return &cells.back();
+    };
+    auto newImage = [&](CCoord width, CCoord height, CBitmap* bitmap) {
+        auto* image = new TQImage({0, 0, width, height}, nullptr, 0, frame, bitmap);
+        images.push_back(image);
+        return image;
+    };
     auto keep = [&bitmaps](CBitmap* b) {
         bitmaps.push_back(b);
         return b;
@@ -159,24 +148,23 @@ int main(int argc, char** argv) {
         static const CColor colours[4] = {{230, 60, 60, 255}, {60, 200, 90, 255}, {70, 120, 240, 255}, {240, 200, 40, 255}};
         return bar ? colours[k] : CColor{250, 250, 250, 255};
     }));
-    auto* nested = new Image({0, 0, 40, 40}, frame, strip);
-    nested->sourceY = 80;
+    auto* nested = newImage(40, 40, strip);
+    nested->sourceYValue = cell(80);
     pictured->addControl(nested, 60, 30);
 
     // Four images showing the strip's frames by source offset.
     for (int k = 0; k < 4; ++k) {
-        auto* image = new Image({0, 0, 40, 40}, frame, strip);
-        image->sourceY = 40 * k;
+        auto* image = newImage(40, 40, strip);
+        image->sourceYValue = cell(40.0f * k);
         outer->addControl(image, 270 + 50 * k, 20);
     }
 
     // A red image at alpha 127 over a blue one.
-    auto* blue = new Image({0, 0, 60, 60}, frame, keep(pixelBitmap(*frame, 60, 60, [](long, long) { return CColor{40, 80, 230, 255}; })));
+    auto* blue = newImage(60, 60, keep(pixelBitmap(*frame, 60, 60, [](long, long) { return CColor{40, 80, 230, 255}; })));
     outer->addControl(blue, 270, 90);
-    static float alpha = 127;
-    auto* faded = new Image({0, 0, 60, 60}, frame, keep(pixelBitmap(*frame, 60, 60, [](long, long) { return CColor{240, 30, 30, 255}; })));
+    auto* faded = newImage(60, 60, keep(pixelBitmap(*frame, 60, 60, [](long, long) { return CColor{240, 30, 30, 255}; })));
     faded->alphaBlend = true;
-    faded->alphaCell = &alpha;
+    faded->alphaValue = cell(127);
     outer->addControl(faded, 300, 120);
 
     // A keyed 24-bit BMP: magenta is cut out.
@@ -184,7 +172,7 @@ int main(int argc, char** argv) {
     auto* keyed = keep(new CBitmap());
     if (writeKeyedBmp(bmpPath, 60, 60) && keyed->loadFromPath(bmpPath.c_str())) keyed->setTransparentColor({255, 0, 255, 255});
     std::remove(bmpPath.c_str());
-    auto* keyedImage = new Image({0, 0, 60, 60}, frame, keyed);
+    auto* keyedImage = newImage(60, 60, keyed);
     keyedImage->setTransparency(true);
     outer->addControl(keyedImage, 400, 100);
 
@@ -194,14 +182,14 @@ int main(int argc, char** argv) {
     hiddenBox->style = kTQStyleFillColor;
     hiddenBox->color = {255, 0, 0, 255};
     outer->addControl(hiddenBox, 495, 105);
-    hiddenBox->addControl(new Image({0, 0, 20, 20}, frame, strip), 10, 10);
+    hiddenBox->addControl(newImage(20, 20, strip), 10, 10);
     hiddenBox->setVisible(false);
-    auto* hiddenImage = new Image({0, 0, 40, 40}, frame, strip);
-    hiddenImage->sourceX = -1;
+    auto* hiddenImage = newImage(40, 40, strip);
+    hiddenImage->sourceXValue = cell(-1);
     outer->addControl(hiddenImage, 535, 105);
 
     // A tiled image: a 16 x 24 tile repeated at a pitch of 16 over 320 pixels.
-    auto* tiled = new Image({0, 0, 320, 24}, frame, keep(pixelBitmap(*frame, 16, 24, [](long x, long y) {
+    auto* tiled = newImage(320, 24, keep(pixelBitmap(*frame, 16, 24, [](long x, long y) {
         return x < 2 || y < 2 ? CColor{250, 250, 250, 255} : CColor{std::uint8_t(100 + 8 * x), 90, std::uint8_t(200 - 6 * y), 255};
     })));
     tiled->tileWidth = 16;
@@ -226,9 +214,11 @@ int main(int argc, char** argv) {
     cables->update(nullptr);
 
     frame->initLayerZPositions();
-    for (TQControl* c : {static_cast<TQControl*>(nested), static_cast<TQControl*>(hiddenImage),
-                         static_cast<TQControl*>(faded), static_cast<TQControl*>(keyedImage)})
-        c->invalid();
+    // One update pass: the images take their cells and their layers follow.
+    for (TQImage* image : images) {
+        image->update(nullptr);
+        image->invalid();
+    }
 
     auto* native = static_cast<platform::view::View*>(frame->getNativeView());
     std::string error;

@@ -11,6 +11,8 @@
 #include "Platform/view/Compositor.h"
 #include "Platform/view/HostView.h"
 #include "Shared/TQLib/gui/GuiSupport.h"
+#include "gui/TQImage.h"
+#include "gui/TQMouseArea.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
 
@@ -250,6 +252,33 @@ TEST(ViewLayers, AMouseAreaGetsNoLayerAndLeavesTheListAlone) {
     ASSERT_EQ(s.list().size(), 1u);
     EXPECT_EQ(s.list()[0], probe->getLayer());
     EXPECT_EQ(area->getLayer(), nullptr);
+}
+
+TEST(ViewLayers, TheLibrarysImagesAndMouseAreasAnswerWhatTheirLayersShow) {
+    LayerScene s;
+    CBitmap* strip = rgbStrip(*s.frame);
+    float frameCell = 20, alphaCell = 127;
+    auto* image = new TQImage({20, 20, 30, 30}, nullptr, 1, s.frame, strip);
+    image->sourceYValue = &frameCell;
+    image->alphaValue = &alphaCell;
+    image->alphaBlend = true;
+    s.frame->addView(image);
+    image->update(nullptr);  // takes the cells
+    image->invalid();
+    const auto sub = imageOfLayer(image->getLayer());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->frame().y, -20);
+    EXPECT_NEAR(image->getLayer()->opacity(), 127 / 255.0, 1e-9);
+    auto* tiled = new TQImage({40, 20, 80, 30}, nullptr, 2, s.frame, strip);
+    tiled->tileWidth = 10;
+    s.frame->addView(tiled);
+    EXPECT_EQ(imageOfLayer(tiled->getLayer()), nullptr);
+    EXPECT_TRUE(tiled->getLayer()->hasDrawCallback());
+    auto* area = new TQMouseArea({0, 0, 100, 100}, nullptr, 3, s.frame);
+    s.frame->addView(area);
+    EXPECT_EQ(area->getLayer(), nullptr);
+    EXPECT_EQ(s.list().size(), 2u);
+    strip->forget();
 }
 
 TEST(ViewLayers, ZPositionsCountDepthFirstAndEmptyContainersStayOutOfTheList) {
