@@ -85,6 +85,15 @@ void TQImage::update(CDrawContext*) {
 
 // ---- drawing ---------------------------------------------------------------------------------------
 
+CLayerImage TQImage::getLayerImage() const {
+    CLayerImage facts;
+    facts.bitmap = bitmap;
+    facts.offset = {sourceX, sourceY};
+    facts.keyed = getTransparency();
+    if (alphaBlend && alphaValue) facts.opacity = (tqTruncate(*alphaValue) & 0xff) / 255.0;
+    return facts;
+}
+
 void TQImage::draw(CDrawContext* context) {
     if (!isVisible() || sourceX < 0 || sourceY < 0) return;
     drawArea(context, size);

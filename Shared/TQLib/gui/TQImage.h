@@ -40,6 +40,12 @@ public:
     VSTGUI::MouseResult onMouseEntered(VSTGUI::CPoint& where, const long& buttons) override;
     VSTGUI::MouseResult onMouseExited(VSTGUI::CPoint& where, const long& buttons) override;
     VSTGUI::CRect* getBaseRect() override { return &baseRect; }
+    // The layer shows the bitmap in an image sublayer moved by the source offset (keyed when the
+    // view is transparent, at the alpha cell's opacity with alphaBlend), unless it is tiled.
+    VSTGUI::CLayerKind getLayerKind() const override {
+        return tileWidth ? VSTGUI::CLayerKind::kDrawn : VSTGUI::CLayerKind::kImage;
+    }
+    VSTGUI::CLayerImage getLayerImage() const override;
 
     VSTGUI::CBaseObject* notifyTarget = nullptr;  // hears notify(this, "mousedown"); not owned
     VSTGUI::CBitmap* bitmap;

@@ -11,6 +11,8 @@ public:
     ~TQMouseArea() override;
 
     void draw(VSTGUI::CDrawContext*) override {}
+    // Draws nothing and has no layer of its own.
+    VSTGUI::CLayerKind getLayerKind() const override { return VSTGUI::CLayerKind::kNone; }
     VSTGUI::MouseResult onMouseDown(VSTGUI::CPoint& where, const long& buttons, unsigned touch) override;
     VSTGUI::MouseResult onMouseMoved(VSTGUI::CPoint& where, const long& buttons, unsigned touch) override;
     VSTGUI::MouseResult onMouseUp(VSTGUI::CPoint& where, const long& buttons, unsigned touch) override;
