@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -77,6 +78,9 @@ const char* kUsage =
     "                       tab, space, delete, left, right, up, down), 'set ID VALUE',\n"
     "                       'png FILE'; # starts a comment line\n"
     "  --png FILE           the composited window as a PNG at the end\n"
+    "  --in IN.wav          audio through the plug-in in step with the clock (silence after it;\n"
+    "                       without it, silence at 44100 Hz)\n"
+    "  --preset FILE        chunk bytes (e.g. a .tqpe preset) loaded before the view opens\n"
     "  --verbose            print the host's automation and the plug-in's edit gestures\n"
     "\n"
     "common options:\n"
@@ -392,7 +396,7 @@ class SeedScope {
 };
 
 std::unique_ptr<PluginInstance> freshInstance(const Args& args, std::shared_ptr<Bundle>& bundle,
-                                              std::ostream& err) {
+                                              std::ostream& err, const InstanceSettings& settings = {}) {
   bundle = openBundle(args.has("--bundle") ? args.first("--bundle") : defaultBundle(), err);
   if (!bundle) return nullptr;
   size_t component = 0;
@@ -401,7 +405,7 @@ std::unique_ptr<PluginInstance> freshInstance(const Args& args, std::shared_ptr<
     fail(err, error);
     return nullptr;
   }
-  auto inst = PluginInstance::create(bundle, 0, component, InstanceSettings{}, error);
+  auto inst = PluginInstance::create(bundle, 0, component, settings, error);
   if (!inst) fail(err, error);
   return inst;
 }
@@ -458,8 +462,9 @@ int session(const Args& args, std::ostream& out, std::ostream& err) {
 // input it injects.
 class HeadlessEditor {
  public:
-  HeadlessEditor(PluginInstance& inst, long tickMs, bool verbose, std::ostream& out)
-      : inst(inst), tickMs(tickMs), verbose(verbose), out(out), previousClock(platform::runloop::setClock(&clock)) {
+  HeadlessEditor(PluginInstance& inst, long tickMs, bool verbose, std::ostream& out, AudioBuffer input)
+      : inst(inst), tickMs(tickMs), verbose(verbose), out(out), input(std::move(input)),
+        previousClock(platform::runloop::setClock(&clock)) {
     host.setWantsLayer(true);
   }
   ~HeadlessEditor() {
@@ -483,6 +488,7 @@ class HeadlessEditor {
     return tickBy(tickMs, error);
   }
   bool tickBy(long ms, std::string& error) {
+    if (!play(ms, error)) return false;
     clock.advance(ms);
     const bool ok = inst.timer(error);
     platform::runloop::mainQueue().drain();
@@ -494,7 +500,10 @@ class HeadlessEditor {
   bool wait(long ms, std::string& error) {
     for (; ms >= tickMs && tickMs > 0; ms -= tickMs)
       if (!tick(error)) return false;
-    if (ms > 0) clock.skip(ms);
+    if (ms > 0) {
+      if (!play(ms, error)) return false;
+      clock.skip(ms);
+    }
     return true;
   }
   bool run(const ViewStep& step, std::string& error) {
@@ -544,6 +553,29 @@ class HeadlessEditor {
  private:
   // The plug-in's design width, which script coordinates are given in.
   static constexpr double kDesignWidth = 2002;
+  // The audio of ms milliseconds through the plug-in, in blocks: the input where it lasts,
+  // silence after it (and without one).
+  bool play(long ms, std::string& error) {
+    const double rate = inst.settings().sampleRate;
+    frameDebt += rate * double(ms) / 1000.0;
+    auto frames = static_cast<size_t>(frameDebt);
+    frameDebt -= double(frames);
+    const auto maxBlock = static_cast<size_t>(inst.settings().maxBlock);
+    while (frames > 0) {
+      const size_t n = std::min(frames, maxBlock);
+      for (int c = 0; c < inst.inputChannels(); ++c) {
+        float* in = inst.input(c);
+        for (size_t i = 0; i < n; ++i) {
+          const size_t at = played + i;
+          in[i] = at < input.frames() ? input.at(at, std::min(c, input.channels - 1)) : 0.0f;
+        }
+      }
+      if (!inst.process(int32_t(n), error)) return false;
+      played += n;
+      frames -= n;
+    }
+    return true;
+  }
   // With --verbose: the edit gestures the plug-in posted.
   void report() {
     if (!verbose) return;
@@ -554,6 +586,9 @@ class HeadlessEditor {
   long tickMs;
   bool verbose;
   std::ostream& out;
+  AudioBuffer input;
+  size_t played = 0;
+  double frameDebt = 0;
   platform::runloop::ManualClock clock;
   platform::runloop::Clock* previousClock;
   platform::view::HostView host{1, 1};
@@ -580,11 +615,27 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
     std::string why;
     if (!parseViewScript(text.str(), steps, why)) return fail(err, "'" + file + "' " + why);
   }
-  std::shared_ptr<Bundle> bundle;
-  auto inst = freshInstance(a, bundle, err);
-  if (!inst) return 1;
   std::string error;
-  HeadlessEditor editor(*inst, tickMs, args.has("--verbose"), out);
+  AudioBuffer input;
+  InstanceSettings settings;
+  if (args.has("--in")) {
+    if (!readAudioFile(args.first("--in"), input, error)) return fail(err, error);
+    if (input.channels < 1 || input.channels > 2)
+      return fail(err, "the input has " + std::to_string(input.channels) + " channels; 1 or 2 are supported");
+    settings.sampleRate = input.sampleRate;
+  }
+  std::vector<uint8_t> preset;
+  if (args.has("--preset") && !readWholeFile(args.first("--preset"), preset, error)) return fail(err, error);
+  std::shared_ptr<Bundle> bundle;
+  auto inst = freshInstance(a, bundle, err, settings);
+  if (!inst) return 1;
+  if (args.has("--preset")) {
+    std::vector<AAX_CTypeID> ids;
+    if (!inst->chunkIDs(ids, error)) return fail(err, error);
+    if (ids.empty()) return fail(err, "the plug-in keeps no chunk to load '" + args.first("--preset") + "' into");
+    if (!inst->restoreChunk(ids.front(), preset, error)) return fail(err, "'" + args.first("--preset") + "': " + error);
+  }
+  HeadlessEditor editor(*inst, tickMs, args.has("--verbose"), out, std::move(input));
   if (!editor.open(error)) return fail(err, error);
   for (const ViewStep& step : steps)
     if (!editor.run(step, error)) return fail(err, "script line " + std::to_string(step.line) + ": " + error);
@@ -636,8 +687,8 @@ int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
   } else if (command == "session") {
     ok = parseArgs(rest, {"--bundle", "--save", "--seed"}, {"--mono"}, args, error);
   } else if (command == "view") {
-    ok = parseArgs(rest, {"--bundle", "--ticks", "--tick-ms", "--png", "--script", "--seed"}, {"--mono", "--verbose"},
-                   args, error);
+    ok = parseArgs(rest, {"--bundle", "--ticks", "--tick-ms", "--png", "--script", "--in", "--preset", "--seed"},
+                   {"--mono", "--verbose"}, args, error);
   } else {
     err << "morvelin-host: unknown command '" << command << "' (try --help)\n";
     return 2;

@@ -31,12 +31,19 @@ void logLine(const std::string& line) {
   }
 }
 
+// Audio the engine processed: frames so far and the last sample of channel 0.
+long long processedFrames = 0;
+float lastSample = 0;
+
 struct CountingFrame : VSTGUI::CFrame {
   using CFrame::CFrame;
   int idles = 0;
   void idle() override {
     ++idles;
-    logLine("idle " + std::to_string(platform::runloop::nowMs()));
+    char level[32];
+    std::snprintf(level, sizeof level, "%g", double(lastSample));
+    logLine("idle " + std::to_string(platform::runloop::nowMs()) + " frames " + std::to_string(processedFrames) +
+            " level " + level);
     CFrame::idle();
   }
 };
@@ -96,6 +103,8 @@ class alignas(32) EditorEngine : public AudioEffectX {
   }
   void processReplacing(float** in, float** out, int frames) override {
     for (int c = 0; c < 2; ++c) std::memcpy(out[c], in[c], sizeof(float) * size_t(frames));
+    processedFrames += frames;
+    if (frames > 0) lastSample = out[0][frames - 1];
   }
 };
 
