@@ -14,7 +14,7 @@
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQParameterObject.h"
 #include "Plugin/TQParameterTable.h"
-#include "Plugin/TQRawBlit.h"
+#include "gui/TQRawBlit.h"
 #include "Plugin/TQUniMemoryChunk.h"
 #include "foundation/TQArray.h"
 

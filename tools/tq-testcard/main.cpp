@@ -562,8 +562,216 @@ int render(const char* output) {
 }  // namespace buttonspage
 // ---- end of the buttons page ----
 
+// ---- The pixel views page (--xy): XY trails of twelve moving points over 20 fade steps of
+// 251 ms, one poly object view per drawing mode 0 to 3, and offscreen-rendered views over
+// generated sprite sheets.
+#include <vector>
+
+#include "Platform/runloop/Clock.h"
+#include "gui/TQPolyObjectView.h"
+#include "gui/TQRawBlit.h"
+#include "gui/TQXYDraw.h"
+
+namespace xypage {
+
+constexpr int kW = 1220, kH = 800;
+
+// Eight 24 x 24 cells of discs with a soft rim, one hue each.
+CBitmap* discSheet(CFrame& frame) {
+    return pixelBitmap(frame, 192, 24, [](long x, long y) -> std::uint32_t {
+        const long cellIndex = x / 24;
+        const double dx = double(x % 24) - 11.5, dy = double(y) - 11.5, d = std::sqrt(dx * dx + dy * dy);
+        const double a = d < 8 ? 1.0 : d < 11.5 ? (11.5 - d) / 3.5 : 0.0;
+        const std::uint32_t hues[8] = {0xff5050, 0xffa030, 0xf0e040, 0x60e060, 0x40d0d0, 0x5080ff, 0xa060ff, 0xff60c0};
+        return std::uint32_t(a * 255.0) << 24 | hues[cellIndex];
+    });
+}
+
+// A 30 x 150 fader cap strip: a vertical gradient bar with a bright centre line.
+CBitmap* faderSheet(CFrame& frame) {
+    return pixelBitmap(frame, 30, 150, [](long x, long y) -> std::uint32_t {
+        if (x < 3 || x > 26) return 0;
+        const std::uint32_t v = std::uint32_t(90 + y);
+        return 0xff000000u | (y % 25 == 12 ? 0xffffffu : (v << 16 | (v / 2) << 8 | 40));
+    });
+}
+
+struct Arrays {
+    float count = 0;
+    std::vector<float> a[kPolyAttributes];
+    explicit Arrays(int n) : count(float(n)) {
+        for (auto& v : a) v.assign(std::size_t(n), 0.0f);
+    }
+    void bind(TQPolyObjectView& v) {
+        v.countSource = &count;
+        for (int k = 0; k < kPolyAttributes; ++k) v.bind(TQPolyAttribute(k), a[k].data(), int32_t(a[k].size()));
+        v.saveLocal();
+    }
+};
+
+void label(CDrawContext& dc, const CRect& r, const char* title) { panel(dc, r, title, gNormalFont); }
+
+void draw(CDrawContext& dc, TQFrame* frame) {
+    dc.setFont(gNormalFont, 22);
+    dc.setFontColor(kInk);
+    dc.drawString("Pixel buffer, XY view and poly object views", CRect{0, 8, kW, 40}, 0, kAlignCenter);
+
+    // XY trails: the points move on Lissajous paths, plotted 40 times per 251 ms step; the view
+    // fades (circle mode, 0.94) and is shown after steps 5, 10 and 20.
+    const CRect xyPanel{10, 50, 600, 300};
+    label(dc, xyPanel, "XY trails: after 5, 10 and 20 steps of 251 ms (circle mode)");
+    platform::runloop::ManualClock clock(0);
+    platform::runloop::setClock(&clock);
+    {
+        TQRawBlit blit(166, 166);
+        float fade = 0.94f;
+        CColor colour = kWhiteCColor;
+        TQXYDraw view(CRect{30, 100, 196, 266}, nullptr, 557, frame);
+        view.initalize(&blit, &colour, &fade, true);
+        view.draw(&dc);  // makes the memory
+        int shown = 0;
+        for (int step = 1; step <= 20; ++step) {
+            for (int k = 0; k < 40; ++k) {
+                const double t = (step * 40 + k) / 300.0;
+                for (int p = 0; p < 12; ++p) {
+                    const double x = 83 + 70 * std::sin(t * (1.0 + 0.17 * p) + p);
+                    const double y = 83 + 70 * std::cos(t * (1.3 + 0.11 * p) + 2 * p);
+                    const CColor c{std::uint8_t(120 + 11 * p), std::uint8_t(230 - 15 * p), std::uint8_t(60 + 16 * p), 255};
+                    blit.drawPixel(long(x), long(y), c);
+                }
+            }
+            clock.skip(251);
+            view.update(&dc);
+            if (step == 5 || step == 10 || step == 20) {
+                CRect at{30 + shown * 190, 100, 196 + shown * 190, 266};
+                view.setViewSize(at);
+                dc.setFillColor(kBlackCColor);
+                dc.drawRect(at, kStyleFilled);
+                view.draw(&dc);
+                ++shown;
+            }
+        }
+    }
+    platform::runloop::setClock(nullptr);
+
+    // One view per drawing mode 0 to 3.
+    const char* modeTitles[4] = {"Mode 0: sprites (alpha-blended)", "Mode 1: rectangles", "Mode 2: lines",
+                                 "Mode 3: dashed lines"};
+    CBitmap* discs = discSheet(*frame);
+    for (int m = 0; m < 4; ++m) {
+        const CRect r{CCoord(610 + (m % 2) * 300), CCoord(50 + (m / 2) * 250), CCoord(900 + (m % 2) * 300),
+                      CCoord(290 + (m / 2) * 250)};
+        label(dc, r, modeTitles[m]);
+        Arrays o(12);
+        for (int i = 0; i < 12; ++i) {
+            if (m <= 1) {
+                o.a[kPolyX][i] = float(10 + (i % 6) * 44);
+                o.a[kPolyY][i] = float(10 + (i / 6) * 80 + (i % 3) * 14);  // upward from the bottom
+                o.a[kPolyWidth][i] = m == 0 ? 24.0f : float(14 + 3 * i);
+                o.a[kPolyHeight][i] = m == 0 ? 24.0f : float(20 + 5 * (i % 4));
+            } else {
+                o.a[kPolyX][i] = float(10 + i * 22);
+                o.a[kPolyY][i] = 10;
+                o.a[kPolyWidth][i] = float(30 + i * 20);
+                o.a[kPolyHeight][i] = float(190 - i * 8);
+            }
+            o.a[kPolyAlpha][i] = m == 0 ? float(80 + 15 * i) : float(1 + i % 4);
+            o.a[kPolySpriteX][i] = float((i % 8) * 24);
+            o.a[kPolyRed][i] = float(60 + 16 * i), o.a[kPolyGreen][i] = float(220 - 12 * i), o.a[kPolyBlue][i] = 180;
+        }
+        TQPolyObjectView v(CRect{r.left + 10, r.top + 34, r.right - 10, r.bottom - 10}, nullptr, 526 + m, frame);
+        v.mode = std::uint32_t(m);
+        v.spriteBitmap = discs;
+        v.alphaBlend = m == 0;
+        o.bind(v);
+        v.draw(&dc);
+    }
+
+    // Offscreen rendering: discs scattered over and past the left and top edges with object
+    // alphas, fader caps, and mode 7 (the object colour through the sprite's alpha).
+    const CRect offPanel{10, 310, 600, 790};
+    label(dc, offPanel, "Offscreen: discs with object alpha (cut at the edges), faders, mode 7");
+    dc.setFillColor(kGrey);
+    dc.drawRect({30, 350, 580, 530}, kStyleFilled);
+    {
+        Arrays o(60);
+        for (int i = 0; i < 60; ++i) {
+            o.a[kPolyX][i] = float((i * 37) % 560) - 12.0f;
+            o.a[kPolyY][i] = float((i * 23) % 190) - 12.0f;
+            o.a[kPolyWidth][i] = o.a[kPolyHeight][i] = 24;
+            o.a[kPolyAlpha][i] = float(60 + (i * 53) % 196);
+            o.a[kPolySpriteX][i] = float((i % 8) * 24);
+        }
+        TQPolyObjectView v(CRect{30, 350, 580, 530}, nullptr, 530, frame);
+        v.spriteBitmap = discs;
+        v.alphaBlend = true;
+        o.bind(v);
+        v.setupSuperBlit(nullptr, false);
+        v.draw(&dc);
+    }
+    CBitmap* faders = faderSheet(*frame);
+    {
+        Arrays o(12);
+        for (int i = 0; i < 12; ++i) {
+            o.a[kPolyX][i] = float(i * 34);
+            o.a[kPolyY][i] = float(10 + (i * 29) % 80);
+            o.a[kPolyWidth][i] = 30;
+            o.a[kPolyHeight][i] = float(60 + (i * 17) % 90);
+            o.a[kPolySpriteY][i] = float((i * 7) % 20);
+        }
+        TQPolyObjectView v(CRect{30, 545, 440, 775}, nullptr, 537, frame);
+        v.spriteBitmap = faders;
+        o.bind(v);
+        v.setupSuperBlit(nullptr, false);
+        v.draw(&dc);
+    }
+    {
+        Arrays o(16);
+        for (int i = 0; i < 16; ++i) {
+            o.a[kPolyX][i] = float((i % 4) * 30);
+            o.a[kPolyY][i] = float((i / 4) * 30);
+            o.a[kPolyWidth][i] = o.a[kPolyHeight][i] = 24;
+            o.a[kPolySpriteX][i] = float((i % 8) * 24);
+            o.a[kPolyRed][i] = float(255 - i * 12), o.a[kPolyGreen][i] = float(i * 15), o.a[kPolyBlue][i] = 200;
+        }
+        TQPolyObjectView v(CRect{455, 545, 580, 775}, nullptr, 538, frame);
+        v.spriteBitmap = discs;
+        v.mode = 7;
+        o.bind(v);
+        v.setupSuperBlit(nullptr, false);
+        v.draw(&dc);
+    }
+    faders->forget();
+    discs->forget();
+}
+
+// Renders the page to output; the process exit status.
+int run(const char* output) {
+    auto root = platform::view::Layer::create();
+    root->setFrame({0, 0, double(kW), double(kH)});
+    root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
+    root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+        auto* frame = new TQFrame({0, 0, kW, kH}, nullptr, nullptr);
+        auto* dc = new CDrawContext(frame, &context, nullptr);
+        draw(*dc, frame);
+        dc->forget();
+        frame->forget();
+    });
+    root->setNeedsDisplay();
+    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
+    std::string error;
+    if (!compositor.writePng(*root, kW, kH, output, &error)) {
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace xypage
+// ---- end of the pixel views page
+
 int main(int argc, char** argv) {
-    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons] OUTPUT.png\n";
+    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy] OUTPUT.png\n";
     if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
     if (argc == 3 && std::strcmp(argv[1], "--images") == 0 && argv[2][0] && argv[2][0] != '-') {
         std::string error;
@@ -573,6 +781,7 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--buttons") == 0 && argv[2][0] && argv[2][0] != '-')
         return buttonspage::render(argv[2]);  // the buttons page
+    if (argc == 3 && std::strcmp(argv[1], "--xy") == 0 && argv[2][0] && argv[2][0] != '-') return xypage::run(argv[2]);  // pixel views page
     const bool helpers = argc == 3 && std::strcmp(argv[1], "--helpers") == 0;
     const bool controls = argc == 3 && std::strcmp(argv[1], "--controls") == 0;
     const bool menu = argc == 3 && std::strcmp(argv[1], "--menu") == 0;
