@@ -1,4 +1,4 @@
-// tq-testcard [--helpers | --controls | --menu | --images] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
+// tq-testcard [--helpers | --controls | --menu | --images | --fields] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
 // arcs, polygons, aligned, rotated and wrapped text, strip frames, keyed and tinted bitmaps and
 // offscreen copies) at the editor's design size 2002 x 1362 through the layer compositor and
 // writes it as a PNG. Exit status 1 when the file cannot be written.
@@ -343,6 +343,11 @@ namespace testcard {
 int writeImagesPage(const char* output, std::string* error);
 }
 
+// The page of text fields, path controls, list view and panels (FieldsPage.cpp) writes itself.
+namespace testcard {
+int writeFieldsPage(const char* output, std::string* error);
+}
+
 // ---- tq-testcard --buttons OUTPUT.png: buttons in their looks and knobs (strip, bar, handle) ----
 #include <algorithm>
 #include <vector>
@@ -563,11 +568,17 @@ int render(const char* output) {
 // ---- end of the buttons page ----
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons] OUTPUT.png\n";
+    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --fields] OUTPUT.png\n";
     if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
     if (argc == 3 && std::strcmp(argv[1], "--images") == 0 && argv[2][0] && argv[2][0] != '-') {
         std::string error;
         if (writeImagesPage(argv[2], &error) == 0) return 0;
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--fields") == 0 && argv[2][0] && argv[2][0] != '-') {
+        std::string error;
+        if (testcard::writeFieldsPage(argv[2], &error) == 0) return 0;
         std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
         return 1;
     }
