@@ -291,6 +291,7 @@ void TQUniClient::setupBuffers() {
     state.forEachFloatArray([this](TQArray<float>& a) {
         a.memoryManager = &memoryManager;
         a.registerForReset = true;
+        a.audioOnly = true;  // the detector, reverb and delay lines: written by their audio stages
         a.aligned = true;
     });
     // The reverb's fixed lines (the last twenty of its arrays) do not follow the rate.
