@@ -62,7 +62,7 @@ void TQUniClient::setDetectorParameter(int index, float v) {
     TQDetectorState& d = detector;
     TQParamRecord& r = *recordFor(index);
     switch (index) {
-    case 64: {
+    case kParamTrDetAutoMode: {
         r.value = v;
         float s = std::trunc(std::min(2.0f * v, 1.0f));
         s = std::isnan(s) ? 0.0f : std::max(s, -1.0f);
@@ -73,7 +73,7 @@ void TQUniClient::setDetectorParameter(int index, float v) {
         d.modeOffset = d.autoMode ? -50.0f : 0.0f;
         break;
     }
-    case 65:
+    case kParamTrDetSens:
         r.value = v;
         d.threshold = sensitivityPoint(TQDetectorState::kThresholdPoints, v);
         d.releaseMs = sensitivityPoint(TQDetectorState::kReleasePoints, v);
@@ -81,7 +81,7 @@ void TQUniClient::setDetectorParameter(int index, float v) {
         d.compareSamples = d.compareMs * sysInfo.samplesPerMs;
         d.decay = 1.0f / (d.releaseMs * sysInfo.samplesPerMs + 1e-9f);
         break;
-    case 66: {
+    case kParamTrDetHold: {
         r.value = v;
         float n = std::trunc(1.0f + 31.0f * (1.0f - v));
         // A value outside 0..1 would give a divisor of 0 (an endless hold) or past 32.
@@ -92,7 +92,7 @@ void TQUniClient::setDetectorParameter(int index, float v) {
         rate.detectorHoldLengthMs = rate.detectorHoldLength * rate.msPerSample;
         break;
     }
-    case 321: {
+    case kParamBandSelect: {
         r.value = v;
         float c = std::trunc(std::min(8.0f * v, 7.0f));
         if (std::isnan(c))

@@ -55,8 +55,8 @@ TEST(UniClientSampleRate, ReappliesTheParametersInOrder) {
     for (int id : ids)
         EXPECT_TRUE(TQUniClient::isHandled(id)) << id;
     // Values are sent as stored: nothing changes.
-    EXPECT_EQ(engine->storedValue(327), 3.0f);
-    EXPECT_EQ(engine->storedValue(330), 1.0f);  // 322 (default 1) names the algorithm after every set-up
+    EXPECT_EQ(engine->storedValue(kCmdWindowDisplay), 3.0f);
+    EXPECT_EQ(engine->storedValue(kCmdReverbAlgorithm), 1.0f);  // 322 (default 1) names the algorithm after every set-up
 }
 
 TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
