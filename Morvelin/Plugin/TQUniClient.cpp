@@ -190,6 +190,10 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
 }
 
 TQUniClient::~TQUniClient() {
+    // An open editor goes down while the movers and cells its views use still exist; the base
+    // deletes it later.
+    if (uniEditor && uniEditor->isOpen())
+        uniEditor->close();
     // Stop the program-change worker and wait until it has left before anything is released.
     while (!workerHelper.setValue(&engineState, kEngineStopping)) {
     }
