@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/TQFrame.h"
 #include "gui/TQRawBlit.h"
 #include "vstgui/CBitmap.h"
 

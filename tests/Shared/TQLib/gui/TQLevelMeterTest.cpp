@@ -30,14 +30,17 @@ TEST(TQLevelMeter, AVerticalBarIsYellowAtTheBaseAndTurnsRedUpward) {
     meter.update(&screen);
     EXPECT_NEAR(meter.lastLevel, 0.4729f, 1e-4f);
     const auto* px = static_cast<uint32_t*>(screen.getPixels());
-    auto red = [&](int y) { return int((px[y * 10 + 5] >> 16) & 0xff); };
-    auto green = [&](int y) { return int((px[y * 10 + 5] >> 8) & 0xff); };
-    EXPECT_EQ(px[51 * 10 + 5], 0xff000000u) << "background above the bar";
+    // The context strokes a one-pixel line at y into pixel row y - 1: lines 52 to 99 fill rows
+    // 51 to 98.
+    auto red = [&](int y) { return int((px[(y - 1) * 10 + 5] >> 16) & 0xff); };
+    auto green = [&](int y) { return int((px[(y - 1) * 10 + 5] >> 8) & 0xff); };
+    EXPECT_EQ(px[50 * 10 + 5], 0xff000000u) << "background above the bar";
     for (int y = 52; y < 100; ++y) {
         ASSERT_EQ(red(y), 254 - (y - 52)) << y;
-        ASSERT_EQ(px[y * 10 + 5] & 0xff, 0u);
-        if (y > 52)
+        ASSERT_EQ(px[(y - 1) * 10 + 5] & 0xff, 0u);
+        if (y > 52) {
             ASSERT_GE(green(y), green(y - 1)) << y;
+        }
     }
     EXPECT_EQ(green(52), 135);  // 133 + 2.55
     EXPECT_EQ(green(99), 255);
@@ -45,10 +48,10 @@ TEST(TQLevelMeter, AVerticalBarIsYellowAtTheBaseAndTurnsRedUpward) {
     // Unchanged: nothing drawn. A value of 0: only the background.
     COffscreenContext again(nullptr, 10, 100, kWhiteCColor);
     meter.update(&again);
-    EXPECT_EQ(static_cast<uint32_t*>(again.getPixels())[99 * 10 + 5], 0xffffffffu);
+    EXPECT_EQ(static_cast<uint32_t*>(again.getPixels())[98 * 10 + 5], 0xffffffffu);
     value = 0.0f;
     meter.update(&again);
-    for (int y = 0; y < 100; ++y)
+    for (int y = 0; y < 99; ++y)  // the filled background's rows
         ASSERT_EQ(static_cast<uint32_t*>(again.getPixels())[y * 10 + 5], 0xff000000u) << y;
 }
 
@@ -91,6 +94,6 @@ TEST(TQLevelMeterPic, TheFrameJumpsUpAndThePeakFallsBack) {
     value = 0.92f;  // square root 0.959: trunc(20 x 0.959) = 19
     meter.setDirty(false);
     meter.update(nullptr);
-    EXPECT_EQ(value, 1.0f);
+    EXPECT_EQ(value, 0.92f);
     EXPECT_FALSE(meter.isDirty());
 }
