@@ -56,10 +56,10 @@ std::unique_ptr<TQUniClient> makeEngine() {
     TQUniClient::seedOverride = 1;
     auto e = std::unique_ptr<TQUniClient>(new TQUniClient(playingHost, 1, false));
     e->setSampleRate(kRate);
-    e->setParameter(229, 0.0f);
-    e->setParameter(85, 0.0f);
-    e->setParameter(88, 0.0f);
-    e->setParameter(67, 0.4f);
+    e->setParameter(kParamRecTriggerMode, 0.0f);
+    e->setParameter(kParamSlicePosition, 0.0f);
+    e->setParameter(kParamMidiSlice, 0.0f);
+    e->setParameter(kParamBufferSize, 0.4f);
     return e;
 }
 

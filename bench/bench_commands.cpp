@@ -43,8 +43,8 @@ TQUniClient& commandsBenchEngine() {
 void BM_MatrixRandomiserPressRelease(benchmark::State& st) {
     TQUniClient& e = commandsBenchEngine();
     for (auto _ : st) {
-        e.setParameter(249, 1.0f);
-        e.setParameter(249, 0.0f);
+        e.setParameter(kParamMatrixRand, 1.0f);
+        e.setParameter(kParamMatrixRand, 0.0f);
     }
     benchmark::DoNotOptimize(e.matrixList(0)[0]);
 }
@@ -53,19 +53,19 @@ BENCHMARK(BM_MatrixRandomiserPressRelease);
 void BM_RandomMoonPaths(benchmark::State& st) {
     TQUniClient& e = commandsBenchEngine();
     for (auto _ : st)
-        e.setParameter(242, 1.0f);
-    e.setParameter(242, 0.0f);
+        e.setParameter(kParamRndC, 1.0f);
+    e.setParameter(kParamRndC, 0.0f);
     benchmark::DoNotOptimize(e.moons.recordX[100]);
 }
 BENCHMARK(BM_RandomMoonPaths);
 
 void BM_PanelTimers(benchmark::State& st) {
     TQUniClient& e = commandsBenchEngine();
-    e.setParameter(332, 1.0f);
+    e.setParameter(kCmdPanelSwitch, 1.0f);
     for (auto _ : st)
         e.panelTimers();
     benchmark::DoNotOptimize(e.commands.timers[0]);
-    e.setParameter(332, 0.0f);
+    e.setParameter(kCmdPanelSwitch, 0.0f);
 }
 BENCHMARK(BM_PanelTimers);
 

@@ -66,7 +66,7 @@ void BM_MatrixBlock(benchmark::State& st) {
         e.state.modMatrix.modassign1.data[j] = 1.0f;
         e.state.modMatrix.modassign2.data[j] = 1.0f;
         e.state.modMatrix.modassign3.data[j] = 1.0f;
-        e.setParameter(22 + j, 1.0f);
+        e.setParameter(kParamModOnOff1 + j, 1.0f);
     }
     float pulse = 0.0f;
     for (auto _ : st) {

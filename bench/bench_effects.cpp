@@ -49,8 +49,8 @@ float noise(uint32_t& x) {
 
 void BM_Filter(benchmark::State& st) {
     TQUniClient& e = engine();
-    e.setParameter(63, st.range(0) ? 1.0f : 0.0f);
-    e.setParameter(331, (float)st.range(1));
+    e.setParameter(kParamEnhance, st.range(0) ? 1.0f : 0.0f);
+    e.setParameter(kParamFilters, (float)st.range(1));
     uint32_t seed = 1;
     for (auto _ : st) {
         e.filterControl();
@@ -68,8 +68,8 @@ BENCHMARK(BM_Filter)->ArgNames({"enhance", "type"})->Args({0, 0})->Args({1, 0})-
 
 void BM_ReverbAlgorithm(benchmark::State& st) {
     TQUniClient& e = engine();
-    e.setParameter(21, 1.0f);
-    e.setParameter(322, (float)st.range(0));
+    e.setParameter(kParamReverbMode, 1.0f);
+    e.setParameter(kParamReverbModeMenu, (float)st.range(0));
     uint32_t seed = 2;
     for (auto _ : st) {
         e.reverbControl();
@@ -87,7 +87,7 @@ BENCHMARK(BM_ReverbAlgorithm)->ArgName("algorithm")->Arg(0)->Arg(1)->Arg(2);
 
 void BM_Delay(benchmark::State& st) {
     TQUniClient& e = engine();
-    e.setParameter(323, (float)st.range(0));
+    e.setParameter(kParamDelayModeC, (float)st.range(0));
     uint32_t seed = 3;
     for (auto _ : st) {
         e.delayControl();

@@ -49,7 +49,7 @@ void BM_EngineSetParameter(benchmark::State& state) {
     auto engine = makeBenchEngine();
     float v = 0.0f;
     for (auto _ : state) {
-        engine->setParameter(293, v);
+        engine->setParameter(kParamQuality, v);
         v = v > 0.9f ? 0.0f : v + 0.1f;
     }
 }

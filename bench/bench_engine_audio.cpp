@@ -47,13 +47,13 @@ std::unique_ptr<TQUniClient> makeAudioEngine() {
 
 // All 64 voices sounding long grains over a recording of noise, with no new triggers.
 void soundAllVoices(TQUniClient& e, int window, int interpolation) {
-    e.setParameter(4, 0.0f);  // "Density" 0, DMode 0: the stopped host starts no grain
-    e.setParameter(5, 0.0f);
-    e.setParameter(62, 0.0f);
-    e.setParameter(0, 1.0f);
-    e.setParameter(2, 1.0f);
-    e.setParameter(328, (float)interpolation);
-    e.setParameter(329, (float)window);
+    e.setParameter(kParamDensity, 0.0f);  // "Density" 0, DMode 0: the stopped host starts no grain
+    e.setParameter(kParamDMode, 0.0f);
+    e.setParameter(kParamFxLevelEnv, 0.0f);
+    e.setParameter(kParamDryWet, 1.0f);
+    e.setParameter(kParamGrainPan, 1.0f);
+    e.setParameter(kCmdInterpolation, (float)interpolation);
+    e.setParameter(kCmdGrainWindow, (float)window);
     uint32_t x = 1;
     for (int i = 0; i < kTQRecordLength; ++i) {
         x = x * 1664525u + 1013904223u;

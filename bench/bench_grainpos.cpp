@@ -37,7 +37,7 @@ std::unique_ptr<TQUniClient> makeGrainposEngine() {
     TQUniClient::seedOverride = 1;
     auto engine = std::unique_ptr<TQUniClient>(new TQUniClient(grainposHost, 1, false));
     engine->setSampleRate(48000.0f);
-    engine->setParameter(9, 1.0f);  // "Jitter"
+    engine->setParameter(kParamJitter, 1.0f);  // "Jitter"
     return engine;
 }
 
@@ -48,7 +48,7 @@ TQUniClient& engine() {
 
 void BM_GrainPitch(benchmark::State& state) {
     TQUniClient& e = engine();
-    e.setParameter(317, (float)state.range(0));
+    e.setParameter(kParamScale, (float)state.range(0));
     for (auto _ : state) {
         e.grainPitch();
         benchmark::DoNotOptimize(e.grains.rate[63]);
@@ -58,10 +58,10 @@ BENCHMARK(BM_GrainPitch)->Arg(0)->Arg(3)->Arg(7);
 
 void BM_GrainPositions(benchmark::State& state) {
     TQUniClient& e = engine();
-    e.setParameter(7, 1.0f);
-    e.setParameter(85, 0.0f);
-    e.setParameter(88, 0.0f);
-    e.setParameter(19, (float)state.range(0));
+    e.setParameter(kParamSpeed, 1.0f);
+    e.setParameter(kParamSlicePosition, 0.0f);
+    e.setParameter(kParamMidiSlice, 0.0f);
+    e.setParameter(kParamQuantPosition, (float)state.range(0));
     for (auto _ : state) {
         e.grainPositions();
         benchmark::DoNotOptimize(e.grains.startCandidate[63]);

@@ -46,11 +46,11 @@ void BM_ModSourcesBlock(benchmark::State& st) {
     TQUniClient& e = modSourcesBenchEngine();
     for (int id : {70, 72, 90, 91, 92})
         e.setParameter(id, 1.0f);
-    e.setParameter(251, 1.0f);  // the randomize clock follows transients
-    e.setParameter(267, 1.0f);  // exponential envelope
-    e.setParameter(315, 1.0f);  // envelope on "Transient"
-    e.setParameter(316, 2.0f);  // LFO reset by "Transient"
-    e.setParameter(314, 1.0f);  // "Rand"
+    e.setParameter(kParamRandomizeClockButton, 1.0f);  // the randomize clock follows transients
+    e.setParameter(kParamEnvShape, 1.0f);  // exponential envelope
+    e.setParameter(kParamEnvTrigger, 1.0f);  // envelope on "Transient"
+    e.setParameter(kParamLfoTrigger, 2.0f);  // LFO reset by "Transient"
+    e.setParameter(kParamList, 1.0f);  // "Rand"
     e.state.sequencers.trigrand.data[0] = 0.0f;
     e.sysInfo.transportRunning = 1.0f;
     int64_t n = 0;

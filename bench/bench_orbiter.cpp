@@ -36,12 +36,12 @@ std::unique_ptr<TQUniClient> makeOrbiterEngine() {
     TQLIB::setApplicationName("Morvelin");
     auto e = std::unique_ptr<TQUniClient>(new TQUniClient(quietHost, 1, false));
     e->setSampleRate(44100.0f);
-    e->setParameter(233, 1.0f);
-    e->setParameter(233, 0.0f);
-    e->setParameter(239, 1.0f);  // a random path of 5 to 11 points
-    e->setParameter(239, 0.0f);
-    e->setParameter(241, 1.0f);
-    e->setParameter(20, 1.0f);
+    e->setParameter(kParamOrbitInit, 1.0f);
+    e->setParameter(kParamOrbitInit, 0.0f);
+    e->setParameter(kParamFlightRandC, 1.0f);  // a random path of 5 to 11 points
+    e->setParameter(kParamFlightRandC, 0.0f);
+    e->setParameter(kParamFlightActivate, 1.0f);
+    e->setParameter(kParamMoonSpeed, 1.0f);
     for (int i = 0; i < 12; ++i)
         e->state.orbit.maxx.data[i] = 32.0f;
     for (int i = 0; i < TQMoonState::kRecording; ++i) {

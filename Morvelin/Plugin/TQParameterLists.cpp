@@ -2,7 +2,7 @@
 
 #include "foundation/TQRegistry.h"
 
-void tqApplyParamSpec(TQParameterObject& object, const TQValueParamSpec& row) {
+void tqApplyParamRow(TQParameterObject& object, const TQValueParamRow& row) {
     object.type = 1;
     if (row.kind == TQParamKind::Switch)
         object.flags = TQParameterObject::kFlagSwitch;
@@ -18,7 +18,7 @@ void tqApplyParamSpec(TQParameterObject& object, const TQValueParamSpec& row) {
     }
 }
 
-void TQParameterLists::addValue(TQParameterObject* object, const TQValueParamSpec& row) {
+void TQParameterLists::addValue(TQParameterObject* object, const TQValueParamRow& row) {
     if (!object)
         return;
     const bool hostIndex = (row.notes & kTQParamHost) && row.index >= 0 && row.index < kTQHostParamCount;

@@ -12,7 +12,7 @@
 // Copies the table's registration fields into an object: switch flag, randomise range, reset
 // value, settings link and persist flag. The value cell, isolate cell and owner come from the
 // engine's state.
-void tqApplyParamSpec(TQParameterObject& object, const TQValueParamSpec& row);
+void tqApplyParamRow(TQParameterObject& object, const TQValueParamRow& row);
 
 class TQParameterLists {
 public:
@@ -20,7 +20,7 @@ public:
     // no-undo ones join the undo identifiers; objects with a snapshot id join the snapshot list;
     // host value parameters take their slot of the host table; reset-on-load and settings-backed
     // objects join their lists. Array parameters (index 0) never enter the host table.
-    void addValue(TQParameterObject* object, const TQValueParamSpec& row);
+    void addValue(TQParameterObject* object, const TQValueParamRow& row);
     void addArray(TQParameterObject* object);
     // After all objects are added: builds the reset-on-load list in its fixed order
     // (320 "Assign", 85 "Slice Position", 88 "MIDI Slice").

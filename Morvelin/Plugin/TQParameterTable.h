@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <span>
 
+#include "Plugin/TQParamIds.h"
+
 enum class TQParamKind : unsigned char {
     Level,   // continuous value
     Switch,  // carries the switch flag; on from 0.5
@@ -28,7 +30,7 @@ enum : unsigned {
     kTQParamSettings = 1u << 5,  // settings-backed (settingIndex); its default comes from the settings
 };
 
-struct TQValueParamSpec {
+struct TQValueParamRow {
     int index;
     int snapId;  // -1: not stored in presets
     const char* name;  // exact, trailing blanks included
@@ -41,7 +43,7 @@ struct TQValueParamSpec {
     int settingIndex;  // with kTQParamSettings: 0 "ignorePrgChange", 1 "CC Map Recall isolate"; else -1
 };
 
-struct TQArrayParamSpec {
+struct TQArrayParamRow {
     int snapId;
     const char* name;
     int count;  // N: 1, 12 or 16
@@ -61,16 +63,16 @@ constexpr int kTQHighestParamIndex = 523;
 constexpr int kTQMoonPointCount = 16;
 
 // Registration order; the array parameters follow all value parameters.
-std::span<const TQValueParamSpec> tqValueParams();
-std::span<const TQArrayParamSpec> tqArrayParams();
+std::span<const TQValueParamRow> tqValueParams();
+std::span<const TQArrayParamRow> tqArrayParams();
 
 // The value parameter with that identifier, or null (array parameters have none).
-const TQValueParamSpec* tqFindValueParam(int index);
+const TQValueParamRow* tqFindValueParam(int index);
 // Position of the value parameter in registration order (0-based), or -1.
 int tqValueParamOrder(int index);
 // The parameter (value or array) with that snapshot identifier, or null. -1 finds nothing.
-const TQValueParamSpec* tqFindValueParamBySnap(int snapId);
-const TQArrayParamSpec* tqFindArrayParamBySnap(int snapId);
+const TQValueParamRow* tqFindValueParamBySnap(int snapId);
+const TQArrayParamRow* tqFindArrayParamBySnap(int snapId);
 
 // The range a value parameter's stored value keeps: 0..1 for a level, a switch and a choice; for
 // an index, 0 to the last entry of the menu it selects.
@@ -78,10 +80,10 @@ struct TQParamRange {
     float low;
     float high;
 };
-TQParamRange tqValueParamRange(const TQValueParamSpec& row);
+TQParamRange tqValueParamRange(const TQValueParamRow& row);
 // A stored value made safe for the engine: one that is not a finite number gives the row's
 // default, one outside the row's range is clamped to it.
-float tqSanitizedValue(const TQValueParamSpec& row, float v);
+float tqSanitizedValue(const TQValueParamRow& row, float v);
 
 // Identifiers that setParameter handles without a parameter object.
 struct TQCommandRange {

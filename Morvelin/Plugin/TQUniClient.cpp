@@ -250,12 +250,12 @@ void TQUniClient::init() {
     // Commands that keep their last value.
     for (auto& c : commandCells)
         c = TQParamRecord{};
-    commandCells[327].value = 3.0f;
-    commandCells[329].value = 3.0f;
-    commandCells[330].value = 2.0f;
+    commandCells[kCmdWindowDisplay].value = 3.0f;
+    commandCells[kCmdGrainWindow].value = 3.0f;
+    commandCells[kCmdReverbAlgorithm].value = 2.0f;
 
     // Derived forms consistent with the start values.
-    for (const TQValueParamSpec& row : tqValueParams()) {
+    for (const TQValueParamRow& row : tqValueParams()) {
         TQParamRecord* r = state.cell(row.index);
         if (!r)
             continue;
@@ -281,7 +281,7 @@ void TQUniClient::init() {
     // The first value of the random moon paths: the seed read as a value, without a draw.
     commands.moonR = (float)(int32_t)sysInfo.randomSeed * 4.656612873077393e-10f;
 
-    rate.bufferSizeChoice = recordFor(67)->step;
+    rate.bufferSizeChoice = recordFor(kParamBufferSize)->step;
 
     setupBuffers();
     bindMatrixTables();
@@ -291,6 +291,7 @@ void TQUniClient::setupBuffers() {
     state.forEachFloatArray([this](TQArray<float>& a) {
         a.memoryManager = &memoryManager;
         a.registerForReset = true;
+        a.audioOnly = true;  // the detector, reverb and delay lines: written by their audio stages
         a.aligned = true;
     });
     // The reverb's fixed lines (the last twenty of its arrays) do not follow the rate.

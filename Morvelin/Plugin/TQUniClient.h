@@ -13,6 +13,7 @@
 
 #include "Plugin/TQMidiQueue.h"
 #include "Plugin/TQProgramChangeWorker.h"
+#include "Plugin/TQParamHandling.h"
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQParameterQueue.h"
 #include "Plugin/TQUniClientCommands.h"
@@ -63,7 +64,7 @@ public:
     static constexpr int kEngineRunning = 3;
     static constexpr int kEngineStopping = 6;
     static constexpr int kInputCopyStart = 512;
-    static constexpr int kReapplyCount = 195;
+    static constexpr int kReapplyCount = kTQReapplyCount;
 
     // The second argument is accepted and not used; the adapter passes 1.
     TQUniClient(audioMasterCallback audioMaster, int kind, bool internalHost);
@@ -94,6 +95,8 @@ public:
     float getParameter(int index) override;
     // The parameter cases themselves, on the engine's writer thread.
     void applyParameter(int index, float value);
+    // The settings panel's cases and the editor-only switches.
+    void setSettingsParameter(int index, float value);
 
     // Settings and folders.
     void prepareRegistry(const char* name, bool a, bool b) override;

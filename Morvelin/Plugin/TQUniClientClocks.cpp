@@ -49,18 +49,18 @@ void TQUniClient::runClockUnit(int unit, float x, float follow) {
 void TQUniClient::setClockParameter(int index, float v) {
     TQParamRecord* r = recordFor(index);
     switch (index) {
-    case 70:
-    case 90:
-    case 91:
-    case 92: {
-        TQClockDisplay& d = clocks.displays[index == 70 ? 0 : index - 88];
+    case kParamTrigSeqClock:
+    case kParamHostClkDiv1:
+    case kParamHostClkDiv2:
+    case kParamHostClkDiv3: {
+        TQClockDisplay& d = clocks.displays[index == kParamTrigSeqClock ? 0 : 1 + (index - kParamHostClkDiv1)];
         fillDisplay(d, v);
         r->value = v;
         r->stepped = d.clockValue;
         r->step = tqTruncInt(d.index);
         break;
     }
-    case 71: {
+    case kParamModSeqClock: {
         r->value = v;
         // Only the held knob moves the clock; host automation and presets move the display.
         if (clocks.modSeqTouch > 0.0f)
@@ -71,18 +71,18 @@ void TQUniClient::setClockParameter(int index, float v) {
         r->step = tqTruncInt(d.index);
         break;
     }
-    case 72:
+    case kParamRandomizeClock:
         r->value = v;
         break;
-    case 251:
-    case 252:
-    case 245:
-    case 246:
-    case 247: {
+    case kParamRandomizeClockButton:
+    case kParamTrigSeqClockButton:
+    case kParamHostClkDivButton1:
+    case kParamHostClkDivButton2:
+    case kParamHostClkDivButton3: {
         r->value = v;
         r->stepped = tqSwitchOf(v);
         r->step = (int32_t)r->stepped;
-        const int slot = index == 251 ? 0 : index == 252 ? 1 : index - 243;
+        const int slot = index == kParamRandomizeClockButton ? 0 : index == kParamTrigSeqClockButton ? 1 : 2 + (index - kParamHostClkDivButton1);
         clocks.followOffsets[slot] = 50.0f * r->stepped;
         break;
     }
@@ -120,12 +120,12 @@ void TQUniClient::modSeqClock() {
 }
 
 void TQUniClient::trigSeqClock() {
-    runClockUnit(TQClockState::kTrigSeq, clocks.displays[0].clockValue * 0.5f, recordFor(252)->stepped);
+    runClockUnit(TQClockState::kTrigSeq, clocks.displays[0].clockValue * 0.5f, recordFor(kParamTrigSeqClockButton)->stepped);
 }
 
 void TQUniClient::randomizeClock() {
-    const float v = std::clamp(recordFor(72)->value + envLfo.timeOffsets[0], 0.0f, 1.0f);
-    runClockUnit(TQClockState::kRandomize, tqClockValue(v) * 0.5f, recordFor(251)->stepped);
+    const float v = std::clamp(recordFor(kParamRandomizeClock)->value + envLfo.timeOffsets[0], 0.0f, 1.0f);
+    runClockUnit(TQClockState::kRandomize, tqClockValue(v) * 0.5f, recordFor(kParamRandomizeClockButton)->stepped);
     const float pulse = clocks.units[TQClockState::kRandomize].pulse;
     if (pulse != clocks.randomPulseMemory && pulse > 0.0f)
         for (float& r : clocks.randomValues)
@@ -137,7 +137,7 @@ void TQUniClient::randomizeClock() {
 
 void TQUniClient::hostClockDividers() {
     for (int k = 0; k < 3; ++k) {
-        runClockUnit(TQClockState::kDivider1 + k, clocks.displays[2 + k].clockValue * 0.5f, recordFor(245 + k)->stepped);
+        runClockUnit(TQClockState::kDivider1 + k, clocks.displays[2 + k].clockValue * 0.5f, recordFor(kParamHostClkDivButton1 + k)->stepped);
         matrix.clockPulses[k] = clocks.units[TQClockState::kDivider1 + k].pulse;
     }
 }

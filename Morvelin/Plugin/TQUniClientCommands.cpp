@@ -38,7 +38,7 @@ void TQUniClient::setSequencerCommand(int index, float v) {
     commandRedraw();
 
     switch (index) {
-    case 256:
+    case kParamTrigRand:
         if (c.trigRandEdge.rise(b))
             for (float& d : sequencer.randomDraw)
                 d = drawRandom();
@@ -46,19 +46,19 @@ void TQUniClient::setSequencerCommand(int index, float v) {
             for (int i = 0; i < 16; ++i)
                 seq.seq42.data[i] = sequencer.randomDraw[i] > 0.0f ? 1.0f : 0.0f;
         return;
-    case 258:
-    case 273: {
-        const int k = index == 258 ? 0 : 1;
+    case kParamSeqFollowToggle:
+    case kParamSeqFollowToggle2: {
+        const int k = index == kParamSeqFollowToggle ? 0 : 1;
         if (c.followEdge[k].rise(b))
             c.followTarget[k] = 1.0f - seq.seqClk.data[0];
         if (b > 0.0f)
             seq.seqClk.data[0] = c.followTarget[k];
         return;
     }
-    case 266:
-    case 268:
+    case kParamSeqPanelOpen:
+    case kParamSeqPanelClose:
         if (b > 0.0f) {
-            seq.closeview.data[0] = index == 266 ? 1.0f : 0.0f;
+            seq.closeview.data[0] = index == kParamSeqPanelOpen ? 1.0f : 0.0f;
             memoryAfterLoad30(&state);
         }
         return;
@@ -67,7 +67,7 @@ void TQUniClient::setSequencerCommand(int index, float v) {
     }
 
     // The value-row buttons: 260 to 265 and 274 to 279 in two groups with their own memories.
-    const int group = index >= 274 ? 1 : 0;
+    const int group = index >= kCmdValueRowRamp2 ? 1 : 0;
     const int button = index - (group ? 274 : 260);
     const float* pattern = nullptr;
     int op = -1;
@@ -199,7 +199,7 @@ void TQUniClient::clockDisplayEdit(float left, float y) {
     float& clock = state.sequencers.sclock.data[0];
     if (left > 0.0f && clock != c.reportedClock) {
         c.reportedClock = clock;
-        setParameter(71, clock);
+        setParameter(kParamModSeqClock, clock);
     }
     if (c.clockEdge.rise(left)) {
         c.clockStart = clock;

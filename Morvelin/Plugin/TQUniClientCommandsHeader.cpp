@@ -8,16 +8,16 @@ void TQUniClient::setHeaderCommand(int index, float v) {
     commandRedraw();
     const float s = r.stepped;
     TQCommandState& c = commands;
-    float& last = c.lastSwitch[index - 283];
+    float& last = c.lastSwitch[index - kCmdUndo];
     const bool changed = s != last;
     if (changed)
         last = s;
     switch (index) {
-    case 283:
+    case kCmdUndo:
         if (changed && s == 0.0f)
             undoManager.doUndo();
         break;
-    case 284:
+    case kCmdRedo:
         if (changed && s == 0.0f)
             undoManager.doRedo();
         break;
@@ -31,8 +31,8 @@ void TQUniClient::setHeaderCommand(int index, float v) {
 }
 
 TQMouseAreaCells& TQUniClient::mouseCellsFor(int tag) {
-    if (tag >= 508 && tag <= 519)
-        return sequencer.mouseAreas[tag - 508];
+    if (tag >= kCmdAssignGrid && tag <= kCmdClockDisplay)
+        return sequencer.mouseAreas[tag - kCmdAssignGrid];
     return commands.cells520;
 }
 
@@ -40,40 +40,40 @@ void TQUniClient::setMouseCommand(int index, float v) {
     TQParamRecord& r = *recordFor(index);
     const TQMouseAreaCells& m = mouseCellsFor(index);
     switch (index) {
-    case 508:
+    case kCmdAssignGrid:
         r.value = v;
         assignGridEdit(m.left, m.right, m.x, m.y);
         break;
-    case 509:
+    case kCmdPanelToggleClose:
         r.value = v;
         panelToggleClose(m.left);
         break;
-    case 510:
-    case 511:
-    case 512:
+    case kCmdAssignClock1:
+    case kCmdAssignClock2:
+    case kCmdAssignClock3:
         r.value = v;
-        assignClockButton(index - 509, m.left);
+        assignClockButton(1 + (index - kCmdAssignClock1), m.left);
         break;
-    case 513:
-    case 520:
+    case kCmdPanelToggle1:
+    case kCmdPanelToggle2:
         panelToggle(index, v, m.left);
         break;
-    case 514:
+    case kCmdTriggerGrid:
         r.value = v;
         triggerGridEdit(m.left, m.x, m.y);
         break;
-    case 515:
+    case kCmdValueRow:
         r.value = v;
         valueRowEdit(m.left, m.x, m.y, m.control);
         break;
-    case 517:
+    case kCmdPanelDrag:
         panelDrag(v, m.left, m.y);
         break;
-    case 518:
+    case kCmdLengthRow:
         r.value = v;
         lengthRowEdit(m.left, m.x, m.y);
         break;
-    case 519:
+    case kCmdClockDisplay:
         r.value = v;
         clockDisplayEdit(m.left, m.y);
         break;

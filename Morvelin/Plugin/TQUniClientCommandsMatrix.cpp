@@ -33,70 +33,70 @@ void TQUniClient::setModPanelCommand(int index, float v) {
     TQParamRecord& r = *recordFor(index);
     TQModMatrixBlock& mm = state.modMatrix;
     switch (index) {
-    case 93:
-    case 94: {
+    case kParamFrom:
+    case kParamTo: {
         r.value = v;
-        const float n = index == 93 ? std::trunc(60.0f * v + 0.5f) : std::trunc(115.0f * v + 12.5f);
+        const float n = index == kParamFrom ? std::trunc(60.0f * v + 0.5f) : std::trunc(115.0f * v + 12.5f);
         r.stepped = std::isnan(n) ? 0.0f : n;
-        if (index == 93)
+        if (index == kParamFrom)
             notes.noteReference = r.stepped;
         else
             notes.noteScale = r.stepped;
         keyRangeRefresh();
         return;
     }
-    case 235:
+    case kParamMidiRead:
         commandSwitch(r, v);
         notes.breakpointRequest = r.stepped > 0.0f ? notes.breakpointValue : 0.0f;
         return;
-    case 248:
+    case kCmdMatrixListClear:
         commandSwitch(r, v);
         commandRedraw();
         if (r.stepped > 0.0f)
             for (int l = 0; l < 3; ++l)
                 std::fill(matrixList(l), matrixList(l) + 12, 0.0f);
         return;
-    case 250: {
+    case kParamMatrixInit: {
         commandSwitch(r, v);
         const bool on = r.stepped > 0.0f;
         commandRedraw();
         for (int i = 0; i < 12; ++i)
-            setParameter(22 + i, 0.0f);
+            setParameter(kParamModOnOff1 + i, 0.0f);
         if (on)
             for (int i = 0; i < 12; ++i)
-                setParameter(34 + i, 0.5f);
+                setParameter(kParamModAmount1 + i, 0.5f);
         for (int i = 0; i < 12; ++i)
-            setParameter(302 + i, 0.1f);
+            setParameter(kParamModSource1 + i, 0.1f);
         if (on)
             for (int l = 0; l < 3; ++l)
                 std::fill(matrixList(l), matrixList(l) + 12, 0.0f);
         return;
     }
-    case 242:
+    case kParamRndC:
         commandSwitch(r, v);
         commandRedraw();
         randomMoonMotion(r.stepped);
         return;
-    case 249:
+    case kParamMatrixRand:
         matrixRandomiser(v);
         return;
-    case 280:
+    case kParamModPageToggle:
         commandSwitch(r, v);
         commandRedraw();
         commands.memoryInverse = 1.0f - mm.memory21.data[0];
         if (r.stepped > 0.0f)
             mm.memory21.data[0] = commands.memoryInverse;
         return;
-    case 300:
+    case kParamModPanelClose:
         commandSwitch(r, v);
         commandRedraw();
-        setParameter(332, 0.0f);
+        setParameter(kCmdPanelSwitch, 0.0f);
         return;
-    case 523:
+    case kCmdPanelClose:
         r.value = v;
-        setParameter(332, 0.0f);
+        setParameter(kCmdPanelSwitch, 0.0f);
         return;
-    case 332:
+    case kCmdPanelSwitch:
         panelSwitch(v);
         return;
     default:
@@ -170,7 +170,7 @@ void TQUniClient::assignClockButton(int clock, float left) {
 
 void TQUniClient::matrixRandomiser(float v) {
     TQCommandState& c = commands;
-    TQParamRecord& r = *recordFor(249);
+    TQParamRecord& r = *recordFor(kParamMatrixRand);
     commandSwitch(r, v);
     const float b = r.stepped;
     const bool on = b > 0.0f;
@@ -190,11 +190,11 @@ void TQUniClient::matrixRandomiser(float v) {
         c.onCopy[i] = c.onValues[i];
     }
     for (int i = 0; i < 12; ++i)
-        setParameter(22 + i, c.onValues[i]);
+        setParameter(kParamModOnOff1 + i, c.onValues[i]);
     for (int i = 0; i < 12; ++i)
         if (c.lastAmount[i] != c.candidates[i] && on) {
             c.lastAmount[i] = c.candidates[i];
-            setParameter(34 + i, c.candidates[i]);
+            setParameter(kParamModAmount1 + i, c.candidates[i]);
         }
 
     const float* bd = block(1);
@@ -203,7 +203,7 @@ void TQUniClient::matrixRandomiser(float v) {
         c.sourceCopy[i] = c.sources[i];
     }
     for (int i = 0; i < 12; ++i)
-        setParameter(302 + i, c.sources[i]);
+        setParameter(kParamModSource1 + i, c.sources[i]);
     for (int i = 0; i < 12; ++i)
         c.offFlags[i] = c.candidates[i] == 0.5f ? 1.0f : 0.0f;
 
@@ -231,7 +231,7 @@ void TQUniClient::matrixRandomiser(float v) {
 }
 
 void TQUniClient::panelSwitch(float v) {
-    TQParamRecord& r = *recordFor(332);
+    TQParamRecord& r = *recordFor(kCmdPanelSwitch);
     commandSwitch(r, v, 0.001f);
     // The switch's flag words, indexed by its integer; the mask selects bit 1.
     static constexpr uint32_t kFlagWords[2] = {0u, 2u};
@@ -255,7 +255,7 @@ void TQUniClient::panelSwitch(float v) {
 
 void TQUniClient::panelTimers() {
     TQCommandState& c = commands;
-    const TQParamRecord& r = commandCells[332];
+    const TQParamRecord& r = commandCells[kCmdPanelSwitch];
     if (r.step != 1)
         return;
     const float s = r.stepped;
@@ -273,7 +273,7 @@ void TQUniClient::panelTimers() {
 
 void TQUniClient::panelToggle(int index, float v, float button) {
     recordFor(index)->value = v;
-    TQCommandState::Toggle& t = index == 513 ? commands.toggle513 : commands.toggle520;
+    TQCommandState::Toggle& t = index == kCmdPanelToggle1 ? commands.toggle513 : commands.toggle520;
     if (t.edge.rise(button))
         t.remembered = t.cell;
     t.inverse = 1.0f - t.remembered;
@@ -289,7 +289,7 @@ void TQUniClient::panelToggleClose(float left) {
 void TQUniClient::panelDrag(float v, float button, float y) {
     TQCommandState& c = commands;
     TQSequencersBlock& seq = state.sequencers;
-    recordFor(517)->value = v;
+    recordFor(kCmdPanelDrag)->value = v;
     c.dragValue[0] = c.dragValue[1] = v;
     c.dragPrevious = c.dragStored;
     c.dragStored = button;

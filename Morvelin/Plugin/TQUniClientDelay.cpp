@@ -71,17 +71,17 @@ void TQUniClient::setDelayParameter(int index, float v) {
     r->value = v;
     TQDelayState& s = delayFx;
     switch (index) {
-    case 56: {
+    case kParamDelRate: {
         const int i = tqTruncInt(22.0f * v + 4.5f);
         rate.delayBeats = (i >= 0 && i <= 26) ? kDivisions[i] : 0.0f;
         r->step = i;
         delayLengths();
         break;
     }
-    case 57:
+    case kParamDelFeedback:
         s.feedback = v * s.limit;
         break;
-    case 58: {
+    case kParamDelColor: {
         s.colorNote = 70.0f + 65.0f * v;
         s.colorFrequency = tqNoteTableAt(sysInfo.noteFrequencies, s.colorNote + 36.0f);
         const float t = tqTanSeries(3.1415927f * s.colorFrequency / sysInfo.sampleRate, 1.333333f);
@@ -90,7 +90,7 @@ void TQUniClient::setDelayParameter(int index, float v) {
         s.colorTm1 = t - 1.0f;
         break;
     }
-    case 323: {
+    case kParamDelayModeC: {
         const int32_t m = tqTruncInt(v);
         r->stepped = std::trunc(v);
         r->step = m;
@@ -153,6 +153,7 @@ void TQUniClient::delayAudio(float& left, float& right) {
     const int32_t nR = rate.delayRingLength;
     if (!lineL || !lineR || nL <= 0 || nR <= 0)
         return;
+    memoryManager.audioWrote();
     const float* g = ramps.value;
     const float a = g[TQEffectSlots::kDelayAmount];
     const float fb = g[TQEffectSlots::kDelayFeedback];

@@ -28,30 +28,30 @@ void TQUniClient::setEnvLfoParameter(int index, float v) {
     TQParamRecord* r = recordFor(index);
     TQEnvLfoState& e = envLfo;
     switch (index) {
-    case 46:
-    case 47:
-    case 48:
-    case 49:
+    case kParamAttack:
+    case kParamHold:
+    case kParamDecay:
+    case kParamRate:
         r->value = v;
         break;
-    case 267:
+    case kParamEnvShape:
         r->value = v;
         r->stepped = tqSwitchOf(v);
         r->step = (int32_t)r->stepped;
         break;
-    case 314: {
+    case kParamList: {
         r->value = v;
         const float w = std::trunc(std::min(6.0f * v, 5.0f));
         r->stepped = w == w ? w : 0.0f;
         r->step = tqTruncInt(r->stepped);
         break;
     }
-    case 315:
-    case 316: {
+    case kParamEnvTrigger:
+    case kParamLfoTrigger: {
         r->value = v;
         r->stepped = std::trunc(v);
         r->step = menuIndex(v);
-        const bool env = index == 315;
+        const bool env = index == kParamEnvTrigger;
         float* markers = env ? e.envMarkers : e.lfoMarkers;
         float* lamps = env ? e.envLampCells : e.lfoLampCells;
         const int n = env ? TQEnvLfoState::kEnvSources : TQEnvLfoState::kLfoSources;
@@ -96,7 +96,7 @@ void TQUniClient::envLfoControl() {
     const float blocksPerMs = sysInfo.controlStepsPerMs;
 
     // 1. Envelope trigger.
-    const int32_t envSource = menuIndex(recordFor(315)->value);
+    const int32_t envSource = menuIndex(recordFor(kParamEnvTrigger)->value);
     if (envSource >= 0 && envSource < TQEnvLfoState::kEnvSources) {
         const float s = envTriggerSource(envSource);
         e.triggerSignal = s;
@@ -114,21 +114,21 @@ void TQUniClient::envLfoControl() {
     e.modTime = matrix.modTime;
     for (float& o : e.timeOffsets)
         o = 0.0f;
-    const int32_t target = menuIndex(recordFor(318)->value);
+    const int32_t target = menuIndex(recordFor(kParamModTimeTarget)->value);
     if (target >= 0 && target < TQEnvLfoState::kTimeTargets)
         e.timeOffsets[target] = 2.0f * e.modTime - 1.0f;
 
     // 3. Envelope times.
-    e.decayMs = std::exp(5.756462f * std::clamp(recordFor(48)->value + e.timeOffsets[3], 0.0f, 1.0f) + 3.4538774f);
-    e.holdMs = std::exp(9.2103395f * std::clamp(recordFor(47)->value + e.timeOffsets[2], 0.0f, 1.0f));
-    e.attackMs = std::exp(9.2103395f * std::clamp(recordFor(46)->value + e.timeOffsets[1], 0.0f, 1.0f));
+    e.decayMs = std::exp(5.756462f * std::clamp(recordFor(kParamDecay)->value + e.timeOffsets[3], 0.0f, 1.0f) + 3.4538774f);
+    e.holdMs = std::exp(9.2103395f * std::clamp(recordFor(kParamHold)->value + e.timeOffsets[2], 0.0f, 1.0f));
+    e.attackMs = std::exp(9.2103395f * std::clamp(recordFor(kParamAttack)->value + e.timeOffsets[1], 0.0f, 1.0f));
 
     // 4. LFO trigger.
-    const float t = lfoTriggerSource(menuIndex(recordFor(316)->value));
+    const float t = lfoTriggerSource(menuIndex(recordFor(kParamLfoTrigger)->value));
     e.lfoTrigger = t;
 
     // 5. LFO.
-    const float rateValue = std::clamp(recordFor(49)->value + e.timeOffsets[4], 0.0f, 1.0f);
+    const float rateValue = std::clamp(recordFor(kParamRate)->value + e.timeOffsets[4], 0.0f, 1.0f);
     const int32_t k = std::clamp(tqTruncInt(rateValue * 26.0f + 0.5f), 0, TQEnvLfoState::kPeriods - 1);
     e.period = TQEnvLfoState::kPeriodBeats[k];
     e.increment = 1.0f / (e.period * sysInfo.samplesPerControl);
@@ -149,7 +149,7 @@ void TQUniClient::envLfoControl() {
     if (w != e.randomMemory && w > 0.0f)
         e.random = drawRandom();
     e.randomMemory = w;
-    e.wave = recordFor(314)->step;
+    e.wave = recordFor(kParamList)->step;
     switch (e.wave) {
     case 0: e.lfo = e.sine; break;
     case 1: e.lfo = e.triangle; break;
@@ -244,7 +244,7 @@ void TQUniClient::envLfoControl() {
         e.expValue = a;
 
     // 8. Output.
-    e.envelope = recordFor(267)->stepped == 0.0f ? e.level : e.expValue;
+    e.envelope = recordFor(kParamEnvShape)->stepped == 0.0f ? e.level : e.expValue;
     mix.envelopeOutput = e.envelope;
     matrix.envelopeOutput = e.envelope;
     matrix.lfoOutput = e.lfo;

@@ -87,10 +87,10 @@ void TQUniClient::setFilterParameter(int index, float v) {
     r->value = v;
     TQFilterState& f = filterFx;
     switch (index) {
-    case 51:
+    case kParamReso:
         f.resoRoot = (v > 1.1754944e-38f) ? std::sqrt(v) : 0.0f;
         break;
-    case 63: {
+    case kParamEnhance: {
         const float s = std::trunc(std::min(2.0f * v + 0.001f, 1.0f));
         r->stepped = s;
         r->step = tqTruncInt(s);
@@ -100,7 +100,7 @@ void TQUniClient::setFilterParameter(int index, float v) {
             uniEditor->update();
         break;
     }
-    case 331: {
+    case kParamFilters: {
         // A negative value (no editor control sends one) selects the low-pass.
         const float t = std::max(std::min(v, 3.0f), 0.0f);
         const int32_t type = tqTruncInt(t);

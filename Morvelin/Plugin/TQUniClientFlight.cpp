@@ -40,7 +40,7 @@ void TQUniClient::setFlightParameter(int index, float v) {
             uniEditor->update();
     };
     switch (index) {
-    case 234:
+    case kParamFlightInit:
         tqOrbiterSwitch(fb.init234, v);
         refresh();
         if (on(fb.init234)) {
@@ -53,38 +53,38 @@ void TQUniClient::setFlightParameter(int index, float v) {
             fb.select.data[0] = 0.0f;
         }
         break;
-    case 236:
+    case kParamFlightButton:
         tqOrbiterSwitch(fb.button236, v);
         refresh();
         if (on(fb.button236))
             fb.memory12.data[0] = 0.0f;
         break;
-    case 240:
+    case kParamFlightButtonC:
         tqOrbiterSwitch(fb.buttonC240, v);
         refresh();
         if (on(fb.buttonC240))
             fb.memory12.data[0] = 1.0f;
         break;
-    case 237:
+    case kParamFlightAll:
         tqOrbiterSwitch(fb.all, v);
         f.applySelected = 0.0f;
         f.applyAll = 0.0f;
         (on(fb.all) ? f.applyAll : f.applySelected) = f.knobButton;
         break;
-    case 238:
+    case kParamFlightRand:
         tqOrbiterSwitch(fb.rand238, v);
         refresh();
         flightRandom();
         break;
-    case 239:
+    case kParamFlightRandC:
         tqOrbiterSwitch(fb.randC239, v);
         refresh();
         flightRandom();
         break;
-    case 241:
+    case kParamFlightActivate:
         tqOrbiterSwitch(fb.flightActivate, v);
         break;
-    case 325: {
+    case kParamHarvRetrigger: {
         TQParamRecord& r = state.bufferModes.harvRetrigger;
         r.value = v;
         r.stepped = v;
@@ -92,16 +92,16 @@ void TQUniClient::setFlightParameter(int index, float v) {
         r.step = std::isnan(t) ? 0 : (int32_t)clampf(t, -2147483648.0f, 2147483520.0f);
         break;
     }
-    case 466:
-        recordFor(466)->value = v;
+    case kCmdFlightMouse:
+        recordFor(kCmdFlightMouse)->value = v;
         flightMouse(v);
         break;
-    case 467:
-        recordFor(467)->value = v;
+    case kCmdFlightSpeedDrag:
+        recordFor(kCmdFlightSpeedDrag)->value = v;
         flightKnob(v);
         break;
-    case 469:
-        recordFor(469)->value = v;
+    case kCmdFlightSelectionDrag:
+        recordFor(kCmdFlightSelectionDrag)->value = v;
         flightSelectionDrag(v);
         break;
     default:

@@ -48,40 +48,40 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
             uniEditor->update();
     };
 
-    if (index >= 4 && index <= 15) {
+    if (index >= kParamDensity && index <= kParamDelay) {
         r->value = v;
         for (int i = 0; i < 12; ++i)
             k.knobs[i] = gp.destinations[i].value;
         return;
     }
     switch (index) {
-    case 2:
+    case kParamGrainPan:
         r->value = v;
         break;
-    case 17:
-    case 18:
-    case 19:
+    case kParamQuantGrainSize:
+    case kParamQuantSpeed:
+    case kParamQuantPosition:
         switchRecord(*r, v);
         break;
-    case 21:
+    case kParamReverbMode:
         switchRecord(*r, v);
         mix.reverbAddTarget = r->step == 0 ? state.bufferModes.rvm.stepped : 0.0f;
         break;
-    case 85:
+    case kParamSlicePosition:
         switchRecord(*r, v);
         sliceRefresh(true);
         break;
-    case 88:
+    case kParamMidiSlice:
         switchRecord(*r, v);
         k.midiSliceOffset = 123.0f * r->stepped * harvesterMode;
         sliceRefresh(false);
         break;
-    case 290:
+    case kParamRVM:
         switchRecord(*r, v);
         k.reverbReturnTarget = 1.0f - r->stepped;
         mix.reverbAddTarget = gp.reverbMode21.step == 0 ? r->stepped : 0.0f;
         break;
-    case 291: {
+    case kParamPMM: {
         switchRecord(*r, v);
         TQNoteState& n = notes;
         const bool live = r->stepped > 0.0f;
@@ -92,51 +92,51 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
         // from this switch at its next block.
         break;
     }
-    case 301:
+    case kParamListCC:
         indexRecord(*r, v);
         if (v != r->previous) {
             r->previous = v;
-            setParameter(329, v);
+            setParameter(kCmdGrainWindow, v);
             r->previous = v;
-            setParameter(327, v);
+            setParameter(kCmdWindowDisplay, v);
         }
         break;
-    case 317:
+    case kParamScale:
         indexRecord(*r, v);
         pitch.selector = tqMenuIndex(v, 6, 0);
         pitch.arp = v > 6.0f;
         break;
-    case 318:
-    case 319:
+    case kParamModTimeTarget:
+    case kParamFilterModChoice:
         indexRecord(*r, v);
         break;
-    case 320:
+    case kParamAssignTarget:
         indexRecord(*r, v);
         k.assignTarget = 2 - tqMenuIndex(v, 2, 2);
         for (float& m : k.assignMarkers)
             m = 0.0f;
         k.assignMarkers[k.assignTarget] = 34.0f;
         break;
-    case 327:
+    case kCmdWindowDisplay:
         r->value = v;
         k.windowDisplay = tqMenuIndex(v, 7, 0);
         r->step = k.windowDisplay;
         refresh();
         break;
-    case 328:
+    case kCmdInterpolation:
         r->value = v;
         grains.interpolation = tqMenuIndex(v, 2, 0);
         r->step = grains.interpolation;
         refresh();
         break;
-    case 329:
+    case kCmdGrainWindow:
         r->value = v;
         grains.window = tqMenuIndex(v, 7, 0);
         r->step = grains.window;
         r->stepped = (float)grains.window;
         refresh();
         break;
-    case 330:
+    case kCmdReverbAlgorithm:
         r->value = v;
         k.reverbAlgorithm = tqMenuIndex(v, 2, 0);
         r->step = k.reverbAlgorithm;

@@ -62,9 +62,9 @@ void TQUniClient::setMatrixParameter(int index, float v) {
     TQMatrixState& m = matrix;
     TQModMatrixBlock& b = state.modMatrix;
     TQParamRecord& r = *recordFor(index);
-    if (index == 3) {
+    if (index == kParamModMix) {
         r.value = v;
-    } else if (index == 16) {
+    } else if (index == kParamModWarp) {
         r.value = v;
         float s = std::trunc(std::min(2.0f * v, 1.0f));
         s = std::isnan(s) ? 0.0f : std::max(s, -1.0f);
@@ -74,7 +74,7 @@ void TQUniClient::setMatrixParameter(int index, float v) {
         m.warpOffset = -96.0f * s;
         b.warpMover.checkUpdateVisiblityOnly(s);
         b.panelMovers[0].checkUpdateVisiblityOnly(1.0f - s);
-    } else if (index >= 22 && index <= 33) {
+    } else if (index >= kParamModOnOff1 && index <= kParamModOnOff12) {
         r.value = v;
         float s = std::trunc(std::min(2.0f * v, 1.0f));
         s = std::isnan(s) ? 0.0f : std::max(s, -1.0f);
@@ -82,12 +82,12 @@ void TQUniClient::setMatrixParameter(int index, float v) {
         r.step = (int32_t)s;
         for (int j = 0; j < kSlots; ++j)
             m.switches[j] = b.switches[j].stepped;
-    } else if (index >= 34 && index <= 45) {
+    } else if (index >= kParamModAmount1 && index <= kParamModAmount12) {
         r.value = v;
         for (int j = 0; j < kSlots; ++j)
             m.amounts[j] = b.amounts[j].value;
         refreshEffectiveAmounts();
-    } else if (index >= 302 && index <= 313) {
+    } else if (index >= kParamModSource1 && index <= kParamModSource12) {
         r.value = v;
         r.stepped = v;
         r.step = tableIndex(v, TQMatrixState::kSources - 1);
@@ -95,7 +95,7 @@ void TQUniClient::setMatrixParameter(int index, float v) {
             m.selections[j] = b.sources[j].stepped;
     } else {
         // Clear commands of the three lists.
-        const int list = index >= 496 ? 2 : index >= 484 ? 1 : 0;
+        const int list = index >= kCmdClearList3 ? 2 : index >= kCmdClearList2 ? 1 : 0;
         r.value = v;
         float* entries = matrixList(list);
         for (int k = 0; k < kSlots; ++k) {

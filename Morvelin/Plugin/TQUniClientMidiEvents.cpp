@@ -207,7 +207,7 @@ void TQUniClient::refreshNoteSources() {
     const float N = sysInfo.lastNote;
     const float V = sysInfo.lastVelocity;
     const bool upperKey = N > 11.0f;
-    const bool pmm = switchOn(recordFor(291));
+    const bool pmm = switchOn(recordFor(kParamPMM));
 
     s.noteOnFlag = upperKey && V > 0.0f ? 1.0f : 0.0f;
     s.velocityFlag = V > 0.0f ? 1.0f : 0.0f;
@@ -266,5 +266,5 @@ void TQUniClient::refreshNoteSources() {
     s.dryWetGate = V > 0.0f ? 1.0f : 0.0f;
     s.breakpointNumber = std::min(N, 11.0f);
     s.breakpointValue = N <= 11.0f ? V : 0.0f;
-    s.breakpointRequest = switchOn(recordFor(235)) ? s.breakpointValue : 0.0f;
+    s.breakpointRequest = switchOn(recordFor(kParamMidiRead)) ? s.breakpointValue : 0.0f;
 }

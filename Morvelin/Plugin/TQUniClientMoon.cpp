@@ -22,7 +22,7 @@ inline float loopLength(float stored, int moon) {
 
 void TQUniClient::setMoonParameter(int index, float v) {
     switch (index) {
-    case 20: {
+    case kParamMoonSpeed: {
         TQParamRecord& r = state.harvester.moonSpeed;
         r.value = v;
         r.stepped = 4.0f * v;
@@ -36,10 +36,10 @@ void TQUniClient::setMoonParameter(int index, float v) {
         applyMoonSpeed();
         break;
     }
-    case 243:
+    case kParamRecon:
         tqOrbiterSwitch(state.harvester.recon, v);
         break;
-    case 244: {
+    case kParamDelete: {
         TQParamRecord& r = state.harvester.deleteCell;
         tqOrbiterSwitch(r, v);
         if (uniEditor)

@@ -25,8 +25,8 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         if (uniEditor)
             uniEditor->update();
     };
-    if (index >= 73 && index <= 84) {
-        tqOrbiterSwitch(state.harvester.switches[index - 73], v);
+    if (index >= kParamHarvDensOnOff && index <= kParamHarvDelayOnOff) {
+        tqOrbiterSwitch(state.harvester.switches[index - kParamHarvDensOnOff], v);
         refresh();
         for (int i = 0; i < TQOrbiterState::kMoons; ++i)
             o.switches[i] = state.harvester.switches[i].stepped;
@@ -44,20 +44,20 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         return;
     }
     switch (index) {
-    case 86: {
+    case kParamHarvX: {
         state.display.harvX.value = v;
         const float x = TQOrbiterState::kFieldWidth * v;
         orb.rx.data[0] = clampf(x, 0.0f, 1450.0f);
         o.harvXEditor = orb.rx.data[0];
         break;
     }
-    case 87: {
+    case kParamHarvY: {
         state.display.harvY.value = v;
         const float y = TQOrbiterState::kFieldHeight * v;
         orb.ry.data[0] = clampf(y, 0.0f, 958.0f);
         break;
     }
-    case 89:
+    case kParamRadius:
         orb.radius.value = v;
         o.radius = v;
         o.radiusInv = 1.0f - v;
@@ -66,7 +66,7 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         o.radiusRInv = 1.0f / o.radiusR;
         o.radiusEditor = v;
         break;
-    case 233: {
+    case kParamOrbitInit: {
         TQParamRecord& r = state.harvester.init233;
         tqOrbiterSwitch(r, v);
         refresh();
@@ -81,8 +81,8 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         }
         break;
     }
-    case 465:
-        recordFor(465)->value = v;
+    case kCmdHarvesterMouse:
+        recordFor(kCmdHarvesterMouse)->value = v;
         orbiterFieldMouse(v);
         break;
     default:
@@ -124,7 +124,7 @@ void TQUniClient::orbiterFieldMouse(float relativeX) {
     o.harvTargetX = clampf(o.harvTargetRawX, 0.0f, 1450.0f);
     o.harvTargetY = clampf(o.harvTargetRawY, 0.0f, 958.0f);
 
-    if (recordFor(295)->stepped > 0.0f)
+    if (recordFor(kParamQualityC)->stepped > 0.0f)
         recordingFreeze = button;
 
     // Automation feedback goes to the host from the editor's thread only; called on the audio
@@ -136,20 +136,20 @@ void TQUniClient::orbiterFieldMouse(float relativeX) {
     if (button != o.feedbackButton) {
         o.feedbackButton = button;
         if (button > 0.0f) {
-            beginEdit(86);
-            beginEdit(87);
+            beginEdit(kParamHarvX);
+            beginEdit(kParamHarvY);
         } else {
-            endEdit(86);
-            endEdit(87);
+            endEdit(kParamHarvX);
+            endEdit(kParamHarvY);
         }
     }
     if (button > 0.0f && o.feedbackX != o.feedbackSentX) {
         o.feedbackSentX = o.feedbackX;
-        setParameterAutomated(86, o.feedbackX);
+        setParameterAutomated(kParamHarvX, o.feedbackX);
     }
     if (button > 0.0f && o.feedbackY != o.feedbackSentY) {
         o.feedbackSentY = o.feedbackY;
-        setParameterAutomated(87, o.feedbackY);
+        setParameterAutomated(kParamHarvY, o.feedbackY);
     }
 }
 

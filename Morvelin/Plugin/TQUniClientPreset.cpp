@@ -134,7 +134,7 @@ private:
                     return false;
             } else if (apply && obj && (!obj->persist || applyAll)) {
                 float v = c.getFloat();
-                if (const TQValueParamSpec* row = tqFindValueParam(obj->index))
+                if (const TQValueParamRow* row = tqFindValueParam(obj->index))
                     v = tqSanitizedValue(*row, v);
                 e.setParameter(obj->index, v);
             }
@@ -151,7 +151,7 @@ private:
         TQChunk view;
         const unsigned char* cells = c.getCells() + static_cast<size_t>(start) * 4;
         std::vector<unsigned char> cleaned;
-        const TQArrayParamSpec* row = owner.kind == kTQOwnerKindMemoryChunk ? tqFindArrayParamBySnap(obj.snapId) : nullptr;
+        const TQArrayParamRow* row = owner.kind == kTQOwnerKindMemoryChunk ? tqFindArrayParamBySnap(obj.snapId) : nullptr;
         if (row && n >= 2 && cellAt(c, start) == static_cast<uint32_t>(TQUniMemoryChunk<float, 1>::kTag)) {
             cleaned.assign(cells, cells + static_cast<size_t>(n) * 4);
             for (int k = 2; k < n; ++k) {

@@ -306,9 +306,9 @@ void TQUniClient::controlBlock() {
     proc.triggerAll = (gateAll != proc.prevGateAll && gateAll > 0.0f) ? 1.0f : 0.0f;
     proc.prevGate12 = gate12;
     proc.prevGateAll = gateAll;
-    proc.envMidiTrigger = recordFor(296)->step == 1 ? proc.triggerAll : proc.trigger12;
-    proc.lfoMidiTrigger = recordFor(297)->step == 1 ? proc.triggerAll : proc.trigger12;
-    proc.recMidiTrigger = recordFor(298)->step == 1 ? proc.triggerAll : proc.trigger12;
+    proc.envMidiTrigger = recordFor(kParamMgo)->step == 1 ? proc.triggerAll : proc.trigger12;
+    proc.lfoMidiTrigger = recordFor(kParamMgoC)->step == 1 ? proc.triggerAll : proc.trigger12;
+    proc.recMidiTrigger = recordFor(kParamMgoCC)->step == 1 ? proc.triggerAll : proc.trigger12;
     recorderControl();
 
     modulationControl();

@@ -129,7 +129,7 @@ void TQUniClient::setOutputParameter(int index, float v) {
     if (!r)
         return;
     r->value = v;
-    if (index == 232) {
+    if (index == kCmdDryWetIsolate) {
         // The isolate switch of "Dry Wet": a load that is not an apply-all load keeps "Dry Wet"
         // while it is on; undo lifts it around its own load.
         const float on = switchOf(v);
@@ -138,7 +138,7 @@ void TQUniClient::setOutputParameter(int index, float v) {
         state.output.dryWetIsolate = on;
         return;
     }
-    if (index == 60) {
+    if (index == kParamDWEnvDelay) {
         rate.dryWetEnvSteps = v * (sysInfo.samplesPerBeat / sysInfo.controlLength) + 2.0f;
         rate.dryWetEnvStepsInv = 1.0f / rate.dryWetEnvSteps;
         return;

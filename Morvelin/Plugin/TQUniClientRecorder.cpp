@@ -24,13 +24,13 @@ void TQUniClient::setRecorderParameter(int index, float v) {
         return;
     r->value = v;
     switch (index) {
-    case 67:
+    case kParamBufferSize:
         r->stepped = choiceOf(v, 6);
         r->step = (int32_t)r->stepped;
         rate.bufferSizeChoice = r->step;
         computeTempoValues();
         break;
-    case 68: {
+    case kParamRecTrigDivide: {
         float n = std::trunc(8.0f * v);
         if (std::isnan(n) || n < 0.0f)
             n = 0.0f;
@@ -39,7 +39,7 @@ void TQUniClient::setRecorderParameter(int index, float v) {
         r->step = rec.divide;
         break;
     }
-    case 69:
+    case kParamRecordButton:
         r->stepped = choiceOf(v, 2);
         r->step = (int32_t)r->stepped;
         rec.button = r->stepped;
@@ -50,7 +50,7 @@ void TQUniClient::setRecorderParameter(int index, float v) {
             state.recorder.recB.data[0] = rec.armedAfterToggle;
         rec.requestSum = rec.button + sysInfo.transportRunning;
         break;
-    case 229:
+    case kParamRecTriggerMode:
         r->stepped = choiceOf(v, 3);
         r->step = (int32_t)r->stepped;
         rec.mode = r->stepped;

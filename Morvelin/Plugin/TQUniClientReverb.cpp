@@ -86,27 +86,27 @@ void TQUniClient::setReverbParameter(int index, float v) {
     TQReverbState& s = reverbFx;
     const float glide22 = 22.0f * sysInfo.controlStepsPerMs;
     switch (index) {
-    case 53:
+    case kParamRevSize:
         s.sizeClamped = std::clamp(v, 0.0f, 1.0f);
         s.sizeScaled = 0.2f + 0.8f * s.sizeClamped;
         s.tank.setSize(s.sizeScaled, glide22);
         s.spring.setSize(s.sizeScaled, sysInfo.controlStepsPerMs);
         s.shimmer.setSize(s.sizeScaled, sysInfo.noteFrequencies, sysInfo.controlStepsPerMs);
         break;
-    case 54:
+    case kParamRevColor:
         s.tank.setColor(v);
         s.spring.setColor(v);
         s.shimmer.setColor(v, sysInfo.controlStepsPerMs);
         break;
-    case 55:
+    case kParamRevTail:
         s.tank.setTail(v, sysInfo.noteFrequencies);
         s.spring.setTail(v, sysInfo.noteFrequencies);
         s.shimmer.setTail(v, sysInfo.noteFrequencies);
         break;
-    case 322:
+    case kParamReverbModeMenu:
         r->stepped = v;
         r->step = tqTruncInt(v);
-        setParameter(330, v);
+        setParameter(kCmdReverbAlgorithm, v);
         break;
     default:
         break;
@@ -143,6 +143,7 @@ void TQUniClient::reverbAudio(float& left, float& right) {
     const float inL = send ? g[TQEffectSlots::kSend] * left : left;
     const float inR = send ? g[TQEffectSlots::kSend] * right : right;
     float yL = 0.0f, yR = 0.0f;
+    memoryManager.audioWrote();
     switch (knobs.reverbAlgorithm) {
     case 0: s.tank.process(inL, inR, yL, yR); break;
     case 1: s.spring.process(inL, inR, yL, yR); break;

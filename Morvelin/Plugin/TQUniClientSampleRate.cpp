@@ -223,7 +223,7 @@ void TQUniClient::computeTempoValues() {
     d.halfBeatSamples = 0.5f * spb;
     d.bufferBeatCappedA = d.bufferSizeChoice == 0 ? 0.25f * spb : spb;
     d.bufferBeatCapped = d.bufferSizeChoice == 1 ? 0.5f * spb : d.bufferBeatCappedA;
-    d.dryWetEnvSteps = spb * invC * storedValue(60) + 2.0f;
+    d.dryWetEnvSteps = spb * invC * storedValue(kParamDWEnvDelay) + 2.0f;
     d.dryWetEnvStepsInv = 1.0f / d.dryWetEnvSteps;
     d.delaySamples = d.delayBeats * spb;
     d.delayRateRatio = sysInfo.sampleRate / d.delaySamples;

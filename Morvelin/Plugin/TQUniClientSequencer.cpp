@@ -28,10 +28,10 @@ void TQUniClient::setSequencerParameter(int index, float v) {
     r->stepped = tqSwitchOf(v);
     r->step = (int32_t)r->stepped;
     // The randomize button's state is the persisted request itself.
-    if (index == 257)
+    if (index == kParamSeqRandomize)
         state.sequencers.trigrand.data[0] = r->stepped;
     // The two gate switches change no row the editor shows; every other request does.
-    if (index != 253 && index != 255 && uniEditor)
+    if (index != kParamSqEmit && index != kParamSqDW && uniEditor)
         uniEditor->update();
 }
 
@@ -75,12 +75,12 @@ void TQUniClient::modSequencer() {
     s.lengthRead = lengths[lengthStep];
 
     // 5. Clear.
-    const bool clear = recordFor(271)->stepped > 0.0f || recordFor(259)->stepped > 0.0f;
+    const bool clear = recordFor(kCmdLengthRowClear)->stepped > 0.0f || recordFor(kParamSeqInitC)->stepped > 0.0f;
     if (clear)
         std::fill(lengths, lengths + 16, 0.0f);
 
     // 6. Length-row randomize.
-    const float r = b.trigrand.data[0] + recordFor(272)->stepped;
+    const float r = b.trigrand.data[0] + recordFor(kCmdLengthRowRandom)->stepped;
     if (rises(r, s.lengthRandomMemory))
         for (float& d : s.lengthDraw)
             d = drawRandom();
@@ -107,7 +107,7 @@ void TQUniClient::modSequencer() {
     }
 
     // 10. Fill, alternating.
-    const float f = recordFor(259)->stepped + recordFor(269)->stepped;
+    const float f = recordFor(kParamSeqInitC)->stepped + recordFor(kCmdValueRowFill)->stepped;
     if (rises(f, s.fillMemory))
         s.fillNew = 1.0f - b.flip.data[0];
     if (f > 0.0f) {
@@ -120,7 +120,7 @@ void TQUniClient::modSequencer() {
 void TQUniClient::valueRowRandomize() {
     TQSequencerState& s = sequencer;
     TQSequencersBlock& b = state.sequencers;
-    const float r = b.trigrand.data[0] + recordFor(270)->stepped;
+    const float r = b.trigrand.data[0] + recordFor(kCmdValueRowRandom)->stepped;
     if (rises(r, s.valueRandomMemory))
         for (float& d : s.valueDraw)
             d = drawRandom();
@@ -142,7 +142,7 @@ void TQUniClient::trigSequencer() {
         s.markerDisplay[i] = s.marker[i] + s.displayBase[i];
     }
 
-    if (rises(recordFor(254)->stepped, s.fillRequestMemory)) {
+    if (rises(recordFor(kParamTrigFillInit)->stepped, s.fillRequestMemory)) {
         s.fillToggle += 1.0f;
         if (s.fillToggle >= 2.0f)
             s.fillToggle = 0.0f;
@@ -151,6 +151,6 @@ void TQUniClient::trigSequencer() {
 
     // Gates of grain emission and of the dry/wet envelope.
     mix.sequencerStep = s.stepValue;
-    mix.sequencerEmit = recordFor(253)->stepped;
-    mix.sequencerDryWet = recordFor(255)->stepped;
+    mix.sequencerEmit = recordFor(kParamSqEmit)->stepped;
+    mix.sequencerDryWet = recordFor(kParamSqDW)->stepped;
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
+#include "Plugin/TQParamHandling.h"
 #include "Plugin/TQUniClientTables.h"
 #include "foundation/TQFilterTables.h"
 #include "foundation/TQPrimeTables.h"
@@ -44,16 +46,41 @@ static ArrayGroupRef arrayGroup(TQUniClientState& s, int i) {
     return {};
 }
 
+TQRecorderBlock::TQRecorderBlock() {
+    float* block = TQAlocAlignedFloatZeroed(3ul * kTQRecordLength);
+    if (!block)
+        throw std::bad_alloc();
+    take(block);
+}
+
+TQRecorderBlock::~TQRecorderBlock() { TQDeAlocAligned(left); }
+
+void TQRecorderBlock::take(float* block) {
+    left = block;
+    right = block + kTQRecordLength;
+    envelope = block + 2 * kTQRecordLength;
+}
+
+void TQRecorderBlock::clearRecording() {
+    float* block = TQAlocAlignedFloatZeroed(3ul * kTQRecordLength);
+    if (!block) {
+        std::fill(left, left + 3ul * kTQRecordLength, 0.0f);
+        return;
+    }
+    TQDeAlocAligned(left);
+    take(block);
+}
+
 TQUniClientState::TQUniClientState() {
     // Parameter objects in declaration order: snapshot id, index and name only.
     const auto values = tqValueParams();
     for (int i = 0; i < kTQValueParamCount; ++i) {
-        const TQValueParamSpec& row = values[i];
+        const TQValueParamRow& row = values[i];
         *objectAt(i) = TQParameterObject(row.snapId, row.index, 1, nullptr, nullptr, row.name, nullptr, 1, 0.0f);
     }
     const auto arrays = tqArrayParams();
     for (int j = 0; j < kTQArrayParamCount; ++j) {
-        const TQArrayParamSpec& row = arrays[j];
+        const TQArrayParamRow& row = arrays[j];
         *arrayGroup(*this, j).object =
             TQParameterObject(row.snapId, 0, 1, nullptr, nullptr, row.name, nullptr, 1, 0.0f);
     }
@@ -145,143 +172,26 @@ TQChunkableClass* TQUniClientState::ownerAt(int arrayOrder) {
 }
 
 TQParamRecord* TQUniClientState::cell(int index) {
-    if (index >= 4 && index <= 15)
-        return &grainParams.destinations[index - 4];
-    if (index >= 73 && index <= 84)
-        return &harvester.switches[index - 73];
-    if (index >= 90 && index <= 92)
-        return &clockDividers.hostClkDiv[index - 90];
-    if (index >= 245 && index <= 247)
-        return &clockDividers.buttons[index - 245];
-    if (index >= 302 && index <= 313)
-        return &modMatrix.sources[index - 302];
-    if (index >= 22 && index <= 33)
-        return &modMatrix.switches[index - 22];
-    if (index >= 34 && index <= 45)
-        return &modMatrix.amounts[index - 34];
-    switch (index) {
-        case 0: return &output.dryWet;
-        case 1: return &output.fxLevel;
-        case 2: return &grainScheduler.grainPan;
-        case 3: return &modMatrix.modMix;
-        case 16: return &modMatrix.modWarp;
-        case 17: return &grainParams.quantGrainSize;
-        case 18: return &grainParams.quantSpeed;
-        case 19: return &grainParams.quantPosition;
-        case 20: return &harvester.moonSpeed;
-        case 21: return &grainParams.reverbMode21;
-        case 46: return &envLfo.attack;
-        case 47: return &envLfo.hold;
-        case 48: return &envLfo.decay;
-        case 49: return &envLfo.rate;
-        case 50: return &filter.cutoff;
-        case 51: return &filter.reso;
-        case 52: return &filter.filterDW;
-        case 53: return &reverb.revSize;
-        case 54: return &reverb.revColor;
-        case 55: return &reverb.revTail;
-        case 56: return &delay.delRate;
-        case 57: return &delay.delFeedback;
-        case 58: return &delay.delColor;
-        case 59: return &output.dwEnvTime;
-        case 60: return &output.dwEnvDelay;
-        case 61: return &output.dwEnvTrgSource;
-        case 62: return &output.fxLevelEnv;
-        case 63: return &enhanceFilter.enhanceCell;
-        case 64: return &transient.trDetAutoMode;
-        case 65: return &transient.trDetSens;
-        case 66: return &transient.trDetHold;
-        case 67: return &bufferModes.bufferSize;
-        case 68: return &recorder.recTrigDivide;
-        case 69: return &recorder.recordButton;
-        case 70: return &sequencers.trigSeqClock;
-        case 71: return &display.modSeqClock;
-        case 72: return &envLfo.randomizeClock;
-        case 85: return &grainParams.slicePosition;
-        case 86: return &display.harvX;
-        case 87: return &display.harvY;
-        case 88: return &grainParams.midiSlice;
-        case 89: return &orbit.radius;
-        case 93: return &bufferModes.from;
-        case 94: return &bufferModes.to;
-        case 229: return &bufferModes.button229;
-        case 233: return &harvester.init233;
-        case 234: return &flight.init234;
-        case 235: return &display.midiread;
-        case 236: return &flight.button236;
-        case 237: return &flight.all;
-        case 238: return &flight.rand238;
-        case 239: return &flight.randC239;
-        case 240: return &flight.buttonC240;
-        case 241: return &flight.flightActivate;
-        case 242: return &harvester.rndC242;
-        case 243: return &harvester.recon;
-        case 244: return &harvester.deleteCell;
-        case 249: return &harvester.rand249;
-        case 250: return &harvester.init250;
-        case 251: return &envLfo.button251;
-        case 252: return &sequencers.button252;
-        case 253: return &envLfo.sqEmit;
-        case 254: return &sequencers.init254;
-        case 255: return &envLfo.sqDW;
-        case 256: return &sequencers.rand256;
-        case 257: return &display.buttonCC257;
-        case 258: return &display.buttonC258;
-        case 259: return &display.initC259;
-        case 266: return &display.button266;
-        case 267: return &envLfo.buttonC267;
-        case 268: return &sequencers.buttonC268;
-        case 273: return &sequencers.button273;
-        case 280: return &modMatrix.buttonC280;
-        case 281: return &recorder.buttonCC281;
-        case 282: return &recorder.buttonCCC282;
-        case 286: return &bufferModes.pIso;
-        case 287: return &bufferModes.pIsoC;
-        case 288: return &bufferModes.pIsoCC288;
-        case 289: return &bufferModes.dwm;
-        case 290: return &bufferModes.rvm;
-        case 291: return &bufferModes.pmm;
-        case 292: return &bufferModes.lvm;
-        case 293: return &bufferModes.quality;
-        case 295: return &bufferModes.qualityC;
-        case 296: return &bufferModes.mgo;
-        case 297: return &bufferModes.mgoC;
-        case 298: return &bufferModes.mgoCC;
-        case 299: return &bufferModes.pIsoCC299;
-        case 300: return &modMatrix.buttonCC300;
-        case 301: return &grainScheduler.listCC301;
-        case 314: return &envLfo.list314;
-        case 315: return &sequencers.envTrigger;
-        case 316: return &envLfo.lfoTrigger;
-        case 317: return &grainParams.scale;
-        case 318: return &grainParams.modTime318;
-        case 319: return &grainParams.filterMod319;
-        case 320: return &grainParams.assign320;
-        case 321: return &transient.bandselect;
-        case 322: return &reverb.reverbMode322;
-        case 323: return &delay.delayModeC;
-        case 325: return &bufferModes.harvRetrigger;
-        case 331: return &enhanceFilter.filtersCell;
-        default: return nullptr;
-    }
+    const TQParamHandling* row = tqParamHandling(index);
+    return row && row->record ? row->record(*this) : nullptr;
 }
 
 void TQUniClientState::registerParameters(TQParameterLists& lists) {
     const auto values = tqValueParams();
     for (int i = 0; i < kTQValueParamCount; ++i) {
-        const TQValueParamSpec& row = values[i];
+        const TQValueParamRow& row = values[i];
         TQParameterObject* object = objectAt(i);
         TQParamRecord* record = cell(row.index);
         object->value = &record->value;
         record->value = row.defaultValue;
-        tqApplyParamSpec(*object, row);
+        tqApplyParamRow(*object, row);
         if (row.notes & kTQParamIsolate)
             object->isolate = &output.dryWetIsolate;
         lists.addValue(object, row);
     }
     const auto arrays = tqArrayParams();
     for (int j = 0; j < kTQArrayParamCount; ++j) {
-        const TQArrayParamSpec& row = arrays[j];
+        const TQArrayParamRow& row = arrays[j];
         ArrayGroupRef g = arrayGroup(*this, j);
         g.object->owner = g.owner;
         for (int k = 0; k < g.count; ++k)
@@ -291,9 +201,7 @@ void TQUniClientState::registerParameters(TQParameterLists& lists) {
     lists.finish();
     lists.addLayer(TQSnapLayerInfo::presetLayer());
 
-    std::fill(std::begin(recorder.left), std::end(recorder.left), 0.0f);
-    std::fill(std::begin(recorder.right), std::end(recorder.right), 0.0f);
-    std::fill(std::begin(recorder.envelope), std::end(recorder.envelope), 0.0f);
+    recorder.clearRecording();
 
     closeviewCallback = {memoryAfterLoad30, this};
     sequencers.closeview.owner.changed = &closeviewCallback;

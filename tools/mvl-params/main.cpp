@@ -31,7 +31,7 @@ std::string shortest(float v) {
     return buf;
 }
 
-std::string notesText(unsigned notes, const TQValueParamSpec& row) {
+std::string notesText(unsigned notes, const TQValueParamRow& row) {
     std::string s;
     auto add = [&](const std::string& t) { s += (s.empty() ? "" : ",") + t; };
     if (notes & kTQParamHost) add("host");
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     for (int order = 0; order < kTQParamObjectCount; ++order) {
         const TQParameterObject* p = state->objectAt(order);
         if (order < kTQValueParamCount) {
-            const TQValueParamSpec& row = vals[order];
+            const TQValueParamRow& row = vals[order];
             std::string kind = tqParamKindName(row.kind);
             if (row.kind == TQParamKind::Choice)
                 kind += " " + std::to_string(row.steps);
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
                         kind.c_str(), shortest(*p->value).c_str(), p->flags, shortest(p->randomRange).c_str(),
                         notesText(row.notes, row).c_str());
         } else {
-            const TQArrayParamSpec& row = arrs[order - kTQValueParamCount];
+            const TQArrayParamRow& row = arrs[order - kTQValueParamCount];
             std::string values;
             for (int k = 0; k < row.count; ++k)
                 values += (k ? "," : "") + shortest(row.defaultAt(k));

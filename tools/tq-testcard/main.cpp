@@ -1,4 +1,4 @@
-// tq-testcard [--helpers | --controls | --menu | --images] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
+// tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
 // arcs, polygons, aligned, rotated and wrapped text, strip frames, keyed and tinted bitmaps and
 // offscreen copies) at the editor's design size 2002 x 1362 through the layer compositor and
 // writes it as a PNG. Exit status 1 when the file cannot be written.
@@ -341,6 +341,11 @@ void offscreenCopy(CDrawContext& dc, const CRect& r) {
 // The page of images and radio matrices (ImagesPage.cpp) renders and writes itself.
 namespace testcard {
 int writeImagesPage(const char* output, std::string* error);
+}
+
+// The page of text fields, path controls, list view and panels (FieldsPage.cpp) writes itself.
+namespace testcard {
+int writeFieldsPage(const char* output, std::string* error);
 }
 
 // ---- tq-testcard --buttons OUTPUT.png: buttons in their looks and knobs (strip, bar, handle) ----
@@ -771,7 +776,7 @@ int run(const char* output) {
 // ---- end of the pixel views page
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy] OUTPUT.png\n";
+    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields] OUTPUT.png\n";
     if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
     if (argc == 3 && std::strcmp(argv[1], "--images") == 0 && argv[2][0] && argv[2][0] != '-') {
         std::string error;
@@ -781,6 +786,12 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::strcmp(argv[1], "--buttons") == 0 && argv[2][0] && argv[2][0] != '-')
         return buttonspage::render(argv[2]);  // the buttons page
+    if (argc == 3 && std::strcmp(argv[1], "--fields") == 0 && argv[2][0] && argv[2][0] != '-') {
+        std::string error;
+        if (testcard::writeFieldsPage(argv[2], &error) == 0) return 0;
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--xy") == 0 && argv[2][0] && argv[2][0] != '-') return xypage::run(argv[2]);  // pixel views page
     const bool helpers = argc == 3 && std::strcmp(argv[1], "--helpers") == 0;
     const bool controls = argc == 3 && std::strcmp(argv[1], "--controls") == 0;

@@ -82,14 +82,14 @@ struct Rig {
     void field(float button, float mx, float my) {
         engine->orbiter.mouseButton = button;
         engine->orbiter.mouseRelY = 1.0f - my / 1054.0f;
-        engine->setParameter(465, mx / 1550.0f);
+        engine->setParameter(kCmdHarvesterMouse, mx / 1550.0f);
     }
     // The flight page: a mouse event at (mx, my) with the left and right buttons.
     void flight(float leftButton, float rightButton, float mx, float my) {
         engine->flightPath.leftButton = leftButton;
         engine->flightPath.rightButton = rightButton;
         engine->flightPath.relY = 1.0f - my / 1054.0f;
-        engine->setParameter(466, mx / 1550.0f);
+        engine->setParameter(kCmdFlightMouse, mx / 1550.0f);
     }
     // A left click on the flight page: press, one block, release, one block.
     void click(float mx, float my) {

@@ -27,7 +27,7 @@ struct Fixture {
             cells.push_back(row.defaultValue);
             objects.emplace_back(row.snapId, row.index, 1, nullptr, nullptr, row.name, nullptr, 1, 0.0f);
             objects.back().value = &cells.back();
-            tqApplyParamSpec(objects.back(), row);
+            tqApplyParamRow(objects.back(), row);
             lists.addValue(&objects.back(), row);
         }
         for (const auto& row : tqArrayParams()) {
@@ -152,9 +152,9 @@ TEST(ParameterLists, HostTableSnapshotListAndUndoIds) {
 
 TEST(ParameterLists, ValueBySnapshotId) {
     Fixture f;
-    f.cell(0) = 0.625f;
+    f.cell(kParamDryWet) = 0.625f;
     EXPECT_EQ(f.lists.getValueBySnapID(104), 0.625f);  // "Dry Wet"
-    f.cell(245) = 0.75f;
+    f.cell(kParamHostClkDivButton1) = 0.75f;
     EXPECT_EQ(f.lists.getValueBySnapID(29), 0.75f);  // "Button" 245, not "Mod OnOff 8"
     EXPECT_EQ(f.lists.getValueBySnapID(-1), 0.0f);  // 42 objects carry -1, none is listed
     EXPECT_EQ(f.lists.getValueBySnapID(22), 0.0f);
@@ -167,21 +167,21 @@ TEST(ParameterLists, SettingsEntriesAndPersistence) {
     float engineValues[2] = {-1.0f, -1.0f};
 
     f.lists.setRegEntryValue(1, 1, false, engineValues);
-    EXPECT_EQ(f.cell(299), 1.0f);
-    EXPECT_EQ(f.cell(288), 0.0f);  // the other "PIso c c" is not settings-backed
+    EXPECT_EQ(f.cell(kParamPIsoCCIsolate), 1.0f);
+    EXPECT_EQ(f.cell(kParamPIsoCC), 0.0f);  // the other "PIso c c" is not settings-backed
     EXPECT_EQ(engineValues[1], 1.0f);
     EXPECT_EQ(setting("CC Map Recall isolate"), "<absent>");
 
     f.lists.setRegEntryValue(2, 1, true, engineValues);  // out of range: nothing
     EXPECT_EQ(engineValues[0], -1.0f);
-    EXPECT_EQ(f.cell(286), 0.0f);
+    EXPECT_EQ(f.cell(kParamPIso), 0.0f);
 
     f.lists.setRegEntryValue(0, 1, true, engineValues);
-    EXPECT_EQ(f.cell(286), 1.0f);
+    EXPECT_EQ(f.cell(kParamPIso), 1.0f);
     EXPECT_EQ(engineValues[0], 1.0f);
     EXPECT_EQ(getkeyvalue("ignorePrgChange"), 1);
 
-    f.cell(299) = 0.0f;
+    f.cell(kParamPIsoCCIsolate) = 0.0f;
     f.lists.appDidEnterBackground();
     EXPECT_EQ(setting("PIso"), "1.000000");
     EXPECT_EQ(setting("PIso c c"), "0.000000");

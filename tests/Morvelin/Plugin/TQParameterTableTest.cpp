@@ -200,13 +200,20 @@ TEST(ParameterTable, NamesKeepTrailingBlanksAndLookups) {
         const char* name;
         int snap;
     } cases[] = {
-        {0, "Dry Wet", 104},         {88, "MIDI Slice", 185},          {68, "Rec Trig Divide  ", 91},
-        {61, "DW Env TrgSource ", 118}, {75, "Harv GrainSz OnO ", -1}, {29, "Mod OnOff 8", 156},
-        {245, "Button", 29},         {288, "PIso c c", -1},            {299, "PIso c c", -1},
-        {13, "Assign", 56},          {320, "Assign", 178},
+        {kParamDryWet, "Dry Wet", 104},
+        {kParamMidiSlice, "MIDI Slice", 185},
+        {kParamRecTrigDivide, "Rec Trig Divide  ", 91},
+        {kParamDWEnvTrgSource, "DW Env TrgSource ", 118},
+        {kParamHarvGrainSzOnOff, "Harv GrainSz OnO ", -1},
+        {kParamModOnOff8, "Mod OnOff 8", 156},
+        {kParamHostClkDivButton1, "Button", 29},
+        {kParamPIsoCC, "PIso c c", -1},
+        {kParamPIsoCCIsolate, "PIso c c", -1},
+        {kParamAssign, "Assign", 56},
+        {kParamAssignTarget, "Assign", 178},
     };
     for (const auto& c : cases) {
-        const TQValueParamSpec* p = tqFindValueParam(c.index);
+        const TQValueParamRow* p = tqFindValueParam(c.index);
         ASSERT_NE(p, nullptr) << c.index;
         EXPECT_STREQ(p->name, c.name) << c.index;
         EXPECT_EQ(p->snapId, c.snap) << c.index;
@@ -252,6 +259,7 @@ TEST(ParameterTable, CommandIdentifiers) {
         if (const auto* c = tqFindCommand(id); c && c->remembered)
             remembered.insert(id);
     EXPECT_EQ(remembered.size(), 64u);  // 232, 324, 326..330, 332, 464..467, 469..481, 484..520, 522, 523
-    for (int id : {230, 231, 248, 260, 279, 283, 285, 294})
+    for (int id : {kCmdHeaderIncrement, kCmdHeaderDecrement, kCmdMatrixListClear, kCmdValueRowRamp,
+                   kCmdValueRowRotateEarlier2, kCmdUndo, kCmdSettingsPanel, kCmdSettingsClose})
         EXPECT_FALSE(tqFindCommand(id)->remembered) << id;
 }

@@ -34,7 +34,7 @@ public:
         ++loadCount;
         if (onLoad)
             onLoad(marker);
-        setParameter(4, (float)marker / 1000.0f);
+        setParameter(kParamDensity, (float)marker / 1000.0f);
         engineLock = 0;
         requestedProgram = -1;
     }
@@ -106,7 +106,7 @@ TEST(ProgramChangeWorker, LoadsTheRequestedEntryOnItsThread) {
         EXPECT_EQ(e.requestedProgram.load(), s.requested);
     }
     EXPECT_EQ(e.presetName, "p4");
-    EXPECT_EQ(e.storedValue(4), 0.104f);
+    EXPECT_EQ(e.storedValue(kParamDensity), 0.104f);
 
     // Presets listed by path are read from their files; a file gone meanwhile loads nothing.
     auto byPath = makeEngine(root, true);
@@ -176,7 +176,7 @@ TEST(ProgramChangeWorker, ProgramChangesAndMapEditsRunAgainstProcessing) {
     LoadingEngine& e = *engine;
     platform::runloop::ManualSleeper sleeper(nullptr, [](int64_t) { std::this_thread::yield(); });
     platform::runloop::setSleeper(&sleeper);
-    e.armMidiLearn(4, 0);
+    e.armMidiLearn(kParamDensity, 0);
 
     std::atomic<bool> done{false};
     std::atomic<int> blocks{0};
@@ -218,7 +218,7 @@ TEST(ProgramChangeWorker, ProgramChangesAndMapEditsRunAgainstProcessing) {
         off.data2 = 100;
         e.postUserEvent(off);
         e.clearRemote(4, -1, false);
-        e.armMidiLearn(4, edits % 3);
+        e.armMidiLearn(kParamDensity, edits % 3);
         ++edits;
         // One round of edits per audio turn, so neither side can starve the other on a busy machine.
         const int seen = turns.load();

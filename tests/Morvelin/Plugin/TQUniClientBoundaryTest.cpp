@@ -172,7 +172,7 @@ TEST(UniClientBoundary, NonFiniteInputCountsAsSilence) {
         SCOPED_TRACE(bypassed ? "bypassed" : "processing");
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
-        e.setParameter(0, 0.0f);  // "Dry Wet" all dry: the input is what comes out
+        e.setParameter(kParamDryWet, 0.0f);  // "Dry Wet" all dry: the input is what comes out
         if (bypassed)
             e.setBypass(true);
         r.play(0.0, 120.0);
@@ -198,8 +198,8 @@ TEST(UniClientBoundary, NonFiniteInputCountsAsSilence) {
 TEST(UniClientBoundary, ANonFiniteBlockBecomesSilenceAndTheNextPlaysAgain) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(0, 0.5f);
-    e.setParameter(52, 1.0f);  // filter fully wet
+    e.setParameter(kParamDryWet, 0.5f);
+    e.setParameter(kParamFilterDW, 1.0f);  // filter fully wet
     r.play(0.0, 120.0);
     const auto in = rendertest::sine(4096, 440.0f, 44100.0f, 0.5f);
     std::vector<float> oL, oR;
@@ -247,18 +247,18 @@ struct EffectsRun {
 EffectsRun renderEffects(const Effects& c, size_t seconds, uint32_t* lastResort) {
     Render r(44100.0f, 99);
     TQUniClient& e = *r.engine;
-    e.setParameter(322, c.reverbMode);
-    e.setParameter(323, c.delayMode);
-    e.setParameter(57, 1.0f);  // "Del Feedback" full
-    e.setParameter(58, c.colour);
-    e.setParameter(56, 0.2f);
-    e.setParameter(15, 1.0f);  // "Delay" send
-    e.setParameter(14, c.reverbSend);
-    e.setParameter(0, 1.0f);
-    e.setParameter(229, 0.0f);  // record on the host's beats
-    e.setParameter(85, 0.0f);
-    e.setParameter(88, 0.0f);
-    e.setParameter(67, 0.4f);  // a recording of one beat
+    e.setParameter(kParamReverbModeMenu, c.reverbMode);
+    e.setParameter(kParamDelayModeC, c.delayMode);
+    e.setParameter(kParamDelFeedback, 1.0f);  // "Del Feedback" full
+    e.setParameter(kParamDelColor, c.colour);
+    e.setParameter(kParamDelRate, 0.2f);
+    e.setParameter(kParamDelay, 1.0f);  // "Delay" send
+    e.setParameter(kParamReverb, c.reverbSend);
+    e.setParameter(kParamDryWet, 1.0f);
+    e.setParameter(kParamRecTriggerMode, 0.0f);  // record on the host's beats
+    e.setParameter(kParamSlicePosition, 0.0f);
+    e.setParameter(kParamMidiSlice, 0.0f);
+    e.setParameter(kParamBufferSize, 0.4f);  // a recording of one beat
     r.play(0.0, 120.0);
     auto in = noiseBurst(44100, 3, 0.8f);
     in.resize(seconds * 44100, 0.0f);

@@ -40,7 +40,7 @@ TEST(UniClientClocks, TriggerSequencerClockFollowsTheTableAtTheHostTempo) {
         r.stop(120.0);
         for (int b = 0; b < 80; ++b)
             block(r);
-        r.engine->setParameter(70, (float)k / 11.0f);
+        r.engine->setParameter(kParamTrigSeqClock, (float)k / 11.0f);
         r.play(0.0, 120.0);
         const TQClockUnit& u = r.engine->clocks.units[TQClockState::kTrigSeq];
         std::vector<int> onsets, lengths;
@@ -73,8 +73,8 @@ TEST(UniClientClocks, TriggerSequencerClockFollowsTheTableAtTheHostTempo) {
 TEST(UniClientClocks, StepsCloserThanFiftyMillisecondsMergeIntoOnePulse) {
     Render r;
     r.engine->clocks.modSeqTouch = 1.0f;
-    r.engine->setParameter(71, 1.0f);  // 8.0: four steps per beat
-    r.engine->setParameter(70, 1.0f);
+    r.engine->setParameter(kParamModSeqClock, 1.0f);  // 8.0: four steps per beat
+    r.engine->setParameter(kParamTrigSeqClock, 1.0f);
     r.play(0.0, 480.0);  // a quarter beat is 31.25 ms
     int rises = 0;
     float previous = 0.0f;
@@ -95,8 +95,8 @@ TEST(UniClientClocks, StepsCloserThanFiftyMillisecondsMergeIntoOnePulse) {
 TEST(UniClientClocks, TransientFollowHoldsOrRunsAndTransportStartRewinds) {
     Render r;
     TQUniClient& e = *r.engine;
-    e.setParameter(252, 1.0f);
-    e.setParameter(70, 5.0f / 11.0f);  // 2.0
+    e.setParameter(kParamTrigSeqClockButton, 1.0f);
+    e.setParameter(kParamTrigSeqClock, 5.0f / 11.0f);  // 2.0
     const TQClockUnit& u = e.clocks.units[TQClockState::kTrigSeq];
     for (int b = 0; b < 2000; ++b)
         stages(e, (float)b * 0.01f, 0.0f);
@@ -105,7 +105,7 @@ TEST(UniClientClocks, TransientFollowHoldsOrRunsAndTransportStartRewinds) {
 
     // 8.0 (x = 4) without transients: the interval is still a quarter beat, so 4 / (a quarter
     // beat in blocks) steps per block.
-    e.setParameter(70, 1.0f);
+    e.setParameter(kParamTrigSeqClock, 1.0f);
     const double quarter = 0.25 * kBlocksPerBeat120;
     for (int b = 0; b < 300; ++b)
         stages(e, 0.0f, 0.0f);
@@ -113,7 +113,7 @@ TEST(UniClientClocks, TransientFollowHoldsOrRunsAndTransportStartRewinds) {
 
     // Back to 2.0: the position holds and the last pulse ends; transport start then rewinds to 0
     // without a pulse.
-    e.setParameter(70, 5.0f / 11.0f);
+    e.setParameter(kParamTrigSeqClock, 5.0f / 11.0f);
     const float held = u.position;
     for (int b = 0; b < 100; ++b)
         stages(e, 0.0f, 0.0f);
@@ -171,8 +171,8 @@ TEST(UniClientClocks, TransientIntervalClampsBetweenAQuarterBeatAndFourBeats) {
 TEST(UniClientClocks, RandomizeClockDrawsTwelveValuesAtItsPulse) {
     Render r;
     TQUniClient& e = *r.engine;
-    e.setParameter(72, 1.0f);  // 8.0, x = 4
-    e.setParameter(318, 4.0f); // time modulation goes to the LFO rate, not to this clock
+    e.setParameter(kParamRandomizeClock, 1.0f);  // 8.0, x = 4
+    e.setParameter(kParamModTimeTarget, 4.0f); // time modulation goes to the LFO rate, not to this clock
     stages(e, 0.1f, 1.0f);
     const uint32_t seed = e.sysInfo.randomSeed;
     stages(e, 0.26f, 1.0f);  // 4 x 0.26 enters step 1
@@ -192,14 +192,14 @@ TEST(UniClientClocks, ModSeqClockKnobMovesTheClockOnlyWhileTouched) {
     Render r;
     TQUniClient& e = *r.engine;
     const float before = e.state.sequencers.sclock.data[0];
-    e.setParameter(71, 0.3f);  // host automation
+    e.setParameter(kParamModSeqClock, 0.3f);  // host automation
     EXPECT_EQ(e.state.sequencers.sclock.data[0], before);
     EXPECT_EQ(e.clocks.displays[1].clockValue, 1.3333f);  // int(3.3 + 0.5) = 3
     e.clocks.modSeqTouch = 1.0f;
-    e.setParameter(71, 0.3f);
+    e.setParameter(kParamModSeqClock, 0.3f);
     EXPECT_EQ(e.state.sequencers.sclock.data[0], 0.3f);
     e.clocks.modSeqTouch = 0.0f;
-    e.setParameter(71, 0.9f);
+    e.setParameter(kParamModSeqClock, 0.9f);
     EXPECT_EQ(e.state.sequencers.sclock.data[0], 0.3f);
     EXPECT_EQ(e.clocks.displays[1].clockValue, 6.0f);  // int(9.9 + 0.5) = 10
 }

@@ -61,21 +61,21 @@ TEST(TQUniClientCommands, ValueRowButtonsPatternsInvertAndRotate) {
         EXPECT_FLOAT_EQ(valueRow[(i + 2) % 16], i / 16.0f);
     press(e, 274);
     for (int k = 0; k < 5; ++k)
-        e.setParameter(278, 1.0f);
-    e.setParameter(278, 0.0f);
+        e.setParameter(kCmdValueRowRotateLater2, 1.0f);
+    e.setParameter(kCmdValueRowRotateLater2, 0.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(valueRow[(i + 1) % 16], i / 16.0f);
     // Rotate to earlier steps (other group) brings it back; invert held applies once.
     press(e, 265);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(valueRow[i], i / 16.0f);
-    e.setParameter(262, 1.0f);
-    e.setParameter(262, 0.7f);
-    e.setParameter(262, 0.0f);
+    e.setParameter(kCmdValueRowInvert, 1.0f);
+    e.setParameter(kCmdValueRowInvert, 0.7f);
+    e.setParameter(kCmdValueRowInvert, 0.0f);
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(valueRow[i], 1.0f - i / 16.0f);
     // A value below 0.5 is no press.
-    e.setParameter(276, 0.4999f);
+    e.setParameter(kCmdValueRowInvert2, 0.4999f);
     EXPECT_FLOAT_EQ(valueRow[0], 1.0f);
 }
 
@@ -89,36 +89,36 @@ TEST(TQUniClientCommands, TriggerRandomFollowTogglesAndPanelFlag) {
     std::vector<float> expected(16);
     for (float& s : expected)
         s = g.next() > 0.0f ? 1.0f : 0.0f;
-    e.setParameter(256, 1.0f);
+    e.setParameter(kParamTrigRand, 1.0f);
     EXPECT_EQ(row(steps), expected);
     std::fill(steps, steps + 16, 0.5f);
-    e.setParameter(256, 1.0f);
+    e.setParameter(kParamTrigRand, 1.0f);
     EXPECT_EQ(row(steps), expected);
     EXPECT_EQ(e.sysInfo.randomSeed, g.x);
     // Release and a new press: the next 16 draws.
-    e.setParameter(256, 0.0f);
+    e.setParameter(kParamTrigRand, 0.0f);
     for (float& s : expected)
         s = g.next() > 0.0f ? 1.0f : 0.0f;
-    e.setParameter(256, 1.0f);
+    e.setParameter(kParamTrigRand, 1.0f);
     EXPECT_EQ(row(steps), expected);
 
     // 258 and 273 toggle the transient-follow switch once per press, each with its own memory.
     float& follow = e.state.sequencers.seqClk.data[0];
     follow = 0.0f;
-    e.setParameter(258, 1.0f);
-    e.setParameter(258, 1.0f);
+    e.setParameter(kParamSeqFollowToggle, 1.0f);
+    e.setParameter(kParamSeqFollowToggle, 1.0f);
     EXPECT_EQ(follow, 1.0f);
-    e.setParameter(273, 1.0f);
+    e.setParameter(kParamSeqFollowToggle2, 1.0f);
     EXPECT_EQ(follow, 0.0f);
-    e.setParameter(258, 0.0f);
-    e.setParameter(258, 1.0f);
+    e.setParameter(kParamSeqFollowToggle, 0.0f);
+    e.setParameter(kParamSeqFollowToggle, 1.0f);
     EXPECT_EQ(follow, 1.0f);
 
     // 266 opens the trigger panel, 268 closes it; the mover follows.
-    e.setParameter(266, 1.0f);
+    e.setParameter(kParamSeqPanelOpen, 1.0f);
     EXPECT_EQ(e.state.sequencers.closeview.data[0], 1.0f);
     EXPECT_EQ(e.state.sequencers.panelMover.visibility, 1.0f);
-    e.setParameter(268, 1.0f);
+    e.setParameter(kParamSeqPanelClose, 1.0f);
     EXPECT_EQ(e.state.sequencers.closeview.data[0], 0.0f);
     EXPECT_EQ(e.state.sequencers.panelMover.visibility, 0.0f);
 }
@@ -136,7 +136,7 @@ TEST(TQUniClientCommands, SequencerButtonsAskTheEditorToRedraw) {
             e.setParameter(id, v);
             EXPECT_GE(e.uniEditor->updateCount(), updates + 1) << id << " " << v;
         }
-    for (int id : {253, 255})
+    for (int id : {kParamSqEmit, kParamSqDW})
         for (float v : {1.0f, 0.0f}) {
             const int updates = e.uniEditor->updateCount();
             e.setParameter(id, v);
@@ -226,7 +226,7 @@ TEST(TQUniClientCommands, SequencerMouseEdits) {
     // Clock display: a full-height upward drag moves the clock by a quarter.
     seq.sclock.data[0] = 0.5f;
     mouse(519, 1, 0.0f, 1.0f);
-    EXPECT_EQ(e.storedValue(71), 0.5f);  // the clock reported as parameter 71
+    EXPECT_EQ(e.storedValue(kParamModSeqClock), 0.5f);  // the clock reported as parameter 71
     mouse(519, 1, 0.0f, 0.0f);
     EXPECT_FLOAT_EQ(seq.sclock.data[0], 0.75f);
     mouse(519, 1, 0.0f, -9.0f);
@@ -245,28 +245,28 @@ TEST(TQUniClientCommands, ModulationPanelCommands) {
 
     // "Init" released: slots off and sources "Random Unipolar"; amounts and lists stay.
     for (int i = 0; i < 12; ++i) {
-        e.setParameter(22 + i, 1.0f);
-        e.setParameter(34 + i, 0.9f);
-        e.setParameter(302 + i, 3.0f);
+        e.setParameter(kParamModOnOff1 + i, 1.0f);
+        e.setParameter(kParamModAmount1 + i, 0.9f);
+        e.setParameter(kParamModSource1 + i, 3.0f);
     }
     fillLists(2.0f);
-    e.setParameter(250, 0.0f);
+    e.setParameter(kParamMatrixInit, 0.0f);
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(e.storedValue(22 + i), 0.0f);
-        EXPECT_EQ(e.storedValue(34 + i), 0.9f);
-        EXPECT_EQ(e.storedValue(302 + i), 0.1f);
+        EXPECT_EQ(e.storedValue(kParamModOnOff1 + i), 0.0f);
+        EXPECT_EQ(e.storedValue(kParamModAmount1 + i), 0.9f);
+        EXPECT_EQ(e.storedValue(kParamModSource1 + i), 0.1f);
         EXPECT_EQ(lists[1][i], 2.0f);
     }
-    e.setParameter(250, 1.0f);
+    e.setParameter(kParamMatrixInit, 1.0f);
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(e.storedValue(34 + i), 0.5f);
+        EXPECT_EQ(e.storedValue(kParamModAmount1 + i), 0.5f);
         for (float* l : lists)
             EXPECT_EQ(l[i], 0.0f);
     }
     fillLists(3.0f);
-    e.setParameter(248, 0.2f);
+    e.setParameter(kCmdMatrixListClear, 0.2f);
     EXPECT_EQ(lists[2][5], 3.0f);
-    e.setParameter(248, 1.0f);
+    e.setParameter(kCmdMatrixListClear, 1.0f);
     EXPECT_EQ(lists[2][5], 0.0f);
     fillLists(0.0f);
 
@@ -293,7 +293,7 @@ TEST(TQUniClientCommands, ModulationPanelCommands) {
         m.right = right;
         m.x = xPixels / 1476.0f;
         m.y = y;
-        e.setParameter(508, m.x);
+        e.setParameter(kCmdAssignGrid, m.x);
     };
     struct Cell {
         float xPixels, y;
@@ -326,23 +326,23 @@ TEST(TQUniClientCommands, ModulationPanelCommands) {
     // Key range: From = trunc(60v + 0.5), Span = trunc(115v + 12.5); the defaults give 36 and 28.
     EXPECT_EQ(e.notes.noteReference, 36.0f);
     EXPECT_EQ(e.notes.noteScale, 28.0f);
-    e.setParameter(93, 1.0f);
+    e.setParameter(kParamFrom, 1.0f);
     EXPECT_EQ(e.notes.noteReference, 60.0f);
-    e.setParameter(94, 0.0f);
+    e.setParameter(kParamTo, 0.0f);
     EXPECT_EQ(e.notes.noteScale, 12.0f);
-    e.setParameter(94, 1.0f);
+    e.setParameter(kParamTo, 1.0f);
     EXPECT_EQ(e.notes.noteScale, 127.0f);
     e.sysInfo.lastNote = 72.0f;
-    e.setParameter(93, 0.5f);  // From 30: (72 - 30) / 127
+    e.setParameter(kParamFrom, 0.5f);  // From 30: (72 - 30) / 127
     EXPECT_FLOAT_EQ(e.notes.noteOffsetScaled, 42.0f / 127.0f);
-    e.setParameter(94, 0.0f);  // 42 / 12 clamps to 1
+    e.setParameter(kParamTo, 0.0f);  // 42 / 12 clamps to 1
     EXPECT_EQ(e.notes.noteOffsetScaled, 1.0f);
 
     // The MIDI breakpoint switch copies the MIDI input's request, or clears it.
     e.notes.breakpointValue = 0.8f;
-    e.setParameter(235, 1.0f);
+    e.setParameter(kParamMidiRead, 1.0f);
     EXPECT_EQ(e.notes.breakpointRequest, 0.8f);
-    e.setParameter(235, 0.2f);
+    e.setParameter(kParamMidiRead, 0.2f);
     EXPECT_EQ(e.notes.breakpointRequest, 0.0f);
 }
 
@@ -365,7 +365,7 @@ TEST(TQUniClientCommands, MatrixRandomiser) {
     ASSERT_EQ(d[0][0], 0.25f);
     auto entry = [](float gate, float pick) { return gate > 0.5f ? std::trunc((pick + 1.0f) * 1.99f) : 0.0f; };
 
-    e.setParameter(249, 1.0f);
+    e.setParameter(kParamMatrixRand, 1.0f);
     EXPECT_EQ(e.sysInfo.randomSeed, g.x);
     float on[12], amount[12], source[12], list1[12], list2[12], list3[12];
     for (int i = 0; i < 12; ++i) {
@@ -377,9 +377,9 @@ TEST(TQUniClientCommands, MatrixRandomiser) {
         const bool k = on[i] == 0.0f && list2[i] == 0.0f;
         list1[i] = k ? 0.0f : entry(d[4][i], d[5][i]);
         list3[i] = entry(d[6][i], d[7][i]);
-        EXPECT_EQ(e.storedValue(22 + i), on[i]) << i;
-        EXPECT_EQ(e.storedValue(34 + i), amount[i]) << i;
-        EXPECT_EQ(e.storedValue(302 + i), source[i]) << i;
+        EXPECT_EQ(e.storedValue(kParamModOnOff1 + i), on[i]) << i;
+        EXPECT_EQ(e.storedValue(kParamModAmount1 + i), amount[i]) << i;
+        EXPECT_EQ(e.storedValue(kParamModSource1 + i), source[i]) << i;
         EXPECT_EQ(e.matrixList(0)[i], list1[i]) << i;
         EXPECT_EQ(e.matrixList(1)[i], list2[i]) << i;
         EXPECT_EQ(e.matrixList(2)[i], list3[i]) << i;
@@ -389,21 +389,21 @@ TEST(TQUniClientCommands, MatrixRandomiser) {
 
     // Release: on/off and sources are sent again; amounts and lists stay as the user left them.
     for (int i = 0; i < 12; ++i) {
-        e.setParameter(22 + i, 0.7f);
-        e.setParameter(34 + i, 0.3f);
-        e.setParameter(302 + i, 6.0f);
+        e.setParameter(kParamModOnOff1 + i, 0.7f);
+        e.setParameter(kParamModAmount1 + i, 0.3f);
+        e.setParameter(kParamModSource1 + i, 6.0f);
         e.matrixList(1)[i] = 9.0f;
     }
-    e.setParameter(249, 0.0f);
+    e.setParameter(kParamMatrixRand, 0.0f);
     EXPECT_EQ(e.sysInfo.randomSeed, g.x);
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(e.storedValue(22 + i), on[i]);
-        EXPECT_EQ(e.storedValue(34 + i), 0.3f);
-        EXPECT_EQ(e.storedValue(302 + i), source[i]);
+        EXPECT_EQ(e.storedValue(kParamModOnOff1 + i), on[i]);
+        EXPECT_EQ(e.storedValue(kParamModAmount1 + i), 0.3f);
+        EXPECT_EQ(e.storedValue(kParamModSource1 + i), source[i]);
         EXPECT_EQ(e.matrixList(1)[i], 9.0f);
     }
     // A new press draws eight new blocks.
-    e.setParameter(249, 1.0f);
+    e.setParameter(kParamMatrixRand, 1.0f);
     for (int i = 0; i < 96; ++i)
         g.next();
     EXPECT_EQ(e.sysInfo.randomSeed, g.x);
@@ -416,10 +416,10 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
     // 300 and 523 always close the panel of 332.
     for (int closer : {300, 523})
         for (float v : {0.0f, 1.0f, 0.3f}) {
-            e.setParameter(332, 1.0f);
-            EXPECT_EQ(e.recordFor(332)->step, 1);
+            e.setParameter(kCmdPanelSwitch, 1.0f);
+            EXPECT_EQ(e.recordFor(kCmdPanelSwitch)->step, 1);
             e.setParameter(closer, v);
-            EXPECT_EQ(e.recordFor(332)->step, 0) << closer << " " << v;
+            EXPECT_EQ(e.recordFor(kCmdPanelSwitch)->step, 0) << closer << " " << v;
             EXPECT_EQ(e.state.modMatrix.panelMovers[0].visibility, 0.0f);
         }
     // The editor's flag word: with bit 0 set, bit 1 follows the switch; with bit 0 clear, bit 1
@@ -433,26 +433,26 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
     for (const auto& f : flags) {
         fw = f.before;
         const int updates = e.uniEditor->updateCount();
-        e.setParameter(332, f.v);
+        e.setParameter(kCmdPanelSwitch, f.v);
         EXPECT_EQ(fw, f.after) << f.before << " " << f.v;
         EXPECT_EQ(e.uniEditor->updateCount(), updates + 1);
     }
     fw = 0;
     // 2v + 0.001: 0.4995 already opens it; a negative value closes it.
-    e.setParameter(332, 0.4995f);
-    EXPECT_EQ(e.recordFor(332)->step, 1);
-    e.setParameter(332, -3.0f);
-    EXPECT_LE(e.recordFor(332)->step, 0);
+    e.setParameter(kCmdPanelSwitch, 0.4995f);
+    EXPECT_EQ(e.recordFor(kCmdPanelSwitch)->step, 1);
+    e.setParameter(kCmdPanelSwitch, -3.0f);
+    EXPECT_LE(e.recordFor(kCmdPanelSwitch)->step, 0);
 
     // The timers run in the control block while the panel is open.
-    e.setParameter(332, 1.0f);
+    e.setParameter(kCmdPanelSwitch, 1.0f);
     r.run(32 * 10);
     const float* t = e.commands.timers;
     const float q = 48000.0f / 44100.0f;
     EXPECT_NEAR(t[0], 1.0f + 9 * 0.00011111111f * q, 1e-5);
     EXPECT_NEAR(t[1], 9 * 0.45f * q, 1e-4);
     EXPECT_NEAR(t[2], 9 * 0.027f * q, 1e-5);
-    e.setParameter(332, 0.0f);
+    e.setParameter(kCmdPanelSwitch, 0.0f);
     const float held = t[1];
     r.run(32 * 4);
     EXPECT_EQ(t[1], held);
@@ -460,10 +460,10 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
     // 280 toggles "Memory" once per press.
     float& memory = e.state.modMatrix.memory21.data[0];
     memory = 0.0f;
-    e.setParameter(280, 1.0f);
+    e.setParameter(kParamModPageToggle, 1.0f);
     EXPECT_EQ(memory, 1.0f);
-    e.setParameter(280, 0.0f);
-    e.setParameter(280, 1.0f);
+    e.setParameter(kParamModPageToggle, 0.0f);
+    e.setParameter(kParamModPageToggle, 1.0f);
     EXPECT_EQ(memory, 0.0f);
 
     // 513 and 520 toggle their cells per press; 509 closes the one of 513.
@@ -488,7 +488,7 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
         TQMouseAreaCells& m = e.mouseCellsFor(517);
         m.left = left;
         m.y = y;
-        e.setParameter(517, x);
+        e.setParameter(kCmdPanelDrag, x);
     };
     drag(1, 0.5f, 0.5f);
     EXPECT_EQ(e.state.sequencers.panelX, 0.0f);
@@ -512,22 +512,22 @@ TEST(TQUniClientCommands, HeaderButtons) {
     TQUniClient& e = *r.engine;
 
     // 283 with 1 then 0 undoes once; 0 again does nothing.
-    e.setParameter(53, 0.2f);
+    e.setParameter(kParamRevSize, 0.2f);
     e.undoManager.createUndo();
-    e.setParameter(53, 0.9f);
-    e.setParameter(283, 0.0f);
-    EXPECT_EQ(e.storedValue(53), 0.9f);
-    e.setParameter(283, 1.0f);
-    EXPECT_EQ(e.storedValue(53), 0.9f);
-    e.setParameter(283, 0.0f);
-    EXPECT_FLOAT_EQ(e.storedValue(53), 0.2f);
+    e.setParameter(kParamRevSize, 0.9f);
+    e.setParameter(kCmdUndo, 0.0f);
+    EXPECT_EQ(e.storedValue(kParamRevSize), 0.9f);
+    e.setParameter(kCmdUndo, 1.0f);
+    EXPECT_EQ(e.storedValue(kParamRevSize), 0.9f);
+    e.setParameter(kCmdUndo, 0.0f);
+    EXPECT_FLOAT_EQ(e.storedValue(kParamRevSize), 0.2f);
     const auto position = e.undoManager.getPosition();
-    e.setParameter(283, 0.0f);
+    e.setParameter(kCmdUndo, 0.0f);
     EXPECT_EQ(e.undoManager.getPosition(), position);
     // 284 steps forward again.
-    e.setParameter(284, 0.5f);
-    e.setParameter(284, 0.0f);
-    EXPECT_FLOAT_EQ(e.storedValue(53), 0.9f);
+    e.setParameter(kCmdRedo, 0.5f);
+    e.setParameter(kCmdRedo, 0.0f);
+    EXPECT_FLOAT_EQ(e.storedValue(kParamRevSize), 0.9f);
 
     // 285: 1 shows, 1 again keeps it shown, 0 then 1 hides; 0.4999 counts as 0.
     e.settingsPanelShown = 0.0f;
@@ -536,7 +536,7 @@ TEST(TQUniClientCommands, HeaderButtons) {
         float shown;
     } script[] = {{1, 1}, {1, 1}, {0, 1}, {0.4999f, 1}, {0.5f, 0}, {0.9f, 0}, {0, 0}, {1, 1}};
     for (const auto& s : script) {
-        e.setParameter(285, s.v);
+        e.setParameter(kCmdSettingsPanel, s.v);
         EXPECT_EQ(e.settingsPanelShown, s.shown) << s.v;
     }
 }
@@ -619,7 +619,7 @@ TEST(TQUniClientCommands, RandomMoonMotion) {
     const double first = (double)(int32_t)g.x / 2147483648.0;
 
     double last = 0.0;
-    e.setParameter(242, 1.0f);
+    e.setParameter(kParamRndC, 1.0f);
     expectPaths(g, first, last, true);
     float q[12];
     for (float& v : q)
@@ -630,11 +630,11 @@ TEST(TQUniClientCommands, RandomMoonMotion) {
 
     // Held: new paths at every call, lengths kept. Released: nothing drawn, nothing changed.
     const std::vector<float> kept(lengths, lengths + 12);
-    e.setParameter(242, 1.0f);
+    e.setParameter(kParamRndC, 1.0f);
     expectPaths(g, first, last, false);
     EXPECT_EQ(std::vector<float>(lengths, lengths + 12), kept);
     const std::vector<float> xs(x, x + 2048);
-    e.setParameter(242, 0.0f);
+    e.setParameter(kParamRndC, 0.0f);
     EXPECT_EQ(e.sysInfo.randomSeed, g.x);
     EXPECT_EQ(std::vector<float>(x, x + 2048), xs);
     // The paths circle with a period of 32 steps: step 4 is at the top of the circle (x 0).
@@ -686,14 +686,14 @@ TEST(TQUniClientCommands, RowEditsAtTheLastStepAndTheLengthRowScale) {
 TEST(TQUniClientCommands, KeyRangeFromRoundsFractionalValues) {
     Render r;
     TQUniClient& e = *r.engine;
-    e.setParameter(94, 1.0f);  // span 127
+    e.setParameter(kParamTo, 1.0f);  // span 127
     e.sysInfo.lastNote = 64.0f;
     const struct {
         float v, from;
     } cases[] = {{0.25f, 15.0f}, {0.2583f, 15.0f}, {0.2587f, 16.0f}, {0.1082f, 6.0f}, {0.1085f, 7.0f},
                  {0.0f, 0.0f},   {0.0083f, 0.0f},  {0.0084f, 1.0f}, {0.999f, 60.0f}};
     for (const auto& c : cases) {
-        e.setParameter(93, c.v);
+        e.setParameter(kParamFrom, c.v);
         EXPECT_EQ(e.notes.noteReference, c.from) << c.v;
         EXPECT_FLOAT_EQ(e.notes.noteOffsetScaled, (64.0f - c.from) / 127.0f) << c.v;
     }

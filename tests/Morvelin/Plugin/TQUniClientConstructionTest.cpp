@@ -103,12 +103,12 @@ TEST(UniClientConstruction, StartStateAndFolderSettings) {
     EXPECT_EQ(std::memcmp(e.ownTimeInfo, &zero, sizeof zero), 0);
 
     // Commands with a remembered start value; 295 starts on.
-    EXPECT_EQ(e.storedValue(327), 3.0f);
-    EXPECT_EQ(e.storedValue(329), 3.0f);
-    EXPECT_EQ(e.storedValue(330), 1.0f);  // the set-up's 322 (default 1) sends its value on to 330
-    EXPECT_EQ(e.storedValue(295), 0.5f);
-    EXPECT_EQ(e.storedValue(286), 0.0f);
-    EXPECT_EQ(e.storedValue(299), 0.0f);
+    EXPECT_EQ(e.storedValue(kCmdWindowDisplay), 3.0f);
+    EXPECT_EQ(e.storedValue(kCmdGrainWindow), 3.0f);
+    EXPECT_EQ(e.storedValue(kCmdReverbAlgorithm), 1.0f);  // the set-up's 322 (default 1) sends its value on to 330
+    EXPECT_EQ(e.storedValue(kParamQualityC), 0.5f);
+    EXPECT_EQ(e.storedValue(kParamPIso), 0.0f);
+    EXPECT_EQ(e.storedValue(kParamPIsoCCIsolate), 0.0f);
 
     // Every float buffer is allocated and registered for clearing.
     int arrays = 0;
@@ -147,15 +147,15 @@ TEST(UniClientConstruction, SettingsAreReadAndPersistingParametersWrittenAtTeard
         registry.setkeyvalue("updatePathes", 0);
     }
     auto engine = makeEngine();
-    EXPECT_EQ(engine->storedValue(299), 1.0f);
-    EXPECT_EQ(engine->storedValue(286), 1.0f);
+    EXPECT_EQ(engine->storedValue(kParamPIsoCCIsolate), 1.0f);
+    EXPECT_EQ(engine->storedValue(kParamPIso), 1.0f);
     EXPECT_EQ(engine->keepControllerMap, 1.0f);
     EXPECT_EQ(engine->ignoreProgramChange, 1.0f);
     EXPECT_TRUE(engine->allNotesOffAfterLoad);
     EXPECT_EQ(setting("presetpath0"), "<missing>");
     EXPECT_EQ(engine->defaultPresetPath, "");
 
-    engine->setParameter(299, 0.0f);
+    engine->setParameter(kParamPIsoCCIsolate, 0.0f);
     engine.reset();
     // The two persisting parameters are stored under their names.
     EXPECT_EQ(setting("PIso c c"), "0.000000");

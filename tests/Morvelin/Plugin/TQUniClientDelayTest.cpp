@@ -11,8 +11,6 @@ using rendertest::Render;
 
 namespace {
 
-enum Param { kDelRate = 56, kDelFeedback = 57, kDelColor = 58, kDelayMode = 323 };
-
 // Runs the delay alone on (in, in) with its control step every 32 samples.
 void runDelay(TQUniClient& e, const std::vector<float>& inL, const std::vector<float>& inR, std::vector<float>& l,
               std::vector<float>& r, long& counter) {
@@ -41,16 +39,16 @@ size_t firstAbove(const std::vector<float>& x, size_t from, float level) {
 TEST(UniClientDelay, DivisionsModesAndEchoTimes) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kDelRate, 0.5f);
-    EXPECT_EQ(e.recordFor(kDelRate)->step, 15);
+    e.setParameter(kParamDelRate, 0.5f);
+    EXPECT_EQ(e.recordFor(kParamDelRate)->step, 15);
     EXPECT_EQ(e.rate.delayBeats, 0.75f);
     EXPECT_NEAR(e.rate.delayLengthClamped, 16537.5f, 0.01f);
-    e.setParameter(kDelRate, 0.0f);
+    e.setParameter(kParamDelRate, 0.0f);
     EXPECT_EQ(e.rate.delayBeats, 4.0f);
-    e.setParameter(kDelRate, 1.0f);
+    e.setParameter(kParamDelRate, 1.0f);
     EXPECT_EQ(e.rate.delayBeats, 0.05f);
     EXPECT_NEAR(e.rate.delayLengthClamped, 1102.5f, 0.01f);
-    e.setParameter(kDelRate, 2.0f);  // past the table: 0 beats, T at its floor of 64 samples
+    e.setParameter(kParamDelRate, 2.0f);  // past the table: 0 beats, T at its floor of 64 samples
     EXPECT_EQ(e.rate.delayBeats, 0.0f);
     EXPECT_EQ(e.rate.delayLengthClamped, 64.0f);
     e.delayControl();  // the modulation phase of an endless rate restarts
@@ -58,10 +56,10 @@ TEST(UniClientDelay, DivisionsModesAndEchoTimes) {
 
     // Mode 1 at 1/8 beat: the left echo after T, the right one after 0.75 T + 1.
     e.grains.destinations[11] = 1.0f;
-    e.setParameter(kDelRate, (23.0f - 4.5f + 0.25f) / 22.0f);  // index 23, 0.125 beats
+    e.setParameter(kParamDelRate, (23.0f - 4.5f + 0.25f) / 22.0f);  // index 23, 0.125 beats
     ASSERT_EQ(e.rate.delayBeats, 0.125f);
-    e.setParameter(kDelFeedback, 0.0f);
-    e.setParameter(kDelayMode, 1.0f);
+    e.setParameter(kParamDelFeedback, 0.0f);
+    e.setParameter(kParamDelayModeC, 1.0f);
     long counter = 0;
     std::vector<float> silent(8192, 0.0f), l, rr;
     runDelay(e, silent, silent, l, rr, counter);  // the amount and times settle
@@ -73,8 +71,8 @@ TEST(UniClientDelay, DivisionsModesAndEchoTimes) {
     EXPECT_NEAR((float)firstAbove(rr, 1, 0.05f), 0.75f * T + 1.0f, 1.5f);
 
     // A mode above 5: no feedback, no cross-feed, both times 0.
-    e.setParameter(kDelFeedback, 1.0f);
-    e.setParameter(kDelayMode, 6.0f);
+    e.setParameter(kParamDelFeedback, 1.0f);
+    e.setParameter(kParamDelayModeC, 6.0f);
     EXPECT_EQ(e.delayFx.feedback, 0.0f);
     EXPECT_EQ(e.delayFx.cross, 0.0f);
     runDelay(e, silent, silent, l, rr, counter);
@@ -86,9 +84,9 @@ TEST(UniClientDelay, FlangerSweepsAndTailsKeepSounding) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     e.grains.destinations[11] = 1.0f;
-    e.setParameter(kDelRate, (13.0f - 4.5f + 0.25f) / 22.0f);  // index 13, one beat
+    e.setParameter(kParamDelRate, (13.0f - 4.5f + 0.25f) / 22.0f);  // index 13, one beat
     ASSERT_EQ(e.rate.delayBeats, 1.0f);
-    e.setParameter(kDelayMode, 2.0f);
+    e.setParameter(kParamDelayModeC, 2.0f);
     long counter = 0;
     std::vector<float> silent(44100 * 2, 0.0f), l, rr;
     float lo = 1e9f, hi = -1e9f;
@@ -103,9 +101,9 @@ TEST(UniClientDelay, FlangerSweepsAndTailsKeepSounding) {
     EXPECT_NEAR(hi, 3.1875f, 0.01f);
 
     // "Delay" at 0 stops the input, the tail keeps sounding and decays.
-    e.setParameter(kDelayMode, 0.0f);
-    e.setParameter(kDelRate, (20.0f - 4.5f + 0.25f) / 22.0f);  // index 20, a quarter beat
-    e.setParameter(kDelFeedback, 0.8f);
+    e.setParameter(kParamDelayModeC, 0.0f);
+    e.setParameter(kParamDelRate, (20.0f - 4.5f + 0.25f) / 22.0f);  // index 20, a quarter beat
+    e.setParameter(kParamDelFeedback, 0.8f);
     runDelay(e, silent, silent, l, rr, counter);
     std::vector<float> imp(2048, 0.0f);
     imp[0] = 1.0f;
@@ -129,12 +127,12 @@ TEST(UniClientDelay, EveryModeStaysFiniteAndDecays) {
         Render r(rate);
         TQUniClient& e = *r.engine;
         e.grains.destinations[11] = 1.0f;
-        e.setParameter(kDelRate, 0.9f);
+        e.setParameter(kParamDelRate, 0.9f);
         for (int mode = 0; mode <= 6; ++mode) {
-            e.setParameter(kDelayMode, (float)mode);
+            e.setParameter(kParamDelayModeC, (float)mode);
             for (float fb : {1.0f, 0.5f}) {
-                e.setParameter(kDelFeedback, fb);
-                e.setParameter(kDelColor, fb);
+                e.setParameter(kParamDelFeedback, fb);
+                e.setParameter(kParamDelColor, fb);
                 long counter = 0;
                 const size_t n = (size_t)(rate * 0.5f);
                 auto loud = rendertest::sine(n, 330.0f, rate, 2.0f * fb);
@@ -166,9 +164,9 @@ TEST(UniClientDelay, FirstCrossFedEchoArrivesAtItsSample) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     e.grains.destinations[11] = 1.0f;
-    e.setParameter(kDelRate, (23.0f - 4.5f + 0.25f) / 22.0f);  // index 23, 0.125 beats
-    e.setParameter(kDelFeedback, 0.0f);
-    e.setParameter(kDelayMode, 1.0f);  // cross-feed 0.125
+    e.setParameter(kParamDelRate, (23.0f - 4.5f + 0.25f) / 22.0f);  // index 23, 0.125 beats
+    e.setParameter(kParamDelFeedback, 0.0f);
+    e.setParameter(kParamDelayModeC, 1.0f);  // cross-feed 0.125
     long counter = 0;
     std::vector<float> silent(8192, 0.0f), l, rr;
     runDelay(e, silent, silent, l, rr, counter);
@@ -196,10 +194,10 @@ TEST(UniClientDelay, FeedbackIsSoftlyClippedByAQuarterOfItsLevel) {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
         e.grains.destinations[11] = 1.0f;
-        e.setParameter(kDelRate, (17.0f - 4.5f + 0.25f) / 22.0f);  // index 17, half a beat: 11025
-        e.setParameter(kDelFeedback, 1.0f);                           // 0.9 in mode 0
-        e.setParameter(kDelColor, 1.0f);                              // 19.9 kHz
-        e.setParameter(kDelayMode, 0.0f);
+        e.setParameter(kParamDelRate, (17.0f - 4.5f + 0.25f) / 22.0f);  // index 17, half a beat: 11025
+        e.setParameter(kParamDelFeedback, 1.0f);                           // 0.9 in mode 0
+        e.setParameter(kParamDelColor, 1.0f);                              // 19.9 kHz
+        e.setParameter(kParamDelayModeC, 0.0f);
         long counter = 0;
         std::vector<float> silent(8192, 0.0f), l, rr;
         runDelay(e, silent, silent, l, rr, counter);

@@ -61,12 +61,12 @@ TEST(UniClientDetector, SensitivityAndHoldTables) {
         {-0.3f, 0.333f, 244.0f, 8.0f},
     };
     for (const Row& row : rows) {
-        e.setParameter(65, row.v);
+        e.setParameter(kParamTrDetSens, row.v);
         EXPECT_FLOAT_EQ(e.detector.threshold, row.threshold) << row.v;
         EXPECT_FLOAT_EQ(e.detector.releaseMs, row.releaseMs) << row.v;
         EXPECT_FLOAT_EQ(e.detector.compareMs, row.compareMs) << row.v;
     }
-    e.setParameter(65, 0.25f);
+    e.setParameter(kParamTrDetSens, 0.25f);
     EXPECT_NEAR(e.detector.compareSamples, 308.7f, 1e-3f);
     EXPECT_NEAR(e.detector.decay, 1.0 / (183.0 * 44.1), 1e-9);
 
@@ -76,11 +76,11 @@ TEST(UniClientDetector, SensitivityAndHoldTables) {
         int divisor;
     } holds[] = {{0.0f, 32}, {1.0f, 1}, {0.5f, 16}, {-2.0f, 32}, {3.0f, 1}};
     for (const Hold& h : holds) {
-        e.setParameter(66, h.v);
+        e.setParameter(kParamTrDetHold, h.v);
         EXPECT_EQ(e.detector.holdDivisor, h.divisor) << h.v;
         EXPECT_FLOAT_EQ(e.rate.detectorHoldLength, 88200.0f / (float)h.divisor) << h.v;
     }
-    e.setParameter(66, 0.0f);
+    e.setParameter(kParamTrDetHold, 0.0f);
     EXPECT_NEAR(e.rate.detectorHoldLengthMs, 62.5f, 1e-3f);  // 1/8 beat
 
     // A rate change sends the sensitivity again: the compare delay follows the rate.
@@ -91,9 +91,9 @@ TEST(UniClientDetector, SensitivityAndHoldTables) {
 TEST(UniClientDetector, BurstTrainGivesOnePulsePerBurstWithTheHoldAndTheBand) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(64, 1.0f);   // auto
-    e.setParameter(65, 0.5f);   // threshold 0.2
-    e.setParameter(66, 0.0f);   // hold 1/8 beat: 62.5 ms
+    e.setParameter(kParamTrDetAutoMode, 1.0f);   // auto
+    e.setParameter(kParamTrDetSens, 0.5f);   // threshold 0.2
+    e.setParameter(kParamTrDetHold, 0.0f);   // hold 1/8 beat: 62.5 ms
     const std::vector<size_t> starts = {4410, 26460, 48510};  // 0.1 s, 0.6 s, 1.1 s
     const BlockLog log = renderLogged(r, bursts(66150, 2000.0f, starts));
 
@@ -119,11 +119,11 @@ TEST(UniClientDetector, BurstTrainGivesOnePulsePerBurstWithTheHoldAndTheBand) {
     ASSERT_EQ(high.pulseBlocks().size(), 1u);
     EXPECT_EQ(high.bandShown.back(), 7.0f);
     // Manual mode shows the manual band whatever was latched.
-    e.setParameter(64, 0.0f);
-    e.setParameter(321, 0.3f);
+    e.setParameter(kParamTrDetAutoMode, 0.0f);
+    e.setParameter(kParamBandSelect, 0.3f);
     EXPECT_EQ(e.detector.bandShown, 2.0f);
     EXPECT_EQ(e.detector.bandOffset, 80.0f);
-    e.setParameter(64, 1.0f);
+    e.setParameter(kParamTrDetAutoMode, 1.0f);
     EXPECT_EQ(e.detector.bandShown, 7.0f);
     EXPECT_EQ(e.detector.modeOffset, -50.0f);
 }
@@ -131,9 +131,9 @@ TEST(UniClientDetector, BurstTrainGivesOnePulsePerBurstWithTheHoldAndTheBand) {
 TEST(UniClientDetector, EdgesDuringAHoldAreDropped) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(64, 1.0f);
-    e.setParameter(65, 0.5f);
-    e.setParameter(66, 0.75f);  // divisor 8: half a beat, 250 ms
+    e.setParameter(kParamTrDetAutoMode, 1.0f);
+    e.setParameter(kParamTrDetSens, 0.5f);
+    e.setParameter(kParamTrDetHold, 0.75f);  // divisor 8: half a beat, 250 ms
     // Bursts every 100 ms: the hold swallows the next two, the gate reopens on the third.
     std::vector<size_t> starts;
     for (size_t k = 0; k < 9; ++k)
@@ -151,10 +151,10 @@ TEST(UniClientDetector, EdgesDuringAHoldAreDropped) {
 TEST(UniClientDetector, ManualModeWithTheFollowerAlwaysAboveGivesOnePulse) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(64, 0.0f);    // manual
-    e.setParameter(321, 0.8f);   // band 6, 2 kHz
-    e.setParameter(65, 0.5f);
-    e.setParameter(66, 0.0f);
+    e.setParameter(kParamTrDetAutoMode, 0.0f);    // manual
+    e.setParameter(kParamBandSelect, 0.8f);   // band 6, 2 kHz
+    e.setParameter(kParamTrDetSens, 0.5f);
+    e.setParameter(kParamTrDetHold, 0.0f);
     const BlockLog log = renderLogged(r, rendertest::sine(44100, 2000.0f, 44100.0f, 0.5f));
     EXPECT_EQ(log.pulseBlocks().size(), 1u);
     EXPECT_GT(e.detector.follower, e.detector.threshold);
@@ -171,7 +171,7 @@ TEST(UniClientDetector, ManualModeWithTheFollowerAlwaysAboveGivesOnePulse) {
 TEST(UniClientDetector, EnvelopesFollowPositivePeaksAndFallOverTheRelease) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(65, 0.5f);  // release 122 ms
+    e.setParameter(kParamTrDetSens, 0.5f);  // release 122 ms
     // Every band passes its input straight through.
     for (int b = 0; b < 8; ++b) {
         e.rate.detectorBandB0[b] = 1.0f;
@@ -198,8 +198,8 @@ TEST(UniClientDetector, EnvelopesFollowPositivePeaksAndFallOverTheRelease) {
 TEST(UniClientDetector, BandDecisionKeepsTheLowerOfEqualRises) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(64, 1.0f);
-    e.setParameter(65, 0.5f);
+    e.setParameter(kParamTrDetAutoMode, 1.0f);
+    e.setParameter(kParamTrDetSens, 0.5f);
     struct Case {
         float rise[8];
         float best;

@@ -128,7 +128,7 @@ TEST(UniClientEditorFeed, EnvelopeWindowCurvesAndMeters) {
         EXPECT_EQ(f.curves[2][k], expect2[k]) << k;
     }
     EXPECT_EQ(f.curves[1][332], 0.0f);
-    e.setParameter(327, 1.0f);  // a display array that stays zero
+    e.setParameter(kCmdWindowDisplay, 1.0f);  // a display array that stays zero
     e.editorControl();
     EXPECT_EQ(f.curves[0][0], 10.0f);
     EXPECT_EQ(f.curves[0][5], 10.0f);
@@ -219,8 +219,8 @@ TEST(UniClientEditorFeed, PixelViewGlidesAndPlotsIntoEngineMemory) {
 
 TEST(UniClientEditorFeed, MidiLearnMenuValueIsAnIndexRecord) {
     rendertest::Render r;
-    r.engine->setParameter(326, 2.75f);
-    const TQParamRecord* rec = r.engine->recordFor(326);
+    r.engine->setParameter(kCmdLearnMenu, 2.75f);
+    const TQParamRecord* rec = r.engine->recordFor(kCmdLearnMenu);
     ASSERT_NE(rec, nullptr);
     EXPECT_EQ(rec->value, 2.75f);
     EXPECT_EQ(rec->stepped, 2.75f);

@@ -29,9 +29,9 @@ void envBlock(TQUniClient& e, float transient = 0.0f) {
 TEST(UniClientEnvLfo, LinearShapeAtZeroTimes) {
     Render r;
     TQUniClient& e = *r.engine;
-    for (int id : {46, 47, 48})
+    for (int id : {kParamAttack, kParamHold, kParamDecay})
         e.setParameter(id, 0.0f);
-    e.setParameter(267, 0.0f);
+    e.setParameter(kParamEnvShape, 0.0f);
     std::vector<float> level;
     for (int b = 0; b < 60; ++b) {
         envBlock(e);
@@ -62,10 +62,10 @@ TEST(UniClientEnvLfo, LinearShapeAtZeroTimes) {
 TEST(UniClientEnvLfo, LinearRetriggerRestartsTheAttackFromZero) {
     Render r;
     TQUniClient& e = *r.engine;
-    for (int id : {46, 47, 48})
+    for (int id : {kParamAttack, kParamHold, kParamDecay})
         e.setParameter(id, 0.0f);
-    e.setParameter(267, 0.0f);
-    e.setParameter(315, 1.0f);  // "Transient"
+    e.setParameter(kParamEnvShape, 0.0f);
+    e.setParameter(kParamEnvTrigger, 1.0f);  // "Transient"
     for (int b = 0; b < 20; ++b)
         envBlock(e);
     const float decaying = e.envLfo.envelope;
@@ -85,11 +85,11 @@ TEST(UniClientEnvLfo, LinearRetriggerRestartsTheAttackFromZero) {
 TEST(UniClientEnvLfo, ExponentialShapeFollowsItsModel) {
     Render r;
     TQUniClient& e = *r.engine;
-    e.setParameter(46, 0.5f);  // attack 100 ms, so 2A = 200 ms
-    e.setParameter(47, 0.0f);
-    e.setParameter(48, 0.0f);
-    e.setParameter(267, 1.0f);
-    e.setParameter(315, 1.0f);
+    e.setParameter(kParamAttack, 0.5f);  // attack 100 ms, so 2A = 200 ms
+    e.setParameter(kParamHold, 0.0f);
+    e.setParameter(kParamDecay, 0.0f);
+    e.setParameter(kParamEnvShape, 1.0f);
+    e.setParameter(kParamEnvTrigger, 1.0f);
     for (int b = 0; b < 10; ++b)
         envBlock(e);
     EXPECT_EQ(e.envLfo.envelope, 0.0f);
@@ -124,18 +124,18 @@ TEST(UniClientEnvLfo, LfoPeriodsAndTimeModulation) {
         {9.0f / 26.0f, 0.5f, 4.0f, 1.66f}, {24.0f / 26.0f, 0.5f, 4.0f, 0.12f},
     };
     for (const Case& c : cases) {
-        e.setParameter(49, c.rate);
-        e.setParameter(318, c.target);
+        e.setParameter(kParamRate, c.rate);
+        e.setParameter(kParamModTimeTarget, c.target);
         e.matrix.modTime = c.modTime;
         envBlock(e);
         EXPECT_EQ(e.envLfo.period, c.period) << c.rate << " " << c.modTime << " " << c.target;
         for (int t = 0; t < 5; ++t)
             EXPECT_EQ(e.envLfo.timeOffsets[t], t == (int)c.target ? 2.0f * c.modTime - 1.0f : 0.0f);
     }
-    e.setParameter(314, 1.0f);
-    EXPECT_EQ(e.recordFor(314)->step, 5);
-    e.setParameter(314, 0.5f);
-    EXPECT_EQ(e.recordFor(314)->step, 3);
+    e.setParameter(kParamList, 1.0f);
+    EXPECT_EQ(e.recordFor(kParamList)->step, 5);
+    e.setParameter(kParamList, 0.5f);
+    EXPECT_EQ(e.recordFor(kParamList)->step, 3);
 }
 
 // The sine starts at -1 after a reset and runs at the set period; "Transient" resets the phase
@@ -143,11 +143,11 @@ TEST(UniClientEnvLfo, LfoPeriodsAndTimeModulation) {
 TEST(UniClientEnvLfo, LfoWavesResetsAndRandomDraws) {
     Render r;
     TQUniClient& e = *r.engine;
-    e.setParameter(49, 13.0f / 26.0f);  // one beat
-    e.setParameter(318, 0.0f);
+    e.setParameter(kParamRate, 13.0f / 26.0f);  // one beat
+    e.setParameter(kParamModTimeTarget, 0.0f);
     e.matrix.modTime = 0.5f;
-    e.setParameter(316, 2.0f);  // "Transient"
-    e.setParameter(314, 0.0f);  // "Sine"
+    e.setParameter(kParamLfoTrigger, 2.0f);  // "Transient"
+    e.setParameter(kParamList, 0.0f);  // "Sine"
     const uint32_t seed = e.sysInfo.randomSeed;
     envBlock(e, 1.0f);
     EXPECT_EQ(e.envLfo.phase, 0.0f);
@@ -169,9 +169,9 @@ TEST(UniClientEnvLfo, LfoWavesResetsAndRandomDraws) {
         EXPECT_NEAR(crossings[i] - crossings[i - 1], kBlocksPerBeat, 1.0);
 
     // The other waves at the phase of their block; "Free" does not reset on a transient.
-    e.setParameter(316, 0.0f);
+    e.setParameter(kParamLfoTrigger, 0.0f);
     for (int w = 1; w < 5; ++w) {
-        e.setParameter(314, ((float)w + 0.5f) / 6.0f);
+        e.setParameter(kParamList, ((float)w + 0.5f) / 6.0f);
         envBlock(e, 1.0f);
         const float p = e.envLfo.phase;
         ASSERT_GT(p, 0.0f);
@@ -179,7 +179,7 @@ TEST(UniClientEnvLfo, LfoWavesResetsAndRandomDraws) {
         const float expected[5] = {0.0f, 2.0f * q - 1.0f, 1.0f - 2.0f * p, p, p < 0.5f ? 1.0f : 0.0f};
         EXPECT_FLOAT_EQ(e.envLfo.lfo, expected[w]) << w;
     }
-    e.setParameter(314, 1.0f);
+    e.setParameter(kParamList, 1.0f);
     envBlock(e);
     EXPECT_EQ(e.envLfo.lfo, e.envLfo.random);
 }
@@ -189,14 +189,14 @@ TEST(UniClientEnvLfo, LfoWavesResetsAndRandomDraws) {
 TEST(UniClientEnvLfo, TriggerMenusLampsAndIndexesOutsideTheMenus) {
     Render r;
     TQUniClient& e = *r.engine;
-    e.setParameter(315, 2.0f);
-    e.setParameter(316, 4.0f);
+    e.setParameter(kParamEnvTrigger, 2.0f);
+    e.setParameter(kParamLfoTrigger, 4.0f);
     const float envMarks[4] = {0, 0, 34, 0};
     const float lfoMarks[5] = {0, 0, 0, 0, 34};
     for (float bad : {7.0f, -1.0f, 1e9f, NAN}) {
-        e.setParameter(315, bad);
-        e.setParameter(316, bad);
-        e.setParameter(318, bad);
+        e.setParameter(kParamEnvTrigger, bad);
+        e.setParameter(kParamLfoTrigger, bad);
+        e.setParameter(kParamModTimeTarget, bad);
         e.matrix.modTime = 1.0f;
         e.rec.restart = 1.0f;
         envBlock(e, 1.0f);
@@ -212,9 +212,9 @@ TEST(UniClientEnvLfo, TriggerMenusLampsAndIndexesOutsideTheMenus) {
         EXPECT_EQ(e.envLfo.gate, 0.0f);
     }
 
-    e.setParameter(315, 1.0f);
+    e.setParameter(kParamEnvTrigger, 1.0f);
     e.envLfo.envLampCells[2] = 34.0f;  // the editor's lamp cell of the old entry
-    e.setParameter(315, 1.0f);
+    e.setParameter(kParamEnvTrigger, 1.0f);
     EXPECT_EQ(e.envLfo.envLampCells[2], 0.0f);
     EXPECT_EQ(e.envLfo.envMarkers[1], 34.0f);
     envBlock(e, 1.0f);
@@ -269,9 +269,9 @@ TEST(UniClientEnvLfo, MidiGateSettingsChooseTheNotesThatTrigger) {
     for (const Case& c : cases) {
         Render r;
         TQUniClient& e = *r.engine;
-        e.setParameter(315, 2.0f);  // envelope: "MIDI Gate"
-        e.setParameter(316, 3.0f);  // LFO: "MIDI Gate"
-        for (int id : {46, 47, 48, 49})
+        e.setParameter(kParamEnvTrigger, 2.0f);  // envelope: "MIDI Gate"
+        e.setParameter(kParamLfoTrigger, 3.0f);  // LFO: "MIDI Gate"
+        for (int id : {kParamAttack, kParamHold, kParamDecay, kParamRate})
             e.setParameter(id, 0.0f);  // a 35 ms envelope, an LFO of 16 beats
         e.setParameter(c.setting, c.allNotes);
         e.setParameter(c.setting == 296 ? 297 : 296, 0.0f);

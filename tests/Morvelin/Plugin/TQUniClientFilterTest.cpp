@@ -12,14 +12,12 @@ using rendertest::Render;
 
 namespace {
 
-enum Param { kCutoff = 50, kReso = 51, kFilterDW = 52, kEnhance = 63, kFilters = 331, kFilterModChoice = 319 };
-
 // Runs the filter stage over in (both channels) the way the block does: its coefficients at every
 // 32nd sample, then the ramps and the filter.
 struct Chain {
     explicit Chain(TQUniClient& e) : e(e) {
         e.grains.destinations[8] = 0.5f;  // no cutoff modulation
-        e.setParameter(kFilterModChoice, 0.0f);
+        e.setParameter(kParamFilterModChoice, 0.0f);
     }
     void run(const std::vector<float>& in, std::vector<float>& l, std::vector<float>& r) {
         l.resize(in.size());
@@ -83,11 +81,11 @@ TEST(UniClientFilter, CutoffRangeMeasuredAtTheResonance) {
                           Case{192000.0f, 1.0f, 19912.0, 17000.0, 23000.0, 5.0, 16384}}) {
         Render r(k.rate);
         Chain c(*r.engine);
-        r.engine->setParameter(kFilters, 1.0f);
-        r.engine->setParameter(kReso, 1.0f);
-        r.engine->setParameter(kFilterDW, 1.0f);
-        r.engine->setParameter(kEnhance, 0.0f);
-        r.engine->setParameter(kCutoff, k.cutoff);
+        r.engine->setParameter(kParamFilters, 1.0f);
+        r.engine->setParameter(kParamReso, 1.0f);
+        r.engine->setParameter(kParamFilterDW, 1.0f);
+        r.engine->setParameter(kParamEnhance, 0.0f);
+        r.engine->setParameter(kParamCutoff, k.cutoff);
         const auto ir = impulseResponse(c, k.length);
         EXPECT_NEAR(peakFrequency(ir, k.rate, k.lo, k.hi, k.step), k.hz, 0.025 * k.hz) << k.rate;
     }
@@ -97,23 +95,23 @@ TEST(UniClientFilter, ResonanceRowsAndTheBandRejectPair) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     Chain c(e);
-    e.setParameter(kFilters, 0.0f);
-    e.setParameter(kCutoff, 0.5f);  // note 85.5, 1141.7 Hz
+    e.setParameter(kParamFilters, 0.0f);
+    e.setParameter(kParamCutoff, 0.5f);  // note 85.5, 1141.7 Hz
     // Expected blends computed from the two grids (four decimals) outside the engine.
     struct Case {
         float reso, k, q;
     };
     for (const Case& k : {Case{0.0f, 0.145909f, 1.854091f}, Case{0.25f, 0.151750f, 1.014573f},
                           Case{1.0f, 0.161246f, 0.081337f}}) {
-        e.setParameter(kReso, k.reso);
+        e.setParameter(kParamReso, k.reso);
         c.run(std::vector<float>(2048, 0.0f));
         EXPECT_NEAR(e.filterFx.k[0], k.k, 3e-4f) << k.reso;
         EXPECT_NEAR(e.filterFx.q[0], k.q, 3e-4f) << k.reso;
     }
     // Band-reject at 19.9 kHz: the upper filter stops at 16 kHz, the lower one sits at f / 2.
-    e.setParameter(kReso, 0.0f);
-    e.setParameter(kFilters, 2.0f);
-    e.setParameter(kCutoff, 1.0f);
+    e.setParameter(kParamReso, 0.0f);
+    e.setParameter(kParamFilters, 2.0f);
+    e.setParameter(kParamCutoff, 1.0f);
     c.run(std::vector<float>(4096, 0.0f));
     EXPECT_NEAR(e.filterFx.k[0], 0.985758f, 3e-4f);
     EXPECT_NEAR(e.filterFx.q[0], 1.014242f, 3e-4f);
@@ -124,16 +122,16 @@ TEST(UniClientFilter, TypeChangeCrossfadesOverFiveMilliseconds) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     Chain c(e);
-    e.setParameter(kFilters, 0.0f);
-    e.setParameter(kReso, 0.0f);
-    e.setParameter(kFilterDW, 1.0f);
-    e.setParameter(kCutoff, 1.0f);
+    e.setParameter(kParamFilters, 0.0f);
+    e.setParameter(kParamReso, 0.0f);
+    e.setParameter(kParamFilterDW, 1.0f);
+    e.setParameter(kParamCutoff, 1.0f);
     const auto sine = rendertest::sine(8192 + 400, 200.0f, 44100.0f, 0.8f);
     std::vector<float> first(sine.begin(), sine.begin() + 8192), second(sine.begin() + 8192, sine.end());
     const auto a = c.run(first);
     const float held = a.back();
     ASSERT_GT(std::fabs(held), 0.05f);
-    e.setParameter(kFilters, 3.0f);  // the high-pass all but stops 200 Hz
+    e.setParameter(kParamFilters, 3.0f);  // the high-pass all but stops 200 Hz
     const auto b = c.run(second);
     // The frozen low-pass output fades out linearly over 220.5 samples.
     for (int k : {0, 50, 100, 150, 200}) {
@@ -148,8 +146,8 @@ TEST(UniClientFilter, DryPathIsTheHighPassAndEnhanceStaysBounded) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     Chain c(e);
-    e.setParameter(kFilterDW, 0.0f);
-    e.setParameter(kEnhance, 0.4994f);
+    e.setParameter(kParamFilterDW, 0.0f);
+    e.setParameter(kParamEnhance, 0.4994f);
     EXPECT_EQ(e.filterFx.enhanceOn, 0);
     const auto in = rendertest::sine(4096, 110.0f, 44100.0f, 0.5f);
     const auto out = c.run(in);
@@ -166,7 +164,7 @@ TEST(UniClientFilter, DryPathIsTheHighPassAndEnhanceStaysBounded) {
     }
 
     // Enhance on changes the sound; a full-scale sine stays within +-1 after the saturator.
-    e.setParameter(kEnhance, 0.4995f);
+    e.setParameter(kParamEnhance, 0.4995f);
     EXPECT_EQ(e.filterFx.enhanceOn, 1);
     const auto enhanced = c.run(in);
     double change = 0.0;
@@ -197,7 +195,7 @@ TEST(UniClientFilter, CutoffModulationFollowsItsSource) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     Chain c(e);
-    e.setParameter(kCutoff, 0.2f);
+    e.setParameter(kParamCutoff, 0.2f);
     e.grains.destinations[8] = 0.75f;  // m = 0.5
     e.matrix.envelopeOutput = 0.5f;
     e.matrix.lfoOutput = -1.0f;
@@ -212,7 +210,7 @@ TEST(UniClientFilter, CutoffModulationFollowsItsSource) {
         double note;
     };
     for (const Case& k : {Case{0.0f, 105.3}, Case{1.0f, 80.55}, Case{2.0f, 36.0}, Case{3.0f, 68.175}}) {
-        e.setParameter(kFilterModChoice, k.choice);
+        e.setParameter(kParamFilterModChoice, k.choice);
         c.run(std::vector<float>(4096, 0.0f));
         EXPECT_NEAR(e.filterFx.frequency, hz(k.note), 1e-3 * hz(k.note)) << k.choice;
     }
@@ -225,7 +223,7 @@ TEST(UniClientFilter, CutoffThatIsNoNumberStaysInsideTheNoteTable) {
     TQUniClient& e = *r.engine;
     EXPECT_EQ(tqNoteTableAt(e.sysInfo.noteFrequencies, std::nanf("")), e.sysInfo.noteFrequencies[0].value);
     Chain c(e);
-    e.setParameter(kCutoff, std::nanf(""));
+    e.setParameter(kParamCutoff, std::nanf(""));
     c.run(std::vector<float>(1024, 0.0f));
     EXPECT_TRUE(std::isfinite(e.filterFx.frequency));
 }

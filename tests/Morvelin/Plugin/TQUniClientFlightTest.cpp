@@ -23,8 +23,8 @@ float* speeds(TQUniClient& e) { return e.state.flight.speed.data; }
 
 // An empty path: command "init" pressed and released.
 void clearPath(TQUniClient& e) {
-    e.setParameter(234, 1.0f);
-    e.setParameter(234, 0.0f);
+    e.setParameter(kParamFlightInit, 1.0f);
+    e.setParameter(kParamFlightInit, 0.0f);
 }
 
 // n breakpoints at (100 + 200 i, 150 + 100 i), speed 0.5.
@@ -127,7 +127,7 @@ TEST(UniClientFlight, DamagedCountsAndSelectionsStayInsideThePath) {
         e.state.flight.select.data[0] = c.select;
         EXPECT_EQ(e.flightCount(), c.usedCount);
         EXPECT_EQ(e.flightSelection(), c.usedSelect);
-        e.setParameter(241, 1.0f);
+        e.setParameter(kParamFlightActivate, 1.0f);
         r.click(2400.0f, 1000.0f);
         r.flight(0.0f, 1.0f, 100.0f, 150.0f);
         r.blocks(2);
@@ -150,7 +150,7 @@ TEST(UniClientFlight, SpeedKnobAndSelectionDragEditSpeedsAndSelection) {
     auto knob = [&](float button, float relY) {
         e.flightPath.knobButton = button;
         e.flightPath.knobRelY = relY;
-        e.setParameter(467, 0.0f);
+        e.setParameter(kCmdFlightSpeedDrag, 0.0f);
         r.blocks(1);
     };
     knob(1.0f, 0.5f);
@@ -160,19 +160,19 @@ TEST(UniClientFlight, SpeedKnobAndSelectionDragEditSpeedsAndSelection) {
     EXPECT_EQ(speeds(e)[0], 0.5f);
     EXPECT_FLOAT_EQ(e.flightPath.selectedSpeed, 0.55f);
     // With "all", every breakpoint takes the knob's value; it stops at 1.
-    e.setParameter(237, 1.0f);
+    e.setParameter(kParamFlightAll, 1.0f);
     knob(1.0f, 0.5f);
     knob(1.0f, -5.0f);
     knob(0.0f, -5.0f);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(speeds(e)[i], 1.0f) << i;
-    e.setParameter(237, 0.0f);
+    e.setParameter(kParamFlightAll, 0.0f);
 
     // Dragging the selection up by 2.3 steps from 1 selects 3; far beyond, the last breakpoint.
     auto drag = [&](float button, float relY) {
         e.flightPath.selButton = button;
         e.flightPath.selRelY = relY;
-        e.setParameter(469, 0.0f);
+        e.setParameter(kCmdFlightSelectionDrag, 0.0f);
         r.blocks(1);
     };
     drag(1.0f, 0.5f);
@@ -188,8 +188,8 @@ TEST(UniClientFlight, FliesOneBreakpointPerSixteenthAtHalfSpeedAndRetriggersOnHo
     Rig r(120.0);
     TQUniClient& e = r.e();
     straightPath(e, 6);
-    e.setParameter(325, 0.0f);  // "Free"
-    e.setParameter(241, 1.0f);
+    e.setParameter(kParamHarvRetrigger, 0.0f);  // "Free"
+    e.setParameter(kParamFlightActivate, 1.0f);
     e.flightPath.position = 0.0f;
 
     // Log the harvester per control block; find the blocks at which it reaches each breakpoint.
@@ -228,7 +228,7 @@ TEST(UniClientFlight, FliesOneBreakpointPerSixteenthAtHalfSpeedAndRetriggersOnHo
     EXPECT_GT(tqtest::readFile(path).size(), 1000u);
 
     // "Host Play": starting the transport restarts the flight at breakpoint 0.
-    e.setParameter(325, 1.0f);
+    e.setParameter(kParamHarvRetrigger, 1.0f);
     r.blocks(300);
     EXPECT_GT(e.flightPath.position, 1.0f);
     r.play();
@@ -237,7 +237,7 @@ TEST(UniClientFlight, FliesOneBreakpointPerSixteenthAtHalfSpeedAndRetriggersOnHo
     EXPECT_EQ(r.harvY(), fy(e)[0] - 49.0f);
 
     // Without "Flight Activate" the harvester stays where it is.
-    e.setParameter(241, 0.0f);
+    e.setParameter(kParamFlightActivate, 0.0f);
     const float stay = r.harvX();
     r.blocks(200);
     EXPECT_EQ(r.harvX(), stay);
@@ -258,8 +258,8 @@ TEST(UniClientFlight, RandCDrawsCountPositionsAndSpeedsFromTheSharedGenerator) {
     for (double& v : ys) v = draw();
     const double q = draw();
 
-    e.setParameter(239, 1.0f);
-    e.setParameter(239, 0.0f);
+    e.setParameter(kParamFlightRandC, 1.0f);
+    e.setParameter(kParamFlightRandC, 0.0f);
     const int count = (int)std::trunc(std::fabs(q) * 6.0 + 5.0);
     EXPECT_EQ(r.count(), (float)count);
     EXPECT_GE(count, 5);
@@ -280,8 +280,8 @@ TEST(UniClientFlight, MidiModeGlidesToTheBreakpointOfTheNote) {
     Rig r;
     TQUniClient& e = r.e();
     straightPath(e, 4);
-    e.setParameter(241, 1.0f);
-    e.setParameter(235, 1.0f);  // "midiread"
+    e.setParameter(kParamFlightActivate, 1.0f);
+    e.setParameter(kParamMidiRead, 1.0f);  // "midiread"
     r.blocks(400);
     const float startX = r.harvX();
     EXPECT_EQ(startX, fx(e)[0] - 49.0f);
@@ -317,7 +317,7 @@ TEST(UniClientFlight, SpeedTableCoversBothHalves) {
         straightPath(e, 12);
         for (int i = 0; i < 12; ++i)
             speeds(e)[i] = c.speed;
-        e.setParameter(325, 0.0f);
+        e.setParameter(kParamHarvRetrigger, 0.0f);
         r.blocks(2);
         e.flightPath.position = 0.0f;
         r.blocks(1);

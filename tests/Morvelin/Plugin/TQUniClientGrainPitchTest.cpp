@@ -10,8 +10,6 @@ using rendertest::Render;
 
 namespace {
 
-enum Param { kDensity = 4, kDMode = 5, kJitter = 9, kPitch = 10, kPMM = 291, kScale = 317 };
-
 // exp(0.057759386 x semitones) in float, worked out with python (struct float32).
 constexpr float kRatePlus24 = 3.999723434448242f;
 constexpr float kRatePlus12 = 1.9999308586120605f;
@@ -22,9 +20,9 @@ constexpr float kRateMinus12 = 0.5000172853469849f;
 // A stopped engine whose scheduler stands still: the current voice is wherever the test puts
 // the accumulator.
 void still(TQUniClient& e) {
-    e.setParameter(kDensity, 0.0f);
-    e.setParameter(kDMode, 0.0f);
-    e.setParameter(kJitter, 0.0f);
+    e.setParameter(kParamDensity, 0.0f);
+    e.setParameter(kParamDMode, 0.0f);
+    e.setParameter(kParamJitter, 0.0f);
 }
 
 void note(Render& r, int status, int key) {
@@ -74,8 +72,8 @@ TEST(UniClientGrainPitch, RatesFollowPitchScaleAndJitter) {
                           {3.0f, 32.0f / 48.0f, std::exp(0.057759386f * 9.0f)},
                           {6.0f, 0.5f, 1.0f}};  // "MIDI" before any note: transpose 0
     for (const Case& c : cases) {
-        e.setParameter(kScale, c.scale);
-        e.setParameter(kPitch, c.pitch);
+        e.setParameter(kParamScale, c.scale);
+        e.setParameter(kParamPitch, c.pitch);
         r.run(32, 32);
         for (int v = 0; v < 64; ++v)
             ASSERT_NEAR(e.grains.rate[v], c.rate, c.rate * 2e-6f) << c.scale << " " << c.pitch << " " << v;
@@ -84,18 +82,18 @@ TEST(UniClientGrainPitch, RatesFollowPitchScaleAndJitter) {
     EXPECT_LT(kRatePlus24, 4.0f);
 
     // "MIDI": the last note transposes from middle C; with "PMM" off it stays after the release.
-    e.setParameter(kScale, 6.0f);
-    e.setParameter(kPitch, 0.5f);
+    e.setParameter(kParamScale, 6.0f);
+    e.setParameter(kParamPitch, 0.5f);
     note(r, 0x90, 67);
     note(r, 0x80, 67);
     for (int v = 0; v < 64; ++v)
         ASSERT_NEAR(e.grains.rate[v], kRatePlus7, 2e-6f) << v;
 
     // "Jitter" 1 detunes each voice by its own value in [-1, +1) semitone; 0.5 by a quarter of it.
-    e.setParameter(kScale, 1.0f);
-    e.setParameter(kPitch, 0.5f);
+    e.setParameter(kParamScale, 1.0f);
+    e.setParameter(kParamPitch, 0.5f);
     for (float jitter : {1.0f, 0.5f}) {
-        e.setParameter(kJitter, jitter);
+        e.setParameter(kParamJitter, jitter);
         r.run(32, 32);
         const float scale = jitter * jitter;
         int distinct = 0;
@@ -114,9 +112,9 @@ TEST(UniClientGrainPitch, MidiArpCyclesThroughHeldNotes) {
     Render r;
     TQUniClient& e = *r.engine;
     still(e);
-    e.setParameter(kScale, 7.0f);
-    e.setParameter(kPitch, 0.5f);  // k - 24 = 0
-    e.setParameter(kPMM, 1.0f);
+    e.setParameter(kParamScale, 7.0f);
+    e.setParameter(kParamPitch, 0.5f);  // k - 24 = 0
+    e.setParameter(kParamPMM, 1.0f);
     note(r, 0x90, 60);
     note(r, 0x90, 64);
     note(r, 0x90, 67);
@@ -140,7 +138,7 @@ TEST(UniClientGrainPitch, MidiArpCyclesThroughHeldNotes) {
         EXPECT_EQ(e.grains.rate[v], 1.0f) << v;
 
     // "PMM" off: the last chord keeps cycling after the keys are released.
-    e.setParameter(kPMM, 0.0f);
+    e.setParameter(kParamPMM, 0.0f);
     note(r, 0x90, 60);
     note(r, 0x90, 64);
     r.run(32, 32);

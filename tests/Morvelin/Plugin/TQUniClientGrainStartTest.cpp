@@ -15,23 +15,20 @@ using rendertest::Render;
 
 namespace {
 
-enum Param { kDensity = 4, kDMode = 5, kGrainSize = 6, kSpeed = 7, kPosition = 8, kJitter = 9,
-             kQuantSpeed = 18, kQuantPosition = 19, kBufferSize = 67, kSlicePosition = 85, kMidiSlice = 88 };
-
 // One beat of recording at 120 BPM (22050 samples), the shortest grains (551.25 samples), the
 // scheduler standing still, no slicing: R = W = 21498.75.
 void setUp(Render& r) {
     TQUniClient& e = *r.engine;
-    e.setParameter(kBufferSize, 0.4f);
-    e.setParameter(kDensity, 0.0f);
-    e.setParameter(kDMode, 0.0f);
-    e.setParameter(kGrainSize, 0.0f);
-    e.setParameter(kJitter, 0.0f);
-    e.setParameter(kSpeed, 0.5f);
-    e.setParameter(kSlicePosition, 0.0f);
-    e.setParameter(kMidiSlice, 0.0f);
-    e.setParameter(kQuantPosition, 0.0f);
-    e.setParameter(kQuantSpeed, 0.0f);
+    e.setParameter(kParamBufferSize, 0.4f);
+    e.setParameter(kParamDensity, 0.0f);
+    e.setParameter(kParamDMode, 0.0f);
+    e.setParameter(kParamGrainSize, 0.0f);
+    e.setParameter(kParamJitter, 0.0f);
+    e.setParameter(kParamSpeed, 0.5f);
+    e.setParameter(kParamSlicePosition, 0.0f);
+    e.setParameter(kParamMidiSlice, 0.0f);
+    e.setParameter(kParamQuantPosition, 0.0f);
+    e.setParameter(kParamQuantSpeed, 0.0f);
     r.run(32, 32);
 }
 
@@ -53,8 +50,8 @@ TEST(UniClientGrainStart, BasePositionOfEachMode) {
                           {1.0f, 1.0f, 20154.0f},  // 15R/16, not R
                           {1.0f, 0.5f, 10748.0f}, {1.0f, 0.49f, 9404.0f}};
     for (const Case& c : cases) {
-        e.setParameter(kQuantPosition, c.quant);
-        e.setParameter(kPosition, c.position);
+        e.setParameter(kParamQuantPosition, c.quant);
+        e.setParameter(kParamPosition, c.position);
         r.run(32, 32);
         EXPECT_EQ(e.start.base, c.base) << c.quant << " " << c.position;
         const float expected = std::max(c.base, 64.0f);  // never before sample 64
@@ -64,23 +61,23 @@ TEST(UniClientGrainStart, BasePositionOfEachMode) {
 
     // "Slice Position": the slice table at trunc(count x "Position"); with no transient since
     // the restart, entry 0.
-    e.setParameter(kQuantPosition, 0.0f);
-    e.setParameter(kSlicePosition, 1.0f);
+    e.setParameter(kParamQuantPosition, 0.0f);
+    e.setParameter(kParamSlicePosition, 1.0f);
     const float table[5] = {1000.0f, 2000.0f, 3000.0f, 4000.0f, 5000.0f};
     std::copy(table, table + 5, e.rec.slices);
     e.rec.sliceCount = 0.0f;
-    e.setParameter(kPosition, 0.7f);
+    e.setParameter(kParamPosition, 0.7f);
     r.run(32, 32);
     EXPECT_EQ(e.start.base, 999.0f);
     e.rec.sliceCount = 4.0f;
     for (auto [position, base] : {std::pair{0.7f, 2999.0f}, std::pair{1.0f, 4999.0f}, std::pair{0.1f, 999.0f}}) {
-        e.setParameter(kPosition, position);
+        e.setParameter(kParamPosition, position);
         r.run(32, 32);
         EXPECT_EQ(e.start.base, base) << position;
     }
 
     // "MIDI Slice": the latest note picks the entry, 36 the first, the slice count the last.
-    e.setParameter(kMidiSlice, 1.0f);
+    e.setParameter(kParamMidiSlice, 1.0f);
     for (auto [key, base] : {std::pair{36, 999.0f}, std::pair{37, 1999.0f}, std::pair{45, 4999.0f},
                              std::pair{20, 999.0f}}) {
         e.sendmiditovst(0x90, 0, (char)key, 100, 0);
@@ -95,7 +92,7 @@ TEST(UniClientGrainStart, ScanSpeedDirectionAndJitter) {
     Render r;
     TQUniClient& e = *r.engine;
     setUp(r);
-    e.setParameter(kPosition, 0.5f);
+    e.setParameter(kParamPosition, 0.5f);
     const float W = e.start.wrap;
 
     // "Speed" 0.5 stands still, 1 moves forward by 31 samples per block, 0 backwards (wrapping).
@@ -108,8 +105,8 @@ TEST(UniClientGrainStart, ScanSpeedDirectionAndJitter) {
                           {1.0f, 1.0f, 31.0f, false},  {1.0f, 0.7f, 0.333f * 31.0f, false}};
     int voice = 0;
     for (const Case& c : cases) {
-        e.setParameter(kQuantSpeed, c.quant);
-        e.setParameter(kSpeed, c.speed);
+        e.setParameter(kParamQuantSpeed, c.quant);
+        e.setParameter(kParamSpeed, c.speed);
         r.run(32, 32);
         const float before = e.start.scan;
         e.grains.accumulator = (float)++voice;
@@ -124,9 +121,9 @@ TEST(UniClientGrainStart, ScanSpeedDirectionAndJitter) {
     }
 
     // "Jitter" 1: each voice starts up to a quarter of the grain length after the base.
-    e.setParameter(kQuantSpeed, 0.0f);
-    e.setParameter(kSpeed, 0.5f);
-    e.setParameter(kJitter, 1.0f);
+    e.setParameter(kParamQuantSpeed, 0.0f);
+    e.setParameter(kParamSpeed, 0.5f);
+    e.setParameter(kParamJitter, 1.0f);
     r.run(32, 32);
     const float base = e.start.base;
     const float reach = 0.25f * 551.25f;
@@ -145,11 +142,11 @@ TEST(UniClientGrainStart, ShortRecordingsWrapAtNinetySixSamples) {
     Render r;
     TQUniClient& e = *r.engine;
     setUp(r);
-    e.setParameter(kBufferSize, 0.0f);  // a quarter beat
-    e.setParameter(kGrainSize, 1.0f);   // the longest grain
-    e.setParameter(kJitter, 1.0f);
-    e.setParameter(kSpeed, 1.0f);
-    e.setParameter(kPosition, 1.0f);
+    e.setParameter(kParamBufferSize, 0.0f);  // a quarter beat
+    e.setParameter(kParamGrainSize, 1.0f);   // the longest grain
+    e.setParameter(kParamJitter, 1.0f);
+    e.setParameter(kParamSpeed, 1.0f);
+    e.setParameter(kParamPosition, 1.0f);
     r.run(32, 32);
     ASSERT_LT(e.rate.bufferSamples - e.grains.boundedLength, 96.0f);
     EXPECT_EQ(e.start.wrap, 96.0f);
@@ -169,9 +166,9 @@ TEST(UniClientGrainStart, ScanRestartsTwoBlocksAfterTheRecorder) {
     Render r;
     TQUniClient& e = *r.engine;
     setUp(r);
-    e.setParameter(kSpeed, 1.0f);
-    e.setParameter(kPosition, 0.25f);
-    e.setParameter(229, 0.0f);  // the recorder restarts at host boundaries
+    e.setParameter(kParamSpeed, 1.0f);
+    e.setParameter(kParamPosition, 0.25f);
+    e.setParameter(kParamRecTriggerMode, 0.0f);  // the recorder restarts at host boundaries
     e.state.recorder.recB.data[0] = 1.0f;
     r.play(0.0, 120.0);
 
@@ -216,12 +213,12 @@ TEST(UniClientGrainStart, SlicePositionOfAnUnboundedPositionTakesTheFirstEntry) 
     Render r;
     TQUniClient& e = *r.engine;
     setUp(r);
-    e.setParameter(kSlicePosition, 1.0f);
+    e.setParameter(kParamSlicePosition, 1.0f);
     const float table[5] = {1000.0f, 2000.0f, 3000.0f, 4000.0f, 5000.0f};
     std::copy(table, table + 5, e.rec.slices);
     for (float position : {std::numeric_limits<float>::infinity(), std::nanf("")}) {
         e.rec.sliceCount = 0.0f;
-        e.setParameter(kPosition, position);
+        e.setParameter(kParamPosition, position);
         r.run(32, 32);
         EXPECT_EQ(e.start.base, 999.0f) << position;
     }

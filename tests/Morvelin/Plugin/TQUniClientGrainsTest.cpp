@@ -13,33 +13,29 @@ using rendertest::Render;
 
 namespace {
 
-enum Param { kDryWet = 0, kFxLevel = 1, kGrainPan = 2, kDensity = 4, kDMode = 5, kGrainSize = 6, kSpeed = 7,
-             kJitter = 9, kAssign = 13, kQuantSize = 17, kBufferSize = 67, kTrigMode = 229, kDWM = 289, kLVM = 292,
-             kInterpolation = 328, kWindow = 329 };
-
 void knobs(TQUniClient& e, float density, float dmode, float size, float speed, float jitter) {
-    e.setParameter(kDensity, density);
-    e.setParameter(kDMode, dmode);
-    e.setParameter(kGrainSize, size);
-    e.setParameter(kSpeed, speed);
-    e.setParameter(kJitter, jitter);
-    e.setParameter(kQuantSize, 0.0f);
-    e.setParameter(kAssign, 0.5f);  // pan centre at 0
+    e.setParameter(kParamDensity, density);
+    e.setParameter(kParamDMode, dmode);
+    e.setParameter(kParamGrainSize, size);
+    e.setParameter(kParamSpeed, speed);
+    e.setParameter(kParamJitter, jitter);
+    e.setParameter(kParamQuantGrainSize, 0.0f);
+    e.setParameter(kParamAssign, 0.5f);  // pan centre at 0
 }
 
 // Sets up a sounding cloud: host-sync recording of one beat, fast grains, wet only.
 void cloud(Render& r, int window, int interpolation) {
     TQUniClient& e = *r.engine;
-    e.setParameter(kBufferSize, 0.4f);
-    e.setParameter(kTrigMode, 0.0f);
-    e.setParameter(kDryWet, 1.0f);
-    e.setParameter(kFxLevel, 0.5f);
-    e.setParameter(62, 0.0f);  // "Fx Level Env" off
-    e.setParameter(61, 0.0f);  // "Dry Wet" without its envelope
-    e.setParameter(kGrainPan, 1.0f);
-    e.setParameter(52, 0.0f);  // "Filter D W": the filter's dry path, so the grains keep their level
-    e.setParameter(kInterpolation, (float)interpolation);
-    e.setParameter(kWindow, (float)window);
+    e.setParameter(kParamBufferSize, 0.4f);
+    e.setParameter(kParamRecTriggerMode, 0.0f);
+    e.setParameter(kParamDryWet, 1.0f);
+    e.setParameter(kParamFxLevel, 0.5f);
+    e.setParameter(kParamFxLevelEnv, 0.0f);  // "Fx Level Env" off
+    e.setParameter(kParamDWEnvTrgSource, 0.0f);  // "Dry Wet" without its envelope
+    e.setParameter(kParamGrainPan, 1.0f);
+    e.setParameter(kParamFilterDW, 0.0f);  // "Filter D W": the filter's dry path, so the grains keep their level
+    e.setParameter(kCmdInterpolation, (float)interpolation);
+    e.setParameter(kCmdGrainWindow, (float)window);
     knobs(e, 1.0f, 1.0f, 0.3f, 1.0f, 0.0f);
     e.state.recorder.recB.data[0] = 1.0f;
     r.play(0.0, 120.0);
@@ -112,9 +108,9 @@ TEST(UniClientGrains, WideAndBaselineVoicePathsGiveTheSameSamples) {
 TEST(UniClientGrains, ForwardAndReversedGrainsReadTheirSequences) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kBufferSize, 0.4f);  // one beat: the longest grain is 22050 samples
+    e.setParameter(kParamBufferSize, 0.4f);  // one beat: the longest grain is 22050 samples
     knobs(e, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
-    e.setParameter(kWindow, 4.0f);
+    e.setParameter(kCmdGrainWindow, 4.0f);
     e.grains.maskChoice = 1;
 
     // Voice 0 starts at the first control block: 0.025 x 22050 = 551.25, voice length 550.25.
@@ -135,7 +131,7 @@ TEST(UniClientGrains, ForwardAndReversedGrainsReadTheirSequences) {
     EXPECT_EQ(amp[560], 0.0f);
 
     // Voice 1 reversed: from the end of the grain back to its start.
-    e.setParameter(kSpeed, 0.0f);
+    e.setParameter(kParamSpeed, 0.0f);
     e.grains.accumulator = 1.0f;
     std::vector<float> rev, ramp;
     for (int k = 0; k < 560; ++k) {
@@ -156,10 +152,10 @@ TEST(UniClientGrains, ForwardAndReversedGrainsReadTheirSequences) {
 TEST(UniClientGrains, PanLawActsAsABalance) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kBufferSize, 0.4f);
+    e.setParameter(kParamBufferSize, 0.4f);
     knobs(e, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);
-    e.setParameter(kWindow, 4.0f);
-    e.setParameter(kGrainPan, 1.0f);
+    e.setParameter(kCmdGrainWindow, 4.0f);
+    e.setParameter(kParamGrainPan, 1.0f);
     e.grains.maskChoice = 1;
     for (int i = 0; i < 40000; ++i) {
         e.state.recorder.left[i] = 0.5f;
@@ -187,7 +183,7 @@ TEST(UniClientGrains, PanLawActsAsABalance) {
 TEST(UniClientGrains, SchedulerRatesAndGrainLengths) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kBufferSize, 0.4f);
+    e.setParameter(kParamBufferSize, 0.4f);
     knobs(e, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
 
     // DMode 0, "Density" 0: nothing while stopped, one grain per beat while playing.
@@ -221,13 +217,13 @@ TEST(UniClientGrains, SchedulerRatesAndGrainLengths) {
                           {0.5f, 0.0f, 0.0f, 0.225f * 22050.0f}};
     for (const Case& c : cases) {
         knobs(e, 0.0f, 0.0f, c.size, 1.0f, c.jitter);
-        e.setParameter(kQuantSize, c.quant);
+        e.setParameter(kParamQuantGrainSize, c.quant);
         r.run(32);
         EXPECT_NEAR(e.grains.lengthValue, c.length, 0.01f) << c.size << " " << c.jitter << " " << c.quant;
     }
     // Never below 32 samples: a quarter beat at 480 BPM and 11050 Hz.
     e.setSampleRate(11050.0f);
-    e.setParameter(kBufferSize, 0.0f);
+    e.setParameter(kParamBufferSize, 0.0f);
     r.play(10.0, 480.0);
     knobs(e, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     r.run(64);
@@ -305,9 +301,9 @@ TEST(UniClientGrains, ReversedGrainsPlayAsymmetricWindowsBackwards) {
     for (const Case& c : cases) {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
-        e.setParameter(kBufferSize, 0.4f);
+        e.setParameter(kParamBufferSize, 0.4f);
         knobs(e, 0.0f, 0.0f, 0.0f, c.speed, 0.0f);
-        e.setParameter(kWindow, (float)c.window);
+        e.setParameter(kCmdGrainWindow, (float)c.window);
         e.grains.maskChoice = 1;
         r.run((size_t)c.sample, 1);  // voice 0 starts at the first control block
         ASSERT_FLOAT_EQ(e.grains.voiceLength[0], 550.25f);
@@ -333,7 +329,7 @@ TEST(UniClientGrains, RecordingMaskSpansOneFadeLengthEachSideOfTheWriteIndex) {
     for (const Case& c : cases) {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
-        e.setParameter(kBufferSize, 0.4f);
+        e.setParameter(kParamBufferSize, 0.4f);
         knobs(e, 0.0f, 0.0f, c.size, 1.0f, 0.0f);
         e.grains.maskChoice = 2;
         r.run(64, 1);
@@ -348,7 +344,7 @@ TEST(UniClientGrains, RecordingMaskSpansOneFadeLengthEachSideOfTheWriteIndex) {
     // Below 512 samples the fade is half the voice length: 150 for a voice of 300 samples.
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kBufferSize, 0.4f);
+    e.setParameter(kParamBufferSize, 0.4f);
     knobs(e, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     e.grains.maskChoice = 2;
     r.run(64, 1);
@@ -368,10 +364,10 @@ TEST(UniClientGrains, PanCentreGlidesElevenMilliseconds) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     knobs(e, 0.0f, 0.0f, 0.5f, 1.0f, 0.0f);
-    e.setParameter(320, 2.0f);  // "Assign" routes to the pan centre
+    e.setParameter(kParamAssignTarget, 2.0f);  // "Assign" routes to the pan centre
     r.run(320, 32);
     ASSERT_EQ(e.grains.panCentre, 0.0f);
-    e.setParameter(kAssign, 1.0f);
+    e.setParameter(kParamAssign, 1.0f);
     std::vector<float> centre;
     for (int b = 0; b < 24; ++b) {
         r.run(32, 32);
@@ -383,7 +379,7 @@ TEST(UniClientGrains, PanCentreGlidesElevenMilliseconds) {
     EXPECT_LT(centre[14], 1.0f);
     EXPECT_EQ(centre[15], 1.0f);
     // And back to the far left: the same number of blocks.
-    e.setParameter(kAssign, 0.0f);
+    e.setParameter(kParamAssign, 0.0f);
     int blocks = 0;
     while (e.grains.panCentre != -1.0f && blocks < 100) {
         r.run(32, 32);
@@ -403,11 +399,11 @@ TEST(UniClientGrains, GrainLengthsFollowBothSizeTables) {
                             0.025f, 0.025f};
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kBufferSize, 0.4f);
+    e.setParameter(kParamBufferSize, 0.4f);
     for (int index = 13; index <= 27; ++index) {
         const float g = 1.0f - ((float)index + 0.25f - 13.5f) / 14.0f;
         knobs(e, 0.0f, 0.0f, g, 1.0f, 0.0f);
-        e.setParameter(kQuantSize, 1.0f);
+        e.setParameter(kParamQuantGrainSize, 1.0f);
         r.run(32);
         EXPECT_NEAR(e.grains.lengthValue, std::max(quantised[index] * 22050.0f, 32.0f), 0.01f) << index;
     }
@@ -427,10 +423,10 @@ TEST(UniClientGrains, InterpolationsAtFractionalReadPositions) {
     for (int mode = 0; mode < 3; ++mode) {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
-        e.setParameter(kBufferSize, 0.4f);
+        e.setParameter(kParamBufferSize, 0.4f);
         knobs(e, 0.0f, 0.0f, 1.0f, 1.0f, 0.0f);  // one grain of a beat, forward, rate 1
-        e.setParameter(kInterpolation, (float)mode);
-        e.setParameter(kWindow, 1.0f);  // "Solid": 1 in the middle of the grain
+        e.setParameter(kCmdInterpolation, (float)mode);
+        e.setParameter(kCmdGrainWindow, 1.0f);  // "Solid": 1 in the middle of the grain
         e.grains.maskChoice = 1;
         float* rec = e.state.recorder.left;
         for (int i = 0; i < 30000; ++i)

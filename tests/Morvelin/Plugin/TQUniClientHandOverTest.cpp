@@ -92,22 +92,22 @@ TEST(UniClientHandOver, ChangesFromOtherThreadsApplyAtTheNextBlock) {
     TQUniClient& e = *r.engine;
     std::thread audio([&] { processBlock(e); });
     audio.join();
-    const float before = e.storedValue(53);
+    const float before = e.storedValue(kParamRevSize);
     float readBack = -1.0f;
     std::thread editor([&] {
         for (int k = 1; k <= 1000; ++k)
-            e.setParameter(53, (float)k / 1000.0f);
-        e.setParameter(54, 0.125f);
-        readBack = e.getParameter(53);
+            e.setParameter(kParamRevSize, (float)k / 1000.0f);
+        e.setParameter(kParamRevColor, 0.125f);
+        readBack = e.getParameter(kParamRevSize);
     });
     editor.join();
     EXPECT_EQ(readBack, 1.0f);
-    EXPECT_EQ(e.storedValue(53), before) << "nothing is applied outside the audio thread";
+    EXPECT_EQ(e.storedValue(kParamRevSize), before) << "nothing is applied outside the audio thread";
     EXPECT_EQ(e.parameterQueue.pending(), 1001u);
     std::thread next([&] { processBlock(e); });
     next.join();
-    EXPECT_EQ(e.storedValue(53), 1.0f);
-    EXPECT_EQ(e.storedValue(54), 0.125f);
+    EXPECT_EQ(e.storedValue(kParamRevSize), 1.0f);
+    EXPECT_EQ(e.storedValue(kParamRevColor), 0.125f);
     EXPECT_EQ(e.reverbFx.sizeClamped, 1.0f);
     EXPECT_EQ(e.parameterQueue.pending(), 0u);
     platform::runloop::setClock(nullptr);
@@ -128,11 +128,11 @@ TEST(UniClientHandOver, AFullQueueWithoutBlocksIsAppliedWithTheEngineHeld) {
         audio.join();
         std::thread host([&] {
             for (uint32_t k = 0; k <= TQParameterQueue::kSize + 10; ++k)
-                e.setParameter(57, (float)(k % 1000) / 1000.0f);
+                e.setParameter(kParamDelFeedback, (float)(k % 1000) / 1000.0f);
         });
         host.join();
         EXPECT_EQ(e.parameterQueue.pending(), 0u);
-        EXPECT_EQ(e.storedValue(57), (float)((TQParameterQueue::kSize + 10) % 1000) / 1000.0f);
+        EXPECT_EQ(e.storedValue(kParamDelFeedback), (float)((TQParameterQueue::kSize + 10) % 1000) / 1000.0f);
         EXPECT_GE(sleeper.calls(), 100) << "blocks were waited for first";
         EXPECT_EQ(e.engineLock.load(), 0);
     }
@@ -165,7 +165,7 @@ TEST(UniClientHandOver, SavesBesideRunningBlocksAreNeverTorn) {
         std::this_thread::yield();
     int torn = 0, saves = 0;
     for (int k = 0; k < 30; ++k) {
-        e.setParameter(55, (float)k / 100.0f);
+        e.setParameter(kParamRevTail, (float)k / 100.0f);
         TQChunk c;
         e.save(c, 0, nullptr);
         const std::vector<unsigned char> bytes(c.getCells(), c.getCells() + c.getByteSize());
@@ -176,7 +176,7 @@ TEST(UniClientHandOver, SavesBesideRunningBlocksAreNeverTorn) {
         TQChunk back;
         back.setData(bytes.data(), bytes.size());
         ASSERT_TRUE(probe.engine->loadChunk(back, 0, true, true, false, false));
-        EXPECT_EQ(probe.engine->storedValue(55), (float)k / 100.0f);
+        EXPECT_EQ(probe.engine->storedValue(kParamRevTail), (float)k / 100.0f);
         ++saves;
     }
     stop = true;

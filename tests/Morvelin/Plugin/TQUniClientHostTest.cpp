@@ -52,11 +52,11 @@ TEST(UniClientHost, ParameterTextsPropertiesPinsAndIdentity) {
         const char* name;
         bool isSwitch;
     } params[] = {
-        {0, "Dry Wet", false},          {1, "FX Level", false},
-        {2, "Grain Pan", false},        {4, "Density", false},
-        {62, "Fx Level Env", true},     {68, "Rec Trig Divide  ", false},
-        {73, "Harv Dens OnOff", true},  {75, "Harv GrainSz OnO ", true},
-        {87, "Harv Y", false},
+        {kParamDryWet, "Dry Wet", false},          {kParamFxLevel, "FX Level", false},
+        {kParamGrainPan, "Grain Pan", false},        {kParamDensity, "Density", false},
+        {kParamFxLevelEnv, "Fx Level Env", true},     {kParamRecTrigDivide, "Rec Trig Divide  ", false},
+        {kParamHarvDensOnOff, "Harv Dens OnOff", true},  {kParamHarvGrainSzOnOff, "Harv GrainSz OnO ", true},
+        {kParamHarvY, "Harv Y", false},
     };
     for (const auto& p : params) {
         SCOPED_TRACE(p.index);
@@ -78,16 +78,16 @@ TEST(UniClientHost, ParameterTextsPropertiesPinsAndIdentity) {
     }
 
     // Displays: "%f %s" of the current or the given value and the (empty) label.
-    e.setParameter(1, 0.5f);
-    EXPECT_EQ(e.getParameter(1), 0.5f);
+    e.setParameter(kParamFxLevel, 0.5f);
+    EXPECT_EQ(e.getParameter(kParamFxLevel), 0.5f);
     EXPECT_EQ(textOf([&](char* t) { e.getParameterDisplay(1, t); }), "0.500000 ");
     EXPECT_EQ(textOf([&](char* t) { e.dispatcher(effGetParamDisplay, 1, 0, t, 0); }), "0.500000 ");
-    EXPECT_EQ(textOf([&](char* t) { e.getParameterDisplayByValue(4, 0.25f, t); }), "0.250000 ");
-    EXPECT_EQ(textOf([&](char* t) { e.getParameterDisplayByValue(4, -1e30f, t); }),
+    EXPECT_EQ(textOf([&](char* t) { e.getParameterDisplayByValue(kParamDensity, 0.25f, t); }), "0.250000 ");
+    EXPECT_EQ(textOf([&](char* t) { e.getParameterDisplayByValue(kParamDensity, -1e30f, t); }),
               "-1000000015047466219876688855040.000000 ");
 
     // Indexes that name no host parameter.
-    for (int index : {89, 90, 523, -1, 1 << 30}) {
+    for (int index : {kParamRadius, kParamHostClkDiv1, kCmdPanelClose, -1, 1 << 30}) {
         SCOPED_TRACE(index);
         EXPECT_EQ(textOf([&](char* t) { e.getParameterName(index, t); }), "empty");
         EXPECT_EQ(textOf([&](char* t) { e.getParameterLabel(index, t); }), "empty");
@@ -110,7 +110,7 @@ TEST(UniClientHost, ParameterTextsPropertiesPinsAndIdentity) {
         int index;
         bool described;
         const char* label;
-    } pins[] = {{0, true, "Morvelin 1-2"}, {1, true, "Morvelin 2"}, {2, false, ""}, {-1, false, ""}};
+    } pins[] = {{kParamDryWet, true, "Morvelin 1-2"}, {kParamFxLevel, true, "Morvelin 2"}, {kParamGrainPan, false, ""}, {-1, false, ""}};
     for (const auto& pin : pins) {
         SCOPED_TRACE(pin.index);
         VstPinProperties props;
@@ -160,21 +160,21 @@ TEST(UniClientHost, AutomationEditsKeyMaskAndUndo) {
 
     // Automated set: the engine's value changes and the host hears of it; index 89 does nothing.
     host().calls.clear();
-    e.setParameterAutomated(5, 0.25f);
-    EXPECT_EQ(e.getParameter(5), 0.25f);
+    e.setParameterAutomated(kParamDMode, 0.25f);
+    EXPECT_EQ(e.getParameter(kParamDMode), 0.25f);
     ASSERT_EQ(callsWith(audioMasterAutomate), 1u);
     EXPECT_EQ(host().calls.back().index, 5);
-    const float stored89 = e.storedValue(89);
-    for (int index : {89, 94, -1})
+    const float stored89 = e.storedValue(kParamRadius);
+    for (int index : {kParamRadius, kParamTo, -1})
         e.setParameterAutomated(index, 0.75f);
-    EXPECT_EQ(e.storedValue(89), stored89);
+    EXPECT_EQ(e.storedValue(kParamRadius), stored89);
     EXPECT_EQ(callsWith(audioMasterAutomate), 1u);
 
     // Edit gestures reach the host for 0..88 only; the test host answers 0.
     host().calls.clear();
-    EXPECT_FALSE(e.beginEdit(5));
-    EXPECT_FALSE(e.endEdit(5));
-    EXPECT_FALSE(e.beginEdit(89));
+    EXPECT_FALSE(e.beginEdit(kParamDMode));
+    EXPECT_FALSE(e.endEdit(kParamDMode));
+    EXPECT_FALSE(e.beginEdit(kParamRadius));
     EXPECT_FALSE(e.endEdit(-1));
     EXPECT_EQ(callsWith(audioMasterBeginEdit), 1u);
     EXPECT_EQ(callsWith(audioMasterEndEdit), 1u);
@@ -196,14 +196,14 @@ TEST(UniClientHost, AutomationEditsKeyMaskAndUndo) {
     // Undo and redo from the host run on the main queue, one after the other.
     auto& queue = platform::runloop::mainQueue();
     queue.drain();
-    e.setParameter(5, 0.2f);
+    e.setParameter(kParamDMode, 0.2f);
     e.undoManager.createUndo(5, nullptr);
-    e.setParameter(5, 0.9f);
+    e.setParameter(kParamDMode, 0.9f);
     record->hostUndo(record);
-    EXPECT_EQ(e.getParameter(5), 0.9f) << "nothing happens before the main thread drains";
+    EXPECT_EQ(e.getParameter(kParamDMode), 0.9f) << "nothing happens before the main thread drains";
     EXPECT_EQ(queue.drain(), 1u);
-    EXPECT_EQ(e.getParameter(5), 0.2f);
+    EXPECT_EQ(e.getParameter(kParamDMode), 0.2f);
     record->hostRedo(record);
     EXPECT_EQ(queue.drain(), 1u);
-    EXPECT_EQ(e.getParameter(5), 0.9f);
+    EXPECT_EQ(e.getParameter(kParamDMode), 0.9f);
 }

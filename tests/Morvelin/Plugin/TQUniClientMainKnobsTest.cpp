@@ -14,9 +14,6 @@ using rendertest::Render;
 
 namespace {
 
-enum Param { kDryWet = 0, kFxLevel = 1, kGrainPan = 2, kAssignKnob = 13, kReverbMode = 21, kSlicePosition = 85,
-             kMidiSlice = 88, kRVM = 290, kListCC = 301, kScale = 317, kAssign = 320 };
-
 using rendertest::rms;
 
 }  // namespace
@@ -27,16 +24,16 @@ TEST(UniClientMainKnobs, ParameterCases) {
 
     // Every knob lands in its cell and in the knob array; "Grain Size" touches only entry 2.
     for (int i = 0; i < 12; ++i)
-        e.setParameter(4 + i, 0.05f * (float)(i + 1));
-    e.setParameter(6, 0.9f);
+        e.setParameter(kParamDensity + i, 0.05f * (float)(i + 1));
+    e.setParameter(kParamGrainSize, 0.9f);
     for (int i = 0; i < 12; ++i) {
         const float expected = i == 2 ? 0.9f : 0.05f * (float)(i + 1);
         EXPECT_EQ(e.knobs.knobs[i], expected) << i;
-        EXPECT_EQ(e.storedValue(4 + i), expected) << i;
+        EXPECT_EQ(e.storedValue(kParamDensity + i), expected) << i;
     }
 
     // Switches are on from 0.5.
-    for (int index : {17, 18, 19, 21, 85, 88, 290, 291}) {
+    for (int index : {kParamQuantGrainSize, kParamQuantSpeed, kParamQuantPosition, kParamReverbMode, kParamSlicePosition, kParamMidiSlice, kParamRVM, kParamPMM}) {
         for (auto [v, s] : {std::pair{0.49f, 0}, std::pair{0.5f, 1}, std::pair{1.0f, 1}, std::pair{0.0f, 0}}) {
             e.setParameter(index, v);
             const TQParamRecord* rec = e.recordFor(index);
@@ -48,13 +45,13 @@ TEST(UniClientMainKnobs, ParameterCases) {
 
     // "List c c" passes a new entry to the window menus once.
     const int updates = e.uniEditor->updateCount();
-    e.setParameter(kListCC, 5.0f);
+    e.setParameter(kParamListCC, 5.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 2);
     EXPECT_EQ(e.grains.window, 5);
     EXPECT_EQ(e.knobs.windowDisplay, 5);
-    e.setParameter(kListCC, 5.0f);
+    e.setParameter(kParamListCC, 5.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 2);
-    e.setParameter(kListCC, 6.0f);
+    e.setParameter(kParamListCC, 6.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 4);
     EXPECT_EQ(e.grains.window, 6);
 
@@ -65,8 +62,8 @@ TEST(UniClientMainKnobs, ParameterCases) {
     const Routing routings[] = {{0, 0, 0, 1}, {0, 1, 1, 0}, {1, 1, 0, 0}, {1, 0, 0, 1}};
     for (const Routing& c : routings) {
         for (bool modeFirst : {true, false}) {
-            e.setParameter(modeFirst ? kReverbMode : kRVM, modeFirst ? c.mode : c.rvm);
-            e.setParameter(modeFirst ? kRVM : kReverbMode, modeFirst ? c.rvm : c.mode);
+            e.setParameter(modeFirst ? kParamReverbMode : kParamRVM, modeFirst ? c.mode : c.rvm);
+            e.setParameter(modeFirst ? kParamRVM : kParamReverbMode, modeFirst ? c.rvm : c.mode);
             EXPECT_EQ(e.mix.reverbAddTarget, c.add) << c.mode << " " << c.rvm << " " << modeFirst;
             EXPECT_EQ(e.knobs.reverbReturnTarget, c.ret) << c.mode << " " << c.rvm;
         }
@@ -79,8 +76,8 @@ TEST(UniClientMainKnobs, ParameterCases) {
     };
     const Slice slices[] = {{1, 0, 0}, {1, 1, 1}, {0, 1, 0}, {0, 0, 0}};
     for (const Slice& c : slices) {
-        e.setParameter(kSlicePosition, c.slice);
-        e.setParameter(kMidiSlice, c.midi);
+        e.setParameter(kParamSlicePosition, c.slice);
+        e.setParameter(kParamMidiSlice, c.midi);
         EXPECT_EQ(e.knobs.midiSliceFlag, c.flag) << c.slice << " " << c.midi;
         EXPECT_EQ(e.knobs.recorderMidiSlice, c.flag);
         EXPECT_EQ(e.knobs.midiSliceOff, 1.0f - c.flag);
@@ -94,17 +91,17 @@ TEST(UniClientMainKnobs, ParameterCases) {
             ASSERT_EQ(e.knobs.sliceLamps[i], i <= 3 ? 102.0f * c.slice : 0.0f) << i;
     }
     e.harvesterMode = 1.0f;
-    e.setParameter(kMidiSlice, 1.0f);
+    e.setParameter(kParamMidiSlice, 1.0f);
     EXPECT_EQ(e.knobs.midiSliceOffset, 123.0f);
 
     // Index records and the hidden menus; out-of-range indexes from presets are limited.
     for (auto [v, window, interp, display, algorithm] :
          {std::tuple{3.0f, 3, 2, 3, 2}, {-4.0f, 0, 0, 0, 0}, {100.0f, 7, 2, 7, 2}, {std::nanf(""), 0, 0, 0, 0},
           {1.7f, 1, 1, 1, 1}}) {
-        e.setParameter(329, v);
-        e.setParameter(328, v);
-        e.setParameter(327, v);
-        e.setParameter(330, v);
+        e.setParameter(kCmdGrainWindow, v);
+        e.setParameter(kCmdInterpolation, v);
+        e.setParameter(kCmdWindowDisplay, v);
+        e.setParameter(kCmdReverbAlgorithm, v);
         EXPECT_EQ(e.grains.window, window) << v;
         EXPECT_EQ(e.grains.interpolation, interp) << v;
         EXPECT_EQ(e.knobs.windowDisplay, display) << v;
@@ -112,13 +109,13 @@ TEST(UniClientMainKnobs, ParameterCases) {
     }
     for (auto [v, selector, arp] : {std::tuple{2.0f, 2, false}, {6.0f, 6, false}, {7.0f, 6, true},
                                     {-5.0f, 0, false}, {std::nanf(""), 0, false}}) {
-        e.setParameter(kScale, v);
+        e.setParameter(kParamScale, v);
         EXPECT_EQ(e.pitch.selector, selector) << v;
         EXPECT_EQ(e.pitch.arp, arp) << v;
     }
-    e.setParameter(318, 3.9f);
-    EXPECT_EQ(e.recordFor(318)->stepped, 3.9f);
-    EXPECT_EQ(e.recordFor(318)->step, 3);
+    e.setParameter(kParamModTimeTarget, 3.9f);
+    EXPECT_EQ(e.recordFor(kParamModTimeTarget)->stepped, 3.9f);
+    EXPECT_EQ(e.recordFor(kParamModTimeTarget)->step, 3);
 }
 
 TEST(UniClientMainKnobs, AssignRoutesItsDestinationEachBlock) {
@@ -132,8 +129,8 @@ TEST(UniClientMainKnobs, AssignRoutesItsDestinationEachBlock) {
                           {2, 0.75f, {0.5f, 0, 0}},  {3, 1.0f, {1, 0, 0}},  // out of range: limited to 2
                           {-1, 1.0f, {0, 0, 1}},     {std::nanf(""), 1.0f, {1, 0, 0}}};
     for (const Case& c : cases) {
-        e.setParameter(kAssign, c.assign);
-        e.setParameter(kAssignKnob, c.knob);
+        e.setParameter(kParamAssignTarget, c.assign);
+        e.setParameter(kParamAssign, c.knob);
         r.run(32, 32);
         for (int t = 0; t < 3; ++t)
             EXPECT_EQ(e.knobs.assignTargets[t], c.targets[t]) << c.assign << " " << c.knob << " " << t;
@@ -155,21 +152,21 @@ TEST(UniClientMainKnobs, AssignPansTheCloud) {
     for (float knob : {1.0f, 0.0f}) {
         Render r;
         TQUniClient& e = *r.engine;
-        e.setParameter(67, 0.4f);   // one beat of recording
-        e.setParameter(229, 0.0f);  // host-sync restarts
-        e.setParameter(kDryWet, 1.0f);
-        e.setParameter(kFxLevel, 0.5f);
-        e.setParameter(62, 0.0f);
-        e.setParameter(61, 0.0f);
-        e.setParameter(4, 1.0f);
-        e.setParameter(5, 1.0f);
-        e.setParameter(6, 0.3f);
-        e.setParameter(kGrainPan, 0.0f);
-        e.setParameter(kAssign, 2.0f);
-        e.setParameter(kAssignKnob, knob);
-        e.setParameter(14, 0.0f);  // no reverb and no delay: both spread a channel into the other
-        e.setParameter(15, 0.0f);
-        e.setParameter(52, 0.0f);  // "Filter D W": the filter's dry path keeps the level
+        e.setParameter(kParamBufferSize, 0.4f);   // one beat of recording
+        e.setParameter(kParamRecTriggerMode, 0.0f);  // host-sync restarts
+        e.setParameter(kParamDryWet, 1.0f);
+        e.setParameter(kParamFxLevel, 0.5f);
+        e.setParameter(kParamFxLevelEnv, 0.0f);
+        e.setParameter(kParamDWEnvTrgSource, 0.0f);
+        e.setParameter(kParamDensity, 1.0f);
+        e.setParameter(kParamDMode, 1.0f);
+        e.setParameter(kParamGrainSize, 0.3f);
+        e.setParameter(kParamGrainPan, 0.0f);
+        e.setParameter(kParamAssignTarget, 2.0f);
+        e.setParameter(kParamAssign, knob);
+        e.setParameter(kParamReverb, 0.0f);  // no reverb and no delay: both spread a channel into the other
+        e.setParameter(kParamDelay, 0.0f);
+        e.setParameter(kParamFilterDW, 0.0f);  // "Filter D W": the filter's dry path keeps the level
         e.state.recorder.recB.data[0] = 1.0f;
         r.play(0.0, 120.0);
         std::vector<float> l, rr;

@@ -59,14 +59,14 @@ void matrixBlock(Render& r) {
 
 void setKnobs(TQUniClient& e) {
     for (int i = 0; i < 12; ++i)
-        e.setParameter(4 + i, kKnobs[i]);
+        e.setParameter(kParamDensity + i, kKnobs[i]);
 }
 
 // A slot with a source (menu index), on/off and amount.
 void setSlot(TQUniClient& e, int slot, int source, float on, float amount) {
-    e.setParameter(302 + slot, (float)source);
-    e.setParameter(22 + slot, on);
-    e.setParameter(34 + slot, amount);
+    e.setParameter(kParamModSource1 + slot, (float)source);
+    e.setParameter(kParamModOnOff1 + slot, on);
+    e.setParameter(kParamModAmount1 + slot, amount);
 }
 
 }  // namespace
@@ -113,9 +113,9 @@ TEST(UniClientMatrix, DestinationsAreKnobsPlusSlotOutputsWithRingFrames) {
     EXPECT_FLOAT_EQ(m.slotOutput[7], -0.1f);
 
     // "Random Unipolar" reads the absolute value; slot 4 defaults to amount 1.0.
-    e.setParameter(302 + 4, 0.1f);
-    e.setParameter(22 + 4, 1.0f);
-    e.setParameter(34 + 4, 1.0f);
+    e.setParameter(kParamModSource1 + 4, 0.1f);
+    e.setParameter(kParamModOnOff1 + 4, 1.0f);
+    e.setParameter(kParamModAmount1 + 4, 1.0f);
     m.randomValues[4] = -0.25f;
     matrixBlock(r);
     EXPECT_FLOAT_EQ(e.destinations()[4], 0.75f);
@@ -157,14 +157,14 @@ TEST(UniClientMatrix, SwitchedOffSlotsContributeOnlyThroughARandomOn) {
     EXPECT_EQ(m.randomOn[0], 1.0f);
 
     // A random amount: list "modassign2" on clock 2, the amount case uses the drawn amount.
-    e.setParameter(22, 1.0f);
+    e.setParameter(kParamModOnOff1, 1.0f);
     e.state.modMatrix.modassign2.data[0] = 2.0f;
     m.clockPulses[1] = 1.0f;
     matrixBlock(r);
     const float drawn = (float)std::fabs(probe.draw());
     EXPECT_FLOAT_EQ(m.randomAmount[0], drawn);
     EXPECT_FLOAT_EQ(m.bipolarAmount[0], 2.0f * drawn - 1.0f);
-    e.setParameter(34, 0.5f);  // the amount case keeps the random amount in effect
+    e.setParameter(kParamModAmount1, 0.5f);  // the amount case keeps the random amount in effect
     EXPECT_FLOAT_EQ(m.effectiveAmount[0], drawn);
     EXPECT_FLOAT_EQ(m.inverse[1][0], -1.0f);
 }
@@ -189,8 +189,8 @@ TEST(UniClientMatrix, WarpCrossfadesAndHarvesterModeSelectsTheHarvester) {
         {0.0f, 0.3f, 1.0f, true, false},
     };
     for (const Case& c : cases) {
-        e.setParameter(16, c.warp);
-        e.setParameter(3, c.mix);
+        e.setParameter(kParamModWarp, c.warp);
+        e.setParameter(kParamModMix, c.mix);
         e.harvesterMode = c.page;
         matrixBlock(r);
         for (int j = 0; j < 12; ++j) {
@@ -199,12 +199,12 @@ TEST(UniClientMatrix, WarpCrossfadesAndHarvesterModeSelectsTheHarvester) {
         }
     }
     // Harvester mode lives in the "page" owner, which presets carry; commands 282 and 281 set it.
-    e.setParameter(282, 1.0f);
+    e.setParameter(kParamHarvesterOff, 1.0f);
     EXPECT_EQ(e.state.recorder.page.data[0], 0.0f);
-    e.setParameter(281, 1.0f);
+    e.setParameter(kParamHarvesterOn, 1.0f);
     EXPECT_EQ(e.state.recorder.page.data[0], 1.0f);
-    e.setParameter(16, 1.0f);
-    e.setParameter(3, 0.25f);
+    e.setParameter(kParamModWarp, 1.0f);
+    e.setParameter(kParamModMix, 0.25f);
     matrixBlock(r);
     EXPECT_FLOAT_EQ(m.crossfaded[5], 0.2f + (0.06f - 0.2f) * 0.25f);
     EXPECT_EQ(m.warpOffset, -96.0f);
@@ -258,8 +258,8 @@ TEST(UniClientMatrix, RandomSourcePicksFollowTheSharedGenerator) {
     // The picked source takes effect one block after the pick.
     setKnobs(e);
     m.lfoOutput = 0.5f;
-    e.setParameter(22 + 2, 1.0f);
-    e.setParameter(34 + 2, 1.0f);
+    e.setParameter(kParamModOnOff1 + 2, 1.0f);
+    e.setParameter(kParamModAmount1 + 2, 1.0f);
     m.randomSource[2] = 3.0f;  // "LFO"
     m.clockPulses[2] = 1.0f;   // slot 9 now draws; slot 2 keeps its pick
     matrixBlock(r);
@@ -291,7 +291,7 @@ TEST(UniClientMatrix, ClearCommandsAndDamagedIndexes) {
     setKnobs(e);
     e.notes.noteOffsetScaled = 0.25f;
     setSlot(e, 0, 9, 1.0f, 1.0f);  // selection 9: the last row, "Key Range"
-    EXPECT_EQ(e.recordFor(302)->step, 7);
+    EXPECT_EQ(e.recordFor(kParamModSource1)->step, 7);
     for (float* list : lists)
         list[0] = 0.0f;
     lists[2][1] = 40.0f;  // list value 40: clock 3

@@ -243,7 +243,7 @@ TEST(UniClientMidi, NotesFillSlotsRoundRobinAndFeedTheNoteSources) {
     }
 
     // Note sources: {PMM, midiread, note, note off after?} -> MIDI transpose, gates, breakpoint.
-    e.setParameter(291, 1.0f);
+    e.setParameter(kParamPMM, 1.0f);
     play(e, {{0, 0x90, 40, 100}});
     EXPECT_EQ(e.notes.heldChoice, -20.0f);
     EXPECT_EQ(e.notes.noteOnFlag, 1.0f);
@@ -251,11 +251,11 @@ TEST(UniClientMidi, NotesFillSlotsRoundRobinAndFeedTheNoteSources) {
     play(e, {{0, 0x80, 40, 0}});
     EXPECT_EQ(e.notes.heldChoice, 0.0f);
     EXPECT_EQ(e.notes.dryWetGate, 0.0f);
-    e.setParameter(291, 0.0f);
+    e.setParameter(kParamPMM, 0.0f);
     play(e, {{0, 0x90, 40, 100}, {0, 0x80, 40, 0}});
     EXPECT_EQ(e.notes.heldChoice, -20.0f);
 
-    e.setParameter(235, 1.0f);
+    e.setParameter(kParamMidiRead, 1.0f);
     play(e, {{0, 0x90, 5, 64}});
     EXPECT_EQ(e.notes.breakpointNumber, 5.0f);
     EXPECT_EQ(e.notes.breakpointRequest, e.sysInfo.lastVelocity);
@@ -291,22 +291,22 @@ TEST(UniClientMidi, ControllersDriveLearnedParameters) {
     TQUniClient& e = *engine;
 
     // A pending learn binds the controller and the same event already drives the parameter.
-    e.armMidiLearn(14, 3);
+    e.armMidiLearn(kParamReverb, 3);
     play(e, {{0, 0xB0, 7, 64}});
     ASSERT_EQ(e.controllerMap[7].size(), 1u);
     EXPECT_EQ(e.controllerMap[7][0].param, 14);
     EXPECT_EQ(e.controllerMap[7][0].id, 3);
     EXPECT_EQ(e.learnParameter.load(), -1);
-    EXPECT_EQ(e.storedValue(14), 0.5039370059967041f);
+    EXPECT_EQ(e.storedValue(kParamReverb), 0.5039370059967041f);
     EXPECT_EQ(e.sysInfo.controllerValues[7], 0.5039370059967041f);
     play(e, {{0, 0xB0, 7, 127}, {0, 0xB0, 8, 0}});
-    EXPECT_EQ(e.storedValue(14), 1.0f);
+    EXPECT_EQ(e.storedValue(kParamReverb), 1.0f);
 
     // Channel pressure learns too, and is kept as the channel pressure.
-    e.armMidiLearn(20, 0);
+    e.armMidiLearn(kParamMoonSpeed, 0);
     play(e, {{0, 0xD0, 64, 0}});
     ASSERT_EQ(e.pressureList.size(), 1u);
-    EXPECT_EQ(e.storedValue(20), 0.5039370059967041f);
+    EXPECT_EQ(e.storedValue(kParamMoonSpeed), 0.5039370059967041f);
     EXPECT_EQ(e.sysInfo.lastControllerValue, 0.5039370059967041f);
 
     // Learn completion never grows a list: the learn that finds it full is refused, stays armed
@@ -315,7 +315,7 @@ TEST(UniClientMidi, ControllersDriveLearnedParameters) {
     const size_t capacity = list.capacity();
     ASSERT_EQ(capacity, TQUniClient::kControllerListCapacity);
     while (list.size() < capacity - 2) {
-        e.armMidiLearn(4, (long)list.size());
+        e.armMidiLearn(kParamDensity, (long)list.size());
         play(e, {{0, 0xB0, 9, 10}});
     }
     struct Learn {
@@ -325,7 +325,7 @@ TEST(UniClientMidi, ControllersDriveLearnedParameters) {
     for (const Learn& l : learns) {
         SCOPED_TRACE("learn " + std::to_string(l.number));
         const uint32_t refused = e.refusedLearns.load();
-        e.armMidiLearn(5, l.number);
+        e.armMidiLearn(kParamDMode, l.number);
         play(e, {{0, 0xB0, 9, 10}});
         EXPECT_EQ(list.size(), std::min<size_t>((size_t)l.number, capacity));
         EXPECT_EQ(list.capacity(), capacity);
@@ -349,6 +349,6 @@ TEST(UniClientMidi, ControllersDriveLearnedParameters) {
     cc.data1 = 7;
     cc.data2 = 0;
     e.processEvent(&cc);
-    EXPECT_EQ(e.storedValue(14), 1.0f);
+    EXPECT_EQ(e.storedValue(kParamReverb), 1.0f);
     e.ccMapEditing = 0;
 }

@@ -15,18 +15,18 @@ namespace {
 // A sounding grain cloud over a 220 Hz tone: host-sync recording of one beat, wet only.
 void cloud(Render& r) {
     TQUniClient& e = *r.engine;
-    e.setParameter(67, 0.4f);   // "Buffer Size"
-    e.setParameter(229, 0.0f);  // host-sync recording
-    e.setParameter(0, 1.0f);    // "Dry Wet"
-    e.setParameter(1, 0.5f);    // "FX Level"
-    e.setParameter(62, 0.0f);
-    e.setParameter(61, 0.0f);
-    e.setParameter(2, 1.0f);
+    e.setParameter(kParamBufferSize, 0.4f);   // "Buffer Size"
+    e.setParameter(kParamRecTriggerMode, 0.0f);  // host-sync recording
+    e.setParameter(kParamDryWet, 1.0f);    // "Dry Wet"
+    e.setParameter(kParamFxLevel, 0.5f);    // "FX Level"
+    e.setParameter(kParamFxLevelEnv, 0.0f);
+    e.setParameter(kParamDWEnvTrgSource, 0.0f);
+    e.setParameter(kParamGrainPan, 1.0f);
     const float knobs[5] = {1.0f, 1.0f, 0.3f, 1.0f, 0.0f};  // density, mode, size, speed, jitter
     for (int k = 0; k < 5; ++k)
-        e.setParameter(4 + k + (k == 4 ? 1 : 0), knobs[k]);
-    e.setParameter(17, 0.0f);
-    e.setParameter(255, 0.0f);  // "SqDW" off: the trigger steps leave the dry/wet mix alone
+        e.setParameter(kParamDensity + k + (k == 4 ? 1 : 0), knobs[k]);
+    e.setParameter(kParamQuantGrainSize, 0.0f);
+    e.setParameter(kParamSqDW, 0.0f);  // "SqDW" off: the trigger steps leave the dry/wet mix alone
     e.state.recorder.recB.data[0] = 1.0f;
     r.play(0.0, 120.0);
 }
@@ -61,15 +61,15 @@ void steps(TQUniClient& e, float v) {
 // With "SqEmit" on, trigger steps that are all off start no grain; all on, the cloud sounds.
 TEST(UniClientModSourcesAudio, TriggerSequencerGatesGrainEmission) {
     const std::vector<float> on = renderCloud([](TQUniClient& e) {
-        e.setParameter(253, 1.0f);
+        e.setParameter(kParamSqEmit, 1.0f);
         steps(e, 1.0f);
     });
     const std::vector<float> off = renderCloud([](TQUniClient& e) {
-        e.setParameter(253, 1.0f);
+        e.setParameter(kParamSqEmit, 1.0f);
         steps(e, 0.0f);
     });
     const std::vector<float> ungated = renderCloud([](TQUniClient& e) {
-        e.setParameter(253, 0.0f);
+        e.setParameter(kParamSqEmit, 0.0f);
         steps(e, 0.0f);
     });
     EXPECT_GT(rms(on, 30000, on.size()), 0.05);
@@ -78,8 +78,8 @@ TEST(UniClientModSourcesAudio, TriggerSequencerGatesGrainEmission) {
 
     // "SqDW" on with the steps off: the dry/wet target is 0, so the dry tone comes through.
     const std::vector<float> dry = renderCloud([](TQUniClient& e) {
-        e.setParameter(253, 1.0f);
-        e.setParameter(255, 1.0f);
+        e.setParameter(kParamSqEmit, 1.0f);
+        e.setParameter(kParamSqDW, 1.0f);
         steps(e, 0.0f);
     });
     EXPECT_NEAR(rms(dry, 30000, dry.size()), 0.5 / std::sqrt(2.0), 0.01);
@@ -90,13 +90,13 @@ TEST(UniClientModSourcesAudio, TriggerSequencerGatesGrainEmission) {
 TEST(UniClientModSourcesAudio, EnvelopeRetriggeredByTheSequencerShapesTheFxLevel) {
     auto envelope = [](float source, float decay) {
         return [source, decay](TQUniClient& e) {
-            e.setParameter(62, 1.0f);  // "Fx Level Env"
-            e.setParameter(267, 0.0f);
-            e.setParameter(46, 0.0f);
-            e.setParameter(47, 0.0f);
-            e.setParameter(48, decay);
-            e.setParameter(315, source);
-            e.setParameter(70, 1.0f);  // sixteenths
+            e.setParameter(kParamFxLevelEnv, 1.0f);  // "Fx Level Env"
+            e.setParameter(kParamEnvShape, 0.0f);
+            e.setParameter(kParamAttack, 0.0f);
+            e.setParameter(kParamHold, 0.0f);
+            e.setParameter(kParamDecay, decay);
+            e.setParameter(kParamEnvTrigger, source);
+            e.setParameter(kParamTrigSeqClock, 1.0f);  // sixteenths
             steps(e, 1.0f);
         };
     };

@@ -44,8 +44,8 @@ TEST(UniClientMoon, RecordsTwoSecondsOfDragAndPlaysItBack) {
     Rig r(120.0);
     TQUniClient& e = r.e();
     oneMoon(e);
-    e.setParameter(20, 0.75f);
-    e.setParameter(243, 1.0f);
+    e.setParameter(kParamMoonSpeed, 0.75f);
+    e.setParameter(kParamRecon, 1.0f);
 
     // Press on moon 0, then drag 10 px right and 5 px down per sixteenth for 2 seconds.
     r.field(1.0f, 450.0f, 350.0f);
@@ -91,7 +91,7 @@ TEST(UniClientMoon, RecordingStopsAtStep127) {
     Rig r(120.0);
     TQUniClient& e = r.e();
     oneMoon(e);
-    e.setParameter(243, 1.0f);
+    e.setParameter(kParamRecon, 1.0f);
     r.field(1.0f, 450.0f, 350.0f);
     const int blocks = (int)(131.0f * kBlocksPerSixteenth);
     for (int b = 0; b < blocks; ++b) {
@@ -117,7 +117,7 @@ TEST(UniClientMoon, MoonSpeedSetsTheStepRate) {
         float sixteenthsPerStep;
     } cases[] = {{0.75f, 1.0f}, {1.0f, 0.5f}, {0.5f, 2.0f}, {0.25f, 4.0f}, {0.0f, 8.0f}};
     for (const Case& c : cases) {
-        e.setParameter(20, c.value);
+        e.setParameter(kParamMoonSpeed, c.value);
         const float expected = 4.0f * c.sixteenthsPerStep * kBlocksPerSixteenth;
         const int measured = loopBlocks(e, 20000);
         EXPECT_NEAR((float)measured, expected, 1.0f) << c.value;
@@ -125,7 +125,7 @@ TEST(UniClientMoon, MoonSpeedSetsTheStepRate) {
     // Out of range: the moon sits at the first step of its loop, without a glide.
     e.moons.recordX[0] = 33.0f;
     e.moons.recordX[1] = 66.0f;
-    e.setParameter(20, 1.3f);
+    e.setParameter(kParamMoonSpeed, 1.3f);
     for (int b = 0; b < 200; ++b) {
         e.orbiterControl();
         ASSERT_EQ(e.moons.phase[0], 0.0f);
@@ -143,22 +143,22 @@ TEST(UniClientMoon, DeleteErasesOnlyWhenOnAndLoopsStayInsideTheRecordings) {
     }
     for (int i = 0; i < 12; ++i)
         e.state.orbit.maxx.data[i] = 8.0f;
-    e.setParameter(244, 0.0f);
+    e.setParameter(kParamDelete, 0.0f);
     EXPECT_EQ(e.moons.recordX[2047], 1.0f);
     EXPECT_EQ(e.state.orbit.maxx.data[3], 8.0f);
-    e.setParameter(244, 1.0f);
+    e.setParameter(kParamDelete, 1.0f);
     for (int i = 0; i < 2048; ++i) {
         ASSERT_EQ(e.moons.recordX[i], 0.0f);
         ASSERT_EQ(e.moons.recordY[i], 0.0f);
     }
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(e.state.orbit.maxx.data[i], 0.0f);
-    e.setParameter(244, 0.0f);
+    e.setParameter(kParamDelete, 0.0f);
 
     // Damaged loop lengths: the phase of moon 11 never reads past the 2048 entries.
     e.state.orbit.maxx.data[11] = 1e9f;
     e.state.orbit.maxx.data[10] = NAN;
-    e.setParameter(20, 1.0f);
+    e.setParameter(kParamMoonSpeed, 1.0f);
     for (int b = 0; b < (int)(700.0f * kBlocksPerSixteenth / 2.0f); ++b) {
         e.orbiterControl();
         ASSERT_LT(11 * 128 + (int)e.moons.phase[11], 2048);
@@ -177,7 +177,7 @@ TEST(UniClientMoon, OffsetsGlideOverOneStepLength) {
         Rig r(120.0);
         TQUniClient& e = r.e();
         oneMoon(e);
-        e.setParameter(20, c.speed);
+        e.setParameter(kParamMoonSpeed, c.speed);
         for (int s = 0; s < 4; ++s)
             e.moons.recordX[s] = s == 0 ? 0.0f : 100.0f;
         e.state.orbit.maxx.data[0] = 4.0f;

@@ -40,7 +40,7 @@ TEST(UniClientOrbiter, ProximityFallsWithDistanceOverTheRadius) {
         {0.0f, 0.45f, -1.0f}, {1.0f, 0.5f, 0.0f}, {1.0f, 0.25f, 0.5f}, {0.5f, 0.175f, 0.5f},
     };
     for (const Case& c : cases) {
-        e.setParameter(89, c.radius);
+        e.setParameter(kParamRadius, c.radius);
         r.harvX() = 725.0f + c.distance * 1450.0f;
         e.state.orbit.ry.data[0] = 479.0f;
         r.blocks(1);
@@ -53,7 +53,7 @@ TEST(UniClientOrbiter, ProximityFallsWithDistanceOverTheRadius) {
         EXPECT_EQ(o.proximityDisplay[1], 0.5f);
     }
     // At the moon: proximity 1, the last of the 129 display frames.
-    e.setParameter(89, 0.5f);
+    e.setParameter(kParamRadius, 0.5f);
     r.harvX() = 725.0f;
     r.blocks(1);
     EXPECT_EQ(o.proximityFrames[0], 128.0f * 114.0f);
@@ -67,8 +67,8 @@ TEST(UniClientOrbiter, HarvesterParametersRingLayoutAndMoonSwitches) {
         int index;
         float value;
         float x, y;
-    } cases[] = {{86, 0.95f, 1450.0f, -1}, {86, 0.5f, 775.0f, -1}, {86, -0.2f, 0.0f, -1},
-                 {87, 0.5f, -1, 527.0f},   {87, 1.0f, -1, 958.0f},  {87, 0.9f, -1, 948.6f}};
+    } cases[] = {{kParamHarvX, 0.95f, 1450.0f, -1}, {kParamHarvX, 0.5f, 775.0f, -1}, {kParamHarvX, -0.2f, 0.0f, -1},
+                 {kParamHarvY, 0.5f, -1, 527.0f},   {kParamHarvY, 1.0f, -1, 958.0f},  {kParamHarvY, 0.9f, -1, 948.6f}};
     for (const Case& c : cases) {
         e.setParameter(c.index, c.value);
         if (c.x >= 0.0f) {
@@ -81,8 +81,8 @@ TEST(UniClientOrbiter, HarvesterParametersRingLayoutAndMoonSwitches) {
 
     for (int i = 0; i < 12; ++i)
         e.state.orbit.orbons.data[i] = 0.0f;
-    e.setParameter(233, 1.0f);
-    e.setParameter(233, 0.0f);
+    e.setParameter(kParamOrbitInit, 1.0f);
+    e.setParameter(kParamOrbitInit, 0.0f);
     for (int i = 0; i < 12; ++i) {
         EXPECT_NEAR(e.state.orbit.x.data[i], 721.5 + 388.5 * std::sin(i * M_PI / 6.0), 2e-3) << i;
         EXPECT_NEAR(e.state.orbit.y.data[i], 500.0 + 400.0 * std::sin(i * M_PI / 6.0 + M_PI / 2.0), 2e-3) << i;
@@ -98,8 +98,8 @@ TEST(UniClientOrbiter, HarvesterParametersRingLayoutAndMoonSwitches) {
     const float moon3[] = {0.0f, 0.0f, 1.0f};
     const float moon5[] = {1.0f, 1.0f, 0.0f};
     for (int k = 0; k < 3; ++k) {
-        e.setParameter(76, sequence[k]);
-        e.setParameter(78, sequence[k]);
+        e.setParameter(kParamHarvSpeedOnOff, sequence[k]);
+        e.setParameter(kParamHarvJitterOnOff, sequence[k]);
         EXPECT_EQ(on[3], moon3[k]) << k;
         EXPECT_EQ(on[5], moon5[k]) << k;
         EXPECT_EQ(on[4], 1.0f);
@@ -144,7 +144,7 @@ TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
             (c.index == 86 ? lastX : lastY) = c.value;
     EXPECT_NEAR(lastX, 150.0f / 1550.0f, 1e-6f);
     EXPECT_NEAR(lastY, 160.0f / 1054.0f, 1e-6f);
-    EXPECT_NEAR(e.storedValue(86), 150.0f / 1550.0f, 1e-6f);
+    EXPECT_NEAR(e.storedValue(kParamHarvX), 150.0f / 1550.0f, 1e-6f);
 
     // On moon 2: the moon follows the movement, the harvester stays.
     r.field(1.0f, 450.0f, 350.0f);
@@ -169,7 +169,7 @@ TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
     r.blocks(1);
 
     // With the recording switch on, a drag records instead of moving the moon.
-    e.setParameter(243, 1.0f);
+    e.setParameter(kParamRecon, 1.0f);
     r.field(1.0f, 460.0f, 300.0f);
     r.blocks(1);
     r.field(1.0f, 520.0f, 250.0f);
@@ -182,7 +182,7 @@ TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
     EXPECT_EQ(e.orbiter.recordFlags[2], 0.0f);
 
     // With the settings' freeze switch on, holding the mouse in the field freezes the recorder.
-    e.setParameter(295, 1.0f);
+    e.setParameter(kParamQualityC, 1.0f);
     r.field(1.0f, 800.0f, 800.0f);
     EXPECT_EQ(e.recordingFreeze, 1.0f);
     r.field(0.0f, 800.0f, 800.0f);

@@ -12,9 +12,6 @@ using rendertest::Render;
 
 namespace {
 
-enum Param { kDryWet = 0, kFxLevel = 1, kFxLevelEnv = 62, kEnvTime = 59, kEnvDelay = 60, kEnvSource = 61, kBufferSize = 67,
-             kDivide = 68, kTrigMode = 229, kDWM = 289, kLVM = 292 };
-
 using rendertest::rms;
 
 }  // namespace
@@ -22,8 +19,8 @@ using rendertest::rms;
 TEST(UniClientOutput, FxLevelIsNormalisedByTheGrainCount) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kLVM, 1.0f);
-    e.setParameter(kFxLevelEnv, 0.0f);
+    e.setParameter(kParamLVM, 1.0f);
+    e.setParameter(kParamFxLevelEnv, 0.0f);
     r.run(64);
     struct Case {
         float fxLevel;
@@ -33,7 +30,7 @@ TEST(UniClientOutput, FxLevelIsNormalisedByTheGrainCount) {
     const Case cases[] = {{0.5f, 20, 0.125f}, {0.5f, 1, 1.0f}, {0.5f, 0, 1.0f}, {0.0f, 3, 0.0f},
                           {1.0f, 0, 4.0f},    {1.0f, 4, 1.0f}, {0.25f, 0, 0.5f}, {0.75f, 2, 1.25f}};
     for (const Case& c : cases) {
-        e.setParameter(kFxLevel, c.fxLevel);
+        e.setParameter(kParamFxLevel, c.fxLevel);
         r.run(32);
         for (int v = 0; v < 64; ++v)
             e.grains.amplitude[v] = v < c.grains ? 1.0f : 0.0f;
@@ -50,7 +47,7 @@ TEST(UniClientOutput, DryWetLawsAndTheirSmoothing) {
     const size_t n = 8192;
     const auto in = rendertest::sine(n, 1000.0f, 44100.0f, 0.5f);
     const double inRms = rms(in, 4096);
-    e.setParameter(kEnvSource, 0.0f);
+    e.setParameter(kParamDWEnvTrgSource, 0.0f);
     struct Case {
         float law, dryWet;
         double gain;
@@ -59,8 +56,8 @@ TEST(UniClientOutput, DryWetLawsAndTheirSmoothing) {
     const Case cases[] = {{0.0f, 0.5f, 0.70710677}, {0.0f, 1.0f, 0.0}, {0.0f, 0.0f, 1.0},
                           {1.0f, 0.0f, 0.0},        {1.0f, 1.0f, 1.0}, {1.0f, 0.5f, 0.5}};
     for (const Case& c : cases) {
-        e.setParameter(kDWM, c.law);
-        e.setParameter(kDryWet, c.dryWet);
+        e.setParameter(kParamDWM, c.law);
+        e.setParameter(kParamDryWet, c.dryWet);
         std::vector<float> l, rr;
         r.render(in, in, l, rr, 512);
         EXPECT_NEAR(rms(l, 4096) / inRms, c.gain, 0.01) << c.law << " " << c.dryWet;
@@ -71,9 +68,9 @@ TEST(UniClientOutput, DryWetLawsAndTheirSmoothing) {
     }
 
     // A change reaches its value in 9 ms: 12.4 control blocks at 44.1 kHz.
-    e.setParameter(kDWM, 0.0f);
+    e.setParameter(kParamDWM, 0.0f);
     r.run(32 - e.sysInfo.controlCounter % 32);
-    e.setParameter(kDryWet, 0.0f);
+    e.setParameter(kParamDryWet, 0.0f);
     r.run(12 * 32);
     EXPECT_NE(e.mix.smoothCurrent, 0.0f);
     r.run(32);
@@ -83,15 +80,15 @@ TEST(UniClientOutput, DryWetLawsAndTheirSmoothing) {
 TEST(UniClientOutput, DryWetEnvelopeWaitsThenRises) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kBufferSize, 1.0f);  // 4 beats
-    e.setParameter(kDivide, 1.0f);      // every 8th boundary: no restart during the test
-    e.setParameter(kTrigMode, 0.0f);
+    e.setParameter(kParamBufferSize, 1.0f);  // 4 beats
+    e.setParameter(kParamRecTrigDivide, 1.0f);      // every 8th boundary: no restart during the test
+    e.setParameter(kParamRecTriggerMode, 0.0f);
     e.state.recorder.recB.data[0] = 0.0f;
-    e.setParameter(kDryWet, 1.0f);
-    e.setParameter(kDWM, 0.0f);
-    e.setParameter(kEnvSource, 0.5f);  // the recorder's restart
-    e.setParameter(kEnvDelay, 0.5f);
-    e.setParameter(kEnvTime, 1.0f);
+    e.setParameter(kParamDryWet, 1.0f);
+    e.setParameter(kParamDWM, 0.0f);
+    e.setParameter(kParamDWEnvTrgSource, 0.5f);  // the recorder's restart
+    e.setParameter(kParamDWEnvDelay, 0.5f);
+    e.setParameter(kParamDWEnvTime, 1.0f);
     EXPECT_FLOAT_EQ(e.rate.dryWetEnvSteps, 0.5f * 22050.0f / 32.0f + 2.0f);
     r.run(64);
 
@@ -120,12 +117,12 @@ TEST(UniClientOutput, DryWetEnvelopeWaitsThenRises) {
 TEST(UniClientOutput, GrainLevelFadesOver800MsAfterTheHostStops) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kLVM, 0.0f);
-    e.setParameter(kFxLevelEnv, 0.0f);
-    e.setParameter(kFxLevel, 0.5f);
-    e.setParameter(kDryWet, 0.0f);
-    e.setParameter(kEnvSource, 0.0f);
-    e.setParameter(kDWM, 0.0f);
+    e.setParameter(kParamLVM, 0.0f);
+    e.setParameter(kParamFxLevelEnv, 0.0f);
+    e.setParameter(kParamFxLevel, 0.5f);
+    e.setParameter(kParamDryWet, 0.0f);
+    e.setParameter(kParamDWEnvTrgSource, 0.0f);
+    e.setParameter(kParamDWM, 0.0f);
     r.run(64);
     EXPECT_EQ(e.mix.level, 0.0f);  // stopped since construction
 
@@ -150,7 +147,7 @@ TEST(UniClientOutput, GrainLevelFadesOver800MsAfterTheHostStops) {
 TEST(UniClientOutput, EnvelopeSourceOneShowsTheRestartLamp) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kTrigMode, 0.0f);
+    e.setParameter(kParamRecTriggerMode, 0.0f);
     e.state.recorder.recB.data[0] = 0.0f;
     r.run(64);
     r.play(0.0, 120.0);
@@ -164,13 +161,13 @@ TEST(UniClientOutput, EnvelopeSourceOneShowsTheRestartLamp) {
         float indicator, sourceX34;
     } cases[] = {{0.5f, 1.0f, 34.0f}, {0.0f, 0.0f, 0.0f}};
     for (const auto& c : cases) {
-        e.setParameter(kEnvSource, c.source);
+        e.setParameter(kParamDWEnvTrgSource, c.source);
         EXPECT_EQ(e.mix.sourceCells[0], c.indicator) << c.source;
         EXPECT_EQ(e.mix.sourceCells[1], 34.0f * c.indicator) << c.source;
         EXPECT_EQ(e.mix.sourceCells[2], c.sourceX34) << c.source;
     }
     r.run(100 * 44, 32);  // the lamp is out again
-    e.setParameter(kEnvSource, 0.5f);
+    e.setParameter(kParamDWEnvTrgSource, 0.5f);
     EXPECT_EQ(e.mix.sourceCells[0], 0.0f);
 }
 
@@ -178,39 +175,39 @@ TEST(UniClientOutput, Command232IsolatesDryWetFromPresetLoadsButNotFromUndo) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     auto presetWithDryWet = [&](float v) {
-        const float keep = e.getParameter(kDryWet);
-        e.setParameter(kDryWet, v);
+        const float keep = e.getParameter(kParamDryWet);
+        e.setParameter(kParamDryWet, v);
         auto c = std::make_unique<TQChunk>();
         e.save(*c, 0, nullptr);
-        e.setParameter(kDryWet, keep);
+        e.setParameter(kParamDryWet, keep);
         return c;
     };
     const auto quarter = presetWithDryWet(0.25f);
-    e.setParameter(kDryWet, 0.75f);
+    e.setParameter(kParamDryWet, 0.75f);
 
     // On: a load with fade keeps "Dry Wet"; the switch reads as an isolate cell of 1.
-    e.setParameter(232, 1.0f);
+    e.setParameter(kCmdDryWetIsolate, 1.0f);
     EXPECT_EQ(e.state.output.dryWetIsolate, 1.0f);
     quarter->setCursor(0);
     ASSERT_TRUE(e.loadWithFadeInOut(*quarter, 0));
-    EXPECT_EQ(e.getParameter(kDryWet), 0.75f);
+    EXPECT_EQ(e.getParameter(kParamDryWet), 0.75f);
 
     // Undo lifts the isolation for its own load and puts it back afterwards.
     e.undoManager.createUndo();
-    e.setParameter(kDryWet, 0.5f);
+    e.setParameter(kParamDryWet, 0.5f);
     ASSERT_TRUE(e.undoManager.doUndo());
-    EXPECT_EQ(e.getParameter(kDryWet), 0.75f);
+    EXPECT_EQ(e.getParameter(kParamDryWet), 0.75f);
     EXPECT_EQ(e.state.output.dryWetIsolate, 1.0f);
 
     // Off (a value below 0.5, or not a number): the load sets "Dry Wet".
     for (float off : {0.49f, std::nanf("")}) {
-        e.setParameter(232, 1.0f);
-        e.setParameter(232, off);
+        e.setParameter(kCmdDryWetIsolate, 1.0f);
+        e.setParameter(kCmdDryWetIsolate, off);
         EXPECT_EQ(e.state.output.dryWetIsolate, 0.0f) << off;
-        e.setParameter(kDryWet, 0.75f);
+        e.setParameter(kParamDryWet, 0.75f);
         quarter->setCursor(0);
         ASSERT_TRUE(e.loadWithFadeInOut(*quarter, 0));
-        EXPECT_EQ(e.getParameter(kDryWet), 0.25f) << off;
+        EXPECT_EQ(e.getParameter(kParamDryWet), 0.25f) << off;
     }
 }
 
@@ -223,15 +220,15 @@ TEST(UniClientOutput, DryWetEnvelopeRiseFollowsItsTimeLaw) {
     for (const Case& c : cases) {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
-        e.setParameter(kBufferSize, 1.0f);
-        e.setParameter(kDivide, 1.0f);
-        e.setParameter(kTrigMode, 0.0f);
+        e.setParameter(kParamBufferSize, 1.0f);
+        e.setParameter(kParamRecTrigDivide, 1.0f);
+        e.setParameter(kParamRecTriggerMode, 0.0f);
         e.state.recorder.recB.data[0] = 0.0f;
-        e.setParameter(kDryWet, 1.0f);
-        e.setParameter(kDWM, 0.0f);
-        e.setParameter(kEnvSource, 0.5f);
-        e.setParameter(kEnvDelay, 0.0f);
-        e.setParameter(kEnvTime, c.time);
+        e.setParameter(kParamDryWet, 1.0f);
+        e.setParameter(kParamDWM, 0.0f);
+        e.setParameter(kParamDWEnvTrgSource, 0.5f);
+        e.setParameter(kParamDWEnvDelay, 0.0f);
+        e.setParameter(kParamDWEnvTime, c.time);
         r.run(64);
         r.play(0.0, 120.0);
         int open = -1, full = -1;

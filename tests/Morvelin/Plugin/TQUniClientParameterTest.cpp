@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "Plugin/TQUniClientEditor.h"
@@ -43,8 +44,8 @@ TEST(UniClientSetParameter, FrameAndSettingsCases) {
         int index;
         float value;
         int choice;
-    } records[] = {{286, 0.49f, 0}, {286, 0.5f, 1}, {299, 1.0f, 1}, {296, 0.7f, 1}, {293, 1.0f, 2},
-                   {293, 0.33333334f, 1}, {293, 0.0f, 0}, {324, 1.0f, 0}, {230, 1.0f, 1}};
+    } records[] = {{kParamPIso, 0.49f, 0}, {kParamPIso, 0.5f, 1}, {kParamPIsoCCIsolate, 1.0f, 1}, {kParamMgo, 0.7f, 1}, {kParamQuality, 1.0f, 2},
+                   {kParamQuality, 0.33333334f, 1}, {kParamQuality, 0.0f, 0}, {kCmdScaleMenu, 1.0f, 0}, {kCmdHeaderIncrement, 1.0f, 1}};
     for (const auto& c : records) {
         e.setParameter(c.index, c.value);
         EXPECT_EQ(e.recordFor(c.index)->value, c.value) << c.index;
@@ -52,58 +53,58 @@ TEST(UniClientSetParameter, FrameAndSettingsCases) {
         EXPECT_EQ(e.recordFor(c.index)->stepped, (float)c.choice) << c.index;
     }
     // 293 passes its choice on to 328.
-    e.setParameter(293, 1.0f);
-    EXPECT_EQ(e.storedValue(328), 2.0f);
+    e.setParameter(kParamQuality, 1.0f);
+    EXPECT_EQ(e.storedValue(kCmdInterpolation), 2.0f);
 
     // Harvester mode: 282 with 0 leaves it, 281 sets it, 282 clears it.
     e.harvesterMode = 0.25f;
-    e.setParameter(282, 0.0f);
+    e.setParameter(kParamHarvesterOff, 0.0f);
     EXPECT_EQ(e.harvesterMode, 0.25f);
-    e.setParameter(281, 1.0f);
+    e.setParameter(kParamHarvesterOn, 1.0f);
     EXPECT_EQ(e.harvesterMode, 1.0f);
-    e.setParameter(282, 1.0f);
+    e.setParameter(kParamHarvesterOff, 1.0f);
     EXPECT_EQ(e.harvesterMode, 0.0f);
 
     // Recording freeze follows the waveform mouse while 295 is on.
     e.waveformMouseState = 1.0f;
-    e.setParameter(295, 1.0f);
+    e.setParameter(kParamQualityC, 1.0f);
     EXPECT_EQ(e.recordingFreeze, 1.0f);
     e.waveformMouseState = 0.0f;
-    e.setParameter(464, 0.3f);
+    e.setParameter(kCmdWaveformMouse, 0.3f);
     EXPECT_EQ(e.recordingFreeze, 0.0f);
-    EXPECT_EQ(e.storedValue(464), 0.3f);
-    e.setParameter(295, 0.0f);
+    EXPECT_EQ(e.storedValue(kCmdWaveformMouse), 0.3f);
+    e.setParameter(kParamQualityC, 0.0f);
     e.waveformMouseState = 1.0f;
-    e.setParameter(464, 0.4f);
+    e.setParameter(kCmdWaveformMouse, 0.4f);
     EXPECT_EQ(e.recordingFreeze, 0.0f);
 
     // The settings panel closes by 294 and by a click beside it (522).
     e.settingsPanelShown = 1.0f;
     e.settingsMouseState = 0.0f;
-    e.setParameter(522, 1.0f);
+    e.setParameter(kCmdSettingsMouse, 1.0f);
     EXPECT_EQ(e.settingsPanelShown, 1.0f);
     e.settingsMouseState = 1.0f;
-    e.setParameter(522, 1.0f);
+    e.setParameter(kCmdSettingsMouse, 1.0f);
     EXPECT_EQ(e.settingsPanelShown, 0.0f);
     e.settingsPanelShown = 1.0f;
-    e.setParameter(294, 1.0f);
+    e.setParameter(kCmdSettingsClose, 1.0f);
     EXPECT_EQ(e.settingsPanelShown, 0.0f);
 
     // Cases that end with a refresh ask the editor; the others do not.
     const int updates = e.uniEditor->updateCount();
-    for (int index : {230, 231, 281, 282, 287, 288, 294})
+    for (int index : {kCmdHeaderIncrement, kCmdHeaderDecrement, kParamHarvesterOn, kParamHarvesterOff, kParamPIsoC, kParamPIsoCC, kCmdSettingsClose})
         e.setParameter(index, 0.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 7);
-    for (int index : {286, 295, 296, 297, 298, 299, 324, 464})
+    for (int index : {kParamPIso, kParamQualityC, kParamMgo, kParamMgoC, kParamMgoCC, kParamPIsoCCIsolate, kCmdScaleMenu, kCmdWaveformMouse})
         e.setParameter(index, 0.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 7);
     // 293 sets the interpolation menu (328), which refreshes.
-    e.setParameter(293, 0.0f);
+    e.setParameter(kParamQuality, 0.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 8);
 
     // A value that is not a number stores choice 0.
-    e.setParameter(286, __builtin_nanf(""));
-    EXPECT_EQ(e.recordFor(286)->step, 0);
+    e.setParameter(kParamPIso, __builtin_nanf(""));
+    EXPECT_EQ(e.recordFor(kParamPIso)->step, 0);
 }
 
 TEST(UniClientEditorStandIn, KeyMaskChangesReachTheHost) {
@@ -147,4 +148,72 @@ TEST(UniClientSetParameter, SteppedEffectCellsOfWildValues) {
     }
     EXPECT_EQ(e.filterFx.type, 2);
     EXPECT_EQ(e.delayFx.mode, 2);
+}
+
+// The handling rows tie the parameter table, the state's records and the set-up together.
+TEST(ParamHandling, RowsAgreeWithTheParameterTableAndTheState) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    std::set<const TQParamRecord*> records;
+    std::set<int> reapplied(tqReapplyIds().begin(), tqReapplyIds().end());
+    EXPECT_EQ(reapplied.size(), (size_t)kTQReapplyCount);
+    for (int id = -1; id <= 524; ++id) {
+        const TQParamHandling* row = tqParamHandling(id);
+        const TQValueParamRow* value = tqFindValueParam(id);
+        const TQCommandRange* command = tqFindCommand(id);
+        // Handled exactly when the table has a value parameter or a command for it.
+        ASSERT_EQ(row != nullptr, value != nullptr || command != nullptr) << id;
+        if (!row)
+            continue;
+        EXPECT_EQ(row->id, id);
+        if (value) {
+            // A value parameter's case writes the record its object points to, one record each.
+            ASSERT_NE(row->record, nullptr) << id;
+            TQParamRecord* r = e.state.cell(id);
+            EXPECT_TRUE(records.insert(r).second) << "two identifiers share the record of " << id;
+            EXPECT_EQ(e.recordFor(id), r) << id;
+            EXPECT_EQ(e.lists.all[tqValueParamOrder(id)]->value, &r->value) << id;
+        } else {
+            EXPECT_EQ(row->record, nullptr) << id;
+            EXPECT_EQ(e.recordFor(id), &e.commandCells[id]) << id;
+            // A command is sent again by the set-up exactly when it keeps its value.
+            EXPECT_EQ(reapplied.count(id) == 1, command->remembered) << id;
+        }
+    }
+    EXPECT_EQ(records.size(), (size_t)kTQValueParamCount);
+}
+
+// Each section's setter receives its identifiers: a value sent through setParameter reaches the
+// state that only that section's case writes.
+TEST(ParamHandling, TheDispatchReachesEachSection) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    const struct {
+        int id;
+        TQParamSection section;
+    } cases[] = {
+        {kParamDryWet, TQParamSection::Plain},         {kParamQuality, TQParamSection::Settings},
+        {kParamBufferSize, TQParamSection::Recorder},  {kCmdDryWetIsolate, TQParamSection::Output},
+        {kParamTrDetSens, TQParamSection::Detector},   {kParamTrigSeqClock, TQParamSection::Clock},
+        {kParamList, TQParamSection::EnvLfo},          {kParamSqEmit, TQParamSection::Sequencer},
+        {kCmdValueRowRamp, TQParamSection::SequencerCommand}, {kParamFrom, TQParamSection::ModPanel},
+        {kCmdUndo, TQParamSection::Header},            {kCmdAssignGrid, TQParamSection::Mouse},
+        {kParamModSource1, TQParamSection::Matrix},    {kParamHarvX, TQParamSection::Orbiter},
+        {kParamFlightActivate, TQParamSection::Flight}, {kParamMoonSpeed, TQParamSection::Moon},
+        {kParamScale, TQParamSection::MainKnobs},      {kParamFilters, TQParamSection::Filter},
+        {kParamReverbModeMenu, TQParamSection::Reverb}, {kParamDelayModeC, TQParamSection::Delay},
+        {kCmdLearnMenu, TQParamSection::EditorFeed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tqParamHandling(c.id)->section, c.section) << c.id << " " << tqParamSectionName(c.section);
+
+    // Observable effects of a few section cases through the one entry.
+    e.setParameter(kParamQuality, 1.0f);
+    EXPECT_EQ(e.storedValue(kCmdInterpolation), 2.0f);  // settings case forwards its choice
+    e.setParameter(kParamFrom, 0.5f);
+    EXPECT_EQ(e.recordFor(kParamFrom)->stepped, 30.0f);  // trunc(60 v + 0.5)
+    e.setParameter(kParamModSource1, 3.0f);
+    EXPECT_EQ(e.recordFor(kParamModSource1)->step, 3);
+    e.setParameter(kParamMoonSpeed, 0.25f);
+    EXPECT_EQ(e.recordFor(kParamMoonSpeed)->stepped, 1.0f);  // 4 v
 }

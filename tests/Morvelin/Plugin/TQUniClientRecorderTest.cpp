@@ -11,8 +11,8 @@ using rendertest::Render;
 TEST(UniClientRecorder, RecordLengthAndCompletionThreshold) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(67, 0.5f);  // index 3: 1.333333 beats
-    e.setParameter(229, 0.0f);
+    e.setParameter(kParamBufferSize, 0.5f);  // index 3: 1.333333 beats
+    e.setParameter(kParamRecTriggerMode, 0.0f);
     EXPECT_EQ(e.rate.bufferSizeChoice, 3);
     const float L = 1.333333f * 22050.0f;
     EXPECT_NEAR(e.rate.bufferSamples, 29399.99f, 0.01f);
@@ -35,9 +35,9 @@ TEST(UniClientRecorder, RecordLengthAndCompletionThreshold) {
 TEST(UniClientRecorder, TransientModeDividesTriggersAndHonoursTheInhibitFlag) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(67, 0.0f);   // a quarter beat: 5512.5 samples
-    e.setParameter(229, 0.5f);  // mode 1
-    e.setParameter(68, 0.3f);   // N = 3
+    e.setParameter(kParamBufferSize, 0.0f);   // a quarter beat: 5512.5 samples
+    e.setParameter(kParamRecTriggerMode, 0.5f);  // mode 1
+    e.setParameter(kParamRecTrigDivide, 0.3f);   // N = 3
     ASSERT_EQ(e.rec.mode, 1.0f);
     ASSERT_EQ(e.rec.divide, 3);
     r.run(8000);
@@ -68,28 +68,28 @@ TEST(UniClientRecorder, ArmingTogglesAtBoundariesAndRecordsTheInput) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     float& armed = e.state.recorder.recB.data[0];
-    e.setParameter(67, 0.4f);   // index 2: one beat
-    e.setParameter(229, 0.0f);  // host sync
+    e.setParameter(kParamBufferSize, 0.4f);   // index 2: one beat
+    e.setParameter(kParamRecTriggerMode, 0.0f);  // host sync
     const float start = armed;
     EXPECT_EQ(e.rate.recorderFlag, 0.0f);
 
     // Two presses before a boundary change nothing; one press toggles the armed state only.
     for (float b : {1.0f, 0.0f, 1.0f, 0.0f}) {
-        e.setParameter(69, b);
+        e.setParameter(kParamRecordButton, b);
         r.run(32);
     }
     EXPECT_EQ(armed, start);
     EXPECT_EQ(e.rate.recorderFlag, 0.0f);
-    e.setParameter(69, 1.0f);
+    e.setParameter(kParamRecordButton, 1.0f);
     r.run(32);
-    e.setParameter(69, 0.0f);
+    e.setParameter(kParamRecordButton, 0.0f);
     r.run(32);
     EXPECT_EQ(armed, 1.0f - start);
     EXPECT_EQ(e.rate.recorderFlag, 0.0f);
     if (armed == 0.0f) {
-        e.setParameter(69, 1.0f);
+        e.setParameter(kParamRecordButton, 1.0f);
         r.run(32);
-        e.setParameter(69, 0.0f);
+        e.setParameter(kParamRecordButton, 0.0f);
         r.run(32);
     }
     ASSERT_EQ(armed, 1.0f);
@@ -124,10 +124,10 @@ TEST(UniClientRecorder, ArmingTogglesAtBoundariesAndRecordsTheInput) {
 TEST(UniClientRecorder, MidiModeTakesLowNotesOnlyWhenAllNotesAreChosen) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(67, 0.0f);   // a quarter beat
-    e.setParameter(229, 1.0f);  // MIDI
-    e.setParameter(68, 0.0f);   // every trigger
-    e.setParameter(88, 0.0f);   // no MIDI slicing
+    e.setParameter(kParamBufferSize, 0.0f);   // a quarter beat
+    e.setParameter(kParamRecTriggerMode, 1.0f);  // MIDI
+    e.setParameter(kParamRecTrigDivide, 0.0f);   // every trigger
+    e.setParameter(kParamMidiSlice, 0.0f);   // no MIDI slicing
     ASSERT_EQ(e.rec.mode, 2.0f);
     r.run(8000);
 
@@ -138,7 +138,7 @@ TEST(UniClientRecorder, MidiModeTakesLowNotesOnlyWhenAllNotesAreChosen) {
     };
     const Case cases[] = {{0.0f, 5, false}, {0.0f, 60, true}, {1.0f, 5, true}, {1.0f, 60, true}};
     for (const Case& c : cases) {
-        e.setParameter(298, c.allNotes);
+        e.setParameter(kParamMgoCC, c.allNotes);
         const auto before = e.rec.restarts;
         e.sendmiditovst(0x90, 0, c.note, 100, 0);
         r.run(64);
@@ -151,9 +151,9 @@ TEST(UniClientRecorder, MidiModeTakesLowNotesOnlyWhenAllNotesAreChosen) {
 TEST(UniClientRecorder, SliceTableKeepsSixtyFourSlotsPastManyTransients) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(67, 1.0f);  // four beats
-    e.setParameter(229, 0.0f);
-    e.setParameter(68, 1.0f);  // restarts every 32 beats
+    e.setParameter(kParamBufferSize, 1.0f);  // four beats
+    e.setParameter(kParamRecTriggerMode, 0.0f);
+    e.setParameter(kParamRecTrigDivide, 1.0f);  // restarts every 32 beats
     e.state.recorder.recB.data[0] = 1.0f;
     r.play(0.0, 120.0);
     r.run(4 * 22050 + 64);  // the boundary at beat 4 starts recording
@@ -179,14 +179,14 @@ TEST(UniClientRecorder, SliceTableKeepsSixtyFourSlotsPastManyTransients) {
 TEST(UniClientRecorder, RecordLampBlinksDarkFirstAfterAPress) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(67, 1.0f);   // four beats: no boundary during the test
-    e.setParameter(229, 0.0f);  // host sync, stopped: R stays 0
+    e.setParameter(kParamBufferSize, 1.0f);   // four beats: no boundary during the test
+    e.setParameter(kParamRecTriggerMode, 0.0f);  // host sync, stopped: R stays 0
     e.state.recorder.recB.data[0] = 0.0f;
     r.run(320);
     ASSERT_EQ(e.rec.led, 0.0f);  // A = R = 0: the lamp shows A
-    e.setParameter(69, 1.0f);    // A becomes 1 at the next control block
+    e.setParameter(kParamRecordButton, 1.0f);    // A becomes 1 at the next control block
     r.run(32, 32);
-    e.setParameter(69, 0.0f);
+    e.setParameter(kParamRecordButton, 0.0f);
     ASSERT_EQ(e.state.recorder.recB.data[0], 1.0f);
     // Half a beat is 344.53 control blocks at 120 BPM.
     const struct {
@@ -208,9 +208,9 @@ TEST(UniClientRecorder, RecordRequestChangeRestartsTheDivider) {
     for (bool press : {false, true}) {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
-        e.setParameter(67, 0.0f);   // a quarter beat
-        e.setParameter(229, 0.5f);  // transient mode
-        e.setParameter(68, 0.3f);   // N = 3
+        e.setParameter(kParamBufferSize, 0.0f);   // a quarter beat
+        e.setParameter(kParamRecTriggerMode, 0.5f);  // transient mode
+        e.setParameter(kParamRecTrigDivide, 0.3f);   // N = 3
         r.run(8000);
         auto fire = [&] {
             e.detector.gate = 1.0f;
@@ -222,7 +222,7 @@ TEST(UniClientRecorder, RecordRequestChangeRestartsTheDivider) {
         fire();
         ASSERT_EQ(e.rec.restarts, 1);  // the first of three
         if (press) {
-            e.setParameter(69, 1.0f);
+            e.setParameter(kParamRecordButton, 1.0f);
             r.run(64);
         }
         const auto before = e.rec.restarts;

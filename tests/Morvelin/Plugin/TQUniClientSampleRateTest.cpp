@@ -55,8 +55,8 @@ TEST(UniClientSampleRate, ReappliesTheParametersInOrder) {
     for (int id : ids)
         EXPECT_TRUE(TQUniClient::isHandled(id)) << id;
     // Values are sent as stored: nothing changes.
-    EXPECT_EQ(engine->storedValue(327), 3.0f);
-    EXPECT_EQ(engine->storedValue(330), 1.0f);  // 322 (default 1) names the algorithm after every set-up
+    EXPECT_EQ(engine->storedValue(kCmdWindowDisplay), 3.0f);
+    EXPECT_EQ(engine->storedValue(kCmdReverbAlgorithm), 1.0f);  // 322 (default 1) names the algorithm after every set-up
 }
 
 TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
@@ -314,7 +314,8 @@ TEST(UniClientSuspendResume, SuspendClearsAndResumeSizesTheInputCopies) {
     TQUniClient& e = *engine;
     ASSERT_EQ(e.getHostVendorCode(), 8);
 
-    // Suspend clears every registered buffer.
+    // Suspend clears every registered buffer the audio path wrote (the mark stands for a block).
+    e.memoryManager.audioWrote();
     e.state.transient.delayLines[3].data[7] = 1.0f;
     e.state.delay.line.data[100] = -2.0f;
     e.suspend();

@@ -86,11 +86,11 @@ TEST(UniClientSequencer, FillsEditsAndClears) {
     const float expectedFill[3] = {1.0f, 0.0f, 1.0f};
     for (float fill : expectedFill) {
         const float before = b.seq49.data[0];
-        e.setParameter(269, 1.0f);
+        e.setParameter(kCmdValueRowFill, 1.0f);
         pulseBlock(e, 0.0f);
         EXPECT_EQ(e.sequencer.output, before);
         pulseBlock(e, 0.0f);  // held: the same fill again
-        e.setParameter(269, 0.0f);
+        e.setParameter(kCmdValueRowFill, 0.0f);
         pulseBlock(e, 0.0f);  // the release is seen before the next press
         for (float v : b.seq49.data)
             EXPECT_EQ(v, fill);
@@ -118,9 +118,9 @@ TEST(UniClientSequencer, FillsEditsAndClears) {
     b.endbar81.data[0] = 2.0f;
     pulseBlock(e, 0.0f);
     EXPECT_EQ(e.sequencer.currentLength, 8.0f);  // trunc(15 x 0.5 + 1)
-    e.setParameter(271, 1.0f);
+    e.setParameter(kCmdLengthRowClear, 1.0f);
     pulseBlock(e, 0.0f);
-    e.setParameter(271, 0.0f);
+    e.setParameter(kCmdLengthRowClear, 0.0f);
     EXPECT_EQ(b.endbar81.data[0], 15.0f);
     EXPECT_EQ(e.sequencer.currentLength, 8.0f);
     pulseBlock(e, 0.0f);
@@ -136,7 +136,7 @@ TEST(UniClientSequencer, RandomizeRequestDrawsBothRows) {
     TQUniClient& e = *r.engine;
     TQSequencersBlock& b = e.state.sequencers;
     uint32_t x = e.sysInfo.randomSeed;
-    e.setParameter(257, 1.0f);
+    e.setParameter(kParamSeqRandomize, 1.0f);
     EXPECT_EQ(b.trigrand.data[0], 1.0f);
     pulseBlock(e, 0.0f);
     float lengths[16], values[16];
@@ -184,10 +184,10 @@ TEST(UniClientSequencer, TriggerSequencerStepsTriggersFillsAndGates) {
 
     const float fills[3] = {1.0f, 0.0f, 1.0f};
     for (float f : fills) {
-        e.setParameter(254, 1.0f);
+        e.setParameter(kParamTrigFillInit, 1.0f);
         e.trigSequencer();
         e.trigSequencer();
-        e.setParameter(254, 0.0f);
+        e.setParameter(kParamTrigFillInit, 0.0f);
         e.trigSequencer();
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(steps[i], f);
@@ -196,8 +196,8 @@ TEST(UniClientSequencer, TriggerSequencerStepsTriggersFillsAndGates) {
     // Gates: the step value with "SqEmit" / "SqDW" on, which the grain and output stages apply.
     steps[0] = 0.0f;
     clock.position = 0.0f;
-    e.setParameter(253, 0.0f);
-    e.setParameter(255, 1.0f);
+    e.setParameter(kParamSqEmit, 0.0f);
+    e.setParameter(kParamSqDW, 1.0f);
     e.trigSequencer();
     EXPECT_EQ(e.mix.sequencerStep, 0.0f);
     EXPECT_EQ(e.mix.sequencerEmit, 0.0f);
@@ -207,7 +207,7 @@ TEST(UniClientSequencer, TriggerSequencerStepsTriggersFillsAndGates) {
     const float values[] = {0.0f, 0.49f, 0.5f, 1.0f, NAN};
     const float switches[] = {0.0f, 0.0f, 1.0f, 1.0f, 0.0f};
     for (int i = 0; i < 5; ++i) {
-        e.setParameter(253, values[i]);
+        e.setParameter(kParamSqEmit, values[i]);
         e.trigSequencer();
         EXPECT_EQ(e.mix.sequencerEmit, switches[i]) << values[i];
     }

@@ -45,6 +45,9 @@ TEST(TQFolderPath, PathsAreShortenedFromTheLeft) {
     const char* presets = "/Users/name/Documents/Presets";
     EXPECT_EQ(cutStringReverseFolder(presets, &picture, {0, 0, 200, 10}), "../Documents/Presets");
     EXPECT_EQ(cutStringReverseFolder(presets, &picture, {0, 0, 100, 10}), "../Presets");
+    // The tail is measured with the character before its slash: "e/Documents/Presets" is 190.
+    EXPECT_EQ(cutStringReverseFolder(presets, &picture, {0, 0, 190, 10}), "../Presets");
+    EXPECT_EQ(cutStringReverseFolder(presets, &picture, {0, 0, 191, 10}), "../Documents/Presets");
     EXPECT_EQ(cutStringReverseFolder(presets, &context, {0, 0, 100, 10}), "../Documents/Presets");
 }
 

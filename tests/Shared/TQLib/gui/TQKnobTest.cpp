@@ -94,7 +94,7 @@ TEST(TQKnob, FramesWalkTheStripAndStayInsideIt) {
         {1.0f, true, 0, 1, 99},  {0.0f, true, 0, 1, 0},   {1.0f, false, 0, 2, 49},  {1.5f, false, 1, 2, 49},
         // Outside the range, not a number, equal bounds: inside the strip.
         {1.5f, false, 0, 1, 99}, {-0.5f, false, 0, 1, 0}, {2.0f, true, 0, 1, 99},   {kNaN, false, 0, 1, 0},
-        {kInf, false, 0, 1, 99}, {-kInf, true, 0, 1, 0},  {1.0f, false, 1, 1, 0},
+        {kInf, false, 0, 1, 99}, {-kInf, true, 0, 1, 0},  {1.0f, false, 1, 1, 0},   {2.0f, false, 1, 1, 0},
     };
     k->externalValue = &cell;
     for (const auto& c : cases) {
@@ -106,6 +106,9 @@ TEST(TQKnob, FramesWalkTheStripAndStayInsideIt) {
         ASSERT_EQ(b.size(), 1u);
         EXPECT_EQ(b[0], "100 50 40 20 from 0 " + std::to_string(20 * c.frame)) << c.cell << " " << c.clamped;
     }
+    // Equal bounds give the value 0, not a number.
+    k->update(nullptr);
+    EXPECT_EQ(k->getValue(), 0.0f);
     // Without a cell the value decides; with horizontal frames the offset goes to x.
     k->externalValue = nullptr;
     k->externalMin = 0;
