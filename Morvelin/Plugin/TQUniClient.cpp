@@ -190,6 +190,10 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
 }
 
 TQUniClient::~TQUniClient() {
+    // An open editor goes down while the movers and cells its views use still exist; the base
+    // deletes it later.
+    if (uniEditor && uniEditor->isOpen())
+        uniEditor->close();
     // Stop the program-change worker and wait until it has left before anything is released.
     while (!workerHelper.setValue(&engineState, kEngineStopping)) {
     }
@@ -287,6 +291,7 @@ void TQUniClient::setupBuffers() {
     state.forEachFloatArray([this](TQArray<float>& a) {
         a.memoryManager = &memoryManager;
         a.registerForReset = true;
+        a.audioOnly = true;  // the detector, reverb and delay lines: written by their audio stages
         a.aligned = true;
     });
     // The reverb's fixed lines (the last twenty of its arrays) do not follow the rate.

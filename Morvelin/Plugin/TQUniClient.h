@@ -471,6 +471,10 @@ public:
     bool exportMidiCCMap(const char* path);
     bool importMidiCCMap(const char* path);
     bool clearRemote(long param, long id, bool onlyLock);
+    // Removes every pair (param, id) (id >= 0) or every pair of param (id < 0) from the 128
+    // controller lists, not the pressure list, under the engine lock; each removal raises
+    // ccMapRevision. False (nothing removed) when the audio thread could not be held.
+    bool removeControllerBindings(long param, long id);
     void addMonsterRemote(unsigned int param, unsigned long id);
     bool hasMonsterConnection(unsigned int param, unsigned long id);
     // Arms MIDI learn: the next controller or pressure event binds (param, id).

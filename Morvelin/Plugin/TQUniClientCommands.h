@@ -20,6 +20,8 @@ struct TQEdge {
 struct TQCommandState {
     // The button cell of tag 520 (the sequencer state holds those of 508 to 519).
     TQMouseAreaCells cells520;
+    // The button cell of tag 523 (stored; the command closes the panel whatever it holds).
+    TQMouseAreaCells cells523;
 
     // 256: the press memory of the trigger pattern (the draw is the sequencer's).
     TQEdge trigRandEdge;

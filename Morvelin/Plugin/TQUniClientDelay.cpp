@@ -153,6 +153,7 @@ void TQUniClient::delayAudio(float& left, float& right) {
     const int32_t nR = rate.delayRingLength;
     if (!lineL || !lineR || nL <= 0 || nR <= 0)
         return;
+    memoryManager.audioWrote();
     const float* g = ramps.value;
     const float a = g[TQEffectSlots::kDelayAmount];
     const float fb = g[TQEffectSlots::kDelayFeedback];

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "Plugin/TQUniClient.h"
 
 namespace {
@@ -28,6 +32,28 @@ inline void peak(float& env, float& step, float y, float k) {
         step = y * k;
     }
     env = std::max(env, 0.0f);
+}
+
+// peak() over the eight bands; in vectors without branches where SSE is there, with the same
+// operations in the same order per band (std::max(e, 0) is "e < 0 ? 0 : e").
+inline void peakBands(float* env, float* step, const float* y, float k) {
+#if defined(__SSE2__)
+    static_assert(TQDetectorState::kBands % 4 == 0, "whole vectors of bands");
+    const __m128 kk = _mm_set1_ps(k);
+    const __m128 zero = _mm_setzero_ps();
+    for (int b = 0; b < TQDetectorState::kBands; b += 4) {
+        const __m128 x = _mm_loadu_ps(y + b);
+        const __m128 e = _mm_sub_ps(_mm_loadu_ps(env + b), _mm_loadu_ps(step + b));
+        const __m128 rises = _mm_cmplt_ps(e, x);
+        const __m128 taken = _mm_or_ps(_mm_and_ps(rises, x), _mm_andnot_ps(rises, e));
+        const __m128 s = _mm_or_ps(_mm_and_ps(rises, _mm_mul_ps(x, kk)), _mm_andnot_ps(rises, _mm_loadu_ps(step + b)));
+        _mm_storeu_ps(step + b, s);
+        _mm_storeu_ps(env + b, _mm_andnot_ps(_mm_cmplt_ps(taken, zero), taken));
+    }
+#else
+    for (int b = 0; b < TQDetectorState::kBands; ++b)
+        peak(env[b], step[b], y[b], k);
+#endif
 }
 
 }  // namespace
@@ -101,12 +127,12 @@ void TQUniClient::detectorAudio() {
     }
     d.x1 = m;
 
-    for (int b = 0; b < B; ++b)
-        peak(d.envelope[b], d.envelopeStep[b], y[b], k);
+    peakBands(d.envelope, d.envelopeStep, y, k);
 
     float delayed[B] = {};
     const int32_t length = c.detectorDelayLength;
     if (length > 0) {
+        memoryManager.audioWrote();
         int32_t w = rate.detectorDelayIndex;
         if (w < 0 || w >= length)
             w = 0;
@@ -123,8 +149,8 @@ void TQUniClient::detectorAudio() {
         rate.detectorDelayIndex = w >= length ? 0 : w;
     }
 
+    peakBands(d.delayedEnvelope, d.delayedStep, delayed, k);
     for (int b = 0; b < B; ++b) {
-        peak(d.delayedEnvelope[b], d.delayedStep[b], delayed[b], k);
         d.rise[b] = d.envelope[b] - d.delayedEnvelope[b];
         d.output[b] = y[b];
     }

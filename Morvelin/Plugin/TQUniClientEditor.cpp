@@ -1,54 +1,179 @@
 #include "Plugin/TQUniClientEditor.h"
 
-#include "plugin/audioeffect.h"
+#include "Plugin/TQBitmapFactory.h"
+#include "Plugin/TQUniClient.h"
+#include "foundation/TQLIB.h"
+#include "gui/TQControl.h"
+#include "gui/TQControlMover.h"
+#include "gui/TQFrame.h"
+#include "gui/TQOptionMenu.h"
+#include "gui/TQPictureFont.h"
+#include "plugin/TQPluginBase.h"
+#include "vstgui/CBitmap.h"
+#include "vstgui/CFontDesc.h"
+#include "vstgui/CFrame.h"
+
+using VSTGUI::CBitmap;
+using VSTGUI::CFontDesc;
+
+namespace {
+
+struct FontRow {
+    const char* family;
+    long size;
+};
+
+constexpr FontRow kFontRows[TQUniClientEditor::kFonts] = {
+    {"TealFont-Medium", 12}, {"TealFont-Regular", 40}, {"TealFont-Medium", 38}, {"TealFont-Regular", 44},
+    {"TealFont-Bold", 20},   {"TealFont-Regular", 38}, {"TealFont-Medium", 26}, {"TealFont-Medium", 30},
+    {"TealFont-Bold", 30},   {"TealFont-Medium", 29},  {"TealFont-Medium", 25}, {"TealFont-Bold", 26},
+    {"TealFont-Regular", 20},
+};
+
+constexpr int kBackgroundBitmap = 1000;
+
+}  // namespace
 
 TQUniClientEditor::TQUniClientEditor(AudioEffect* effect, bool ownTimer)
-    : AEffEditor(effect), ownTimerRequested(ownTimer) {}
+    : TQEditorBase(effect),
+      engine(dynamic_cast<TQUniClient*>(effect)),
+      ownTimerRequested(ownTimer),
+      guiTimer(nullptr, 100) {
+    guiTimer.setReceiverAndTime(this, 25);
 
-bool TQUniClientEditor::getRect(ERect** out) {
-    if (out)
-        *out = &rect;
+    rect.top = 0;
+    rect.left = 0;
+    cursorResetCount = 0;
+
+    resizeHelper.enabled = VSTGUI::CFrame::isZoomSupported();
+    resizeHelper.setOriginalWidthHeight(kDesignWidth, kDesignHeight);
+    rect.right = static_cast<short>(resizeHelper.getScaledWidth());
+    rect.bottom = static_cast<short>(resizeHelper.getScaledHeight());
+    if (auto* plugin = dynamic_cast<TQPluginBase*>(effect);
+        plugin && plugin->getHostVendorCode() == kTQHostNativeInstruments)
+        resizeHelper.adaptToHost = true;
+
+    for (int i = 0; i < kFonts; ++i)
+        fonts[i] = new CFontDesc(kFontRows[i].family, kFontRows[i].size, 0);
+
+    visibleKeyMask[0] = 1;
+    visibleKeyMask[1] = visibleKeyMask[2] = visibleKeyMask[3] = 0;
+
+    ownTimerWanted = TQLIB::needsOwnTimer();
+    if (ownTimerRequested || ownTimerWanted)
+        guiTimer.start();
+}
+
+TQUniClientEditor::~TQUniClientEditor() {
+    for (CFontDesc*& font : fonts) {
+        if (font)
+            font->forget();
+        font = nullptr;
+    }
+    for (TQPictureFont*& pictureFont : pictureFonts) {
+        delete pictureFont;
+        pictureFont = nullptr;
+    }
+    guiTimer.stop();
+}
+
+bool TQUniClientEditor::open(void* parentView, void* windowController) {
+    if (opened)
+        return true;
+    TQBitmapFactory::addRef();
+    opened = true;
+    AEffGUIEditor::open(parentView, windowController);
+
+    tqFrame = new TQFrame(VSTGUI::CRect(0, 0, kDesignWidth, kDesignHeight), parentView, this, windowController);
+    frame = tqFrame;
+    tqFrame->useOffscreen(true);
+    CBitmap* background = getBmp(kBackgroundBitmap);
+    if (background && background->isLoaded())
+        tqFrame->setBackground(background);
+    else
+        tqFrame->setTransparency(true);
+
+    buildViews();
+    tqFrame->initLayerZPositions();
+
+    shown.store(true, std::memory_order_release);
+    if (openFlag)
+        openFlag->store(true, std::memory_order_release);
     return true;
 }
 
-bool TQUniClientEditor::open(void* parent, void* second) {
-    const bool result = AEffEditor::open(parent, second);
-    shown = isOpen();
-    if (openFlag)
-        openFlag->store(isOpen(), std::memory_order_release);
-    return result;
-}
+// The layout's build sequence goes here; until it lands the frame shows its background only.
+void TQUniClientEditor::buildViews() {}
 
 void TQUniClientEditor::close() {
-    shown = false;
-    AEffEditor::close();
+    // A close without an open would release a reference on the bitmap set that was never taken.
+    if (!opened)
+        return;
+    opened = false;
+    shown.store(false, std::memory_order_release);
+    redrawRequested.store(false, std::memory_order_release);
     if (openFlag)
         openFlag->store(false, std::memory_order_release);
+
+    // The movers belong to the engine and outlive the view tree: they must not keep its controls.
+    for (TQControlMover* mover : movers)
+        mover->controls.clear();
+
+    for (int i = 1; i >= 0; --i) {
+        if (VSTGUI::CView* popup = popups[i]) {
+            popup->looseFocus();
+            delete popup;
+            popups[i] = nullptr;
+        }
+    }
+
+    if (frame) {
+        if (tqFrame && tqFrame->getModalControl())
+            tqFrame->getModalControl()->looseFocus();
+        if (tqFrame)
+            tqFrame->setModalControl(nullptr);
+        delete frame;
+    }
+    frame = nullptr;
+    tqFrame = nullptr;
+
+    TQBitmapFactory::remRef();
+    presetMenus.clear();
+    AEffGUIEditor::close();
 }
+
+void TQUniClientEditor::idle() {
+    if (redrawRequested.exchange(false, std::memory_order_acq_rel) && tqFrame)
+        tqFrame->setRedrawAll();
+    AEffGUIEditor::idle();
+}
+
+CBitmap* TQUniClientEditor::getBmp(int id) const { return TQBitmapFactory::getBmp(id); }
 
 void TQUniClientEditor::update() {
-    ++updates;
-    if (shown.load())
-        needsRefresh = true;
+    updates.fetch_add(1, std::memory_order_relaxed);
+    if (shown.load(std::memory_order_acquire))
+        redrawRequested.store(true, std::memory_order_release);
 }
 
-
-bool TQUniClientEditor::getBit(int bit) const {
-    if (bit < 0 || bit > 127)
-        return false;
-    return (visibleKeyMask[bit >> 5] >> (bit & 31)) & 1u;
+bool TQUniClientEditor::onTimer() {
+    idle();
+    return true;
 }
 
-void TQUniClientEditor::setBit(int bit, bool on) {
-    if (bit < 0 || bit > 127)
-        return;
-    uint32_t& word = visibleKeyMask[bit >> 5];
-    const uint32_t mask = 1u << (bit & 31);
-    const uint32_t before = word;
-    word = on ? (word | mask) : (word & ~mask);
-    if (word == before || !effect)
-        return;
-    audioMasterCallback host = effect->getHostCallback();
-    if (host)
-        host(effect->getAeffect(), kHostOpcodeKeyMask, bit, on ? 1 : 0, nullptr, 0.0f);
+void TQUniClientEditor::addCtrlManagerIfNotThere(TQControlMover* mover) {
+    for (TQControlMover* known : movers)
+        if (known == mover)
+            return;
+    movers.push_back(mover);
+}
+
+void TQUniClientEditor::clearCtrlManager() {
+    for (TQControlMover* mover : movers)
+        mover->controls.clear();
+}
+
+void TQUniClientEditor::forceUpdateCtrlManager() {
+    for (TQControlMover* mover : movers)
+        mover->forceUpdate();
 }

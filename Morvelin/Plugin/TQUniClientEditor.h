@@ -1,52 +1,133 @@
 #pragma once
-// The engine's editor object as far as the engine itself needs it: created with the engine,
-// closed until a host opens it, refreshed through update(), and owner of the visible-key mask
-// whose changes it reports to the host.
+// The engine's editor window. The engine creates exactly one with itself and keeps it for its
+// whole life; the host opens and closes it any number of times. While open it owns a frame with
+// the view tree and holds a reference on the shared bitmap set. Every control reports its changes
+// to valueChanged, which routes them by tag to the engine (host parameters, internal parameters,
+// commands, settings, MIDI learn, zoom, preset files).
+//
+// Threads: everything runs on the main thread except update(), which the engine calls from host
+// threads, the program-change worker and the audio thread; it only raises an atomic request that
+// the next refresh carries out.
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
-#include "plugin/aeffeditor.h"
+#include "gui/TQEditorBase.h"
+#include "gui/TQGuiTimer.h"
+#include "vstgui/CControlListener.h"
 
-class TQUniClientEditor : public AEffEditor {
+namespace VSTGUI {
+class CFontDesc;
+class CView;
+}  // namespace VSTGUI
+
+class TQControl;
+class TQControlMover;
+class TQOptionMenu;
+class TQPictureFont;
+class TQUniClient;
+
+// What a mouse area holds at a notification: buttons, position (0..1 across the area), the
+// command key and whether the pointer is inside.
+struct TQMouseAreaState {
+    float left = 0.0f;
+    float right = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
+    float command = 0.0f;
+    float inside = 0.0f;
+};
+
+class TQUniClientEditor : public TQEditorBase, public VSTGUI::CControlListener, public TQTimerReceiver {
 public:
     TQUniClientEditor(AudioEffect* effect, bool ownTimer);
-    ~TQUniClientEditor() override = default;
+    ~TQUniClientEditor() override;
+    TQUniClientEditor(const TQUniClientEditor&) = delete;
+    TQUniClientEditor& operator=(const TQUniClientEditor&) = delete;
 
-    // Points at the editor's rectangle; always true.
-    bool getRect(ERect** rect) override;
-    // Opening and closing also raise and lower the flag given to setOpenFlag (the engine's: its
-    // audio thread prepares the view's data only while the view is open).
-    bool open(void* parent, void* second) override;
+    // Builds the frame in the host's view (does nothing while open). Opening and closing also
+    // raise and lower the flag given to setOpenFlag.
+    bool open(void* parentView, void* windowController) override;
+    // Takes the view tree down and releases the bitmap set; nothing while closed.
     void close() override;
+    bool isOpen() override { return opened; }
+    // Carries out a pending redraw request, then the frame's idle.
+    void idle() override;
     void setOpenFlag(std::atomic<bool>* flag) { openFlag = flag; }
-    // Marks the open editor for a full refresh; counts every call. Any thread, the audio thread
-    // included, may call it.
-    virtual void update();
-    // Sets or clears one bit of the visible-key mask; a change is sent to the host (opcode 51,
-    // index = bit, value 1 set / 0 cleared). Bits outside 0..127 are ignored.
-    void setBit(int bit, bool on);
-    void unsetbit(int bit) { setBit(bit, false); }
-    bool getBit(int bit) const;
 
-    int updateCount() const { return updates; }
+    VSTGUI::CBitmap* getBmp(int id) const override;
+    // Requests a full redraw of the open editor at the next refresh; counts every call. Any
+    // thread may call it; it touches no view.
+    void update() override;
+    TQPictureFont** getTQPictureFontArray() override { return pictureFonts; }
+
+    // Every control change arrives here.
+    void valueChanged(VSTGUI::CControl* control) override;
+    bool onTimer() override;
+
+    // Movers into which the open editor registered controls.
+    void addCtrlManagerIfNotThere(TQControlMover* mover);
+    void clearCtrlManager();
+    void forceUpdateCtrlManager();
+
+    // Copies a mouse area's state into the engine's input cells of command tag (464..523), in
+    // the order that command reads them.
+    void copyMouseArea(int tag, const TQMouseAreaState& state);
+
+    int updateCount() const { return updates.load(std::memory_order_relaxed); }
     bool ownTimer() const { return ownTimerRequested; }
-    bool refreshPending() const { return needsRefresh; }
+    bool refreshPending() const { return redrawRequested.load(std::memory_order_acquire); }
+    const TQGuiTimer& getGuiTimer() const { return guiTimer; }
+    VSTGUI::CFontDesc* getFont(int index) const { return index >= 0 && index < kFonts ? fonts[index] : nullptr; }
 
-    static constexpr int kHostOpcodeKeyMask = 51;
     static constexpr int kDesignWidth = 2002;
     static constexpr int kDesignHeight = 1362;
+    static constexpr int kFonts = 13;
+    static constexpr int kPictureFonts = 36;
+    static constexpr int kFirstMouseArea = 464;
+    static constexpr int kMouseAreas = 60;
+    static constexpr long kLearnPopupTag = 1000000;
 
-    // The window at 100 %: the design size times the base zoom factor 0.5 (1001 x 681).
-    ERect rect{0, 0, kDesignHeight / 2, kDesignWidth / 2};
+    TQUniClient* engine;
+    TQOptionMenu* learnMenu = nullptr;
+    TQOptionMenu* remoteMenus[2] = {nullptr, nullptr};
+    int32_t learnMenuFirstItem = 0;
+    TQPictureFont* pictureFonts[kPictureFonts] = {};
+    TQControl* aboutView = nullptr;
+    float* aboutFlag = nullptr;
+    VSTGUI::CView* popups[2] = {nullptr, nullptr};
+    TQOptionMenu* learnPopup = nullptr;
+    // The 60 mouse areas of tags 464..523 in tag order, as the layout records them.
+    TQControl* mouseAreas[kMouseAreas] = {};
+    TQOptionMenu* presetMenu = nullptr;
+    std::vector<TQOptionMenu*> presetMenus;
+    std::vector<TQControlMover*> movers;
+    int32_t exportRestartParameter = -1;
+    int64_t lastMilliseconds = 0;
+    int32_t cursorResetCount = 0;
+    bool randomPresetRequest = false;
+    bool ownTimerRequested;
 
-    uint32_t visibleKeyMask[4] = {1u, 0u, 0u, 0u};
+    // Panel flags the engine's commands keep here until the layout takes them over.
     uint32_t flagWord = 0;
     float scale = 1.0f;
 
 private:
+    // The layout's build sequence: containers, controls, menus, bindings, movers.
+    void buildViews();
+    void routeTableAction(VSTGUI::CControl* control, int tag, float value);
+    void routeLearnMenu(TQOptionMenu* menu, float value);
+    void routeLearnPopup(VSTGUI::CControl* control, float value);
+    void routeRemote(VSTGUI::CControl* control, float value);
+    void routeSetting(int tag, float value);
+    void routeZoom(float value);
+    void routePresetMenu(VSTGUI::CControl* control);
+    void undoStep(int tag);
+
+    VSTGUI::CFontDesc* fonts[kFonts] = {};
+    TQGuiTimer guiTimer;
     std::atomic<bool>* openFlag = nullptr;
     std::atomic<int> updates{0};
-    std::atomic<bool> needsRefresh{false};
+    std::atomic<bool> redrawRequested{false};
     std::atomic<bool> shown{false};  // open, as update() on other threads sees it
-    bool ownTimerRequested = false;
 };

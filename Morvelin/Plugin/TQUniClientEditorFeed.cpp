@@ -2,6 +2,7 @@
 // rate (sweep, markers, lamp, envelope, window curves, point glide) and per sample (pixel view,
 // wet meters). Everything the editor writes is clamped before it is used as an index.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -130,7 +131,6 @@ void TQUniClient::editorAudio() {
     TQEditorFeed& f = feed;
     // 9. Pixel view.
     const bool plot = f.pixelsShown.load(std::memory_order_relaxed);
-    auto* bytes = reinterpret_cast<uint8_t*>(f.pixels);
     for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
         f.drawnX[p] += f.stepX[p];
         f.drawnY[p] += f.stepY[p];
@@ -138,11 +138,14 @@ void TQUniClient::editorAudio() {
             continue;
         const int col = (int)clampOrLow(f.drawnX[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
         const int row = (int)clampOrLow(f.drawnY[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
-        uint8_t* px = bytes + ((size_t)row * TQEditorFeed::kPixelStride + (size_t)col) * 4;
-        px[0] = TQEditorFeed::kColours[p][0];
-        px[1] = TQEditorFeed::kColours[p][1];
-        px[2] = TQEditorFeed::kColours[p][2];
-        px[3] = 255;
+        // One word with the colour in bytes 0 to 2 and 255 in byte 3; the view fades and copies
+        // the same words on its own thread, word by word as relaxed atomics.
+        const uint8_t px[4] = {TQEditorFeed::kColours[p][0], TQEditorFeed::kColours[p][1],
+                               TQEditorFeed::kColours[p][2], 255};
+        uint32_t word;
+        std::memcpy(&word, px, 4);
+        std::atomic_ref<uint32_t>(f.pixels[(size_t)row * TQEditorFeed::kPixelStride + (size_t)col])
+            .store(word, std::memory_order_relaxed);
     }
 
     // 10. Wet meters: a peak falls linearly to 0 in 676 ms.

@@ -9,6 +9,8 @@ struct TQFlightState {
 
     // Mouse cells the editor writes before command 466: buttons and relative y (0 at the top).
     float leftButton = 0.0f, rightButton = 0.0f, relY = 0.0f;
+    // Stored only: the command takes x from its value.
+    float mouseX = 0.0f, mouseInside = 0.0f;
     // Command 466.
     float relX = 0.0f, mx = 0.0f, my = 0.0f;
     float grabX = 0.0f, grabY = 0.0f, grabMemX = 0.0f, grabMemY = 0.0f;

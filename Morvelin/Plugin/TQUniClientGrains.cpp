@@ -454,6 +454,9 @@ void TQUniClient::grainVoiceControl() {
     for (int v = 0; v < kVoices; ++v) {
         const float pan = std::clamp(voicePanRandom[v] * spread + g.panCentre, -1.0f, 1.0f);
         g.pan[v] = pan;
+        if (g.panGainsKnown && pan == g.panOfGains[v])
+            continue;
+        g.panOfGains[v] = pan;
         const float P = pan + 1.0f;
         const float c = std::trunc(P);
         if (c >= 2.0f) {
@@ -474,6 +477,7 @@ void TQUniClient::grainVoiceControl() {
             g.panR1[v] = sqrtLaw(sqrtCurve, f);
         }
     }
+    g.panGainsKnown = true;
 
 }
 

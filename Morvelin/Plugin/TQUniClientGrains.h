@@ -40,6 +40,9 @@ struct TQGrainState {
     alignas(32) float readPosition[kVoices] = {};
     // Pan law gains of the left source (two left slots) and the right source (two right slots).
     alignas(32) float panL0[kVoices] = {}, panL1[kVoices] = {}, panR0[kVoices] = {}, panR1[kVoices] = {};
+    // The pan each voice's gains were computed for; the gains follow only a changed pan.
+    alignas(32) float panOfGains[kVoices] = {};
+    bool panGainsKnown = false;
 
     // Destination values D0..D11 of the main knobs after modulation.
     float destinations[12] = {};

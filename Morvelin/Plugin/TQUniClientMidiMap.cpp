@@ -187,6 +187,22 @@ bool TQUniClient::clearRemote(long param, long id, bool onlyLock) {
     return true;
 }
 
+bool TQUniClient::removeControllerBindings(long param, long id) {
+    if (!lockForMapEdit())
+        return false;
+    const int16_t p = (int16_t)param;
+    const int16_t q = (int16_t)id;
+    ccMapEditing = 1;
+    for (auto& list : controllerMap) {
+        const size_t removed =
+            std::erase_if(list, [&](const intshort& b) { return b.param == p && (id < 0 || b.id == q); });
+        ccMapRevision.fetch_add((int32_t)removed);
+    }
+    ccMapEditing = 0;
+    unlockForMapEdit();
+    return true;
+}
+
 // MIDI-learn parameter objects (snapshot id param + 10000) of the modulation models would keep
 // their ids in their owners; this engine registers none, so there is nothing to add or find.
 void TQUniClient::addMonsterRemote(unsigned int /*param*/, unsigned long /*id*/) {

@@ -48,6 +48,7 @@ struct TQOrbiterState {
     // Mouse cells the editor writes before it sends command 465.
     float mouseButton = 0.0f;
     float mouseRelY = 0.0f;
+    float mouseX = 0.0f;  // stored only: the command takes x from its value
     // Command 465.
     float relX = 0.0f, relXCopy = 0.0f, relYInv = 0.0f;
     float mx = 0.0f, my = 0.0f;

@@ -143,6 +143,7 @@ void TQUniClient::reverbAudio(float& left, float& right) {
     const float inL = send ? g[TQEffectSlots::kSend] * left : left;
     const float inR = send ? g[TQEffectSlots::kSend] * right : right;
     float yL = 0.0f, yR = 0.0f;
+    memoryManager.audioWrote();
     switch (knobs.reverbAlgorithm) {
     case 0: s.tank.process(inL, inR, yL, yR); break;
     case 1: s.spring.process(inL, inR, yL, yR); break;

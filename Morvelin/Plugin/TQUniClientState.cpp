@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <new>
 
 #include "Plugin/TQParamHandling.h"
 #include "Plugin/TQUniClientTables.h"
@@ -43,6 +44,31 @@ static ArrayGroupRef arrayGroup(TQUniClientState& s, int i) {
     TQ_ARRAY_GROUPS(TQ_CASE)
 #undef TQ_CASE
     return {};
+}
+
+TQRecorderBlock::TQRecorderBlock() {
+    float* block = TQAlocAlignedFloatZeroed(3ul * kTQRecordLength);
+    if (!block)
+        throw std::bad_alloc();
+    take(block);
+}
+
+TQRecorderBlock::~TQRecorderBlock() { TQDeAlocAligned(left); }
+
+void TQRecorderBlock::take(float* block) {
+    left = block;
+    right = block + kTQRecordLength;
+    envelope = block + 2 * kTQRecordLength;
+}
+
+void TQRecorderBlock::clearRecording() {
+    float* block = TQAlocAlignedFloatZeroed(3ul * kTQRecordLength);
+    if (!block) {
+        std::fill(left, left + 3ul * kTQRecordLength, 0.0f);
+        return;
+    }
+    TQDeAlocAligned(left);
+    take(block);
 }
 
 TQUniClientState::TQUniClientState() {
@@ -175,9 +201,7 @@ void TQUniClientState::registerParameters(TQParameterLists& lists) {
     lists.finish();
     lists.addLayer(TQSnapLayerInfo::presetLayer());
 
-    std::fill(std::begin(recorder.left), std::end(recorder.left), 0.0f);
-    std::fill(std::begin(recorder.right), std::end(recorder.right), 0.0f);
-    std::fill(std::begin(recorder.envelope), std::end(recorder.envelope), 0.0f);
+    recorder.clearRecording();
 
     closeviewCallback = {memoryAfterLoad30, this};
     sequencers.closeview.owner.changed = &closeviewCallback;

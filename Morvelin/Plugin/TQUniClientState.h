@@ -14,7 +14,7 @@
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQParameterObject.h"
 #include "Plugin/TQParameterTable.h"
-#include "Plugin/TQRawBlit.h"
+#include "gui/TQRawBlit.h"
 #include "Plugin/TQUniMemoryChunk.h"
 #include "foundation/TQArray.h"
 
@@ -72,15 +72,29 @@ struct TQTransientBlock {
 };
 
 struct TQRecorderBlock {
+    // The recording is one zeroed block of its own: fresh pages are zero without being written.
+    // Throws std::bad_alloc when it cannot be had.
+    TQRecorderBlock();
+    ~TQRecorderBlock();
+    TQRecorderBlock(const TQRecorderBlock&) = delete;
+    TQRecorderBlock& operator=(const TQRecorderBlock&) = delete;
+    // Zeros the recording: a fresh zeroed block replaces the old one (which is written over with
+    // zeros only when no fresh block can be had).
+    void clearRecording();
+
     TQArrayParam<1> page;  // 123
     TQArrayParam<1> recB;  // 90
     TQParamRecord buttonCC281, buttonCCC282, recordButton, recTrigDivide;  // 281, 282, 69, 68
     float before = 96.0f;
     TQControlMover mover;
     float after = 16.0f;
-    float left[kTQRecordLength];
-    float right[kTQRecordLength];
-    float envelope[kTQRecordLength];
+    // kTQRecordLength floats each.
+    float* left = nullptr;
+    float* right = nullptr;
+    float* envelope = nullptr;
+
+private:
+    void take(float* block);
 };
 
 struct TQGrainParamsBlock {

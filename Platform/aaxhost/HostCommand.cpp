@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,12 @@
 #include "Platform/aaxhost/MidiScript.h"
 #include "Platform/aaxhost/PluginInstance.h"
 #include "Platform/aaxhost/Render.h"
+#include "Platform/aaxhost/ViewScript.h"
+#include "Platform/runloop/Clock.h"
+#include "Platform/runloop/MainQueue.h"
+#include "Platform/view/Compositor.h"
+#include "Platform/view/EventInjector.h"
+#include "Platform/view/HostView.h"
 
 #ifndef MORVELIN_HOST_DEFAULT_BUNDLE
 #define MORVELIN_HOST_DEFAULT_BUNDLE "Morvelin.aaxplugin"
@@ -35,8 +44,8 @@ const char* kUsage =
     "  render [OPTIONS]                  render audio through the plug-in to a WAV file\n"
     "  session save FILE                 save a fresh instance's session chunk to FILE\n"
     "  session restore FILE [--save OUT] restore FILE into a fresh instance (and save it to OUT)\n"
-    "  view [BUNDLE] [--ticks N]         open the plug-in's view headless, run its timer N times\n"
-    "                                    (default 1) and print its size\n"
+    "  view [BUNDLE] [OPTIONS]           open the plug-in's view headless in a host view, run its\n"
+    "                                    timer on a manual clock and print its size\n"
     "  render, session and view take --seed N (0 to 4294967295): the plug-in's random generator\n"
     "  starts from N (through the environment variable TQ_RANDOM_SEED), so the same command\n"
     "  gives the same result; without it the plug-in seeds from the clock\n"
@@ -57,6 +66,22 @@ const char* kUsage =
     "                       pressure CHANNEL VALUES...' or 'SECONDS raw HEXBYTES...'\n"
     "  --seconds S          length of the render (default: the input's length)\n"
     "  --seed N             seed of the plug-in's random generator (see above)\n"
+    "\n"
+    "view options:\n"
+    "  --ticks N            timer calls after the script (default 1)\n"
+    "  --tick-ms MS         the timer's period on the manual clock (default 30): the clock moves\n"
+    "                       by MS before each call, and the main queue is drained after it\n"
+    "  --script FILE        input steps, one a line, coordinates in design pixels (2002 x 1362):\n"
+    "                       'wait MS', 'down X Y [right] [shift] [cmd] [ctrl] [alt] [double]',\n"
+    "                       'move X Y', 'up X Y [right]', 'wheel X Y DX DY [shift]',\n"
+    "                       'key NAME [shift] [cmd] [ctrl] [alt]' (a character, return, escape,\n"
+    "                       tab, space, delete, left, right, up, down), 'set ID VALUE',\n"
+    "                       'png FILE'; # starts a comment line\n"
+    "  --png FILE           the composited window as a PNG at the end\n"
+    "  --in IN.wav          audio through the plug-in in step with the clock (silence after it;\n"
+    "                       without it, silence at 44100 Hz)\n"
+    "  --preset FILE        chunk bytes (e.g. a .tqpe preset) loaded before the view opens\n"
+    "  --verbose            print the host's automation and the plug-in's edit gestures\n"
     "\n"
     "common options:\n"
     "  --bundle PATH        the plug-in bundle (default: $MORVELIN_BUNDLE, ./Morvelin.aaxplugin,\n"
@@ -371,7 +396,7 @@ class SeedScope {
 };
 
 std::unique_ptr<PluginInstance> freshInstance(const Args& args, std::shared_ptr<Bundle>& bundle,
-                                              std::ostream& err) {
+                                              std::ostream& err, const InstanceSettings& settings = {}) {
   bundle = openBundle(args.has("--bundle") ? args.first("--bundle") : defaultBundle(), err);
   if (!bundle) return nullptr;
   size_t component = 0;
@@ -380,7 +405,7 @@ std::unique_ptr<PluginInstance> freshInstance(const Args& args, std::shared_ptr<
     fail(err, error);
     return nullptr;
   }
-  auto inst = PluginInstance::create(bundle, 0, component, InstanceSettings{}, error);
+  auto inst = PluginInstance::create(bundle, 0, component, settings, error);
   if (!inst) fail(err, error);
   return inst;
 }
@@ -433,25 +458,194 @@ int session(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// The window of the headless editor: the host view, the manual clock of its GUI timer and the
+// input it injects.
+class HeadlessEditor {
+ public:
+  HeadlessEditor(PluginInstance& inst, long tickMs, bool verbose, std::ostream& out, AudioBuffer input)
+      : inst(inst), tickMs(tickMs), verbose(verbose), out(out), input(std::move(input)),
+        previousClock(platform::runloop::setClock(&clock)) {
+    host.setWantsLayer(true);
+  }
+  ~HeadlessEditor() {
+    inst.closeView();
+    platform::runloop::mainQueue().drain();
+    platform::runloop::setClock(previousClock);
+  }
+  HeadlessEditor(const HeadlessEditor&) = delete;
+  HeadlessEditor& operator=(const HeadlessEditor&) = delete;
+
+  bool open(std::string& error) {
+    if (!inst.openView(&host, error)) return false;
+    AAX_Point size;
+    if (!inst.viewSize(size, error)) return false;
+    host.setFrame({0, 0, double(size.horz), double(size.vert)});
+    platform::runloop::mainQueue().drain();
+    return true;
+  }
+  // One period of the clock, then the view's timer, then what it posted to the main queue.
+  bool tick(std::string& error) {
+    return tickBy(tickMs, error);
+  }
+  bool tickBy(long ms, std::string& error) {
+    if (!play(ms, error)) return false;
+    clock.advance(ms);
+    const bool ok = inst.timer(error);
+    platform::runloop::mainQueue().drain();
+    ++ticks;
+    report();
+    return ok;
+  }
+  // The view's timer runs every period while ms pass; a rest shorter than a period passes too.
+  bool wait(long ms, std::string& error) {
+    for (; ms >= tickMs && tickMs > 0; ms -= tickMs)
+      if (!tick(error)) return false;
+    if (ms > 0) {
+      if (!play(ms, error)) return false;
+      clock.skip(ms);
+    }
+    return true;
+  }
+  bool run(const ViewStep& step, std::string& error) {
+    namespace pv = platform::view;
+    // Design pixels to window pixels.
+    const double scale = host.frame().width / kDesignWidth;
+    const pv::Point at{step.x * scale, step.y * scale};
+    switch (step.kind) {
+      case ViewStep::Kind::kWait:
+        return wait(step.ms, error);
+      case ViewStep::Kind::kDown:
+        injector.mouseDown(at, step.right ? 1 : 0, step.modifiers, step.doubleClick ? 2 : 1);
+        break;
+      case ViewStep::Kind::kMove:
+        injector.mouseMove(at, step.modifiers);
+        break;
+      case ViewStep::Kind::kUp:
+        injector.mouseUp(at, step.right ? 1 : 0, step.modifiers);
+        break;
+      case ViewStep::Kind::kWheel:
+        injector.scrollWheel(at, step.dx, step.dy, step.modifiers);
+        break;
+      case ViewStep::Kind::kKey:
+        injector.keyDown(step.characters, step.keyCode, step.modifiers);
+        injector.keyUp(step.characters, step.keyCode, step.modifiers);
+        break;
+      case ViewStep::Kind::kSet:
+        if (!inst.setParameter(step.text, step.value, error)) return false;
+        if (verbose) out << "host set " << step.text << " " << step.value << "\n";
+        break;
+      case ViewStep::Kind::kPng:
+        return snapshot(step.text, error);
+    }
+    platform::runloop::mainQueue().drain();
+    inst.applyPluginRequests();
+    report();
+    return true;
+  }
+  bool snapshot(const std::string& file, std::string& error) {
+    namespace pv = platform::view;
+    const pv::Rect f = host.frame();
+    return pv::Compositor(pv::Compositor::cairoContexts())
+        .writePng(*host.layer(), int(std::lround(f.width)), int(std::lround(f.height)), file, &error);
+  }
+  long tickCount() const { return ticks; }
+
+ private:
+  // The plug-in's design width, which script coordinates are given in.
+  static constexpr double kDesignWidth = 2002;
+  // The audio of ms milliseconds through the plug-in, in blocks: the input where it lasts,
+  // silence after it (and without one).
+  bool play(long ms, std::string& error) {
+    const double rate = inst.settings().sampleRate;
+    frameDebt += rate * double(ms) / 1000.0;
+    auto frames = static_cast<size_t>(frameDebt);
+    frameDebt -= double(frames);
+    const auto maxBlock = static_cast<size_t>(inst.settings().maxBlock);
+    while (frames > 0) {
+      const size_t n = std::min(frames, maxBlock);
+      for (int c = 0; c < inst.inputChannels(); ++c) {
+        float* in = inst.input(c);
+        for (size_t i = 0; i < n; ++i) {
+          const size_t at = played + i;
+          in[i] = at < input.frames() ? input.at(at, std::min(c, input.channels - 1)) : 0.0f;
+        }
+      }
+      if (!inst.process(int32_t(n), error)) return false;
+      played += n;
+      frames -= n;
+    }
+    return true;
+  }
+  // With --verbose: the edit gestures the plug-in posted.
+  void report() {
+    if (!verbose) return;
+    for (const std::string& g : inst.takeGestures()) out << "plug-in " << g << "\n";
+  }
+
+  PluginInstance& inst;
+  long tickMs;
+  bool verbose;
+  std::ostream& out;
+  AudioBuffer input;
+  size_t played = 0;
+  double frameDebt = 0;
+  platform::runloop::ManualClock clock;
+  platform::runloop::Clock* previousClock;
+  platform::view::HostView host{1, 1};
+  platform::view::EventInjector injector{host};
+  long ticks = 0;
+};
+
 int view(const Args& args, std::ostream& out, std::ostream& err) {
   if (args.words.size() > 1) return fail(err, "view takes one bundle");
   Args a = args;
   if (!args.words.empty()) a.values["--bundle"] = {args.words[0]};
-  long ticks = 1;
+  long ticks = 1, tickMs = 30;
   if (args.has("--ticks") && !parseCount(args.first("--ticks"), 0, 1000000, ticks))
     return fail(err, "--ticks must be 0 to 1000000");
-  std::shared_ptr<Bundle> bundle;
-  auto inst = freshInstance(a, bundle, err);
-  if (!inst) return 1;
+  if (args.has("--tick-ms") && !parseCount(args.first("--tick-ms"), 1, 60000, tickMs))
+    return fail(err, "--tick-ms must be 1 to 60000");
+  std::vector<ViewStep> steps;
+  if (args.has("--script")) {
+    const std::string file = args.first("--script");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(err, "cannot read the script '" + file + "'");
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    if (!parseViewScript(text.str(), steps, why)) return fail(err, "'" + file + "' " + why);
+  }
   std::string error;
-  if (!inst->openView(nullptr, error)) return fail(err, error);
+  AudioBuffer input;
+  InstanceSettings settings;
+  if (args.has("--in")) {
+    if (!readAudioFile(args.first("--in"), input, error)) return fail(err, error);
+    if (input.channels < 1 || input.channels > 2)
+      return fail(err, "the input has " + std::to_string(input.channels) + " channels; 1 or 2 are supported");
+    settings.sampleRate = input.sampleRate;
+  }
+  std::vector<uint8_t> preset;
+  if (args.has("--preset") && !readWholeFile(args.first("--preset"), preset, error)) return fail(err, error);
+  std::shared_ptr<Bundle> bundle;
+  auto inst = freshInstance(a, bundle, err, settings);
+  if (!inst) return 1;
+  if (args.has("--preset")) {
+    std::vector<AAX_CTypeID> ids;
+    if (!inst->chunkIDs(ids, error)) return fail(err, error);
+    if (ids.empty()) return fail(err, "the plug-in keeps no chunk to load '" + args.first("--preset") + "' into");
+    if (!inst->restoreChunk(ids.front(), preset, error)) return fail(err, "'" + args.first("--preset") + "': " + error);
+  }
+  HeadlessEditor editor(*inst, tickMs, args.has("--verbose"), out, std::move(input));
+  if (!editor.open(error)) return fail(err, error);
+  for (const ViewStep& step : steps)
+    if (!editor.run(step, error)) return fail(err, "script line " + std::to_string(step.line) + ": " + error);
   for (long i = 0; i < ticks; ++i)
-    if (!inst->timer(error)) return fail(err, error);
+    if (!editor.tick(error)) return fail(err, error);
   AAX_Point size;
   if (!inst->viewSize(size, error)) return fail(err, error);
   out << "view: " << size.horz << " x " << size.vert << " (width x height), timer ran " << ticks
       << " time" << (ticks == 1 ? "" : "s") << "\n";
-  inst->closeView();
+  if (args.has("--png") && !editor.snapshot(args.first("--png"), error)) return fail(err, error);
   return 0;
 }
 
@@ -493,7 +687,8 @@ int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
   } else if (command == "session") {
     ok = parseArgs(rest, {"--bundle", "--save", "--seed"}, {"--mono"}, args, error);
   } else if (command == "view") {
-    ok = parseArgs(rest, {"--bundle", "--ticks", "--seed"}, {"--mono"}, args, error);
+    ok = parseArgs(rest, {"--bundle", "--ticks", "--tick-ms", "--png", "--script", "--in", "--preset", "--seed"},
+                   {"--mono", "--verbose"}, args, error);
   } else {
     err << "morvelin-host: unknown command '" << command << "' (try --help)\n";
     return 2;

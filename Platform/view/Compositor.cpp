@@ -42,9 +42,12 @@ Compositor::ContextFactory Compositor::cairoContexts() {
 }
 
 void Compositor::paint(cairo_t* cr, Layer& layer) const {
-    if (layer.isHidden()) return;
+    if (layer.isHidden() || layer.opacity() <= 0) return;
     const graphics::Rect& f = layer.frame();
     cairo_save(cr);
+    // A translucent layer is painted whole into a group first, then onto the picture at its alpha.
+    const bool translucent = layer.opacity() < 1;
+    if (translucent) cairo_push_group(cr);
     cairo_translate(cr, f.x, f.y);
     if (layer.masksToBounds()) {
         cairo_rectangle(cr, 0, 0, f.width, f.height);
@@ -82,6 +85,10 @@ void Compositor::paint(cairo_t* cr, Layer& layer) const {
     }
     if (layer.sublayerScale() != 1) cairo_scale(cr, layer.sublayerScale(), layer.sublayerScale());
     for (const auto& child : layer.sublayersInPaintOrder()) paint(cr, *child);
+    if (translucent) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, layer.opacity());
+    }
     cairo_restore(cr);
 }
 

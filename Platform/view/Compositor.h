@@ -1,6 +1,6 @@
 #pragma once
-// Paints a layer tree onto one cairo image surface: each visible layer at its frame, its
-// background colour, its contents image scaled to its bounds, then what its draw callback
+// Paints a layer tree onto one cairo image surface: each visible layer at its frame and opacity,
+// its background colour, its contents image scaled to its bounds, then what its draw callback
 // paints, then its sublayers in z order, scaled by its sublayer scale; a layer that masks to
 // bounds clips its sublayers.
 #include <cairo.h>

@@ -30,13 +30,19 @@ void HostView::setPointerState(const Point& location, unsigned pressed, unsigned
 
 bool HostView::makeFirstResponder(View* view) {
     if (view && (!view->acceptsFirstResponder() || view->hostView() != this)) return false;
+    View* previous = focus;
     focus = view;
+    if (previous && previous != view) previous->resignedFirstResponder();
     return true;
 }
 
 void HostView::forgetSubtree(View* view) {
     if (!view) return;
     for (View* child : view->subviews()) forgetSubtree(child);
+    if (focus == view) {
+        focus = nullptr;
+        view->resignedFirstResponder();
+    }
     for (View** slot : {&focus, &pressedView, &hoveredView, &dragDestination})
         if (*slot == view) *slot = nullptr;
     for (FileDrag& drag : drags)

@@ -16,7 +16,7 @@ public:
     using DrawCallback = std::function<void(Layer&, graphics::Context&)>;
 
     static std::shared_ptr<Layer> create() { return std::shared_ptr<Layer>(new Layer()); }
-    ~Layer();
+    virtual ~Layer();
     Layer(const Layer&) = delete;
     Layer& operator=(const Layer&) = delete;
 
@@ -26,6 +26,9 @@ public:
     void setZPosition(double value) { z = value; }
     bool isHidden() const { return hidden; }
     void setHidden(bool value) { hidden = value; }
+    // 0 (invisible) to 1 (opaque): the layer and its sublayers are painted with this alpha.
+    double opacity() const { return alpha; }
+    void setOpacity(double value) { alpha = !(value > 0) ? 0 : value > 1 ? 1 : value; }
     bool masksToBounds() const { return masks; }
     void setMasksToBounds(bool value) { masks = value; }
     double contentsScale() const { return scaleFactor; }
@@ -63,9 +66,11 @@ public:
     // Sublayers in painting order: ascending z position, equal ones in list order.
     std::vector<std::shared_ptr<Layer>> sublayersInPaintOrder() const;
 
-private:
+protected:
+    // For layer classes of their own, which make their objects through a create() of theirs.
     Layer() = default;
 
+private:
     graphics::Rect frameRect;
     double z = 0;
     bool hidden = false;
@@ -74,6 +79,7 @@ private:
     bool dirty = false;
     int displays = 0;
     double scaleFactor = 1;
+    double alpha = 1;
     double subScale = 1;
     std::optional<graphics::Color> background;
     std::shared_ptr<const graphics::Image> image;

@@ -69,6 +69,8 @@ public:
     // (the superview); drag calls have no such chain.
     virtual View* nextResponder() const { return parent; }
     virtual bool acceptsFirstResponder() const { return false; }
+    // Told when the view stops being the first responder (focus moved, or the view left the tree).
+    virtual void resignedFirstResponder() {}
     virtual void mouseDown(const Event& e);
     virtual void rightMouseDown(const Event& e);
     virtual void otherMouseDown(const Event& e);

@@ -92,6 +92,60 @@ TQFrame* buildMenuPage() {
     sub->open(nullptr, subAt, nullptr, false);
     sub->scrollPosition = 0.3f;
     sub->hoverIndex = 12;
+
+    // A striped list (bit 23): stripes behind the even rows, rows shifted down by 2, the hovered
+    // row filled blue.
+    auto* striped = new TQOptionMenu({20, 230, 200, 250}, nullptr, 2, frame, nullptr, kTQMenuStriped);
+    striped->font = gNormalFont;
+    striped->fontSize = 24;
+    striped->fontColor = {20, 30, 40, 255};
+    striped->highlightTextColor = kWhiteCColor;
+    striped->backgroundColor = {236, 238, 240, 255};
+    striped->rowStripeBitmap = pixelBitmap(*frame, 24, 24, [](long x, long y) -> std::uint32_t {
+        return (x + y) % 12 < 6 ? 0xffc8d8e4 : 0xffd8e4ec;
+    });
+    frame->pieces.push_back(striped->rowStripeBitmap);
+    for (const char* name : {"Recent one", "Recent two", "Recent three", "Recent four", "Recent five"})
+        striped->addEntry(name);
+    frame->addView(striped);
+    CPoint stripedAt{20, 230};
+    striped->open(nullptr, stripedAt, nullptr, false);
+    striped->hoverIndex = 3;
+
+    // A list built from pictures: the control's image behind every row, the list picture on the
+    // hovered row, the selection picture on the current row; the closed control shows its frame.
+    constexpr long kRow = 26, kRows = 5, kWide = 200;
+    auto band = [](std::uint32_t body, std::uint32_t mark) {
+        return [=](long x, long y) -> std::uint32_t {
+            const long row = y / kRow, in = y % kRow;
+            if (in == 0 || in == kRow - 1) return 0xff0d1318;
+            const std::uint32_t hues[] = {0xffe05050, 0xffe0a030, 0xff50c050, 0xff4090e0, 0xffb060d0};
+            if (x >= 8 && x < 26 && in >= 5 && in < 21) return hues[row % 5];
+            if (x >= 36 && x < 36 + 20 * (row + 2) && in >= 11 && in < 15) return mark;
+            return body;
+        };
+    };
+    auto* pictures = new TQOptionMenu({520, 20, 720, 46}, nullptr, 3, frame, nullptr, kTQMenuShowCurrent);
+    pictures->fontSize = kRow;
+    pictures->padTop = 0, pictures->padBottom = 0;
+    CBitmap* plainRows = pixelBitmap(*frame, kWide, kRow * kRows, band(0xff26323c, 0xff8fa3b0));
+    pictures->setBackground(plainRows);
+    pictures->listBitmap = pixelBitmap(*frame, kWide, kRow * kRows, band(0xff00a0a0, 0xffffffff));
+    pictures->listSelectionBitmap = pixelBitmap(*frame, kWide, kRow * kRows, band(0xffe68c00, 0xff1f2a33));
+    frame->pieces.insert(frame->pieces.end(), {plainRows, pictures->listBitmap, pictures->listSelectionBitmap});
+    for (const char* name : {"red", "amber", "green", "blue", "violet"}) pictures->addEntry(name);
+    pictures->setValue(2.0f);
+    frame->addView(pictures);
+    auto* closedPictures = new TQOptionMenu({520, 200, 720, 226}, nullptr, 4, frame, nullptr, kTQMenuShowCurrent);
+    closedPictures->fontSize = kRow;
+    closedPictures->setBackground(plainRows);
+    closedPictures->listBitmap = pictures->listBitmap;
+    for (const char* name : {"red", "amber", "green", "blue", "violet"}) closedPictures->addEntry(name);
+    closedPictures->setValue(3.0f);
+    frame->addView(closedPictures);
+    CPoint picturesAt{520, 60};
+    pictures->open(nullptr, picturesAt, nullptr, false);
+    pictures->hoverIndex = 4;
     return frame;
 }
 

@@ -1,4 +1,4 @@
-// tq-testcard [--helpers | --controls | --menu] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
+// tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
 // arcs, polygons, aligned, rotated and wrapped text, strip frames, keyed and tinted bitmaps and
 // offscreen copies) at the editor's design size 2002 x 1362 through the layer compositor and
 // writes it as a PNG. Exit status 1 when the file cannot be written.
@@ -338,9 +338,461 @@ void offscreenCopy(CDrawContext& dc, const CRect& r) {
 
 }  // namespace
 
+// The page of images and radio matrices (ImagesPage.cpp) renders and writes itself.
+namespace testcard {
+int writeImagesPage(const char* output, std::string* error);
+}
+
+// The page of text fields, path controls, list view and panels (FieldsPage.cpp) writes itself.
+namespace testcard {
+int writeFieldsPage(const char* output, std::string* error);
+}
+
+// ---- tq-testcard --buttons OUTPUT.png: buttons in their looks and knobs (strip, bar, handle) ----
+#include <algorithm>
+#include <vector>
+
+#include "foundation/TQLIB.h"
+#include "gui/TQButton.h"
+#include "gui/TQColours.h"
+#include "gui/TQKnob.h"
+#include "vstgui/CParamDisplay.h"
+
+namespace buttonspage {
+
+constexpr int kPageWidth = 980, kPageHeight = 560;
+
+// Two states of three frames (plain, pressed, hover), 90 x 30 each: dark off, teal on.
+CBitmap* buttonStrip(CFrame& frame) {
+    return pixelBitmap(frame, 90, 180, [](long x, long y) -> std::uint32_t {
+        const long f = y / 30, row = y % 30, state = f / 3, kind = f % 3;
+        if (row == 0 || row == 29 || x == 0 || x == 89) return kind == 2 ? 0xffffffff : 0xff101418;
+        std::uint32_t base = state ? 0xff00aaaa : 0xff3a4450;
+        if (kind == 1) base = state ? 0xff006a6a : 0xff262c34;
+        if (kind == 2) base = state ? 0xff30d0d0 : 0xff56606c;
+        // A lamp on the left, lit in state 1.
+        const long dx = x - 14, dy = row - 15;
+        if (dx * dx + dy * dy < 25) return state ? 0xffffe060 : 0xff181c20;
+        return base;
+    });
+}
+
+// A rotary strip of frames 56 x 56: a disc with a pointer from -135 to +135 degrees.
+CBitmap* rotaryStrip(CFrame& frame, int frames) {
+    return pixelBitmap(frame, 56, 56L * frames, [frames](long x, long y) -> std::uint32_t {
+        const long f = y / 56, row = y % 56;
+        const double dx = x - 27.5, dy = row - 27.5, r = std::sqrt(dx * dx + dy * dy);
+        if (r > 26) return 0x00000000;
+        const double angle = (-135.0 + 270.0 * double(f) / double(frames - 1)) * std::numbers::pi / 180.0;
+        // Distance from the pointer's ray.
+        const double px = std::sin(angle), py = -std::cos(angle);
+        const double along = dx * px + dy * py, across = std::fabs(dx * py - dy * px);
+        if (along > 6 && along < 24 && across < 2.2) return 0xffff8c00;
+        if (r > 24) return 0xff101418;
+        return 0xff4a5560;
+    });
+}
+
+// A handle of w x h.
+CBitmap* handle(CFrame& frame, long w, long h) {
+    return pixelBitmap(frame, w, h, [w, h](long x, long y) -> std::uint32_t {
+        if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return 0xff101418;
+        return 0xffe6e6e6;
+    });
+}
+
+// A slot drawn under a handle.
+CBitmap* slot(CFrame& frame, long w, long h, bool vertical) {
+    return pixelBitmap(frame, w, h, [w, h, vertical](long x, long y) -> std::uint32_t {
+        const bool line = vertical ? std::abs(x - w / 2) < 2 : std::abs(y - h / 2) < 2;
+        return line ? 0xff0a0c0e : 0xff2a323a;
+    });
+}
+
+void percent(float v, char* text) { std::snprintf(text, kConverterTextSize, "%d %%", int(v * 100.0f + 0.5f)); }
+
+float gLinked = 0.42f;
+
+// A filled panel behind a group.
+class Backdrop : public TQControl {
+public:
+    Backdrop(TQFrame* frame, const CRect& r) : TQControl(r, nullptr, 0, frame) {}
+    void draw(CDrawContext* context) override {
+        context->setFillColor(kPanel);
+        context->drawRect(size, kStyleFilled);
+    }
+};
+
+class Title : public TQControl {
+public:
+    Title(TQFrame* frame, const CRect& r, const char* text, int fontSize = 13)
+        : TQControl(r, nullptr, 0, frame), text(text), fontSize(fontSize) {}
+    void draw(CDrawContext* context) override {
+        context->setFont(gNormalFont, fontSize);
+        context->setFontColor(kInk);
+        context->drawString(text, size, 0, kAlignLeft);
+    }
+    const char* text;
+    int fontSize;
+};
+
+int render(const char* output) {
+    auto root = platform::view::Layer::create();
+    root->setFrame({0, 0, double(kPageWidth), double(kPageHeight)});
+    root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
+    root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+        auto* frame = new TQFrame({0, 0, kPageWidth, kPageHeight}, nullptr, nullptr);
+        std::vector<CBitmap*> bitmaps;
+        auto keep = [&](CBitmap* b) {
+            bitmaps.push_back(b);
+            return b;
+        };
+        auto title = [&](CCoord x, CCoord y, const char* text, int size = 13) {
+            frame->addView(new Title(frame, {x, y, x + 300, y + 18}, text, size));
+        };
+        title(20, 12, "Buttons and knobs", 20);
+        for (const CRect& r : {CRect{10, 42, 340, 290}, CRect{350, 42, 700, 390}, CRect{710, 42, 970, 260}})
+            frame->addView(new Backdrop(frame, r));
+        // The plain look's caption and outline colour and its "on" fill (the editor sets its own table).
+        TQLIB::setTQColor(kTQColour1, CColor{230, 230, 230, 255});
+        TQLIB::setTQColor(kTQColour10, kTeal);
+
+        // Strip buttons with pressed and hover frames: each state plain, pressed, hovered.
+        title(20, 50, "Strip (layout 3): off / on  x  plain, pressed, hover");
+        CBitmap* strip = keep(buttonStrip(*frame));
+        for (int state = 0; state < 2; ++state)
+            for (int kind = 0; kind < 3; ++kind) {
+                const CCoord x = 20 + kind * 100, y = 75 + state * 40;
+                auto* b = new TQButton({x, y, x + 90, y + 30}, nullptr, 0, frame, nullptr, state == 1, 1);
+                b->setBackground(strip);
+                b->bitmapLayout = 3;
+                b->pressed = kind == 1;
+                b->mouseOver = kind == 2;
+                frame->addView(b);
+            }
+
+        // Plain looks: off and on, with captions, a coloured list and a converter's text.
+        title(20, 170, "Plain look: off, on, caption, list, converter");
+        const char* captions[] = {nullptr, nullptr, "Play", nullptr, nullptr};
+        for (int i = 0; i < 5; ++i) {
+            const CCoord x = 20 + (i % 3) * 100, y = 195 + (i / 3) * 40;
+            auto* b = new TQButton({x, y, x + 90, y + 30}, nullptr, 0, frame, captions[i], i != 0 && i != 3, 1);
+            b->font = gNormalFont;
+            b->fontSize = 14;
+            b->textAlignment = kAlignCenter;
+            if (i == 3) {
+                b->coloredText.font = gNormalFont;
+                b->coloredText.fontSize = 14;
+                b->coloredText.alignment = kAlignCenter;
+                b->coloredText.yOffset = 0;
+                b->coloredText.addEntry("Sine", kOrange);
+                b->coloredText.addEntry("Saw", kTeal);
+            }
+            if (i == 4) {
+                b->linkedValue = &gLinked;
+                b->setstrconvert(percent);
+                b->color = {60, 70, 84, 255};
+                b->fontColor = kInk;
+            }
+            frame->addView(b);
+        }
+
+        // Strip knobs across their range, the clamped index beside the plain one.
+        title(360, 50, "Strip knobs: 0, 0.25, 0.5, 0.75, 1");
+        CBitmap* rotary = keep(rotaryStrip(*frame, 31));
+        for (int i = 0; i < 5; ++i) {
+            const CCoord x = 360 + i * 66;
+            auto* k = new TQKnob({x, 75, x + 56, 131}, nullptr, 0, frame, rotary, 56, 31, 1.0f);
+            k->setValue(float(i) * 0.25f);
+            frame->addView(k);
+        }
+        title(360, 145, "Cell 0.42 of 0..1, 0.84 of 0..2, 3.0 (clamped)");
+        static float cells[3] = {0.42f, 0.84f, 3.0f};
+        for (int i = 0; i < 3; ++i) {
+            const CCoord x = 360 + i * 66;
+            auto* k = new TQKnob({x, 170, x + 56, 226}, nullptr, 0, frame, rotary, 56, 31, 1.0f);
+            k->externalValue = &cells[i];
+            if (i == 1) k->externalMax = 2.0f;
+            frame->addView(k);
+        }
+
+        // Bar and number looks.
+        title(360, 245, "Bar look (0.2, 0.6, 1.0) and number look");
+        for (int i = 0; i < 3; ++i) {
+            const CCoord x = 360 + i * 40;
+            auto* k = new TQKnob({x, 270, x + 28, 370}, nullptr, 0, frame, nullptr, 0, 0, 1.0f);
+            k->drawStyle = 1;
+            k->setValue(0.2f + 0.4f * float(i));
+            frame->addView(k);
+        }
+        auto* number = new TQKnob({500, 300, 580, 330}, nullptr, 0, frame, nullptr, 0, 0, 1.0f);
+        number->font = gNormalFont;
+        number->fontSize = 16;
+        number->setValue(0.75f);
+        frame->addView(number);
+
+        // Moving handles: a vertical fader and a horizontal slider.
+        title(720, 50, "Handles: vertical 0.7, horizontal 0.3");
+        CBitmap* knobHandle = keep(handle(*frame, 30, 14));
+        auto* fader = new TQKnob({720, 75, 750, 235}, nullptr, 0, frame, knobHandle, 14, 1, 1.0f);
+        fader->absoluteMode = 2;
+        fader->orientation = 2;
+        fader->underlayBitmap = keep(slot(*frame, 30, 160, true));
+        fader->setValue(0.7f);
+        frame->addView(fader);
+        CBitmap* sideHandle = keep(handle(*frame, 14, 30));
+        auto* slider = new TQKnob({770, 140, 960, 170}, nullptr, 0, frame, sideHandle, 14, 1, 1.0f);
+        slider->absoluteMode = 2;
+        slider->orientation = 1;
+        slider->underlayBitmap = keep(slot(*frame, 190, 30, false));
+        slider->setValue(0.3f);
+        frame->addView(slider);
+
+        auto* dc = new CDrawContext(frame, &context, nullptr);
+        frame->draw(dc);
+        dc->forget();
+        frame->forget();
+        for (CBitmap* b : bitmaps) b->forget();
+    });
+    root->setNeedsDisplay();
+    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
+    std::string error;
+    if (!compositor.writePng(*root, kPageWidth, kPageHeight, output, &error)) {
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace buttonspage
+// ---- end of the buttons page ----
+
+// ---- The pixel views page (--xy): XY trails of twelve moving points over 20 fade steps of
+// 251 ms, one poly object view per drawing mode 0 to 3, and offscreen-rendered views over
+// generated sprite sheets.
+#include <vector>
+
+#include "Platform/runloop/Clock.h"
+#include "gui/TQPolyObjectView.h"
+#include "gui/TQRawBlit.h"
+#include "gui/TQXYDraw.h"
+
+namespace xypage {
+
+constexpr int kW = 1220, kH = 800;
+
+// Eight 24 x 24 cells of discs with a soft rim, one hue each.
+CBitmap* discSheet(CFrame& frame) {
+    return pixelBitmap(frame, 192, 24, [](long x, long y) -> std::uint32_t {
+        const long cellIndex = x / 24;
+        const double dx = double(x % 24) - 11.5, dy = double(y) - 11.5, d = std::sqrt(dx * dx + dy * dy);
+        const double a = d < 8 ? 1.0 : d < 11.5 ? (11.5 - d) / 3.5 : 0.0;
+        const std::uint32_t hues[8] = {0xff5050, 0xffa030, 0xf0e040, 0x60e060, 0x40d0d0, 0x5080ff, 0xa060ff, 0xff60c0};
+        return std::uint32_t(a * 255.0) << 24 | hues[cellIndex];
+    });
+}
+
+// A 30 x 150 fader cap strip: a vertical gradient bar with a bright centre line.
+CBitmap* faderSheet(CFrame& frame) {
+    return pixelBitmap(frame, 30, 150, [](long x, long y) -> std::uint32_t {
+        if (x < 3 || x > 26) return 0;
+        const std::uint32_t v = std::uint32_t(90 + y);
+        return 0xff000000u | (y % 25 == 12 ? 0xffffffu : (v << 16 | (v / 2) << 8 | 40));
+    });
+}
+
+struct Arrays {
+    float count = 0;
+    std::vector<float> a[kPolyAttributes];
+    explicit Arrays(int n) : count(float(n)) {
+        for (auto& v : a) v.assign(std::size_t(n), 0.0f);
+    }
+    void bind(TQPolyObjectView& v) {
+        v.countSource = &count;
+        for (int k = 0; k < kPolyAttributes; ++k) v.bind(TQPolyAttribute(k), a[k].data(), int32_t(a[k].size()));
+        v.saveLocal();
+    }
+};
+
+void label(CDrawContext& dc, const CRect& r, const char* title) { panel(dc, r, title, gNormalFont); }
+
+void draw(CDrawContext& dc, TQFrame* frame) {
+    dc.setFont(gNormalFont, 22);
+    dc.setFontColor(kInk);
+    dc.drawString("Pixel buffer, XY view and poly object views", CRect{0, 8, kW, 40}, 0, kAlignCenter);
+
+    // XY trails: the points move on Lissajous paths, plotted 40 times per 251 ms step; the view
+    // fades (circle mode, 0.94) and is shown after steps 5, 10 and 20.
+    const CRect xyPanel{10, 50, 600, 300};
+    label(dc, xyPanel, "XY trails: after 5, 10 and 20 steps of 251 ms (circle mode)");
+    platform::runloop::ManualClock clock(0);
+    platform::runloop::setClock(&clock);
+    {
+        TQRawBlit blit(166, 166);
+        float fade = 0.94f;
+        CColor colour = kWhiteCColor;
+        TQXYDraw view(CRect{30, 100, 196, 266}, nullptr, 557, frame);
+        view.initalize(&blit, &colour, &fade, true);
+        view.draw(&dc);  // makes the memory
+        int shown = 0;
+        for (int step = 1; step <= 20; ++step) {
+            for (int k = 0; k < 40; ++k) {
+                const double t = (step * 40 + k) / 300.0;
+                for (int p = 0; p < 12; ++p) {
+                    const double x = 83 + 70 * std::sin(t * (1.0 + 0.17 * p) + p);
+                    const double y = 83 + 70 * std::cos(t * (1.3 + 0.11 * p) + 2 * p);
+                    const CColor c{std::uint8_t(120 + 11 * p), std::uint8_t(230 - 15 * p), std::uint8_t(60 + 16 * p), 255};
+                    blit.drawPixel(long(x), long(y), c);
+                }
+            }
+            clock.skip(251);
+            view.update(&dc);
+            if (step == 5 || step == 10 || step == 20) {
+                CRect at{30 + shown * 190, 100, 196 + shown * 190, 266};
+                view.setViewSize(at);
+                dc.setFillColor(kBlackCColor);
+                dc.drawRect(at, kStyleFilled);
+                view.draw(&dc);
+                ++shown;
+            }
+        }
+    }
+    platform::runloop::setClock(nullptr);
+
+    // One view per drawing mode 0 to 3.
+    const char* modeTitles[4] = {"Mode 0: sprites (alpha-blended)", "Mode 1: rectangles", "Mode 2: lines",
+                                 "Mode 3: dashed lines"};
+    CBitmap* discs = discSheet(*frame);
+    for (int m = 0; m < 4; ++m) {
+        const CRect r{CCoord(610 + (m % 2) * 300), CCoord(50 + (m / 2) * 250), CCoord(900 + (m % 2) * 300),
+                      CCoord(290 + (m / 2) * 250)};
+        label(dc, r, modeTitles[m]);
+        Arrays o(12);
+        for (int i = 0; i < 12; ++i) {
+            if (m <= 1) {
+                o.a[kPolyX][i] = float(10 + (i % 6) * 44);
+                o.a[kPolyY][i] = float(10 + (i / 6) * 80 + (i % 3) * 14);  // upward from the bottom
+                o.a[kPolyWidth][i] = m == 0 ? 24.0f : float(14 + 3 * i);
+                o.a[kPolyHeight][i] = m == 0 ? 24.0f : float(20 + 5 * (i % 4));
+            } else {
+                o.a[kPolyX][i] = float(10 + i * 22);
+                o.a[kPolyY][i] = 10;
+                o.a[kPolyWidth][i] = float(30 + i * 20);
+                o.a[kPolyHeight][i] = float(190 - i * 8);
+            }
+            o.a[kPolyAlpha][i] = m == 0 ? float(80 + 15 * i) : float(1 + i % 4);
+            o.a[kPolySpriteX][i] = float((i % 8) * 24);
+            o.a[kPolyRed][i] = float(60 + 16 * i), o.a[kPolyGreen][i] = float(220 - 12 * i), o.a[kPolyBlue][i] = 180;
+        }
+        TQPolyObjectView v(CRect{r.left + 10, r.top + 34, r.right - 10, r.bottom - 10}, nullptr, 526 + m, frame);
+        v.mode = std::uint32_t(m);
+        v.spriteBitmap = discs;
+        v.alphaBlend = m == 0;
+        o.bind(v);
+        v.draw(&dc);
+    }
+
+    // Offscreen rendering: discs scattered over and past the left and top edges with object
+    // alphas, fader caps, and mode 7 (the object colour through the sprite's alpha).
+    const CRect offPanel{10, 310, 600, 790};
+    label(dc, offPanel, "Offscreen: discs with object alpha (cut at the edges), faders, mode 7");
+    dc.setFillColor(kGrey);
+    dc.drawRect({30, 350, 580, 530}, kStyleFilled);
+    {
+        Arrays o(60);
+        for (int i = 0; i < 60; ++i) {
+            o.a[kPolyX][i] = float((i * 37) % 560) - 12.0f;
+            o.a[kPolyY][i] = float((i * 23) % 190) - 12.0f;
+            o.a[kPolyWidth][i] = o.a[kPolyHeight][i] = 24;
+            o.a[kPolyAlpha][i] = float(60 + (i * 53) % 196);
+            o.a[kPolySpriteX][i] = float((i % 8) * 24);
+        }
+        TQPolyObjectView v(CRect{30, 350, 580, 530}, nullptr, 530, frame);
+        v.spriteBitmap = discs;
+        v.alphaBlend = true;
+        o.bind(v);
+        v.setupSuperBlit(nullptr, false);
+        v.draw(&dc);
+    }
+    CBitmap* faders = faderSheet(*frame);
+    {
+        Arrays o(12);
+        for (int i = 0; i < 12; ++i) {
+            o.a[kPolyX][i] = float(i * 34);
+            o.a[kPolyY][i] = float(10 + (i * 29) % 80);
+            o.a[kPolyWidth][i] = 30;
+            o.a[kPolyHeight][i] = float(60 + (i * 17) % 90);
+            o.a[kPolySpriteY][i] = float((i * 7) % 20);
+        }
+        TQPolyObjectView v(CRect{30, 545, 440, 775}, nullptr, 537, frame);
+        v.spriteBitmap = faders;
+        o.bind(v);
+        v.setupSuperBlit(nullptr, false);
+        v.draw(&dc);
+    }
+    {
+        Arrays o(16);
+        for (int i = 0; i < 16; ++i) {
+            o.a[kPolyX][i] = float((i % 4) * 30);
+            o.a[kPolyY][i] = float((i / 4) * 30);
+            o.a[kPolyWidth][i] = o.a[kPolyHeight][i] = 24;
+            o.a[kPolySpriteX][i] = float((i % 8) * 24);
+            o.a[kPolyRed][i] = float(255 - i * 12), o.a[kPolyGreen][i] = float(i * 15), o.a[kPolyBlue][i] = 200;
+        }
+        TQPolyObjectView v(CRect{455, 545, 580, 775}, nullptr, 538, frame);
+        v.spriteBitmap = discs;
+        v.mode = 7;
+        o.bind(v);
+        v.setupSuperBlit(nullptr, false);
+        v.draw(&dc);
+    }
+    faders->forget();
+    discs->forget();
+}
+
+// Renders the page to output; the process exit status.
+int run(const char* output) {
+    auto root = platform::view::Layer::create();
+    root->setFrame({0, 0, double(kW), double(kH)});
+    root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
+    root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+        auto* frame = new TQFrame({0, 0, kW, kH}, nullptr, nullptr);
+        auto* dc = new CDrawContext(frame, &context, nullptr);
+        draw(*dc, frame);
+        dc->forget();
+        frame->forget();
+    });
+    root->setNeedsDisplay();
+    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
+    std::string error;
+    if (!compositor.writePng(*root, kW, kH, output, &error)) {
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace xypage
+// ---- end of the pixel views page
+
 int main(int argc, char** argv) {
-    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu] OUTPUT.png\n";
+    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields] OUTPUT.png\n";
     if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
+    if (argc == 3 && std::strcmp(argv[1], "--images") == 0 && argv[2][0] && argv[2][0] != '-') {
+        std::string error;
+        if (writeImagesPage(argv[2], &error) == 0) return 0;
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--buttons") == 0 && argv[2][0] && argv[2][0] != '-')
+        return buttonspage::render(argv[2]);  // the buttons page
+    if (argc == 3 && std::strcmp(argv[1], "--fields") == 0 && argv[2][0] && argv[2][0] != '-') {
+        std::string error;
+        if (testcard::writeFieldsPage(argv[2], &error) == 0) return 0;
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
+    if (argc == 3 && std::strcmp(argv[1], "--xy") == 0 && argv[2][0] && argv[2][0] != '-') return xypage::run(argv[2]);  // pixel views page
     const bool helpers = argc == 3 && std::strcmp(argv[1], "--helpers") == 0;
     const bool controls = argc == 3 && std::strcmp(argv[1], "--controls") == 0;
     const bool menu = argc == 3 && std::strcmp(argv[1], "--menu") == 0;

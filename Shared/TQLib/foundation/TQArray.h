@@ -28,8 +28,12 @@ public:
         release();
         data = fresh;
         capacity = size = n;
-        if (memoryManager && registerForReset)
-            memoryManager->addResetMemory(data, n * 4u);
+        if (memoryManager && registerForReset) {
+            if (audioOnly)
+                memoryManager->addAudioMemory(data, n * 4u);
+            else
+                memoryManager->addResetMemory(data, n * 4u);
+        }
         return true;
     }
 
@@ -64,6 +68,9 @@ public:
     unsigned long long capacity = 0;
     unsigned long long size = 0;
     bool registerForReset = false;
+    // Only the audio path writes the contents (which it marks on the manager): a freshly
+    // allocated buffer is registered as clean, see TQMemoryManager::addAudioMemory.
+    bool audioOnly = false;
     bool aligned = false;
 
 private:

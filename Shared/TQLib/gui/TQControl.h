@@ -112,6 +112,7 @@ public:
     // Only the frame's modal control lets go: the control it replaced becomes modal again.
     void looseFocus() override;
     void setListener(VSTGUI::CControlListener* l) override { listener = l; }
+    bool hasVisibilityMask() const override { return visibilityMask != nullptr; }
 
     void updateInfo();
     void showInfo();

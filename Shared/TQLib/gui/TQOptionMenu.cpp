@@ -45,6 +45,9 @@ constexpr int64_t kNever = INT64_MIN / 2;
 int64_t gLastPresetStep = kNever;
 int64_t gLastValueStep = kNever;
 
+// A bitmap that is set and loaded (loading it now when it was made to load late).
+bool ready(CBitmap* b) { return b && (b->isLoaded() || b->checkInitialization()); }
+
 bool wheelGateOpen(int64_t& last) {
     const int64_t now = platform::runloop::nowMs();
     if (now - last < TQOptionMenu::kWheelGateMs) return false;
@@ -99,6 +102,7 @@ TQOptionMenu::TQOptionMenu(const CRect& r, CControlListener* l, long tag, TQFram
     chosenPath = "none";
     fontColor = kWhiteCColor;
     helper = new TQMenuHelper(this, f, this);
+    random.seed(std::random_device{}());
     // The menu owns these; the frame must not delete them at its end.
     if (frame)
         for (TQControl* owned : std::initializer_list<TQControl*>{scrollbar, helper}) {
@@ -520,12 +524,12 @@ void TQOptionMenu::valueChanged(CControl* c) {
         return;
     }
     if ((menuStyle & kTQMenuTree) && menu) {
-        char path[2048] = "";
+        std::string path;
         if ((menu->menuStyle & kTQMenuSampleMode) && menu->getValue() > 0.0f) {
-            menu->getFilePath(path, sizeof path, "");
+            menu->getFilePath(path, "");
             value = float((menuStyle & kTQMenuSelectFolder) ? 2 : 1);
         } else {
-            menu->getFilePath(path, sizeof path, extension.c_str());
+            menu->getFilePath(path, extension.c_str());
             if (menu->menuStyle & kTQMenuSampleMode) menu->value = 100.0f;
             value = float(1 + leading);
         }
@@ -562,8 +566,8 @@ void TQOptionMenu::selectCallBack(int kind, int index, int subIndex, std::string
                 TQOptionMenu* sub = getSubMenu(a);
                 if (!sub) return;
                 sub->setValue(float(subIndex));
-                char found[2048] = "";
-                sub->getFilePath(found, sizeof found, (menuStyle & kTQMenuSampleMode) ? "" : extension.c_str());
+                std::string found;
+                sub->getFilePath(found, (menuStyle & kTQMenuSampleMode) ? "" : extension.c_str());
                 chosenPath = found;
                 chosenName = getFileNameWithoutExtension(chosenPath);
                 value = float(1 + getFirstStepIndex());
@@ -598,17 +602,6 @@ void TQOptionMenu::selectCallBack(int kind, int index, int subIndex, std::string
     if (listener) listener->valueChanged(this);
     notifying = false;
 }
-
-// ---- folder parts -------------------------------------------------------------------------------
-
-bool TQOptionMenu::getFilePath(char* out, std::size_t capacity, const char*) {
-    if (out && capacity) out[0] = '\0';
-    return false;
-}
-void TQOptionMenu::changePreset(bool) {}
-void TQOptionMenu::changePresetRandom(int, bool) {}
-void TQOptionMenu::ScanFolder(const char*, const char*, int, bool) {}
-bool TQOptionMenu::prepareMenu() { return !prepareCallBack || prepareCallBack(this, prepareUserData); }
 
 // ---- drag and drop ------------------------------------------------------------------------------
 
@@ -691,8 +684,10 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
     if (!prepareMenu()) return;
     const long rowH = rowHeight();
     const long listFontSize = fontSize - fontSizeReduction + rowSpaceAbove;
+    ready(rowStripeBitmap);
+    ready(stateBitmap);
     long textW = 0, markerW = 0;
-    if (listBitmap) {
+    if (ready(listBitmap)) {
         listWidth = listBitmap->getWidth();
     } else {
         listWidth = (menuStyle & kTQMenuFitText) ? 0 : long(size.right - size.left);
@@ -714,6 +709,7 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
             listWidth += w;
             markerW = w + arrowGap;
         }
+        preselect();
     }
     const CRect& fr = frame->getViewSize();
     const CRect F{fr.left + 2, fr.top + 2, fr.right - 2, fr.bottom - 2};
@@ -725,7 +721,7 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
     if (minListWidth != 0) listWidth = std::max<int64_t>(listWidth, minListWidth);
     const CCoord x = listWidth <= F.right - where.x ? where.x : F.right - CCoord(listWidth);
     listRect = {0, 0, CCoord(listWidth), CCoord(nbEntries * rowH + padTop + padBottom)};
-    if (listBitmap && getBackground()) {
+    if (listBitmap && ready(getBackground())) {
         listRect.right = getBackground()->getWidth();
         listRect.bottom = getBackground()->getHeight();
     }
@@ -1090,57 +1086,100 @@ void TQOptionMenu::drawOpen(CDrawContext* context) {
 void TQOptionMenu::drawList(CDrawContext* context, const CRect& firstRowRect, int hoverRow, bool onlyMarkedRows) {
     const long rowH = rowHeight();
     const CCoord bottomLimit = listRect.top + (listRect.bottom - listRect.top) - padBottom;
-    const CColor fill = highlightColor;
-    CRect row = firstRowRect;
-    for (int k = firstRow(); k < nbEntries && row.bottom <= bottomLimit; ++k, row.top += rowH, row.bottom += rowH) {
+    CColor fill = highlightColor;
+    // The striped list: a header above the first row, a stripe behind every even row, each row
+    // drawn 2 pixels low and the rows fontSize apart.
+    const bool striped = (menuStyle & kTQMenuStriped) && rowStripeBitmap;
+    const CCoord step = striped ? CCoord(fontSize) : CCoord(rowH);
+    if (striped) {
+        if (hoverPictureFont) {
+            CRect header = firstRowRect;
+            moveBy(header, 0, -15);
+            hoverPictureFont->draw(context, header, recentListName.c_str(), 0, true, 0);
+        }
+        fill = kBlueCColor;
+    }
+    CBitmap* background = getBackground();
+    const bool imageList = ready(listBitmap);
+    CRect next = firstRowRect;
+    for (int k = firstRow(); k < nbEntries && next.bottom <= bottomLimit; ++k, moveBy(next, 0, step)) {
+        CRect row = next;
+        if (striped) {
+            moveBy(row, 0, 2);
+            if (k % 2 == 0 && rowStripeBitmap->getWidth() > 0) {
+                const CCoord w = CCoord(rowStripeBitmap->getWidth());
+                const CCoord h = CCoord(rowStripeBitmap->getHeight());
+                for (CCoord x = row.left - 3; x < row.right; x += w) {
+                    CRect tile{x, row.top, std::min(x + w, row.right), row.top + h};
+                    rowStripeBitmap->draw(context, tile, CPoint{0, 0});
+                }
+            }
+        }
         TQOptionMenuEntryInfo& e = entries[k];
         const bool hot = (k == hoverRow || k == markedIndex) && !e.isTitle;
         if (onlyMarkedRows && !hot) continue;
-        if (drawEntryCallBack) {
+        if (imageList) {
+            // Rows cut from pictures of the whole list.
+            CBitmap* picture = k == currentIndex && listSelectionBitmap ? listSelectionBitmap
+                               : k == hoverRow                         ? listBitmap
+                                                                       : background;
+            if (picture)
+                picture->drawAlphaBlend(context, row, CPoint{0, CCoord(k) * fontSize + padTop},
+                                        static_cast<unsigned char>(std::clamp(bitmapAlpha, 0, 255)));
+        } else if (drawEntryCallBack) {
             drawEntryCallBack(this, context, row, &e, k == hoverIndex, k);
-            continue;
-        }
-        std::string shown = rowText(k);
-        if ((menuStyle & kTQMenuNumbered) && !e.isTitle) shown = std::to_string(k) + ". " + shown;
-        if (hot) {
-            context->setFontColor(highlightTextColor);
-            if (!(menuStyle & kTQMenuNoHoverFill)) {
-                context->setFillColor(fill);
-                context->drawRect(row, kStyleFilled);
-            }
-            if (hoverPictureFont) hoverPictureFont->draw(context, row, shown.c_str(), 0, true, 0);
-            else context->drawString(shown.c_str(), row, 0, kAlignLeft);
-            context->setFontColor(fontColor);
-        } else if (e.isTitle) {
-            if (titlePictureFont) titlePictureFont->draw(context, row, shown.c_str(), 1, true, 0);
-            else context->drawString(shown.c_str(), row, 0, kAlignCenter);
         } else {
-            TQPictureFont* pf = (!e.enabled && titlePictureFont && (menuStyle & kTQMenuNumbered)) ? titlePictureFont : pictureFont;
-            const bool current = (menuStyle & kTQMenuCurrentColour) && float(k) == value;
-            if (current) context->setFontColor(currentTextColor);
-            const bool centred = k == 0 && pf && has(kTQMenuSavePreset | kTQMenuBrackets);
-            if (pf) pf->draw(context, row, shown.c_str(), centred ? 1 : 0, true, 0);
-            else context->drawString(shown.c_str(), row, 0, kAlignLeft);
-            if (current) context->setFontColor(fontColor);
+            drawRowText(context, row, k, hot, fill);
         }
-        // Sub-menu marker.
-        if (e.subMenu && e.subMenu->getNbEntries() > 0) {
-            if (subMenuArrowBitmap) {
-                const CCoord w = CCoord(subMenuArrowBitmap->getWidth());
-                CCoord right = row.right - (scrollbarVisible() ? 13 : 0);
-                CRect r{right - w, row.top + 1, right, row.top + 1 + CCoord(fontSize)};
-                subMenuArrowBitmap->draw(context, r, CPoint{0, k == hoverRow ? CCoord(fontSize) : 0});
-            } else if (pictureFont) {
-                TQPictureFont* pf = k == hoverRow && hoverPictureFont ? hoverPictureFont : pictureFont;
-                const bool complete = listBackground.valid && !listBackground.cornersOnly;
-                CRect r{row.left, row.top, row.right - (complete ? 0 : padRight), row.bottom};
-                pf->draw(context, r, ">  ", 3, true, 0);
-            } else {
-                context->setFontColor(fontColor);
-                CRect r{row.left, row.top, row.right - ((menuStyle & kTQMenuFitText) ? 0 : padRight), row.bottom};
-                context->drawString("\xe2\x80\xba", r, 0, kAlignRight);
-            }
+        drawMarker(context, row, k, hoverRow);
+    }
+}
+
+void TQOptionMenu::drawRowText(CDrawContext* context, const CRect& row, int k, bool hot, const CColor& fill) {
+    TQOptionMenuEntryInfo& e = entries[k];
+    std::string shown = rowText(k);
+    if ((menuStyle & kTQMenuNumbered) && !e.isTitle) shown = std::to_string(k) + ". " + shown;
+    CRect r = row;
+    if (hot) {
+        context->setFontColor(highlightTextColor);
+        if (!(menuStyle & kTQMenuNoHoverFill)) {
+            context->setFillColor(fill);
+            context->drawRect(r, kStyleFilled);
         }
+        if (hoverPictureFont) hoverPictureFont->draw(context, r, shown.c_str(), 0, true, 0);
+        else context->drawString(shown.c_str(), r, 0, kAlignLeft);
+        context->setFontColor(fontColor);
+    } else if (e.isTitle) {
+        if (titlePictureFont) titlePictureFont->draw(context, r, shown.c_str(), 1, true, 0);
+        else context->drawString(shown.c_str(), r, 0, kAlignCenter);
+    } else {
+        TQPictureFont* pf = (!e.enabled && titlePictureFont && (menuStyle & kTQMenuNumbered)) ? titlePictureFont : pictureFont;
+        const bool current = (menuStyle & kTQMenuCurrentColour) && float(k) == value;
+        if (current) context->setFontColor(currentTextColor);
+        const bool centred = k == 0 && pf && has(kTQMenuSavePreset | kTQMenuBrackets);
+        if (pf) pf->draw(context, r, shown.c_str(), centred ? 1 : 0, true, 0);
+        else context->drawString(shown.c_str(), r, 0, kAlignLeft);
+        if (current) context->setFontColor(fontColor);
+    }
+}
+
+void TQOptionMenu::drawMarker(CDrawContext* context, const CRect& row, int k, int hoverRow) {
+    const TQOptionMenuEntryInfo& e = entries[k];
+    if (!e.subMenu || e.subMenu->getNbEntries() <= 0) return;
+    if (subMenuArrowBitmap) {
+        const CCoord w = CCoord(subMenuArrowBitmap->getWidth());
+        CCoord right = row.right - (scrollbarVisible() ? 13 : 0);
+        CRect r{right - w, row.top + 1, right, row.top + 1 + CCoord(fontSize)};
+        subMenuArrowBitmap->draw(context, r, CPoint{0, k == hoverRow ? CCoord(fontSize) : 0});
+    } else if (pictureFont) {
+        TQPictureFont* pf = k == hoverRow && hoverPictureFont ? hoverPictureFont : pictureFont;
+        const bool complete = listBackground.valid && !listBackground.cornersOnly;
+        CRect r{row.left, row.top, row.right - (complete ? 0 : padRight), row.bottom};
+        pf->draw(context, r, ">  ", 3, true, 0);
+    } else {
+        context->setFontColor(fontColor);
+        CRect r{row.left, row.top, row.right - ((menuStyle & kTQMenuFitText) ? 0 : padRight), row.bottom};
+        context->drawString("\xe2\x80\xba", r, 0, kAlignRight);
     }
 }
 
@@ -1160,10 +1199,23 @@ void TQOptionMenu::draw(CDrawContext* context) {
         CFontDesc* f = closedFont ? closedFont : font;
         if (f) context->setFont(f, fontSize - fontSizeReduction, -1);
     };
+    CBitmap* background = getBackground();
     if ((menuStyle & kTQMenuShowCurrent) && currentIndex >= 0) {
-        if (stateBitmap && currentIndex < nbEntries) {
-            CRect r{size.left, size.top, size.left + CCoord(stateBitmap->getWidth()), size.bottom};
-            stateBitmap->draw(context, r, CPoint{0, CCoord(currentIndex) * stateBitmapFrameHeight});
+        // A value carrying a code (no entry) shows nothing.
+        const bool stateReady = ready(stateBitmap);
+        if (stateReady) {
+            if (currentIndex < nbEntries) {
+                CRect r{size.left, size.top, size.left + CCoord(stateBitmap->getWidth()), size.bottom};
+                stateBitmap->draw(context, r, CPoint{0, CCoord(currentIndex) * stateBitmapFrameHeight});
+            }
+        } else if ((listBitmap || stateBitmap) && background) {
+            // The control's own image holds one frame per entry, fontSize high.
+            if (currentIndex < nbEntries) {
+                const CCoord side = (menuStyle & kTQMenuSideBitmapLeft) && sideBitmap ? CCoord(sideBitmap->getWidth()) : 0;
+                CRect r{size.left + side, size.top, size.left + side + CCoord(background->getWidth()) + side, size.bottom};
+                background->drawAlphaBlend(context, r, CPoint{0, CCoord(currentIndex) * fontSize},
+                                           static_cast<unsigned char>(std::clamp(bitmapAlpha, 0, 255)));
+            }
         } else if (const std::string* shown = closedEntryText(currentIndex)) {
             // An index out of the entries (a value carrying a code) shows no text.
             if (closedPictureFont) {
@@ -1177,7 +1229,7 @@ void TQOptionMenu::draw(CDrawContext* context) {
             }
         }
     } else if ((menuStyle & kTQMenuPresetStepping) && displayText) {
-        if (CBitmap* b = getBackground()) b->draw(context, size, CPoint{0, 0});
+        if (background) background->draw(context, size, CPoint{0, 0});
         std::string shown = *displayText;
         CColor colour = textColour;
         const std::size_t notFound = shown.find("not found:");

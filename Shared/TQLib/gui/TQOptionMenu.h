@@ -5,6 +5,7 @@
 // It is also a listener: its own selections, its sub-menus, its scroll bar and stepping buttons
 // report to it, and it reports to its own listener by tag and value.
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,13 +164,33 @@ public:
     void valueChanged(VSTGUI::CControl* control) override;
     virtual void selectCallBack(int kind, int index, int subIndex, std::string path, std::string name);
 
-    // ---- folder parts (the folder and preset file menus fill these in) ----
-    virtual bool getFilePath(char* out, std::size_t capacity, const char* ext);
-    virtual void changePreset(bool forward);
-    virtual void changePresetRandom(int folder, bool notify);
-    virtual void ScanFolder(const char* path, const char* ext, int id, bool clear);
-    // Runs prepareCallBack; false keeps the menu closed.
-    virtual bool prepareMenu();
+    // ---- folder and preset file menus ----
+    // Longest path the menu hands out or reads from; longer ones are refused, never cut.
+    static constexpr std::size_t kMaxPathLength = 4095;
+    // Fills the menu from a folder: its files (flat mode) or its sub-folders as sub-menus (tree
+    // mode, bit 5), after the leading rows; without full the files of path are appended.
+    virtual void ScanFolder(const char* path, const char* ext, int id, bool full);
+    // Sorted file names; with an extension only the names that end in it, cut before their dot.
+    virtual void addEntries(std::vector<std::string> names, const char* ext, bool inSecondFolder);
+    // The full path of the chosen file; false without one or when it would be too long.
+    virtual bool getFilePath(std::string& out, const char* ext);
+    // Copies the path into out (capacity bytes); false when there is none or it does not fit.
+    bool getFilePath(char* out, std::size_t capacity, const char* ext);
+    bool getFileName(std::string& out);
+    // Rescans the folder of filePath and makes that file current; false for a path too long.
+    bool doPathCheck(const char* filePath, const char* ext);
+    // The recent list, the rescan on opening and prepareCallBack; false keeps the menu closed.
+    bool prepareMenu();
+    // Steps to the next or previous file across the sub-menus and announces value 5.
+    void changePreset(bool next);
+    // Picks a random file of a folder (-1: any folder with two or more files).
+    void changePresetRandom(int folderIndex, bool notify);
+    // Seeds the menu's own random generator (drawn from by changePresetRandom).
+    void seedRandom(uint32_t seed) { random.seed(seed); }
+    // The system version the audio formats of folder menus depend on (0x1070 and later list
+    // m4a and mp3); settable for tests.
+    static uint32_t systemVersion();
+    static void setSystemVersion(uint32_t version);
 
     // ---- pop-up ----
     void open(VSTGUI::CDrawContext* context, VSTGUI::CPoint& where, VSTGUI::CRect* rect, bool alignRight);
@@ -309,10 +330,17 @@ private:
     int rowAt(VSTGUI::CCoord y, bool skipTitles) const;
     void hoverTrack(const VSTGUI::CPoint& p);
     std::string rowText(int k) const;
+    void drawRowText(VSTGUI::CDrawContext* context, const VSTGUI::CRect& row, int k, bool hot, const VSTGUI::CColor& fill);
+    void drawMarker(VSTGUI::CDrawContext* context, const VSTGUI::CRect& row, int k, int hoverRow);
     // The text of entry index counted through the sub-menus' rows; null when out of range.
     const std::string* closedEntryText(int index) const;
 
+    void preselect();
+    bool hasRows(const TQOptionMenu* sub) const;
+    void setUpSubMenu(TQOptionMenu* sub, long rowH);
+
     TQOptionMenuEntryInfo* entries = nullptr;  // nbAllocated slots, nbEntries used
+    std::mt19937 random;
 };
 
 // A request the owner of prepareUserData sets to have the menu prepared again at its next poll.

@@ -287,24 +287,27 @@ void TQViewContainer::copyOut(CDrawContext* context) {
     if (offscreen && context != offscreen) offscreen->copyFrom(context, size, size.getTopLeft());
 }
 
+void TQViewContainer::drawBackground(CDrawContext* target) {
+    if (style & kTQStyleNoBackground) return;
+    CBitmap* bitmap = getBackground();
+    CRect r = size;
+    if ((style & kTQStyleBitmap) && bitmap) {
+        bitmap->draw(target, r, CPoint{0, 0});
+    } else if (style & kTQStyleFillColor) {
+        target->setFillColor(color);
+        target->drawRect(r, kStyleFilled);
+    } else if (style & kTQStyleResizable) {
+        background.draw(r, target);
+    }
+    if (style & kTQStyleShadow) drawShadow(target, nullptr);
+}
+
 void TQViewContainer::draw(CDrawContext* context) {
     if (!isVisible() || !context) return;
     CDrawContext* target = offscreen ? offscreen : context;
     CRect callerClip;
     target->getClipRect(callerClip);
-    if (!(style & kTQStyleNoBackground)) {
-        CBitmap* bitmap = getBackground();
-        CRect r = size;
-        if ((style & kTQStyleBitmap) && bitmap) {
-            bitmap->draw(target, r, CPoint{0, 0});
-        } else if (style & kTQStyleFillColor) {
-            target->setFillColor(color);
-            target->drawRect(r, kStyleFilled);
-        } else if (style & kTQStyleResizable) {
-            background.draw(r, target);
-        }
-        if (style & kTQStyleShadow) drawShadow(target, nullptr);
-    }
+    drawBackground(target);
     for (std::size_t i = 0; i < children.size(); ++i) {
         const TQCtrlPos& record = *children[i];
         // A child reaching out to the left widens the clip, for it and the children after it.
@@ -573,4 +576,27 @@ void TQViewContainer::enableOffscreen() {
     offscreen = nullptr;
     const CRect area = frame ? frame->getViewSize() : size;
     offscreen = new COffscreenContext(frame, area.right - area.left, area.bottom - area.top, color);
+}
+
+// ---- the layer -----------------------------------------------------------------------------------
+
+CLayerKind TQViewContainer::getLayerKind() const {
+    if (style & kTQStyleNoBackground) return CLayerKind::kContainer;
+    if ((style & kTQStyleBitmap) && getBackground()) return CLayerKind::kContainerBitmap;
+    if (style & (kTQStyleFillColor | kTQStyleResizable | kTQStyleShadow)) return CLayerKind::kContainerDrawn;
+    return CLayerKind::kContainer;
+}
+
+void TQViewContainer::getLayerChildren(std::vector<CView*>& out) const {
+    for (const TQCtrlPos* record : children) out.push_back(record->control);
+}
+
+CPoint TQViewContainer::getLayerOutset() const {
+    if (getLayerKind() != CLayerKind::kContainerDrawn || !(style & kTQStyleShadow) || shadowWidth <= 0) return {};
+    return {shadowWidth, shadowWidth};
+}
+
+void TQViewContainer::drawInLayer(CDrawContext* context) {
+    if (!isVisible() || !context) return;
+    drawBackground(context);
 }

@@ -73,6 +73,13 @@ public:
     void showModal(TQModalMode mode, VSTGUI::CPoint* pos = nullptr, long additionalID = -1,
                    VSTGUI::CRect* rect = nullptr, bool flag = false) override;
     void looseFocus() override;
+    // The layer: nothing of its own without a background; the background bitmap in an image
+    // sublayer with style bit 4; a layer drawing the fill colour, the nine-part background and
+    // the shadow with bits 2, 16 and 8 (the children have layers of their own above it).
+    VSTGUI::CLayerKind getLayerKind() const override;
+    void getLayerChildren(std::vector<VSTGUI::CView*>& out) const override;
+    VSTGUI::CPoint getLayerOutset() const override;
+    void drawInLayer(VSTGUI::CDrawContext* context) override;
 
     // Removes the first record of c (c is not released).
     void removeControl(TQControl* c);
@@ -133,4 +140,6 @@ private:
     void detach(TQControl* c);
     // The offscreen copy back into the caller's context.
     void copyOut(VSTGUI::CDrawContext* context);
+    // The background by style and the shadow, over the view rectangle.
+    void drawBackground(VSTGUI::CDrawContext* target);
 };

@@ -99,6 +99,10 @@ public:
     void tint(CColor color);
     const CResourceDescription& getResourceDescription() const { return resourceDesc; }
 
+protected:
+    // For bitmaps that stand for memory of their own (an offscreen's): the size alone.
+    void setBitmapSize(long w, long h) { width = w, height = h; }
+
 private:
     CResourceDescription resourceDesc;
     long width = 0;

@@ -228,6 +228,15 @@ bool CView::removeAttribute(unsigned id) {
     return false;
 }
 
+void CView::setLayerOffscreen(COffscreenContext* context) { setLayerOffscreenContext(layer, context); }
+
+CLayerImage CView::getLayerImage() const {
+    CLayerImage facts;
+    facts.bitmap = background;
+    facts.keyed = transparencyEnabled;
+    return facts;
+}
+
 void CView::setLayerSize(bool restore) {
     if (restore) {
         size = layerSavedSize;

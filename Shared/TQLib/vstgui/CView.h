@@ -1,6 +1,8 @@
 #pragma once
 // The base of everything shown: rectangle and mouseable area, place in the view tree, flags,
 // background bitmap, tagged attribute blocks and a layer of its own.
+#include <vector>
+
 #include "vstgui/CBaseObject.h"
 #include "vstgui/CRect.h"
 #include "vstgui/CViewLayers.h"
@@ -10,6 +12,7 @@ namespace VSTGUI {
 
 class CBitmap;
 class CDrawContext;
+class COffscreenContext;
 class CDragContainer;
 class CFrame;
 class VSTGUIEditorInterface;
@@ -123,6 +126,23 @@ public:
     // Around drawing into the view's own layer: false moves the rectangle to the origin,
     // true puts it back.
     void setLayerSize(bool restore);
+    // The offscreen context's current image becomes the contents of the layer's image sublayer.
+    void setLayerOffscreen(COffscreenContext* context);
+
+    // What the layer service asks of a view. The kind is read once, when the layer is made.
+    virtual CLayerKind getLayerKind() const { return CLayerKind::kDrawn; }
+    // For the image kinds: by default the background bitmap at offset 0, opaque, keyed when the
+    // transparency flag is set.
+    virtual CLayerImage getLayerImage() const;
+    virtual CLayerCable getLayerCable() const { return {}; }
+    // The views whose layers follow this view's in the z order, in list order.
+    virtual void getLayerChildren(std::vector<CView*>&) const {}
+    // How far the layer reaches beyond the view's rectangle to the right and below.
+    virtual CPoint getLayerOutset() const { return {}; }
+    // True when the view's visibility follows a visibility mask.
+    virtual bool hasVisibilityMask() const { return false; }
+    // What a drawing layer draws, with the rectangle moved to the origin: the view.
+    virtual void drawInLayer(CDrawContext* context) { draw(context); }
 
     bool isAttached() const { return attachedFlag; }
     CFrame* getFrame() const { return parentFrame; }

@@ -655,4 +655,8 @@ bool CViewContainer::isTypeOf(const char* type) const {
 
 CView* CViewContainer::newCopy() const { return new CViewContainer(*this); }
 
+void CViewContainer::getLayerChildren(std::vector<CView*>& out) const {
+    for (CCView* n = firstNode; n; n = n->pNext) out.push_back(n->pView);
+}
+
 }  // namespace VSTGUI

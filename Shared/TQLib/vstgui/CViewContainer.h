@@ -96,6 +96,8 @@ public:
     bool removed(CView* parent) override;
     bool isTypeOf(const char* type) const override;
     CView* newCopy() const override;
+    // The children, from the bottom up.
+    void getLayerChildren(std::vector<CView*>& out) const override;
 
     // Drawing into a context that is already shifted to this container, without offscreen.
     void drawBackToFront(CDrawContext* context, const CRect& updateRect);

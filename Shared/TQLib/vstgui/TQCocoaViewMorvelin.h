@@ -2,6 +2,8 @@
 // The native view of a frame inside the host's view: it turns window-system events into the
 // frame's mouse, wheel and drag-and-drop calls, with touch index 0. The functions below are
 // the boundary between the view tree and the window system.
+#include <memory>
+
 #include "Platform/view/View.h"
 #include "vstgui/CocoaDragContainer.h"
 #include "vstgui/CRect.h"
@@ -64,12 +66,15 @@ public:
 
     // The event's point in this view, truncated to whole pixels.
     CPoint pointOf(const platform::view::Point& windowLocation) const;
+    // Expires when this view is destroyed, for work posted to run later.
+    std::weak_ptr<const int> lifeToken() const { return life; }
 
 private:
     void releaseDragContainer();
 
     CFrame* vstFrame;
     CocoaDragContainer* dragContainer = nullptr;
+    std::shared_ptr<const int> life = std::make_shared<const int>(0);
 };
 
 // Button bit of an event's button number (0 for a mouse-moved event or a number above 4).

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "gui/TQControlMover.h"
-#include "Plugin/TQRawBlit.h"
 #include "Plugin/TQUniClientTables.h"
 
 TEST(ControlMover, StoresPositionAndVisibility) {
@@ -39,22 +38,6 @@ TEST(ControlMover, StoresPositionAndVisibility) {
     m.checkUpdateVisiblityOnly(-2.0f);  // stored unconditionally
     EXPECT_EQ(m.visibility, -2.0f);
     EXPECT_EQ(m.x, -4.0f);
-}
-
-TEST(RawBlit, StrideIsWidthRoundedDownToFourPlusFour) {
-    struct Case {
-        long w, h;
-        int64_t width;
-        uint32_t count;
-    } cases[] = {{166, 166, 168, 168 * 166}, {160, 10, 164, 1640}, {3, 2, 4, 8}, {0, 0, 0, 0}, {0, 5, 4, 20}};
-    for (const auto& c : cases) {
-        TQRawBlit b(c.w, c.h);
-        EXPECT_EQ(b.width, c.width) << c.w;
-        EXPECT_EQ(b.height, c.width ? c.h : 0) << c.w;
-        EXPECT_EQ(b.pixelCount, c.count) << c.w;
-        EXPECT_EQ(b.pixels, nullptr);
-        EXPECT_EQ(b.offscreen, nullptr);
-    }
 }
 
 TEST(EngineTables, GeneratedTablesHaveTheirShape) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "Platform/view/HostView.h"
 #include "TQEngineRender.h"
 #include "TQPixelPng.h"
 #include "support/TestEnv.h"
@@ -111,7 +112,7 @@ TEST(UniClientEditorFeed, EnvelopeWindowCurvesAndMeters) {
     e.editorControl();
     EXPECT_EQ(f.envelopeValues[0], 0.0f);
     EXPECT_EQ(f.curves[0][0], 0.0f);
-    int parent = 0;
+    platform::view::HostView parent(1001, 681);
     e.dispatcher(effEditOpen, 0, 0, &parent, 0.0f);
     ASSERT_TRUE(f.viewOpen.load());
     e.editorControl();

@@ -2,6 +2,7 @@
 // algorithm selection and the lines the sample-rate set-up sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -60,6 +61,38 @@ TEST(UniClientReverb, RoutingGainsAndTheAmountGlide) {
     EXPECT_EQ(e.mix.reverbAddTarget, 0.0f);  // insert silences the reverb-add path
     e.setParameter(kParamReverbMode, 0.0f);
     EXPECT_EQ(e.mix.reverbAddTarget, 1.0f);
+}
+
+// Whatever the reverb algorithm and the detector write marks the lines for the next reset: a
+// suspend after audio leaves every registered line zero again.
+TEST(UniClientReverb, SuspendClearsTheLinesTheAudioWrote) {
+    const auto nonZeroLines = [](TQUniClient& e) {
+        int n = 0;
+        for (const auto& m : e.memoryManager.entries) {
+            const float* f = static_cast<const float*>(m.buffer);
+            n += std::any_of(f, f + m.bytes / 4, [](float v) { return v != 0.0f; });
+        }
+        return n;
+    };
+    for (int algorithm : {0, 1, 2}) {
+        Render r(48000.0f);
+        TQUniClient& e = *r.engine;
+        e.suspend();
+        ASSERT_EQ(nonZeroLines(e), 0);
+        e.setParameter(kAlgorithmMenu, (float)algorithm);
+        e.setParameter(kRevMode, 1.0f);
+        e.grains.destinations[10] = 1.0f;
+        for (int i = 0; i < 4800; ++i) {
+            if (i % 32 == 0)
+                e.reverbControl();
+            e.ramps.advance();
+            float l = std::sin(0.05f * (float)i), rr = l;
+            e.reverbAudio(l, rr);
+        }
+        EXPECT_GE(nonZeroLines(e), 3) << algorithm;
+        e.suspend();
+        EXPECT_EQ(nonZeroLines(e), 0) << algorithm;
+    }
 }
 
 TEST(UniClientReverb, SendWithReverbAddBypassesTheChainAndResumesTails) {

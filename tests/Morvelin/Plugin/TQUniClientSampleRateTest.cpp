@@ -314,7 +314,8 @@ TEST(UniClientSuspendResume, SuspendClearsAndResumeSizesTheInputCopies) {
     TQUniClient& e = *engine;
     ASSERT_EQ(e.getHostVendorCode(), 8);
 
-    // Suspend clears every registered buffer.
+    // Suspend clears every registered buffer the audio path wrote (the mark stands for a block).
+    e.memoryManager.audioWrote();
     e.state.transient.delayLines[3].data[7] = 1.0f;
     e.state.delay.line.data[100] = -2.0f;
     e.suspend();

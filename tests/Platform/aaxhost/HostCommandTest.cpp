@@ -1,5 +1,6 @@
 // morvelin-host as a user runs it: exit codes, messages, describe, render levels and timing,
 // session files.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -331,6 +332,83 @@ TEST(MorvelinHost, ViewOpensHeadless) {
   HostRun seeded = host("view " + q(kBundle) + " --ticks 3 --seed 7");
   ASSERT_EQ(seeded.rc, 0) << seeded.err;
   EXPECT_EQ(seeded.out, r.out);
+}
+
+#ifdef TQ_EDITOR_TEST_BUNDLE
+// The headless editor: the host's manual clock and pointer state are what the module reads, the
+// script's press, drag and release reach the frame in design pixels, and the window is written
+// as a PNG.
+TEST(MorvelinHost, ViewRunsTheEditorOnTheHostsClockAndInput) {
+  fs::path dir = tqtest::makeTempDir("headless");
+  const fs::path script = dir / "script.txt", log = dir / "editor.log", png = dir / "window.png";
+  tqtest::writeFile(script, "wait 50\ndown 40 40\nmove 60 50\nup 60 50\n");
+  HostRun r = host("view " + q(fs::path(TQ_EDITOR_TEST_BUNDLE)) + " --tick-ms 25 --ticks 2 --script " + q(script) +
+                       " --png " + q(png),
+                   "EDITOR_TEST_LOG=" + q(log));
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(r.out, "view: 1001 x 681 (width x height), timer ran 2 times\n");
+  // Idle passes at the manual clock's times; the press in frame coordinates, with the left
+  // button held as the plug-in reads it.
+  // Silence at 44100 Hz ran in step with the clock: 1102.5 frames a tick.
+  EXPECT_EQ(tqtest::readFile(log),
+            "idle 25 frames 1102 level 0\nidle 50 frames 2205 level 0\ndown 40 40 buttons 2 now 2\n"
+            "idle 75 frames 3307 level 0\nidle 100 frames 4410 level 0\n");
+  cairo_surface_t* picture = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(picture), CAIRO_STATUS_SUCCESS);
+  EXPECT_EQ(cairo_image_surface_get_width(picture), 1001);
+  EXPECT_EQ(cairo_image_surface_get_height(picture), 681);
+  auto pixel = [&](int x, int y) {
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    return reinterpret_cast<const uint32_t*>(data + y * cairo_image_surface_get_stride(picture))[x];
+  };
+  EXPECT_EQ(pixel(30, 17), 0xffff0000u);   // the child, design (10, 10, 110, 60) at half size
+  EXPECT_EQ(pixel(100, 100), 0xff000000u);  // the frame's background
+  cairo_surface_destroy(picture);
+}
+
+// An input file plays through the plug-in in step with the clock, silence after its end.
+TEST(MorvelinHost, ViewPlaysTheInputInStepWithTheClock) {
+  fs::path dir = tqtest::makeTempDir("viewin");
+  const fs::path wav = dir / "in.wav", log = dir / "editor.log";
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* f = sf_open(wav.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr);
+  std::vector<float> half(3000, 0.5f);  // 62.5 ms
+  sf_write_float(f, half.data(), sf_count_t(half.size()));
+  sf_close(f);
+  HostRun r = host("view " + q(fs::path(TQ_EDITOR_TEST_BUNDLE)) + " --tick-ms 25 --ticks 3 --in " + q(wav),
+                   "EDITOR_TEST_LOG=" + q(log));
+  ASSERT_EQ(r.rc, 0) << r.err;
+  EXPECT_EQ(tqtest::readFile(log),
+            "idle 25 frames 1200 level 0.5\nidle 50 frames 2400 level 0.5\nidle 75 frames 3600 level 0\n");
+}
+#endif
+
+TEST(MorvelinHost, ViewRefusesABadScriptLineAndBadOptions) {
+  fs::path dir = tqtest::makeTempDir("badscript");
+  tqtest::writeFile(dir / "bad.txt", "wait 10\ndown 1 2\nsqueeze 3\n");
+  HostRun r = host("view " + q(kBundle) + " --script " + q(dir / "bad.txt"));
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("line 3: unknown step 'squeeze'"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+  r = host("view " + q(kBundle) + " --script " + q(dir / "missing.txt"));
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("cannot read the script"), std::string::npos) << r.err;
+  r = host("view " + q(kBundle) + " --preset " + q(dir / "missing.tqpe"));
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("missing.tqpe"), std::string::npos) << r.err;
+  r = host("view " + q(kBundle) + " --in " + q(dir / "bad.txt"));
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("bad.txt"), std::string::npos) << r.err;
+  r = host("view " + q(kBundle) + " --tick-ms 0");
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("--tick-ms must be 1 to 60000"), std::string::npos) << r.err;
+  r = host("view " + q(kBundle) + " --png " + q(dir / "missing" / "x.png"));
+  EXPECT_EQ(r.rc, 1);
+  EXPECT_NE(r.err.find("cannot write"), std::string::npos) << r.err;
 }
 
 TEST(MorvelinHost, TransportOptionsReachThePlugin) {

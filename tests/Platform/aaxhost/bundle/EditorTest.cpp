@@ -1,25 +1,64 @@
 // A bundle with the AAX adapter around a small engine whose editor is built on the editor base:
 // its open builds a frame of 2002 x 1362 with one child view in the host's view. The host tests
 // reach the editor through the C functions at the end.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "AAXWrapper/TQAAXWrapperEngine.h"
 #include "AAXWrapper/TQAAXWrapperParameters.h"
+#include "Platform/runloop/Clock.h"
 #include "Platform/view/ScrollView.h"
 #include "bundle/EditorTestProbe.h"
 #include "plugin/audioeffectx.h"
 #include "vstgui/AEffGUIEditor.h"
 #include "vstgui/CBitmap.h"
+#include "vstgui/CDrawContext.h"
 #include "vstgui/CFrame.h"
+#include "vstgui/TQCocoaViewMorvelin.h"
 
 namespace {
+
+// With EDITOR_TEST_LOG set, a line for each idle pass (the module's clock) and each press on
+// the child (where, and the buttons the module reads), so that a host run shows what arrived.
+void logLine(const std::string& line) {
+  const char* path = std::getenv("EDITOR_TEST_LOG");
+  if (!path || !*path) return;
+  if (FILE* f = std::fopen(path, "a")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+// Audio the engine processed: frames so far and the last sample of channel 0.
+long long processedFrames = 0;
+float lastSample = 0;
 
 struct CountingFrame : VSTGUI::CFrame {
   using CFrame::CFrame;
   int idles = 0;
   void idle() override {
     ++idles;
+    char level[32];
+    std::snprintf(level, sizeof level, "%g", double(lastSample));
+    logLine("idle " + std::to_string(platform::runloop::nowMs()) + " frames " + std::to_string(processedFrames) +
+            " level " + level);
     CFrame::idle();
+  }
+};
+
+// A red child that logs its presses.
+struct PressLog : VSTGUI::CView {
+  using CView::CView;
+  void draw(VSTGUI::CDrawContext* context) override {
+    context->setFillColor(VSTGUI::kRedCColor);
+    context->drawRect(size, VSTGUI::kStyleFilled);
+  }
+  VSTGUI::MouseResult onMouseDown(VSTGUI::CPoint& where, const long& buttons, unsigned) override {
+    logLine("down " + std::to_string(where.x) + " " + std::to_string(where.y) + " buttons " +
+            std::to_string(buttons) + " now " + std::to_string(VSTGUI::getMouseButtons()));
+    return VSTGUI::kMouseHandled;
   }
 };
 
@@ -33,7 +72,7 @@ class TestEditor : public AEffGUIEditor {
   bool open(void* parent, void* controller) override {
     AEffGUIEditor::open(parent, controller);
     frame = new CountingFrame({0, 0, 2002, 1362}, parent, this, controller);
-    frame->addView(new VSTGUI::CView({10, 10, 110, 60}));
+    frame->addView(new PressLog({10, 10, 110, 60}));
     frame->initLayerZPositions();
     return true;
   }
@@ -64,6 +103,8 @@ class alignas(32) EditorEngine : public AudioEffectX {
   }
   void processReplacing(float** in, float** out, int frames) override {
     for (int c = 0; c < 2; ++c) std::memcpy(out[c], in[c], sizeof(float) * size_t(frames));
+    processedFrames += frames;
+    if (frames > 0) lastSample = out[0][frames - 1];
   }
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -150,6 +151,12 @@ TEST(TQLofi, NoiseStepsTheSharedSeedAndIsZeroMeanOnBothChannels) {
 }
 
 TEST(TQLofi, WetOnlyNoiseIsZeroMeanAndRepeatsForTheSameSeed) {
+    // Both runs take the same seed; without it the seed is the clock's second, which may tick
+    // between the two runs.
+    ::setenv("TQ_RANDOM_SEED", "4242", 1);
+    struct Unset {
+        ~Unset() { ::unsetenv("TQ_RANDOM_SEED"); }
+    } unset;
     std::vector<float> first;
     for (int run = 0; run < 2; ++run) {
         LofiKnobs k;

@@ -168,6 +168,47 @@ TEST(TQArray, FailedAllocationLeavesTheArrayAsItWas) {
     EXPECT_EQ(memory.entries.size(), 1u);
 }
 
+// A reset clears what was written since the last one. Audio-only buffers are passed over while
+// the audio path has not marked a write: they hold zeros already, and their pages stay untouched.
+// The 7.0 planted without a mark stands for memory the reset is not allowed to write.
+TEST(TQMemoryManager, ResetPassesOverCleanAudioBuffersOnly) {
+    TQMemoryManager memory;
+    TQArray<float> audio, other;
+    for (TQArray<float>* a : {&audio, &other}) {
+        a->memoryManager = &memory;
+        a->registerForReset = true;
+        a->aligned = true;
+    }
+    audio.audioOnly = true;
+    ASSERT_TRUE(audio.alloc(8));
+    ASSERT_TRUE(other.alloc(8));
+    float filled[3] = {1, 2, 3};
+    memory.addResetMemory(filled, sizeof filled);
+    memory.entries.back().resetValue = 0.5f;
+
+    struct Step {
+        bool audioWrote;   // the audio path marks its writes before the reset
+        float audioAfter;  // audio.data[3] after the reset
+    };
+    const Step steps[] = {{false, 7.0f}, {true, 0.0f}, {false, 7.0f}, {true, 0.0f}, {true, 0.0f}};
+    for (const Step& s : steps) {
+        audio.data[3] = other.data[3] = filled[1] = 7.0f;
+        if (s.audioWrote)
+            memory.audioWrote();
+        memory.reset();
+        EXPECT_EQ(audio.data[3], s.audioAfter) << s.audioWrote;
+        EXPECT_EQ(other.data[3], 0.0f);
+        EXPECT_EQ(filled[1], 0.5f);
+    }
+    // A buffer that grows keeps its old contents: it is cleared on every reset from then on.
+    ASSERT_TRUE(audio.resize(16));
+    audio.data[12] = 7.0f;
+    memory.reset();
+    EXPECT_EQ(audio.data[12], 0.0f);
+    ASSERT_EQ(memory.entries.size(), 3u);
+    EXPECT_FALSE(memory.entries.back().audioOnly);
+}
+
 TEST(TQThreadHelper, SetVolatileIntStoresWithoutContention) {
     volatile int flag = 3;
     EXPECT_TRUE(setVolatileInt(&flag, 9));

@@ -3,6 +3,8 @@
 // sub-menus opened by hovering, and the wheel's 330 ms gate.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "Shared/TQLib/vstgui/Support.h"
 #include "gui/TQOptionMenu.h"
 #include "gui/TQScrollbar.h"
+#include "vstgui/CBitmap.h"
 #include "vstgui/CDragContainer.h"
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFontDesc.h"
@@ -405,4 +408,140 @@ TEST(TQOptionMenuPopUp, TheClosedControlShowsTheCurrentEntryOrNothingForACode) {
     menu->draw(&context);
     EXPECT_TRUE(only(recording.calls(), {"drawText "}).empty());
     menu->forget();
+}
+
+namespace {
+
+// The image draws of a recording backend's log, one "WxH x y w h from sx sy" each: the width and
+// height of the image (which tells the bitmaps apart), the area drawn and where in the image it
+// came from.
+Log images(const Log& calls) {
+    Log out;
+    double cx = 0, cy = 0, cw = 0, ch = 0;
+    for (const std::string& line : calls) {
+        if (line.rfind("clipToRect ", 0) == 0) std::sscanf(line.c_str() + 11, "%lf %lf %lf %lf", &cx, &cy, &cw, &ch);
+        double iw, ih, x, y;
+        if (line.rfind("drawImage ", 0) == 0 &&
+            std::sscanf(line.c_str() + 10, "%lf %lf %lf %lf", &iw, &ih, &x, &y) == 4) {
+            char buffer[160];
+            std::snprintf(buffer, sizeof buffer, "%gx%g %g %g %g %g from %g %g", iw, ih, cx, cy, cw, ch, cx - x, cy - y);
+            out.push_back(buffer);
+        }
+    }
+    return out;
+}
+
+// A frame with a menu of three entries at font size 30 and a recording context to draw into.
+struct PictureScene {
+    Scene s;
+    platform::graphics::RecordingContext recording;
+    CDrawContext context{nullptr, &recording, nullptr};
+    TQOptionMenu* menu = nullptr;
+    std::vector<CBitmap*> bitmaps;
+    explicit PictureScene(uint64_t style) {
+        menu = makeMenu(s.frame, nullptr, {"a", "b", "c"}, style);
+        menu->fontSize = 30;
+        s.frame->addView(menu);
+    }
+    ~PictureScene() {
+        if (menu->isOpen) menu->close();
+        for (CBitmap* b : bitmaps) b->forget();
+    }
+    CBitmap* bitmap(long w, long h) {
+        bitmaps.push_back(new CBitmap(*s.frame, w, h));
+        return bitmaps.back();
+    }
+};
+
+}  // namespace
+
+TEST(TQOptionMenuPictures, AnImageListCutsItsRowsFromThePictures) {
+    PictureScene p(0);
+    TQOptionMenu* menu = p.menu;
+    menu->setBackground(p.bitmap(100, 200));
+    menu->listBitmap = p.bitmap(101, 200);
+    menu->listSelectionBitmap = p.bitmap(102, 200);
+    CPoint at{10, 20};
+    menu->open(nullptr, at, nullptr, false);
+    ASSERT_TRUE(menu->isOpen);
+    // The list takes the size of the control's image.
+    EXPECT_EQ(text(menu->listRect), "10 20 110 220");
+    menu->setCurrent(2);
+    menu->hoverIndex = 1;
+    menu->drawOpen(&p.context);
+    // The whole image behind the list, then each row from its own place in a picture (row k from
+    // k x 30 + padTop): the current row from the selection picture, the hovered row from the list
+    // picture, the others from the control's image. No text.
+    EXPECT_EQ(images(p.recording.calls()), (Log{"100x200 10 20 100 200 from 0 0", "100x200 10 22 99 30 from 0 2",
+                                                "101x200 10 52 99 30 from 0 32", "102x200 10 82 99 30 from 0 62"}));
+    EXPECT_TRUE(only(p.recording.calls(), {"drawText"}).empty());
+}
+
+TEST(TQOptionMenuPictures, TheClosedControlShowsAFrameOfItsImageWithoutAStateStrip) {
+    PictureScene p(kTQMenuShowCurrent);
+    TQOptionMenu* menu = p.menu;  // {10, 20, 110, 50}
+    menu->setBackground(p.bitmap(80, 90));
+    CBitmap missing(CResourceDescription("no such picture.png"), 0);
+    struct Case {
+        const char* what;
+        CBitmap* state;
+        CBitmap* list;
+        float value;
+        Log expected;
+    } cases[] = {
+        {"a state strip that loads", p.bitmap(70, 90), nullptr, 2, {"70x90 10 20 70 30 from 0 40"}},
+        {"a state strip that does not load", &missing, nullptr, 2, {"80x90 10 20 80 30 from 0 60"}},
+        {"an image list", nullptr, p.bitmap(81, 90), 1, {"80x90 10 20 80 30 from 0 30"}},
+        {"a code past the entries", nullptr, p.bitmap(81, 90), 5, {}},
+    };
+    menu->stateBitmapFrameHeight = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        menu->stateBitmap = c.state;
+        menu->listBitmap = c.list;
+        menu->setValue(c.value);
+        p.recording.clear();
+        menu->draw(&p.context);
+        EXPECT_EQ(images(p.recording.calls()), c.expected);
+        EXPECT_TRUE(only(p.recording.calls(), {"drawText"}).empty());
+    }
+    // A side image on the left shifts the frame right by its width and widens its area as much.
+    menu->menuStyle |= kTQMenuSideBitmapLeft | kTQMenuNoSideBitmap;
+    menu->sideBitmap = p.bitmap(12, 60);
+    menu->setValue(0);
+    p.recording.clear();
+    menu->draw(&p.context);
+    EXPECT_EQ(images(p.recording.calls()), (Log{"80x90 22 20 92 30 from 0 0"}));
+    menu->stateBitmap = menu->listBitmap = nullptr;
+}
+
+TEST(TQOptionMenuPictures, AStripedListShiftsItsRowsAndStripesTheEvenOnes) {
+    PictureScene p(kTQMenuStriped);
+    TQOptionMenu* menu = p.menu;
+    for (const char* t : {"d", "e"}) menu->addEntry(t);
+    menu->rowStripeBitmap = p.bitmap(40, 8);
+    CPoint at{10, 20};
+    menu->open(nullptr, at, nullptr, false);
+    ASSERT_TRUE(menu->isOpen);
+    menu->hoverIndex = 1;
+    menu->drawOpen(&p.context);
+    // Rows from top + padTop + 2 = 24, 30 (the font size) apart; rows 0, 2 and 4 striped with
+    // tiles from 3 pixels left of the row (15 - 3) to its right edge (10 + 113 + 2), the last cut.
+    EXPECT_EQ(menu->listRect.right - menu->listRect.left, 113);
+    Log expected;
+    for (int top : {24, 84, 144})
+        for (const char* tile : {"12 %d 40 8", "52 %d 40 8", "92 %d 33 8"}) {
+            char area[64];
+            std::snprintf(area, sizeof area, tile, top);
+            expected.push_back(std::string("40x8 ") + area + " from 0 0");
+        }
+    EXPECT_EQ(images(p.recording.calls()), expected);
+    Log texts = only(p.recording.calls(), {"drawText "});
+    ASSERT_EQ(texts.size(), 5u);
+    for (int k = 0; k < 5; ++k) EXPECT_NE(texts[k].find(" 15 " + std::to_string(44 + 30 * k) + " "), std::string::npos) << k;
+    // The hovered row is filled blue.
+    const Log calls = p.recording.calls();
+    auto fill = std::find(calls.begin(), calls.end(), "fillRect 15 55 109 29");
+    ASSERT_NE(fill, calls.end());
+    EXPECT_NE(std::find(calls.begin(), fill, "setFillColor 0 0 1 1"), fill);
 }
