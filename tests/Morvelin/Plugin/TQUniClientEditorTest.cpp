@@ -88,9 +88,10 @@ class TestPresetMenu : public TQOptionMenu {
 public:
     TestPresetMenu(TQUniClientEditor& editor, TQFrame* frame, unsigned long long style)
         : TQOptionMenu(CRect(0, 0, 100, 20), &editor, 558, frame, "default", style) {}
-    bool getFilePath(char* out, std::size_t capacity, const char* ext) override {
+    using TQOptionMenu::getFilePath;
+    bool getFilePath(std::string& out, const char* ext) override {
         log.push_back(std::string("path ") + ext);
-        std::snprintf(out, capacity, "%s", chosen.c_str());
+        out = chosen;
         return true;
     }
     void ScanFolder(const char* path, const char* ext, int id, bool clear) override {
