@@ -1,4 +1,4 @@
-// tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
+// tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields | --curves] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
 // arcs, polygons, aligned, rotated and wrapped text, strip frames, keyed and tinted bitmaps and
 // offscreen copies) at the editor's design size 2002 x 1362 through the layer compositor and
 // writes it as a PNG. Exit status 1 when the file cannot be written.
@@ -915,7 +915,7 @@ int run(const char* output) {
 // ---- end of the curve displays page
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields] OUTPUT.png\n";
+    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields | --curves] OUTPUT.png\n";
     if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
     if (argc == 3 && std::strcmp(argv[1], "--images") == 0 && argv[2][0] && argv[2][0] != '-') {
         std::string error;
