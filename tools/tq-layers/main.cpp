@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/files/AtomicFile.h"
+#include "tools/support/ToolCli.h"
 #include "Platform/view/Compositor.h"
 #include "Platform/view/HostView.h"
 #include "graphviews/TQCableView.h"
@@ -93,10 +94,9 @@ bool writeKeyedBmp(const std::string& path, int width, int height) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: tq-layers OUTPUT.png\n", stderr);
-        return 2;
-    }
+    const char* const usage = "usage: tq-layers OUTPUT.png\n";
+    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
+    if (argc != 2 || !argv[1][0] || argv[1][0] == '-') return toolcli::usageError(usage);
     const std::string output = argv[1];
     platform::view::HostView host(kWidth, kHeight);
     VSTGUIEditorInterface editor;
