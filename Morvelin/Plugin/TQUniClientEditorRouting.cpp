@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "Plugin/TQParamIds.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "gui/TQControl.h"
@@ -100,7 +101,7 @@ void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value
         undoStep(tag);
 
     if (in(tag, 0, 88)) {
-        engine->setParameterAutomated(tag, tag == 61 ? value * kThird : value);
+        engine->setParameterAutomated(tag, tag == kParamDWEnvTrgSource ? value * kThird : value);
         return;
     }
     switch (tag) {
@@ -120,13 +121,13 @@ void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value
         if (value == 1.0f)
             engine->exportMidiCCMap(static_cast<const char*>(nullptr));
         return;
-    case 314:
-        engine->setParameter(314, value * kSixth);
+    case kParamList:
+        engine->setParameter(kParamList, value * kSixth);
         return;
-    case 321:
-        engine->setParameter(321, value * kEighth);
+    case kParamBandSelect:
+        engine->setParameter(kParamBandSelect, value * kEighth);
         return;
-    case 324:
+    case kCmdScaleMenu:
         routeZoom(value);
         return;
     case 558:
@@ -147,75 +148,77 @@ void TQUniClientEditor::copyMouseArea(int tag, const TQMouseAreaState& s) {
     if (!engine)
         return;
     TQUniClient& e = *engine;
-    if (in(tag, 470, 481) || in(tag, 484, 495) || in(tag, 496, 507)) {
-        const int list = tag >= 496 ? 2 : tag >= 484 ? 1 : 0;
-        const int first = list == 2 ? 496 : list == 1 ? 484 : 470;
+    constexpr int kSlots = TQMatrixState::kSlots;
+    if (in(tag, kCmdClearList1, kCmdClearList1 + kSlots - 1) || in(tag, kCmdClearList2, kCmdClearList2 + kSlots - 1) ||
+        in(tag, kCmdClearList3, kCmdClearList3 + kSlots - 1)) {
+        const int list = tag >= kCmdClearList3 ? 2 : tag >= kCmdClearList2 ? 1 : 0;
+        const int first = list == 2 ? kCmdClearList3 : list == 1 ? kCmdClearList2 : kCmdClearList1;
         e.matrix.clearFlags[list][tag - first] = s.right;
         return;
     }
     switch (tag) {
-    case 464:
+    case kCmdWaveformMouse:
         e.waveformMouseState = s.left;
         return;
-    case 465:
+    case kCmdHarvesterMouse:
         e.orbiter.mouseButton = s.left;
         e.orbiter.mouseX = s.x;
         e.orbiter.mouseRelY = s.y;
         return;
-    case 466:
+    case kCmdFlightMouse:
         e.flightPath.leftButton = s.left;
         e.flightPath.rightButton = s.right;
         e.flightPath.mouseX = s.x;
         e.flightPath.relY = s.y;
         e.flightPath.mouseInside = s.inside;
         return;
-    case 467:
+    case kCmdFlightSpeedDrag:
         e.flightPath.knobButton = s.left;
         e.flightPath.knobRelY = s.y;
         return;
-    case 469:
+    case kCmdFlightSelectionDrag:
         e.flightPath.selButton = s.left;
         e.flightPath.selRelY = s.y;
         return;
-    case 522:
+    case kCmdSettingsMouse:
         e.settingsMouseState = s.left;
         return;
-    case 523:
+    case kCmdPanelClose:
         e.commands.cells523.left = s.left;
         return;
     default:
         break;
     }
-    if (!in(tag, 508, 520))
+    if (!in(tag, kCmdAssignGrid, kCmdPanelToggle2))
         return;
     TQMouseAreaCells& c = e.mouseCellsFor(tag);
     switch (tag) {
-    case 508:
+    case kCmdAssignGrid:
         c.left = s.left;
         c.right = s.right;
         c.x = s.x;
         c.y = s.y;
         return;
-    case 514:
-    case 517:
+    case kCmdTriggerGrid:
+    case kCmdPanelDrag:
         c.left = s.left;
         c.x = s.x;
         c.y = s.y;
         return;
-    case 515:
+    case kCmdValueRow:
         c.left = s.left;
         c.x = s.x;
         c.y = s.y;
         c.control = s.command;
         c.inside = s.inside;
         return;
-    case 518:
+    case kCmdLengthRow:
         c.left = s.left;
         c.x = s.x;
         c.y = s.y;
         c.inside = s.inside;
         return;
-    case 519:
+    case kCmdClockDisplay:
         c.left = s.left;
         c.y = s.y;
         return;
