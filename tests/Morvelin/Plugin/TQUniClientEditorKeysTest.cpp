@@ -15,6 +15,8 @@
 #include "Plugin/TQUniClientResave.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
+#include "gui/TQFrame.h"
+#include "vstgui/CView.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +68,16 @@ struct KeyScene {
 };
 
 using Lines = std::vector<std::string>;
+
+// Takes every key release it is given.
+struct KeyTaker : VSTGUI::CView {
+    KeyTaker() : CView(VSTGUI::CRect{0, 0, 10, 10}) {}
+    long onKeyUp(VstKeyCode&) override {
+        ++ups;
+        return 1;
+    }
+    int ups = 0;
+};
 
 }  // namespace
 
@@ -144,11 +156,21 @@ TEST(UniClientEditorKeys, InsertAndPageDownAskBeforeTheReSaveToolsOnlyWhenAllowe
     EXPECT_EQ(s.asked(), (Lines{"resaving all presets ? [OK/Cancel]", "resaving all presets ? [OK/Cancel]",
                                 "check layer 1 tqde [OK/Cancel]", "check layer 1 tqde [OK/Cancel]"}));
 
-    // A grab that begins while the question is up keeps the key from the frame.
+    // Other keys go on to the frame's focus view; a grab that begins while the question is up
+    // keeps the key from it.
+    ASSERT_TRUE(s.ed->open(nullptr, nullptr));
+    auto* taker = new KeyTaker;
+    s.ed->tqFrame->addView(taker);
+    s.ed->tqFrame->setFocusView(taker);
+    s.questions.queueAnswer(1);
+    EXPECT_TRUE(s.up(21));
+    EXPECT_EQ(taker->ups, 1);
     s.questions.onShow = [&](const platform::notify::Call&) { s.ed->grabAllKeys(true); };
     s.questions.queueAnswer(1);
     EXPECT_FALSE(s.up(21));
+    EXPECT_EQ(taker->ups, 1);
     EXPECT_TRUE(s.engine->log.empty());
+    s.ed->close();
 }
 
 TEST(UniClientEditorKeys, HelpOpensTheManualFolderAsOneArgumentOrNothing) {
