@@ -16,6 +16,7 @@
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQFrame.h"
+#include "gui/TQOptionMenu.h"
 #include "vstgui/CView.h"
 #include "support/TestEnv.h"
 
@@ -68,6 +69,15 @@ struct KeyScene {
 };
 
 using Lines = std::vector<std::string>;
+
+// A preset menu that records its rescans.
+struct ScanMenu : TQOptionMenu {
+    explicit ScanMenu(TQUniClientEditor& ed) : TQOptionMenu(VSTGUI::CRect{0, 0, 100, 20}, &ed, 558, ed.tqFrame, "default", 0) {}
+    void ScanFolder(const char* path, const char* ext, int id, bool clear) override {
+        scans.push_back(std::string(path ? path : "null") + " " + ext + " " + std::to_string(id) + (clear ? " clear" : " keep"));
+    }
+    Lines scans;
+};
 
 // Takes every key release it is given.
 struct KeyTaker : VSTGUI::CView {
@@ -212,4 +222,17 @@ TEST(UniClientEditorKeys, HostUndoRedoAboutAndRescanOnTheEditor) {
     s.ed->openAbout();
     EXPECT_EQ(about, 1.0f);
     s.ed->aboutFlag = nullptr;
+
+    // Only layer 0 has preset menus; each rescans its folder from scratch.
+    ASSERT_TRUE(s.ed->open(nullptr, nullptr));
+    auto* menu = new ScanMenu(*s.ed);
+    const std::vector<TQOptionMenu*> kept = s.ed->presetMenus;
+    s.ed->presetMenus = {menu};
+    s.ed->rescanSnapLayer(1, "tqp");
+    EXPECT_TRUE(menu->scans.empty());
+    s.ed->rescanSnapLayer(0, "tqp");
+    EXPECT_EQ(menu->scans, (Lines{"null tqp -1 clear"}));
+    s.ed->presetMenus = kept;
+    menu->forget();
+    s.ed->close();
 }
