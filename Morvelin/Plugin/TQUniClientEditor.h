@@ -74,6 +74,32 @@ public:
     // the order that command reads them.
     void copyMouseArea(int tag, const TQMouseAreaState& state);
 
+    // Keys from the host. F2 randomises even while every key is grabbed; the arrows are taken on
+    // the press and step the program on the release after a whole-state undo step; Insert and
+    // Page Down run the preset re-save tools behind the "resaveallpresets" setting and a question.
+    bool onKeyDown(VstKeyCode& key) override;
+    bool onKeyUp(VstKeyCode& key) override;
+    bool grabsAllKeys() const { return allKeysGrabbed; }
+    // Opens the folder "Manual/" under the "installpath" setting; false when the setting or the
+    // folder is missing or the opener could not start.
+    bool openHelp();
+    void hostUndo();
+    void hostRedo();
+    void openAbout();
+    void checkForUpdates() {}
+    // Rescans the preset menus of a preset layer (only layer 0 has menus).
+    void rescanSnapLayer(unsigned layer, const char* extension);
+    void rescanSnapShare() {}
+    void saveAudioRecorderFile() {}
+
+    static constexpr unsigned char kVirtLeft = 11;
+    static constexpr unsigned char kVirtUp = 12;
+    static constexpr unsigned char kVirtRight = 13;
+    static constexpr unsigned char kVirtDown = 14;
+    static constexpr unsigned char kVirtPageDown = 16;
+    static constexpr unsigned char kVirtInsert = 21;
+    static constexpr unsigned char kVirtF2 = 41;
+
     int updateCount() const { return updates.load(std::memory_order_relaxed); }
     bool ownTimer() const { return ownTimerRequested; }
     bool refreshPending() const { return redrawRequested.load(std::memory_order_acquire); }
@@ -123,6 +149,7 @@ private:
     void routeZoom(float value);
     void routePresetMenu(VSTGUI::CControl* control);
     void undoStep(int tag);
+    void stepProgram(int by);
 
     VSTGUI::CFontDesc* fonts[kFonts] = {};
     TQGuiTimer guiTimer;

@@ -31,13 +31,14 @@ void TQUniClient::hostRedo() { undoManager.postRedo(); }
 // This product's editor has neither an about value nor an about view.
 void TQUniClient::openAbout() {}
 
-// The editor opens no manual in this product.
-void TQUniClient::openHelp() {}
+void TQUniClient::openHelp() {
+    if (uniEditor)
+        uniEditor->openHelp();
+}
 
 void TQUniClient::checkForUpdates() {}
 
-// The editor never asks for every key.
-bool TQUniClient::grabsAllKeys() { return false; }
+bool TQUniClient::grabsAllKeys() { return uniEditor && uniEditor->grabsAllKeys(); }
 
 bool TQUniClient::getVisibleKeyMaskBit(int bit) { return uniEditor ? uniEditor->getBit(bit) : false; }
 
