@@ -6,14 +6,10 @@
 #include "Plugin/TQUniClientEditor.h"
 #include "gui/TQControl.h"
 #include "gui/TQFrame.h"
+#include "gui/TQMouseArea.h"
 #include "gui/TQOptionMenu.h"
 #include "gui/TQViewContainer.h"
 #include "vstgui/CControl.h"
-
-#if __has_include("gui/TQMouseArea.h")
-#include "gui/TQMouseArea.h"
-#define TQ_HAVE_MOUSE_AREA 1
-#endif
 
 using VSTGUI::CControl;
 
@@ -44,10 +40,10 @@ long additionalIdOffsetOf(CControl* control) {
     return c ? c->getAdditionalIDOffset() : -1;
 }
 
-// The state of the mouse area that reported.
+// The state of the mouse area that reported (the same object as the layout's area of that tag);
+// zeros for a control of another kind.
 TQMouseAreaState mouseAreaStateOf(CControl* control) {
     TQMouseAreaState s;
-#ifdef TQ_HAVE_MOUSE_AREA
     if (auto* area = dynamic_cast<TQMouseArea*>(control)) {
         s.left = area->leftButton;
         s.right = area->rightButton;
@@ -56,9 +52,6 @@ TQMouseAreaState mouseAreaStateOf(CControl* control) {
         s.command = area->commandKey;
         s.inside = area->pointerInside ? 1.0f : 0.0f;
     }
-#else
-    (void)control;
-#endif
     return s;
 }
 

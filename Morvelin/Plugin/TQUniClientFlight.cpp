@@ -137,8 +137,8 @@ void TQUniClient::flightRandom() {
     }
     if (c > 0.0f) {
         for (int i = 0; i < kPoints; ++i) {
-            fb.x.data[i] = std::trunc(std::fabs(f.randomX[i]) * 1430.0f) + 50.0f;
-            fb.y.data[i] = std::trunc(std::fabs(f.randomY[i]) * 950.0f) + 50.0f;
+            fb.x.data[i] = std::trunc(std::fabs(f.randomX[i]) * 1430.0f) + fb.randomMargin;
+            fb.y.data[i] = std::trunc(std::fabs(f.randomY[i]) * 950.0f) + fb.randomMargin;
         }
         fb.path.data[0] = std::trunc(std::fabs(f.randomCount) * 6.0f + 5.0f);
     }

@@ -57,7 +57,7 @@ struct TQEnhanceFilterBlock {
 
 struct TQBufferModesBlock {
     TQParamRecord bufferSize;  // 67
-    float bufferFive = 5.0f;
+    float lastBufferIndex = 5.0f;  // the last index into bufferBeats
     // Buffer lengths in beats; 1.333333 is kept as written, not as 4/3.
     float bufferBeats[6] = {0.25f, 0.5f, 1.0f, 1.333333f, 2.0f, 4.0f};
     TQParamRecord button229, pmm, dwm, rvm, qualityC, lvm, quality, from, to, mgo, mgoC, mgoCC;
@@ -151,7 +151,7 @@ struct TQFlightBlock {
     TQArrayParam<12> y;       // 14
     TQArrayParam<1> path;     // 15
     TQArrayParam<1> memory12;
-    float fifty = 50.0f;
+    float randomMargin = 50.0f;  // distance of random breakpoints from the field's edges
     TQArrayParam<1> select;   // 120
     TQArrayParam<12> speed;   // 16
     const float* speedSteps = nullptr;  // sPolyvoice4211table
@@ -161,7 +161,7 @@ struct TQFlightBlock {
 struct TQHarvesterBlock {
     TQParamRecord switches[12];  // host indexes 73 to 84
     TQParamRecord recon, init233, deleteCell, moonSpeed, rndC242, init250, rand249;  // 243, 233, 244, 20, 242, 250, 249
-    float ninetyEight = 98.0f;
+    float unreadCell = 98.0f;  // a fixed cell of the block; no code reads it
     const float* positions = nullptr;  // sPolyvoice4522table
     const float* offsets = nullptr;    // sPolyvoice4681table
 };

@@ -22,6 +22,7 @@
 #include "Platform/notify/Notify.h"
 #include "Plugin/TQUniClient.h"
 #include "foundation/TQLIB.h"
+#include "support/EngineHost.h"
 
 namespace {
 
@@ -29,8 +30,6 @@ class Silent : public platform::notify::Backend {
 public:
     int show(const platform::notify::Call&) override { return 0; }
 };
-
-VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
 constexpr int kBlocks = 4;
 constexpr int kFrames = 256;
@@ -142,7 +141,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     TQAppData app{"1.0.0.000", 9, "Morvelin"};
     TQLIB::init(app);
     TQUniClient::seedOverride = 2024u;
-    engine = new TQUniClient(silentHost, 1, false);
+    engine = tqtest::newEngine().release();
     // A low rate keeps the buffers that every load clears small.
     engine->setSampleRate(22050.0f);
     engine->setBlockSize(kFrames);

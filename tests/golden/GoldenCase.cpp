@@ -10,6 +10,7 @@
 
 #include "Plugin/TQUniClient.h"
 #include "foundation/TQLIB.h"
+#include "support/EngineHost.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -48,8 +49,6 @@ std::string join(const std::vector<std::string>& words, size_t from = 0) {
   for (size_t i = from; i < words.size(); ++i) s += (s.empty() ? "" : " ") + words[i];
   return s;
 }
-
-VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
 // A small generator of its own, so the inputs never depend on a library's random numbers.
 struct XorShift {
@@ -148,7 +147,7 @@ bool writePreset(const Case& c, const fs::path& file, std::string& error) {
   TQAppData app{"1.0.0.000", 9, "Morvelin"};
   TQLIB::init(app);
   TQUniClient::seedOverride = c.seed;
-  std::unique_ptr<TQUniClient> e(new TQUniClient(silentHost, 1, false));
+  std::unique_ptr<TQUniClient> e = tqtest::newEngine();
   TQUniClient::seedOverride.reset();
   std::vector<float> l(512, 0.0f), r(512, 0.0f);
   for (const std::string& token : c.preset) {

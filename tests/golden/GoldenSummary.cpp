@@ -1,4 +1,5 @@
 #include "GoldenSummary.h"
+#include "support/FloatBits.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -17,11 +18,7 @@ constexpr uint64_t kFnv64Prime = 1099511628211ull;
 constexpr uint32_t kFnv32Offset = 2166136261u;
 constexpr uint32_t kFnv32Prime = 16777619u;
 
-uint32_t bitsOf(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
+using tqtest::bitsOf;
 
 std::string channelName(int c, int channels) {
   if (channels == 2) return c == 0 ? "L" : "R";

@@ -1,4 +1,4 @@
-// tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
+// tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields | --curves] OUTPUT.png: renders the drawing test card (lines, the rectangle rule, ellipses,
 // arcs, polygons, aligned, rotated and wrapped text, strip frames, keyed and tinted bitmaps and
 // offscreen copies) at the editor's design size 2002 x 1362 through the layer compositor and
 // writes it as a PNG. Exit status 1 when the file cannot be written.
@@ -775,8 +775,147 @@ int run(const char* output) {
 }  // namespace xypage
 // ---- end of the pixel views page
 
+// ---- The curve displays page (--curves): bar and strip level meters, envelope curves, the wave
+// shapes, a scope in its three fills, a range control and a drag image.
+#include "gui/TQDragImage.h"
+#include "gui/TQEnvelopeView.h"
+#include "gui/TQLevelMeter.h"
+#include "gui/TQMinMaxControl.h"
+#include "gui/TQWaveViews.h"
+
+namespace curvespage {
+
+constexpr int kW = 1100, kH = 640;
+
+void draw(CDrawContext& dc, TQFrame* frame) {
+    dc.setFont(gNormalFont, 22);
+    dc.setFontColor(kInk);
+    dc.drawString("Level meters, envelope, wave and scope displays, range control, drag image", CRect{0, 8, kW, 40}, 0,
+                  kAlignCenter);
+
+    const CRect meters{10, 50, 360, 330};
+    panel(dc, meters, "Bar meters 0.002 .. 1.0; strip meter frames", gNormalFont);
+    const float levels[6] = {0.002f, 0.02f, 0.05f, 0.2f, 0.5f, 1.0f};
+    for (int i = 0; i < 6; ++i) {
+        float v = levels[i];
+        CRect r{meters.left + 20 + i * 30, meters.top + 40, meters.left + 40 + i * 30, meters.bottom - 20};
+        TQLevelMeter m(r, nullptr, 0, frame, &v, false);
+        m.draw(&dc);
+    }
+    float wide = 0.3f;
+    CRect h{meters.left + 210, meters.top + 40, meters.right - 10, meters.top + 60};
+    TQLevelMeter hm(h, nullptr, 0, frame, &wide, true);
+    hm.draw(&dc);
+    // A strip of 10 frames of 20 x 100: a bar of the frame's height in each.
+    CBitmap* strip = pixelBitmap(*frame, 20, 1000, [](long x, long y) -> std::uint32_t {
+        const long f = y / 100, row = y % 100;
+        const bool lit = row >= 100 - (f + 1) * 10 && x > 2 && x < 17;
+        return lit ? 0xff000000u | std::uint32_t(80 + f * 17) << 16 | std::uint32_t(220 - f * 18) << 8 | 60 : 0xff202020u;
+    });
+    float peaks[3] = {0.04f, 0.3f, 4.0f};
+    for (int i = 0; i < 3; ++i) {
+        TQLevelMeterPic pic({meters.left + 220 + i * 40, meters.top + 90, meters.left + 240 + i * 40, meters.top + 190},
+                            nullptr, 0, frame, strip, 10, &peaks[i]);
+        pic.update(&dc);
+        pic.draw(&dc);
+    }
+    strip->forget();
+
+    const CRect env{370, 50, 730, 330};
+    panel(dc, env, "Envelopes (A H D S R)", gNormalFont);
+    const float shapes[3][5] = {{0.5f, 0.25f, 0.5f, 0.5f, 1.0f}, {0.0f, 1.0f, 1.5f, 0.2f, 2.0f}, {1.0f, 1.0f, 1.0f, 0.5f, 3.0f}};
+    for (int i = 0; i < 3; ++i) {
+        float cells[5];
+        std::copy(shapes[i], shapes[i] + 5, cells);
+        TQEnvelopeView v({env.left + 20, env.top + 40 + i * 80, env.left + 340, env.top + 110 + i * 80}, nullptr, 0, frame);
+        v.setColors({255, 200, 90, 255}, {30, 34, 40, 255}, {120, 90, 40, 255});
+        v.attackCell = &cells[0], v.holdCell = &cells[1], v.decayCell = &cells[2], v.sustainCell = &cells[3],
+        v.releaseCell = &cells[4];
+        v.draw(&dc);  // memory
+        v.update(&dc);
+        v.draw(&dc);
+    }
+
+    const CRect waves{740, 50, 1090, 330};
+    panel(dc, waves, "Wave shapes 0-4 (rate 0.5), fading frame", gNormalFont);
+    for (int i = 0; i < 5; ++i) {
+        float rate = 0.5f, shape = float(i);
+        TQWaveFormView v({waves.left + 20, waves.top + 40 + i * 48, waves.right - 20, waves.top + 82 + i * 48}, nullptr, 0,
+                         frame);
+        v.setColors({90, 220, 255, 255}, {20, 24, 30, 255}, {30, 90, 120, 255});
+        v.frameWidth = 4;
+        v.frameColor = {0, 0, 0, 255};
+        v.rateCell = &rate, v.shapeCell = &shape;
+        v.draw(&dc);
+    }
+
+    const CRect scope{10, 340, 540, 630};
+    panel(dc, scope, "Scope: fills from the bottom, the top and the centre", gNormalFont);
+    std::vector<float> source(2048);
+    for (size_t k = 0; k < source.size(); ++k)
+        source[k] = 0.5f + 0.4f * float(std::sin(double(k) * 0.021) * std::cos(double(k) * 0.0037));
+    unsigned write = 700;
+    for (int i = 0; i < 3; ++i) {
+        TQScopeView v({scope.left + 20, scope.top + 40 + i * 80, scope.right - 20, scope.top + 110 + i * 80}, nullptr, 0, frame);
+        v.autoDrawer.source = source.data();
+        v.autoDrawer.writePosition = &write;
+        v.autoDrawer.length = unsigned(source.size());
+        v.fillMode = std::uint32_t(i);
+        v.setColors({255, 255, 255, 255}, {25, 30, 36, 255}, {70, 130, 90, 255});
+        v.draw(&dc);
+    }
+
+    const CRect ctl{550, 340, 1090, 630};
+    panel(dc, ctl, "Range control (plain, progress, wrapped) and a dragged image", gNormalFont);
+    float lo[3] = {0.2f, 0.1f, 0.8f}, hi[3] = {0.7f, 0.9f, 0.25f}, progress = 0.6f;
+    for (int i = 0; i < 3; ++i) {
+        TQMinMaxControl c({ctl.left + 20, ctl.top + 50 + i * 40, ctl.right - 20, ctl.top + 70 + i * 40}, nullptr, 1, 2, frame);
+        c.minCell = &lo[i], c.maxCell = &hi[i];
+        if (i == 1) c.progressCell = &progress;
+        c.wrapAllowed = i == 2;
+        dc.setFillColor(kGrey);
+        dc.drawRect(c.getViewSize(), kStyleFilled);
+        c.draw(&dc);
+    }
+    CBitmap* disc = pixelBitmap(*frame, 40, 40, [](long x, long y) -> std::uint32_t {
+        const double dx = x - 19.5, dy = y - 19.5;
+        return dx * dx + dy * dy < 361 ? 0xffe08030u : 0x00000000u;
+    });
+    TQDragImage image({ctl.left + 40, ctl.top + 200, ctl.left + 80, ctl.top + 240}, nullptr, 0, frame, disc);
+    image.setTransparency(true);
+    CPoint press{ctl.left + 60, ctl.top + 220}, moved{ctl.left + 200, ctl.top + 230};
+    image.onMouseDown(press, kMouseLeft, 0);
+    image.onMouseMoved(moved, kMouseLeft, 0);
+    image.draw(&dc);  // shown where it was dragged to
+    disc->forget();
+}
+
+int run(const char* output) {
+    auto root = platform::view::Layer::create();
+    root->setFrame({0, 0, double(kW), double(kH)});
+    root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
+    root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+        auto* frame = new TQFrame({0, 0, kW, kH}, nullptr, nullptr);
+        auto* dc = new CDrawContext(frame, &context, nullptr);
+        draw(*dc, frame);
+        dc->forget();
+        frame->forget();
+    });
+    root->setNeedsDisplay();
+    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
+    std::string error;
+    if (!compositor.writePng(*root, kW, kH, output, &error)) {
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace curvespage
+// ---- end of the curve displays page
+
 int main(int argc, char** argv) {
-    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields] OUTPUT.png\n";
+    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields | --curves] OUTPUT.png\n";
     if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
     if (argc == 3 && std::strcmp(argv[1], "--images") == 0 && argv[2][0] && argv[2][0] != '-') {
         std::string error;
@@ -793,6 +932,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (argc == 3 && std::strcmp(argv[1], "--xy") == 0 && argv[2][0] && argv[2][0] != '-') return xypage::run(argv[2]);  // pixel views page
+    if (argc == 3 && std::strcmp(argv[1], "--curves") == 0 && argv[2][0] && argv[2][0] != '-') return curvespage::run(argv[2]);  // curve displays page
     const bool helpers = argc == 3 && std::strcmp(argv[1], "--helpers") == 0;
     const bool controls = argc == 3 && std::strcmp(argv[1], "--controls") == 0;
     const bool menu = argc == 3 && std::strcmp(argv[1], "--menu") == 0;

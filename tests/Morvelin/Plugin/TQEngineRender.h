@@ -12,6 +12,8 @@
 
 #include "Plugin/TQUniClient.h"
 #include "foundation/TQLIB.h"
+#include "support/EngineHost.h"
+#include "support/Levels.h"
 
 namespace rendertest {
 
@@ -38,9 +40,8 @@ inline VstIntPtr callback(AEffect*, int opcode, int, VstIntPtr value, void*, flo
 
 struct Render {
     explicit Render(float rate = 44100.0f, uint32_t seed = 12345) {
-        TQLIB::setApplicationName("Morvelin");
         TQUniClient::seedOverride = seed;
-        engine.reset(new TQUniClient(callback, 1, false));
+        engine = tqtest::newEngine(callback);
         engine->setSampleRate(rate);
         engine->proc.controlObserver = [](void* user, int32_t sample) {
             static_cast<Render*>(user)->controlSamples.push_back(sample);
@@ -140,12 +141,6 @@ inline std::vector<float> sine(size_t n, float freq, float rate, float amp) {
     return v;
 }
 
-// Root mean square of v from index `from` on.
-inline double rms(const std::vector<float>& v, size_t from) {
-    double s = 0.0;
-    for (size_t i = from; i < v.size(); ++i)
-        s += (double)v[i] * v[i];
-    return std::sqrt(s / (double)(v.size() - from));
-}
+using tqtest::rms;
 
 }  // namespace rendertest

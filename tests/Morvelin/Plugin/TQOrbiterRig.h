@@ -10,6 +10,7 @@
 
 #include "Plugin/TQUniClient.h"
 #include "foundation/TQLIB.h"
+#include "support/EngineHost.h"
 
 namespace orbitertest {
 
@@ -39,12 +40,11 @@ inline VstIntPtr callback(AEffect*, int opcode, int index, VstIntPtr, void*, flo
 
 struct Rig {
     explicit Rig(double tempo = 120.0) {
-        TQLIB::setApplicationName("Morvelin");
         TQUniClient::seedOverride = 4242u;
         host().info = VstTimeInfo{};
         host().info.tempo = tempo;
         host().info.flags = 0x400 | 0x200;
-        engine.reset(new TQUniClient(callback, 1, false));
+        engine = tqtest::newEngine(callback);
         engine->setSampleRate(44100.0f);
         left.assign(32, 0.0f);
         right.assign(32, 0.0f);

@@ -13,14 +13,9 @@
 
 #include "Plugin/TQParameterTable.h"
 #include "support/TestEnv.h"
+#include "support/FloatBits.h"
 
 namespace {
-
-unsigned floatBits(float f) {
-    unsigned u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
 
 std::string hex8(unsigned u) {
     char b[16];
@@ -34,8 +29,8 @@ std::vector<std::string> valueRows() {
     for (const auto& p : tqValueParams()) {
         rows.push_back(std::to_string(p.index) + "|" + std::to_string(p.snapId) + "|" + p.name + "|" +
                        tqParamKindName(p.kind) + "|" + std::to_string(p.steps) + "|" +
-                       hex8(floatBits(p.defaultValue)) + "|" + tqParamFeatureName(p.feature) + "|" +
-                       std::to_string(p.notes) + "|" + hex8(floatBits(p.resetValue)) + "|" +
+                       hex8(tqtest::bitsOf(p.defaultValue)) + "|" + tqParamFeatureName(p.feature) + "|" +
+                       std::to_string(p.notes) + "|" + hex8(tqtest::bitsOf(p.resetValue)) + "|" +
                        std::to_string(p.settingIndex));
     }
     return rows;
@@ -46,7 +41,7 @@ std::vector<std::string> arrayRows() {
     for (const auto& a : tqArrayParams()) {
         std::string s = std::to_string(a.snapId) + "|" + a.name + "|" + std::to_string(a.count) + "|";
         for (int i = 0; i < a.count; ++i)
-            s += (i ? "," : "") + hex8(floatBits(a.defaultAt(i)));
+            s += (i ? "," : "") + hex8(tqtest::bitsOf(a.defaultAt(i)));
         rows.push_back(s + "|" + tqParamFeatureName(a.feature) + "|" + tqArrayBlockName(a.block));
     }
     return rows;

@@ -21,6 +21,8 @@
 #include "gui/TQControl.h"
 #include "gui/TQControlMover.h"
 #include "gui/TQFrame.h"
+#include "gui/TQKnob.h"
+#include "gui/TQMouseArea.h"
 #include "gui/TQOptionMenu.h"
 #include "support/TestEnv.h"
 #include "vstgui/CBitmap.h"
@@ -88,11 +90,10 @@ class TestPresetMenu : public TQOptionMenu {
 public:
     TestPresetMenu(TQUniClientEditor& editor, TQFrame* frame, unsigned long long style)
         : TQOptionMenu(CRect(0, 0, 100, 20), &editor, 558, frame, "default", style) {}
-    using TQOptionMenu::getFilePath;
     bool getFilePath(std::string& out, const char* ext) override {
         log.push_back(std::string("path ") + ext);
         out = chosen;
-        return true;
+        return !chosen.empty();
     }
     void ScanFolder(const char* path, const char* ext, int id, bool clear) override {
         log.push_back(std::string("scan ") + (path ? path : "null") + " " + ext + " " + std::to_string(id) + " " +
@@ -655,4 +656,67 @@ TEST(UniClientEditorRouting, MouseAreasCopyTheirStateIntoTheCommandsCells) {
         for (float* f : all)
             EXPECT_EQ(*f, -9.0f) << tag;
     }
+}
+
+TEST(UniClientEditorRouting, RealControlsReportThroughTheEditor) {
+    auto engine = makeRecordingEngine();
+    TQUniClientEditor& ed = *engine->uniEditor;
+    TQUniClient& e = *engine;
+
+    // A knob of host parameter 5.
+    auto* knob = new TQKnob(CRect(0, 0, 40, 40), &ed, 5, nullptr, nullptr, 40, 1, 1.0f);
+    knob->setValue(0.5f);
+    engine->calls.clear();
+    engine->recording = true;
+    ed.valueChanged(knob);
+    engine->recording = false;
+    ASSERT_EQ(engine->calls.size(), 1u);
+    EXPECT_EQ(engine->calls[0].kind, 'A');
+    EXPECT_EQ(engine->calls[0].id, 5);
+    EXPECT_EQ(engine->calls[0].value, 0.5f);
+    knob->forget();
+
+    // Flight area 466: five cells, then the command, which reads them.
+    auto* flight = new TQMouseArea(CRect(0, 0, 100, 100), &ed, 466, nullptr);
+    flight->leftButton = 1.0f;
+    flight->rightButton = 1.0f;
+    flight->x = 0.25f;
+    flight->y = 0.75f;
+    flight->commandKey = 1.0f;
+    flight->pointerInside = true;
+    flight->setValue(0.25f);
+    engine->calls.clear();
+    engine->recording = true;
+    ed.valueChanged(flight);
+    engine->recording = false;
+    ASSERT_EQ(engine->calls.size(), 1u);
+    EXPECT_EQ(engine->calls[0].id, 466);
+    EXPECT_EQ(engine->calls[0].value, 0.25f);
+    EXPECT_EQ(e.flightPath.leftButton, 1.0f);
+    EXPECT_EQ(e.flightPath.rightButton, 1.0f);
+    EXPECT_EQ(e.flightPath.mouseX, 0.25f);
+    EXPECT_EQ(e.flightPath.relY, 0.75f);
+    EXPECT_EQ(e.flightPath.mouseInside, 1.0f);
+    // The command saw the copied y: 1054 x (1 - 0.75).
+    EXPECT_EQ(e.flightPath.my, 263.5f);
+    EXPECT_EQ(e.flightPath.mx, 387.5f);
+    EXPECT_TRUE(flight->isDirty());
+    flight->forget();
+
+    // Area 468 only forwards its value.
+    auto* idle = new TQMouseArea(CRect(0, 0, 100, 100), &ed, 468, nullptr);
+    idle->leftButton = 1.0f;
+    idle->y = 0.5f;
+    idle->setValue(0.125f);
+    e.flightPath.leftButton = e.flightPath.knobButton = e.flightPath.selButton = 0.0f;
+    engine->calls.clear();
+    engine->recording = true;
+    ed.valueChanged(idle);
+    engine->recording = false;
+    ASSERT_EQ(engine->calls.size(), 1u);
+    EXPECT_EQ(engine->calls[0].kind, 'P');
+    EXPECT_EQ(engine->calls[0].id, 468);
+    EXPECT_EQ(engine->calls[0].value, 0.125f);
+    EXPECT_EQ(e.flightPath.leftButton + e.flightPath.knobButton + e.flightPath.selButton, 0.0f);
+    idle->forget();
 }

@@ -6,17 +6,12 @@
 #include <vector>
 
 #include "TQEngineRender.h"
+#include "support/Levels.h"
 
 using rendertest::Render;
 
 namespace {
 
-double rmsOf(const std::vector<float>& x, size_t from, size_t to) {
-    double s = 0.0;
-    for (size_t i = from; i < to; ++i)
-        s += (double)x[i] * x[i];
-    return std::sqrt(s / (double)(to - from));
-}
 
 }  // namespace
 
@@ -40,10 +35,10 @@ TEST(UniClientEffectTail, TailsFollowTheBurstAndDecay) {
         for (size_t i = 0; i < n; ++i)
             ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(rr[i])) << rate << " " << i;
         // The grains stop with the second beat of silence; what sounds later is the tails.
-        const double after = rmsOf(l, 3 * sec / 2, 2 * sec);
-        const double last = rmsOf(l, 4 * sec, 5 * sec);
+        const double after = tqtest::rms(l, 3 * sec / 2, 2 * sec);
+        const double last = tqtest::rms(l, 4 * sec, 5 * sec);
         EXPECT_GT(after, 1e-3) << rate;
         EXPECT_LT(last, 0.2 * after) << rate;
-        EXPECT_GT(rmsOf(rr, 3 * sec / 2, 2 * sec), 1e-3) << rate;
+        EXPECT_GT(tqtest::rms(rr, 3 * sec / 2, 2 * sec), 1e-3) << rate;
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TQEngineRender.h"
+#include "support/Levels.h"
 
 using rendertest::Render;
 
@@ -31,12 +32,7 @@ void cloud(Render& r) {
     r.play(0.0, 120.0);
 }
 
-double rms(const std::vector<float>& v, size_t from, size_t to) {
-    double s = 0.0;
-    for (size_t i = from; i < to; ++i)
-        s += (double)v[i] * v[i];
-    return std::sqrt(s / (double)(to - from));
-}
+using tqtest::rms;
 
 std::vector<float> renderCloud(const std::function<void(TQUniClient&)>& setup) {
     const size_t n = 88200;

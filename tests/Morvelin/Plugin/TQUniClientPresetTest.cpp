@@ -19,6 +19,7 @@
 #include "foundation/TQRegistry.h"
 #include "samples/TQSampleData.h"
 #include "support/TestEnv.h"
+#include "support/FloatBits.h"
 
 namespace fs = std::filesystem;
 
@@ -49,12 +50,6 @@ std::vector<uint32_t> ownerCells(TQChunkableClass& owner) {
     return out;
 }
 
-uint32_t bits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
 // Every value cell and owner of the engine, the controller map, the pressure list, name, program, bank.
 std::vector<uint32_t> fingerprint(TQUniClient& e) {
     std::vector<uint32_t> out;
@@ -64,7 +59,7 @@ std::vector<uint32_t> fingerprint(TQUniClient& e) {
             const auto cells = ownerCells(*p->owner);
             out.insert(out.end(), cells.begin(), cells.end());
         } else if (p->value) {
-            out.push_back(bits(*p->value));
+            out.push_back(tqtest::bitsOf(*p->value));
         }
     }
     for (int c = 0; c < 128; ++c)
@@ -89,7 +84,7 @@ void perturb(Engine& e) {
             const size_t n = ownerCells(*p->owner).size() - 2;
             std::vector<uint32_t> cells{11223344u, (uint32_t)n};
             for (size_t i = 0; i < n; ++i)
-                cells.push_back(bits(0.125f * (float)((k + i) % 7)));
+                cells.push_back(tqtest::bitsOf(0.125f * (float)((k + i) % 7)));
             TQChunk c;
             c.setData(cells.data(), cells.size() * 4);
             ASSERT_EQ(p->owner->read(c, false), 1);

@@ -13,16 +13,13 @@
 #include "foundation/TQChunk.h"
 #include "foundation/TQFilterTables.h"
 #include "foundation/TQPrimeTables.h"
+#include "support/FloatBits.h"
 
 namespace {
 
 double widened(float f) { return static_cast<double>(f); }
 
-uint32_t bitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
+using tqtest::bitsOf;
 
 std::unique_ptr<TQUniClientState> fresh() { return std::make_unique<TQUniClientState>(); }
 
@@ -138,12 +135,12 @@ TEST(UniClientState, ConstantsAsWrittenAndTablesBoundNotCopied) {
     EXPECT_EQ(widened(s->bufferModes.bufferBeats[3]), 1.3333330154418945);
     EXPECT_NE(bitsOf(s->bufferModes.bufferBeats[3]), bitsOf(4.0f / 3.0f));
     EXPECT_EQ(widened(s->reverb.quarterTurn), 1.5707999467849731);
-    EXPECT_EQ(s->bufferModes.bufferFive, 5.0f);
+    EXPECT_EQ(s->bufferModes.lastBufferIndex, 5.0f);
     EXPECT_EQ(s->recorder.before, 96.0f);
     EXPECT_EQ(s->recorder.after, 16.0f);
     EXPECT_EQ(s->modMatrix.mixScale, 127.0f);
-    EXPECT_EQ(s->flight.fifty, 50.0f);
-    EXPECT_EQ(s->harvester.ninetyEight, 98.0f);
+    EXPECT_EQ(s->flight.randomMargin, 50.0f);
+    EXPECT_EQ(s->harvester.unreadCell, 98.0f);
     EXPECT_EQ(s->grainScheduler.dotCount, 630.0f);
     EXPECT_EQ(s->delay.lengths[3], 34.0f);
     EXPECT_EQ(s->delay.feedback[1], 0.727f);

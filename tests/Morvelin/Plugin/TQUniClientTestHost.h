@@ -8,6 +8,7 @@
 
 #include "Plugin/TQUniClient.h"
 #include "foundation/TQLIB.h"
+#include "support/EngineHost.h"
 
 namespace enginetest {
 
@@ -47,9 +48,6 @@ inline VstIntPtr callback(AEffect*, int opcode, int index, VstIntPtr value, void
     return 0;
 }
 
-inline std::unique_ptr<TQUniClient> makeEngine() {
-    TQLIB::setApplicationName("Morvelin");
-    return std::unique_ptr<TQUniClient>(new TQUniClient(callback, 1, false));
-}
+inline std::unique_ptr<TQUniClient> makeEngine() { return tqtest::newEngine(callback); }
 
 }  // namespace enginetest

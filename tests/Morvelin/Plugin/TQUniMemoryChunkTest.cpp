@@ -7,14 +7,11 @@
 
 #include "Plugin/TQUniMemoryChunk.h"
 #include "foundation/TQChunk.h"
+#include "support/FloatBits.h"
 
 namespace {
 
-uint32_t bitsOf(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
+using tqtest::bitsOf;
 
 // A chunk over the given cells, cursor at cell 0.
 void load(TQChunk& chunk, const std::vector<uint32_t>& cells) {

@@ -13,7 +13,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "support/Levels.h"
 #include "support/TestEnv.h"
+#include "support/WavFile.h"
 
 namespace fs = std::filesystem;
 
@@ -41,23 +43,8 @@ HostRun host(const std::string& args, const std::string& prefix = "") {
 
 std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 
-struct Wav {
-  int channels = 0, rate = 0;
-  std::vector<float> samples;
-};
-
-Wav readWav(const fs::path& p) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(p.c_str(), SFM_READ, &info);
-  Wav w;
-  if (!f) return w;
-  w.channels = info.channels;
-  w.rate = info.samplerate;
-  w.samples.resize(size_t(info.frames * info.channels));
-  sf_readf_float(f, w.samples.data(), info.frames);
-  sf_close(f);
-  return w;
-}
+using Wav = tqtest::WavData;
+Wav readWav(const fs::path& p) { return tqtest::readWavFile(p.string()); }
 
 void writeWav(const fs::path& p, int channels, int rate, const std::vector<float>& samples) {
   SF_INFO info{};
@@ -70,11 +57,7 @@ void writeWav(const fs::path& p, int channels, int rate, const std::vector<float
   sf_close(f);
 }
 
-double rms(const std::vector<float>& v) {
-  double s = 0;
-  for (float x : v) s += double(x) * x;
-  return std::sqrt(s / double(v.size()));
-}
+using tqtest::rms;
 
 // Stereo noise at 48 kHz, a quarter second.
 fs::path noiseFile(const fs::path& dir) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/TestEnv.h"
+#include "support/WavFile.h"
 
 namespace {
 
@@ -19,45 +20,7 @@ tqtest::CommandResult run(const std::string& command) { return tqtest::runComman
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-// A 32-bit float WAV, channels interleaved; empty when the file is not one.
-struct Wav {
-    int channels = 0;
-    int rate = 0;
-    std::vector<float> samples;
-};
-
-uint32_t le32(const std::string& b, size_t at) {
-    return (uint32_t)(uint8_t)b[at] | (uint32_t)(uint8_t)b[at + 1] << 8 | (uint32_t)(uint8_t)b[at + 2] << 16 |
-           (uint32_t)(uint8_t)b[at + 3] << 24;
-}
-uint16_t le16(const std::string& b, size_t at) { return (uint16_t)((uint8_t)b[at] | (uint8_t)b[at + 1] << 8); }
-
-Wav readWav(const std::string& path) {
-    const std::string b = tqtest::readFile(path);
-    Wav w;
-    if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0)
-        return w;
-    int format = 0, bits = 0;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        const std::string id = b.substr(at, 4);
-        const size_t size = le32(b, at + 4);
-        const size_t body = at + 8;
-        if (size > b.size() - body)
-            return Wav{};
-        if (id == "fmt " && size >= 16) {
-            format = le16(b, body);
-            w.channels = le16(b, body + 2);
-            w.rate = (int)le32(b, body + 4);
-            bits = le16(b, body + 14);
-        } else if (id == "data" && (format == 3 || format == 0xfffe) && bits == 32 && w.channels > 0) {
-            w.samples.resize(size / 4);
-            std::memcpy(w.samples.data(), b.data() + body, w.samples.size() * 4);
-            return w;
-        }
-        at = body + size + (size & 1);
-    }
-    return Wav{};
-}
+using Wav = tqtest::WavData;
 
 // Root mean square of one channel from second `from` to second `to`.
 double rms(const Wav& w, int channel, double from, double to) {
@@ -88,7 +51,7 @@ Wav render(const std::string& options) {
     const tqtest::CommandResult r = run(quoted(MORVELIN_HOST_PROGRAM) + " render --bundle " + quoted(MORVELIN_PRODUCT_BUNDLE) +
                       " --out " + quoted(out) + " " + options);
     EXPECT_EQ(r.status, 0) << r.out;
-    Wav w = readWav(out);
+    Wav w = tqtest::readWavFile(out);
     EXPECT_EQ(w.channels, 2);
     EXPECT_EQ(w.rate, 44100);
     EXPECT_EQ(w.samples.size(), 6u * 44100u * 2u);

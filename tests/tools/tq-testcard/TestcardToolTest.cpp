@@ -81,7 +81,7 @@ TEST(TestcardTool, WritesTheFramePages) {
         const char* option;
         unsigned width, height;
     } pages[] = {{"--controls", 800, 640}, {"--menu", 760, 400}, {"--images", 900, 640}, {"--buttons", 980, 560}, {"--xy", 1220, 800},
-                 {"--fields", 760, 420}};
+                 {"--fields", 760, 420}, {"--curves", 1100, 640}};
     const auto dir = tqtest::makeTempDir("pages");
     for (const auto& page : pages) {
         const auto path = dir / (std::string(page.option + 2) + ".png");

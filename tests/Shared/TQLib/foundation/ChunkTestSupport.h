@@ -4,6 +4,7 @@
 #include "foundation/TQChunkableClass.h"
 #include "foundation/TQLIB.h"
 #include "Platform/notify/Notify.h"
+#include "support/FloatBits.h"
 
 #include <sys/resource.h>
 
@@ -76,12 +77,7 @@ inline int32_t text4(const char* s)
     return v;
 }
 
-inline int32_t floatBits(float f)
-{
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
+using tqtest::intBitsOf;
 
 // A chunkable object holding a few ints and a name; read fails with 2 on a wrong marker.
 class IntsObject : public TQChunkableClass

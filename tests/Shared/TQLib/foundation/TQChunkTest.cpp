@@ -37,7 +37,7 @@ std::vector<int32_t> bodyOf(F f)
 // Header of a plain chunk of n cells.
 std::vector<int32_t> header(int32_t n, uint32_t magic = kTQChunkMagicPlain)
 {
-    return {n, 9, floatBits(120.0f), floatBits(44100.0f), static_cast<int32_t>(magic)};
+    return {n, 9, intBitsOf(120.0f), intBitsOf(44100.0f), static_cast<int32_t>(magic)};
 }
 
 std::vector<int32_t> concat(std::vector<int32_t> a, const std::vector<int32_t>& b)
@@ -83,7 +83,7 @@ TEST(TQChunk, ElementLayouts)
                  c.addVal(0.5f);
              });
          },
-         {-7, static_cast<int32_t>(4000000000u), floatBits(0.5f)}},
+         {-7, static_cast<int32_t>(4000000000u), intBitsOf(0.5f)}},
         // Raw bytes take whole cells, zero-padded, so the next write does not overwrite them.
         {"6 raw bytes then an int", [] {
              return bodyOf([](TQChunk& c) {
@@ -293,8 +293,8 @@ TEST(TQChunk, RefusedFileKeepsTheCellsAndShowsTheHeaderItRead)
     tqtest::writeFile(dir / "good.bin", bytesOfCells(good));
     std::vector<int32_t> foreign = concat(header(7, 12345), {1, 2});
     foreign[1] = 11003;
-    foreign[2] = floatBits(96.5f);
-    foreign[3] = floatBits(48000.0f);
+    foreign[2] = intBitsOf(96.5f);
+    foreign[3] = intBitsOf(48000.0f);
     tqtest::writeFile(dir / "foreign.bin", bytesOfCells(foreign));
     tqtest::writeFile(dir / "size.bin", bytesOfCells(concat(header(9), {1, 2})));
     tqtest::writeFile(dir / "short.bin", "abc");

@@ -9,6 +9,7 @@
 #include "Shared/TQLib/gui/GuiSupport.h"
 #include "Shared/TQLib/vstgui/Support.h"
 #include "foundation/TQLIB.h"
+#include "gui/TQButton.h"
 #include "gui/TQRadioMatrix.h"
 #include "vstgui/CBitmap.h"
 
@@ -243,4 +244,23 @@ TEST(TQRadioMatrix, AnUnconfiguredOrNarrowMatrixNeverDividesByZero) {
     bare->valueChanged(&next);
     EXPECT_EQ(bare->getValue(), 4.0f);
     bare->forget();
+}
+
+TEST(TQRadioMatrix, MomentaryButtonsStepItThroughTheFrame) {
+    MatrixScene s;
+    s.matrix->choiceCount = 8;
+    s.cell = 7;
+    auto* next = new TQButton({200, 20, 220, 40}, s.matrix, TQRadioMatrix::kNextTag, s.frame, nullptr, false, TQButton::kMomentary);
+    auto* previous =
+        new TQButton({230, 20, 250, 40}, s.matrix, TQRadioMatrix::kPreviousTag, s.frame, nullptr, false, TQButton::kMomentary);
+    s.frame->addView(next);
+    s.frame->addView(previous);
+    s.down({210, 30});
+    EXPECT_EQ(s.listener.log, Log{});  // the press does nothing
+    s.up({210, 30});
+    EXPECT_EQ(s.listener.log, (Log{"valueChanged 0.000000"}));
+    s.cell = 0;
+    s.down({240, 30});
+    s.up({300, 100});  // released outside: still a release
+    EXPECT_EQ(s.listener.log, (Log{"valueChanged 0.000000", "valueChanged 7.000000"}));
 }

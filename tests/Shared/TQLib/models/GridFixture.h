@@ -13,6 +13,7 @@
 #include "foundation/TQInitInterface.h"
 #include "foundation/TQLibStartup.h"
 #include "foundation/TQSystemInfo.h"
+#include "support/FloatBits.h"
 
 namespace gridtest {
 
@@ -36,11 +37,7 @@ protected:
     TQSystemInfo context{4, nullptr, nullptr, nullptr};
 };
 
-inline int32_t bitsOf(float f) {
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
+using tqtest::intBitsOf;
 
 // The model's cells alone (counting pass, then writing pass), as 32-bit words.
 inline std::vector<int32_t> cellsWritten(TQChunkableClass& model) {

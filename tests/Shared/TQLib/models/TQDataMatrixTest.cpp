@@ -13,7 +13,7 @@
 #include "foundation/TQLIB.h"
 #include "models/TQDataMatrix.h"
 
-using gridtest::bitsOf;
+using gridtest::intBitsOf;
 using gridtest::cellsWritten;
 using gridtest::GridTest;
 using gridtest::loadCells;
@@ -486,15 +486,15 @@ TEST_F(MatrixTest, PolyReadWithTheSizesInPlaceKeepsTheStorage) {
     ASSERT_TRUE(m.init(2, 1, 1, 4));
     const std::vector<float*> before = m.columns;
     TQChunk c;
-    loadCells(c, {0, 0, 2, 1, 1, 4, bitsOf(3.0f), bitsOf(2.0f)});
+    loadCells(c, {0, 0, 2, 1, 1, 4, intBitsOf(3.0f), intBitsOf(2.0f)});
     EXPECT_EQ(m.read(c, true), 1);  // the skip flag is not used
     EXPECT_EQ(m.columns, before);
     EXPECT_EQ(lane(m, 0), (V{3, 2}));
 }
 
 TEST_F(MatrixTest, BadPolyRecordsAreRefusedAndLeaveTheModel) {
-    const int32_t h = bitsOf(0.5f);
-    const int32_t nan = bitsOf(std::numeric_limits<float>::quiet_NaN());
+    const int32_t h = intBitsOf(0.5f);
+    const int32_t nan = intBitsOf(std::numeric_limits<float>::quiet_NaN());
     struct Case {
         std::string name;
         std::vector<int32_t> cells;

@@ -14,7 +14,7 @@
 #include "foundation/TQLIB.h"
 #include "models/TQGlideTable.h"
 
-using gridtest::bitsOf;
+using gridtest::intBitsOf;
 using gridtest::cellsWritten;
 using gridtest::GridTest;
 using gridtest::loadCells;
@@ -168,9 +168,9 @@ TEST_F(GlideTest, MutateMovesNonZeroStepsOfTheCurrentRow) {
     TQLIB::randStart = 4242;
     t.mutate();
     // python3: r = s 2^-33 + 0.25 per non-zero step; v = value + r x 3; 3.75 passes 4 and becomes 1.
-    EXPECT_EQ(bitsOf(t.values[1][0]), 0x3FE3491C);
+    EXPECT_EQ(intBitsOf(t.values[1][0]), 0x3FE3491C);
     EXPECT_EQ(t.values[1][1], 0.0f);
-    EXPECT_EQ(bitsOf(t.values[1][2]), 0x402A5B6A);
+    EXPECT_EQ(intBitsOf(t.values[1][2]), 0x402A5B6A);
     EXPECT_EQ(t.values[1][3], 1.0f);
     EXPECT_EQ(TQLIB::randStart.load(), -1095114421);  // three draws
     EXPECT_EQ(t.glides[1], F(4, 1));
@@ -369,7 +369,7 @@ TEST_F(GlideTest, SkippedRecordOfAnotherSizeLeavesTheNextRecordReadable) {
     setRow(small, 1, {1, 2, 3, 4}, {1, 1, 1, 1});
     std::vector<int32_t> cells = cellsWritten(small);
     cells.push_back(0x51ED);
-    cells.push_back(bitsOf(0.75f));
+    cells.push_back(intBitsOf(0.75f));
 
     TQGlideTable big(&context);
     ASSERT_TRUE(big.init(8, 3));
@@ -386,8 +386,8 @@ TEST_F(GlideTest, SkippedRecordOfAnotherSizeLeavesTheNextRecordReadable) {
 }
 
 TEST_F(GlideTest, BadRecordsAreRefusedAndLeaveTheTable) {
-    const int32_t h = bitsOf(0.5f);
-    const int32_t nan = bitsOf(std::numeric_limits<float>::quiet_NaN());
+    const int32_t h = intBitsOf(0.5f);
+    const int32_t nan = intBitsOf(std::numeric_limits<float>::quiet_NaN());
     struct Case {
         std::string name;
         std::vector<int32_t> cells;

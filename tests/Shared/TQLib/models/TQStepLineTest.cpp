@@ -19,6 +19,7 @@
 #include "models/TQBtnLine.h"
 #include "models/TQListLine.h"
 #include "models/TQTable.h"
+#include "support/FloatBits.h"
 
 using V = std::vector<float>;
 
@@ -54,12 +55,6 @@ std::vector<int32_t> cellsOf(const TQChunk& c) {
     std::vector<int32_t> out(c.getCapacityCells());
     std::memcpy(out.data(), c.getCells(), out.size() * 4);
     return out;
-}
-
-int32_t bitsOf(float f) {
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
 }
 
 // Deletes the clones a test stored, so that the clipboards are as the process found them.
@@ -314,8 +309,8 @@ TEST_F(StepLineTest, ChunkRoundTripAndSkip) {
     setLine(b, 1, {2, 0, 1});
     TQChunk c;
     build(c, [&](TQChunk& ch) { b.write(ch); });
-    EXPECT_EQ(cellsOf(c), (std::vector<int32_t>{91851533, 1, 2, 3, 1, 2, 0, bitsOf(1.0f), bitsOf(2.0f),
-                                                bitsOf(2.0f), 0, bitsOf(1.0f)}));
+    EXPECT_EQ(cellsOf(c), (std::vector<int32_t>{91851533, 1, 2, 3, 1, 2, 0, tqtest::intBitsOf(1.0f), tqtest::intBitsOf(2.0f),
+                                                tqtest::intBitsOf(2.0f), 0, tqtest::intBitsOf(1.0f)}));
 
     TQBtnLine back(&context, 5, 1, 0, true);
     EXPECT_EQ(back.read(c, false), 1);
@@ -402,7 +397,7 @@ TEST_F(StepLineTest, ChunkThatDoesNotHoldItsGridIsRefused) {
         {"more values than cells", {91851533, 1, 2, 2, 0, 1, 0, 0, 0}},
         {"huge counts", {91851533, 1, 0x7FFFFFFF, 0x7FFFFFFF, 0, 1}},
         {"huge lines without steps", {91851533, 1, 0x7FFFFFFF, 0, 0, 1}},
-        {"a value that is no number", {91851533, 1, 1, 2, 0, 1, 0, bitsOf(nan)}},
+        {"a value that is no number", {91851533, 1, 1, 2, 0, 1, 0, tqtest::intBitsOf(nan)}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

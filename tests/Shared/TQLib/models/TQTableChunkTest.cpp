@@ -11,6 +11,7 @@
 #include "foundation/TQChunkableClass.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQMorphChunk.h"
+#include "support/FloatBits.h"
 
 using tabletest::cellsOf;
 using tabletest::setCells;
@@ -18,12 +19,6 @@ using tabletest::TableTest;
 using V = std::vector<float>;
 
 namespace {
-
-int32_t bitsOf(float f) {
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    return v;
-}
 
 // The model's cells alone: a counting pass, then the writing pass; the cursor back at 0.
 void writeBody(TQTable& t, TQChunk& c) {
@@ -84,10 +79,10 @@ TEST_F(TableTest, ChunkRoundTripRestoresRangeDefaultAndValues) {
 }
 
 TEST_F(TableTest, ChunksWithoutMarkerOrWithVersionZeroHoldRelativeValues) {
-    const int32_t values[] = {bitsOf(0.25f), bitsOf(0.5f), bitsOf(1.0f)};
+    const int32_t values[] = {tqtest::intBitsOf(0.25f), tqtest::intBitsOf(0.5f), tqtest::intBitsOf(1.0f)};
     const std::vector<int32_t> layouts[] = {
-        {bitsOf(0.1f), bitsOf(2.0f), bitsOf(-2.0f), 3, values[0], values[1], values[2]},
-        {bitsOf(0.1f), bitsOf(2.0f), bitsOf(-2.0f), -3456378, 0, 3, values[0], values[1], values[2]},
+        {tqtest::intBitsOf(0.1f), tqtest::intBitsOf(2.0f), tqtest::intBitsOf(-2.0f), 3, values[0], values[1], values[2]},
+        {tqtest::intBitsOf(0.1f), tqtest::intBitsOf(2.0f), tqtest::intBitsOf(-2.0f), -3456378, 0, 3, values[0], values[1], values[2]},
     };
     for (const auto& cells : layouts) {
         TQTable t(context, 8);
@@ -108,13 +103,13 @@ TEST_F(TableTest, ChunkThatDoesNotHoldWhatItPromisesIsRefused) {
         int skipped;  // what a skipping read answers: only the count matters there
     };
     const Case cases[] = {
-        {{bitsOf(0.0f), bitsOf(1.0f), bitsOf(0.0f), -3456378, 1, -1}, 0},                 // negative count
-        {{bitsOf(0.0f), bitsOf(1.0f), bitsOf(0.0f), -3456378, 1, 3, 0, 0}, 0},            // count beyond the data
-        {{bitsOf(0.0f), bitsOf(1.0f), bitsOf(0.0f), 2000000000, 0, 0}, 0},                // the same without marker
-        {{bitsOf(0.0f), bitsOf(1.0f), bitsOf(0.0f)}, 0},                                  // no count at all
-        {{bitsOf(0.0f), bitsOf(1.0f), bitsOf(0.0f), -3456378, 1}, 0},                     // marker without count
-        {{bitsOf(0.0f), bitsOf(1.0f), bitsOf(0.0f), -3456378, 1, 2, bitsOf(nan), 0}, 1},  // a value that is no number
-        {{bitsOf(0.0f), bitsOf(inf), bitsOf(0.0f), -3456378, 1, 1, 0}, 1},                // an endless range
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1, -1}, 0},                 // negative count
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1, 3, 0, 0}, 0},            // count beyond the data
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), 2000000000, 0, 0}, 0},                // the same without marker
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f)}, 0},                                  // no count at all
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1}, 0},                     // marker without count
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1, 2, tqtest::intBitsOf(nan), 0}, 1},  // a value that is no number
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(inf), tqtest::intBitsOf(0.0f), -3456378, 1, 1, 0}, 1},                // an endless range
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << "cells " << k.cells.size());
@@ -162,7 +157,7 @@ TEST_F(TableTest, MorphExportGivesRelativeValuesOfEitherLayout) {
     EXPECT_EQ((V{fromMarked[0], fromMarked[1], fromMarked[2], fromMarked[3]}), (V{0.0f, 0.5f, 1.0f, 0.75f}));
 
     TQChunk plain;
-    setCellsOfChunk(plain, {0, bitsOf(1.0f), 0, 4, bitsOf(0.0f), bitsOf(0.5f), bitsOf(1.0f), bitsOf(0.75f)});
+    setCellsOfChunk(plain, {0, tqtest::intBitsOf(1.0f), 0, 4, tqtest::intBitsOf(0.0f), tqtest::intBitsOf(0.5f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.75f)});
     TQMorphChunk fromPlain;
     source.writeMorphChunk(plain, fromPlain);
     ASSERT_EQ(fromPlain.size(), 4u);

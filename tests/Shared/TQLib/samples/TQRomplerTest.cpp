@@ -19,6 +19,7 @@
 #include "foundation/TQLIB.h"
 #include "samples/TQRompler.h"
 #include "support/TestEnv.h"
+#include "support/FloatBits.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -27,11 +28,7 @@ namespace {
 
 constexpr uint32_t kSampleMagic = 0xE6D0324A;
 
-uint32_t bitsOf(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
+using tqtest::bitsOf;
 
 struct Messages {
   Messages() { platform::notify::setBackend(&rec); }

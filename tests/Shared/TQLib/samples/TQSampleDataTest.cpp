@@ -16,6 +16,7 @@
 #include "foundation/TQChunk.h"
 #include "samples/TQSampleData.h"
 #include "support/TestEnv.h"
+#include "support/FloatBits.h"
 
 namespace fs = std::filesystem;
 using namespace audiofixtures;
@@ -24,11 +25,7 @@ namespace {
 
 constexpr uint32_t kMagic = 0xE6D0324A;
 
-uint32_t bitsOf(float f) {
-  uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
+using tqtest::bitsOf;
 
 // Two samples in a cell: the first in the low half.
 uint32_t pair(int a, int b) { return uint32_t(uint16_t(a)) | uint32_t(uint16_t(b)) << 16; }

@@ -1,0 +1,126 @@
+// The file behind a stream chunk: reads a regular file, writes through a hidden temporary that
+// replaces the target only when the whole write succeeded.
+#include "foundation/TQChunk.h"
+
+#include "foundation/TQChunkFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+using tqchunkfile::regularFileSize;
+using tqchunkfile::usablePath;
+
+TQStreamableFile::~TQStreamableFile()
+{
+    close();
+}
+
+bool TQStreamableFile::openForRead(const char* path)
+{
+    close();
+    if (!usablePath(path))
+        return false;
+    file = std::fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    const long size = regularFileSize(file);
+    if (size < 0)
+    {
+        std::fclose(file);
+        file = nullptr;
+        return false;
+    }
+    fileBytes = size;
+    return true;
+}
+
+bool TQStreamableFile::openForWrite(const char* path)
+{
+    close();
+    if (!usablePath(path))
+        return false;
+    if (!out.open(path))
+        return false;
+    const int fd = ::dup(out.fd());
+    file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
+    if (file == nullptr)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        out.discard();
+        return false;
+    }
+    writeFailed = false;
+    fileBytes = 0;
+    return true;
+}
+
+bool TQStreamableFile::read(void* buf, int n)
+{
+    if (file == nullptr || n < 0 || (buf == nullptr && n > 0))
+        return false;
+    return std::fread(buf, 1, static_cast<std::size_t>(n), file) == static_cast<std::size_t>(n);
+}
+
+bool TQStreamableFile::write(const void* buf, int n)
+{
+    if (file == nullptr || n < 0 || (buf == nullptr && n > 0))
+    {
+        writeFailed = true;
+        return false;
+    }
+    if (std::fwrite(buf, 1, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n))
+    {
+        writeFailed = true;
+        return false;
+    }
+    return true;
+}
+
+void TQStreamableFile::rewind()
+{
+    if (file == nullptr)
+        return;
+    if (std::ferror(file))
+        writeFailed = true;  // rewinding clears the stream's error indicator
+    std::fseek(file, 0, SEEK_SET);
+}
+
+long TQStreamableFile::getSize()
+{
+    return file != nullptr ? std::ftell(file) : 0;
+}
+
+bool TQStreamableFile::close()
+{
+    if (file == nullptr)
+        return true;
+    if (!out.isOpen())
+    {
+        std::fclose(file);
+        file = nullptr;
+        fileBytes = 0;
+        return true;
+    }
+    bool ok = !writeFailed && std::fflush(file) == 0 && !std::ferror(file);
+    ok = (std::fclose(file) == 0) && ok;
+    file = nullptr;
+    if (ok)
+        ok = out.commit();
+    else
+        out.discard();
+    writeFailed = false;
+    return ok;
+}
+
+void TQStreamableFile::discard()
+{
+    if (file == nullptr)
+        return;
+    std::fclose(file);
+    file = nullptr;
+    out.discard();
+    writeFailed = false;
+}
