@@ -66,7 +66,7 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     initInterPolCurveSqrt(&sqrtCurve, 128);
     trace("initInterPolCurveSqrt");
 
-    editorMs = 0;
+    editorMs = 0.0f;
     rate.tenthSecondSamples = (int32_t)(sysInfo.sampleRate * 0.1f);
     rate.tenthSecondCounter = 0;
     trace("timing");

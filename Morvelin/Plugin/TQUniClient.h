@@ -27,6 +27,7 @@
 #include "Plugin/TQUniClientMoon.h"
 #include "Plugin/TQUniClientOrbiter.h"
 #include "Plugin/TQUniClientEditorFeed.h"
+#include "Plugin/TQEditorRefreshCells.h"
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientDelay.h"
 #include "Plugin/TQUniClientRate.h"
@@ -205,7 +206,9 @@ public:
     float bypassPosition = 0.0f;
     bool engineBypass = false;
     bool fadeRunning = false;
-    int32_t editorMs = 0;
+    // Milliseconds since the previous editor refresh (0..1000), written by the refresh.
+    float editorMs = 0.0f;
+    TQEditorRefreshCells refreshCells;
 
     bool hostIsAcid = false;
     std::atomic<uint8_t> audioBusy{0};

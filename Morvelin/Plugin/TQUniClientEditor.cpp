@@ -95,6 +95,7 @@ bool TQUniClientEditor::open(void* parentView, void* windowController) {
 
     buildViews();
     tqFrame->initLayerZPositions();
+    startRefreshClock();
 
     shown.store(true, std::memory_order_release);
     if (openFlag)
@@ -142,11 +143,7 @@ void TQUniClientEditor::close() {
     AEffGUIEditor::close();
 }
 
-void TQUniClientEditor::idle() {
-    if (redrawRequested.exchange(false, std::memory_order_acq_rel) && tqFrame)
-        tqFrame->setRedrawAll();
-    AEffGUIEditor::idle();
-}
+void TQUniClientEditor::idle() { refresh(); }
 
 CBitmap* TQUniClientEditor::getBmp(int id) const { return TQBitmapFactory::getBmp(id); }
 

@@ -38,6 +38,23 @@ struct TQMouseAreaState {
     float inside = 0.0f;
 };
 
+// The engine movers the refresh drives, by what they show, hide or slide.
+struct TQUniClientEditorMovers {
+    TQControlMover* flightHint = nullptr;    // hint while no flight point is set
+    TQControlMover* flightView = nullptr;
+    TQControlMover* flightButton = nullptr;  // shown while the flight view is off
+    TQControlMover* slotSources[12] = {};
+    TQControlMover* slotSwitches[12] = {};
+    TQControlMover* slotAmounts[12] = {};
+    TQControlMover* randomAssign = nullptr;
+    TQControlMover* slide1[3] = {};          // modulation sources page, FX page, Orbiter footer
+    TQControlMover* slide2[5] = {};          // grain readouts, Orbiter page, grain page, its knob images, overlay
+    TQControlMover* modulationPage = nullptr;
+    TQControlMover* settings = nullptr;
+    TQControlMover* moonLabels[12] = {};     // orbit page
+    TQControlMover* moonValues[12] = {};     // flight page
+};
+
 class TQUniClientEditor : public TQEditorBase, public VSTGUI::CControlListener, public TQTimerReceiver {
 public:
     TQUniClientEditor(AudioEffect* effect, bool ownTimer);
@@ -51,8 +68,10 @@ public:
     // Takes the view tree down and releases the bitmap set; nothing while closed.
     void close() override;
     bool isOpen() override { return opened; }
-    // Carries out a pending redraw request, then the frame's idle.
+    // The periodic refresh (TQUniClientEditorRefresh.cpp): elapsed time on the run-loop clock,
+    // the slides, the movers, a pending redraw, the frame's idle and the random-preset request.
     void idle() override;
+    static TQUniClientEditorMovers refreshMovers(TQUniClient& engine);
     void setOpenFlag(std::atomic<bool>* flag) { openFlag = flag; }
 
     VSTGUI::CBitmap* getBmp(int id) const override;
@@ -150,6 +169,13 @@ private:
     void routePresetMenu(VSTGUI::CControl* control);
     void undoStep(int tag);
     void stepProgram(int by);
+    // The refresh and its parts (TQUniClientEditorRefresh.cpp).
+    void startRefreshClock();
+    void refresh();
+    void refreshPageDisplays();
+    void refreshDecorations();
+    void refreshPageReadouts();
+    void serveRandomPresetRequest();
 
     VSTGUI::CFontDesc* fonts[kFonts] = {};
     TQGuiTimer guiTimer;

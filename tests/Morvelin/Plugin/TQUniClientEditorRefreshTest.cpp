@@ -1,0 +1,246 @@
+// The editor's periodic refresh on a manual clock: its guards, the clamped elapsed time, the two
+// slides and the movers it drives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "Platform/runloop/Clock.h"
+#include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientEditor.h"
+#include "TQUniClientTestHost.h"
+#include "foundation/TQRegistry.h"
+#include "gui/TQControlMover.h"
+#include "gui/TQFrame.h"
+
+namespace {
+
+class EditorRefresh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = platform::runloop::setClock(&clock);
+        TQLIB::setApplicationName("Morvelin");
+        engine = std::make_unique<TQUniClient>(enginetest::callback, 1, false);
+        editor = engine->uniEditor;
+        ASSERT_NE(editor, nullptr);
+        movers = TQUniClientEditor::refreshMovers(*engine);
+    }
+    void TearDown() override {
+        if (editor->isOpen())
+            editor->close();
+        engine.reset();
+        platform::runloop::setClock(previous);
+    }
+    void open() { ASSERT_TRUE(editor->open(nullptr, nullptr)); }
+    void tick(int64_t ms) {
+        clock.skip(ms);
+        editor->idle();
+    }
+
+    platform::runloop::ManualClock clock{100000};
+    platform::runloop::Clock* previous = nullptr;
+    std::unique_ptr<TQUniClient> engine;
+    TQUniClientEditor* editor = nullptr;
+    TQUniClientEditorMovers movers;
+};
+
+TEST_F(EditorRefresh, GuardsLeaveTheEngineAloneAndTheGapIsClampedAfterwards) {
+    // Closed: no elapsed time, no slide, but the random-preset request is served.
+    editor->randomPresetRequest = true;
+    clock.skip(500);
+    editor->idle();
+    EXPECT_FALSE(editor->randomPresetRequest);
+    EXPECT_EQ(engine->editorMs, 0.0f);
+    EXPECT_EQ(engine->refreshCells.slide1.target, 0.000123f);
+
+    open();
+    // Opening starts the clock: the first refresh counts from the open.
+    clock.skip(700);
+    editor->idle();
+    EXPECT_EQ(engine->editorMs, 700.0f);
+
+    // Stopping: the refresh returns before the clock, the request and the frame's idle.
+    engine->engineState = TQUniClient::kEngineStopping;
+    editor->randomPresetRequest = true;
+    engine->refreshCells.frameRedrawRequest = 1;
+    const float position = engine->refreshCells.slide1.position;
+    tick(300);
+    tick(4000);
+    EXPECT_TRUE(editor->randomPresetRequest);
+    EXPECT_EQ(engine->refreshCells.frameRedrawRequest.load(), 1);
+    EXPECT_EQ(engine->editorMs, 700.0f);
+    EXPECT_EQ(engine->refreshCells.slide1.position, position);
+    editor->randomPresetRequest = false;
+
+    // Running again: the whole gap of 4300 ms counts as 1000.
+    engine->engineState = TQUniClient::kEngineRunning;
+    tick(0);
+    EXPECT_EQ(engine->editorMs, 1000.0f);
+    EXPECT_EQ(engine->refreshCells.frameRedrawRequest.load(), 0);
+}
+
+TEST_F(EditorRefresh, TheFirstRefreshAfterOpeningSeesNoTimeAndAClockSteppedBackAdvancesNothing) {
+    open();
+    editor->idle();
+    EXPECT_EQ(engine->editorMs, 0.0f);
+
+    engine->harvesterMode = 1.0f;
+    tick(90);
+    const float position = engine->refreshCells.slide1.position;
+    const float remaining = engine->refreshCells.slide1.remaining;
+    ASSERT_GT(position, 0.2f);
+
+    // A clock behind the last refresh: no time passes, the slide stays where it is.
+    editor->lastMilliseconds = clock.nowMs() + 5000;
+    editor->idle();
+    EXPECT_EQ(engine->editorMs, 0.0f);
+    EXPECT_EQ(engine->refreshCells.slide1.position, position);
+    EXPECT_EQ(engine->refreshCells.slide1.remaining, remaining);
+}
+
+// The first refresh starts both slides from their start values (slide 1 toward 1 while the
+// "Memory" panel of 21 is 0, slide 2 toward the panel of 520, here on). Offsets are handed to
+// the movers per 30 ms tick on page 1; each slide is exactly at its end on the tick on which its
+// length in milliseconds has passed.
+TEST_F(EditorRefresh, SlidesMoveByElapsedTimeAndLandExactlyAfterTheirLength) {
+    engine->harvesterMode = 1.0f;
+    engine->commands.toggle520.cell = 1.0f;
+    open();
+    editor->idle();
+    ASSERT_EQ(engine->refreshCells.slide1.target, 1.0f);
+    ASSERT_EQ(engine->refreshCells.slide2.target, 1.0f);
+
+    for (int k = 0; k <= 16; ++k) {
+        if (k > 0)
+            tick(30);
+        SCOPED_TRACE(k);
+        const double ms = 30.0 * k;
+        // offset = L x (start + ms x (1 - start) / L), then exactly L once L ms have passed.
+        const double off1 = ms >= 402 ? 402.0 : 402.0 * 0.000321 + ms * (1.0 - 0.000321);
+        const double off2 = ms >= 306 ? 306.0 : 306.0 * 0.000321 + ms * (1.0 - 0.000321);
+        for (TQControlMover* m : movers.slide1)
+            EXPECT_NEAR(m->y, off1, 2e-3);
+        for (TQControlMover* m : movers.slide2)
+            EXPECT_NEAR(m->y, off2, 2e-3);
+        if (ms >= 402)
+            EXPECT_EQ(movers.slide1[0]->y, 402.0f);
+        if (ms >= 306)
+            EXPECT_EQ(movers.slide2[0]->y, 306.0f);
+        EXPECT_EQ(engine->editorMs, k == 0 ? 0.0f : 30.0f);
+    }
+    // Slide 2 away from rest shows the grain page and its knob images on page 1.
+    EXPECT_EQ(movers.slide2[2]->visibility, 1.0f);
+    EXPECT_EQ(movers.slide2[3]->visibility, 1.0f);
+    EXPECT_EQ(movers.slide2[1]->visibility, 1.0f);
+}
+
+TEST_F(EditorRefresh, ASlideFlippedHalfwayReversesFromWhereItIsOverTheWholeLength) {
+    engine->harvesterMode = 1.0f;
+    open();
+    editor->idle();
+    for (int k = 0; k < 7; ++k)
+        tick(30);
+    const float halfway = engine->refreshCells.slide1.position;
+    ASSERT_NEAR(halfway, 0.000321 + 210.0 * (1.0 - 0.000321) / 402.0, 1e-5);
+
+    engine->state.modMatrix.memory21.data[0] = 1.0f;  // source 1 - 1 = 0
+    tick(30);
+    EXPECT_EQ(engine->refreshCells.slide1.target, 0.0f);
+    EXPECT_NEAR(engine->refreshCells.slide1.position, halfway * (1.0 - 30.0 / 402.0), 1e-5);
+    for (int k = 1; k < 13; ++k)
+        tick(30);
+    // 390 ms after the flip: still on the way back.
+    EXPECT_NEAR(engine->refreshCells.slide1.position, halfway * (1.0 - 390.0 / 402.0), 1e-5);
+    EXPECT_GT(engine->refreshCells.slide1.position, 0.0f);
+    tick(30);
+    EXPECT_EQ(engine->refreshCells.slide1.position, 0.0f);
+    EXPECT_EQ(movers.slide1[0]->y, 0.0f);
+}
+
+TEST_F(EditorRefresh, OnPageZeroBothSlideOffsetsAreZeroWhereverTheSlidesAre) {
+    engine->harvesterMode = 1.0f;
+    engine->commands.toggle520.cell = 1.0f;
+    open();
+    editor->idle();
+    tick(150);
+    ASSERT_GT(movers.slide1[0]->y, 100.0f);
+    ASSERT_GT(movers.slide2[0]->y, 100.0f);
+
+    engine->harvesterMode = 0.0f;
+    tick(30);
+    EXPECT_GT(engine->refreshCells.slide1.position, 0.4f);
+    EXPECT_GT(engine->refreshCells.slide2.position, 0.5f);
+    for (TQControlMover* m : movers.slide1)
+        EXPECT_EQ(m->y, 0.0f);
+    for (TQControlMover* m : movers.slide2)
+        EXPECT_EQ(m->y, 0.0f);
+    EXPECT_EQ(engine->refreshCells.slide1Offset, 0.0f);
+    // Page 0: the Orbiter page, its footer and overlay hide, the grain page and the modulation
+    // page show.
+    EXPECT_EQ(movers.slide2[1]->visibility, 0.0f);
+    EXPECT_EQ(movers.slide2[4]->visibility, 0.0f);
+    EXPECT_EQ(movers.slide1[2]->visibility, 0.0f);
+    EXPECT_EQ(movers.slide2[2]->visibility, 1.0f);
+    EXPECT_EQ(movers.modulationPage->visibility, 1.0f);
+}
+
+TEST_F(EditorRefresh, PanelAndMoonMoversFollowTheirEngineCells) {
+    TQUniClientState& st = engine->state;
+    st.flight.x.data[3] = 0.5f;  // sum below 1: hint shown
+    st.flight.memory12.data[0] = 1.0f;
+    engine->matrix.inverse[2][4] = 0.0f;  // source list drives slot 5: its menu hides
+    engine->matrix.inverse[0][4] = 1.0f;
+    engine->matrix.inverse[1][4] = -1.0f;  // negative hides too
+    engine->commands.toggle513.cell = 1.0f;
+    engine->settingsPanelShown = 1.0f;
+    for (int i = 0; i < 12; ++i) {
+        st.orbit.x.data[i] = 100.0f + 10.0f * i;
+        st.orbit.y.data[i] = 200.0f + i;
+        st.orbit.orbons.data[i] = i % 2 == 0 ? 1.0f : 0.0f;
+    }
+    open();
+    editor->idle();
+
+    EXPECT_EQ(movers.flightHint->visibility, 1.0f);
+    EXPECT_EQ(movers.flightView->visibility, 1.0f);
+    EXPECT_EQ(movers.flightButton->visibility, 0.0f);
+    EXPECT_EQ(movers.slotSources[4]->visibility, 0.0f);
+    EXPECT_EQ(movers.slotSwitches[4]->visibility, 1.0f);
+    EXPECT_EQ(movers.slotAmounts[4]->visibility, -1.0f);
+    EXPECT_EQ(movers.randomAssign->visibility, 1.0f);
+    EXPECT_EQ(movers.settings->visibility, 1.0f);
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(movers.moonLabels[i]->x, 100.0f + 10.0f * i);
+        EXPECT_EQ(movers.moonLabels[i]->y, 940.0f - (200.0f + i));
+        EXPECT_EQ(movers.moonValues[i]->y, 1054.0f - (200.0f + i));
+        EXPECT_EQ(movers.moonValues[i]->visibility, i % 2 == 0 ? 1.0f : 0.0f);
+    }
+
+    st.flight.x.data[5] = 0.5f;  // sum reaches 1: hint hidden
+    st.flight.memory12.data[0] = 0.0f;
+    engine->settingsPanelShown = 0.0f;
+    editor->idle();
+    EXPECT_EQ(movers.flightHint->visibility, 0.0f);
+    EXPECT_EQ(movers.flightView->visibility, 0.0f);
+    EXPECT_EQ(movers.flightButton->visibility, 1.0f);
+    EXPECT_EQ(movers.settings->visibility, 0.0f);
+}
+
+TEST_F(EditorRefresh, TailRedrawsServesTheRandomPresetAndAppliesOtherThreadsMoverRequests) {
+    open();
+    editor->idle();
+    engine->refreshCells.frameRedrawRequest = 1;
+    editor->randomPresetRequest = true;
+    std::thread([&] { engine->state.recorder.mover.checkUpdateVisiblityOnly(0.0f); }).join();
+    ASSERT_TRUE(engine->state.recorder.mover.hasPending());
+
+    tick(30);
+    EXPECT_EQ(engine->refreshCells.frameRedrawRequest.load(), 0);
+    EXPECT_FALSE(editor->randomPresetRequest);
+    EXPECT_FALSE(engine->state.recorder.mover.hasPending());
+    EXPECT_EQ(engine->state.recorder.mover.visibility, 0.0f);
+}
+
+}  // namespace
