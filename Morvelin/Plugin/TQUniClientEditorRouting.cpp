@@ -128,10 +128,10 @@ void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value
             engine->exportMidiCCMap(static_cast<const char*>(nullptr));
         return;
     case 314:
-        engine->setParameter(314, value * kSixth);
+        engine->setParameter(kParamList, value * kSixth);
         return;
     case 321:
-        engine->setParameter(321, value * kEighth);
+        engine->setParameter(kParamBandSelect, value * kEighth);
         return;
     case 324:
         routeZoom(value);

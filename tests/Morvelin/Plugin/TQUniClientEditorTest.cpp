@@ -88,9 +88,9 @@ class TestPresetMenu : public TQOptionMenu {
 public:
     TestPresetMenu(TQUniClientEditor& editor, TQFrame* frame, unsigned long long style)
         : TQOptionMenu(CRect(0, 0, 100, 20), &editor, 558, frame, "default", style) {}
-    bool getFilePath(char* out, std::size_t capacity, const char* ext) override {
+    bool getFilePath(std::string& out, const char* ext) override {
         log.push_back(std::string("path ") + ext);
-        std::snprintf(out, capacity, "%s", chosen.c_str());
+        out = chosen;
         return true;
     }
     void ScanFolder(const char* path, const char* ext, int id, bool clear) override {
@@ -338,20 +338,20 @@ TEST(UniClientEditorRouting, IndexFactorsComeBackWholeInSinglePrecision) {
     // The engine takes the indexes back whole: 321 at 7 is band 7, 314 at 5 is list 5.
     TestControl band(ed, 321, 7.0f);
     ed.valueChanged(band.control);
-    EXPECT_EQ(engine->recordFor(321)->step, 7);
+    EXPECT_EQ(engine->recordFor(kParamBandSelect)->step, 7);
 }
 
 TEST(UniClientEditorRouting, TheUndoStepComesBeforeTheChange) {
     auto engine = makeRecordingEngine();
     TQUniClientEditor& ed = *engine->uniEditor;
-    engine->setParameter(63, 0.25f);
+    engine->setParameter(kParamEnhance, 0.25f);
     TestControl c(ed, 63, 0.75f);
     ed.valueChanged(c.control);
-    EXPECT_EQ(engine->getParameter(63), 0.75f);
+    EXPECT_EQ(engine->getParameter(kParamEnhance), 0.75f);
     ASSERT_TRUE(engine->undoManager.doUndo());
-    EXPECT_EQ(engine->getParameter(63), 0.25f);
+    EXPECT_EQ(engine->getParameter(kParamEnhance), 0.25f);
     ASSERT_TRUE(engine->undoManager.doRedo());
-    EXPECT_EQ(engine->getParameter(63), 0.75f);
+    EXPECT_EQ(engine->getParameter(kParamEnhance), 0.75f);
 }
 
 TEST(UniClientEditorRouting, ControllerMapFilesOpenOnlyAtExactlyOne) {
@@ -549,9 +549,9 @@ TEST(UniClientEditorRouting, ThePresetMenuSavesLoadsThroughADialogOrLoadsTheChos
 
     // 2: the chosen file is loaded and the host's display updated.
     const fs::path file = tqtest::makeTempDir("presets") / "chosen.tqpe";
-    engine->setParameter(14, 0.625f);
+    engine->setParameter(kParamReverb, 0.625f);
     ASSERT_TRUE(engine->save(file.c_str(), 0));
-    engine->setParameter(14, 0.125f);
+    engine->setParameter(kParamReverb, 0.125f);
     menu->chosen = file.string();
     menu->setValue(2.0f);
     menu->setDirty(false);
@@ -559,7 +559,7 @@ TEST(UniClientEditorRouting, ThePresetMenuSavesLoadsThroughADialogOrLoadsTheChos
     ed.valueChanged(menu);
     EXPECT_EQ(menu->log, (std::vector<std::string>{"path tqpe"}));
     EXPECT_EQ(dialogs.responder.requests().size(), 2u);
-    EXPECT_EQ(engine->getParameter(14), 0.625f);
+    EXPECT_EQ(engine->getParameter(kParamReverb), 0.625f);
     bool displayUpdated = false;
     for (const auto& c : enginetest::host().calls)
         displayUpdated |= c.opcode == audioMasterUpdateDisplay;

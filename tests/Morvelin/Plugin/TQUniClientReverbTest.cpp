@@ -79,8 +79,8 @@ TEST(UniClientReverb, SuspendClearsTheLinesTheAudioWrote) {
         TQUniClient& e = *r.engine;
         e.suspend();
         ASSERT_EQ(nonZeroLines(e), 0);
-        e.setParameter(kAlgorithmMenu, (float)algorithm);
-        e.setParameter(kRevMode, 1.0f);
+        e.setParameter(kParamReverbModeMenu, (float)algorithm);
+        e.setParameter(kParamReverbMode, 1.0f);
         e.grains.destinations[10] = 1.0f;
         for (int i = 0; i < 4800; ++i) {
             if (i % 32 == 0)
