@@ -335,7 +335,7 @@ Rgb glyphColour(Face face, Rgb accent) {
 void caption(cairo_t* cr, std::string_view text, double cx, double baseline, double size, Rgb c, bool bold) {
     std::lock_guard<std::mutex> lock(textLock());
     platform::graphics::CairoContext context(cr);
-    const platform::graphics::FontSpec font{bold ? "TealFont-Bold" : "TealFont-Medium", size};
+    const platform::graphics::FontChoice font{bold ? "TealFont-Bold" : "TealFont-Medium", size};
     const double w = context.textWidth(font, text);
     platform::graphics::TextStyle style;
     style.color = {float(c.r), float(c.g), float(c.b), 1.0f};

@@ -13,7 +13,7 @@ namespace platform::graphics {
 
 namespace {
 
-PangoFontDescription* describe(const FontSpec& font) {
+PangoFontDescription* describe(const FontChoice& font) {
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, font.name.c_str());
     // Sizes are in pixels of user space, as points are at 72 dots an inch.
@@ -23,7 +23,7 @@ PangoFontDescription* describe(const FontSpec& font) {
     return desc;
 }
 
-bool usable(const FontSpec& font) { return !font.name.empty() && font.size > 0 && std::isfinite(font.size); }
+bool usable(const FontChoice& font) { return !font.name.empty() && font.size > 0 && std::isfinite(font.size); }
 
 std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
 
@@ -220,7 +220,7 @@ namespace {
 
 // A layout of the text in the font, with typographic metrics: no hinting moves glyphs or widths
 // to whole pixels. cr (may be null) brings its transformation and target options.
-PangoLayout* layoutFor(cairo_t* cr, bool antialias, const FontSpec& font, std::string_view utf8,
+PangoLayout* layoutFor(cairo_t* cr, bool antialias, const FontChoice& font, std::string_view utf8,
                        const TextStyle* style) {
     PangoContext* pc = pango_font_map_create_context(FontLibrary::fontMap());
     if (cr) pango_cairo_update_context(cr, pc);
@@ -248,7 +248,7 @@ PangoLayout* layoutFor(cairo_t* cr, bool antialias, const FontSpec& font, std::s
     return layout;
 }
 
-double layoutWidth(cairo_t* cr, bool antialias, const FontSpec& font, std::string_view utf8) {
+double layoutWidth(cairo_t* cr, bool antialias, const FontChoice& font, std::string_view utf8) {
     if (!usable(font) || utf8CodePointCount(utf8) < 0) return -1;
     PangoLayout* layout = layoutFor(cr, antialias, font, utf8, nullptr);
     PangoRectangle logical;
@@ -259,15 +259,15 @@ double layoutWidth(cairo_t* cr, bool antialias, const FontSpec& font, std::strin
 
 }  // namespace
 
-PangoLayout* CairoContext::makeLayout(const FontSpec& font, std::string_view utf8, const TextStyle* style) const {
+PangoLayout* CairoContext::makeLayout(const FontChoice& font, std::string_view utf8, const TextStyle* style) const {
     return layoutFor(cr, paint.antialias, font, utf8, style);
 }
 
-double CairoContext::measureTextWidth(const FontSpec& font, std::string_view utf8) {
+double CairoContext::measureTextWidth(const FontChoice& font, std::string_view utf8) {
     return layoutWidth(nullptr, false, font, utf8);
 }
 
-bool CairoContext::fontMetrics(const FontSpec& font, FontMetrics& out) {
+bool CairoContext::fontMetrics(const FontChoice& font, FontMetrics& out) {
     if (!usable(font)) return false;
     PangoContext* pc = pango_font_map_create_context(FontLibrary::fontMap());
     PangoFontDescription* desc = describe(font);
@@ -289,11 +289,11 @@ bool CairoContext::fontMetrics(const FontSpec& font, FontMetrics& out) {
     return true;
 }
 
-double CairoContext::textWidth(const FontSpec& font, std::string_view utf8) {
+double CairoContext::textWidth(const FontChoice& font, std::string_view utf8) {
     return layoutWidth(cr, paint.antialias, font, utf8);
 }
 
-void CairoContext::drawText(const FontSpec& font, std::string_view utf8, const Point& baseline,
+void CairoContext::drawText(const FontChoice& font, std::string_view utf8, const Point& baseline,
                             const TextStyle& style) {
     if (!cr || !usable(font) || utf8CodePointCount(utf8) < 0) return;
     PangoLayout* layout = makeLayout(font, utf8, &style);
@@ -305,7 +305,7 @@ void CairoContext::drawText(const FontSpec& font, std::string_view utf8, const P
     g_object_unref(layout);
 }
 
-void CairoContext::drawTextInRect(const FontSpec& font, std::string_view utf8, const Rect& rect,
+void CairoContext::drawTextInRect(const FontChoice& font, std::string_view utf8, const Rect& rect,
                                   const TextStyle& style) {
     if (!cr || !usable(font) || utf8CodePointCount(utf8) < 0 || rect.width <= 0 || rect.height <= 0) return;
     PangoLayout* layout = makeLayout(font, utf8, &style);

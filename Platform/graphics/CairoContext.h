@@ -35,7 +35,7 @@ public:
     // The width of the text in the font as textWidth measures it on an untransformed context,
     // with no context at all (only the shared font map); -1 for a font that cannot be made or
     // text that is not valid UTF-8.
-    static double measureTextWidth(const FontSpec& font, std::string_view utf8);
+    static double measureTextWidth(const FontChoice& font, std::string_view utf8);
 
     void saveState() override;
     void restoreState() override;
@@ -62,11 +62,11 @@ public:
     void fillRect(const Rect& rect) override;
     void strokeRect(const Rect& rect) override;
     void strokeLineSegments(const Point* points, std::size_t count) override;
-    bool fontMetrics(const FontSpec& font, FontMetrics& out) override;
-    double textWidth(const FontSpec& font, std::string_view utf8) override;
-    void drawText(const FontSpec& font, std::string_view utf8, const Point& baseline,
+    bool fontMetrics(const FontChoice& font, FontMetrics& out) override;
+    double textWidth(const FontChoice& font, std::string_view utf8) override;
+    void drawText(const FontChoice& font, std::string_view utf8, const Point& baseline,
                   const TextStyle& style) override;
-    void drawTextInRect(const FontSpec& font, std::string_view utf8, const Rect& rect,
+    void drawTextInRect(const FontChoice& font, std::string_view utf8, const Rect& rect,
                         const TextStyle& style) override;
     void drawImage(const Image& image, const Rect& dest) override;
     void drawImage(const Image& image, const Rect& source, const Rect& dest) override;
@@ -87,7 +87,7 @@ private:
     };
 
     void useColor(const Color& c);
-    PangoLayout* makeLayout(const FontSpec& font, std::string_view utf8, const TextStyle* style) const;
+    PangoLayout* makeLayout(const FontChoice& font, std::string_view utf8, const TextStyle* style) const;
     void paintImage(const Image& image, const Rect& source, const Rect& dest);
 
     cairo_t* cr;

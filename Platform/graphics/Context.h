@@ -60,13 +60,13 @@ public:
     virtual void strokeLineSegments(const Point* points, std::size_t count) = 0;
 
     // Text. Metrics and width answer false / a negative width for a font the backend cannot make.
-    virtual bool fontMetrics(const FontSpec& font, FontMetrics& out) = 0;
-    virtual double textWidth(const FontSpec& font, std::string_view utf8) = 0;
-    virtual void drawText(const FontSpec& font, std::string_view utf8, const Point& baseline,
+    virtual bool fontMetrics(const FontChoice& font, FontMetrics& out) = 0;
+    virtual double textWidth(const FontChoice& font, std::string_view utf8) = 0;
+    virtual void drawText(const FontChoice& font, std::string_view utf8, const Point& baseline,
                           const TextStyle& style) = 0;
     // Text set as lines wrapped to the rectangle's width from its top; the last line that fits
     // ends with "\u2026" when text remains.
-    virtual void drawTextInRect(const FontSpec& font, std::string_view utf8, const Rect& rect,
+    virtual void drawTextInRect(const FontChoice& font, std::string_view utf8, const Rect& rect,
                                 const TextStyle& style) = 0;
 
     // Images: the whole image scaled into dest, or the part source of it.

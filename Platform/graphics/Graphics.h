@@ -38,7 +38,7 @@ enum FontTraits : unsigned {
 };
 
 // A font by family name, size in points and traits.
-struct FontSpec {
+struct FontChoice {
     std::string name;
     double size = 12;
     unsigned traits = kTraitNone;

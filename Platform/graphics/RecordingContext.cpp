@@ -27,7 +27,7 @@ std::string rectText(const Rect& r) { return join({r.x, r.y, r.width, r.height})
 
 std::string colorText(const Color& c) { return join({c.red, c.green, c.blue, c.alpha}); }
 
-std::string fontText(const FontSpec& f) {
+std::string fontText(const FontChoice& f) {
     return " \"" + f.name + "\"" + join({f.size, static_cast<double>(f.traits)});
 }
 
@@ -86,14 +86,14 @@ void RecordingContext::strokeLineSegments(const Point* points, std::size_t count
     add(line);
 }
 
-bool RecordingContext::knows(const FontSpec& font) const {
+bool RecordingContext::knows(const FontChoice& font) const {
     if (font.name.empty() || font.size <= 0) return false;
     for (const auto& name : missingFonts)
         if (name == font.name) return false;
     return true;
 }
 
-bool RecordingContext::fontMetrics(const FontSpec& font, FontMetrics& out) {
+bool RecordingContext::fontMetrics(const FontChoice& font, FontMetrics& out) {
     if (!knows(font)) return false;
     out.ascent = font.size * 0.8;
     out.descent = font.size * 0.2;
@@ -101,19 +101,19 @@ bool RecordingContext::fontMetrics(const FontSpec& font, FontMetrics& out) {
     return true;
 }
 
-double RecordingContext::textWidth(const FontSpec& font, std::string_view utf8) {
+double RecordingContext::textWidth(const FontChoice& font, std::string_view utf8) {
     long n = utf8CodePointCount(utf8);
     if (!knows(font) || n < 0) return -1;
     return static_cast<double>(n) * font.size * 0.5;
 }
 
-void RecordingContext::drawText(const FontSpec& font, std::string_view utf8, const Point& baseline,
+void RecordingContext::drawText(const FontChoice& font, std::string_view utf8, const Point& baseline,
                                 const TextStyle& style) {
     add("drawText" + fontText(font) + " \"" + std::string(utf8) + "\"" + join({baseline.x, baseline.y}) +
         colorText(style.color) + join({style.underline ? 1.0 : 0.0, style.kerning}));
 }
 
-void RecordingContext::drawTextInRect(const FontSpec& font, std::string_view utf8, const Rect& rect,
+void RecordingContext::drawTextInRect(const FontChoice& font, std::string_view utf8, const Rect& rect,
                                       const TextStyle& style) {
     add("drawTextInRect" + fontText(font) + " \"" + std::string(utf8) + "\"" + rectText(rect) + colorText(style.color) +
         join({style.underline ? 1.0 : 0.0, style.kerning}));

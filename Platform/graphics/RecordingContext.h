@@ -47,11 +47,11 @@ public:
     void fillRect(const Rect& rect) override;
     void strokeRect(const Rect& rect) override;
     void strokeLineSegments(const Point* points, std::size_t count) override;
-    bool fontMetrics(const FontSpec& font, FontMetrics& out) override;
-    double textWidth(const FontSpec& font, std::string_view utf8) override;
-    void drawText(const FontSpec& font, std::string_view utf8, const Point& baseline,
+    bool fontMetrics(const FontChoice& font, FontMetrics& out) override;
+    double textWidth(const FontChoice& font, std::string_view utf8) override;
+    void drawText(const FontChoice& font, std::string_view utf8, const Point& baseline,
                   const TextStyle& style) override;
-    void drawTextInRect(const FontSpec& font, std::string_view utf8, const Rect& rect,
+    void drawTextInRect(const FontChoice& font, std::string_view utf8, const Rect& rect,
                         const TextStyle& style) override;
     void drawImage(const Image& image, const Rect& dest) override;
     void drawImage(const Image& image, const Rect& source, const Rect& dest) override;
@@ -60,7 +60,7 @@ public:
     void synchronize() override;
 
 private:
-    bool knows(const FontSpec& font) const;
+    bool knows(const FontChoice& font) const;
     void add(std::string line);
 
     std::vector<std::string> log;

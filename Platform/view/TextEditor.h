@@ -61,7 +61,7 @@ public:
     void endEditing();
 
     // Look.
-    graphics::FontSpec font;
+    graphics::FontChoice font;
     graphics::Color textColor{0, 0, 0, 1};
     graphics::Color backgroundColor{1, 1, 1, 1};
     graphics::Color insertionPointColor{0, 0, 0, 1};

@@ -355,12 +355,12 @@ long CDrawContext::getStringWidth(const char* text) { return getStringWidthUTF8(
 
 long CDrawContext::getStringWidthUTF8(const char* text) {
     if (!font || !text) return -1;
-    const pg::FontSpec* fontSpec = font->getPlatformFont();
-    if (!fontSpec || pg::utf8CodePointCount(text) < 0) return -1;
+    const pg::FontChoice* fontChoice = font->getPlatformFont();
+    if (!fontChoice || pg::utf8CodePointCount(text) < 0) return -1;
     // Measuring is not drawing: a context without a platform context measures through the font
     // map alone, as an untransformed platform context would.
     const double width =
-        cgContext ? cgContext->textWidth(*fontSpec, text) : pg::CairoContext::measureTextWidth(*fontSpec, text);
+        cgContext ? cgContext->textWidth(*fontChoice, text) : pg::CairoContext::measureTextWidth(*fontChoice, text);
     if (width < 0) return -1;
     return static_cast<long>(std::floor(width + 0.5));
 }
@@ -392,8 +392,8 @@ void CDrawContext::drawStringUTF8(const char* text, const CRect& rect, CHoriTxtA
 
 void CDrawContext::drawStringUTF8(const char* text, const CPoint& point, bool antialias) {
     if (!text || !font || !cgContext) return;
-    const pg::FontSpec* fontSpec = font->getPlatformFont();
-    if (!fontSpec) return;
+    const pg::FontChoice* fontChoice = font->getPlatformFont();
+    if (!fontChoice) return;
     const CPoint p{point.x + offset.x, point.y + offset.y};
     const std::string utf8 = textAsUtf8(text);
     pg::TextStyle style;
@@ -406,7 +406,7 @@ void CDrawContext::drawStringUTF8(const char* text, const CPoint& point, bool an
     const CCoord L = clipRect.left, T = clipRect.top, R = clipRect.right, B = clipRect.bottom;
     if (fontStyle & kFontMultiLine) {
         // Wrapped lines fill the clip rectangle from 5 pixels in; the point is not used.
-        cgContext->drawTextInRect(*fontSpec, utf8, {double(L + 5), double(T), double(R - L), double(B - T)}, style);
+        cgContext->drawTextInRect(*fontChoice, utf8, {double(L + 5), double(T), double(R - L), double(B - T)}, style);
         endDrawing();
         return;
     }
@@ -422,7 +422,7 @@ void CDrawContext::drawStringUTF8(const char* text, const CPoint& point, bool an
         cgContext->rotate(std::numbers::pi / 2);
     }
     cgContext->setShouldAntialias(antialias);
-    cgContext->drawText(*fontSpec, utf8, {double(p.x), double(p.y)}, style);
+    cgContext->drawText(*fontChoice, utf8, {double(p.x), double(p.y)}, style);
     endDrawing();
 }
 

@@ -52,15 +52,15 @@ bool CFontDesc::operator==(const CFontDesc& other) const {
     return sameName && size == other.size && style == other.style;
 }
 
-const platform::graphics::FontSpec* CFontDesc::getPlatformFont() {
+const platform::graphics::FontChoice* CFontDesc::getPlatformFont() {
     if (!platformFont) {
         if (!name) return nullptr;
-        platform::graphics::FontSpec fontSpec;
-        fontSpec.name = name;
-        fontSpec.size = static_cast<double>(size);
-        fontSpec.traits = ((style & kFontBold) ? platform::graphics::kTraitBold : 0u) |
+        platform::graphics::FontChoice fontChoice;
+        fontChoice.name = name;
+        fontChoice.size = static_cast<double>(size);
+        fontChoice.traits = ((style & kFontBold) ? platform::graphics::kTraitBold : 0u) |
                       ((style & kFontItalic) ? platform::graphics::kTraitItalic : 0u);
-        platformFont = fontSpec;
+        platformFont = fontChoice;
     }
     return &*platformFont;
 }

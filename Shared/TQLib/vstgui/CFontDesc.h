@@ -35,7 +35,7 @@ public:
 
     // The platform font (name, size, bold and italic traits), made on first use; null
     // without a name.
-    const platform::graphics::FontSpec* getPlatformFont();
+    const platform::graphics::FontChoice* getPlatformFont();
     void freePlatformFont() { platformFont.reset(); }
     // Drops the platform fonts of the global descriptions.
     static void cleanup();
@@ -45,7 +45,7 @@ private:
     long size = 0;
     float capHeight = 0;
     long style = 0;
-    std::optional<platform::graphics::FontSpec> platformFont;
+    std::optional<platform::graphics::FontChoice> platformFont;
 };
 
 // Global font descriptions, made at start-up and destroyed at exit.

@@ -35,7 +35,7 @@ std::array<int, 4> inkBox(const Image& image) {
     return box;
 }
 
-std::array<int, 4> inkOf(const FontSpec& font, const char* text, const TextStyle& style = {{0, 0, 0, 1}, false, 0}) {
+std::array<int, 4> inkOf(const FontChoice& font, const char* text, const TextStyle& style = {{0, 0, 0, 1}, false, 0}) {
     auto context = CairoContext::createBitmap(400, 100);
     context->drawText(font, text, {10, 60}, style);
     return inkBox(snapshot(*context));
@@ -149,7 +149,7 @@ TEST(CairoContext, AFontConfigurationThatCannotBeReadChangesNothing) {
 }
 
 TEST(CairoContext, TextSitsOnItsBaselineWithUnderlineAndSpacing) {
-    const FontSpec font{"Helvetica", 20};
+    const FontChoice font{"Helvetica", 20};
     const auto plain = inkOf(font, "HHHH");
     // Capitals stand on the baseline (y 60) and start near x 10.
     EXPECT_EQ(plain[3], 60);
@@ -163,7 +163,7 @@ TEST(CairoContext, TextSitsOnItsBaselineWithUnderlineAndSpacing) {
 }
 
 TEST(CairoContext, WrappedTextStaysInItsRectangle) {
-    const FontSpec font{"Helvetica", 12};
+    const FontChoice font{"Helvetica", 12};
     const std::string longText = "grain cloud texture spray pitch scatter density window freeze";
     auto context = CairoContext::createBitmap(200, 100);
     context->drawTextInRect(font, longText, {10, 10, 80, 30}, {{0, 0, 0, 1}, false, 0});
@@ -209,7 +209,7 @@ TEST(CairoContext, DashesAndLineWidthsCairoWouldRefuseLeaveTheContextUsable) {
 }
 
 TEST(CairoContext, TheLastLineThatFitsIsCutWithAnEllipsis) {
-    const FontSpec font{"Helvetica", 12};
+    const FontChoice font{"Helvetica", 12};
     const std::string text = "grain cloud texture spray pitch scatter density window freeze";
     FontMetrics m;
     CairoContext measure(nullptr);

@@ -37,7 +37,7 @@ TEST(RecordingContext, LogsEveryCallWithItsArguments) {
 
 TEST(RecordingContext, TextModelAndBitmapContexts) {
     RecordingContext context;
-    FontSpec font{"Helvetica", 12, kTraitNone};
+    FontChoice font{"Helvetica", 12, kTraitNone};
     FontMetrics m;
     ASSERT_TRUE(context.fontMetrics(font, m));
     EXPECT_DOUBLE_EQ(m.descent, 2.4);

@@ -105,7 +105,7 @@ TEST(CDrawContext, TheLibraryDefaultFontIsPlainArialAtTwelvePoints) {
     EXPECT_STREQ(gMyFont.getName(), "Arial");
     EXPECT_EQ(gMyFont.getSize(), 12);
     EXPECT_EQ(gMyFont.getStyle(), 0);
-    const platform::graphics::FontSpec* font = gMyFont.getPlatformFont();
+    const platform::graphics::FontChoice* font = gMyFont.getPlatformFont();
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->name, "Arial");
     EXPECT_EQ(font->size, 12.0);
