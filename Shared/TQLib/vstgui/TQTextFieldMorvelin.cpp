@@ -34,7 +34,7 @@ pg::Rect frameRectOf(const CTextEdit* control) {
 // The look every editor takes from its control.
 void takeLook(pv::TextEditor& editor, CTextEdit* control) {
     if (CFontDesc* font = control->getFont())
-        if (const pg::FontChoice* spec = font->getPlatformFont()) editor.font = *spec;
+        if (const pg::FontChoice* choice = font->getPlatformFont()) editor.font = *choice;
     editor.backgroundColor = deviceColor(control->getBackColor());
     editor.textColor = deviceColor(control->getFontColor());
     editor.setString(control->getText());
