@@ -14,6 +14,7 @@
 #include "Platform/runloop/Clock.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
+#include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQControlMover.h"
 #include "tools/support/ToolCli.h"
