@@ -67,6 +67,14 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     trace("initInterPolCurveSqrt");
 
     editorMs = 0.0f;
+    // Motion offsets of the movers the editor refresh slides: vertical for the two slides (the
+    // Orbiter page's mover only shows and hides), both axes for the moon labels and values.
+    for (TQControlMover* m : {&state.modMatrix.pageMovers[2], &state.modMatrix.pageMovers[4],
+                              &state.modMatrix.pageMovers[5], &state.modMatrix.pageMovers[6],
+                              &state.modMatrix.pageMovers[7], &state.display.movers[0], &state.display.movers[1]})
+        m->setOffset(0, 1);
+    for (int i = 3; i < 27; ++i)
+        state.display.movers[i].setOffset(1, 1);
     rate.tenthSecondSamples = (int32_t)(sysInfo.sampleRate * 0.1f);
     rate.tenthSecondCounter = 0;
     trace("timing");

@@ -151,15 +151,6 @@ TQUniClientState::TQUniClientState() {
         modMatrix.pageMovers[i].mode = 1;
     for (int i = 0; i < 3; ++i)
         display.movers[i].mode = 1;
-
-    // Motion offsets of the movers the editor refresh slides: vertical for the two slides (the
-    // Orbiter page's mover only shows and hides), both axes for the moon labels and values.
-    for (TQControlMover* m : {&modMatrix.pageMovers[2], &modMatrix.pageMovers[4], &modMatrix.pageMovers[5],
-                              &modMatrix.pageMovers[6], &modMatrix.pageMovers[7], &display.movers[0],
-                              &display.movers[1]})
-        m->setOffset(0, 1);
-    for (int i = 3; i < 27; ++i)
-        display.movers[i].setOffset(1, 1);
 }
 
 TQParameterObject* TQUniClientState::objectAt(int order) {

@@ -123,10 +123,12 @@ TEST_F(EditorRefresh, SlidesMoveByElapsedTimeAndLandExactlyAfterTheirLength) {
             EXPECT_NEAR(m->y, off1, 2e-3);
         for (TQControlMover* m : movers.slide2)
             EXPECT_NEAR(m->y, off2, 2e-3);
-        if (ms >= 402)
+        if (ms >= 402) {
             EXPECT_EQ(movers.slide1[0]->y, 402.0f);
-        if (ms >= 306)
+        }
+        if (ms >= 306) {
             EXPECT_EQ(movers.slide2[0]->y, 306.0f);
+        }
         EXPECT_EQ(engine->editorMs, k == 0 ? 0.0f : 30.0f);
     }
     // Slide 2 away from rest shows the grain page and its knob images on page 1.
