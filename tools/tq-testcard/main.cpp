@@ -2,6 +2,7 @@
 // arcs, polygons, aligned, rotated and wrapped text, strip frames, keyed and tinted bitmaps and
 // offscreen copies) at the editor's design size 2002 x 1362 through the layer compositor and
 // writes it as a PNG. Exit status 1 when the file cannot be written.
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -348,6 +349,22 @@ namespace testcard {
 int writeFieldsPage(const char* output, std::string* error);
 }
 
+// Draws a page through one layer of the compositor and writes it as a PNG.
+int writeLayerPage(int width, int height, const char* output, std::function<void(pg::Context&)> draw) {
+    auto root = platform::view::Layer::create();
+    root->setFrame({0, 0, double(width), double(height)});
+    root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
+    root->setDrawCallback([draw](platform::view::Layer&, pg::Context& context) { draw(context); });
+    root->setNeedsDisplay();
+    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
+    std::string error;
+    if (!compositor.writePng(*root, width, height, output, &error)) {
+        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // ---- tq-testcard --buttons OUTPUT.png: buttons in their looks and knobs (strip, bar, handle) ----
 #include <algorithm>
 #include <vector>
@@ -437,10 +454,7 @@ public:
 };
 
 int render(const char* output) {
-    auto root = platform::view::Layer::create();
-    root->setFrame({0, 0, double(kPageWidth), double(kPageHeight)});
-    root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
-    root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+    return writeLayerPage(kPageWidth, kPageHeight, output, [](pg::Context& context) {
         auto* frame = new TQFrame({0, 0, kPageWidth, kPageHeight}, nullptr, nullptr);
         std::vector<CBitmap*> bitmaps;
         auto keep = [&](CBitmap* b) {
@@ -554,14 +568,6 @@ int render(const char* output) {
         frame->forget();
         for (CBitmap* b : bitmaps) b->forget();
     });
-    root->setNeedsDisplay();
-    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
-    std::string error;
-    if (!compositor.writePng(*root, kPageWidth, kPageHeight, output, &error)) {
-        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace buttonspage
@@ -752,24 +758,13 @@ void draw(CDrawContext& dc, TQFrame* frame) {
 
 // Renders the page to output; the process exit status.
 int run(const char* output) {
-    auto root = platform::view::Layer::create();
-    root->setFrame({0, 0, double(kW), double(kH)});
-    root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
-    root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+    return writeLayerPage(kW, kH, output, [](pg::Context& context) {
         auto* frame = new TQFrame({0, 0, kW, kH}, nullptr, nullptr);
         auto* dc = new CDrawContext(frame, &context, nullptr);
         draw(*dc, frame);
         dc->forget();
         frame->forget();
     });
-    root->setNeedsDisplay();
-    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
-    std::string error;
-    if (!compositor.writePng(*root, kW, kH, output, &error)) {
-        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace xypage
@@ -891,24 +886,13 @@ void draw(CDrawContext& dc, TQFrame* frame) {
 }
 
 int run(const char* output) {
-    auto root = platform::view::Layer::create();
-    root->setFrame({0, 0, double(kW), double(kH)});
-    root->setBackgroundColor(pg::Color{0.08f, 0.09f, 0.11f, 1});
-    root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+    return writeLayerPage(kW, kH, output, [](pg::Context& context) {
         auto* frame = new TQFrame({0, 0, kW, kH}, nullptr, nullptr);
         auto* dc = new CDrawContext(frame, &context, nullptr);
         draw(*dc, frame);
         dc->forget();
         frame->forget();
     });
-    root->setNeedsDisplay();
-    platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
-    std::string error;
-    if (!compositor.writePng(*root, kW, kH, output, &error)) {
-        std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
-        return 1;
-    }
-    return 0;
 }
 
 }  // namespace curvespage
