@@ -21,6 +21,19 @@ namespace guitest {
 
 namespace pr = platform::runloop;
 using Log = std::vector<std::string>;
+
+// Records every notification as "tag=value".
+struct TagValueRecorder : CControlListener {
+    void valueChanged(CControl* c) override {
+        calls.push_back(std::to_string(c->getTag()) + "=" + std::to_string(int(c->getValue())));
+    }
+    Log take() {
+        Log out;
+        out.swap(calls);
+        return out;
+    }
+    Log calls;
+};
 using VSTGUI::CPoint;
 using VSTGUI::CRect;
 

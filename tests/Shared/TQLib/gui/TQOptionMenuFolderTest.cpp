@@ -19,17 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Recorder : CControlListener {
-    void valueChanged(CControl* c) override {
-        calls.push_back(std::to_string(c->getTag()) + "=" + std::to_string(int(c->getValue())));
-    }
-    Log take() {
-        Log out;
-        out.swap(calls);
-        return out;
-    }
-    Log calls;
-};
+using Recorder = guitest::TagValueRecorder;
 
 // A plug-in that reports the folder and file in use.
 class FolderPlugin : public TestPlugin {

@@ -26,18 +26,7 @@ using vstguitest::only;
 
 namespace {
 
-// Records every notification as "tag=value".
-struct Recorder : CControlListener {
-    void valueChanged(CControl* c) override {
-        calls.push_back(std::to_string(c->getTag()) + "=" + std::to_string(int(c->getValue())));
-    }
-    Log take() {
-        Log out;
-        out.swap(calls);
-        return out;
-    }
-    Log calls;
-};
+using Recorder = guitest::TagValueRecorder;
 
 // A button reporting to the menu.
 struct Button : CControl {
