@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/files/AtomicFile.h"
+#include "tools/support/PixelBitmap.h"
 #include "tools/support/ToolCli.h"
 #include "Platform/view/Compositor.h"
 #include "Platform/view/HostView.h"
@@ -31,17 +32,7 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 400;
 
-template <class ColourOf>
-CBitmap* pixelBitmap(TQFrame& frame, long width, long height, ColourOf colourOf) {
-    auto* bitmap = new CBitmap(frame, width, height);
-    auto* p = static_cast<std::uint8_t*>(bitmap->getHandle());
-    for (long y = 0; y < height; ++y)
-        for (long x = 0; x < width; ++x, p += 4) {
-            const CColor c = colourOf(x, y);
-            p[0] = c.alpha, p[1] = c.red, p[2] = c.green, p[3] = c.blue;
-        }
-    return bitmap;
-}
+using toolpixels::pixelBitmap;
 
 // A dashed outline where something hidden stands.
 struct Marker : TQControl {

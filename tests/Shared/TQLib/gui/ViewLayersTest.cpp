@@ -12,6 +12,7 @@
 #include "Platform/view/HostView.h"
 #include "Shared/TQLib/gui/GuiSupport.h"
 #include "gui/TQImage.h"
+#include "tools/support/PixelBitmap.h"
 #include "gui/TQMouseArea.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
@@ -22,18 +23,7 @@ namespace pv = platform::view;
 
 namespace {
 
-// A pixel bitmap of width x height, row y filled by colourOf(x, y).
-template <class ColourOf>
-CBitmap* pixelBitmap(TQFrame& frame, long width, long height, ColourOf colourOf) {
-    auto* bitmap = new CBitmap(frame, width, height);
-    auto* p = static_cast<std::uint8_t*>(bitmap->getHandle());
-    for (long y = 0; y < height; ++y)
-        for (long x = 0; x < width; ++x, p += 4) {
-            const CColor c = colourOf(x, y);
-            p[0] = c.alpha, p[1] = c.red, p[2] = c.green, p[3] = c.blue;
-        }
-    return bitmap;
-}
+using toolpixels::pixelBitmap;
 
 constexpr CColor kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kYellow{255, 255, 0, 255};
 constexpr CColor kKey{255, 0, 255, 255};
