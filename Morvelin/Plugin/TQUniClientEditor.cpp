@@ -84,7 +84,7 @@ bool TQUniClientEditor::open(void* parentView, void* windowController) {
     opened = true;
     AEffGUIEditor::open(parentView, windowController);
 
-    tqFrame = new TQFrame(VSTGUI::CRect(0, 0, kDesignWidth, kDesignHeight), parentView, this, windowController);
+    tqFrame = new TQFrame(VSTGUI::CRect{0, 0, kDesignWidth, kDesignHeight}, parentView, this, windowController);
     frame = tqFrame;
     tqFrame->useOffscreen(true);
     CBitmap* background = getBmp(kBackgroundBitmap);
