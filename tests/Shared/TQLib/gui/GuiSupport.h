@@ -23,8 +23,8 @@ namespace pr = platform::runloop;
 using Log = std::vector<std::string>;
 
 // Records every notification as "tag=value".
-struct TagValueRecorder : CControlListener {
-    void valueChanged(CControl* c) override {
+struct TagValueRecorder : VSTGUI::CControlListener {
+    void valueChanged(VSTGUI::CControl* c) override {
         calls.push_back(std::to_string(c->getTag()) + "=" + std::to_string(int(c->getValue())));
     }
     Log take() {
