@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Platform/aaxhost/MidiScript.h"
 #include "Platform/view/Event.h"
 
 namespace platform::aaxhost {
@@ -13,13 +14,7 @@ namespace {
 
 namespace pv = platform::view;
 
-bool number(const std::string& text, double& out) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  out = std::strtod(text.c_str(), &end);
-  return errno == 0 && end && *end == '\0' && std::isfinite(out);
-}
+bool number(const std::string& text, double& out) { return parseNumber(text, out); }
 
 bool coordinate(const std::string& text, double& out) {
   return number(text, out) && out >= -100000 && out <= 100000;

@@ -28,14 +28,6 @@ const char* const kUsage =
     "  CSV of the editor refresh per tick: tick,ms,elapsed,slide1,slide2,mover,x,y,visibility\n"
     "  (default 40 ticks of 30 ms)\n";
 
-bool parseInt(const char* text, long lo, long hi, long& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (!*text || *end || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
 
 std::vector<std::pair<std::string, TQControlMover*>> named(const TQUniClientEditorMovers& m) {
     std::vector<std::pair<std::string, TQControlMover*>> out = {
@@ -72,10 +64,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--ticks" && i + 1 < argc) {
-            if (!parseInt(argv[++i], 0, 100000, ticks))
+            if (!toolcli::parseLong(argv[++i], 0, 100000, ticks))
                 return toolcli::usageError(kUsage);
         } else if (a == "--tick-ms" && i + 1 < argc) {
-            if (!parseInt(argv[++i], 1, 1000000, tickMs))
+            if (!toolcli::parseLong(argv[++i], 1, 1000000, tickMs))
                 return toolcli::usageError(kUsage);
         } else {
             return toolcli::usageError(kUsage);

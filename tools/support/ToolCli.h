@@ -2,7 +2,9 @@
 // The command-line convention every tool follows: "--help" or "-h" as the first argument prints
 // the usage on stdout and exits 0; a usage error prints the usage on stderr and exits 2; a failure
 // prints "<program>: <reason>" on stderr and exits 1.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace toolcli {
@@ -22,6 +24,17 @@ inline int printHelp(const char* usage) {
 inline int usageError(const char* usage) {
     std::fputs(usage, stderr);
     return kUsageError;
+}
+
+// A whole decimal number from lo to hi, nothing else in the text; out is left alone otherwise.
+inline bool parseLong(const char* text, long lo, long hi, long& out) {
+    if (!text || !*text) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    out = v;
+    return true;
 }
 
 }  // namespace toolcli

@@ -15,6 +15,7 @@
 #include "foundation/TQSync.h"
 #include "foundation/TQSystemInfo.h"
 #include "foundation/TQWaveTables.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
@@ -40,18 +41,6 @@ int fail(const std::string& message) {
     return 2;
 }
 
-// Strict decimal integer within [low, high].
-bool parseIndex(const char* text, long low, long high, long& out) {
-    if (!text || !*text)
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < low || v > high)
-        return false;
-    out = v;
-    return true;
-}
 
 const TQSyncList* syncList(const char* name) {
     TQSyncList* lists[] = {
@@ -69,7 +58,7 @@ const TQSyncList* syncList(const char* name) {
         getDefList16tel(),
     };
     long i;
-    if (!name || (name[0] != 'L' && name[0] != 'l') || !parseIndex(name + 1, 0, 11, i))
+    if (!name || (name[0] != 'L' && name[0] != 'l') || !toolcli::parseLong(name + 1, 0, 11, i))
         return nullptr;
     return lists[i];
 }
@@ -91,17 +80,17 @@ int main(int argc, char** argv) {
 
     if (table == "note" || table == "semitone") {
         const bool note = table == "note";
-        if (!parseIndex(a, 0, note ? 193 : 256, i))
+        if (!toolcli::parseLong(a, 0, note ? 193 : 256, i))
             return bad(note ? "0..193" : "0..256");
         TQSystemInfo sys(1, nullptr, nullptr, nullptr);
         const TQValueDelta& e = note ? sys.noteFrequencies[i] : sys.semitoneFactors[i];
         std::printf("%.8g %.8g\n", e.value, e.delta);
     } else if (table == "prime") {
-        if (!parseIndex(a, 0, kTQPrimeCount + 1, i))
+        if (!toolcli::parseLong(a, 0, kTQPrimeCount + 1, i))
             return bad("0..4591");
         std::printf("%.8g\n", getPrime4590()[i]);
     } else if (table == "prime-index") {
-        if (!parseIndex(a, 0, kTQPrimeIndexLength - 1, i))
+        if (!toolcli::parseLong(a, 0, kTQPrimeIndexLength - 1, i))
             return bad("0..44099");
         const int position = (int)getPrime44100()[i];
         std::printf("%.8g (position %d)\n", getPrime4590()[position], position);
@@ -112,43 +101,43 @@ int main(int argc, char** argv) {
         for (unsigned k = 0; k < list->count; ++k)
             std::printf("%s\t%.12g\n", list->entries[k].label, list->entries[k].value);
     } else if (table == "sync-type") {
-        if (!parseIndex(a, 0, kNumSyncTypes - 1, i))
+        if (!toolcli::parseLong(a, 0, kNumSyncTypes - 1, i))
             return bad("0..24");
         std::printf("%s\t%.12g\n", getSyncName((TQSyncTypes)i), getSyncValue((TQSyncTypes)i));
     } else if (table == "wave" || table == "wavestep") {
-        if (!parseIndex(a, 0, kTQWaveRows - 1, i) || !parseIndex(b, 0, kTQWaveLength - 1, j))
+        if (!toolcli::parseLong(a, 0, kTQWaveRows - 1, i) || !toolcli::parseLong(b, 0, kTQWaveLength - 1, j))
             return bad("row 0..8 and entry 0..1024");
         const float* row = table == "wave" ? getTable((unsigned)i) : getTableStep((unsigned)i);
         std::printf("%.6f\n", row[j]);
     } else if (table == "filter1" || table == "filter2") {
-        if (!parseIndex(a, 0, 120, i))
+        if (!toolcli::parseLong(a, 0, 120, i))
             return bad("0..120");
         const float* f = table == "filter1" ? get121Filter1() : get121Filter2();
         std::printf("%.8g %.8g\n", f[2 * i], f[2 * i + 1]);
     } else if (table == "slope") {
-        if (!parseIndex(a, 0, 127, i) || !parseIndex(b, 0, 128, j))
+        if (!toolcli::parseLong(a, 0, 127, i) || !toolcli::parseLong(b, 0, 128, j))
             return bad("curve 0..127 and entry 0..128");
         float** slope = getStandartSlopeTable();
         if (!slope)
             return fail("the slope table is not built");
         std::printf("%.8g\n", slope[i][j]);
     } else if (table == "scale") {
-        if (!parseIndex(a, 0, kTQNumScales - 1, i))
+        if (!toolcli::parseLong(a, 0, kTQNumScales - 1, i))
             return bad("0..33");
         std::printf("%s:", getScaleName((int)i));
         for (int k = 0; k < 13; ++k)
             std::printf(" %d", getScaleRow((int)i)[k]);
         std::printf("\n");
     } else if (table == "chord") {
-        if (!parseIndex(a, 0, 11, i))
+        if (!toolcli::parseLong(a, 0, 11, i))
             return bad("0..11");
         std::printf("%s\n", getChordName((unsigned)i));
     } else if (table == "cc") {
-        if (!parseIndex(a, -3, 127, i))
+        if (!toolcli::parseLong(a, -3, 127, i))
             return bad("-3..127");
         std::printf("\"%s\"\n", getCCNameVirtual((int)i));
     } else if (table == "svf") {
-        if (!parseIndex(a, 0, 127, i))
+        if (!toolcli::parseLong(a, 0, 127, i))
             return bad("0..127");
         std::printf("%.6f\n", getSVF88200()[i]);
     } else {
