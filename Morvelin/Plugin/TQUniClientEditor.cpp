@@ -2,12 +2,18 @@
 
 #include "Plugin/TQBitmapFactory.h"
 #include "Plugin/TQUniClient.h"
+#include <cstdio>
+
 #include "foundation/TQLIB.h"
+#include "foundation/TQMessageBox.h"
+#include "foundation/TQRegistry.h"
+#include "foundation/TQTextHelpers.h"
 #include "gui/TQControl.h"
 #include "gui/TQControlMover.h"
 #include "gui/TQFrame.h"
 #include "gui/TQOptionMenu.h"
 #include "gui/TQPictureFont.h"
+#include "gui/TQViewContainer.h"
 #include "plugin/TQPluginBase.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CFontDesc.h"
@@ -80,21 +86,46 @@ TQUniClientEditor::~TQUniClientEditor() {
 bool TQUniClientEditor::open(void* parentView, void* windowController) {
     if (opened)
         return true;
+    {
+        // A content folder still in the cloud: say so, then build as usual.
+        char contentPath[1024] = {};
+        TQRegistry settings("Morvelin");
+        settings.getkeyvalue("contentpath", contentPath, sizeof contentPath);
+        if (VSTGUI::CFrame::needsDownloadFromCloud(contentPath)) {
+            char notice[1024] = {};
+            std::snprintf(notice, sizeof notice,
+                          "Please download the content of %s in your Documents / iCloud folder and restart the "
+                          "plug-in.",
+                          "Morvelin");
+            MBREAKT(notice);
+        }
+    }
     TQBitmapFactory::addRef();
     opened = true;
     AEffGUIEditor::open(parentView, windowController);
 
     tqFrame = new TQFrame(VSTGUI::CRect{0, 0, kDesignWidth, kDesignHeight}, parentView, this, windowController);
     frame = tqFrame;
+    tqFrame->effect = getEffect();
+    tqFrame->bitmapSet = TQBitmapFactory::table();
+    tqFrame->clock = getCurrentMilliSecond();
     tqFrame->useOffscreen(true);
     CBitmap* background = getBmp(kBackgroundBitmap);
     if (background && background->isLoaded())
         tqFrame->setBackground(background);
     else
         tqFrame->setTransparency(true);
+    tqFrame->defaultFontSize = 10;
+
+    // The MIDI-learn pop-up, the frame's first child.
+    learnPopup = new TQOptionMenu(VSTGUI::CRect{0, 0, 0, 0}, this, kLearnPopupTag, tqFrame, nullptr, 1);
+    learnPopup->addEntry("midi Learn", 0);
+    learnPopup->addEntry("clear", 1);
+    tqFrame->addView(learnPopup, false);
 
     buildViews();
     tqFrame->initLayerZPositions();
+    tqFrame->setDirty(true);
     startRefreshClock();
 
     shown.store(true, std::memory_order_release);
@@ -102,9 +133,6 @@ bool TQUniClientEditor::open(void* parentView, void* windowController) {
         openFlag->store(true, std::memory_order_release);
     return true;
 }
-
-// The layout's build sequence goes here; until it lands the frame shows its background only.
-void TQUniClientEditor::buildViews() {}
 
 void TQUniClientEditor::close() {
     // A close without an open would release a reference on the bitmap set that was never taken.
@@ -137,6 +165,10 @@ void TQUniClientEditor::close() {
     }
     frame = nullptr;
     tqFrame = nullptr;
+    // Views of the deleted tree.
+    learnPopup = nullptr;
+    for (TQViewContainer*& box : containers)
+        box = nullptr;
 
     TQBitmapFactory::remRef();
     presetMenus.clear();

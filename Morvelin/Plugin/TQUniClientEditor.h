@@ -26,6 +26,8 @@ class TQControlMover;
 class TQOptionMenu;
 class TQPictureFont;
 class TQUniClient;
+class TQViewContainer;
+struct TQEditorBuild;
 
 // What a mouse area holds at a notification: buttons, position (0..1 across the area), the
 // command key and whether the pointer is inside.
@@ -157,9 +159,64 @@ public:
     uint32_t flagWord = 0;
     float scale = 1.0f;
 
+    // The window's containers while open: containers[n] is container n (1..109); [0] is unused.
+    TQViewContainer* containers[110] = {};
+    TQViewContainer* container(int n) const { return n >= 1 && n <= 109 ? containers[n] : nullptr; }
+
+    // Views of the class blocks, each block in its own section (TQUniClientEditor<Block>.cpp).
+    // -- images
+
+    // -- knobs
+
+    // -- displays
+
+    // -- buttons
+
+    // -- option menus and the preset menu
+
+    // -- radio matrices
+
+    // -- mouse areas
+
+    // -- manual link, sprite views, XY view
+
+    // -- labels
+
+    // -- end of the class blocks' views
+
+    // Layout helpers of the class blocks (TQUniClientEditorLayout.cpp).
+    // Queues view for the layer passes: parent 0 is the frame, else container n.
+    void queue(TQEditorBuild& build, VSTGUI::CView* view, int parent, int layer);
+    // The visible-key mask and key every control gets after its own set-up.
+    void commonSetup(TQControl* control, int key = 0);
+    // Adds view to the frame at once (the four direct frame children).
+    void addToFrameNow(VSTGUI::CView* view);
+
 private:
     // The layout's build sequence: containers, controls, menus, bindings, movers.
     void buildViews();
+    void buildContainers(TQEditorBuild& build);
+    void pushPanelParameters();
+    void registerMovers();
+    void attachQueued(TQEditorBuild& build);
+    void attachLearnMenu(TQEditorBuild& build);
+    // The class blocks in build order, each in its own file.
+    void buildImages(TQEditorBuild& build);        // TQUniClientEditorImages.cpp
+    void buildKnobs(TQEditorBuild& build);         // TQUniClientEditorKnobs.cpp
+    void buildDisplays(TQEditorBuild& build);      // TQUniClientEditorDisplays.cpp
+    void buildButtons(TQEditorBuild& build);       // TQUniClientEditorButtons.cpp (all but 63 and 332)
+    // Option menus 301..330 in tag order with the radio matrices 320, 321, 331 and the buttons 63
+    // and 332 at their places (TQUniClientEditorMenus.cpp).
+    void buildMenuRun(TQEditorBuild& build);
+    void buildRadioMatrix(TQEditorBuild& build, int tag);  // TQUniClientEditorRadio.cpp
+    void buildButton(TQEditorBuild& build, int tag);       // one button by tag (63, 332)
+    void buildMouseAreas(TQEditorBuild& build);    // TQUniClientEditorMouseAreas.cpp
+    void buildLinkSpritesXY(TQEditorBuild& build); // TQUniClientEditorSprites.cpp
+    void buildPresetMenu(TQEditorBuild& build);    // TQUniClientEditorMenus.cpp
+    void buildLabels(TQEditorBuild& build);        // TQUniClientEditorLabels.cpp
+    // Closing-phase steps of the class blocks.
+    void rewirePresetButtons(TQEditorBuild& build);  // step 19, TQUniClientEditorMenus.cpp
+    void wireTouchCells(TQEditorBuild& build);       // step 22, TQUniClientEditorDisplays.cpp
     void routeTableAction(VSTGUI::CControl* control, int tag, float value);
     void routeLearnMenu(TQOptionMenu* menu, float value);
     void routeLearnPopup(VSTGUI::CControl* control, float value);

@@ -1,0 +1,5 @@
+// The editor's knobs.
+#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/TQUniClientEditorLayout.h"
+
+void TQUniClientEditor::buildKnobs(TQEditorBuild&) {}

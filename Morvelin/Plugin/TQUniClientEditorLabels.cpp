@@ -1,0 +1,5 @@
+// The editor's labels.
+#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/TQUniClientEditorLayout.h"
+
+void TQUniClientEditor::buildLabels(TQEditorBuild&) {}
