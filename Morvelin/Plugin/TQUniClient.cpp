@@ -67,12 +67,18 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     trace("initInterPolCurveSqrt");
 
     editorMs = 0.0f;
-    // Motion offsets of the movers the editor refresh slides: vertical for the two slides (the
-    // Orbiter page's mover only shows and hides), both axes for the moon labels and values.
-    for (TQControlMover* m : {&state.modMatrix.pageMovers[2], &state.modMatrix.pageMovers[4],
-                              &state.modMatrix.pageMovers[5], &state.modMatrix.pageMovers[6],
-                              &state.modMatrix.pageMovers[7], &state.display.movers[0], &state.display.movers[1]})
+    // Motion offsets of the movers: vertical for the pages the two slides move and the Settings
+    // panel, horizontal for the Random Assign panel and the step-length display, both axes for
+    // the trigger-sequencer panel and the moon labels and values. The others (the Orbiter page
+    // among them) only show and hide.
+    for (TQControlMover* m : {&state.modMatrix.pageMovers[2], &state.modMatrix.pageMovers[3],
+                              &state.modMatrix.pageMovers[4], &state.modMatrix.pageMovers[5],
+                              &state.modMatrix.pageMovers[6], &state.display.movers[0], &state.display.movers[1],
+                              &state.display.movers[2]})
         m->setOffset(0, 1);
+    state.modMatrix.randomAssignMover.setOffset(1, 0);
+    state.sequencers.stepLengthMover.setOffset(1, 0);
+    state.sequencers.panelMover.setOffset(1, 1);
     for (int i = 3; i < 27; ++i)
         state.display.movers[i].setOffset(1, 1);
     rate.tenthSecondSamples = (int32_t)(sysInfo.sampleRate * 0.1f);

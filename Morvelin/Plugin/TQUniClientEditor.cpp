@@ -169,6 +169,7 @@ void TQUniClientEditor::close() {
     learnPopup = nullptr;
     for (TQViewContainer*& box : containers)
         box = nullptr;
+    viewLayers.clear();
 
     TQBitmapFactory::remRef();
     presetMenus.clear();
