@@ -37,42 +37,14 @@ void markers(const float* a, TQPolyCells<16>& view) {
     }
 }
 
-// The window value of shape s at phase p; k holds 1.1111111, 9.999998, 10, 0.9, 0.1.
-float windowShape(int s, float p, const float* k, float twoPi) {
-    const float t = 2.0f * p <= 1.0f ? 2.0f * p : 2.0f - 2.0f * p;
-    switch (s) {
-    case 0:
-        if (p < k[3]) return p * k[0];
-        if (p == k[3]) return 1.0f;
-        return (1.0f - p) * k[1];
-    case 1:
-        if (p < k[4]) return p * k[2];
-        if (p <= k[3]) return 1.0f;
-        return (1.0f - p) * k[2];
-    case 2:
-        if (p < k[4]) return p * k[2];
-        if (p == k[4]) return 1.0f;
-        return (1.0f - p) * k[0];
-    case 3: return 0.5f * (1.0f + std::sin((p - 0.25f) * twoPi));
-    case 4: return t;
-    case 5: return t * t;
-    case 6: return t * t * t * t;
-    case 7: {
-        const float u = 2.0f * p <= 1.0f ? 1.0f - 2.0f * p : 2.0f * p - 1.0f;
-        return 1.0f - u * u;
-    }
-    default: return 0.0f;
-    }
-}
-
 void grainWindow(const TQPageDisplayInputs& in, G& g) {
     const float R = in.recordingLength;
     const bool known = R > 0.0f && in.grainLength > 0.0f;
-    const float invR = known ? 1.0f / R : 0.0f;
-    g.windowStartColumn = in.grainStart * invR * 332.0f;
-    g.windowLengthColumns = in.grainLength * invR * 332.0f;
+    const float r = known ? R : 1.0f;
+    g.windowStartColumn = known ? in.grainStart / r * 332.0f : 0.0f;
+    g.windowLengthColumns = known ? in.grainLength / r * 332.0f : 0.0f;
     g.windowEndColumn = g.windowStartColumn + g.windowLengthColumns;
-    g.windowFadeColumns = in.grainFade * invR * 332.0f;
+    g.windowFadeColumns = known ? in.grainFade / r * 332.0f : 0.0f;
     const float share = known ? in.grainLength / R : 1.0f;
     const float fadeSpan = g.windowFadeColumns + 1.0f;
     for (int i = 0; i < G::kWindowColumns; ++i) {
@@ -92,7 +64,7 @@ void grainWindow(const TQPageDisplayInputs& in, G& g) {
     float* out = in.windowShapeArrays[s];
     const int n = std::min(in.windowShapeColumns, G::kWindowColumns);
     for (int i = 0; i < n; ++i)
-        out[i] = windowShape(s, g.windowPhase[i], g.windowConstants, g.twoPi);
+        out[i] = tqWindowShapeValue(s, g.windowPhase[i], g.windowConstants, g.twoPi);
 }
 
 void waveformColumns(const TQPageDisplayInputs& in, G& g) {
@@ -252,6 +224,33 @@ void overview(const TQPageDisplayInputs& in, G& g) {
 }
 
 }  // namespace
+
+float tqWindowShapeValue(int s, float p, const float* k, float twoPi) {
+    const float t = 2.0f * p <= 1.0f ? 2.0f * p : 2.0f - 2.0f * p;
+    switch (s) {
+    case 0:
+        if (p < k[3]) return p * k[0];
+        if (p == k[3]) return 1.0f;
+        return (1.0f - p) * k[1];
+    case 1:
+        if (p < k[4]) return p * k[2];
+        if (p <= k[3]) return 1.0f;
+        return (1.0f - p) * k[2];
+    case 2:
+        if (p < k[4]) return p * k[2];
+        if (p == k[4]) return 1.0f;
+        return (1.0f - p) * k[0];
+    case 3: return 0.5f * (1.0f + std::sin((p - 0.25f) * twoPi));
+    case 4: return t;
+    case 5: return t * t;
+    case 6: return t * t * t * t;
+    case 7: {
+        const float u = 2.0f * p <= 1.0f ? 1.0f - 2.0f * p : 2.0f * p - 1.0f;
+        return 1.0f - u * u;
+    }
+    default: return 0.0f;
+    }
+}
 
 void tqRefreshPageScalars(const TQPageDisplayInputs& in, G& g) {
     const float page = in.page;
@@ -495,7 +494,10 @@ TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e) {
     in.modAssign[1] = st.modMatrix.modassign2.data;
     in.modAssign[2] = st.modMatrix.modassign3.data;
     in.selectedDestination = st.modMatrix.assign.data[0];
-    in.slotSource = e.matrix.selections;
+    // The active source: the random choice while the slot's source list draws, else the menu's.
+    for (int s = 0; s < 12; ++s)
+        in.slotSource[s] = in.modAssign[2][s] != 0.0f ? e.matrix.randomSource[s]
+                                                       : static_cast<float>(st.modMatrix.sources[s].step);
     for (int s = 0; s < 12; ++s)
         in.sourceReadout[s] = st.modMatrix.sources[s].value + 1.0f;
     in.slotLevel = e.matrix.effectiveAmount;

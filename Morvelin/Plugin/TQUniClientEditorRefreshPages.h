@@ -54,7 +54,7 @@ struct TQPageDisplayInputs {
     float orbitX = 0.0f, orbitY = 0.0f;    // first "Rx" and "Ry"
     const float* modAssign[3] = {};        // 12 each
     float selectedDestination = 0.0f;
-    const float* slotSource = nullptr;     // 12 each
+    float slotSource[12] = {};             // active source number, 0 = none
     float sourceReadout[12] = {};          // "Mod Source n c" value + 1
     const float* slotLevel = nullptr;
     const float* bandLevel = nullptr;      // 8
@@ -95,6 +95,9 @@ struct TQDecorationInputs {
 TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e);
 TQDecorationInputs tqDecorationInputs(TQUniClient& e);
 
+// The grain window's value of shape s (0..7, else 0) at phase p; k holds the engine's constants
+// 1.1111111, 9.999998, 10, 0.9 and 0.1; twoPi is 6.2831855.
+float tqWindowShapeValue(int s, float p, const float* k, float twoPi);
 // The first block of the page displays: the scalar cells ahead of the slides.
 void tqRefreshPageScalars(const TQPageDisplayInputs& in, TQUniClientGuiState& g);
 // The rest of the page displays: read-outs, page height, grain window, waveform, markers,
