@@ -1,5 +1,8 @@
 #include "Plugin/TQUniClient.h"
 
+#include <atomic>
+#include <initializer_list>
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -251,9 +254,13 @@ void TQUniClient::assignWaveTables() {
     waveConstants[2] = 0.5f;
 }
 
-float TQUniClient::drawRandom() {
-    sysInfo.randomSeed = sysInfo.randomSeed * 16807u;
-    return (float)(int32_t)sysInfo.randomSeed * 4.656612873077393e-10f;
+float TQUniClient::drawRandom() { return drawRandomFrom(sysInfo.randomSeed); }
+
+float TQUniClient::drawRandomFrom(uint32_t& state) {
+    std::atomic_ref<uint32_t> cell(state);
+    const uint32_t next = cell.load(std::memory_order_relaxed) * 16807u;
+    cell.store(next, std::memory_order_relaxed);
+    return (float)(int32_t)next * 4.656612873077393e-10f;
 }
 
 void TQUniClient::init() {
@@ -294,6 +301,10 @@ void TQUniClient::init() {
         v = drawRandom();
     // The first value of the random moon paths: the seed read as a value, without a draw.
     commands.moonR = (float)(int32_t)sysInfo.randomSeed * 4.656612873077393e-10f;
+    // The drifting cloud's four tables, after the draws above.
+    for (float* table : {state.gui.cloudP, state.gui.cloudQ, state.gui.cloudR, state.gui.cloudS})
+        for (int i = 0; i < TQUniClientGuiState::kCloudPoints; ++i)
+            table[i] = drawRandom();
 
     rate.bufferSizeChoice = recordFor(kParamBufferSize)->step;
 

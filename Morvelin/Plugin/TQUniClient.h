@@ -124,6 +124,9 @@ public:
 
     // Draws one value of the shared random generator: x := x * 16807 mod 2^32, int32(x) * 2^-31.
     float drawRandom();
+    // One step of a generator state shared between threads: one relaxed load and one relaxed
+    // store, no lock; two threads stepping at once may draw the same value or lose a step.
+    static float drawRandomFrom(uint32_t& state);
 
     // Members, grouped by role.
     std::atomic<bool> loadGuard{false};

@@ -187,7 +187,4 @@ void TQUniClientEditor::serveRandomPresetRequest() {
     engine->loadRandomPreset();
 }
 
-// The page displays and the animated decorations fill these in.
-void TQUniClientEditor::refreshPageDisplays() {}
-void TQUniClientEditor::refreshDecorations() {}
-void TQUniClientEditor::refreshPageReadouts() {}
+// refreshPageDisplays, refreshDecorations and refreshPageReadouts: TQUniClientEditorRefreshPages.cpp.
