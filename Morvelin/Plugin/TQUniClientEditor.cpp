@@ -169,6 +169,8 @@ void TQUniClientEditor::close() {
     learnPopup = nullptr;
     for (TQViewContainer*& box : containers)
         box = nullptr;
+    for (TQKnob*& knob : knobs)
+        knob = nullptr;
 
     TQBitmapFactory::remRef();
     presetMenus.clear();
