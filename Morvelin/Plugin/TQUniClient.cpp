@@ -289,6 +289,9 @@ void TQUniClient::init() {
             r->stepped = r->value;
             r->step = (int32_t)r->value;
         }
+        // A knob's touch cell starts lowered.
+        if (tqSteppedIsTouchCell(row.index))
+            r->stepped = 0.0f;
         r->previous = r->value;
     }
 

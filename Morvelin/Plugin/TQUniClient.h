@@ -36,6 +36,7 @@
 #include "Plugin/TQUniClientClocks.h"
 #include "Plugin/TQUniClientEnvLfo.h"
 #include "Plugin/TQUniClientSequencer.h"
+#include "Plugin/TQUniClientKnobCells.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQChunk.h"
@@ -229,6 +230,7 @@ public:
     float settingsMouseState = 0.0f;
 
     TQRateDerived rate;
+    TQKnobTouchCells knobTouch;
     TQNoteState notes;
     // Random values of the grain voices, drawn at start in the order pitch, start, pan.
     float voicePitchRandom[64] = {};

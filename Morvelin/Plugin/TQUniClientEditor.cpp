@@ -170,6 +170,8 @@ void TQUniClientEditor::close() {
     for (TQViewContainer*& box : containers)
         box = nullptr;
     viewLayers.clear();
+    for (TQKnob*& knob : knobs)
+        knob = nullptr;
 
     TQBitmapFactory::remRef();
     presetMenus.clear();

@@ -175,6 +175,10 @@ public:
     // -- images
 
     // -- knobs
+    // The 59 knobs in creation order while open (TQUniClientEditorKnobs.cpp).
+    static constexpr int kKnobs = 59;
+    static constexpr int kKnobTouchHoldMs = 500;
+    class TQKnob* knobs[kKnobs] = {};
 
     // -- displays
 
