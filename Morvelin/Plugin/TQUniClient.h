@@ -483,6 +483,9 @@ public:
     // controller lists, not the pressure list, under the engine lock; each removal raises
     // ccMapRevision. False (nothing removed) when the audio thread could not be held.
     bool removeControllerBindings(long param, long id);
+    // The first controller (0..127, lists in controller order) holding the pair (param, id), read
+    // under the engine lock; -1 when none does or the audio thread could not be held.
+    int firstControllerOf(long param, long id);
     void addMonsterRemote(unsigned int param, unsigned long id);
     bool hasMonsterConnection(unsigned int param, unsigned long id);
     // Arms MIDI learn: the next controller or pressure event binds (param, id).

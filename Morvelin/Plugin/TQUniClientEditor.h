@@ -195,6 +195,15 @@ public:
     const float* buttonValueCell(int tag) const;
 
     // -- option menus and the preset menu
+    // Menus 301..330 by tag (the learn menu 326 too); the radio matrices 320 and 321 stay null.
+    // The preset menu is presetMenu; every one of them belongs to the view tree.
+    static constexpr long kFirstOptionMenu = 301;
+    static constexpr int kOptionMenus = 30;
+    TQOptionMenu* optionMenus[kOptionMenus] = {};
+    TQOptionMenu* optionMenu(long tag) const {
+        return tag >= kFirstOptionMenu && tag < kFirstOptionMenu + kOptionMenus ? optionMenus[tag - kFirstOptionMenu]
+                                                                                : nullptr;
+    }
 
     // -- radio matrices
     // 320 (filter assignment), 321 (detector band), 331 (filter type) while open; the view tree
