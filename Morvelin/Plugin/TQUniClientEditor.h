@@ -165,6 +165,8 @@ public:
 
     // Views of the class blocks, each block in its own section (TQUniClientEditor<Block>.cpp).
     // -- images
+    // Writes the image cells the refresh owns (TQUniClientEditorImageCells.cpp).
+    void refreshImageCells();
 
     // -- knobs
 

@@ -15,6 +15,7 @@
 #include "Plugin/TQParameterObject.h"
 #include "Plugin/TQParameterTable.h"
 #include "gui/TQRawBlit.h"
+#include "Plugin/TQUniClientImageCells.h"
 #include "Plugin/TQUniMemoryChunk.h"
 #include "foundation/TQArray.h"
 
@@ -325,6 +326,7 @@ struct alignas(32) TQUniClientState {
     TQReverbBlock reverb;
     TQDelayBlock delay;
     TQDisplayXYBlock display;
+    TQUniClientImageCells imageCells;
 
 private:
     TQCallbackRecord closeviewCallback{};
