@@ -47,10 +47,10 @@ enum Slot : uint8_t { kFirst, kSecond };  // the constructor slot the bitmap goe
 struct ImageRow {
     int16_t tag;
     int8_t container;  // 0: the frame
-    int8_t layer;
     struct {
         int left, top, right, bottom;
     } rect;
+    int8_t layer;      // in the container's queues, or the frame's for the frame
     int bitmap;
     Slot slot;
     Bind x, y, width, height, sourceX, sourceY, alpha;
@@ -182,13 +182,13 @@ constexpr ImageRow kImageRows[] = {
     {453, 109, {592, 414, 738, 560}, 3, tqBitmapId("Wheel Front@2x.png"), kSecond, {}, {}, {}, {}, {}, {C::FrontWheelRow}, {}, false},
     {454, 109, {336, 416, 562, 546}, 6, tqBitmapId("Reel@2x.png"), kSecond, {}, {}, {}, {}, {}, {C::ReelRow}, {}, false},
     {455, 109, {850, 436, 972, 558}, 4, tqBitmapId("Wheel Rear@2x.png"), kSecond, {}, {}, {}, {}, {}, {C::RearWheelRow}, {}, false},
-    {456, 109, {406, 424, 798, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {C::GrainShift}, {}, {C::GrainCut}, {}, {}, {}, {}, false},
+    {456, 109, {406, 424, 798, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {C::GrainShift}, {}, {C::GrainCut, 1}, {}, {}, {}, {}, false},
     {457, 109, {407, 424, 407, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {}, {}, {C::GrainShift}, {}, {C::GrainWrapX}, {}, {}, false},
-    {458, 109, {790, 424, 1182, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {C::GrainShift}, {}, {C::GrainCut}, {}, {}, {}, {}, false},
+    {458, 109, {790, 424, 1182, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {C::GrainShift}, {}, {C::GrainCut, 2}, {}, {}, {}, {}, false},
     {459, 109, {791, 424, 791, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {}, {}, {C::GrainShift}, {}, {C::GrainWrapX}, {}, {}, false},
-    {460, 109, {1174, 424, 1566, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {C::GrainShift}, {}, {C::GrainCut}, {}, {}, {}, {}, false},
+    {460, 109, {1174, 424, 1566, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {C::GrainShift}, {}, {C::GrainCut, 3}, {}, {}, {}, {}, false},
     {461, 109, {1175, 424, 1175, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {}, {}, {C::GrainShift}, {}, {C::GrainWrapX}, {}, {}, false},
-    {462, 109, {1558, 424, 1950, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {C::GrainShift}, {}, {C::GrainCut}, {}, {}, {}, {}, false},
+    {462, 109, {1558, 424, 1950, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {C::GrainShift}, {}, {C::GrainCut, 4}, {}, {}, {}, {}, false},
     {463, 109, {1559, 424, 1559, 554}, 2, tqBitmapId("Grain Cut@2x.png"), kSecond, {}, {}, {C::GrainShift}, {}, {C::GrainWrapX}, {}, {}, false},
 };
 // clang-format on
@@ -201,20 +201,34 @@ float* cellFor(TQUniClient& e, Bind b) {
     TQUniClientState& st = e.state;
     TQEditorRefreshCells& rc = e.refreshCells;
     TQUniClientImageCells& ic = st.imageCells;
+    TQUniClientGuiState& g = st.gui;
     const int i = b.index;
     switch (b.cell) {
     case C::None: return nullptr;
+    case C::OrbitButtonRow: return &g.moonButtonFrames[i];
+    case C::OrbitX: return &g.moonImageX[i];
+    case C::OrbitY: return &g.moonImageY[i];
+    case C::OrbitIconWidth: return &g.moonImageWidth[i];
+    case C::OrbitRingWidth: return &g.moonImageWidthWide[i];
     case C::OrbitRingRow: return &e.orbiter.proximityFramesCopy[i];
     case C::ModMaskColumn: return &rc.page114;
     case C::ModMaskRow: return &e.matrix.ringLowerCopy[i];
     case C::ModRingRow: return &e.matrix.ringUpperCopy[i];
     case C::OrbiterMainHeight: return &rc.page318;
+    case C::OrbiterLowerHeight: return &g.pageHeight;
+    case C::PositionOffWidth: return &g.sliceBarWidthPage0;
+    case C::OrbitCoverWidth: return &g.sliceBarWidthPage1;
+    case C::FlightPathRow: return &g.flightSwitchFrame;
     case C::WarpOverlayRow: return &rc.page144;
     case C::WarpFaderX: return &rc.page128;
     case C::MainOrbitOpen: return &rc.slide2Closed26;
     case C::MainOrbitClose: return &rc.slide2Open26;
     case C::ModulatorsOpen: return &rc.page26PanelClosed;
     case C::ModulatorsClose: return &rc.page26PanelOpen;
+    case C::TriggerColumn:
+        // The host-clock dividers 245..247, the trigger-sequencer clock 252, the randomise clock 251.
+        return i == 251 ? &g.randomClockFrame : &g.clockDividerFrames[i == 252 ? 3 : i - 245];
+    case C::SeqTriggerColumn: return &g.blinkFrame;
     case C::TriggerButtonRow: {
         // The follow switches in the order 251, 252, 245, 246, 247.
         const int slot = i == 251 ? 0 : i == 252 ? 1 : 2 + (i - 245);
@@ -222,15 +236,21 @@ float* cellFor(TQUniClient& e, Bind b) {
     }
     case C::SeqTriggerRow: return &e.clocks.modSeqFollowOffset;
     case C::EnvClockHeight: return &e.envLfo.envMarkers[i];
-    case C::EnvClockRow: return &e.envLfo.envLampCells[i];
+    case C::EnvClockRow: return &g.envelopeLamps[i];
     case C::LfoClockHeight: return &e.envLfo.lfoMarkers[i];
-    case C::LfoClockRow: return &e.envLfo.lfoLampCells[i];
+    case C::LfoClockRow: return &g.lfoLamps[i];
     case C::SeqClockHeight: return &e.clocks.modSeqFollowMarkers[i];
+    case C::SeqClockRow: return &g.clockFrame;
     case C::RecordClockHeight: return &e.rec.modeCells[i];
     case C::RecordClockRow: return &ic.recordClockRow;
     case C::FilterRadioRow: return &e.knobs.assignMarkers[i];
+    case C::LoopStepX: return &g.endBarBX;
+    case C::LoopLengthX: return &g.endBarCX;
+    case C::CountX: return &g.endBarCRestX;
+    case C::CountWidth: return &g.endBarCRestWidth;
     case C::CountRow: return &ic.countOverlayRow;
     case C::CountAlpha: return &ic.countOverlayAlpha;
+    case C::MainDynamicColumn: return &g.triggerSourceLamp;
     case C::MainDynamicRow: return &e.mix.sourceCells[2];
     case C::FlightMidiRow: return &ic.flightMidiRow;
     case C::SliceOverlayWidth: return &e.knobs.midiSliceGroupOffset;
@@ -240,8 +260,14 @@ float* cellFor(TQUniClient& e, Bind b) {
     case C::DetectorAutoHeight: return &e.detector.modeOffset;
     case C::RecordOverlayHeight: return &e.rec.displayOffset;
     case C::RecordOverlayRow: return &ic.recordOverlayRow;
-    default: return nullptr;
+    case C::GrainShift: return &g.spriteFrame;
+    case C::GrainCut: return &g.spriteFrameNegated[i];
+    case C::GrainWrapX: return &g.spriteFrame385;
+    case C::FrontWheelRow: return &g.wheelFrontRow;
+    case C::ReelRow: return &g.reelRow;
+    case C::RearWheelRow: return &g.wheelRearRow;
     }
+    return nullptr;
 }
 
 // Binds one source pair: the cell of a bound member, the shared zero for the other; a pair with
