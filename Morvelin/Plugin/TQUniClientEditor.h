@@ -173,6 +173,8 @@ public:
 
     // Views of the class blocks, each block in its own section (TQUniClientEditor<Block>.cpp).
     // -- images
+    // Writes the image cells the refresh owns (TQUniClientEditorImageCells.cpp).
+    void refreshImageCells();
 
     // -- knobs
     // The 59 knobs in creation order while open (TQUniClientEditorKnobs.cpp).

@@ -16,6 +16,7 @@
 #include "Plugin/TQParameterTable.h"
 #include "Plugin/TQUniClientGuiState.h"
 #include "gui/TQRawBlit.h"
+#include "Plugin/TQUniClientImageCells.h"
 #include "Plugin/TQUniMemoryChunk.h"
 #include "foundation/TQArray.h"
 
@@ -336,6 +337,7 @@ struct alignas(32) TQUniClientState {
     TQDelayBlock delay;
     TQDisplayXYBlock display;
     TQUniClientGuiState gui;  // what the editor's refresh computes for the views
+    TQUniClientImageCells imageCells;
 
 private:
     TQCallbackRecord closeviewCallback{};
