@@ -36,6 +36,7 @@
 #include "Plugin/TQUniClientClocks.h"
 #include "Plugin/TQUniClientEnvLfo.h"
 #include "Plugin/TQUniClientSequencer.h"
+#include "Plugin/TQUniClientDisplayCells.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQChunk.h"
@@ -209,6 +210,7 @@ public:
     // Milliseconds since the previous editor refresh (0..1000), written by the refresh.
     float editorMs = 0.0f;
     TQEditorRefreshCells refreshCells;
+    TQUniClientDisplayCells displayCells;
 
     bool hostIsAcid = false;
     std::atomic<uint8_t> audioBusy{0};

@@ -10,6 +10,7 @@
 // the next refresh carries out.
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "gui/TQEditorBase.h"
@@ -23,6 +24,7 @@ class CView;
 
 class TQControl;
 class TQControlMover;
+class TQDisplay;
 class TQOptionMenu;
 class TQPictureFont;
 class TQUniClient;
@@ -169,6 +171,9 @@ public:
     // -- knobs
 
     // -- displays
+    // The name/value displays and the parameter of their knob, from their creation until the
+    // closing phase gives them the knob's touch cell.
+    std::vector<std::pair<TQDisplay*, int>> pendingTouchCells;
 
     // -- buttons
 
