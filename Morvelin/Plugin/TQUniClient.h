@@ -37,6 +37,7 @@
 #include "Plugin/TQUniClientEnvLfo.h"
 #include "Plugin/TQUniClientSequencer.h"
 #include "Plugin/TQUniClientKnobCells.h"
+#include "Plugin/TQUniClientDisplayCells.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQChunk.h"
@@ -213,6 +214,7 @@ public:
     // Milliseconds since the previous editor refresh (0..1000), written by the refresh.
     float editorMs = 0.0f;
     TQEditorRefreshCells refreshCells;
+    TQUniClientDisplayCells displayCells;
 
     bool hostIsAcid = false;
     std::atomic<uint8_t> audioBusy{0};

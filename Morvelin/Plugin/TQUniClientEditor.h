@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gui/TQEditorBase.h"
@@ -25,6 +26,7 @@ class CView;
 
 class TQControl;
 class TQControlMover;
+class TQDisplay;
 class TQOptionMenu;
 class TQPictureFont;
 class TQUniClient;
@@ -183,6 +185,9 @@ public:
     class TQKnob* knobs[kKnobs] = {};
 
     // -- displays
+    // The name/value displays and the parameter of their knob, from their creation until the
+    // closing phase gives them the knob's touch cell.
+    std::vector<std::pair<TQDisplay*, int>> pendingTouchCells;
 
     // -- buttons
     // The window's buttons in table order while open (TQUniClientEditorButtons.cpp); the view
