@@ -171,10 +171,24 @@ public:
     // -- displays
 
     // -- buttons
+    // The window's buttons in table order while open (TQUniClientEditorButtons.cpp); the view
+    // tree owns them. presetStepButtons are 230 (next) and 231 (previous), which the preset menu
+    // takes over at the end of the build.
+    static constexpr int kButtons = 109;
+    class TQButton* buttons[kButtons] = {};
+    class TQButton* presetStepButtons[2] = {};
+    // The button of a tag, null for a tag without one or while it is not built.
+    class TQButton* button(int tag) const;
+    // The float a button of tag shows: its parameter's step value, a settings float, or null.
+    const float* buttonValueCell(int tag) const;
 
     // -- option menus and the preset menu
 
     // -- radio matrices
+    // 320 (filter assignment), 321 (detector band), 331 (filter type) while open; the view tree
+    // owns them.
+    class TQRadioMatrix* radioMatrices[3] = {};
+    class TQRadioMatrix* radioMatrix(int tag) const;
 
     // -- mouse areas
     // (the areas are mouseAreas[] above)

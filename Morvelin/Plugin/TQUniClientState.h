@@ -14,6 +14,7 @@
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQParameterObject.h"
 #include "Plugin/TQParameterTable.h"
+#include "Plugin/TQUniClientGuiState.h"
 #include "gui/TQRawBlit.h"
 #include "Plugin/TQUniMemoryChunk.h"
 #include "Plugin/TQUniClientSpriteCells.h"
@@ -322,6 +323,7 @@ struct alignas(32) TQUniClientState {
     TQReverbBlock reverb;
     TQDelayBlock delay;
     TQDisplayXYBlock display;
+    TQUniClientGuiState gui;  // what the editor's refresh computes for the views
 
 private:
     TQCallbackRecord closeviewCallback{};
