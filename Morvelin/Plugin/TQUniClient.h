@@ -147,7 +147,10 @@ public:
     const float* waveTables[18] = {};
     float waveIntegrals[4] = {};
     float waveConstants[3] = {};
-    float silence[64] = {};
+    // The zero block: the source of every sprite array a view does not need, as long as the
+    // largest sprite count, so no view copies past it.
+    static constexpr int kZeroBlockLength = 630;
+    float silence[kZeroBlockLength] = {};
 
     TQParameterLists lists;
     std::string presetName = "default";

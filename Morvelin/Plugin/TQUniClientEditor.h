@@ -219,8 +219,14 @@ public:
     class TQRadioMatrix* radioMatrix(int tag) const;
 
     // -- mouse areas
+    // (the areas are mouseAreas[] above)
 
     // -- manual link, sprite views, XY view
+    static constexpr int kFirstSpriteView = 526;
+    static constexpr int kSpriteViews = 31;
+    TQControl* manualLink = nullptr;                // tag 524
+    TQControl* spriteViews[kSpriteViews] = {};      // tags 526..556 in tag order
+    TQControl* xyView = nullptr;                    // tag 557
 
     // -- labels
 
