@@ -205,11 +205,20 @@ TEST_F(EditorLayout, BuildsTheContainerTreeWithThePopUpFirstAndTheContainersWher
     EXPECT_EQ(box(109)->getBackground(), TQBitmapFactory::getBmp(tqBitmapId("BG About@2x.png")));
     EXPECT_EQ(box(8)->style, 1);
 
-    // Frame children: the pop-up, then the top-level containers by layer, creation order within
-    // a layer. Frame layer 31 is empty: no insertion anchor, so a later view goes on top.
+    // Frame children: the pop-up, the four direct children (displays 213 and 214, menu 326,
+    // button 332), then the queued views by layer, creation order within a layer. Frame layer 31
+    // is empty: no insertion anchor, so a later view goes on top.
+    ASSERT_GT(frame->getNbViews(), 5);
+    std::vector<long> firstTags;
+    for (long i = 1; i < 5; ++i) {
+        auto* control = dynamic_cast<VSTGUI::CControl*>(frame->getView(i));
+        firstTags.push_back(control ? control->getTag() : -1);
+    }
+    EXPECT_EQ(firstTags, (std::vector<long>{213, 214, 326, 332}));
     std::vector<int> order;
     for (long i = 1; i < frame->getNbViews(); ++i)
-        order.push_back(containerNumber(*ed, frame->getView(i)));
+        if (const int n = containerNumber(*ed, frame->getView(i)))
+            order.push_back(n);
     std::vector<int> expected;
     for (int layer = 0; layer < 32; ++layer)
         for (const TQEditorContainerRow& row : kTQEditorContainerRows)
@@ -224,7 +233,8 @@ TEST_F(EditorLayout, BuildsTheContainerTreeWithThePopUpFirstAndTheContainersWher
     // Inside a container the children come by layer too.
     std::vector<int> in37;
     for (const TQCtrlPos* record : box(37)->children)
-        in37.push_back(containerNumber(*ed, record->control));
+        if (const int n = containerNumber(*ed, record->control))
+            in37.push_back(n);
     std::vector<int> expected37;
     for (int layer = 0; layer < 32; ++layer)
         for (const TQEditorContainerRow& row : kTQEditorContainerRows)
