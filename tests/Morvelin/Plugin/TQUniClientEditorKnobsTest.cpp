@@ -197,6 +197,15 @@ TEST_F(EditorKnobs, FiftyNineKnobsLandInTheirContainersFollowingTheirValueCells)
     ASSERT_EQ(clips.size(), 1u);
     EXPECT_EQ(clips[0].substr(clips[0].size() - 4), " 104") << clips[0];
 
+    // The fader's 50-pixel handle slides along its 178 pixels: left + trunc(128 x value).
+    cell(kParamModMix) = 0.25f;
+    tick(30);
+    TQKnob* fader = knob(kParamModMix);
+    fader->draw(&context);
+    const CRect f = fader->getViewSize();
+    std::snprintf(expected, sizeof expected, "drawImage 50 50 %d %d 50 50", int(f.left) + 32, int(f.top));
+    EXPECT_EQ(drawn("drawImage"), std::vector<std::string>{expected});
+
     // The refresh follows the cell; drag surfaces draw nothing.
     cell(kParamFxLevel) = 0.5f;
     tick(30);
