@@ -374,7 +374,7 @@ void TQUniClientEditor::buildPresetMenu(TQEditorBuild& build) {
 void tqRewirePresetArrows(const std::vector<TQControl*>& controls, TQOptionMenu* presetMenu) {
     TQButton* arrows[2] = {};
     for (TQControl* control : controls) {
-        auto* button = dynamic_cast<TQButton*>(control);
+        auto* button = control ? dynamic_cast<TQButton*>(control) : nullptr;
         if (!button)
             continue;
         if (button->getTag() == kPresetNextButton && !arrows[0])
@@ -393,6 +393,8 @@ void tqRewirePresetArrows(const std::vector<TQControl*>& controls, TQOptionMenu*
 }
 
 void TQUniClientEditor::rewirePresetButtons(TQEditorBuild&) {
-    if (tqFrame)
+    if (presetStepButtons[0] || presetStepButtons[1])
+        tqRewirePresetArrows({presetStepButtons[0], presetStepButtons[1]}, presetMenu);
+    else if (tqFrame)
         tqRewirePresetArrows(tqFrame->controls, presetMenu);
 }

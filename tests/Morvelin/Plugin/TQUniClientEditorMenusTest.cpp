@@ -601,6 +601,23 @@ TEST(UniClientEditorMenus, TheArrowsStepThroughTheBanksOnRelease) {
         EXPECT_EQ(engine->presetName, s.name);
         EXPECT_FLOAT_EQ(density(*engine), s.density) << s.name;
     }
+
+    // The window's own arrows, clicked: the step comes with the release.
+    for (int i = 0; i < 2; ++i) {
+        TQButton* arrow = ed.presetStepButtons[i];
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_EQ(arrow->getTag(), i == 0 ? next : previous);
+        EXPECT_EQ(arrow->getListener(), menu);
+        EXPECT_EQ(arrow->linkedValue, nullptr);
+    }
+    TQButton* forward = ed.presetStepButtons[0];
+    const CRect r = forward->getViewSize();
+    CPoint at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_NE(forward->onMouseDown(at, VSTGUI::kMouseLeft, 0), VSTGUI::kMouseNotHandled);
+    EXPECT_EQ(engine->presetName, "a2") << "nothing while held";
+    forward->onMouseUp(at, VSTGUI::kMouseLeft, 0);
+    EXPECT_EQ(engine->presetName, "b1");
+    EXPECT_FLOAT_EQ(density(*engine), 0.21f);
     ed.close();
 }
 
