@@ -194,7 +194,10 @@ void setMouseMargins(TQOptionMenu* menu, const Box& rect, const Box& margins) {
 }
 
 void buildChoiceMenu(TQUniClientEditor& ed, TQEditorBuild& build, const ChoiceMenuRow& row) {
-    auto* menu = new TQOptionMenu(rectOf(row.rect), &ed, row.tag, ed.tqFrame, nullptr, row.style);
+    // The menus that draw nothing closed lie over the display of their choice: an empty fixed
+    // text keeps the option menu's "MENU" stand-in off it.
+    const char* fixedText = (row.style & kTQMenuNoSideBitmap) ? "" : nullptr;
+    auto* menu = new TQOptionMenu(rectOf(row.rect), &ed, row.tag, ed.tqFrame, fixedText, row.style);
     ed.optionMenus[row.tag - kFirst] = menu;
     if (TQParamRecord* record = ed.engine ? ed.engine->recordFor(static_cast<int>(row.tag)) : nullptr)
         menu->valueSource = &record->stepped;

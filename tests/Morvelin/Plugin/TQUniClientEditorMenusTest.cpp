@@ -344,6 +344,11 @@ TEST(UniClientEditorMenus, EveryMenuOfTheRunSitsInItsContainerWithItsEntriesAndL
         EXPECT_EQ(m->isVisible(), !holder);
         EXPECT_EQ(m->valueSource != nullptr, row.tag != 324 && !holder);
         EXPECT_EQ(m->listBackground.valid, !holder);
+        // Closed, the menus of style 1 draw nothing: no caption, no stand-in text.
+        if (row.style & 1) {
+            EXPECT_TRUE(m->hasText);
+            EXPECT_EQ(m->text, "");
+        }
         EXPECT_EQ(m->visibilityMask != nullptr, !holder);
     }
     // The list font: the frame's default on 301 and 314, TealFont-Bold 30 on 324, else Medium 30.
