@@ -173,6 +173,9 @@ void TQUniClientEditor::close() {
         menu = nullptr;
     for (TQViewContainer*& box : containers)
         box = nullptr;
+    viewLayers.clear();
+    for (TQKnob*& knob : knobs)
+        knob = nullptr;
 
     TQBitmapFactory::remRef();
     presetMenus.clear();
