@@ -194,7 +194,10 @@ void setMouseMargins(TQOptionMenu* menu, const Box& rect, const Box& margins) {
 }
 
 void buildChoiceMenu(TQUniClientEditor& ed, TQEditorBuild& build, const ChoiceMenuRow& row) {
-    auto* menu = new TQOptionMenu(rectOf(row.rect), &ed, row.tag, ed.tqFrame, nullptr, row.style);
+    // The menus that draw nothing closed lie over the display of their choice: an empty fixed
+    // text keeps the option menu's "MENU" stand-in off it.
+    const char* fixedText = (row.style & kTQMenuNoSideBitmap) ? "" : nullptr;
+    auto* menu = new TQOptionMenu(rectOf(row.rect), &ed, row.tag, ed.tqFrame, fixedText, row.style);
     ed.optionMenus[row.tag - kFirst] = menu;
     if (TQParamRecord* record = ed.engine ? ed.engine->recordFor(static_cast<int>(row.tag)) : nullptr)
         menu->valueSource = &record->stepped;
@@ -374,7 +377,7 @@ void TQUniClientEditor::buildPresetMenu(TQEditorBuild& build) {
 void tqRewirePresetArrows(const std::vector<TQControl*>& controls, TQOptionMenu* presetMenu) {
     TQButton* arrows[2] = {};
     for (TQControl* control : controls) {
-        auto* button = dynamic_cast<TQButton*>(control);
+        auto* button = control ? dynamic_cast<TQButton*>(control) : nullptr;
         if (!button)
             continue;
         if (button->getTag() == kPresetNextButton && !arrows[0])
@@ -393,6 +396,8 @@ void tqRewirePresetArrows(const std::vector<TQControl*>& controls, TQOptionMenu*
 }
 
 void TQUniClientEditor::rewirePresetButtons(TQEditorBuild&) {
-    if (tqFrame)
+    if (presetStepButtons[0] || presetStepButtons[1])
+        tqRewirePresetArrows({presetStepButtons[0], presetStepButtons[1]}, presetMenu);
+    else if (tqFrame)
         tqRewirePresetArrows(tqFrame->controls, presetMenu);
 }

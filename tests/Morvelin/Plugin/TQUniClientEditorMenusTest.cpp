@@ -344,6 +344,11 @@ TEST(UniClientEditorMenus, EveryMenuOfTheRunSitsInItsContainerWithItsEntriesAndL
         EXPECT_EQ(m->isVisible(), !holder);
         EXPECT_EQ(m->valueSource != nullptr, row.tag != 324 && !holder);
         EXPECT_EQ(m->listBackground.valid, !holder);
+        // Closed, the menus of style 1 draw nothing: no caption, no stand-in text.
+        if (row.style & 1) {
+            EXPECT_TRUE(m->hasText);
+            EXPECT_EQ(m->text, "");
+        }
         EXPECT_EQ(m->visibilityMask != nullptr, !holder);
     }
     // The list font: the frame's default on 301 and 314, TealFont-Bold 30 on 324, else Medium 30.
@@ -601,6 +606,23 @@ TEST(UniClientEditorMenus, TheArrowsStepThroughTheBanksOnRelease) {
         EXPECT_EQ(engine->presetName, s.name);
         EXPECT_FLOAT_EQ(density(*engine), s.density) << s.name;
     }
+
+    // The window's own arrows, clicked: the step comes with the release.
+    for (int i = 0; i < 2; ++i) {
+        TQButton* arrow = ed.presetStepButtons[i];
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_EQ(arrow->getTag(), i == 0 ? next : previous);
+        EXPECT_EQ(arrow->getListener(), menu);
+        EXPECT_EQ(arrow->linkedValue, nullptr);
+    }
+    TQButton* forward = ed.presetStepButtons[0];
+    const CRect r = forward->getViewSize();
+    CPoint at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ASSERT_NE(forward->onMouseDown(at, VSTGUI::kMouseLeft, 0), VSTGUI::kMouseNotHandled);
+    EXPECT_EQ(engine->presetName, "a2") << "nothing while held";
+    forward->onMouseUp(at, VSTGUI::kMouseLeft, 0);
+    EXPECT_EQ(engine->presetName, "b1");
+    EXPECT_FLOAT_EQ(density(*engine), 0.21f);
     ed.close();
 }
 
