@@ -436,11 +436,14 @@ TEST_F(EditorImages, EngineStateReachesTheImagesThroughTheRefresh) {
     // With MORVELIN_FIGURE_DIR set, the state of the window snapshots is written as two preset
     // chunks for `morvelin-host view --preset`: objects 0 and 3 on, loop length 7, each page.
     if (const char* dir = std::getenv("MORVELIN_FIGURE_DIR")) {
-        if (st.orbit.orbons.data[0] == 0.0f) {
-            engine->setParameter(kParamHarvDensOnOff, 0.0f);
-            engine->setParameter(kParamHarvDensOnOff, 1.0f);
-        }
+        for (int k = 0; k < 12; ++k)
+            if ((st.orbit.orbons.data[k] != 0.0f) != (k == 0 || k == 3)) {
+                engine->setParameter(kParamHarvDensOnOff + k, 0.0f);
+                engine->setParameter(kParamHarvDensOnOff + k, 1.0f);
+            }
         for (int page : {1, 0}) {
+            // The sequencer panel covers the orbit field: open on the Modulation page only.
+            engine->setParameter(page ? kParamSeqPanelClose : kParamSeqPanelOpen, 1.0f);
             engine->setParameter(page ? kParamHarvesterOn : kParamHarvesterOff, 1.0f);
             void* data = nullptr;
             const int size = engine->getChunk(&data, false);
