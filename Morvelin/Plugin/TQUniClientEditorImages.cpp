@@ -197,6 +197,8 @@ static_assert(sizeof(kImageRows) / sizeof(kImageRows[0]) == 131);
 
 constexpr int kFirstAboutTag = 451;  // 451..463 show only with the About panel (key 1)
 
+// The engine cell of a role: the refresh's GUI-state and slide cells, the cells parameter handling
+// and the audio process keep, or the images' own (TQUniClientImageCells.h); null for none.
 float* cellFor(TQUniClient& e, Bind b) {
     TQUniClientState& st = e.state;
     TQEditorRefreshCells& rc = e.refreshCells;

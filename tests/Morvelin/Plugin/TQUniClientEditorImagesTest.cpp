@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <set>
 #include <vector>
@@ -47,6 +50,10 @@ protected:
         clock.skip(25);
         editor->idle();
     }
+    int widthOf(int tag) const {
+        const CRect& r = image(tag)->getViewSize();
+        return static_cast<int>(r.right - r.left);
+    }
     TQImage* image(int tag) const {
         for (TQControl* c : editor->tqFrame->controls)
             if (c->getTag() == tag)
@@ -64,12 +71,7 @@ public:
     CRect localOf(int tag, int container) const { return local(tag, container); }
 
 protected:
-    void setKeyBit1(bool on) {
-        if (on)
-            editor->visibleKeyMask[0] |= 2u;
-        else
-            editor->visibleKeyMask[0] &= ~2u;
-    }
+    void setKeyBit1(bool on) { editor->setBit(1, on); }
 
     platform::runloop::ManualClock clock{100000};
     platform::runloop::Clock* previous = nullptr;
@@ -212,12 +214,18 @@ TEST_F(EditorImages, ParameterCellsSizeAndFrameTheirImages) {
          false,
          {{375, 79, {456, 380, 506, 430}, 0, 50}, {376, 79, {776, 380, 826, 430}, 0, 0},
           {378, 80, {696, 1104, 746, 1154}, 0, 50}, {379, 80, {24, 1016, 74, 1066}, 0, 0}}},
+        {"MIDI flight off, the flight view shown on the Orbiter page",
+         {{kParamHarvesterOn, 1.0f}, {kParamFlightButtonC, 1.0f}, {kParamMidiRead, 0.0f}}, false,
+         {{334, 9, {130, 630, 196, 680}, 0, 0}}},
         {"MIDI flight on", {{kParamMidiRead, 1.0f}}, false, {{334, 9, {130, 630, 196, 680}, 0, 50}}},
-        {"sequencer clock toggled", {{kParamSeqFollowToggle2, 1.0f}}, true,
+        {"sequencer clock toggled (its panel open)", {{kParamSeqPanelOpen, 1.0f}, {kParamSeqFollowToggle2, 1.0f}}, true,
          {{380, 82, {360, 1016, 410, 1066}, 0, 50}, {436, 89, {172, 754, 206, 754}, 0, 0},
           {437, 89, {172, 754, 206, 788}, 0, 0}}},
     };
-    engine->setParameter(kParamHarvesterOff, 1.0f);  // the Modulation page
+    // Hidden images do not follow their cells: the Modulation page and the random-assign panel
+    // (opened as its mouse area does) show the first cases' images; later cases open their own.
+    engine->setParameter(kParamHarvesterOff, 1.0f);
+    engine->commands.toggle513.cell = 1.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (auto [id, value] : c.parameters)
@@ -241,14 +249,22 @@ TEST_F(EditorImages, PageAndPanelsMoveTheirImages) {
         expectShown(*this, {439, 93, CRect(24 + 128 * m, 488, 74 + 128 * m, 538), 0, 0});
         expectShown(*this, {407, 87, {256, 360, 370, 474}, 114 * m, 0});
         expectShown(*this, {431, 87, CRect(232, 304, 1770, 304 + 318 * m), 0, 0});
-        // The grain panel's tabs: open while the panel is closed, on either page.
-        expectShown(*this, {440, 94, {960, 608, 1042, 634}, 0, 0});
-        expectShown(*this, {441, 94, {960, 608, 1042, 608}, 0, 0});
-        // The modulators' tabs show on the Orbiter page only.
-        const bool panelOpen = engine->state.modMatrix.memory21.data[0] != 0.0f;
-        expectShown(*this, {442, 95, CRect(960, 534, 1042, 534 + (panelOpen ? 0 : 26 * m)), 0, 0});
-        expectShown(*this, {443, 95, CRect(960, 534, 1042, 534 + (panelOpen ? 26 * m : 0)), 0, 0});
     }
+    // The Orbiter page's panel tabs: the grain panel's (mouse area 520) and the modulators'
+    // (button 280), each showing its open face while its panel is closed.
+    engine->setParameter(kParamHarvesterOn, 1.0f);
+    for (float open : {0.0f, 1.0f}) {
+        SCOPED_TRACE(open);
+        engine->commands.toggle520.cell = open;
+        engine->state.modMatrix.memory21.data[0] = open;
+        tick();
+        const int o = static_cast<int>(open);
+        expectShown(*this, {440, 94, CRect(960, 608, 1042, 608 + 26 * (1 - o)), 0, 0});
+        expectShown(*this, {441, 94, CRect(960, 608, 1042, 608 + 26 * o), 0, 0});
+        expectShown(*this, {442, 95, CRect(960, 534, 1042, 534 + 26 * (1 - o)), 0, 0});
+        expectShown(*this, {443, 95, CRect(960, 534, 1042, 534 + 26 * o), 0, 0});
+    }
+    expectShown(*this, {446, 99, {0, 932, 2002, 1362}, 0, 0});
 }
 
 // The cells the refresh computes from engine state are written here by hand and the images
@@ -331,20 +347,20 @@ TEST_F(EditorImages, AboutImagesStayHiddenAndFrozenUntilKeyBitOne) {
 
 // The five band pairs show the band picture scrolled by g with no gap and no seam: wherever a
 // grain image is on top, the picture column it shows is the screen column minus g, modulo the
-// band's period of 384.
+// band's period of 384. The About panel is shown and its animation time set as the audio
+// process advances it; the refresh turns it into the sprite cells.
 TEST_F(EditorImages, TheGrainBandScrollsWithoutASeam) {
-    TQUniClientGuiState& g = engine->state.gui;
-    setKeyBit1(true);
+    engine->setParameter(kCmdPanelSwitch, 1.0f);
+    ASSERT_TRUE(editor->getBit(1)) << "the About panel shows the key-1 images";
     const int pairs[5][2] = {{451, 452}, {456, 457}, {458, 459}, {460, 461}, {462, 463}};
     const int bandLeft = 22, bandRight = 1950;
-    for (int shift : {0, 2, 100, 252, 382, 384}) {
-        SCOPED_TRACE(shift);
-        g.spriteFrame = static_cast<float>(shift);
-        for (float& cut : g.spriteFrameNegated)
-            cut = static_cast<float>(-shift);
-        g.spriteFrame385 = static_cast<float>(385 - shift);
-        for (int tag = 451; tag <= 463; ++tag)
-            image(tag)->update(nullptr);
+    for (float t : {0.0f, 1.9f, 100.5f, 252.0f, 383.0f, 385.7f, 1000.0f}) {
+        SCOPED_TRACE(t);
+        engine->commands.timers[2] = t;
+        tick();
+        // g: the even frame at or below trunc(t) modulo 386.
+        const int g = 2 * ((static_cast<int>(t) % 386) / 2);
+        EXPECT_EQ(widthOf(452), g);
         const CRect& origin = editor->container(109)->getViewSize();
         int gaps = 0, seams = 0;
         for (int x = bandLeft + 1; x < bandRight; ++x) {
@@ -362,12 +378,82 @@ TEST_F(EditorImages, TheGrainBandScrollsWithoutASeam) {
                 continue;
             }
             const int64_t column = top->sourceX + (x - (top->getViewSize().left - origin.left));
-            const int expected = ((x - bandLeft - shift) % 384 + 384) % 384;
+            const int expected = ((x - bandLeft - g) % 384 + 384) % 384;
             if (column % 384 != expected || column < 0 || column >= 392)
                 ++seams;
         }
         EXPECT_EQ(gaps, 0);
         EXPECT_EQ(seams, 0);
+    }
+}
+
+// The whole chain on engine state: parameter presses, the audio process's cells and the
+// refresh's formulas reach the images.
+TEST_F(EditorImages, EngineStateReachesTheImagesThroughTheRefresh) {
+    TQUniClientState& st = engine->state;
+    // Orbit object 3 (Direction) on the Orbiter page: off, then on by a press of its button.
+    engine->setParameter(kParamHarvesterOn, 1.0f);
+    if (st.orbit.orbons.data[3] != 0.0f)
+        engine->setParameter(kParamHarvDensOnOff + 3, 1.0f);
+    tick();
+    EXPECT_EQ(widthOf(352), 0);
+    EXPECT_EQ(widthOf(358), 0);
+    EXPECT_EQ(image(340)->sourceY, 0) << "its button face";
+    engine->setParameter(kParamHarvDensOnOff + 3, 0.0f);
+    engine->setParameter(kParamHarvDensOnOff + 3, 1.0f);
+    ASSERT_EQ(st.orbit.orbons.data[3], 1.0f);
+    tick();
+    const int x = static_cast<int>(st.orbit.x.data[3]);
+    const int y = static_cast<int>(940.0f - st.orbit.y.data[3]);
+    expectShown(*this, {352, 36, CRect(258 + x, 34 + y, 308 + x, 84 + y), 0, 0});
+    expectShown(*this, {358, 36, CRect(226 + x, 2 + y, 340 + x, 116 + y), 0, image(358)->sourceY});
+    EXPECT_EQ(image(340)->sourceY, 50);
+
+    // Envelope clock 2 on the Modulation page: the chosen face's row follows the envelope trigger lamp.
+    engine->setParameter(kParamHarvesterOff, 1.0f);
+    engine->setParameter(kParamEnvTrigger, 2.0f);
+    for (float lamp : {1.0f, 0.0f}) {
+        engine->envLfo.envLamp.lamp = lamp;
+        tick();
+        expectShown(*this, {383, 80, {816, 1296, 850, 1330}, 0, static_cast<int64_t>(34 * lamp)});
+        expectShown(*this, {382, 80, {816, 1296, 850, 1296}, 0, 0});
+    }
+
+    // The loop length of sequencer C places the count overlay (the sequencer panel open).
+    engine->setParameter(kParamSeqPanelOpen, 1.0f);
+    struct Loop {
+        float length;
+        int left, right;
+    } const loops[] = {{15.0f, 1752, 1752}, {3.0f, 696, 1752}, {7.0f, 1048, 1752}};
+    for (const Loop& l : loops) {
+        st.sequencers.endbar81.data[0] = l.length;
+        tick();
+        expectShown(*this, {435, 89, CRect(l.left, 1118, l.right, 1158), 0, 2});
+        expectShown(*this, {434, 89, CRect(426 + 88 * static_cast<int>(l.length), 1090,
+                                           482 + 88 * static_cast<int>(l.length), 1156), 0, 0});
+    }
+
+    // With MORVELIN_FIGURE_DIR set, the state of the window snapshots is written as two preset
+    // chunks for `morvelin-host view --preset`: objects 0 and 3 on, loop length 7, each page.
+    if (const char* dir = std::getenv("MORVELIN_FIGURE_DIR")) {
+        for (int k = 0; k < 12; ++k)
+            if ((st.orbit.orbons.data[k] != 0.0f) != (k == 0 || k == 3)) {
+                engine->setParameter(kParamHarvDensOnOff + k, 0.0f);
+                engine->setParameter(kParamHarvDensOnOff + k, 1.0f);
+            }
+        for (int page : {1, 0}) {
+            // The sequencer panel covers the orbit field: open on the Modulation page only.
+            engine->setParameter(page ? kParamSeqPanelClose : kParamSeqPanelOpen, 1.0f);
+            engine->setParameter(page ? kParamHarvesterOn : kParamHarvesterOff, 1.0f);
+            void* data = nullptr;
+            const int size = engine->getChunk(&data, false);
+            ASSERT_GT(size, 0);
+            const std::string path = std::string(dir) + (page ? "/images-orbiter.tqpe" : "/images-modulation.tqpe");
+            if (FILE* f = std::fopen(path.c_str(), "wb")) {
+                std::fwrite(data, 1, static_cast<size_t>(size), f);
+                std::fclose(f);
+            }
+        }
     }
 }
 
