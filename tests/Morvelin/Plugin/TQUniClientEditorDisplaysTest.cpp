@@ -304,23 +304,28 @@ TEST(UniClientEditorDisplays, ContainedDisplaysMoveAndHideWithTheirContainerTheF
     box->setVisible(false);
     EXPECT_EQ(o.textX(box, "Position"), -1);
 
-    // The two readouts are the frame's own children, below every container.
+    // The two readouts are the frame's own children, added as they are made: below every
+    // container and before the frame children made after them (the panel button 332).
     TQDisplay* first = o.display(213);
     TQDisplay* second = o.display(214);
-    long firstContainer = -1, index213 = -1, index214 = -1;
+    long firstContainer = -1, index213 = -1, index214 = -1, index332 = -1;
     for (long i = 0; i < o.ed.tqFrame->getNbViews(); ++i) {
         VSTGUI::CView* v = o.ed.tqFrame->getView(i);
         if (v == first)
             index213 = i;
         if (v == second)
             index214 = i;
+        if (auto* c = dynamic_cast<TQControl*>(v); c && c->getTag() == 332 && !dynamic_cast<TQDisplay*>(v))
+            index332 = i;
         if (firstContainer < 0 && dynamic_cast<TQViewContainer*>(v))
             firstContainer = i;
     }
     ASSERT_GE(index213, 0);
     ASSERT_GE(index214, 0);
-    EXPECT_LT(index213, index214);
+    EXPECT_EQ(index214, index213 + 1);
     EXPECT_LT(index214, firstContainer);
+    ASSERT_GE(index332, 0);
+    EXPECT_LT(index214, index332);
     CPoint corner{0, 0};
     first->localToFrame(corner);
     EXPECT_EQ(corner.x, 0);
