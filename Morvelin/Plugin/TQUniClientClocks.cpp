@@ -54,7 +54,8 @@ void TQUniClient::setClockParameter(int index, float v) {
     case kParamHostClkDiv1:
     case kParamHostClkDiv2:
     case kParamHostClkDiv3: {
-        TQClockDisplay& d = clocks.displays[index == kParamTrigSeqClock ? 0 : 1 + (index - kParamHostClkDiv1)];
+        // 70 keeps display 0 and 71 display 1; the host clock dividers 2 to 4, where their clocks read them.
+        TQClockDisplay& d = clocks.displays[index == kParamTrigSeqClock ? 0 : 2 + (index - kParamHostClkDiv1)];
         fillDisplay(d, v);
         r->value = v;
         r->stepped = d.clockValue;
@@ -75,6 +76,8 @@ void TQUniClient::setClockParameter(int index, float v) {
     }
     case kParamRandomizeClock:
         r->value = v;
+        // The clock value for the editor's display; the clock itself reads it in the control block.
+        r->stepped = tqClockValue(v);
         break;
     case kParamRandomizeClockButton:
     case kParamTrigSeqClockButton:

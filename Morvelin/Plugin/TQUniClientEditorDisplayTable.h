@@ -24,6 +24,7 @@ enum class Cell : unsigned char {
     None,
     Value,              // value cell of parameter arg
     Step,               // the float after the value cell of parameter arg (step value, index, clock value)
+    SlotSource,         // source index of modulation slot arg (0..11)
     OrbitMeter,         // orbit meter arg (0..11)
     Radius,             // radius readout
     FlightSpeed,        // speed of the selected flight breakpoint
@@ -36,23 +37,22 @@ enum class Cell : unsigned char {
     RecordLamp,
     Page,               // page selector: 1 Orbiter, 0 Modulation
     FxMeter,            // FX level meter arg (0 inner, 1 outer)
-    DryWetMeter,
-    SlotReadout,        // modulation slot arg (0..11)
-    AssignPageLamp,
-    RandomizeClock,     // clock value of parameter 72
+    DryWetMeter,        // the left wet meter
+    OrbitValue,         // per-cent display of orbit destination arg (0..11)
+    AssignPageLamp,     // the Random Assign panel flag
     RateReadout,
     StepLength,         // sequencer step arg (0..15)
     SequencerReadout,
-    SequencerValueTag,
-    ReverbSize,
-    Resonance,
-    DelayRate,
+    SequencerValueTag,  // the value of the step being edited
+    ReverbSize,         // clamped reverb size
+    Resonance,          // square root of the resonance
+    DelayRate,          // delay length in beats
     PageComplement,     // 1 minus the page selector
-    GrainReadout,
+    GrainReadout,       // grain pitch shown in semitones
     Density,
     GrainSize,
-    SpeedReadout,
-    LastNote,
+    SpeedReadout,       // scan speed -1..1
+    LastNote,           // the latched key
     Velocity,
     Diagnostic,         // diagnostic cell arg (0, 1)
 };

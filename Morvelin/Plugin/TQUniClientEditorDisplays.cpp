@@ -110,10 +110,12 @@ float* at(float (&cells)[N], int i) {
 
 const float* tqdisplays::cellOf(TQUniClient& e, Cell cell, int arg) {
     TQUniClientDisplayCells& d = e.displayCells;
+    TQUniClientGuiState& g = e.state.gui;
     switch (cell) {
     case Cell::None: return nullptr;
     case Cell::Value: return valueOf(e, arg);
     case Cell::Step: return stepOf(e, arg);
+    case Cell::SlotSource: return at(g.sourceReadouts, arg);
     case Cell::OrbitMeter: return at(e.orbiter.proximityDisplay, arg);
     case Cell::Radius: return &e.orbiter.radiusEditor;
     case Cell::FlightSpeed: return &e.flightPath.selectedSpeed;
@@ -126,24 +128,23 @@ const float* tqdisplays::cellOf(TQUniClient& e, Cell cell, int arg) {
     case Cell::RecordLamp: return &e.rec.led;
     case Cell::Page: return &e.harvesterMode;
     case Cell::FxMeter: return at(e.feed.meterDisplay, arg);
-    case Cell::DryWetMeter: return &d.dryWetMeter;
-    case Cell::SlotReadout: return at(d.slotReadouts, arg);
-    case Cell::AssignPageLamp: return &d.randomAssignPageLamp;
-    case Cell::RandomizeClock: return &d.randomizeClockValue;
-    case Cell::RateReadout: return &d.rateReadout;
-    case Cell::StepLength: return at(d.stepLengths, arg);
+    case Cell::DryWetMeter: return &e.feed.meterDisplay[0];
+    case Cell::OrbitValue: return at(e.orbiter.percentDisplay, arg);
+    case Cell::AssignPageLamp: return &e.commands.toggle513.cell;
+    case Cell::RateReadout: return &g.rateReadout;
+    case Cell::StepLength: return at(g.stepReadoutsC, arg);
     case Cell::SequencerReadout: return &d.sequencerReadout;
-    case Cell::SequencerValueTag: return &d.sequencerValueTag;
-    case Cell::ReverbSize: return &d.reverbSizeReadout;
-    case Cell::Resonance: return &d.resonanceReadout;
-    case Cell::DelayRate: return &d.delayRateReadout;
-    case Cell::PageComplement: return &d.pageComplement;
-    case Cell::GrainReadout: return &d.grainReadout;
-    case Cell::Density: return &d.densityReadout;
-    case Cell::GrainSize: return &d.grainSizeReadout;
-    case Cell::SpeedReadout: return &d.speedReadout;
-    case Cell::LastNote: return &d.lastNote;
-    case Cell::Velocity: return &d.lastVelocity;
+    case Cell::SequencerValueTag: return &e.sequencer.editValue;
+    case Cell::ReverbSize: return &e.reverbFx.sizeClamped;
+    case Cell::Resonance: return &e.filterFx.resoRoot;
+    case Cell::DelayRate: return &e.rate.delayBeats;
+    case Cell::PageComplement: return &g.invertedPage;
+    case Cell::GrainReadout: return &e.pitch.displayPitch;
+    case Cell::Density: return &g.periodReadouts[0];
+    case Cell::GrainSize: return &g.periodReadouts[1];
+    case Cell::SpeedReadout: return &e.start.speed;
+    case Cell::LastNote: return &e.notes.heldNote;
+    case Cell::Velocity: return &g.velocityReadout;
     case Cell::Diagnostic: return at(d.diagnostics, arg);
     }
     return nullptr;
@@ -227,7 +228,7 @@ void TQUniClientEditor::buildDisplays(TQEditorBuild& build) {
                 list.addEntry("Dry / Wet", build.colour(kGrey));
                 list.addEntry("Dry Level", build.colour(kGrey));
             } else {
-                const int slot = row->cellArg - kParamModSource1;
+                const int slot = row->cellArg;
                 for (const char* entry : kSourceEntries)
                     list.addEntry(entry, build.colour(kSlotColours[std::clamp(slot, 0, 11)]));
             }

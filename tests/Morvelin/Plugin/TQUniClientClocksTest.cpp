@@ -203,3 +203,24 @@ TEST(UniClientClocks, ModSeqClockKnobMovesTheClockOnlyWhileTouched) {
     EXPECT_EQ(e.state.sequencers.sclock.data[0], 0.3f);
     EXPECT_EQ(e.clocks.displays[1].clockValue, 6.0f);  // int(9.9 + 0.5) = 10
 }
+
+// Each host clock divider runs at the clock value of its own parameter, and the randomize clock's
+// parameter keeps its clock value beside its value for the editor.
+TEST(UniClientClocks, HostClockDividersRunAtTheirOwnParametersClockValue) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    // Table entries int(11 v + 0.5): 2 -> 1.0, 5 -> 2.0, 9 -> 5.0.
+    e.setParameter(kParamHostClkDiv1, 2.0f / 11.0f);
+    e.setParameter(kParamHostClkDiv2, 5.0f / 11.0f);
+    e.setParameter(kParamHostClkDiv3, 9.0f / 11.0f);
+    e.setParameter(kParamModSeqClock, 0.0f);
+    e.hostClockDividers();
+    EXPECT_EQ(e.clocks.units[TQClockState::kDivider1].x, 0.5f);
+    EXPECT_EQ(e.clocks.units[TQClockState::kDivider2].x, 1.0f);
+    EXPECT_EQ(e.clocks.units[TQClockState::kDivider3].x, 2.5f);
+    EXPECT_EQ(e.recordFor(kParamHostClkDiv1)->stepped, 1.0f);
+
+    e.setParameter(kParamRandomizeClock, 5.0f / 11.0f);
+    EXPECT_EQ(e.recordFor(kParamRandomizeClock)->value, 5.0f / 11.0f);
+    EXPECT_EQ(e.recordFor(kParamRandomizeClock)->stepped, 2.0f);
+}

@@ -138,13 +138,20 @@ TEST(UniClientEditorDisplays, EveryRowIsBuiltOnceInItsContainerWithItsPatternAnd
     } cells[] = {
         {95, &e.recordFor(67)->stepped},   {97, &e.recordFor(327)->value},  {101, &e.recordFor(289)->stepped},
         {98, &e.recordFor(2)->value},      {133, &e.orbiter.radiusEditor},  {108, &e.orbiter.proximityDisplay[0]},
-        {119, &e.orbiter.proximityDisplay[11]}, {145, &e.recordFor(302)->stepped}, {134, &e.recordFor(303)->stepped},
-        {144, &e.recordFor(313)->stepped}, {146, &e.recordFor(90)->stepped}, {149, &e.matrix.lamps[1]},
+        {119, &e.orbiter.proximityDisplay[11]}, {145, &e.state.gui.sourceReadouts[0]}, {134, &e.state.gui.sourceReadouts[1]},
+        {144, &e.state.gui.sourceReadouts[11]}, {208, &e.state.gui.invertedPage}, {224, &e.state.gui.velocityReadout},
+        {156, &e.state.gui.rateReadout},   {210, &e.state.gui.periodReadouts[0]}, {211, &e.state.gui.periodReadouts[1]},
+        {175, &e.state.gui.stepReadoutsC[0]}, {190, &e.state.gui.stepReadoutsC[15]}, {146, &e.recordFor(90)->stepped}, {149, &e.matrix.lamps[1]},
         {151, &e.matrix.lamps[3]},         {153, &e.envLfo.decayMs},        {154, &e.envLfo.attackMs},
         {155, &e.envLfo.holdMs},           {158, &e.recordFor(70)->stepped}, {160, &e.recordFor(71)->stepped},
         {161, &e.recordFor(314)->stepped}, {162, &e.recordFor(267)->stepped}, {163, &e.recordFor(5)->value},
         {194, &e.rate.detectorHoldDivisor}, {195, &e.recordFor(68)->stepped}, {203, &e.recordFor(331)->stepped},
-        {207, &e.harvesterMode},           {215, &e.feed.meterDisplay[0]},  {216, &e.feed.meterDisplay[1]},
+        {207, &e.harvesterMode},           {215, &e.feed.meterDisplay[0]},  {216, &e.feed.meterDisplay[1]}, {102, &e.feed.meterDisplay[0]},
+        {120, &e.orbiter.percentDisplay[0]}, {131, &e.orbiter.percentDisplay[11]}, {152, &e.commands.toggle513.cell},
+        {157, &e.recordFor(72)->stepped},  {192, &e.sequencer.editValue},  {197, &e.reverbFx.sizeClamped},
+        {200, &e.filterFx.resoRoot},       {204, &e.rate.delayBeats},       {209, &e.pitch.displayPitch},
+        {212, &e.start.speed},             {223, &e.notes.heldNote},        {105, &e.flightPath.selectedSpeed},
+        {106, &e.flightPath.selectPlusOne}, {196, &e.rec.led},
         {221, &e.recordFor(93)->stepped},  {222, &e.recordFor(94)->stepped}, {213, &e.displayCells.diagnostics[0]},
         {214, &e.displayCells.diagnostics[1]},
     };
@@ -297,23 +304,28 @@ TEST(UniClientEditorDisplays, ContainedDisplaysMoveAndHideWithTheirContainerTheF
     box->setVisible(false);
     EXPECT_EQ(o.textX(box, "Position"), -1);
 
-    // The two readouts are the frame's own children, below every container.
+    // The two readouts are the frame's own children, added as they are made: below every
+    // container and before the frame children made after them (the panel button 332).
     TQDisplay* first = o.display(213);
     TQDisplay* second = o.display(214);
-    long firstContainer = -1, index213 = -1, index214 = -1;
+    long firstContainer = -1, index213 = -1, index214 = -1, index332 = -1;
     for (long i = 0; i < o.ed.tqFrame->getNbViews(); ++i) {
         VSTGUI::CView* v = o.ed.tqFrame->getView(i);
         if (v == first)
             index213 = i;
         if (v == second)
             index214 = i;
+        if (auto* c = dynamic_cast<TQControl*>(v); c && c->getTag() == 332 && !dynamic_cast<TQDisplay*>(v))
+            index332 = i;
         if (firstContainer < 0 && dynamic_cast<TQViewContainer*>(v))
             firstContainer = i;
     }
     ASSERT_GE(index213, 0);
     ASSERT_GE(index214, 0);
-    EXPECT_LT(index213, index214);
+    EXPECT_EQ(index214, index213 + 1);
     EXPECT_LT(index214, firstContainer);
+    ASSERT_GE(index332, 0);
+    EXPECT_LT(index214, index332);
     CPoint corner{0, 0};
     first->localToFrame(corner);
     EXPECT_EQ(corner.x, 0);
