@@ -209,6 +209,10 @@ TEST(UniClientEditorButtons, EveryButtonIsBuiltAndBoundAsItsRowSays) {
     EXPECT_EQ(ed.button(287)->undoMode, 1u);
     EXPECT_EQ(ed.button(288)->undoMode, 0u);
     EXPECT_EQ(ed.button(1), nullptr);
+    ed.close();
+    EXPECT_EQ(ed.button(229), nullptr) << "the closed window's buttons are gone";
+    EXPECT_EQ(ed.radioMatrix(320), nullptr);
+    ASSERT_TRUE(ed.open(nullptr, nullptr));
 
     // Parents: containers, the frame's layer lists, and 332 on the frame before every list.
     const struct {
@@ -227,6 +231,14 @@ TEST(UniClientEditorButtons, EveryButtonIsBuiltAndBoundAsItsRowSays) {
             if (n->pView == ed.button(tag))
                 order.push_back(tag);
     EXPECT_EQ(order, (std::vector<int>{332, 283, 284, 285}));
+    // 332 follows only the views the frame took at once before it: the learn pop-up, the
+    // displays 213 and 214 and the learn menu 326; every layer list goes above it.
+    for (VSTGUI::CCView* n = ed.tqFrame->getFirstChildNode(); n && n->pView != ed.button(332); n = n->pNext) {
+        auto* earlier = dynamic_cast<VSTGUI::CControl*>(n->pView);
+        ASSERT_NE(earlier, nullptr);
+        const long tag = earlier->getTag();
+        EXPECT_TRUE(tag == TQUniClientEditor::kLearnPopupTag || tag == 213 || tag == 214 || tag == 326) << tag;
+    }
     // Inside its container a button sits at the table's place relative to it.
     const CRect& box = ed.container(106)->getViewSize();
     EXPECT_EQ(ed.button(294)->getViewSize(), CRect(box.left + 515, box.top + 18, box.left + 549, box.top + 52));
@@ -522,6 +534,7 @@ TEST(UniClientEditorRadio, ADragAcrossTheBandsReportsEveryBandPassed) {
 TEST(UniClientEditorRadio, TheFilterTypeDrawsTheColumnOfItsStep) {
     OpenEditor w;
     TQRadioMatrix* m = w.ed->radioMatrix(331);
+    w.engine->setParameter(kParamAssignTarget, 0.0f);
     w.engine->setParameter(kParamFilters, 2.0f);
     ASSERT_EQ(w.step(kParamFilters), 2.0f);
     VSTGUI::CBitmap* picture = m->selectedBitmap;
