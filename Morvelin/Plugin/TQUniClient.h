@@ -36,6 +36,7 @@
 #include "Plugin/TQUniClientClocks.h"
 #include "Plugin/TQUniClientEnvLfo.h"
 #include "Plugin/TQUniClientSequencer.h"
+#include "Plugin/TQUniClientKnobCells.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQChunk.h"
@@ -124,6 +125,9 @@ public:
 
     // Draws one value of the shared random generator: x := x * 16807 mod 2^32, int32(x) * 2^-31.
     float drawRandom();
+    // One step of a generator state shared between threads: one relaxed load and one relaxed
+    // store, no lock; two threads stepping at once may draw the same value or lose a step.
+    static float drawRandomFrom(uint32_t& state);
 
     // Members, grouped by role.
     std::atomic<bool> loadGuard{false};
@@ -226,6 +230,7 @@ public:
     float settingsMouseState = 0.0f;
 
     TQRateDerived rate;
+    TQKnobTouchCells knobTouch;
     TQNoteState notes;
     // Random values of the grain voices, drawn at start in the order pitch, start, pan.
     float voicePitchRandom[64] = {};

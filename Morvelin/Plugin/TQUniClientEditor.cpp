@@ -169,6 +169,9 @@ void TQUniClientEditor::close() {
     learnPopup = nullptr;
     for (TQViewContainer*& box : containers)
         box = nullptr;
+    viewLayers.clear();
+    for (TQKnob*& knob : knobs)
+        knob = nullptr;
 
     TQBitmapFactory::remRef();
     presetMenus.clear();

@@ -10,6 +10,8 @@
 // the next refresh carries out.
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/TQEditorBase.h"
@@ -74,6 +76,12 @@ public:
     // the slides, the movers, a pending redraw, the frame's idle and the random-preset request.
     void idle() override;
     static TQUniClientEditorMovers refreshMovers(TQUniClient& engine);
+    // The engine mover that serves container n (1..109), or null for a container without one.
+    static TQControlMover* containerMover(TQUniClient& engine, int n);
+    // One line per view of the open window, depth first in drawing order: class, tag, parent,
+    // build layer, frame rectangle, visible flag (with the key mask), shown (with its parents),
+    // key, background bitmap and the index of the mover that registered it. Empty while closed.
+    std::string describeViews() const override;
     void setOpenFlag(std::atomic<bool>* flag) { openFlag = flag; }
 
     VSTGUI::CBitmap* getBmp(int id) const override;
@@ -155,10 +163,10 @@ public:
     bool randomPresetRequest = false;
     bool ownTimerRequested;
 
-    // Panel flags the engine's commands keep here until the layout takes them over.
-    uint32_t flagWord = 0;
     float scale = 1.0f;
 
+    // The build layer of every queued view of the open window.
+    std::unordered_map<const VSTGUI::CView*, int> viewLayers;
     // The window's containers while open: containers[n] is container n (1..109); [0] is unused.
     TQViewContainer* containers[110] = {};
     TQViewContainer* container(int n) const { return n >= 1 && n <= 109 ? containers[n] : nullptr; }
@@ -167,6 +175,10 @@ public:
     // -- images
 
     // -- knobs
+    // The 59 knobs in creation order while open (TQUniClientEditorKnobs.cpp).
+    static constexpr int kKnobs = 59;
+    static constexpr int kKnobTouchHoldMs = 500;
+    class TQKnob* knobs[kKnobs] = {};
 
     // -- displays
 
@@ -205,6 +217,9 @@ public:
     void commonSetup(TQControl* control, int key = 0);
     // Adds view to the frame at once (the four direct frame children).
     void addToFrameNow(VSTGUI::CView* view);
+    // Attaches the queued views, the containers' layers first, then the frame's, each layer in
+    // queue order; returns the first view of the frame's top layer (or null).
+    VSTGUI::CView* attachQueued(TQEditorBuild& build);
 
 private:
     // The layout's build sequence: containers, controls, menus, bindings, movers.
@@ -212,7 +227,6 @@ private:
     void buildContainers(TQEditorBuild& build);
     void pushPanelParameters();
     void registerMovers();
-    void attachQueued(TQEditorBuild& build);
     void attachLearnMenu(TQEditorBuild& build);
     // The class blocks in build order, each in its own file.
     void buildImages(TQEditorBuild& build);        // TQUniClientEditorImages.cpp

@@ -53,15 +53,15 @@ TQUniClientEditorMovers TQUniClientEditor::refreshMovers(TQUniClient& e) {
         m.slotSwitches[i] = &mm.switchMovers[i];
         m.slotAmounts[i] = &mm.amountMovers[i];
     }
-    m.randomAssign = &st.grainScheduler.mover;
+    m.randomAssign = &mm.randomAssignMover;
     m.slide1[0] = &mm.pageMovers[2];
     m.slide1[1] = &st.display.movers[0];
-    m.slide1[2] = &mm.pageMovers[7];
+    m.slide1[2] = &mm.pageMovers[6];
     m.slide2[0] = &st.display.movers[1];
     m.slide2[1] = &mm.pageMovers[0];
-    m.slide2[2] = &mm.pageMovers[4];
-    m.slide2[3] = &mm.pageMovers[5];
-    m.slide2[4] = &mm.pageMovers[6];
+    m.slide2[2] = &mm.pageMovers[3];
+    m.slide2[3] = &mm.pageMovers[4];
+    m.slide2[4] = &mm.pageMovers[5];
     m.modulationPage = &mm.pageMovers[1];
     m.settings = &st.display.movers[2];
     for (int i = 0; i < kMoons; ++i) {
@@ -187,7 +187,4 @@ void TQUniClientEditor::serveRandomPresetRequest() {
     engine->loadRandomPreset();
 }
 
-// The page displays and the animated decorations fill these in.
-void TQUniClientEditor::refreshPageDisplays() {}
-void TQUniClientEditor::refreshDecorations() {}
-void TQUniClientEditor::refreshPageReadouts() {}
+// refreshPageDisplays, refreshDecorations and refreshPageReadouts: TQUniClientEditorRefreshPages.cpp.
