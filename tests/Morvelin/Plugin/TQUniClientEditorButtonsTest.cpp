@@ -389,6 +389,7 @@ TEST(UniClientEditorButtons, TheTopLeftSwitchTakesOnlyPressesNoViewInFrontTakes)
     TQUniClientEditor& ed = *w.ed;
     TQButton* b332 = w.button(332);
     w.engine->setParameter(kCmdPanelSwitch, 0.0f);
+    ASSERT_FALSE(ed.container(109)->isVisible());
 
     // A view in front of the switch inside its area takes the press there.
     struct Front : TQControl {
@@ -421,17 +422,18 @@ TEST(UniClientEditorButtons, TheTopLeftSwitchTakesOnlyPressesNoViewInFrontTakes)
     ed.tqFrame->onMouseUp(free, 0, 0);
     EXPECT_EQ(w.step(kCmdPanelSwitch), 1.0f);
     EXPECT_EQ(frameDrawn(b332), 1);
-    EXPECT_GT(w.engine->commands.panelSum, 0.0f);
+    EXPECT_TRUE(ed.container(109)->isVisible()) << "the switch shows its panel";
     EXPECT_EQ(w.engine->undoManager.getCount(), 0u) << "the switch records no undo step";
 
     // The Close button of the panel sets the switch back: 332 shows frame 0 again.
     click(w.button(300));
     EXPECT_EQ(w.step(kCmdPanelSwitch), 0.0f);
     EXPECT_EQ(frameDrawn(b332), 0);
-    EXPECT_EQ(w.engine->commands.panelSum, 0.0f);
+    EXPECT_FALSE(ed.container(109)->isVisible());
     ed.tqFrame->onMouseDown(free, VSTGUI::kMouseLeft, 0);
     ed.tqFrame->onMouseUp(free, 0, 0);
     EXPECT_EQ(w.step(kCmdPanelSwitch), 1.0f);
+    EXPECT_TRUE(ed.container(109)->isVisible());
 }
 
 TEST(UniClientEditorButtons, PanelButtonsSwitchTheEnginesPanelFlags) {
@@ -454,6 +456,10 @@ TEST(UniClientEditorButtons, PanelButtonsSwitchTheEnginesPanelFlags) {
         *c.flag = c.before;
         click(w.button(c.tag));
         EXPECT_EQ(*c.flag, c.after) << c.tag;
+        // The sequencer panel follows its switches at once.
+        if (c.flag == &sequencer) {
+            EXPECT_EQ(w.ed->container(88)->isVisible(), c.after > 0.0f) << c.tag;
+        }
     }
 }
 
