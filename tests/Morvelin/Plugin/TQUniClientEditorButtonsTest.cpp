@@ -161,7 +161,9 @@ TEST(UniClientEditorButtons, EveryButtonIsBuiltAndBoundAsItsRowSays) {
     int learn = 0, undo = 0, margins = 0, hostParameters = 0, cycles = 0;
     for (TQButton* b : ed.buttons) {
         ASSERT_NE(b, nullptr);
-        const int tag = static_cast<int>(b->getTag());
+        // The preset arrows report to the preset menu under the tags 10051 and 10052.
+        const long shown = b->getTag();
+        const int tag = shown == 10051 ? 230 : shown == 10052 ? 231 : static_cast<int>(shown);
         EXPECT_EQ(ed.button(tag), b);
         EXPECT_NE(std::find(ed.tqFrame->controls.begin(), ed.tqFrame->controls.end(), b), ed.tqFrame->controls.end());
         EXPECT_TRUE(b->getButtonText().empty()) << tag;
