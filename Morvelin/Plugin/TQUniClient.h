@@ -37,6 +37,7 @@
 #include "Plugin/TQUniClientEnvLfo.h"
 #include "Plugin/TQUniClientSequencer.h"
 #include "Plugin/TQUniClientKnobCells.h"
+#include "Plugin/TQUniClientDisplayCells.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQChunk.h"
@@ -146,7 +147,10 @@ public:
     const float* waveTables[18] = {};
     float waveIntegrals[4] = {};
     float waveConstants[3] = {};
-    float silence[64] = {};
+    // The zero block: the source of every sprite array a view does not need, as long as the
+    // largest sprite count, so no view copies past it.
+    static constexpr int kZeroBlockLength = 630;
+    float silence[kZeroBlockLength] = {};
 
     TQParameterLists lists;
     std::string presetName = "default";
@@ -213,6 +217,7 @@ public:
     // Milliseconds since the previous editor refresh (0..1000), written by the refresh.
     float editorMs = 0.0f;
     TQEditorRefreshCells refreshCells;
+    TQUniClientDisplayCells displayCells;
 
     bool hostIsAcid = false;
     std::atomic<uint8_t> audioBusy{0};
@@ -483,6 +488,9 @@ public:
     // controller lists, not the pressure list, under the engine lock; each removal raises
     // ccMapRevision. False (nothing removed) when the audio thread could not be held.
     bool removeControllerBindings(long param, long id);
+    // The first controller (0..127, lists in controller order) holding the pair (param, id), read
+    // under the engine lock; -1 when none does or the audio thread could not be held.
+    int firstControllerOf(long param, long id);
     void addMonsterRemote(unsigned int param, unsigned long id);
     bool hasMonsterConnection(unsigned int param, unsigned long id);
     // Arms MIDI learn: the next controller or pressure event binds (param, id).

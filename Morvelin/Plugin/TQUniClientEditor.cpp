@@ -167,6 +167,10 @@ void TQUniClientEditor::close() {
     tqFrame = nullptr;
     // Views of the deleted tree.
     learnPopup = nullptr;
+    learnMenu = nullptr;
+    presetMenu = nullptr;
+    for (TQOptionMenu*& menu : optionMenus)
+        menu = nullptr;
     for (TQViewContainer*& box : containers)
         box = nullptr;
     viewLayers.clear();

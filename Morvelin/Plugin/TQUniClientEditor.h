@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gui/TQEditorBase.h"
@@ -25,6 +26,7 @@ class CView;
 
 class TQControl;
 class TQControlMover;
+class TQDisplay;
 class TQOptionMenu;
 class TQPictureFont;
 class TQUniClient;
@@ -173,6 +175,8 @@ public:
 
     // Views of the class blocks, each block in its own section (TQUniClientEditor<Block>.cpp).
     // -- images
+    // Writes the image cells the refresh owns (TQUniClientEditorImageCells.cpp).
+    void refreshImageCells();
 
     // -- knobs
     // The 59 knobs in creation order while open (TQUniClientEditorKnobs.cpp).
@@ -181,6 +185,9 @@ public:
     class TQKnob* knobs[kKnobs] = {};
 
     // -- displays
+    // The name/value displays and the parameter of their knob, from their creation until the
+    // closing phase gives them the knob's touch cell.
+    std::vector<std::pair<TQDisplay*, int>> pendingTouchCells;
 
     // -- buttons
     // The window's buttons in table order while open (TQUniClientEditorButtons.cpp); the view
@@ -195,6 +202,15 @@ public:
     const float* buttonValueCell(int tag) const;
 
     // -- option menus and the preset menu
+    // Menus 301..330 by tag (the learn menu 326 too); the radio matrices 320 and 321 stay null.
+    // The preset menu is presetMenu; every one of them belongs to the view tree.
+    static constexpr long kFirstOptionMenu = 301;
+    static constexpr int kOptionMenus = 30;
+    TQOptionMenu* optionMenus[kOptionMenus] = {};
+    TQOptionMenu* optionMenu(long tag) const {
+        return tag >= kFirstOptionMenu && tag < kFirstOptionMenu + kOptionMenus ? optionMenus[tag - kFirstOptionMenu]
+                                                                                : nullptr;
+    }
 
     // -- radio matrices
     // 320 (filter assignment), 321 (detector band), 331 (filter type) while open; the view tree
@@ -203,8 +219,14 @@ public:
     class TQRadioMatrix* radioMatrix(int tag) const;
 
     // -- mouse areas
+    // (the areas are mouseAreas[] above)
 
     // -- manual link, sprite views, XY view
+    static constexpr int kFirstSpriteView = 526;
+    static constexpr int kSpriteViews = 31;
+    TQControl* manualLink = nullptr;                // tag 524
+    TQControl* spriteViews[kSpriteViews] = {};      // tags 526..556 in tag order
+    TQControl* xyView = nullptr;                    // tag 557
 
     // -- labels
 

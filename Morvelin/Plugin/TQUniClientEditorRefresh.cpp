@@ -171,6 +171,8 @@ void TQUniClientEditor::refresh() {
     for (int i = 0; i < kMoons; ++i)
         m.moonValues[i]->checkUpdate(st.orbit.x.data[i], 1054.0f - st.orbit.y.data[i], st.orbit.orbons.data[i]);
 
+    refreshImageCells();
+
     // 7. Tail.
     if (c.frameRedrawRequest.exchange(0, std::memory_order_acq_rel) != 0)
         tqFrame->setDirty(true);

@@ -16,7 +16,9 @@
 #include "Plugin/TQParameterTable.h"
 #include "Plugin/TQUniClientGuiState.h"
 #include "gui/TQRawBlit.h"
+#include "Plugin/TQUniClientImageCells.h"
 #include "Plugin/TQUniMemoryChunk.h"
+#include "Plugin/TQUniClientSpriteCells.h"
 #include "foundation/TQArray.h"
 
 // A parameter's value cell, followed by the values that setting it derives (a stepped or copied
@@ -38,11 +40,6 @@ struct TQArrayParam {
     float data[N] = {};
     TQParameterObject object;
     TQUniMemoryChunk<float, N> owner;
-};
-
-// The colour of the XY view (red, green, blue, alpha bytes).
-struct TQXYColour {
-    uint8_t red = 0, green = 0, blue = 0, alpha = 0;
 };
 
 constexpr int kTQRecordLength = 1920000;
@@ -283,8 +280,8 @@ struct TQDisplayXYBlock {
     const float* steps = nullptr;        // sPolyvoice7309table
     const float* sweepIndex2 = nullptr;  // sPolyvoice345table
     TQRawBlit xyPixels{166, 166};
-    TQXYColour xyColour;
-    float xyFade = 0.0f;
+    VSTGUI::CColor xyColour{26, 26, 26, 0};  // kept for the XY view, not drawn with
+    float xyFade = 0.94f;                    // the XY view's fade per step
     TQControlMover movers[27];  // the first three in mode 1
 };
 
@@ -332,10 +329,12 @@ struct alignas(32) TQUniClientState {
     TQGrainSchedulerBlock grainScheduler;
     TQOutputBlock output;
     TQFilterBlock filter;
+    TQUniClientSpriteCells sprites;  // constant cells of the sprite views
     TQReverbBlock reverb;
     TQDelayBlock delay;
     TQDisplayXYBlock display;
     TQUniClientGuiState gui;  // what the editor's refresh computes for the views
+    TQUniClientImageCells imageCells;
 
 private:
     TQCallbackRecord closeviewCallback{};
