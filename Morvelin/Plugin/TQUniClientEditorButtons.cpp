@@ -187,11 +187,14 @@ const float* TQUniClientEditor::buttonValueCell(int tag) const {
 }
 
 TQButton* TQUniClientEditor::button(int tag) const {
+    // The fields keep the last window's buttons after close; the frame says whether they live.
     const ButtonRow* row = rowOf(tag);
-    return row ? buttons[indexOf(*row)] : nullptr;
+    return row && tqFrame ? buttons[indexOf(*row)] : nullptr;
 }
 
 void TQUniClientEditor::buildButtons(TQEditorBuild& build) {
+    for (TQButton*& b : buttons)
+        b = nullptr;
     for (const ButtonRow& row : kButtonRows)
         if (row.tag != 63 && row.tag != 332)
             buildButton(build, row.tag);

@@ -36,7 +36,7 @@ int slotOf(int tag) {
 
 TQRadioMatrix* TQUniClientEditor::radioMatrix(int tag) const {
     const int i = slotOf(tag);
-    return i < 0 ? nullptr : radioMatrices[i];
+    return i >= 0 && tqFrame ? radioMatrices[i] : nullptr;
 }
 
 void TQUniClientEditor::buildRadioMatrix(TQEditorBuild& build, int tag) {

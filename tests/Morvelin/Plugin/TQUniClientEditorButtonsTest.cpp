@@ -211,6 +211,10 @@ TEST(UniClientEditorButtons, EveryButtonIsBuiltAndBoundAsItsRowSays) {
     EXPECT_EQ(ed.button(287)->undoMode, 1u);
     EXPECT_EQ(ed.button(288)->undoMode, 0u);
     EXPECT_EQ(ed.button(1), nullptr);
+    ed.close();
+    EXPECT_EQ(ed.button(229), nullptr) << "the closed window's buttons are gone";
+    EXPECT_EQ(ed.radioMatrix(320), nullptr);
+    ASSERT_TRUE(ed.open(nullptr, nullptr));
 
     // Parents: containers, the frame's layer lists, and 332 on the frame before every list.
     const struct {
@@ -229,6 +233,14 @@ TEST(UniClientEditorButtons, EveryButtonIsBuiltAndBoundAsItsRowSays) {
             if (n->pView == ed.button(tag))
                 order.push_back(tag);
     EXPECT_EQ(order, (std::vector<int>{332, 283, 284, 285}));
+    // 332 follows only the views the frame took at once before it: the learn pop-up, the
+    // displays 213 and 214 and the learn menu 326; every layer list goes above it.
+    for (VSTGUI::CCView* n = ed.tqFrame->getFirstChildNode(); n && n->pView != ed.button(332); n = n->pNext) {
+        auto* earlier = dynamic_cast<VSTGUI::CControl*>(n->pView);
+        ASSERT_NE(earlier, nullptr);
+        const long tag = earlier->getTag();
+        EXPECT_TRUE(tag == TQUniClientEditor::kLearnPopupTag || tag == 213 || tag == 214 || tag == 326) << tag;
+    }
     // Inside its container a button sits at the table's place relative to it.
     const CRect& box = ed.container(106)->getViewSize();
     EXPECT_EQ(ed.button(294)->getViewSize(), CRect(box.left + 515, box.top + 18, box.left + 549, box.top + 52));
@@ -379,6 +391,7 @@ TEST(UniClientEditorButtons, TheTopLeftSwitchTakesOnlyPressesNoViewInFrontTakes)
     TQUniClientEditor& ed = *w.ed;
     TQButton* b332 = w.button(332);
     w.engine->setParameter(kCmdPanelSwitch, 0.0f);
+    ASSERT_FALSE(ed.container(109)->isVisible());
 
     // A view in front of the switch inside its area takes the press there.
     struct Front : TQControl {
@@ -411,17 +424,18 @@ TEST(UniClientEditorButtons, TheTopLeftSwitchTakesOnlyPressesNoViewInFrontTakes)
     ed.tqFrame->onMouseUp(free, 0, 0);
     EXPECT_EQ(w.step(kCmdPanelSwitch), 1.0f);
     EXPECT_EQ(frameDrawn(b332), 1);
-    EXPECT_GT(w.engine->commands.panelSum, 0.0f);
+    EXPECT_TRUE(ed.container(109)->isVisible()) << "the switch shows its panel";
     EXPECT_EQ(w.engine->undoManager.getCount(), 0u) << "the switch records no undo step";
 
     // The Close button of the panel sets the switch back: 332 shows frame 0 again.
     click(w.button(300));
     EXPECT_EQ(w.step(kCmdPanelSwitch), 0.0f);
     EXPECT_EQ(frameDrawn(b332), 0);
-    EXPECT_EQ(w.engine->commands.panelSum, 0.0f);
+    EXPECT_FALSE(ed.container(109)->isVisible());
     ed.tqFrame->onMouseDown(free, VSTGUI::kMouseLeft, 0);
     ed.tqFrame->onMouseUp(free, 0, 0);
     EXPECT_EQ(w.step(kCmdPanelSwitch), 1.0f);
+    EXPECT_TRUE(ed.container(109)->isVisible());
 }
 
 TEST(UniClientEditorButtons, PanelButtonsSwitchTheEnginesPanelFlags) {
@@ -444,6 +458,10 @@ TEST(UniClientEditorButtons, PanelButtonsSwitchTheEnginesPanelFlags) {
         *c.flag = c.before;
         click(w.button(c.tag));
         EXPECT_EQ(*c.flag, c.after) << c.tag;
+        // The sequencer panel follows its switches at once.
+        if (c.flag == &sequencer) {
+            EXPECT_EQ(w.ed->container(88)->isVisible(), c.after > 0.0f) << c.tag;
+        }
     }
 }
 
@@ -524,6 +542,7 @@ TEST(UniClientEditorRadio, ADragAcrossTheBandsReportsEveryBandPassed) {
 TEST(UniClientEditorRadio, TheFilterTypeDrawsTheColumnOfItsStep) {
     OpenEditor w;
     TQRadioMatrix* m = w.ed->radioMatrix(331);
+    w.engine->setParameter(kParamAssignTarget, 0.0f);
     w.engine->setParameter(kParamFilters, 2.0f);
     ASSERT_EQ(w.step(kParamFilters), 2.0f);
     VSTGUI::CBitmap* picture = m->selectedBitmap;
