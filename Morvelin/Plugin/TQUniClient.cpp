@@ -1,5 +1,8 @@
 #include "Plugin/TQUniClient.h"
 
+#include <atomic>
+#include <initializer_list>
+
 #include <sys/stat.h>
 
 #include <cstring>
@@ -67,12 +70,18 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     trace("initInterPolCurveSqrt");
 
     editorMs = 0.0f;
-    // Motion offsets of the movers the editor refresh slides: vertical for the two slides (the
-    // Orbiter page's mover only shows and hides), both axes for the moon labels and values.
-    for (TQControlMover* m : {&state.modMatrix.pageMovers[2], &state.modMatrix.pageMovers[4],
-                              &state.modMatrix.pageMovers[5], &state.modMatrix.pageMovers[6],
-                              &state.modMatrix.pageMovers[7], &state.display.movers[0], &state.display.movers[1]})
+    // Motion offsets of the movers: vertical for the pages the two slides move and the Settings
+    // panel, horizontal for the Random Assign panel and the step-length display, both axes for
+    // the trigger-sequencer panel and the moon labels and values. The others (the Orbiter page
+    // among them) only show and hide.
+    for (TQControlMover* m : {&state.modMatrix.pageMovers[2], &state.modMatrix.pageMovers[3],
+                              &state.modMatrix.pageMovers[4], &state.modMatrix.pageMovers[5],
+                              &state.modMatrix.pageMovers[6], &state.display.movers[0], &state.display.movers[1],
+                              &state.display.movers[2]})
         m->setOffset(0, 1);
+    state.modMatrix.randomAssignMover.setOffset(1, 0);
+    state.sequencers.stepLengthMover.setOffset(1, 0);
+    state.sequencers.panelMover.setOffset(1, 1);
     for (int i = 3; i < 27; ++i)
         state.display.movers[i].setOffset(1, 1);
     rate.tenthSecondSamples = (int32_t)(sysInfo.sampleRate * 0.1f);
@@ -245,9 +254,13 @@ void TQUniClient::assignWaveTables() {
     waveConstants[2] = 0.5f;
 }
 
-float TQUniClient::drawRandom() {
-    sysInfo.randomSeed = sysInfo.randomSeed * 16807u;
-    return (float)(int32_t)sysInfo.randomSeed * 4.656612873077393e-10f;
+float TQUniClient::drawRandom() { return drawRandomFrom(sysInfo.randomSeed); }
+
+float TQUniClient::drawRandomFrom(uint32_t& state) {
+    std::atomic_ref<uint32_t> cell(state);
+    const uint32_t next = cell.load(std::memory_order_relaxed) * 16807u;
+    cell.store(next, std::memory_order_relaxed);
+    return (float)(int32_t)next * 4.656612873077393e-10f;
 }
 
 void TQUniClient::init() {
@@ -276,6 +289,9 @@ void TQUniClient::init() {
             r->stepped = r->value;
             r->step = (int32_t)r->value;
         }
+        // A knob's touch cell starts lowered.
+        if (tqSteppedIsTouchCell(row.index))
+            r->stepped = 0.0f;
         r->previous = r->value;
     }
 
@@ -288,6 +304,10 @@ void TQUniClient::init() {
         v = drawRandom();
     // The first value of the random moon paths: the seed read as a value, without a draw.
     commands.moonR = (float)(int32_t)sysInfo.randomSeed * 4.656612873077393e-10f;
+    // The drifting cloud's four tables, after the draws above.
+    for (float* table : {state.gui.cloudP, state.gui.cloudQ, state.gui.cloudR, state.gui.cloudS})
+        for (int i = 0; i < TQUniClientGuiState::kCloudPoints; ++i)
+            table[i] = drawRandom();
 
     rate.bufferSizeChoice = recordFor(kParamBufferSize)->step;
 

@@ -36,6 +36,8 @@
 #include "Plugin/TQUniClientClocks.h"
 #include "Plugin/TQUniClientEnvLfo.h"
 #include "Plugin/TQUniClientSequencer.h"
+#include "Plugin/TQUniClientKnobCells.h"
+#include "Plugin/TQUniClientDisplayCells.h"
 #include "foundation/TQAligned.h"
 #include "foundation/TQBPMChangeManager.h"
 #include "foundation/TQChunk.h"
@@ -124,6 +126,9 @@ public:
 
     // Draws one value of the shared random generator: x := x * 16807 mod 2^32, int32(x) * 2^-31.
     float drawRandom();
+    // One step of a generator state shared between threads: one relaxed load and one relaxed
+    // store, no lock; two threads stepping at once may draw the same value or lose a step.
+    static float drawRandomFrom(uint32_t& state);
 
     // Members, grouped by role.
     std::atomic<bool> loadGuard{false};
@@ -212,6 +217,7 @@ public:
     // Milliseconds since the previous editor refresh (0..1000), written by the refresh.
     float editorMs = 0.0f;
     TQEditorRefreshCells refreshCells;
+    TQUniClientDisplayCells displayCells;
 
     bool hostIsAcid = false;
     std::atomic<uint8_t> audioBusy{0};
@@ -229,6 +235,7 @@ public:
     float settingsMouseState = 0.0f;
 
     TQRateDerived rate;
+    TQKnobTouchCells knobTouch;
     TQNoteState notes;
     // Random values of the grain voices, drawn at start in the order pitch, start, pan.
     float voicePitchRandom[64] = {};
@@ -481,6 +488,9 @@ public:
     // controller lists, not the pressure list, under the engine lock; each removal raises
     // ccMapRevision. False (nothing removed) when the audio thread could not be held.
     bool removeControllerBindings(long param, long id);
+    // The first controller (0..127, lists in controller order) holding the pair (param, id), read
+    // under the engine lock; -1 when none does or the audio thread could not be held.
+    int firstControllerOf(long param, long id);
     void addMonsterRemote(unsigned int param, unsigned long id);
     bool hasMonsterConnection(unsigned int param, unsigned long id);
     // Arms MIDI learn: the next controller or pressure event binds (param, id).

@@ -2,6 +2,7 @@
 #include "Plugin/TQUniClientClocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
@@ -63,7 +64,8 @@ void TQUniClient::setClockParameter(int index, float v) {
     case kParamModSeqClock: {
         r->value = v;
         // Only the held knob moves the clock; host automation and presets move the display.
-        if (clocks.modSeqTouch > 0.0f)
+        // The knob writes the touch on the main thread; this case runs on any thread.
+        if (std::atomic_ref<float>(clocks.modSeqTouch).load(std::memory_order_relaxed) > 0.0f)
             state.sequencers.sclock.data[0] = v;
         TQClockDisplay& d = clocks.displays[1];
         fillDisplay(d, v);

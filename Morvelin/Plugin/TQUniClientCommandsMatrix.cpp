@@ -233,24 +233,14 @@ void TQUniClient::matrixRandomiser(float v) {
 void TQUniClient::panelSwitch(float v) {
     TQParamRecord& r = *recordFor(kCmdPanelSwitch);
     commandSwitch(r, v, 0.001f);
-    // The switch's flag words, indexed by its integer; the mask selects bit 1.
-    static constexpr uint32_t kFlagWords[2] = {0u, 2u};
-    constexpr uint32_t kMask = 2u;
-    if (uniEditor) {
-        uint32_t& fw = uniEditor->flagWord;
-        // An integer outside the table (a negative value) reads as its first entry.
-        const uint32_t entry = kFlagWords[r.step == 1 ? 1 : 0];
-        if ((fw & 1u) && (kMask & 2u)) {
-            if ((entry & 2u) != (fw & 2u))
-                fw = (fw & ~2u) | (entry & 2u);
-        } else if (!(fw & 1u) && (fw & 2u) && (kMask & 2u)) {
-            fw &= ~2u;
-        }
-    }
+    // Bit 1 of the visible-key mask shows the About panel's contents: it follows the choice while
+    // bit 0 is set and is cleared while bit 0 is clear. setBit reports a real change to the host.
+    if (uniEditor)
+        uniEditor->setBit(1, uniEditor->getBit(0) && r.step == 1);
     commandRedraw();
+    // The sum only restarts the panel's animation timers; the panel follows the choice alone.
     commands.panelSum = r.stepped + commands.panelEditorValue;
-    for (TQControlMover& m : state.modMatrix.panelMovers)
-        m.checkUpdateVisiblityOnly(commands.panelSum);
+    state.modMatrix.aboutMover.checkUpdateVisiblityOnly(r.stepped);
 }
 
 void TQUniClient::panelTimers() {
@@ -314,5 +304,5 @@ void TQUniClient::panelDrag(float v, float button, float y) {
         c.accumulatedY = posY;
     seq.panelY = 2.0f * std::trunc(c.accumulatedY / 2.0f);
 
-    seq.panelMover.checkUpdate(seq.panelX, seq.panelY, seq.closeview.data[0]);
+    seq.stepLengthMover.checkUpdate(seq.panelX, seq.panelY, seq.closeview.data[0]);
 }

@@ -167,8 +167,15 @@ void TQUniClientEditor::close() {
     tqFrame = nullptr;
     // Views of the deleted tree.
     learnPopup = nullptr;
+    learnMenu = nullptr;
+    presetMenu = nullptr;
+    for (TQOptionMenu*& menu : optionMenus)
+        menu = nullptr;
     for (TQViewContainer*& box : containers)
         box = nullptr;
+    viewLayers.clear();
+    for (TQKnob*& knob : knobs)
+        knob = nullptr;
 
     TQBitmapFactory::remRef();
     presetMenus.clear();

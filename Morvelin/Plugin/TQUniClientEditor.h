@@ -10,6 +10,9 @@
 // the next refresh carries out.
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "gui/TQEditorBase.h"
@@ -23,6 +26,7 @@ class CView;
 
 class TQControl;
 class TQControlMover;
+class TQDisplay;
 class TQOptionMenu;
 class TQPictureFont;
 class TQUniClient;
@@ -74,6 +78,12 @@ public:
     // the slides, the movers, a pending redraw, the frame's idle and the random-preset request.
     void idle() override;
     static TQUniClientEditorMovers refreshMovers(TQUniClient& engine);
+    // The engine mover that serves container n (1..109), or null for a container without one.
+    static TQControlMover* containerMover(TQUniClient& engine, int n);
+    // One line per view of the open window, depth first in drawing order: class, tag, parent,
+    // build layer, frame rectangle, visible flag (with the key mask), shown (with its parents),
+    // key, background bitmap and the index of the mover that registered it. Empty while closed.
+    std::string describeViews() const override;
     void setOpenFlag(std::atomic<bool>* flag) { openFlag = flag; }
 
     VSTGUI::CBitmap* getBmp(int id) const override;
@@ -155,20 +165,29 @@ public:
     bool randomPresetRequest = false;
     bool ownTimerRequested;
 
-    // Panel flags the engine's commands keep here until the layout takes them over.
-    uint32_t flagWord = 0;
     float scale = 1.0f;
 
+    // The build layer of every queued view of the open window.
+    std::unordered_map<const VSTGUI::CView*, int> viewLayers;
     // The window's containers while open: containers[n] is container n (1..109); [0] is unused.
     TQViewContainer* containers[110] = {};
     TQViewContainer* container(int n) const { return n >= 1 && n <= 109 ? containers[n] : nullptr; }
 
     // Views of the class blocks, each block in its own section (TQUniClientEditor<Block>.cpp).
     // -- images
+    // Writes the image cells the refresh owns (TQUniClientEditorImageCells.cpp).
+    void refreshImageCells();
 
     // -- knobs
+    // The 59 knobs in creation order while open (TQUniClientEditorKnobs.cpp).
+    static constexpr int kKnobs = 59;
+    static constexpr int kKnobTouchHoldMs = 500;
+    class TQKnob* knobs[kKnobs] = {};
 
     // -- displays
+    // The name/value displays and the parameter of their knob, from their creation until the
+    // closing phase gives them the knob's touch cell.
+    std::vector<std::pair<TQDisplay*, int>> pendingTouchCells;
 
     // -- buttons
     // The window's buttons in table order while open (TQUniClientEditorButtons.cpp); the view
@@ -183,6 +202,15 @@ public:
     const float* buttonValueCell(int tag) const;
 
     // -- option menus and the preset menu
+    // Menus 301..330 by tag (the learn menu 326 too); the radio matrices 320 and 321 stay null.
+    // The preset menu is presetMenu; every one of them belongs to the view tree.
+    static constexpr long kFirstOptionMenu = 301;
+    static constexpr int kOptionMenus = 30;
+    TQOptionMenu* optionMenus[kOptionMenus] = {};
+    TQOptionMenu* optionMenu(long tag) const {
+        return tag >= kFirstOptionMenu && tag < kFirstOptionMenu + kOptionMenus ? optionMenus[tag - kFirstOptionMenu]
+                                                                                : nullptr;
+    }
 
     // -- radio matrices
     // 320 (filter assignment), 321 (detector band), 331 (filter type) while open; the view tree
@@ -211,6 +239,9 @@ public:
     void commonSetup(TQControl* control, int key = 0);
     // Adds view to the frame at once (the four direct frame children).
     void addToFrameNow(VSTGUI::CView* view);
+    // Attaches the queued views, the containers' layers first, then the frame's, each layer in
+    // queue order; returns the first view of the frame's top layer (or null).
+    VSTGUI::CView* attachQueued(TQEditorBuild& build);
 
 private:
     // The layout's build sequence: containers, controls, menus, bindings, movers.
@@ -218,7 +249,6 @@ private:
     void buildContainers(TQEditorBuild& build);
     void pushPanelParameters();
     void registerMovers();
-    void attachQueued(TQEditorBuild& build);
     void attachLearnMenu(TQEditorBuild& build);
     // The class blocks in build order, each in its own file.
     void buildImages(TQEditorBuild& build);        // TQUniClientEditorImages.cpp

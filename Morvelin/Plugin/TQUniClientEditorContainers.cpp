@@ -114,3 +114,15 @@ const TQEditorContainerRow kTQEditorContainerRows[kTQEditorContainers] = {
     {108, 896395792,   0,  7, {400, 16, 800, 72}, nullptr, TQEditorContainerRow::kNone},
     {109, 896385520,   0, 15, {16, 320, 1986, 946}, "BG About@2x.png", TQEditorContainerRow::kVisibility},};
 // clang-format on
+
+// clang-format off
+const int kTQEditorMoverOrder[kTQEditorMoverCount] = {
+    98, 84, 85, 86, 90, 10, 9, 11,
+    66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77,
+    38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49,
+    52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64,
+    79, 92, 93, 7, 37, 80, 88, 83, 87, 94, 95, 109, 5, 99, 103, 106,
+    12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+    24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35,
+};
+// clang-format on

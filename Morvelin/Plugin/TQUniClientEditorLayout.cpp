@@ -1,7 +1,15 @@
 // The editor window's build sequence after the frame exists: the containers, the class blocks,
 // and the closing phase that attaches the queued views layer by layer and wires the movers.
-#include <cstdint>
+#include <cxxabi.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <typeinfo>
+
+#include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorLayout.h"
 #include "gui/TQColours.h"
@@ -30,6 +38,7 @@ constexpr unsigned char kPalette[TQEditorBuild::kPaletteSize][4] = {
 void TQUniClientEditor::queue(TQEditorBuild& build, CView* view, int parent, int layer) {
     if (!view || layer < 0 || layer >= TQEditorBuild::kLayers)
         return;
+    viewLayers[view] = layer;
     if (parent == 0) {
         build.frameQueues[layer].push_back(view);
         return;
@@ -52,6 +61,7 @@ void TQUniClientEditor::addToFrameNow(CView* view) {
 
 void TQUniClientEditor::buildViews() {
     TQEditorBuild build;
+    viewLayers.clear();
     // Movers registered by an earlier open still name the views that close deleted.
     clearCtrlManager();
     for (int i = 0; i < TQEditorBuild::kPaletteSize; ++i)
@@ -75,8 +85,11 @@ void TQUniClientEditor::buildViews() {
     tqFrame->infoHideDelay = 5;
     wireTouchCells(build);
     registerMovers();
-    attachQueued(build);
+    // Containers' layers first, then the frame's; the movers re-apply their stored state; only
+    // then may later frame additions go below the top layer.
+    CView* anchor = attachQueued(build);
     forceUpdateCtrlManager();
+    tqFrame->setTopView(anchor);
     attachLearnMenu(build);
 }
 
@@ -94,7 +107,7 @@ void TQUniClientEditor::buildContainers(TQEditorBuild& build) {
     }
 }
 
-void TQUniClientEditor::attachQueued(TQEditorBuild& build) {
+CView* TQUniClientEditor::attachQueued(TQEditorBuild& build) {
     for (auto& layer : build.containerQueues)
         for (const TQEditorBuild::Record& record : layer) {
             const CRect& r = record.view->getViewSize();
@@ -109,14 +122,73 @@ void TQUniClientEditor::attachQueued(TQEditorBuild& build) {
                 firstOfTop = view;
             tqFrame->addView(view, false);
         }
-    tqFrame->setTopView(firstOfTop);
+    return firstOfTop;
 }
 
 // The engine values whose set-up reaches the editor: the window shapes, Enhance, the filter
-// radio and the panel switch.
-void TQUniClientEditor::pushPanelParameters() {}
+// radio and the panel switch (which also sets bit 1 of the visible-key mask).
+void TQUniClientEditor::pushPanelParameters() {
+    if (!engine)
+        return;
+    for (int id : {327, 328, 329, 63, 330, 331, 332})
+        engine->setParameter(id, engine->storedValue(id));
+}
 
-void TQUniClientEditor::registerMovers() {}
+TQControlMover* TQUniClientEditor::containerMover(TQUniClient& e, int n) {
+    TQUniClientState& st = e.state;
+    TQModMatrixBlock& mm = st.modMatrix;
+    if (n >= 12 && n <= 35)
+        return &st.display.movers[3 + n - 12];  // orbit labels, then orbit values
+    if (n >= 38 && n <= 49)
+        return &mm.switchMovers[n - 38];
+    if (n >= 52 && n <= 63)
+        return &mm.amountMovers[n - 52];
+    if (n >= 66 && n <= 77)
+        return &mm.sourceMovers[n - 66];
+    switch (n) {
+    case 5: return &st.output.mover;
+    case 7: return &mm.pageMovers[0];
+    case 9: return &st.flight.movers[1];
+    case 10: return &st.flight.movers[0];
+    case 11: return &st.flight.movers[2];
+    case 37: return &mm.pageMovers[1];
+    case 64: return &st.grainParams.movers[3];
+    case 79: return &mm.randomAssignMover;
+    case 80: return &mm.pageMovers[2];
+    case 83: return &mm.pageMovers[3];
+    case 84: return &st.grainParams.movers[0];
+    case 85: return &st.grainParams.movers[1];
+    case 86: return &st.grainParams.movers[2];
+    case 87: return &mm.pageMovers[4];
+    case 88: return &st.sequencers.panelMover;
+    case 90: return &st.sequencers.stepLengthMover;
+    case 92: return &mm.warpMovers[0];
+    case 93: return &mm.warpMovers[1];
+    case 94: return &mm.pageMovers[5];
+    case 95: return &mm.pageMovers[6];
+    case 98: return &st.recorder.mover;
+    case 99: return &st.display.movers[0];
+    case 103: return &st.display.movers[1];
+    case 106: return &st.display.movers[2];
+    case 109: return &mm.aboutMover;
+    default: return nullptr;
+    }
+}
+
+// Each mover takes its container's constructor left and top as the rest position (no container
+// is in its parent yet) and hides it at once when its stored visibility is 0.
+void TQUniClientEditor::registerMovers() {
+    if (!engine)
+        return;
+    for (int n : kTQEditorMoverOrder) {
+        TQControlMover* mover = containerMover(*engine, n);
+        TQViewContainer* box = container(n);
+        if (!mover || !box)
+            continue;
+        addCtrlManagerIfNotThere(mover);
+        mover->addControl(box);
+    }
+}
 
 void TQUniClientEditor::attachLearnMenu(TQEditorBuild& build) {
     if (!learnMenu)
@@ -124,4 +196,97 @@ void TQUniClientEditor::attachLearnMenu(TQEditorBuild& build) {
     for (TQControl* control : build.learnList)
         control->addMenu(learnMenu);
     learnMenu->setVisible(false);
+}
+
+namespace {
+
+std::string className(const CView& view) {
+    const char* raw = typeid(view).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+    return status == 0 && name ? name.get() : raw;
+}
+
+}  // namespace
+
+std::string TQUniClientEditor::describeViews() const {
+    if (!tqFrame)
+        return {};
+    std::ostringstream out;
+    const auto containerOf = [&](const CView* view) {
+        for (int n = 1; n <= kTQEditorContainers; ++n)
+            if (containers[n] == view)
+                return n;
+        return 0;
+    };
+    const auto moverOf = [&](const CView* view) {
+        for (std::size_t i = 0; i < movers.size(); ++i)
+            for (const TQCtrlPos& entry : movers[i]->controls)
+                if (entry.control == view)
+                    return static_cast<long>(i);
+        return -1L;
+    };
+    const auto describe = [&](const auto& self, const CView* view, const CView* parent, bool parentShown,
+                              int depth) -> void {
+        const bool visible = view->isVisible();
+        const bool shown = parentShown && visible;
+        out << std::string(2 * depth, ' ') << className(*view);
+        if (const int n = containerOf(view))
+            out << " container=" << n;
+        const auto* control = dynamic_cast<const VSTGUI::CControl*>(view);
+        out << " tag=";
+        if (control)
+            out << control->getTag();
+        else
+            out << '-';
+        out << " parent=";
+        if (parent == tqFrame)
+            out << "frame";
+        else if (const int n = containerOf(parent))
+            out << "container" << n;
+        else
+            out << '?';
+        out << " layer=";
+        if (auto it = viewLayers.find(view); it != viewLayers.end())
+            out << it->second;
+        else
+            out << '-';
+        const CRect& r = view->getViewSize();
+        out << " rect=" << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom;
+        out << " visible=" << visible << " shown=" << shown;
+        const auto* tq = dynamic_cast<const TQControl*>(view);
+        out << " key=";
+        if (tq && tq->hasVisibilityMask())
+            out << tq->visibilityBit;
+        else
+            out << '-';
+        out << " bitmap=";
+        const VSTGUI::CBitmap* bitmap = view->getBackground();
+        if (bitmap && bitmap->getResourceDescription().type == 1 && bitmap->getResourceDescription().u.name)
+            out << '"' << bitmap->getResourceDescription().u.name << '"';
+        else if (bitmap)
+            out << "(unnamed)";
+        else
+            out << '-';
+        out << " mover=";
+        if (const long m = moverOf(view); m >= 0)
+            out << m;
+        else
+            out << '-';
+        out << '\n';
+        if (const auto* box = dynamic_cast<const TQViewContainer*>(view)) {
+            for (const TQCtrlPos* record : box->children)
+                if (record && record->control)
+                    self(self, record->control, view, shown, depth + 1);
+        } else if (const auto* group = dynamic_cast<const VSTGUI::CViewContainer*>(view)) {
+            for (long i = 0; i < group->getNbViews(); ++i)
+                if (const CView* child = group->getView(i))
+                    self(self, child, view, shown, depth + 1);
+        }
+    };
+    out << "frame rect=0,0," << tqFrame->getViewSize().right << ',' << tqFrame->getViewSize().bottom << '\n';
+    for (long i = 0; i < tqFrame->getNbViews(); ++i)
+        if (const CView* child = tqFrame->getView(i))
+            describe(describe, child, tqFrame, true, 1);
+    return out.str();
 }

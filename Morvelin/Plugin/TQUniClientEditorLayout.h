@@ -36,6 +36,10 @@ struct TQEditorContainerRow {
 inline constexpr int kTQEditorContainers = 109;
 extern const TQEditorContainerRow kTQEditorContainerRows[kTQEditorContainers];
 
+// The containers that an engine mover serves, in the order the build registers them.
+inline constexpr int kTQEditorMoverCount = 85;
+extern const int kTQEditorMoverOrder[kTQEditorMoverCount];
+
 // The id of an image file of the shared bitmap set; a name outside the set does not compile.
 consteval int tqBitmapId(const char* name) {
     const int row = tqbitmaps::rowOf(name);

@@ -53,15 +53,15 @@ TQUniClientEditorMovers TQUniClientEditor::refreshMovers(TQUniClient& e) {
         m.slotSwitches[i] = &mm.switchMovers[i];
         m.slotAmounts[i] = &mm.amountMovers[i];
     }
-    m.randomAssign = &st.grainScheduler.mover;
+    m.randomAssign = &mm.randomAssignMover;
     m.slide1[0] = &mm.pageMovers[2];
     m.slide1[1] = &st.display.movers[0];
-    m.slide1[2] = &mm.pageMovers[7];
+    m.slide1[2] = &mm.pageMovers[6];
     m.slide2[0] = &st.display.movers[1];
     m.slide2[1] = &mm.pageMovers[0];
-    m.slide2[2] = &mm.pageMovers[4];
-    m.slide2[3] = &mm.pageMovers[5];
-    m.slide2[4] = &mm.pageMovers[6];
+    m.slide2[2] = &mm.pageMovers[3];
+    m.slide2[3] = &mm.pageMovers[4];
+    m.slide2[4] = &mm.pageMovers[5];
     m.modulationPage = &mm.pageMovers[1];
     m.settings = &st.display.movers[2];
     for (int i = 0; i < kMoons; ++i) {
@@ -171,6 +171,8 @@ void TQUniClientEditor::refresh() {
     for (int i = 0; i < kMoons; ++i)
         m.moonValues[i]->checkUpdate(st.orbit.x.data[i], 1054.0f - st.orbit.y.data[i], st.orbit.orbons.data[i]);
 
+    refreshImageCells();
+
     // 7. Tail.
     if (c.frameRedrawRequest.exchange(0, std::memory_order_acq_rel) != 0)
         tqFrame->setDirty(true);
@@ -187,7 +189,4 @@ void TQUniClientEditor::serveRandomPresetRequest() {
     engine->loadRandomPreset();
 }
 
-// The page displays and the animated decorations fill these in.
-void TQUniClientEditor::refreshPageDisplays() {}
-void TQUniClientEditor::refreshDecorations() {}
-void TQUniClientEditor::refreshPageReadouts() {}
+// refreshPageDisplays, refreshDecorations and refreshPageReadouts: TQUniClientEditorRefreshPages.cpp.

@@ -56,6 +56,16 @@ TQMouseAreaState mouseAreaStateOf(CControl* control) {
     return s;
 }
 
+// The UI-scale menu's entries carry the index of their factor in the zoom list, which differs
+// from the entry's position once a factor before it was left out; other controls send the index.
+float zoomIndexOf(CControl* control, float value) {
+    auto* menu = dynamic_cast<TQOptionMenu*>(control);
+    if (!menu || !(value >= 0.0f && value < static_cast<float>(TQOptionMenu::kMaxEntries)))
+        return value;
+    auto* data = dynamic_cast<TQOptionMenuUserEntryLong*>(menu->getUserEntry(static_cast<int>(value)));
+    return data ? static_cast<float>(data->value) : value;
+}
+
 // Whether the table sends tag through setParameter after copying its mouse area.
 bool isMouseCommand(long tag) {
     return in(tag, 464, 467) || in(tag, 469, 481) || in(tag, 484, 520) || tag == 522 || tag == 523;
@@ -128,7 +138,7 @@ void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value
         engine->setParameter(kParamBandSelect, value * kEighth);
         return;
     case kCmdScaleMenu:
-        routeZoom(value);
+        routeZoom(zoomIndexOf(control, value));
         return;
     case 558:
         routePresetMenu(control);

@@ -130,19 +130,17 @@ struct TQUniClientGuiState {
     float windowLengthColumns = 0.0f;
     float windowEndColumn = 0.0f;
     float windowFadeColumns = 0.0f;
-    float windowColumnIndex[kWindowColumns] = {};    // constant: 0, 1, 2, ...
     float windowFade[kWindowColumns] = {};
     float windowPhase[kWindowColumns] = {};
-    float windowShapes[kWindowShapes][kWindowColumns] = {};
-    float* windowShapeTable[kWindowShapes] = {};     // constant: the shapes' addresses
+    // The window shapes are written into the editor feed's eight window arrays.
     float windowColourBase[3] = {};                  // constant c0 of the three blends
     float windowColourTarget[kWindowColumns] = {};   // constant per-column colour c1
     float windowColours[3][kWindowColumns] = {};
     float windowConstants[5] = {1.1111111f, 9.999998f, 10.0f, 0.9f, 0.1f};
     float twoPi = 6.2831855f;
-    TQPolyCells<kWindowColumns> waveformColumns;     // [view 526]
+    TQPolyCells<kWindowColumns> waveformColumns;     // [view 526], 333 drawn
     float waveformHalfHeight = 52.0f;                // constant H
-    float waveformPositions[kWindowColumns] = {};    // waveform source x recording length
+    // The waveform positions (source x recording length) go to the editor feed's envelope positions.
 
     // ---- Animated decorations ----
     float spriteFrame = 0.0f;         // g [images 451, 456, 458, 460, 462 x; 452, 457, ... width]

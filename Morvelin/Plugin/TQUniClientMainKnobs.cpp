@@ -155,15 +155,15 @@ void TQUniClient::sliceRefresh(bool slicePositionChanged) {
     k.midiSliceFlag = flag;
     k.recorderMidiSlice = flag;
     k.midiSliceOff = 1.0f - flag;
-    gp.movers[0].checkUpdateVisiblityOnly(1.0f - flag);
+    gp.movers[2].checkUpdateVisiblityOnly(1.0f - flag);  // the Position knob
     k.midiSliceGroupOffset = 98.0f * flag;
-    gp.movers[1].checkUpdateVisiblityOnly(flag);
+    gp.movers[3].checkUpdateVisiblityOnly(flag);  // the slice mouse areas
     if (!slicePositionChanged)
         return;
     const float s = gp.slicePosition.stepped;
     k.sliceOff = 1.0f - s;
-    gp.movers[2].checkUpdateVisiblityOnly(1.0f - s);
-    k.slicingMover.checkUpdateVisiblityOnly(s);
+    gp.movers[0].checkUpdateVisiblityOnly(1.0f - s);  // Quant Position
+    gp.movers[1].checkUpdateVisiblityOnly(s);         // MIDI Slice
     k.sliceOffset = 102.0f * s;
     for (int i = 0; i < 64; ++i)
         k.sliceLamps[i] = (float)i <= rec.sliceCount ? 102.0f * s : 0.0f;

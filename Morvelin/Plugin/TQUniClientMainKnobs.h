@@ -4,8 +4,6 @@
 // "Assign" routing and the hidden menus' selections.
 #include <cstdint>
 
-#include "gui/TQControlMover.h"
-
 struct TQMainKnobState {
     // Values of parameters 4 to 15 in destination order: the matrix's base values.
     float knobs[12] = {};
@@ -21,8 +19,6 @@ struct TQMainKnobState {
     float midiSliceGroupOffset = 0.0f;  // 98 x MIDI-slice flag
     float sliceOffset = 0.0f;        // 102 x "Slice Position"
     float sliceLamps[64] = {};
-    // Controls shown while slicing (the three others are the grain block's movers).
-    TQControlMover slicingMover;
 
     // "Assign": target number 2 - v and the per-block targets (0 pan centre, 1 resonance offset,
     // 2 filter dry/wet offset), and the radio control's three markers.

@@ -72,8 +72,8 @@ void TQUniClient::setMatrixParameter(int index, float v) {
         r.step = (int32_t)s;
         m.warp = r.step;
         m.warpOffset = -96.0f * s;
-        b.warpMover.checkUpdateVisiblityOnly(s);
-        b.panelMovers[0].checkUpdateVisiblityOnly(1.0f - s);
+        b.warpMovers[0].checkUpdateVisiblityOnly(s);
+        b.warpMovers[1].checkUpdateVisiblityOnly(1.0f - s);
     } else if (index >= kParamModOnOff1 && index <= kParamModOnOff12) {
         r.value = v;
         float s = std::trunc(std::min(2.0f * v, 1.0f));

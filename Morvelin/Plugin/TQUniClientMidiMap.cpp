@@ -187,6 +187,21 @@ bool TQUniClient::clearRemote(long param, long id, bool onlyLock) {
     return true;
 }
 
+int TQUniClient::firstControllerOf(long param, long id) {
+    // Learning appends to the lists on the audio thread: read them only while it is held.
+    if (!lockForMapEdit())
+        return -1;
+    int found = -1;
+    for (int c = 0; c < 128 && found < 0; ++c)
+        for (const intshort& b : controllerMap[c])
+            if (b.param == param && b.id == id) {
+                found = c;
+                break;
+            }
+    unlockForMapEdit();
+    return found;
+}
+
 bool TQUniClient::removeControllerBindings(long param, long id) {
     if (!lockForMapEdit())
         return false;

@@ -147,7 +147,7 @@ TQUniClientState::TQUniClientState() {
 
     // Movers whose hiding also marks the frame dirty.
     flight.movers[0].mode = 1;
-    for (int i : {0, 2, 4, 5, 7})
+    for (int i : {0, 2, 3, 4, 6})
         modMatrix.pageMovers[i].mode = 1;
     for (int i = 0; i < 3; ++i)
         display.movers[i].mode = 1;

@@ -16,6 +16,7 @@
 #include "Plugin/TQParameterTable.h"
 #include "Plugin/TQUniClientGuiState.h"
 #include "gui/TQRawBlit.h"
+#include "Plugin/TQUniClientImageCells.h"
 #include "Plugin/TQUniMemoryChunk.h"
 #include "Plugin/TQUniClientSpriteCells.h"
 #include "foundation/TQArray.h"
@@ -99,7 +100,10 @@ struct TQGrainParamsBlock {
     TQParamRecord destinations[12];
     TQParamRecord quantPosition, modTime318, scale, filterMod319, reverbMode21, quantGrainSize, quantSpeed;
     TQParamRecord assign320, slicePosition, midiSlice;
-    TQControlMover movers[3];
+    // The slicing controls: Quant Position (shown while Slice Position is off), MIDI Slice (while
+    // it is on), the Position knob (unless both Slice Position and MIDI Slice are on) and the
+    // slice mouse areas (while both are on).
+    TQControlMover movers[4];
 };
 
 struct TQSequencersBlock {
@@ -120,7 +124,10 @@ struct TQSequencersBlock {
     TQParamRecord button273, buttonC268, envTrigger, init254, rand256, trigSeqClock, button252;
     // Position of the panel that "closeview" opens, published by the panel drag.
     float panelX = 0.0f, panelY = 0.0f;
+    // The trigger-sequencer panel ("closeview"), shown at the held position.
     TQControlMover panelMover;
+    // The step-length display, moved across by the panel drag.
+    TQControlMover stepLengthMover;
     TQArrayParam<16> seq42;
 };
 
@@ -181,16 +188,20 @@ struct TQModMatrixBlock {
     TQControlMover switchMovers[12];
     const float* switchTables[2] = {};  // sPolyvoice5636table twice
     TQParamRecord amounts[12];    // 34 to 45
-    TQControlMover amountMovers[13];
+    TQControlMover amountMovers[12];
     const float* amountTables[3] = {};  // sPolyvoice5636table, sPolyvoice5454table, sPolyvoice5636table
     TQParamRecord modWarp, modMix;  // 16, 3
     float mixScale = 127.0f;
-    TQControlMover warpMover;
+    // The Mod Mix knob (shown while Mod Warp is on) and the picture in its place (while off).
+    TQControlMover warpMovers[2];
     TQParamRecord buttonC280, buttonCC300;
-    TQControlMover panelMovers[2];
+    TQControlMover randomAssignMover;  // the Random Assign panel
+    TQControlMover aboutMover;         // the About panel, shown by the choice of 332
     const float* panelTable = nullptr;  // sPolyvoice5636table
     TQArrayParam<1> memory21;
-    TQControlMover pageMovers[8];  // 1st, 3rd, 5th, 6th and 8th in mode 1
+    // The pages: Orbiter, Modulation, modulation sources, grain page, its knob pictures, Orbiter
+    // overlay, Orbiter footer. The 1st, 3rd, 4th, 5th and 7th in mode 1.
+    TQControlMover pageMovers[7];
 };
 
 struct TQGrainSchedulerBlock {
@@ -207,7 +218,6 @@ struct TQGrainSchedulerBlock {
     float minusOne = -1.0f;
     float fractions[3] = {0.666f, 0.166666f, 0.08333f};
     float pans[7] = {-0.75f, -0.6666f, -0.5f, -0.333f, -0.25f, -0.125f, 0.6666f};
-    TQControlMover mover;
     TQParamRecord listCC301, grainPan;  // 301, 2
 };
 
@@ -324,6 +334,7 @@ struct alignas(32) TQUniClientState {
     TQDelayBlock delay;
     TQDisplayXYBlock display;
     TQUniClientGuiState gui;  // what the editor's refresh computes for the views
+    TQUniClientImageCells imageCells;
 
 private:
     TQCallbackRecord closeviewCallback{};
@@ -338,14 +349,15 @@ void TQUniClientState::forEachMover(F f) {
     f(recorder.mover);
     for (auto& m : grainParams.movers) f(m);
     f(sequencers.panelMover);
+    f(sequencers.stepLengthMover);
     for (auto& m : flight.movers) f(m);
     for (auto& m : modMatrix.sourceMovers) f(m);
     for (auto& m : modMatrix.switchMovers) f(m);
     for (auto& m : modMatrix.amountMovers) f(m);
-    f(modMatrix.warpMover);
-    for (auto& m : modMatrix.panelMovers) f(m);
+    for (auto& m : modMatrix.warpMovers) f(m);
+    f(modMatrix.randomAssignMover);
+    f(modMatrix.aboutMover);
     for (auto& m : modMatrix.pageMovers) f(m);
-    f(grainScheduler.mover);
     f(output.mover);
     for (auto& m : display.movers) f(m);
 }

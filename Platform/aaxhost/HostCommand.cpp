@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,11 +21,13 @@
 #include "Platform/aaxhost/PluginInstance.h"
 #include "Platform/aaxhost/Render.h"
 #include "Platform/aaxhost/ViewScript.h"
+#include "Platform/prefs/Prefs.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/MainQueue.h"
 #include "Platform/view/Compositor.h"
 #include "Platform/view/EventInjector.h"
 #include "Platform/view/HostView.h"
+#include "Platform/view/Screen.h"
 
 #ifndef MORVELIN_HOST_DEFAULT_BUNDLE
 #define MORVELIN_HOST_DEFAULT_BUNDLE "Morvelin.aaxplugin"
@@ -78,6 +81,10 @@ const char* kUsage =
     "                       tab, space, delete, left, right, up, down), 'set ID VALUE',\n"
     "                       'png FILE'; # starts a comment line\n"
     "  --png FILE           the composited window as a PNG at the end\n"
+    "  --dump FILE          the window's views as text at the end, one a line: class, tag,\n"
+    "                       parent, layer, frame rectangle, visible, key, bitmap, mover\n"
+    "  --zoom Z             the editor's UI scale, 0.9 to 2.0 (the window is 2002 x 1362 times\n"
+    "                       Z / 2), stored in its settings for the run\n"
     "  --in IN.wav          audio through the plug-in in step with the clock (silence after it;\n"
     "                       without it, silence at 44100 Hz)\n"
     "  --preset FILE        chunk bytes (e.g. a .tqpe preset) loaded before the view opens\n"
@@ -458,6 +465,38 @@ int session(const Args& args, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// --zoom: the editor opens at the UI scale stored in its settings, so the host stores the
+// asked one for the run ("resizefactor0": the absolute factor in percent, the design size being
+// twice the default window) and gives itself a screen the zoomed window fits on. The setting the
+// user had is put back afterwards.
+class ZoomScope {
+ public:
+  ZoomScope(bool active, double relative) : active(active) {
+    if (!active) return;
+    previous = platform::prefs::getInteger(kDomain, kKey);
+    platform::view::mainScreenSize(screenWidth, screenHeight);
+    platform::prefs::setInteger(kDomain, kKey, std::lround(relative * 50.0));
+    platform::view::setMainScreenSize(3840, 2160);
+  }
+  ~ZoomScope() {
+    if (!active) return;
+    if (previous)
+      platform::prefs::setInteger(kDomain, kKey, *previous);
+    else
+      platform::prefs::removeKey(kDomain, kKey);
+    platform::view::setMainScreenSize(screenWidth, screenHeight);
+  }
+  ZoomScope(const ZoomScope&) = delete;
+  ZoomScope& operator=(const ZoomScope&) = delete;
+
+ private:
+  static constexpr const char* kDomain = "com.tealquarry.Morvelin";
+  static constexpr const char* kKey = "resizefactor0";
+  bool active;
+  std::optional<long long> previous;
+  int screenWidth = 1920, screenHeight = 1080;
+};
+
 // The window of the headless editor: the host view, the manual clock of its GUI timer and the
 // input it injects.
 class HeadlessEditor {
@@ -541,6 +580,25 @@ class HeadlessEditor {
     inst.applyPluginRequests();
     report();
     return true;
+  }
+  // The plug-in's description of its window, from the first view under the host view that
+  // gives one (the frame's view may sit inside a scroll view while the window is zoomed).
+  std::string describe() const {
+    std::vector<const platform::view::View*> todo(host.subviews().begin(), host.subviews().end());
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+      std::string text = todo[i]->debugDescription();
+      if (!text.empty()) return text;
+      todo.insert(todo.end(), todo[i]->subviews().begin(), todo[i]->subviews().end());
+    }
+    return {};
+  }
+  bool dump(const std::string& file, std::string& error) {
+    const std::string text = describe();
+    if (text.empty()) {
+      error = "the plug-in's view gives no description of its window";
+      return false;
+    }
+    return writeFileAtomically(file, std::vector<uint8_t>(text.begin(), text.end()), error);
   }
   bool snapshot(const std::string& file, std::string& error) {
     namespace pv = platform::view;
@@ -626,6 +684,10 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
   }
   std::vector<uint8_t> preset;
   if (args.has("--preset") && !readWholeFile(args.first("--preset"), preset, error)) return fail(err, error);
+  double zoom = 1.0;
+  if (args.has("--zoom") && (!parseNumber(args.first("--zoom"), zoom) || !(zoom >= 0.9) || !(zoom <= 2.0)))
+    return fail(err, "--zoom must be 0.9 to 2.0");
+  ZoomScope zoomScope(args.has("--zoom"), zoom);
   std::shared_ptr<Bundle> bundle;
   auto inst = freshInstance(a, bundle, err, settings);
   if (!inst) return 1;
@@ -646,6 +708,7 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
   out << "view: " << size.horz << " x " << size.vert << " (width x height), timer ran " << ticks
       << " time" << (ticks == 1 ? "" : "s") << "\n";
   if (args.has("--png") && !editor.snapshot(args.first("--png"), error)) return fail(err, error);
+  if (args.has("--dump") && !editor.dump(args.first("--dump"), error)) return fail(err, error);
   return 0;
 }
 
@@ -687,7 +750,9 @@ int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
   } else if (command == "session") {
     ok = parseArgs(rest, {"--bundle", "--save", "--seed"}, {"--mono"}, args, error);
   } else if (command == "view") {
-    ok = parseArgs(rest, {"--bundle", "--ticks", "--tick-ms", "--png", "--script", "--in", "--preset", "--seed"},
+    ok = parseArgs(rest,
+                   {"--bundle", "--ticks", "--tick-ms", "--png", "--script", "--in", "--preset", "--seed", "--zoom",
+                    "--dump"},
                    {"--mono", "--verbose"}, args, error);
   } else {
     err << "morvelin-host: unknown command '" << command << "' (try --help)\n";

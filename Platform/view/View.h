@@ -56,6 +56,9 @@ public:
 
     // Whether the view paints every pixel of its bounds.
     virtual bool isOpaque() const { return false; }
+    // A text description of what the view shows, for tools that examine a window (one line per
+    // element); empty by default.
+    virtual std::string debugDescription() const { return {}; }
 
     // Starts dragging the file at path out of this view, from a rectangle in its coordinates,
     // for the press event; the host view records it. False outside a host view.

@@ -1,6 +1,7 @@
 #include "gui/TQControl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/TQSystemInfo.h"
@@ -73,7 +74,9 @@ bool TQControl::maskAllows() const {
     if (!visibilityMask) return true;
     // A bit outside the mask's 128 reads as clear.
     if (visibilityBit < 0 || visibilityBit > 127) return false;
-    return (visibilityMask[visibilityBit / 32] >> (visibilityBit % 32)) & 1u;
+    // The owner may change a bit from another thread: a relaxed atomic read of the word.
+    auto& word = const_cast<uint32_t&>(visibilityMask[visibilityBit / 32]);
+    return (std::atomic_ref<uint32_t>(word).load(std::memory_order_relaxed) >> (visibilityBit % 32)) & 1u;
 }
 
 bool TQControl::isVisible() const { return visible && maskAllows(); }

@@ -1,5 +1,7 @@
 #include "gui/TQEditorBase.h"
 
+#include <atomic>
+
 #include "plugin/TQPluginBase.h"
 #include "plugin/audioeffect.h"
 
@@ -8,20 +10,23 @@ TQSystemInfo* TQEditorBase::getSystemInfo() {
     return plugin ? plugin->getSysInfo() : nullptr;
 }
 
+// The mask words are read and written with relaxed atomics: the engine may change a bit from a
+// host thread while the controls read the mask on the main thread.
 bool TQEditorBase::getBit(int bit) const {
     if (bit < 0 || bit > 127)
         return false;
-    return (visibleKeyMask[bit >> 5] >> (bit & 31)) & 1u;
+    auto& word = const_cast<uint32_t&>(visibleKeyMask[bit >> 5]);
+    return (std::atomic_ref<uint32_t>(word).load(std::memory_order_relaxed) >> (bit & 31)) & 1u;
 }
 
 void TQEditorBase::setBit(int bit, bool on) {
     if (bit < 0 || bit > 127)
         return;
-    uint32_t& word = visibleKeyMask[bit >> 5];
+    std::atomic_ref<uint32_t> word(visibleKeyMask[bit >> 5]);
     const uint32_t mask = 1u << (bit & 31);
-    const uint32_t before = word;
-    word = on ? (word | mask) : (word & ~mask);
-    if (word == before || !effect)
+    const uint32_t before =
+        on ? word.fetch_or(mask, std::memory_order_relaxed) : word.fetch_and(~mask, std::memory_order_relaxed);
+    if (((before & mask) != 0) == on || !effect)
         return;
     if (audioMasterCallback host = effect->getHostCallback())
         host(effect->getAeffect(), kHostOpcodeKeyMask, bit, on ? 1 : 0, nullptr, 0.0f);

@@ -1,6 +1,7 @@
 #include "gui/TQKnob.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -80,6 +81,11 @@ void TQKnob::notify() {
     if (listener) listener->valueChanged(this);
     if (sendsEdits) endEdit();
 }
+
+// The touch cell may be read on other threads (an engine reading it in its parameter handling).
+void TQKnob::setTouch(float v) { std::atomic_ref<float>(*touchCell).store(v, std::memory_order_relaxed); }
+
+float TQKnob::touch() const { return std::atomic_ref<float>(*touchCell).load(std::memory_order_relaxed); }
 
 void TQKnob::hideLater() {
     if (frame) hideTime = frame->clock + frame->infoHideDelay;
@@ -199,7 +205,7 @@ void TQKnob::update(CDrawContext* context) {
     }
     if (touchResetTime != -1 && !dragging && frame && frame->clock > touchResetTime) {
         touchResetTime = -1;
-        if (touchCell && *touchCell != 0.0f) *touchCell = 0.0f;
+        if (touchCell && touch() != 0.0f) setTouch(0.0f);
     }
     TQControl::update(context);
 }
@@ -247,9 +253,9 @@ MouseResult TQKnob::onMouseDown(CPoint& where, const long& buttons, unsigned) {
         if (sendsEdits) beginEdit();
         value = getDefaultValue();
         if (touchCell) {
-            *touchCell = 1.0f;
+            setTouch(1.0f);
             if (listener) listener->valueChanged(this);
-            *touchCell = 0.0f;
+            setTouch(0.0f);
         }
         if (listener) listener->valueChanged(this);
         if (sendsEdits) endEdit();
@@ -260,7 +266,7 @@ MouseResult TQKnob::onMouseDown(CPoint& where, const long& buttons, unsigned) {
     dragging = true;
     lastMouse = where;
     if (touchCell) {
-        *touchCell = 1.0f;
+        setTouch(1.0f);
         if (listener) listener->valueChanged(this);
     }
     if (sendsEdits) beginEdit();
@@ -299,7 +305,7 @@ void TQKnob::release() {
         value = 0.5f;
         if (listener) listener->valueChanged(this);
     } else if (touchCell) {
-        *touchCell = 0.0f;
+        setTouch(0.0f);
         if (listener) listener->valueChanged(this);
     }
     if (sendsEdits) endEdit();
@@ -325,7 +331,7 @@ bool TQKnob::onWheel(const CPoint&, const float& distance, const long& buttons) 
     if (valueFilter) next = valueFilter->filter(value, next);
     limit(next);
     if (wheelTouchTime != 0 && touchCell) {
-        *touchCell = 1.0f;
+        setTouch(1.0f);
         if (frame) touchResetTime = frame->clock + wheelTouchTime;
     }
     notify();

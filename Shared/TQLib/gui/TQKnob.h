@@ -55,7 +55,7 @@ public:
     VSTGUI::CBitmap* indicatorBitmap = nullptr;
     const float* externalValue = nullptr;
     const float* indicatorValue = nullptr;
-    float* touchCell = nullptr;  // 1.0 while the knob is handled
+    float* touchCell = nullptr;  // 1.0 while the knob is handled; written and read atomically
     int32_t wheelTouchTime = 0;  // ms the touch cell stays raised after a wheel step; 0: not raised
     int64_t touchResetTime = -1;
     int32_t frameSize;
@@ -82,6 +82,9 @@ public:
 private:
     void notify();
     void hideLater();
+    // Touch cell writes and reads, relaxed atomic.
+    void setTouch(float v);
+    float touch() const;
     bool absolute() const { return absoluteMode != 0 && !forceRelative; }
     // The value a click or drag position stands for in absolute mode.
     float positionValue(const VSTGUI::CPoint& where) const;

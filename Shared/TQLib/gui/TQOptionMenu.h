@@ -263,8 +263,8 @@ public:
     TQOptionMenu* lastSubMenu = nullptr;
     VSTGUI::CBitmap* subMenuArrowBitmap = nullptr;
     VSTGUI::CBitmap* sideBitmap = nullptr;
-    std::string* displayText = nullptr;
-    std::string* displayText2 = nullptr;
+    const std::string* displayText = nullptr;
+    const std::string* displayText2 = nullptr;
     int32_t showSecondLine = 0;
     void* prepareUserData = nullptr;
     const float* valueSource = nullptr;

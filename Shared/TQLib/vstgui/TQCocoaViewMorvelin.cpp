@@ -247,6 +247,11 @@ void TQCocoaViewMorvelin::keyUp(const pv::Event& e) {
     pv::View::keyUp(e);
 }
 
+std::string TQCocoaViewMorvelin::debugDescription() const {
+    VSTGUIEditorInterface* editor = vstFrame ? vstFrame->getEditor() : nullptr;
+    return editor ? editor->describeViews() : std::string();
+}
+
 bool TQCocoaViewMorvelin::isOpaque() const {
     if (!vstFrame || vstFrame->getTransparency()) return false;
     if (CBitmap* bitmap = vstFrame->getBackground()) return bitmap->getNoAlpha();

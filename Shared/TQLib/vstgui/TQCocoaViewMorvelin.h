@@ -3,6 +3,7 @@
 // frame's mouse, wheel and drag-and-drop calls, with touch index 0. The functions below are
 // the boundary between the view tree and the window system.
 #include <memory>
+#include <string>
 
 #include "Platform/view/View.h"
 #include "vstgui/CocoaDragContainer.h"
@@ -39,6 +40,8 @@ public:
     // Opaque unless the frame is transparent, its background bitmap has an alpha channel, or
     // (without a bitmap) its background colour is not fully opaque.
     bool isOpaque() const override;
+    // The editor's description of the frame's view tree.
+    std::string debugDescription() const override;
     // Once per editor, adopts the zoom factor whose width matches the host's window; then shows
     // the frame's background bitmap in the view's layer.
     void initBackground();

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace VSTGUI {
 
@@ -11,6 +12,9 @@ public:
     virtual long getKnobMode() const { return 0; }
     virtual void beginEdit(long) {}
     virtual void endEdit(long) {}
+    // A text description of the frame's view tree (one line per view), for tools that examine it;
+    // empty by default.
+    virtual std::string describeViews() const { return {}; }
     virtual ~VSTGUIEditorInterface() = default;
 
     CFrame* getFrame() const { return frame; }

@@ -420,24 +420,49 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
             EXPECT_EQ(e.recordFor(kCmdPanelSwitch)->step, 1);
             e.setParameter(closer, v);
             EXPECT_EQ(e.recordFor(kCmdPanelSwitch)->step, 0) << closer << " " << v;
-            EXPECT_EQ(e.state.modMatrix.panelMovers[0].visibility, 0.0f);
+            EXPECT_EQ(e.state.modMatrix.aboutMover.visibility, 0.0f);
         }
-    // The editor's flag word: with bit 0 set, bit 1 follows the switch; with bit 0 clear, bit 1
-    // is cleared. Every call redraws.
-    uint32_t& fw = e.uniEditor->flagWord;
+    // Bit 1 of the editor's visible-key mask: with bit 0 set it follows the switch, with bit 0
+    // clear it is cleared. A real change of the bit is reported to the host (opcode 51); every
+    // call redraws. The About panel's mover follows the switch alone, and Mod Warp's movers
+    // do not follow it.
+    auto hosted = enginetest::makeEngine();
+    TQUniClient& h = *hosted;
+    uint32_t& mask = h.uniEditor->visibleKeyMask[0];
     const struct {
         uint32_t before;
         float v;
         uint32_t after;
-    } flags[] = {{1, 1, 3}, {3, 0, 1}, {1, 0, 1}, {3, 1, 3}, {2, 1, 0}, {2, 0, 0}, {0, 1, 0}, {5, -7.0f, 5}};
+        float about;
+    } flags[] = {{1, 1, 3, 1}, {3, 0, 1, 0}, {1, 0, 1, 0}, {3, 1, 3, 1},
+                 {2, 1, 0, 1}, {2, 0, 0, 0}, {0, 1, 0, 1}, {7, -7.0f, 5, -13}};
+    const float warp[2] = {h.state.modMatrix.warpMovers[0].visibility, h.state.modMatrix.warpMovers[1].visibility};
     for (const auto& f : flags) {
-        fw = f.before;
-        const int updates = e.uniEditor->updateCount();
-        e.setParameter(kCmdPanelSwitch, f.v);
-        EXPECT_EQ(fw, f.after) << f.before << " " << f.v;
-        EXPECT_EQ(e.uniEditor->updateCount(), updates + 1);
+        mask = f.before;
+        const int updates = h.uniEditor->updateCount();
+        enginetest::host().calls.clear();
+        h.setParameter(kCmdPanelSwitch, f.v);
+        EXPECT_EQ(mask, f.after) << f.before << " " << f.v;
+        EXPECT_EQ(h.uniEditor->updateCount(), updates + 1);
+        std::vector<std::pair<int, VstIntPtr>> sent;
+        for (const auto& c : enginetest::host().calls)
+            if (c.opcode == 51)
+                sent.emplace_back(c.index, c.value);
+        using Reports = std::vector<std::pair<int, VstIntPtr>>;
+        Reports expected;
+        if ((f.before & 2u) != (f.after & 2u))
+            expected.emplace_back(1, (f.after & 2u) ? 1 : 0);
+        EXPECT_EQ(sent, expected) << f.before << " " << f.v;
+        EXPECT_EQ(h.state.modMatrix.aboutMover.visibility, f.about) << f.v;
+        EXPECT_EQ(h.state.modMatrix.warpMovers[0].visibility, warp[0]);
+        EXPECT_EQ(h.state.modMatrix.warpMovers[1].visibility, warp[1]);
     }
-    fw = 0;
+    mask = 1;
+    // The editor-written value only feeds the timers: a closed panel stays hidden.
+    h.commands.panelEditorValue = 3.0f;
+    h.setParameter(kCmdPanelSwitch, 0.0f);
+    EXPECT_EQ(h.state.modMatrix.aboutMover.visibility, 0.0f);
+    h.commands.panelEditorValue = 0.0f;
     // 2v + 0.001: 0.4995 already opens it; a negative value closes it.
     e.setParameter(kCmdPanelSwitch, 0.4995f);
     EXPECT_EQ(e.recordFor(kCmdPanelSwitch)->step, 1);
@@ -499,7 +524,9 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
     drag(0, 0.0f, 0.5f);
     drag(0, 0.9f, 0.5f);
     EXPECT_EQ(e.state.sequencers.panelX, -168.0f);
-    EXPECT_EQ(e.state.sequencers.panelMover.x, -168.0f);
+    // The drag moves the step-length display's mover, not the panel's.
+    EXPECT_EQ(e.state.sequencers.stepLengthMover.x, -168.0f);
+    EXPECT_EQ(e.state.sequencers.panelMover.x, 0.0f);
     // Positions are published on even pixels.
     drag(1, 0.2f, 0.0f);
     drag(1, 0.2f, 0.017f);  // 1.496

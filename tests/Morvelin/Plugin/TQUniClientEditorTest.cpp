@@ -225,12 +225,16 @@ TEST(UniClientEditor, OpensOverTheHostViewAndClosesBackToTheBitmapSetItFound) {
     ed.idle();
     EXPECT_FALSE(ed.refreshPending());
 
-    // Movers: each once, and emptied by close.
+    // Movers: each once (after the 85 the build registered), and emptied by close.
     TQControlMover a, b;
+    ASSERT_EQ(ed.movers.size(), 85u);
     ed.addCtrlManagerIfNotThere(&a);
     ed.addCtrlManagerIfNotThere(&b);
     ed.addCtrlManagerIfNotThere(&a);
-    EXPECT_EQ(ed.movers, (std::vector<TQControlMover*>{&a, &b}));
+    ed.addCtrlManagerIfNotThere(ed.movers[0]);
+    ASSERT_EQ(ed.movers.size(), 87u);
+    EXPECT_EQ(ed.movers[85], &a);
+    EXPECT_EQ(ed.movers[86], &b);
     a.controls.resize(3);
     b.controls.resize(1);
     TestPresetMenu* menu = new TestPresetMenu(ed, ed.tqFrame, 0);
@@ -245,7 +249,9 @@ TEST(UniClientEditor, OpensOverTheHostViewAndClosesBackToTheBitmapSetItFound) {
     EXPECT_TRUE(b.controls.empty());
     EXPECT_TRUE(ed.presetMenus.empty());
     EXPECT_FALSE(engine->feed.viewOpen.load());
-    EXPECT_EQ(ed.movers.size(), 2u) << "the movers stay known";
+    EXPECT_EQ(ed.movers.size(), 87u) << "the movers stay known";
+    for (TQControlMover* m : ed.movers)
+        EXPECT_TRUE(m->controls.empty());
 
     // Open again, and let the engine's end close it.
     ASSERT_TRUE(ed.open(&host, nullptr));

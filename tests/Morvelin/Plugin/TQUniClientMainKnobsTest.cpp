@@ -81,12 +81,14 @@ TEST(UniClientMainKnobs, ParameterCases) {
         EXPECT_EQ(e.knobs.midiSliceFlag, c.flag) << c.slice << " " << c.midi;
         EXPECT_EQ(e.knobs.recorderMidiSlice, c.flag);
         EXPECT_EQ(e.knobs.midiSliceOff, 1.0f - c.flag);
-        EXPECT_EQ(e.state.grainParams.movers[0].visibility, 1.0f - c.flag);
-        EXPECT_EQ(e.state.grainParams.movers[1].visibility, c.flag);
+        // Quant Position while Slice Position is off, MIDI Slice while it is on, the Position
+        // knob unless both are on, the slice mouse areas while both are on.
+        EXPECT_EQ(e.state.grainParams.movers[0].visibility, 1.0f - c.slice);
+        EXPECT_EQ(e.state.grainParams.movers[1].visibility, c.slice);
+        EXPECT_EQ(e.state.grainParams.movers[2].visibility, 1.0f - c.flag);
+        EXPECT_EQ(e.state.grainParams.movers[3].visibility, c.flag);
         EXPECT_EQ(e.knobs.midiSliceGroupOffset, 98.0f * c.flag);
         EXPECT_EQ(e.knobs.sliceOffset, 102.0f * c.slice);
-        EXPECT_EQ(e.state.grainParams.movers[2].visibility, 1.0f - c.slice);
-        EXPECT_EQ(e.knobs.slicingMover.visibility, c.slice);
         for (int i = 0; i < 64; ++i)
             ASSERT_EQ(e.knobs.sliceLamps[i], i <= 3 ? 102.0f * c.slice : 0.0f) << i;
     }

@@ -208,8 +208,15 @@ TEST(UniClientMatrix, WarpCrossfadesAndHarvesterModeSelectsTheHarvester) {
     matrixBlock(r);
     EXPECT_FLOAT_EQ(m.crossfaded[5], 0.2f + (0.06f - 0.2f) * 0.25f);
     EXPECT_EQ(m.warpOffset, -96.0f);
-    EXPECT_EQ(e.state.modMatrix.warpMover.visibility, 1.0f);
-    EXPECT_EQ(e.state.modMatrix.panelMovers[0].visibility, 0.0f);
+    // Mod Warp shows the Mod Mix knob's container and hides the picture in its place; the About
+    // panel does not follow it.
+    const float about = e.state.modMatrix.aboutMover.visibility;
+    EXPECT_EQ(e.state.modMatrix.warpMovers[0].visibility, 1.0f);
+    EXPECT_EQ(e.state.modMatrix.warpMovers[1].visibility, 0.0f);
+    e.setParameter(kParamModWarp, 0.2f);
+    EXPECT_EQ(e.state.modMatrix.warpMovers[0].visibility, 0.0f);
+    EXPECT_EQ(e.state.modMatrix.warpMovers[1].visibility, 1.0f);
+    EXPECT_EQ(e.state.modMatrix.aboutMover.visibility, about);
 }
 
 TEST(UniClientMatrix, HarvesterSourceOfSlotJReadsMoonJ) {

@@ -1,0 +1,382 @@
+// The editor's 131 images: their set-up from the layout table and the engine cells they follow,
+// seen through the open window on a manual clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Platform/graphics/Bundle.h"
+#include "Platform/runloop/Clock.h"
+#include "Plugin/TQParamIds.h"
+#include "Plugin/TQUniClient.h"
+#include "Plugin/TQUniClientEditor.h"
+#include "TQUniClientTestHost.h"
+#include "foundation/TQRegistry.h"
+#include "gui/TQFrame.h"
+#include "gui/TQImage.h"
+#include "gui/TQViewContainer.h"
+#include "vstgui/CBitmap.h"
+
+using VSTGUI::CRect;
+
+namespace {
+
+constexpr int kFirstTag = 333;
+constexpr int kLastTag = 463;
+
+class EditorImages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
+        VSTGUI::gBundleRef = &bundle;
+        previous = platform::runloop::setClock(&clock);
+        TQLIB::setApplicationName("Morvelin");
+        engine = std::make_unique<TQUniClient>(enginetest::callback, 1, false);
+        editor = engine->uniEditor;
+        ASSERT_TRUE(editor->open(nullptr, nullptr));
+    }
+    void TearDown() override {
+        editor->close();
+        engine.reset();
+        platform::runloop::setClock(previous);
+    }
+    // One refresh: the engine's display cells, then every view's update.
+    void tick() {
+        clock.skip(25);
+        editor->idle();
+    }
+    TQImage* image(int tag) const {
+        for (TQControl* c : editor->tqFrame->controls)
+            if (c->getTag() == tag)
+                return dynamic_cast<TQImage*>(c);
+        return nullptr;
+    }
+    // The image's rectangle relative to the container it was placed in.
+    CRect local(int tag, int container) const {
+        const CRect& r = image(tag)->getViewSize();
+        const CRect& origin = editor->container(container)->getViewSize();
+        return {r.left - origin.left, r.top - origin.top, r.right - origin.left, r.bottom - origin.top};
+    }
+public:
+    TQImage* imageOf(int tag) const { return image(tag); }
+    CRect localOf(int tag, int container) const { return local(tag, container); }
+
+protected:
+    void setKeyBit1(bool on) {
+        if (on)
+            editor->visibleKeyMask[0] |= 2u;
+        else
+            editor->visibleKeyMask[0] &= ~2u;
+    }
+
+    platform::runloop::ManualClock clock{100000};
+    platform::runloop::Clock* previous = nullptr;
+    std::unique_ptr<TQUniClient> engine;
+    TQUniClientEditor* editor = nullptr;
+};
+
+TEST_F(EditorImages, TheTableIsBuiltInTagOrderWithItsSetUp) {
+    std::vector<TQImage*> images;
+    for (TQControl* c : editor->tqFrame->controls)
+        if (c->getTag() >= kFirstTag && c->getTag() <= kLastTag)
+            if (auto* i = dynamic_cast<TQImage*>(c))
+                images.push_back(i);
+    ASSERT_EQ(images.size(), 131u);
+    float* zero = TQImage::getZeroFloat();
+    const std::set<int> alphaTags{335, 336, 435, 438, 445};
+    const std::set<int> firstSlot{337, 338, 339, 340, 341, 342, 343, 344, 345, 346, 347, 348,
+                                  390, 391, 392, 393, 394, 395, 396, 397, 398, 399, 400, 401};
+    for (size_t n = 0; n < images.size(); ++n) {
+        TQImage* i = images[n];
+        const int tag = static_cast<int>(i->getTag());
+        SCOPED_TRACE(tag);
+        EXPECT_EQ(tag, kFirstTag + static_cast<int>(n)) << "created in tag order";
+        ASSERT_NE(i->bitmap, nullptr);
+        EXPECT_EQ(i->hoverBitmap, firstSlot.count(tag) ? nullptr : i->bitmap) << "the slot the bitmap went into";
+        EXPECT_FALSE(i->getMouseEnabled());
+        EXPECT_EQ(i->visibilityMask, editor->visibleKeyMask);
+        EXPECT_EQ(i->visibilityBit, tag >= 451 ? 1 : 0);
+        EXPECT_EQ(i->alphaBlend, alphaTags.count(tag) == 1);
+        EXPECT_EQ(i->alphaValue != nullptr, tag == 435 || tag == 438);
+        // A pair is bound whole or not at all: the unbound member of a bound pair reads the shared zero.
+        for (auto [a, b] : {std::pair{i->xValue, i->yValue}, std::pair{i->widthValue, i->heightValue},
+                            std::pair{i->sourceXValue, i->sourceYValue}}) {
+            ASSERT_NE(a, nullptr);
+            ASSERT_NE(b, nullptr);
+            EXPECT_FALSE(a == b && a != zero) << "two sources of one pair on one cell";
+        }
+    }
+    EXPECT_EQ(*image(435)->alphaValue, 196.0f);
+    EXPECT_EQ(*image(438)->alphaValue, 127.0f);
+
+    // The parents: containers by the table, the frame for 450.
+    const std::pair<int, int> parents[] = {{333, 4}, {336, 8}, {334, 9}, {352, 36}, {374, 51}, {380, 82},
+                                           {431, 87}, {438, 91}, {446, 99}, {449, 104}, {463, 109}};
+    for (auto [tag, n] : parents)
+        EXPECT_EQ(image(tag)->getParentView(), editor->container(n)) << tag;
+    EXPECT_EQ(image(450)->getParentView(), editor->tqFrame);
+
+    // Within container 36 each ring lies one layer below its icon.
+    const auto& kids = editor->container(36)->children;
+    auto at = [&](int tag) {
+        return std::find_if(kids.begin(), kids.end(), [&](auto* r) { return r->control->getTag() == tag; }) - kids.begin();
+    };
+    EXPECT_LT(at(358), at(352));
+    EXPECT_LT(at(352), at(359)) << "icon 3 (layer 11) under ring 4 (layer 12)";
+    EXPECT_LT(at(355), at(349));
+}
+
+TEST_F(EditorImages, UnboundImagesKeepTheirPlaceAndShowTheBitmapFromTheCorner) {
+    struct Still {
+        int tag, container;
+        CRect rect;
+    };
+    const Still stills[] = {
+        {335, 9, {0, 0, 1772, 1058}},       {373, 8, {1792, 848, 1986, 1042}},
+        {390, 83, {288, 392, 338, 442}},    {401, 83, {1392, 488, 1442, 538}},
+        {433, 88, {137, 720, 1855, 1190}},
+    };
+    // Engine changes that move other images leave these alone.
+    engine->setParameter(kParamHarvesterOn, 1.0f);
+    engine->setParameter(kParamModWarp, 1.0f);
+    for (int n = 0; n < 5; ++n)
+        tick();
+    for (const Still& s : stills) {
+        SCOPED_TRACE(s.tag);
+        TQImage* i = image(s.tag);
+        EXPECT_EQ(local(s.tag, s.container), s.rect);
+        EXPECT_EQ(i->sourceX, 0);
+        EXPECT_EQ(i->sourceY, 0);
+        const VSTGUI::CLayerImage shown = i->getLayerImage();
+        EXPECT_EQ(shown.bitmap, i->bitmap);
+        EXPECT_EQ(shown.offset.x, 0);
+        EXPECT_EQ(shown.offset.y, 0);
+    }
+    EXPECT_EQ(image(450)->getViewSize(), CRect(0, 0, 2002, 304));
+    EXPECT_EQ(image(450)->getLayerImage().offset.y, 0);
+}
+
+// What one image shows after the engine changed: its rectangle in its container and the
+// bitmap pixel at its top-left.
+struct Shown {
+    int tag, container;
+    CRect rect;
+    int64_t sourceX, sourceY;
+};
+
+void expectShown(const EditorImages& t, const Shown& s);
+
+// Parameter handling and the audio process write these cells; the refresh passes them on.
+TEST_F(EditorImages, ParameterCellsSizeAndFrameTheirImages) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, float>> parameters;
+        bool block;  // an audio block runs after the parameters
+        std::vector<Shown> shown;
+    };
+    const Case cases[] = {
+        {"envelope clock 2", {{kParamEnvTrigger, 2.0f}}, false,
+         {{381, 80, {816, 1296, 850, 1296}, 0, 0}, {382, 80, {816, 1296, 850, 1296}, 0, 0},
+          {383, 80, {816, 1296, 850, 1330}, 0, 0}, {384, 80, {816, 1296, 850, 1296}, 0, 0}}},
+        {"LFO clock 4", {{kParamLfoTrigger, 4.0f}}, false,
+         {{385, 80, {1096, 1200, 1130, 1200}, 0, 0}, {389, 80, {1096, 1200, 1130, 1234}, 0, 0}}},
+        {"record trigger mode 2: third clock face and the record overlay",
+         {{kParamRecTriggerMode, 1.0f}}, false,
+         {{447, 104, {1760, 128, 1794, 128}, 0, 34}, {449, 104, {1760, 128, 1794, 162}, 0, 34},
+          {445, 97, {1802, 123, 1916, 173}, 0, 96}}},
+        {"record trigger mode 0", {{kParamRecTriggerMode, 0.0f}}, false,
+         {{447, 104, {1760, 128, 1794, 162}, 0, 34}, {449, 104, {1760, 128, 1794, 128}, 0, 34},
+          {445, 97, {1802, 123, 1916, 123}, 0, 96}}},
+        {"filter assign 0 lights the third radio image", {{kParamAssignTarget, 0.0f}}, false,
+         {{402, 83, {1400, 420, 1434, 454}, 0, 0}, {404, 83, {1400, 356, 1434, 390}, 0, 34}}},
+        {"filter assign 2 lights the first", {{kParamAssignTarget, 2.0f}}, false,
+         {{402, 83, {1400, 420, 1434, 454}, 0, 34}, {404, 83, {1400, 356, 1434, 390}, 0, 0}}},
+        {"detector band 3, manual", {{kParamBandSelect, 0.4f}, {kParamTrDetAutoMode, 0.0f}}, false,
+         {{444, 96, {152, 120, 194, 170}, 0, 0}}},
+        {"detector auto hides the marker", {{kParamTrDetAutoMode, 1.0f}}, false,
+         {{444, 96, {152, 120, 194, 120}, 0, 0}}},
+        {"Mod Warp on: the overlay covers nothing", {{kParamModWarp, 1.0f}}, false,
+         {{438, 91, {12, 451, 210, 451}, 0, 0}}},
+        {"Mod Warp off on the Modulation page", {{kParamModWarp, 0.0f}}, false,
+         {{438, 91, {12, 451, 210, 547}, 0, 0}}},
+        {"MIDI slicing with slice positions", {{kParamMidiSlice, 1.0f}, {kParamSlicePosition, 1.0f}}, false,
+         {{374, 51, {728, 408, 826, 727}, 0, 0}}},
+        {"MIDI slicing without", {{kParamSlicePosition, 0.0f}}, false, {{374, 51, {728, 408, 728, 727}, 0, 0}}},
+        {"dry/wet trigger source 2", {{kParamDWEnvTrgSource, 1.0f}}, false,
+         {{333, 4, {1872, 498, 1906, 532}, 0, 68}}},
+        {"trigger buttons",
+         {{kParamHostClkDivButton1, 1.0f}, {kParamHostClkDivButton2, 0.0f}, {kParamRandomizeClockButton, 1.0f},
+          {kParamTrigSeqClockButton, 0.0f}},
+         false,
+         {{375, 79, {456, 380, 506, 430}, 0, 50}, {376, 79, {776, 380, 826, 430}, 0, 0},
+          {378, 80, {696, 1104, 746, 1154}, 0, 50}, {379, 80, {24, 1016, 74, 1066}, 0, 0}}},
+        {"MIDI flight on", {{kParamMidiRead, 1.0f}}, false, {{334, 9, {130, 630, 196, 680}, 0, 50}}},
+        {"sequencer clock toggled", {{kParamSeqFollowToggle2, 1.0f}}, true,
+         {{380, 82, {360, 1016, 410, 1066}, 0, 50}, {436, 89, {172, 754, 206, 754}, 0, 0},
+          {437, 89, {172, 754, 206, 788}, 0, 0}}},
+    };
+    engine->setParameter(kParamHarvesterOff, 1.0f);  // the Modulation page
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto [id, value] : c.parameters)
+            engine->setParameter(id, value);
+        if (c.block)
+            engine->fakeEngineRun();
+        tick();
+        for (const Shown& s : c.shown)
+            expectShown(*this, s);
+    }
+}
+
+// The page selector and the panel flags reach the rows, heights and positions through the refresh.
+TEST_F(EditorImages, PageAndPanelsMoveTheirImages) {
+    for (float page : {1.0f, 0.0f}) {
+        SCOPED_TRACE(page);
+        engine->setParameter(page != 0.0f ? kParamHarvesterOn : kParamHarvesterOff, 1.0f);
+        tick();
+        const int m = static_cast<int>(page);
+        expectShown(*this, {438, 91, {12, 451, 210, 547}, 0, 144 * m});
+        expectShown(*this, {439, 93, CRect(24 + 128 * m, 488, 74 + 128 * m, 538), 0, 0});
+        expectShown(*this, {407, 87, {256, 360, 370, 474}, 114 * m, 0});
+        expectShown(*this, {431, 87, CRect(232, 304, 1770, 304 + 318 * m), 0, 0});
+        // The grain panel's tabs: open while the panel is closed, on either page.
+        expectShown(*this, {440, 94, {960, 608, 1042, 634}, 0, 0});
+        expectShown(*this, {441, 94, {960, 608, 1042, 608}, 0, 0});
+        // The modulators' tabs show on the Orbiter page only.
+        const bool panelOpen = engine->state.modMatrix.memory21.data[0] != 0.0f;
+        expectShown(*this, {442, 95, CRect(960, 534, 1042, 534 + (panelOpen ? 0 : 26 * m)), 0, 0});
+        expectShown(*this, {443, 95, CRect(960, 534, 1042, 534 + (panelOpen ? 26 * m : 0)), 0, 0});
+    }
+}
+
+// The cells the refresh computes from engine state are written here by hand and the images
+// updated without a refresh: each image follows the cell of its row.
+TEST_F(EditorImages, OrbitObjectIconAndRingFollowTheirObject) {
+    TQUniClientGuiState& g = engine->state.gui;
+    auto update = [&] {
+        for (int tag : {352, 358})
+            image(tag)->update(nullptr);
+    };
+    g.moonImageX[3] = 300.0f;
+    g.moonImageY[3] = 400.0f;
+    update();
+    expectShown(*this, {352, 36, {558, 434, 558, 484}, 0, 0});
+    expectShown(*this, {358, 36, {526, 402, 526, 516}, 0, 0});
+
+    g.moonImageWidth[3] = 50.0f;
+    g.moonImageWidthWide[3] = 114.0f;
+    engine->orbiter.proximityFramesCopy[3] = 114.0f * 64.0f;
+    update();
+    expectShown(*this, {352, 36, {558, 434, 608, 484}, 0, 0});
+    expectShown(*this, {358, 36, {526, 402, 640, 516}, 0, 114 * 64});
+    // Another object's cells leave them alone.
+    g.moonImageX[4] = 10.0f;
+    g.moonImageWidth[2] = 0.0f;
+    update();
+    expectShown(*this, {352, 36, {558, 434, 608, 484}, 0, 0});
+}
+
+TEST_F(EditorImages, OffsetsAndGrowthsTruncateTheirSums) {
+    TQUniClientGuiState& g = engine->state.gui;
+    TQImage* overlay = image(435);
+    struct Case {
+        float x, width;
+        int left, right;  // the edges in container 89
+    } const cases[] = {
+        {10.7f, 0.6f, 354, 355},   // right: trunc(11.3), not trunc(10.7) + trunc(0.6)
+        {-0.5f, 0.0f, 344, 344},   // toward zero: nothing moves
+        {352.0f, 1056.0f, 696, 1752},  // loop length 3: 88 x 4 right, 88 x 12 wide
+        {1408.0f, 0.0f, 1752, 1752},   // loop length 15: nothing shown
+    };
+    for (const Case& c : cases) {
+        g.endBarCRestX = c.x;
+        g.endBarCRestWidth = c.width;
+        overlay->update(nullptr);
+        expectShown(*this, {435, 89, CRect(c.left, 1118, c.right, 1158), 0, 2});
+    }
+    // A source row truncates too.
+    engine->state.imageCells.recordOverlayRow = 49.9f;
+    image(445)->update(nullptr);
+    EXPECT_EQ(image(445)->sourceY, 49);
+    EXPECT_EQ(image(445)->getLayerImage().offset.y, 49);
+}
+
+TEST_F(EditorImages, AboutImagesStayHiddenAndFrozenUntilKeyBitOne) {
+    TQUniClientGuiState& g = engine->state.gui;
+    g.spriteFrame = 100.0f;
+    for (float& cut : g.spriteFrameNegated)
+        cut = -100.0f;
+    g.spriteFrame385 = 285.0f;
+    g.wheelFrontRow = 146.0f;
+    tick();
+    for (int tag = 451; tag <= 463; ++tag) {
+        SCOPED_TRACE(tag);
+        EXPECT_FALSE(image(tag)->isVisible());
+    }
+    expectShown(*this, {451, 109, {22, 424, 414, 554}, 0, 0});
+    expectShown(*this, {452, 109, {23, 424, 23, 554}, 0, 0});
+    expectShown(*this, {453, 109, {592, 414, 738, 560}, 0, 0});
+
+    // Shown, they catch up at the next update.
+    setKeyBit1(true);
+    for (int tag = 451; tag <= 463; ++tag)
+        image(tag)->update(nullptr);
+    EXPECT_TRUE(image(451)->isVisible());
+    expectShown(*this, {451, 109, {122, 424, 414, 554}, 0, 0});
+    expectShown(*this, {452, 109, {23, 424, 123, 554}, 285, 0});
+    expectShown(*this, {453, 109, {592, 414, 738, 560}, 0, 146});
+}
+
+// The five band pairs show the band picture scrolled by g with no gap and no seam: wherever a
+// grain image is on top, the picture column it shows is the screen column minus g, modulo the
+// band's period of 384.
+TEST_F(EditorImages, TheGrainBandScrollsWithoutASeam) {
+    TQUniClientGuiState& g = engine->state.gui;
+    setKeyBit1(true);
+    const int pairs[5][2] = {{451, 452}, {456, 457}, {458, 459}, {460, 461}, {462, 463}};
+    const int bandLeft = 22, bandRight = 1950;
+    for (int shift : {0, 2, 100, 252, 382, 384}) {
+        SCOPED_TRACE(shift);
+        g.spriteFrame = static_cast<float>(shift);
+        for (float& cut : g.spriteFrameNegated)
+            cut = static_cast<float>(-shift);
+        g.spriteFrame385 = static_cast<float>(385 - shift);
+        for (int tag = 451; tag <= 463; ++tag)
+            image(tag)->update(nullptr);
+        const CRect& origin = editor->container(109)->getViewSize();
+        int gaps = 0, seams = 0;
+        for (int x = bandLeft + 1; x < bandRight; ++x) {
+            // The topmost grain image at x: the last created that covers it.
+            const TQImage* top = nullptr;
+            for (const auto& pair : pairs)
+                for (int tag : pair) {
+                    const TQImage* i = image(tag);
+                    const CRect& r = i->getViewSize();
+                    if (r.left - origin.left <= x && x < r.right - origin.left)
+                        top = i;
+                }
+            if (!top) {
+                ++gaps;
+                continue;
+            }
+            const int64_t column = top->sourceX + (x - (top->getViewSize().left - origin.left));
+            const int expected = ((x - bandLeft - shift) % 384 + 384) % 384;
+            if (column % 384 != expected || column < 0 || column >= 392)
+                ++seams;
+        }
+        EXPECT_EQ(gaps, 0);
+        EXPECT_EQ(seams, 0);
+    }
+}
+
+void expectShown(const EditorImages& t, const Shown& s) {
+    SCOPED_TRACE(s.tag);
+    ASSERT_NE(t.imageOf(s.tag), nullptr);
+    EXPECT_EQ(t.localOf(s.tag, s.container), s.rect);
+    EXPECT_EQ(t.imageOf(s.tag)->sourceX, s.sourceX);
+    EXPECT_EQ(t.imageOf(s.tag)->sourceY, s.sourceY);
+}
+
+}  // namespace
