@@ -1,7 +1,7 @@
 #pragma once
-// Engine cells of the sprite views that neither the refresh's cells nor the engine's own state
-// hold: the object counts of the views with a fixed count, and the constant positions, sizes and
-// sprite frames of the harvester and of the trigger sequencer's step overview. Set at
+// Engine cells of the sprite views that the refresh's cells do not cover: the fixed count of the
+// recording overview, and the counts and constant places, sizes and sprite frames of the
+// harvester and of the trigger sequencer's step overview, which the engine itself moves. Set at
 // construction and never written again.
 
 struct TQUniClientSpriteCells {
@@ -21,22 +21,17 @@ struct TQUniClientSpriteCells {
         }
     }
 
-    // Object counts.
+    // The recording overview's points.
     float overviewCount = 333.0f;
-    float voiceCount = 64.0f;
-    float slotCount = 12.0f;
-    float stepCount = 16.0f;
-    float bandCount = 8.0f;
-    float singleCount = 1.0f;
-    float dotCount = 630.0f;
-    float cloudCount = 127.0f;
 
     // The harvester: one 98 x 98 sprite, the sheet's only frame.
+    float harvesterCount = 1.0f;
     float harvesterWidth[1] = {98.0f};
     float harvesterHeight[1] = {98.0f};
     float harvesterFrame[1] = {0.0f};
 
-    // The step overview's cells; the sprite row is always 0.
+    // The step overview's 16 cells; the sprite row is always 0.
+    float stepCount = 16.0f;
     float stepX[kSteps] = {};
     float stepY[kSteps] = {};
     float stepWidth[kSteps] = {};

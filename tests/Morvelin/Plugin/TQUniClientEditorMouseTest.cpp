@@ -18,6 +18,7 @@
 #include "TQUniClientTestHost.h"
 #include "gui/TQFrame.h"
 #include "gui/TQMouseArea.h"
+#include "gui/TQPolyObjectView.h"
 #include "gui/TQViewContainer.h"
 #include "vstgui/CBitmap.h"
 
@@ -326,6 +327,15 @@ TEST(EditorMouseAreas, DraggingTheHarvesterReachesTheEngineAndTheHostUpToTheFiel
     a->onMouseMoved(far, VSTGUI::kMouseLeft, 0);
     EXPECT_EQ(rig.harvX(), 1450.0f);
     EXPECT_EQ(rig.harvY(), 0.0f);
+    // The harvester's sprite follows at the next refresh.
+    TQPolyObjectView* sprite = nullptr;
+    for (TQControl* c : ed.tqFrame->controls)
+        if (c->getTag() == 531)
+            sprite = dynamic_cast<TQPolyObjectView*>(c);
+    ASSERT_NE(sprite, nullptr);
+    sprite->update(nullptr);
+    EXPECT_EQ(sprite->cached(kPolyX, 0), 1450);
+    EXPECT_EQ(sprite->cached(kPolyY, 0), 0);
     a->onMouseUp(far, 0, 0);
     EXPECT_EQ(e.orbiter.mouseButton, 0.0f);
     rig.blocks(1);

@@ -1,8 +1,9 @@
 // The editor's manual link, sprite views and XY view as the window builds them: what opens the
-// manual, the fade of the engine's pixel buffer on the manual clock, and (below) the sprite views'
-// bindings to the engine's arrays.
+// manual, the fade of the engine's pixel buffer on the manual clock, and the sprite views'
+// counts, arrays, drawing and visibility over the engine's cells.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -200,4 +201,219 @@ TEST(EditorXYView, ShowsTheEnginesBufferAndFadesItAtMost4TimesASecond) {
     EXPECT_EQ(byteOf(at(0, 0), 3), 255 * 25 / 256);
     EXPECT_EQ(byteOf(at(84, 83), 3), (byteOf(centre, 3) * 239 / 256) * 25 / 256);
     std::memset(e.feed.pixels, 0, sizeof e.feed.pixels);
+}
+
+// ---- the sprite views ----
+
+namespace {
+
+TQPolyObjectView* spriteView(const OpenEditor& w, int tag) { return dynamic_cast<TQPolyObjectView*>(w.control(tag)); }
+
+// A pass of the refresh over one view.
+void refresh(TQPolyObjectView* v) {
+    v->setDirty(false);
+    v->update(nullptr);
+}
+
+}  // namespace
+
+TEST(EditorSpriteViews, ThirtyOneViewsReadTheirCountsAndArraysAndNeverTheMouse) {
+    OpenEditor w;
+    TQUniClient& e = *w.engine;
+    const std::vector<int> offscreen = {530, 535, 537, 538, 539, 540, 541, 542};
+    for (int tag = 526; tag <= 556; ++tag) {
+        TQPolyObjectView* v = spriteView(w, tag);
+        ASSERT_NE(v, nullptr) << tag;
+        EXPECT_EQ(w.ed->spriteViews[tag - 526], v) << tag;
+        EXPECT_FALSE(v->getMouseEnabled()) << tag;
+        EXPECT_FALSE(v->drawBackground) << tag;
+        EXPECT_EQ(v->getBackground(), nullptr) << tag;
+        EXPECT_FALSE(v->getTransparency()) << tag;
+        EXPECT_EQ(v->color, (VSTGUI::CColor{0, 0, 0, 255})) << tag;
+        EXPECT_EQ(v->visibilityBit, tag == 555 ? 1 : 0) << tag;
+        EXPECT_EQ(v->target != nullptr, std::count(offscreen.begin(), offscreen.end(), tag) == 1) << tag;
+        // Every view passes the guard, and no bound array is shorter than its count.
+        ASSERT_NE(v->countSource, nullptr) << tag;
+        const int32_t n = static_cast<int32_t>(*v->countSource);
+        EXPECT_EQ(v->objectCount, n) << tag;
+        for (int a = 0; a < kPolyAttributes; ++a) {
+            if (v->attributes[a]) {
+                EXPECT_GE(v->attributeLengths[a], n) << tag << " attribute " << a;
+            }
+            if (v->attributes[a] == e.silence) {
+                EXPECT_EQ(v->attributeLengths[a], 630) << tag;
+            }
+        }
+        // Sprite views never take a press, even on one of their objects.
+        for (int32_t i = 0; i < n && i < 4; ++i) {
+            v->setupDrawRects();
+            CPoint p = centre(v->objectRects[size_t(i)]);
+            EXPECT_EQ(v->onMouseDown(p, VSTGUI::kMouseLeft, 0), VSTGUI::kMouseNotHandled) << tag;
+        }
+    }
+
+    // Rows as the window's table gives them: mode, count, sheet, alpha flag, the arrays read on
+    // every refresh and those read once.
+    struct Row {
+        int tag;
+        uint32_t mode;
+        int count;
+        const char* sheet;
+        bool alpha;
+        std::vector<int> live;
+        std::vector<int> once;
+    } rows[] = {
+        {526, 1, 333, nullptr, false, {kPolyY, kPolyHeight, kPolyRed, kPolyGreen, kPolyBlue}, {kPolyX, kPolyWidth}},
+        {529, 2, 12, "Orb Moon@2x.png", false, {kPolyX, kPolyY, kPolyWidth, kPolyHeight, kPolyRed, kPolyGreen, kPolyBlue}, {}},
+        {531, 0, 1, "Orb Orbiter@2x.png", false, {kPolyX, kPolyY}, {kPolyWidth, kPolyHeight, kPolySpriteX, kPolySpriteY}},
+        {544, 0, 16, "BTN Seq.png", false, {kPolySpriteX}, {kPolyX, kPolyY, kPolyWidth, kPolyHeight, kPolySpriteY}},
+        {549, 0, 16, "FDR Seq Step.png", true, {kPolyAlpha, kPolySpriteX, kPolySpriteY}, {kPolyX, kPolyY, kPolyWidth, kPolyHeight}},
+        {555, 0, 630, "Point 4x4 Colors@2x.png", false, {kPolyX, kPolyY, kPolyWidth, kPolyHeight, kPolySpriteY}, {kPolySpriteX}},
+        {556, 0, 127, "Point 4x4@2x.png", true, {kPolyX, kPolyY, kPolyHeight, kPolyAlpha}, {kPolyWidth, kPolySpriteX, kPolySpriteY}},
+    };
+    for (const Row& r : rows) {
+        TQPolyObjectView* v = spriteView(w, r.tag);
+        EXPECT_EQ(v->mode, r.mode) << r.tag;
+        EXPECT_EQ(v->objectCount, r.count) << r.tag;
+        EXPECT_EQ(v->spriteBitmap, r.sheet ? w.ed->getBmp(1000 + tqbitmaps::rowOf(r.sheet)) : nullptr) << r.tag;
+        EXPECT_EQ(v->alphaBlend, r.alpha) << r.tag;
+        for (int a = 0; a < kPolyAttributes; ++a) {
+            const bool live = std::count(r.live.begin(), r.live.end(), a) == 1;
+            const bool once = std::count(r.once.begin(), r.once.end(), a) == 1;
+            const float* expected = live ? v->attributes[a] : once || (r.mode >= 2 && a == kPolyAlpha) ? nullptr : e.silence;
+            if (live) {
+                EXPECT_NE(v->attributes[a], nullptr) << r.tag << " live " << a;
+                EXPECT_NE(v->attributes[a], e.silence) << r.tag << " live " << a;
+            }
+            EXPECT_EQ(v->attributes[a], expected) << r.tag << " attribute " << a;
+        }
+    }
+    // The engine's own arrays: the harvester's position, the step overview's frames.
+    EXPECT_EQ(spriteView(w, 531)->attributes[kPolyX], e.state.orbit.rx.data);
+    EXPECT_EQ(spriteView(w, 531)->attributes[kPolyY], e.state.orbit.ry.data);
+    EXPECT_EQ(spriteView(w, 544)->attributes[kPolySpriteX], e.sequencer.markerDisplay);
+    EXPECT_EQ(spriteView(w, 553)->countSource, &e.state.gui.overviewColumns.count);
+    EXPECT_EQ(spriteView(w, 533)->countSource, &e.state.gui.moonPhaseDots.count);
+}
+
+TEST(EditorSpriteViews, ObjectsSitOnTheBottomLeftAndFollowLiveArraysOnly) {
+    OpenEditor w;
+    TQUniClient& e = *w.engine;
+    // The harvester at (0, 0) sits on the view's bottom-left corner; y grows upward.
+    TQPolyObjectView* harvester = spriteView(w, 531);
+    e.state.orbit.rx.data[0] = 0.0f;
+    e.state.orbit.ry.data[0] = 0.0f;
+    refresh(harvester);
+    EXPECT_TRUE(harvester->isDirty());
+    harvester->setupDrawRects();
+    const CRect& v = harvester->getViewSize();
+    EXPECT_EQ(harvester->objectRects[0], (CRect{v.left, v.bottom - 98, v.left + 98, v.bottom}));
+    e.state.orbit.ry.data[0] = 10.9f;
+    refresh(harvester);
+    harvester->setupDrawRects();
+    EXPECT_EQ(harvester->objectRects[0].bottom, v.bottom - 10) << "integer pixels";
+    // Its size was read once: a later change of the cell never reaches the view.
+    e.state.sprites.harvesterWidth[0] = 40.0f;
+    e.state.orbit.rx.data[0] = 5.0f;
+    refresh(harvester);
+    EXPECT_EQ(harvester->cached(kPolyWidth, 0), 98);
+    EXPECT_EQ(harvester->cached(kPolyX, 0), 5);
+    e.state.sprites.harvesterWidth[0] = 98.0f;
+
+    // A negative height is normalised: the bar extends downward from its base.
+    TQPolyObjectView* bars = spriteView(w, 545);
+    TQPolyCells<16>& cells = e.state.gui.stepBarsB;
+    cells.height[0] = -20.0f;
+    refresh(bars);
+    bars->setupDrawRects();
+    const CRect& b = bars->getViewSize();
+    const CRect& r = bars->objectRects[0];
+    EXPECT_EQ(r.top, b.bottom - bars->cached(kPolyY, 0));
+    EXPECT_EQ(r.bottom, r.top + 20);
+    cells.height[0] = 0.0f;
+}
+
+TEST(EditorSpriteViews, ACountThatDropsDrawsFewerObjectsAndKeepsItsCopies) {
+    OpenEditor w;
+    TQUniClient& e = *w.engine;
+    TQPolyObjectView* dots = spriteView(w, 533);
+    TQPolyCells<12>& cells = e.state.gui.moonPhaseDots;
+    ASSERT_EQ(dots->objectCount, 12);
+    cells.count = 3.0f;
+    cells.x[1] += 2.0f;
+    refresh(dots);
+    EXPECT_EQ(dots->objectCount, 3);
+    EXPECT_TRUE(dots->isDirty());
+    EXPECT_EQ(dots->attributeCache[kPolyX].size(), 12u) << "the copies keep their size";
+    EXPECT_EQ(dots->cached(kPolyX, 1), static_cast<int32_t>(cells.x[1]));
+    cells.count = 12.0f;
+}
+
+TEST(EditorSpriteViews, ColoursAndAlphasTakeTheLowByteInDirectDrawing) {
+    OpenEditor w;
+    TQUniClient& e = *w.engine;
+    // Sizes are read once, when the window opens: set them and open the window again.
+    TQPolyCells<16>& c = e.state.gui.stepBarsB;
+    c.width[0] = 12.0f;
+    c.y[0] = 10.0f;
+    TQPolyCells<64>& d = e.state.gui.grainVoices;
+    d.width[0] = 17.0f;
+    d.height[0] = 17.0f;
+    w.ed->close();
+    ASSERT_TRUE(w.ed->open(&w.host, nullptr));
+    VSTGUI::COffscreenContext screen{nullptr, 2002, 1362, VSTGUI::kBlackCColor};
+    const auto* px = static_cast<const uint32_t*>(screen.getPixels());
+    auto pixel = [&](CPoint p) { return px[p.y * 2002 + p.x]; };
+
+    // A step bar with a red of 300 shows red 44.
+    TQPolyObjectView* bars = spriteView(w, 545);
+    c.height[0] = 30.0f;
+    c.red[0] = 300.0f;
+    c.green[0] = 1.0f;
+    c.blue[0] = 255.0f;
+    refresh(bars);
+    bars->draw(&screen);
+    bars->setupDrawRects();
+    ASSERT_FALSE(bars->objectRects[0].isEmpty());
+    EXPECT_EQ(pixel(centre(bars->objectRects[0])), 0xff2c01ffu);
+
+    // A pan dot with an alpha of 256 blends as 0; with 255 it shows.
+    TQPolyObjectView* pan = spriteView(w, 528);
+    d.x[0] = 60.0f;
+    d.y[0] = 60.0f;
+    d.alpha[0] = 256.0f;
+    refresh(pan);
+    pan->setupDrawRects();
+    const CPoint dot = centre(pan->objectRects[0]);
+    pan->draw(&screen);
+    EXPECT_EQ(pixel(dot), 0xff000000u);
+    d.alpha[0] = 255.0f;
+    refresh(pan);
+    pan->draw(&screen);
+    EXPECT_NE(pixel(dot), 0xff000000u);
+}
+
+TEST(EditorSpriteViews, TheAboutPanelsPointsFollowTheirBitsAndPressesReachTheAreaBeneath) {
+    OpenEditor w;
+    TQUniClientEditor& ed = *w.ed;
+    TQPolyObjectView* coloured = spriteView(w, 555);
+    TQPolyObjectView* plain = spriteView(w, 556);
+    ed.visibleKeyMask[0] = 1u;
+    EXPECT_FALSE(coloured->isVisible());
+    EXPECT_TRUE(plain->isVisible());
+    ed.visibleKeyMask[0] = 3u;
+    EXPECT_TRUE(coloured->isVisible());
+    ed.visibleKeyMask[0] = 1u;
+
+    // A press on the harvester's sprite in the Orbiter page goes to the orbit display's area.
+    TQUniClient& e = *w.engine;
+    TQPolyObjectView* harvester = spriteView(w, 531);
+    harvester->setupDrawRects();
+    CPoint p = centre(harvester->objectRects[0]);
+    for (int n : {7, 8})
+        ed.container(n)->setVisible(true);
+    ed.container(9)->setVisible(false);  // the flight page lies above the orbit display
+    EXPECT_EQ(ed.container(8)->onMouseDown(p, VSTGUI::kMouseLeft, 0), VSTGUI::kMouseHandled);
+    EXPECT_EQ(e.orbiter.mouseButton, 1.0f);
+    ed.container(8)->onMouseUp(p, 0, 0);
 }
