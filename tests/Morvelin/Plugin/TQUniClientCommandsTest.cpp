@@ -638,12 +638,15 @@ TEST(TQUniClientCommands, RandomMoonMotion) {
         last = rj;
     };
 
-    // After the start the generator is where the start's pools left it: 192 draws from the seed.
+    // The start's pools take 192 draws from the seed; the first moon value reads the seed there;
+    // the drifting cloud's four tables of 128 take the next 512.
     Lcg g{12345u};
     for (int i = 0; i < 192; ++i)
         g.next();
-    ASSERT_EQ(e.sysInfo.randomSeed, g.x);
     const double first = (double)(int32_t)g.x / 2147483648.0;
+    for (int i = 0; i < 512; ++i)
+        g.next();
+    ASSERT_EQ(e.sysInfo.randomSeed, g.x);
 
     double last = 0.0;
     e.setParameter(kParamRndC, 1.0f);

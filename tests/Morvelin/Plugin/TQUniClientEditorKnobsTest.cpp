@@ -480,6 +480,8 @@ TEST_F(EditorKnobs, RightClickOpensTheLearnMenuForLearnKnobsAndDragsFromAndTo) {
     EXPECT_EQ(down(density, centre(density), VSTGUI::kMouseRight), VSTGUI::kMouseHandledNoTracking);
     EXPECT_EQ(density->getValue(), value);
     EXPECT_EQ(ed->learnMenu->getAdditionalID(), kParamDensity);
-    EXPECT_EQ(ed->tqFrame->getModalControl(), static_cast<TQControl*>(ed->learnMenu));
+    // The menu shows its list through its helper, the frame's modal control while it is open.
+    ASSERT_TRUE(ed->learnMenu->isOpen);
+    EXPECT_EQ(ed->tqFrame->getModalControl(), static_cast<TQControl*>(ed->learnMenu->helper));
     ed->learnMenu->looseFocus();
 }

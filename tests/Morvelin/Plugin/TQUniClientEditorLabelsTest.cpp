@@ -213,6 +213,7 @@ TEST_F(EditorLabels, AClickOnALabelGoesToTheViewBeneath) {
         if (c->type == kTQControlKnob && c->getTag() == kParamBufferSize)
             knob = static_cast<TQKnob*>(c);
     ASSERT_NE(knob, nullptr);
+    ed->idle();  // the first refresh hides the closed Settings panel, which lies over the knob
     CPoint p{knob->getViewSize().left + 20, knob->getViewSize().top - 6};
     ASSERT_TRUE(caption->getViewSize().pointInside(p));
     EXPECT_EQ(caption->onMouseDown(p, VSTGUI::kMouseLeft, 0), VSTGUI::kMouseNotHandled);

@@ -370,6 +370,12 @@ TEST(UniClientEditorMenus, EveryMenuOfTheRunSitsInItsContainerWithItsEntriesAndL
 TEST(UniClientEditorMenus, AChoiceReachesTheEngineAndThePollShowsItsStepValue) {
     OpenEditor o;
     ASSERT_TRUE(o.ok);
+    // Hidden menus do not poll: show the Modulation page, the slots' source menus (their
+    // visibility comes from the audio path's matrix step) and Settings (325).
+    o.engine->setParameter(kParamHarvesterOff, 1.0f);
+    o.engine->setParameter(kCmdSettingsPanel, 1.0f);
+    o.engine->matrixControl();
+    o.ed->idle();
     for (const MenuRow& row : kRows) {
         if (row.tag == 324 || row.tag >= 326)
             continue;

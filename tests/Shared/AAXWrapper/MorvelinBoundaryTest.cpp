@@ -128,12 +128,16 @@ double dB(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
 
 class WildHostValues : public ::testing::TestWithParam<int> {};
 
+// Stands for the parameter's own value in a run's list.
+constexpr double kLegal = -2.0;
+
 }  // namespace
 
 // Each host parameter set to wild values through the adapter, each held for 0.3 s from 1 s on and
 // then set back to its value for 0.3 s: the output stays finite, its peak within 1 dB of the
-// larger peak of the same render with the parameter set to 0 and 1 in turn instead (both ways
-// round), and sound is back within 100 ms of each return.
+// largest peak of the same render with the parameter set to 0 and 1 in turn instead (both ways
+// round) or to the legal values the wild ones stand for, and sound is back within 100 ms of each
+// return.
 TEST_P(WildHostValues, StayFiniteBoundedAndRecover) {
   const int index = GetParam();
   const std::string id = std::to_string(index);
@@ -153,14 +157,20 @@ TEST_P(WildHostValues, StayFiniteBoundedAndRecover) {
                       ASSERT_EQ(inst.parameters()->GetParameterNormalizedValue(id.c_str(), &legal), AAX_SUCCESS);
                     }
                     for (size_t k = 1; k < changes.size(); k += 2) changes[k].value = legal;
+                    for (size_t k = 0; k < changes.size(); k += 2)
+                      if (changes[k].value == kLegal) changes[k].value = legal;
                   });
   };
   auto back = [&](size_t k) { return size_t((kStart + 2.0 * kHeld * double(k) + kHeld) * kRate); };
   const size_t soon = size_t(0.1 * kRate);
   const Output reference = run({0.0, 1.0, 0.0, 1.0, 0.0, 1.0}), other = run({1.0, 0.0, 1.0, 0.0, 1.0, 0.0});
   ASSERT_TRUE(reference.finite && other.finite);
-  const double bound = std::max(reference.peak(), other.peak());
   const std::vector<double> wild{std::nan(""), double(INFINITY), -double(INFINITY), -1.0, 2.0, 1e30};
+  // The same run with what the adapter makes of each wild value (a NaN is refused, the rest held
+  // inside 0..1): grains are random, so its peaks belong in the bound as well.
+  const Output held = run({kLegal, 1.0, 0.0, 0.0, 1.0, 1.0});
+  ASSERT_TRUE(held.finite);
+  const double bound = std::max({reference.peak(), other.peak(), held.peak()});
   const Output o = run(wild);
   for (size_t k = 0; k < wild.size(); ++k) {
     SCOPED_TRACE("parameter " + id + " set to " + std::to_string(wild[k]) + ", back to " + std::to_string(legal));
