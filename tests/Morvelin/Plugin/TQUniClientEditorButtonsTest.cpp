@@ -13,6 +13,7 @@
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorLayout.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "gui/TQButton.h"
 #include "gui/TQFrame.h"
@@ -27,10 +28,7 @@ using VSTGUI::CRect;
 
 namespace {
 
-void useProductBundle() {
-    static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-    VSTGUI::gBundleRef = &bundle;
-}
+using editortest::useProductBundle;
 
 // An engine that records the outermost setParameter and setParameterAutomated calls.
 class RecordingEngine : public TQUniClient {

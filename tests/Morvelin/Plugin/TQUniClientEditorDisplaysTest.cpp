@@ -15,6 +15,7 @@
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorDisplayTable.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "gui/TQDisplay.h"
 #include "gui/TQFrame.h"
@@ -30,8 +31,7 @@ namespace {
 
 struct OpenEditor {
     OpenEditor() {
-        static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-        VSTGUI::gBundleRef = &bundle;
+        editortest::useProductBundle();
         opened = ed.open(nullptr, nullptr);
     }
     ~OpenEditor() { ed.close(); }

@@ -15,6 +15,7 @@
 #include "Plugin/TQParamIds.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQFrame.h"
@@ -32,8 +33,7 @@ constexpr int kLastTag = 463;
 class EditorImages : public ::testing::Test {
 protected:
     void SetUp() override {
-        static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-        VSTGUI::gBundleRef = &bundle;
+        editortest::useProductBundle();
         previous = platform::runloop::setClock(&clock);
         TQLIB::setApplicationName("Morvelin");
         engine = std::make_unique<TQUniClient>(enginetest::callback, 1, false);
@@ -55,10 +55,7 @@ protected:
         return static_cast<int>(r.right - r.left);
     }
     TQImage* image(int tag) const {
-        for (TQControl* c : editor->tqFrame->controls)
-            if (c->getTag() == tag)
-                return dynamic_cast<TQImage*>(c);
-        return nullptr;
+        return editortest::findControl<TQImage>(editor, tag);
     }
     // The image's rectangle relative to the container it was placed in.
     CRect local(int tag, int container) const {

@@ -16,6 +16,7 @@
 #include "Plugin/TQParamIds.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQFrame.h"
@@ -59,8 +60,7 @@ public:
 class EditorKnobs : public ::testing::Test {
 protected:
     void SetUp() override {
-        static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-        VSTGUI::gBundleRef = &bundle;
+        editortest::useProductBundle();
         previous = platform::runloop::setClock(&clock);
         TQLIB::setApplicationName("Morvelin");
         engine = std::make_unique<RecordingEngine>();

@@ -13,6 +13,7 @@
 #include "Plugin/TQParamIds.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "gui/TQFrame.h"
 #include "gui/TQKnob.h"
@@ -38,8 +39,7 @@ struct Drawn {
 class EditorLabels : public ::testing::Test {
 protected:
     void SetUp() override {
-        static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-        VSTGUI::gBundleRef = &bundle;
+        editortest::useProductBundle();
         engine = enginetest::makeEngine();
         ed = engine->uniEditor;
         ASSERT_TRUE(ed->open(nullptr, nullptr));

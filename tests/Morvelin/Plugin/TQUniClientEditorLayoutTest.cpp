@@ -18,6 +18,7 @@
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorLayout.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQLIB.h"
 #include "gui/TQControl.h"
@@ -35,8 +36,7 @@ class EditorLayout : public ::testing::Test {
 protected:
     // The bitmap set loads once for the whole suite.
     static void SetUpTestSuite() {
-        static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-        VSTGUI::gBundleRef = &bundle;
+        editortest::useProductBundle();
         TQBitmapFactory::addRef();
     }
     static void TearDownTestSuite() { TQBitmapFactory::remRef(); }

@@ -15,6 +15,7 @@
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorMenuCallbacks.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "effects/TQEffect.h"
 #include "foundation/TQRegistry.h"
@@ -33,10 +34,7 @@ using VSTGUI::CRect;
 
 namespace {
 
-void useProductBundle() {
-    static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-    VSTGUI::gBundleRef = &bundle;
-}
+using editortest::useProductBundle;
 
 // An engine with its editor open headless.
 struct OpenEditor {
@@ -51,10 +49,7 @@ struct OpenEditor {
             ed->close();
     }
     TQOptionMenu* menu(long tag) const {
-        for (TQControl* c : ed->tqFrame->controls)
-            if (auto* m = dynamic_cast<TQOptionMenu*>(c); m && m->getTag() == tag)
-                return m;
-        return nullptr;
+        return editortest::findControl<TQOptionMenu>(ed, tag);
     }
     std::unique_ptr<TQUniClient> engine;
     TQUniClientEditor* ed = nullptr;

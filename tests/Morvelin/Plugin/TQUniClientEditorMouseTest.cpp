@@ -15,6 +15,7 @@
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorLayout.h"
 #include "TQOrbiterRig.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "gui/TQFrame.h"
 #include "gui/TQMouseArea.h"
@@ -27,10 +28,7 @@ using VSTGUI::CRect;
 
 namespace {
 
-void useProductBundle() {
-    static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-    VSTGUI::gBundleRef = &bundle;
-}
+using editortest::useProductBundle;
 
 // An engine with its editor open in a host view of the window's size.
 struct OpenEditor {
@@ -49,11 +47,7 @@ struct OpenEditor {
             ed->close();
     }
     TQMouseArea* area(int tag) const {
-        for (TQControl* c : ed->tqFrame->controls)
-            if (c->getTag() == tag)
-                if (auto* a = dynamic_cast<TQMouseArea*>(c))
-                    return a;
-        return nullptr;
+        return editortest::findControl<TQMouseArea>(ed, tag);
     }
 };
 

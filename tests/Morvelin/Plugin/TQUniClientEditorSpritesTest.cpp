@@ -18,6 +18,7 @@
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorLayout.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
@@ -39,10 +40,7 @@ using VSTGUI::CRect;
 
 namespace {
 
-void useProductBundle() {
-    static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-    VSTGUI::gBundleRef = &bundle;
-}
+using editortest::useProductBundle;
 
 // The manual clock for a test's duration; installed before the window opens, so that the views
 // stamp their times on it.
@@ -78,10 +76,7 @@ struct OpenEditor {
             ed->close();
     }
     TQControl* control(int tag) const {
-        for (TQControl* c : ed->tqFrame->controls)
-            if (c->getTag() == tag)
-                return c;
-        return nullptr;
+        return editortest::findControl<TQControl>(ed, tag);
     }
 };
 

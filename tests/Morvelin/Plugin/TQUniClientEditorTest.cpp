@@ -16,6 +16,7 @@
 #include "Plugin/TQBitmapFactory.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
+#include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQControl.h"
@@ -34,10 +35,7 @@ using VSTGUI::CRect;
 namespace {
 
 // The editor's images come from the bundle the build wrote.
-void useProductBundle() {
-    static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-    VSTGUI::gBundleRef = &bundle;
-}
+using editortest::useProductBundle;
 
 uint32_t bitsOf(float v) { return std::bit_cast<uint32_t>(v); }
 
