@@ -151,7 +151,13 @@ TQSpriteSources sourcesOf(TQUniClient& e, int tag) {
         s.set(kPolyY, e.orbiter.displayY, lengthOf(e.orbiter.displayY));
         break;
     case 533: s.take(g.moonPhaseDots); break;
-    case 534: s.take(g.moonLabels); break;
+    case 534:
+        // Each dotted line runs from the refresh's label point to the one the engine publishes
+        // from the moon's displayed position.
+        s.take(g.moonLabels);
+        s.set(kPolyWidth, e.orbiter.displayLabelX, lengthOf(e.orbiter.displayLabelX));
+        s.set(kPolyHeight, e.orbiter.displayLabelY, lengthOf(e.orbiter.displayLabelY));
+        break;
     case 535: s.take(g.sourceIcons); break;
     case 536: s.take(g.destinationIcons1); break;
     case 537: s.take(g.slotLevels); break;

@@ -283,8 +283,13 @@ TEST(EditorSpriteViews, ThirtyOneViewsReadTheirCountsAndArraysAndNeverTheMouse) 
             EXPECT_EQ(v->attributes[a], expected) << r.tag << " attribute " << a;
         }
     }
-    // The engine's own arrays: the harvester's position, the step overview's frames.
+    // The engine's own arrays: the harvester's position, the far ends of the dotted orbit lines
+    // (the moons' label points the engine publishes, beside the refresh's near ends), the step
+    // overview's frames.
     EXPECT_EQ(spriteView(w, 531)->attributes[kPolyX], e.state.orbit.rx.data);
+    EXPECT_EQ(spriteView(w, 534)->attributes[kPolyX], e.state.gui.moonLabels.x);
+    EXPECT_EQ(spriteView(w, 534)->attributes[kPolyWidth], e.orbiter.displayLabelX);
+    EXPECT_EQ(spriteView(w, 534)->attributes[kPolyHeight], e.orbiter.displayLabelY);
     EXPECT_EQ(spriteView(w, 531)->attributes[kPolyY], e.state.orbit.ry.data);
     EXPECT_EQ(spriteView(w, 544)->attributes[kPolySpriteX], e.sequencer.markerDisplay);
     EXPECT_EQ(spriteView(w, 553)->countSource, &e.state.gui.overviewColumns.count);
