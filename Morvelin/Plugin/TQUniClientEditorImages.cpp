@@ -288,7 +288,7 @@ void bindPair(TQUniClient& e, float*& a, float*& b, Bind first, Bind second) {
 void TQUniClientEditor::buildImages(TQEditorBuild& build) {
     for (const ImageRow& row : kImageRows) {
         VSTGUI::CBitmap* bitmap = getBmp(row.bitmap);
-        const CRect rect(row.rect.left, row.rect.top, row.rect.right, row.rect.bottom);
+        const CRect rect{row.rect.left, row.rect.top, row.rect.right, row.rect.bottom};
         auto* image = new TQImage(rect, this, row.tag, tqFrame, row.slot == kFirst ? bitmap : nullptr,
                                   row.slot == kSecond ? bitmap : nullptr);
         bindPair(*engine, image->xValue, image->yValue, row.x, row.y);

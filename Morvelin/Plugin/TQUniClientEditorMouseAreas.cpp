@@ -97,7 +97,7 @@ static_assert(everyTagOnce(), "every mouse-area tag has exactly one row");
 void TQUniClientEditor::buildMouseAreas(TQEditorBuild& build) {
     for (int i = 0; i < kMouseAreas; ++i) {
         const TQMouseAreaRow& row = kTable.rows[i];
-        auto* area = new TQMouseArea(CRect(row.left, row.top, row.right, row.bottom), this, row.tag, tqFrame);
+        auto* area = new TQMouseArea(CRect{row.left, row.top, row.right, row.bottom}, this, row.tag, tqFrame);
         mouseAreas[i] = area;
         area->wheelEnabled = false;
         area->clamp = false;

@@ -220,7 +220,7 @@ private:
 void TQUniClientEditor::buildLinkSpritesXY(TQEditorBuild& build) {
     // The manual link on the Settings panel.
     VSTGUI::CBitmap* manual = getBmp(tqBitmapId("BTN Settings Open Manual.png"));
-    auto* link = new TQLocalLink(CRect(258, 912, 308, 978), this, 524, tqFrame, nullptr, true);
+    auto* link = new TQLocalLink(CRect{258, 912, 308, 978}, this, 524, tqFrame, nullptr, true);
     manualLink = link;
     link->overBitmap = manual;
     link->setBackground(manual);
@@ -232,7 +232,7 @@ void TQUniClientEditor::buildLinkSpritesXY(TQEditorBuild& build) {
         return;
     for (int i = 0; i < kSpriteViews; ++i) {
         const TQSpriteRow& row = kRows[i];
-        auto* view = new TQPolyObjectView(CRect(row.left, row.top, row.right, row.bottom), this, row.tag, tqFrame);
+        auto* view = new TQPolyObjectView(CRect{row.left, row.top, row.right, row.bottom}, this, row.tag, tqFrame);
         spriteViews[i] = view;
         view->setBackground(nullptr);
         view->spriteBitmap = row.bitmap ? getBmp(row.bitmap) : nullptr;
@@ -269,7 +269,7 @@ void TQUniClientEditor::buildLinkSpritesXY(TQEditorBuild& build) {
     }
 
     // The XY view over the engine's pixel buffer, on the Orbiter page.
-    auto* xy = new TQEngineXYDraw(CRect(1806, 862, 1972, 1028), this, tqFrame, *engine);
+    auto* xy = new TQEngineXYDraw(CRect{1806, 862, 1972, 1028}, this, tqFrame, *engine);
     xyView = xy;
     xy->initalize(&engine->state.display.xyPixels, &engine->state.display.xyColour, &engine->state.display.xyFade, true);
     queue(build, xy, 8, 1);
