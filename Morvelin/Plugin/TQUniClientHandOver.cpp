@@ -117,6 +117,9 @@ void TQUniClient::setParameter(int index, float v) {
         }
         platform::runloop::sleepMs(1);
     }
+    // The field's drag runs on the audio thread now; the host hears of it from this thread.
+    if (index == kCmdHarvesterMouse)
+        harvesterFeedback();
 }
 
 float TQUniClient::getParameter(int index) {
