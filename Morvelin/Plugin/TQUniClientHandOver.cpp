@@ -117,7 +117,8 @@ void TQUniClient::setParameter(int index, float v) {
         }
         platform::runloop::sleepMs(1);
     }
-    // The field's drag runs on the audio thread now; the host hears of it from this thread.
+    // Queued, the field's command runs on the audio thread, which calls no host: the host hears
+    // of the drag from this thread.
     if (index == kCmdHarvesterMouse)
         harvesterFeedback();
 }

@@ -666,6 +666,19 @@ class HeadlessEditor {
         .writePng(*host.layer(), int(std::lround(f.width)), int(std::lround(f.height)), file, &error);
   }
   long tickCount() const { return ticks; }
+  // With --verbose: the host's own values of the parameters the plug-in edited, in id order.
+  void reportHostValues() {
+    if (!verbose) return;
+    std::vector<std::string> ids(edited.begin(), edited.end());
+    std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const std::string& id : ids) {
+      double value = 0;
+      if (inst.parameters()->GetParameterNormalizedValue(id.c_str(), &value) == AAX_SUCCESS)
+        out << "host value " << id << " " << value << "\n";
+    }
+  }
 
  private:
   // The plug-in's design width, which script coordinates are given in.
@@ -693,7 +706,8 @@ class HeadlessEditor {
     }
     return true;
   }
-  // With --verbose: the edit gestures and value changes the plug-in posted.
+  // With --verbose: the edit gestures and value changes the plug-in posted (the gestures are
+  // in the edit log too).
   void report() {
     if (!verbose) return;
     inst.takeGestures();
@@ -704,23 +718,6 @@ class HeadlessEditor {
       if (words >> verb >> id) edited.insert(id);
     }
   }
-
- public:
-  // With --verbose: the host's own values of the parameters the plug-in edited.
-  void reportHostValues() {
-    if (!verbose) return;
-    std::vector<std::string> ids(edited.begin(), edited.end());
-    std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
-      return a.size() != b.size() ? a.size() < b.size() : a < b;
-    });
-    for (const std::string& id : ids) {
-      double value = 0;
-      if (inst.parameters()->GetParameterNormalizedValue(id.c_str(), &value) == AAX_SUCCESS)
-        out << "host value " << id << " " << value << "\n";
-    }
-  }
-
- private:
 
   PluginInstance& inst;
   long tickMs;
