@@ -156,7 +156,9 @@ TEST(MorvelinViewScript, AKnobDragIsOneEditOnWhichHostEngineAndPictureAgree) {
     EXPECT_NEAR(hostValue(r.out, "4"), 0.55, 2e-6) << r.out;
     // The knob shows the engine's value cell once it is released.
     const std::string knob = lineWith(r.dump, "TQKnob tag=4 ");
-    EXPECT_NE(knob.find(" value=0.55"), std::string::npos) << knob;
+    const auto value = knob.find(" value=");
+    ASSERT_NE(value, std::string::npos) << knob;
+    EXPECT_NEAR(std::strtod(knob.c_str() + value + 7, nullptr), 0.55, 2e-6) << knob;
 
     const Picture before(dir / "before.png"), held(dir / "held.png"), after(dir / "after.png");
     ASSERT_TRUE(before.ok() && held.ok() && after.ok());
