@@ -651,6 +651,7 @@ public:
     void orbiterLateDisplays();
     // Mouse commands of the editor's thread.
     void orbiterFieldMouse(float relativeX);
+    void harvesterFeedback();
     void flightMouse(float relativeX);
     void flightKnob(float value);
     void flightSelectionDrag(float value);

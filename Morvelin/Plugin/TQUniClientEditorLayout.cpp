@@ -273,6 +273,8 @@ std::string TQUniClientEditor::describeViews() const {
             out << m;
         else
             out << '-';
+        if (control && !dynamic_cast<const TQViewContainer*>(view))
+            out << " value=" << control->getValue();
         out << '\n';
         if (const auto* box = dynamic_cast<const TQViewContainer*>(view)) {
             for (const TQCtrlPos* record : box->children)

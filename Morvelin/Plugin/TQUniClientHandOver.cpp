@@ -117,6 +117,10 @@ void TQUniClient::setParameter(int index, float v) {
         }
         platform::runloop::sleepMs(1);
     }
+    // Queued, the field's command runs on the audio thread, which calls no host: the host hears
+    // of the drag from this thread.
+    if (index == kCmdHarvesterMouse)
+        harvesterFeedback();
 }
 
 float TQUniClient::getParameter(int index) {

@@ -127,12 +127,20 @@ void TQUniClient::orbiterFieldMouse(float relativeX) {
     if (recordFor(kParamQualityC)->stepped > 0.0f)
         recordingFreeze = button;
 
-    // Automation feedback goes to the host from the editor's thread only; called on the audio
-    // thread, the values wait for the next call from the editor.
+    // The host hears of the drag from the editor's thread only (see harvesterFeedback).
+    if (!onAudioThread())
+        harvesterFeedback();
+}
+
+// Begin and end edit at the button's edges, and the harvester's position as "Harv X" and
+// "Harv Y" while the button is down. On the editor's thread: after a command applied there, or
+// after one handed to the audio thread, with the position of the last control block.
+void TQUniClient::harvesterFeedback() {
+    TQOrbiterState& o = orbiter;
+    const TQOrbitBlock& orb = state.orbit;
+    const float button = o.mouseButton;
     o.feedbackX = orb.rx.data[0] * kInvFieldWidth;
     o.feedbackY = orb.ry.data[0] * kInvFieldHeight;
-    if (onAudioThread())
-        return;
     if (button != o.feedbackButton) {
         o.feedbackButton = button;
         if (button > 0.0f) {

@@ -5,15 +5,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/aaxhost/Bundle.h"
@@ -82,13 +87,16 @@ const char* kUsage =
     "                       'png FILE'; # starts a comment line\n"
     "  --png FILE           the composited window as a PNG at the end\n"
     "  --dump FILE          the window's views as text at the end, one a line: class, tag,\n"
-    "                       parent, layer, frame rectangle, visible, key, bitmap, mover\n"
+    "                       parent, layer, frame rectangle, visible, key, bitmap, mover and,\n"
+    "                       for a control, its value\n"
     "  --zoom Z             the editor's UI scale, 0.9 to 2.0 (the window is 2002 x 1362 times\n"
     "                       Z / 2), stored in its settings for the run\n"
     "  --in IN.wav          audio through the plug-in in step with the clock (silence after it;\n"
     "                       without it, silence at 44100 Hz)\n"
     "  --preset FILE        chunk bytes (e.g. a .tqpe preset) loaded before the view opens\n"
-    "  --verbose            print the host's automation and the plug-in's edit gestures\n"
+    "  --verbose            print the host's automation, the plug-in's edit gestures and value\n"
+    "                       changes ('plug-in touch|set|release ID [VALUE]') and, at the end, the\n"
+    "                       host's values of the parameters the plug-in edited ('host value ID V')\n"
     "\n"
     "common options:\n"
     "  --bundle PATH        the plug-in bundle (default: $MORVELIN_BUNDLE, ./Morvelin.aaxplugin,\n"
@@ -497,6 +505,56 @@ class ZoomScope {
   int screenWidth = 1920, screenHeight = 1080;
 };
 
+// The host's audio thread. Blocks run there one job at a time while the calling thread waits, so
+// the run stays in step with the clock and the plug-in sees its view and its audio on different
+// threads, as under a real host.
+class AudioThread {
+ public:
+  AudioThread() : worker([this] { loop(); }) {}
+  ~AudioThread() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      quit = true;
+    }
+    wake.notify_all();
+    worker.join();
+  }
+  AudioThread(const AudioThread&) = delete;
+  AudioThread& operator=(const AudioThread&) = delete;
+
+  bool run(const std::function<bool()>& job) {
+    std::unique_lock<std::mutex> lock(mutex);
+    pending = &job;
+    done = false;
+    wake.notify_all();
+    wake.wait(lock, [&] { return done; });
+    return result;
+  }
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      wake.wait(lock, [&] { return quit || pending; });
+      if (!pending) return;
+      const std::function<bool()>* job = pending;
+      pending = nullptr;
+      lock.unlock();
+      const bool ok = (*job)();
+      lock.lock();
+      result = ok;
+      done = true;
+      wake.notify_all();
+    }
+  }
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  const std::function<bool()>* pending = nullptr;
+  bool done = false, result = false, quit = false;
+  std::thread worker;  // last: it starts with the members above in place
+};
+
 // The window of the headless editor: the host view, the manual clock of its GUI timer and the
 // input it injects.
 class HeadlessEditor {
@@ -505,6 +563,7 @@ class HeadlessEditor {
       : inst(inst), tickMs(tickMs), verbose(verbose), out(out), input(std::move(input)),
         previousClock(platform::runloop::setClock(&clock)) {
     host.setWantsLayer(true);
+    inst.setEditLog(verbose);
   }
   ~HeadlessEditor() {
     inst.closeView();
@@ -607,6 +666,19 @@ class HeadlessEditor {
         .writePng(*host.layer(), int(std::lround(f.width)), int(std::lround(f.height)), file, &error);
   }
   long tickCount() const { return ticks; }
+  // With --verbose: the host's own values of the parameters the plug-in edited, in id order.
+  void reportHostValues() {
+    if (!verbose) return;
+    std::vector<std::string> ids(edited.begin(), edited.end());
+    std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const std::string& id : ids) {
+      double value = 0;
+      if (inst.parameters()->GetParameterNormalizedValue(id.c_str(), &value) == AAX_SUCCESS)
+        out << "host value " << id << " " << value << "\n";
+    }
+  }
 
  private:
   // The plug-in's design width, which script coordinates are given in.
@@ -628,16 +700,23 @@ class HeadlessEditor {
           in[i] = at < input.frames() ? input.at(at, std::min(c, input.channels - 1)) : 0.0f;
         }
       }
-      if (!inst.process(int32_t(n), error)) return false;
+      if (!audio.run([&] { return inst.process(int32_t(n), error); })) return false;
       played += n;
       frames -= n;
     }
     return true;
   }
-  // With --verbose: the edit gestures the plug-in posted.
+  // With --verbose: the edit gestures and value changes the plug-in posted (the gestures are
+  // in the edit log too).
   void report() {
     if (!verbose) return;
-    for (const std::string& g : inst.takeGestures()) out << "plug-in " << g << "\n";
+    inst.takeGestures();
+    for (const std::string& line : inst.takeEditLog()) {
+      out << "plug-in " << line << "\n";
+      std::istringstream words(line);
+      std::string verb, id;
+      if (words >> verb >> id) edited.insert(id);
+    }
   }
 
   PluginInstance& inst;
@@ -652,6 +731,8 @@ class HeadlessEditor {
   platform::view::HostView host{1, 1};
   platform::view::EventInjector injector{host};
   long ticks = 0;
+  std::set<std::string> edited;
+  AudioThread audio;
 };
 
 int view(const Args& args, std::ostream& out, std::ostream& err) {
@@ -703,6 +784,7 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
     if (!editor.run(step, error)) return fail(err, "script line " + std::to_string(step.line) + ": " + error);
   for (long i = 0; i < ticks; ++i)
     if (!editor.tick(error)) return fail(err, error);
+  editor.reportHostValues();
   AAX_Point size;
   if (!inst->viewSize(size, error)) return fail(err, error);
   out << "view: " << size.horz << " x " << size.vert << " (width x height), timer ran " << ticks

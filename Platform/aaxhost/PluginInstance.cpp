@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sstream>
 
 namespace platform::aaxhost {
 
@@ -61,6 +62,11 @@ AAX_Result PluginInstance::Controller::PostSetValueRequest(AAX_CParamID id, doub
   if (!id) return AAX_ERROR_NULL_ARGUMENT;
   std::lock_guard<std::mutex> lock(mOwner.mRequestMutex);
   mOwner.mRequests.emplace_back(std::string(id, strnlen(id, kTextSize)), value);
+  if (mOwner.mEditLogOn) {
+    std::ostringstream line;
+    line << "set " << mOwner.mRequests.back().first << " " << value;
+    mOwner.mEditLog.push_back(line.str());
+  }
   return AAX_SUCCESS;
 }
 
@@ -68,6 +74,7 @@ AAX_Result PluginInstance::Controller::PostTouchRequest(AAX_CParamID id) {
   if (!id) return AAX_ERROR_NULL_ARGUMENT;
   std::lock_guard<std::mutex> lock(mOwner.mRequestMutex);
   mOwner.mGestures.push_back("touch " + std::string(id, strnlen(id, kTextSize)));
+  if (mOwner.mEditLogOn) mOwner.mEditLog.push_back(mOwner.mGestures.back());
   return AAX_SUCCESS;
 }
 
@@ -75,6 +82,7 @@ AAX_Result PluginInstance::Controller::PostReleaseRequest(AAX_CParamID id) {
   if (!id) return AAX_ERROR_NULL_ARGUMENT;
   std::lock_guard<std::mutex> lock(mOwner.mRequestMutex);
   mOwner.mGestures.push_back("release " + std::string(id, strnlen(id, kTextSize)));
+  if (mOwner.mEditLogOn) mOwner.mEditLog.push_back(mOwner.mGestures.back());
   return AAX_SUCCESS;
 }
 
@@ -223,6 +231,19 @@ void PluginInstance::applyPluginRequests() {
       mParameters->UpdateParameterNormalizedValue(id.c_str(), value, AAX_eUpdateSource_Parameter);
     mParameters->GenerateCoefficients();
   }
+}
+
+void PluginInstance::setEditLog(bool on) {
+  std::lock_guard<std::mutex> lock(mRequestMutex);
+  mEditLogOn = on;
+  if (!on) mEditLog.clear();
+}
+
+std::vector<std::string> PluginInstance::takeEditLog() {
+  std::lock_guard<std::mutex> lock(mRequestMutex);
+  std::vector<std::string> out;
+  out.swap(mEditLog);
+  return out;
 }
 
 std::vector<std::string> PluginInstance::takeGestures() {

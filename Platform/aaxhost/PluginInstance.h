@@ -58,6 +58,10 @@ class PluginInstance {
   void applyPluginRequests();
   // Edit gestures the plug-in posted: "touch ID" / "release ID", in order.
   std::vector<std::string> takeGestures();
+  // While on, the gestures and value changes the plug-in posts are also logged in one order:
+  // "touch ID", "set ID VALUE", "release ID".
+  void setEditLog(bool on);
+  std::vector<std::string> takeEditLog();
 
   // Chunk identifiers the plug-in keeps.
   bool chunkIDs(std::vector<AAX_CTypeID>& ids, std::string& error) const;
@@ -167,6 +171,8 @@ class PluginInstance {
   mutable std::mutex mRequestMutex;
   std::vector<std::pair<std::string, double>> mRequests;
   std::vector<std::string> mGestures;
+  bool mEditLogOn = false;
+  std::vector<std::string> mEditLog;
 };
 
 }  // namespace platform::aaxhost

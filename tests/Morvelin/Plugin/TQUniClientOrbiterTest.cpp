@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "Platform/runloop/Clock.h"
 #include "TQOrbiterRig.h"
 
 using orbitertest::Rig;
@@ -200,6 +201,57 @@ TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
     });
     audio.join();
     EXPECT_TRUE(orbitertest::host().calls.empty());
+}
+
+// While blocks run, the editor's field commands wait for the next block on the audio thread; the
+// host still hears the drag from the editor's thread, with the harvester's position of the last
+// block: begin edit at the press, the values while the button is down, end edit at the release.
+TEST(UniClientOrbiter, FieldDragReachesTheHostWhileBlocksRun) {
+    platform::runloop::ManualClock clock;  // the blocks stay recent: the engine counts as running
+    platform::runloop::Clock* previous = platform::runloop::setClock(&clock);
+    {
+        Rig r;
+        TQUniClient& e = r.e();
+        parkMoons(e);
+        r.harvX() = 100.0f;
+        r.harvY() = 100.0f;
+        r.blocks(1);
+        orbitertest::host().calls.clear();
+        // The editor's thread as under a host: not the engine's writer.
+        auto fromEditor = [&](float button, float mx, float my) {
+            r.writer.reset();
+            r.field(button, mx, my);
+        };
+        fromEditor(1.0f, 400.0f, 350.0f);
+        EXPECT_EQ(e.orbiter.harvStartMem, 0.0f) << "the press waits for the next block";
+        r.blocks(1);
+        fromEditor(1.0f, 450.0f, 410.0f);
+        r.blocks(1);
+        EXPECT_NEAR(r.harvX(), 150.0f, 1e-3f);
+        EXPECT_NEAR(r.harvY(), 160.0f, 1e-3f);
+        fromEditor(1.0f, 450.0f, 410.0f);
+        fromEditor(0.0f, 450.0f, 410.0f);
+        r.blocks(1);
+
+        struct Call {
+            int opcode, index;
+            float value;
+        };
+        const Call want[] = {{audioMasterBeginEdit, 86, 0.0f},         {audioMasterBeginEdit, 87, 0.0f},
+                             {audioMasterAutomate, 86, 100.0f / 1550}, {audioMasterAutomate, 87, 100.0f / 1054},
+                             {audioMasterAutomate, 86, 150.0f / 1550}, {audioMasterAutomate, 87, 160.0f / 1054},
+                             {audioMasterEndEdit, 86, 0.0f},           {audioMasterEndEdit, 87, 0.0f}};
+        const auto& calls = orbitertest::host().calls;
+        ASSERT_EQ(calls.size(), std::size(want));
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].opcode, want[i].opcode) << i;
+            EXPECT_EQ(calls[i].index, want[i].index) << i;
+            if (want[i].opcode == audioMasterAutomate) {
+                EXPECT_NEAR(calls[i].value, want[i].value, 1e-6f) << i;
+            }
+        }
+    }
+    platform::runloop::setClock(previous);
 }
 
 // A press hits a moon inside the 114 by 114 pixel square whose lower left corner is the moon's

@@ -258,8 +258,11 @@ TEST(AAXHostInstance, ViewOpensHeadlessAndItsEditsComeBackThroughTheHost) {
   EXPECT_EQ(p->requestedViewSize().vert, 200.0f);
   ASSERT_TRUE(p->viewSize(size, error));
   EXPECT_EQ(size.horz, 320.0f);
+  p->setEditLog(true);
   ASSERT_TRUE(p->timer(error)) << error;  // the view turns "gain" to 0.25
   EXPECT_EQ(p->takeGestures(), (std::vector<std::string>{"touch gain", "release gain"}));
+  // The edit log keeps the value change in its place between the gestures.
+  EXPECT_EQ(p->takeEditLog(), (std::vector<std::string>{"touch gain", "set gain 0.25", "release gain"}));
   double value = 0;
   ASSERT_EQ(p->parameters()->GetParameterNormalizedValue("gain", &value), AAX_SUCCESS);
   EXPECT_DOUBLE_EQ(value, 0.25);
