@@ -480,6 +480,10 @@ TEST_F(EditorKnobs, RightClickOpensTheLearnMenuForLearnKnobsAndDragsFromAndTo) {
     EXPECT_EQ(down(density, centre(density), VSTGUI::kMouseRight), VSTGUI::kMouseHandledNoTracking);
     EXPECT_EQ(density->getValue(), value);
     EXPECT_EQ(ed->learnMenu->getAdditionalID(), kParamDensity);
-    EXPECT_EQ(ed->tqFrame->getModalControl(), static_cast<TQControl*>(ed->learnMenu));
-    ed->learnMenu->looseFocus();
+    // The menu's list is open: its helper stands in for it as the frame's modal control.
+    EXPECT_TRUE(ed->learnMenu->isOpen);
+    auto* helper = dynamic_cast<TQMenuHelper*>(ed->tqFrame->getModalControl());
+    ASSERT_NE(helper, nullptr);
+    EXPECT_EQ(helper->menu, ed->learnMenu);
+    helper->looseFocus();
 }

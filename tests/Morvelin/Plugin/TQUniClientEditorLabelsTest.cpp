@@ -206,7 +206,9 @@ TEST_F(EditorLabels, TheVersionFollowsKeyOneAndTheOthersKeyZero) {
 }
 
 TEST_F(EditorLabels, AClickOnALabelGoesToTheViewBeneath) {
-    // "Buffer Size" (850) lies over the top of the Buffer Size knob's mouse area.
+    // "Buffer Size" (850) lies over the top of the Buffer Size knob's mouse area. The first
+    // refresh hides the Settings panel, whose close area covers both until then.
+    ed->idle();
     TQLabel* caption = label(850);
     TQKnob* knob = nullptr;
     for (TQControl* c : ed->tqFrame->controls)

@@ -370,6 +370,10 @@ TEST(UniClientEditorMenus, EveryMenuOfTheRunSitsInItsContainerWithItsEntriesAndL
 TEST(UniClientEditorMenus, AChoiceReachesTheEngineAndThePollShowsItsStepValue) {
     OpenEditor o;
     ASSERT_TRUE(o.ok);
+    // Hidden containers poll nothing: show the twelve slot source menus and the Settings panel.
+    for (float& shown : o.engine->matrix.inverse[2])
+        shown = 1.0f;
+    o.engine->settingsPanelShown = 1.0f;
     for (const MenuRow& row : kRows) {
         if (row.tag == 324 || row.tag >= 326)
             continue;
