@@ -182,7 +182,7 @@ protected:
     // every fifth one is a right click (the learn menu where there is one) and a click after it.
     // Blocks run while the button is held, as they would during a hand's gesture.
     void gesture(TQControl* c, int n) {
-        const CRect r = c->getViewSize();  // the gesture may delete nothing, but may move c
+        const CRect r = c->getViewSize();  // where it is now: an earlier gesture may have moved it
         const double x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
         if (n % 5 == 4) {
             injector->mouseDown(at(x, y), 1);
