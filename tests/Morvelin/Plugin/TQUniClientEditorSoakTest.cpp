@@ -39,7 +39,8 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int kTickMs = 30;
-constexpr int kBlock = 441;  // three blocks a tick
+constexpr int kBlock = 441;       // three blocks a tick
+constexpr int kShortBlock = 64;   // a block while a button is held or a wait is answered
 
 // A playing transport at 120 BPM that moves on with the blocks.
 VstTimeInfo& transport() {
@@ -113,10 +114,10 @@ protected:
     }
 
     // Blocks on an audio thread of its own, as the host's audio thread runs them.
-    void blocks(int n) {
-        std::thread audio([this, n] {
+    void blocks(int n, int frames = kBlock) {
+        std::thread audio([this, n, frames] {
             for (int b = 0; b < n; ++b)
-                block();
+                block(frames);
         });
         audio.join();
     }
@@ -128,9 +129,9 @@ protected:
         platform::runloop::mainQueue().drain();
         ++ticks;
     }
-    void block() {
+    void block(int frames) {
         // Plucked tones over a little noise: the recorder and the grains have something to show.
-        for (int i = 0; i < kBlock; ++i, ++frame) {
+        for (int i = 0; i < frames; ++i, ++frame) {
             const double t = double(frame) / kRate;
             const double note = std::fmod(t, 0.5);
             const double pitch = 220.0 * std::pow(2.0, double((frame / 22050) % 7) / 12.0);
@@ -142,12 +143,12 @@ protected:
         }
         float* inputs[2] = {in[0].data(), in[1].data()};
         float* outputs[2] = {out[0].data(), out[1].data()};
-        engine->processReplacing(inputs, outputs, kBlock);
+        engine->processReplacing(inputs, outputs, frames);
         for (const auto& channel : out)
-            for (float s : channel)
-                finite = finite && std::isfinite(s);
-        transport().ppqPos += kBlock * transport().tempo / (60.0 * kRate);
-        transport().samplePos += kBlock;
+            for (int i = 0; i < frames; ++i)
+                finite = finite && std::isfinite(channel[std::size_t(i)]);
+        transport().ppqPos += frames * transport().tempo / (60.0 * kRate);
+        transport().samplePos += frames;
     }
 
     // Design pixels to the host view's window points.
@@ -186,18 +187,18 @@ protected:
         const double x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
         if (n % 5 == 4) {
             injector->mouseDown(at(x, y), 1);
-            blocks(1);
+            blocks(1, kShortBlock);
             injector->mouseUp(at(x, y), 1);
             injector->mouseDown(at(x + 4, y + 4), 0);
-            blocks(1);
+            blocks(1, kShortBlock);
             injector->mouseUp(at(x + 4, y + 4), 0);
             return;
         }
         injector->mouseDown(at(x, y), 0, 0, n % 7 == 3 ? 2 : 1);
-        blocks(1);
+        blocks(1, kShortBlock);
         injector->mouseMove(at(x + 14, y - 20));
         injector->mouseMove(at(x + 40, y - 60));
-        blocks(1);
+        blocks(1, kShortBlock);
         injector->mouseMove(at(x - 8, y + 12));
         injector->mouseUp(at(x - 8, y + 12), 0);
         injector->scrollWheel(at(x, y), 0.0, 1.0);
@@ -230,7 +231,7 @@ protected:
         }
         ASSERT_EQ(ed->tqFrame->getModalControl(), nullptr);
         injector->mouseDown(at(x, y), 0);
-        blocks(1);
+        blocks(1, kShortBlock);
         injector->mouseUp(at(x, y), 0);
     }
     void press(int tag) {
@@ -243,7 +244,7 @@ protected:
     const std::thread::id window = std::this_thread::get_id();
     platform::runloop::ManualSleeper sleeper{&clock, [this](int64_t) {
                                                  if (std::this_thread::get_id() == window)
-                                                     blocks(1);
+                                                     blocks(1, kShortBlock);
                                              }};
     platform::runloop::Sleeper* previousSleeper = nullptr;
     platform::notify::Recorder messages;
