@@ -1,5 +1,6 @@
 // The editor window: one refresh pass of the whole open window (the editor's refresh and the
-// frame's idle, which redraws what changed) with the About panel's animation off and on, and
+// frame's idle, which polls every control and invalidates what changed) with the About panel's
+// animation off and on, the same pass followed by painting the window as the display would, and
 // opening the window: with the bitmap set already loaded by another open editor, and cold (the
 // first open loads the 184 bitmaps).
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "Platform/graphics/Bundle.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/MainQueue.h"
+#include "Platform/view/Compositor.h"
 #include "Platform/view/HostView.h"
 #include "Plugin/TQBitmapFactory.h"
 #include "Plugin/TQParamIds.h"
@@ -127,6 +129,30 @@ void BM_EditorRefresh(benchmark::State& st) {
     st.SetLabel(st.range(0) ? "About animation on" : "About animation off");
 }
 BENCHMARK(BM_EditorRefresh)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The refresh pass and then the window painted: the invalidated views redraw into their layers
+// and the platform's compositor paints every layer into one image of the window's size (on the
+// desktop the window server composes the layers instead).
+void BM_EditorRefreshPainted(benchmark::State& st) {
+    OpenWindow w;
+    w.engine->setParameter(kCmdPanelSwitch, st.range(0) ? 1.0f : 0.0f);
+    const platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
+    const int width = int(w.host.frame().width), height = int(w.host.frame().height);
+    const auto paint = [&] { cairo_surface_destroy(compositor.render(*w.host.layer(), width, height)); };
+    for (int i = 0; i < 10; ++i) {
+        w.tick();
+        paint();
+    }
+    for (auto _ : st) {
+        st.PauseTiming();
+        w.audio();
+        st.ResumeTiming();
+        w.refresh();
+        paint();
+    }
+    st.SetLabel(st.range(0) ? "About animation on" : "About animation off");
+}
+BENCHMARK(BM_EditorRefreshPainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Opening the closed window (the whole build); the bitmap set stays loaded by another reference,
 // or (Arg 1) is loaded by this open, as for the first window of a process.
