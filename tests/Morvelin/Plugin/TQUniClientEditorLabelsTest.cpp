@@ -206,14 +206,15 @@ TEST_F(EditorLabels, TheVersionFollowsKeyOneAndTheOthersKeyZero) {
 }
 
 TEST_F(EditorLabels, AClickOnALabelGoesToTheViewBeneath) {
-    // "Buffer Size" (850) lies over the top of the Buffer Size knob's mouse area.
+    // "Buffer Size" (850) lies over the top of the Buffer Size knob's mouse area. The first
+    // refresh hides the Settings panel, whose close area covers both until then.
+    ed->idle();
     TQLabel* caption = label(850);
     TQKnob* knob = nullptr;
     for (TQControl* c : ed->tqFrame->controls)
         if (c->type == kTQControlKnob && c->getTag() == kParamBufferSize)
             knob = static_cast<TQKnob*>(c);
     ASSERT_NE(knob, nullptr);
-    ed->idle();  // the first refresh hides the closed Settings panel, which lies over the knob
     CPoint p{knob->getViewSize().left + 20, knob->getViewSize().top - 6};
     ASSERT_TRUE(caption->getViewSize().pointInside(p));
     EXPECT_EQ(caption->onMouseDown(p, VSTGUI::kMouseLeft, 0), VSTGUI::kMouseNotHandled);
