@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "TQEditorTestSupport.h"
 #include "Platform/dialogs/Dialogs.h"
 #include "Platform/graphics/Bundle.h"
 #include "Platform/notify/Notify.h"
@@ -57,8 +58,7 @@ VstIntPtr soakHost(AEffect*, int opcode, int, VstIntPtr, void*, float) {
 class EditorSoak : public ::testing::Test {
 protected:
     void SetUp() override {
-        static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-        VSTGUI::gBundleRef = &bundle;
+        editortest::useProductBundle();
         previousClock = platform::runloop::setClock(&clock);
         // A wait of the window's thread for the audio thread (a state copy for an undo step)
         // lets one more block run instead of sleeping.

@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "TQEditorTestSupport.h"
 #include "Platform/graphics/Bundle.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
@@ -41,8 +42,7 @@ struct Placed {
 class EditorWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
-        VSTGUI::gBundleRef = &bundle;
+        editortest::useProductBundle();
         engine = enginetest::makeEngine();
         ed = engine->uniEditor;
         ASSERT_TRUE(ed->open(nullptr, nullptr));
