@@ -240,7 +240,7 @@ TEST(EditorExport, MidiExportLeavesTheEngineOfflineUntilAnAudioExport) {
     EXPECT_EQ(tqtest::peak(rr), 0.0f);
 
     // An audio export ends the offline state.
-    ASSERT_TRUE(e.uniEditor->doAudioExport((tqtest::makeTempDir("midi") / "after.wav").c_str()));
+    ASSERT_TRUE(e.uniEditor->doAudioExport((tqtest::makeTempDir("midi") / "After.WAV").c_str()));
     EXPECT_EQ(e.offlineRender.load(), 0);
     EXPECT_EQ(e.exportFlag.load(), 0);
     EXPECT_EQ(hostBlockControlBlocks(r), 2);
