@@ -125,10 +125,11 @@ public:
 
     // Offline export (TQUniClientEditorExport.cpp), main thread only. The engine's processing is
     // driven from here with its own transport while the host's calls give silence. The audio
-    // export renders four beats into a 16-bit stereo WAV at path and leaves the engine as it found
-    // it; true when the file was written. The MIDI export only puts the engine offline (a later
-    // audio export ends that state); true when it did. Both give up, leaving the engine running,
-    // when a block of the audio thread does not end within kExportWaitTries ms.
+    // export renders four beats into a 16-bit stereo WAV at path, fading out over the 34 frames
+    // before the fourth beat, then ends the offline state; true when the file was written. The
+    // MIDI export only puts the engine offline (a later audio export ends that state); true when
+    // it did. Both give up, leaving the engine running and writing nothing, when a block of the
+    // audio thread does not end within kExportWaitTries ms.
     bool doAudioExport(const char* path);
     bool doMidiExport();
     static constexpr int kExportWaitTries = 500;
