@@ -104,6 +104,7 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     trace("getHostProductString");
 
     offlineRender = 0;
+    exportFlag = 0;
     ownTimeInfo = new VstTimeInfo();
     ignoreProgramChange = 1.0f;
     audioBusy = 0;

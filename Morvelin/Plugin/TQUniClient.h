@@ -224,6 +224,8 @@ public:
     std::atomic<uint8_t> engineLock{0};
     std::atomic<uint8_t> ccMapEditing{0};
     std::atomic<uint8_t> offlineRender{0};
+    // Set by the editor's MIDI export beside the offline state; the audio export clears it.
+    std::atomic<uint8_t> exportFlag{0};
     bool allNotesOffAfterLoad = false;
 
     // Flags of the settings and editor cases.

@@ -123,6 +123,17 @@ public:
     void rescanSnapShare() {}
     void saveAudioRecorderFile() {}
 
+    // Offline export (TQUniClientEditorExport.cpp), main thread only. The engine's processing is
+    // driven from here with its own transport while the host's calls give silence. The audio
+    // export renders four beats into a 16-bit stereo WAV at path, fading out over the 34 frames
+    // before the fourth beat, then ends the offline state; true when the file was written. The
+    // MIDI export only puts the engine offline (a later audio export ends that state); true when
+    // it did. Both give up, leaving the engine running and writing nothing, when a block of the
+    // audio thread does not end within kExportWaitTries ms.
+    bool doAudioExport(const char* path);
+    bool doMidiExport();
+    static constexpr int kExportWaitTries = 500;
+
     static constexpr unsigned char kVirtLeft = 11;
     static constexpr unsigned char kVirtUp = 12;
     static constexpr unsigned char kVirtRight = 13;
@@ -291,3 +302,10 @@ private:
     std::atomic<bool> redrawRequested{false};
     std::atomic<bool> shown{false};  // open, as update() on other threads sees it
 };
+
+// A numbered folder "User<n>" (n = 1..31) under the folder of the settings key that is new or
+// holds fewer than 32 files, created when missing; out = that folder + name + "." + extension.
+// A folder that cannot be created is passed over. False when the setting is missing or empty
+// or no folder can be taken.
+bool getDestinationPath(std::string& out, const char* extension, std::string name, const char* key);
+void checkForUpdatesOld();

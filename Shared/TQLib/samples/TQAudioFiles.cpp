@@ -1,10 +1,27 @@
 #include "samples/TQAudioFiles.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "samples/TQAudioFileAIFF.h"
 #include "samples/TQAudioFileDecoder.h"
 #include "samples/TQAudioFileWAV.h"
+
+namespace {
+
+// The text after the last dot of the file name, in lower case; empty without one.
+std::string lowerExtension(const char* path)
+{
+    const char* name = std::strrchr(path, '/');
+    name = name ? name + 1 : path;
+    const char* dot = std::strrchr(name, '.');
+    std::string extension = dot ? dot + 1 : "";
+    for (char& c : extension)
+        c = (char)std::tolower((unsigned char)c);
+    return extension;
+}
+
+}  // namespace
 
 int TQAudioFiles::openFile(const char* path, std::string* info, float sampleRate)
 {
@@ -28,10 +45,10 @@ int TQAudioFiles::writeFile(const char* path, unsigned frames, unsigned sampleRa
     audioFile = nullptr;
     if (path == nullptr || *path == 0)
         return 0;
-    const char last = path[std::strlen(path) - 1];
-    if (last == 'v')
+    const std::string extension = lowerExtension(path);
+    if (extension == "wav")
         audioFile = new TQAudioFileWAV;
-    else if (last == 'f')
+    else if (extension == "aif" || extension == "aiff")
         audioFile = new TQAudioFileAIFF;
     else
         return 0;

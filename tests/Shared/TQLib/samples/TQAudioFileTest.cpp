@@ -468,7 +468,7 @@ TEST(TQAudioFileDecoder, FailsCleanlyAndNeverWrites) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
-TEST(TQAudioFiles, ChoosesTheClassByTheLastLetter) {
+TEST(TQAudioFiles, ChoosesReadersByTheLastLetterAndWritersByTheExtension) {
   const fs::path dir = tqtest::makeTempDir("factory");
   const std::string wav = bytesOf(path("w16s.wav")), aiff = bytesOf(path("a16m.aiff"));
   struct Case {
@@ -494,12 +494,32 @@ TEST(TQAudioFiles, ChoosesTheClassByTheLastLetter) {
     delete files.audioFile;
   }
 
-  // Writing compares the letter without folding: .WAV, .txt and no path leave the holder empty.
+  // Writing goes by the extension in any case; other names and no path leave the holder empty.
+  struct WriteCase {
+    const char* name;
+    const char* kind;  // "wav", "aiff", "none"
+  } writes[] = {
+      {"out.WAV", "wav"},   {"out.Wav", "wav"},    {"out.wav", "wav"},     {"out.AIF", "aiff"},
+      {"out.aiff", "aiff"}, {"out.AiFf", "aiff"},  {"x.mov", "none"},      {"x.caf", "none"},
+      {"x.aifc", "none"},   {"out.txt", "none"},   {"wav", "none"},        {"x.wav.gz", "none"},
+  };
   TQAudioFiles files;
-  for (const char* name : {"out.WAV", "out.AIF", "out.txt"}) {
-    EXPECT_EQ(files.writeFile((dir / name).c_str(), 1, 44100, 9), 0) << name;
-    EXPECT_EQ(files.audioFile, nullptr);
-    EXPECT_FALSE(fs::exists(dir / name));
+  for (const WriteCase& c : writes) {
+    SCOPED_TRACE(c.name);
+    const bool made = std::string(c.kind) != "none";
+    EXPECT_EQ(files.writeFile((dir / c.name).c_str(), 1, 44100, 9), made ? 1 : 0);
+    const std::string kind = dynamic_cast<TQAudioFileWAV*>(files.audioFile)    ? "wav"
+                             : dynamic_cast<TQAudioFileAIFF*>(files.audioFile) ? "aiff"
+                             : files.audioFile                                 ? "other"
+                                                                               : "none";
+    EXPECT_EQ(kind, c.kind);
+    delete files.audioFile;
+    files.audioFile = nullptr;
+    EXPECT_EQ(fs::exists(dir / c.name), made);
+    if (made) {
+      const std::string head = tqtest::readFile(dir / c.name).substr(0, 4);
+      EXPECT_EQ(head, std::string(c.kind) == "wav" ? "RIFF" : "FORM");
+    }
   }
   EXPECT_EQ(files.writeFile(nullptr, 1, 44100, 9), 0);
   EXPECT_EQ(files.writeFile("", 1, 44100, 9), 0);
