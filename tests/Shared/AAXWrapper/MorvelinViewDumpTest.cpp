@@ -9,50 +9,17 @@
 #include <sstream>
 #include <string>
 
+#include "ProductView.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ViewRun {
-    int status = -1;
-    std::string out, err, dump;
-};
-
-ViewRun runView(const fs::path& dir, const std::string& options) {
-    ViewRun r;
-    const std::string cmd = std::string("'") + MORVELIN_HOST_PROGRAM + "' view '" + MORVELIN_PRODUCT_BUNDLE + "' " +
-                            options + " --dump '" + (dir / "dump.txt").string() + "' >'" + (dir / "out").string() +
-                            "' 2>'" + (dir / "err").string() + "'";
-    r.status = std::system(cmd.c_str());
-    r.out = tqtest::readFile(dir / "out");
-    r.err = tqtest::readFile(dir / "err");
-    if (fs::exists(dir / "dump.txt"))
-        r.dump = tqtest::readFile(dir / "dump.txt");
-    fs::remove(dir / "dump.txt");
-    return r;
-}
-
-// The dump's line of container n.
-std::string containerLine(const std::string& dump, int n) {
-    std::istringstream in(dump);
-    std::string line;
-    const std::string key = " container=" + std::to_string(n) + " ";
-    while (std::getline(in, line))
-        if (line.find(key) != std::string::npos)
-            return line;
-    return {};
-}
-
-// The top of the frame rectangle of a dump line ("rect=L,T,R,B").
-long topOf(const std::string& line) {
-    const auto at = line.find(" rect=");
-    if (at == std::string::npos)
-        return -100000;
-    const auto comma = line.find(',', at);
-    return std::strtol(line.c_str() + comma + 1, nullptr, 10);
-}
+using productview::containerLine;
+using productview::runView;
+using productview::topOf;
+using productview::ViewRun;
 
 }  // namespace
 

@@ -14,34 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "ProductView.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ViewRun {
-    int status = -1;
-    std::string out, err, dump;
-};
+using productview::containerLine;
+using productview::lineWith;
+using productview::topOf;
+using productview::ViewRun;
 
-// Runs the host's view on the product with the script, the options and a dump of the window.
+// Runs the host's view on the product with the script and the options.
 ViewRun runView(const fs::path& dir, const std::string& name, const std::string& script,
                 const std::string& options = "") {
-    const fs::path file = dir / (name + ".txt"), dump = dir / (name + ".dump");
+    const fs::path file = dir / (name + ".txt");
     tqtest::writeFile(file, script);
-    ViewRun r;
-    const std::string cmd = tqtest::shellQuote(MORVELIN_HOST_PROGRAM) + " view " +
-                            tqtest::shellQuote(MORVELIN_PRODUCT_BUNDLE) + " --script " +
-                            tqtest::shellQuote(file.string()) + " --dump " + tqtest::shellQuote(dump.string()) +
-                            " " + options + " >" + tqtest::shellQuote((dir / "out").string()) + " 2>" +
-                            tqtest::shellQuote((dir / "err").string());
-    r.status = std::system(cmd.c_str());
-    r.out = tqtest::readFile(dir / "out");
-    r.err = tqtest::readFile(dir / "err");
-    if (fs::exists(dump))
-        r.dump = tqtest::readFile(dump);
-    return r;
+    return productview::runView(dir, "--script " + tqtest::shellQuote(file.string()) + " " + options, name);
 }
 
 // What the plug-in posted to the host for the parameters ids, in order ("touch", "set",
@@ -83,27 +73,6 @@ double hostValue(const std::string& out, const std::string& id) {
     const std::string key = "host value " + id + " ";
     const auto at = out.find(key);
     return at == std::string::npos ? -1.0 : std::strtod(out.c_str() + at + key.size(), nullptr);
-}
-
-// The dump's line of container n, or of the control with the tag.
-std::string lineWith(const std::string& dump, const std::string& key) {
-    std::istringstream in(dump);
-    std::string line;
-    while (std::getline(in, line))
-        if (line.find(key) != std::string::npos)
-            return line;
-    return {};
-}
-std::string containerLine(const std::string& dump, int n) {
-    return lineWith(dump, " container=" + std::to_string(n) + " ");
-}
-
-// The top of a dump line's frame rectangle ("rect=L,T,R,B").
-long topOf(const std::string& line) {
-    const auto at = line.find(" rect=");
-    if (at == std::string::npos)
-        return -100000;
-    return std::strtol(line.c_str() + line.find(',', at) + 1, nullptr, 10);
 }
 
 bool visibleIn(const std::string& line) { return line.find(" visible=1 ") != std::string::npos; }
