@@ -1,10 +1,14 @@
 // What the editor tests share: the product's bitmaps and the controls of an open window by tag.
 #pragma once
 
+#include <vector>
+
 #include "Platform/graphics/Bundle.h"
+#include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "gui/TQControl.h"
 #include "gui/TQFrame.h"
+#include "TQUniClientTestHost.h"
 #include "vstgui/CBitmap.h"
 
 namespace editortest {
@@ -24,5 +28,41 @@ T* findControl(const TQUniClientEditor* ed, long tag) {
                 return t;
     return nullptr;
 }
+
+// An engine that records the outermost setParameter and setParameterAutomated calls while
+// recording is on.
+class RecordingEngine : public TQUniClient {
+public:
+    RecordingEngine() : TQUniClient(enginetest::callback, 1, false) {}
+    struct Call {
+        char kind;  // 'A' automated, 'P' setParameter
+        int id;
+        float value;
+    };
+    void setParameter(int index, float value) override {
+        if (recording && depth == 0)
+            calls.push_back({'P', index, value});
+        ++depth;
+        TQUniClient::setParameter(index, value);
+        --depth;
+    }
+    void setParameterAutomated(int index, float value) override {
+        if (recording && depth == 0)
+            calls.push_back({'A', index, value});
+        ++depth;
+        TQUniClient::setParameterAutomated(index, value);
+        --depth;
+    }
+    std::vector<Call> callsTo(int id) const {
+        std::vector<Call> out;
+        for (const Call& c : calls)
+            if (c.id == id)
+                out.push_back(c);
+        return out;
+    }
+    std::vector<Call> calls;
+    bool recording = true;
+    int depth = 0;
+};
 
 }  // namespace editortest

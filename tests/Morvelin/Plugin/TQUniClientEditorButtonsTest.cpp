@@ -30,39 +30,7 @@ namespace {
 
 using editortest::useProductBundle;
 
-// An engine that records the outermost setParameter and setParameterAutomated calls.
-class RecordingEngine : public TQUniClient {
-public:
-    RecordingEngine() : TQUniClient(enginetest::callback, 1, false) {}
-    struct Call {
-        char kind;  // 'A' automated, 'P' setParameter
-        int id;
-        float value;
-    };
-    void setParameter(int index, float value) override {
-        if (depth == 0)
-            calls.push_back({'P', index, value});
-        ++depth;
-        TQUniClient::setParameter(index, value);
-        --depth;
-    }
-    void setParameterAutomated(int index, float value) override {
-        if (depth == 0)
-            calls.push_back({'A', index, value});
-        ++depth;
-        TQUniClient::setParameterAutomated(index, value);
-        --depth;
-    }
-    std::vector<Call> callsTo(int id) const {
-        std::vector<Call> out;
-        for (const Call& c : calls)
-            if (c.id == id)
-                out.push_back(c);
-        return out;
-    }
-    std::vector<Call> calls;
-    int depth = 0;
-};
+using editortest::RecordingEngine;
 
 // A learn menu that records where it was opened instead of opening.
 class LearnProbe : public TQOptionMenu {

@@ -39,37 +39,13 @@ using editortest::useProductBundle;
 
 uint32_t bitsOf(float v) { return std::bit_cast<uint32_t>(v); }
 
-// An engine that records the outermost setParameter and setParameterAutomated calls.
-class RecordingEngine : public TQUniClient {
-public:
-    RecordingEngine() : TQUniClient(enginetest::callback, 1, false) {}
-    struct Call {
-        char kind;  // 'A' automated, 'P' setParameter
-        int id;
-        float value;
-    };
-    void setParameter(int index, float value) override {
-        if (recording && depth == 0)
-            calls.push_back({'P', index, value});
-        ++depth;
-        TQUniClient::setParameter(index, value);
-        --depth;
-    }
-    void setParameterAutomated(int index, float value) override {
-        if (recording && depth == 0)
-            calls.push_back({'A', index, value});
-        ++depth;
-        TQUniClient::setParameterAutomated(index, value);
-        --depth;
-    }
-    std::vector<Call> calls;
-    bool recording = false;
-    int depth = 0;
-};
+using editortest::RecordingEngine;
 
 std::unique_ptr<RecordingEngine> makeRecordingEngine() {
     TQLIB::setApplicationName("Morvelin");
-    return std::make_unique<RecordingEngine>();
+    auto engine = std::make_unique<RecordingEngine>();
+    engine->recording = false;  // each case records only its own calls
+    return engine;
 }
 
 // A plain control of the library with a tag, owned by the test.
