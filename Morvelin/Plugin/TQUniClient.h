@@ -30,6 +30,7 @@
 #include "Plugin/TQEditorRefreshCells.h"
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientDelay.h"
+#include "Plugin/TQUniClientFilter.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientReverb.h"
 #include "Plugin/TQUniClientState.h"

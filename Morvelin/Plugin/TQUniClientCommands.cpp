@@ -7,12 +7,6 @@
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 
-namespace {
-
-float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-
-}  // namespace
-
 void TQUniClient::commandSwitch(TQParamRecord& r, float v, float bias) {
     r.value = v;
     float s = std::trunc(std::min(2.0f * v + bias, 1.0f));

@@ -9,8 +9,6 @@
 
 namespace {
 
-float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-
 // Left edges of the twelve slot columns of the assignment grid, in a width of 1476.
 constexpr float kGridEdges[12] = {0, 96, 272, 368, 464, 560, 656, 832, 1008, 1104, 1280, 1376};
 

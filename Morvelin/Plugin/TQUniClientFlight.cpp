@@ -12,7 +12,6 @@ constexpr int kPoints = TQFlightState::kPoints;
 // Breakpoint steps per beat at speeds 0, 0.5 and 1, with a repeat for the interpolation.
 constexpr float kSpeedSteps[4] = {1.0f, 4.0f, 64.0f, 64.0f};
 
-inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
 inline bool on(const TQParamRecord& r) { return r.stepped > 0.0f; }
 

@@ -14,7 +14,6 @@ constexpr float kInvFieldWidth = 1.0f / 1550.0f;
 constexpr float kInvFieldHeight = 1.0f / 1054.0f;
 constexpr float kSmallest = 1.17549435e-38f;
 
-inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
 }  // namespace
 
