@@ -31,12 +31,20 @@ inline int32_t tqFloorInt(float x) {
 // v held inside lo..hi; NaN passes through.
 inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
-// A button's switch: trunc(min(2v, 1)); 0 for a value that is not a number.
-inline float tqSwitchOf(float v) {
-    if (!(v == v))
-        return 0.0f;
-    const float s = 2.0f * v < 1.0f ? 2.0f * v : 1.0f;
-    return (float)tqTruncInt(s);
+// Switches and choices of a value 0..1. The choice of n entries is trunc(min(n v, n - 1)), the
+// switch the choice of two (on from 0.5). One rule for values outside: NaN and every value below
+// the first entry give entry 0, so a choice lies in 0..n-1 and a switch is 0 or 1.
+inline float tqChoiceOf(float v, int n) {
+    const float nf = (float)n;
+    const float c = std::trunc(std::min(nf * v, nf - 1.0f));
+    return c > 0.0f ? c : 0.0f;
+}
+
+// The switch of v; a bias moves the threshold to (1 - bias) / 2 (Enhance and the panel switch
+// take 0.001: on from 0.4995).
+inline float tqSwitchOf(float v, float bias = 0.0f) {
+    const float s = std::trunc(std::min(2.0f * v + bias, 1.0f));
+    return s > 0.0f ? s : 0.0f;
 }
 
 // ---- Glides and ramps

@@ -592,8 +592,6 @@ public:
     // d = r * 2^-30 - 1, and value + d * range clamped to 0..1, in single precision.
     static float randomizeOffset(int r);
     static float randomizedValue(float value, float offset, float range);
-    // {v, trunc(min(2v + bias, 1)) as float and int}.
-    static void commandSwitch(TQParamRecord& r, float v, float bias = 0.0f);
     void commandRedraw();
 
     // ---- Host-facing operations: names, displays, properties, pins, identity ----

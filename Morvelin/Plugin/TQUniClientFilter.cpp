@@ -84,9 +84,8 @@ void TQUniClient::setFilterParameter(int index, float v) {
         f.resoRoot = (v > 1.1754944e-38f) ? std::sqrt(v) : 0.0f;
         break;
     case kParamEnhance: {
-        const float s = std::trunc(std::min(2.0f * v + 0.001f, 1.0f));
-        r->stepped = s;
-        r->step = tqTruncInt(s);
+        tqSetSwitch(*r, v, 0.001f);
+        const float s = r->stepped;
         f.enhanceSwitch = s;
         f.enhanceOn = r->step;
         if (uniEditor)
