@@ -30,6 +30,7 @@
 #include "Plugin/TQEditorRefreshCells.h"
 #include "Plugin/TQUniClientProcess.h"
 #include "Plugin/TQUniClientDelay.h"
+#include "Plugin/TQUniClientFilter.h"
 #include "Plugin/TQUniClientRate.h"
 #include "Plugin/TQUniClientReverb.h"
 #include "Plugin/TQUniClientState.h"
@@ -593,8 +594,6 @@ public:
     // d = r * 2^-30 - 1, and value + d * range clamped to 0..1, in single precision.
     static float randomizeOffset(int r);
     static float randomizedValue(float value, float offset, float range);
-    // {v, trunc(min(2v + bias, 1)) as float and int}.
-    static void commandSwitch(TQParamRecord& r, float v, float bias = 0.0f);
     void commandRedraw();
 
     // ---- Host-facing operations: names, displays, properties, pins, identity ----

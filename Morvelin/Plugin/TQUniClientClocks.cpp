@@ -84,9 +84,7 @@ void TQUniClient::setClockParameter(int index, float v) {
     case kParamHostClkDivButton1:
     case kParamHostClkDivButton2:
     case kParamHostClkDivButton3: {
-        r->value = v;
-        r->stepped = tqSwitchOf(v);
-        r->step = (int32_t)r->stepped;
+        tqSetSwitch(*r, v);
         const int slot = index == kParamRandomizeClockButton ? 0 : index == kParamTrigSeqClockButton ? 1 : 2 + (index - kParamHostClkDivButton1);
         clocks.followOffsets[slot] = 50.0f * r->stepped;
         break;

@@ -3,6 +3,8 @@
 // the transient interval meter and the randomize clock's twelve random values.
 #include <cstdint>
 
+#include "Plugin/TQEngineHelpers.h"
+
 // One clock unit: a running position in steps and a 50 ms pulse at every new whole step.
 struct TQClockUnit {
     float x = 0.0f;  // steps per beat
@@ -57,43 +59,3 @@ struct TQClockState {
 
 // The clock value of a parameter value v in 0..1: table entry int(11 v + 0.5), 0 outside the table.
 float tqClockValue(float v);
-
-// Truncation toward zero into an int, saturating at the int range; 0 for a value that is not a
-// number.
-inline int32_t tqTruncInt(float v) {
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483520.0f)
-        return 2147483647;
-    if (v <= -2147483648.0f)
-        return -2147483647 - 1;
-    return (int32_t)v;
-}
-
-// A button's switch: trunc(min(2v, 1)); 0 for a value that is not a number.
-inline float tqSwitchOf(float v) {
-    if (!(v == v))
-        return 0.0f;
-    const float s = 2.0f * v < 1.0f ? 2.0f * v : 1.0f;
-    return (float)tqTruncInt(s);
-}
-
-// One control block of a lamp or pulse held on for a while: an edge that fires switches the
-// output on for `holdMs`; an edge that does not fire, or no edge, lets a running hold count down.
-inline void tqHoldStep(float& output, float& timer, float& timerStep, bool edge, bool fires, float holdMs,
-                       float blocksPerMs) {
-    if (edge && fires) {
-        output = 1.0f;
-        timer = 1.0f;
-        timerStep = 1.0f / (blocksPerMs * holdMs + 1e-18f);
-    } else if (edge) {
-        timer -= timerStep;
-        output = 1.0f;
-        if (timer < 0.0f)
-            output = 0.0f;
-    } else if (timer > 0.0f) {
-        timer -= timerStep;
-        if (timer < 0.0f)
-            output = 0.0f;
-    }
-}

@@ -7,22 +7,6 @@
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 
-namespace {
-
-float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-
-}  // namespace
-
-void TQUniClient::commandSwitch(TQParamRecord& r, float v, float bias) {
-    r.value = v;
-    float s = std::trunc(std::min(2.0f * v + bias, 1.0f));
-    if (std::isnan(s))
-        s = 0.0f;
-    s = std::max(s, -2147483648.0f);
-    r.stepped = s;
-    r.step = (int32_t)s;
-}
-
 void TQUniClient::commandRedraw() {
     if (uniEditor)
         uniEditor->update();
@@ -30,7 +14,7 @@ void TQUniClient::commandRedraw() {
 
 void TQUniClient::setSequencerCommand(int index, float v) {
     TQParamRecord& r = *recordFor(index);
-    commandSwitch(r, v);
+    tqSetSwitch(r, v);
     const float b = r.stepped;
     TQCommandState& c = commands;
     TQSequencersBlock& seq = state.sequencers;

@@ -4,7 +4,7 @@
 
 void TQUniClient::setHeaderCommand(int index, float v) {
     TQParamRecord& r = *recordFor(index);
-    commandSwitch(r, v);
+    tqSetSwitch(r, v);
     commandRedraw();
     const float s = r.stepped;
     TQCommandState& c = commands;

@@ -9,8 +9,6 @@
 
 namespace {
 
-float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-
 // Left edges of the twelve slot columns of the assignment grid, in a width of 1476.
 constexpr float kGridEdges[12] = {0, 96, 272, 368, 464, 560, 656, 832, 1008, 1104, 1280, 1376};
 
@@ -46,18 +44,18 @@ void TQUniClient::setModPanelCommand(int index, float v) {
         return;
     }
     case kParamMidiRead:
-        commandSwitch(r, v);
+        tqSetSwitch(r, v);
         notes.breakpointRequest = r.stepped > 0.0f ? notes.breakpointValue : 0.0f;
         return;
     case kCmdMatrixListClear:
-        commandSwitch(r, v);
+        tqSetSwitch(r, v);
         commandRedraw();
         if (r.stepped > 0.0f)
             for (int l = 0; l < 3; ++l)
                 std::fill(matrixList(l), matrixList(l) + 12, 0.0f);
         return;
     case kParamMatrixInit: {
-        commandSwitch(r, v);
+        tqSetSwitch(r, v);
         const bool on = r.stepped > 0.0f;
         commandRedraw();
         for (int i = 0; i < 12; ++i)
@@ -73,7 +71,7 @@ void TQUniClient::setModPanelCommand(int index, float v) {
         return;
     }
     case kParamRndC:
-        commandSwitch(r, v);
+        tqSetSwitch(r, v);
         commandRedraw();
         randomMoonMotion(r.stepped);
         return;
@@ -81,14 +79,14 @@ void TQUniClient::setModPanelCommand(int index, float v) {
         matrixRandomiser(v);
         return;
     case kParamModPageToggle:
-        commandSwitch(r, v);
+        tqSetSwitch(r, v);
         commandRedraw();
         commands.memoryInverse = 1.0f - mm.memory21.data[0];
         if (r.stepped > 0.0f)
             mm.memory21.data[0] = commands.memoryInverse;
         return;
     case kParamModPanelClose:
-        commandSwitch(r, v);
+        tqSetSwitch(r, v);
         commandRedraw();
         setParameter(kCmdPanelSwitch, 0.0f);
         return;
@@ -171,7 +169,7 @@ void TQUniClient::assignClockButton(int clock, float left) {
 void TQUniClient::matrixRandomiser(float v) {
     TQCommandState& c = commands;
     TQParamRecord& r = *recordFor(kParamMatrixRand);
-    commandSwitch(r, v);
+    tqSetSwitch(r, v);
     const float b = r.stepped;
     const bool on = b > 0.0f;
     commandRedraw();
@@ -232,7 +230,7 @@ void TQUniClient::matrixRandomiser(float v) {
 
 void TQUniClient::panelSwitch(float v) {
     TQParamRecord& r = *recordFor(kCmdPanelSwitch);
-    commandSwitch(r, v, 0.001f);
+    tqSetSwitch(r, v, 0.001f);
     // Bit 1 of the visible-key mask shows the About panel's contents: it follows the choice while
     // bit 0 is set and is cleared while bit 0 is clear. setBit reports a real change to the host.
     if (uniEditor)

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQEngineHelpers.h"
 #include "foundation/TQWaveTables.h"
 
 namespace {
@@ -20,18 +20,6 @@ struct ModeRow {
 };
 constexpr ModeRow kModes[6] = {{0.9f, 0.0f, 0.0f},    {0.9f, 0.125f, 0.0f},   {0.9f, 0.25f, 34.0f},
                                {0.9f, 0.3f, 64.0f},   {0.727f, 0.5f, 128.0f}, {0.727f, 0.6f, 256.0f}};
-
-// Read d samples behind the write position p (the sample at p read back at d = 0).
-inline float readLine(const float* line, int32_t n, int32_t p, float d) {
-    const int32_t whole = (int32_t)d;
-    int32_t i = p - whole;
-    if (i < 0)
-        i += n;
-    if (i < 0 || i >= n)
-        i = ((i % n) + n) % n;
-    const int32_t j = i == 0 ? n - 1 : i - 1;
-    return line[j] + (line[i] - line[j]) * (1.0f - (d - (float)whole));
-}
 
 inline float softClip(float x) { return x * (1.0f - std::fabs(x) * 0.25f); }
 
@@ -173,7 +161,7 @@ void TQUniClient::delayAudio(float& left, float& right) {
     const float fL = s.colorT * (v + s.colorV);
     s.colorV = v;
 
-    const float oR = readLine(lineR, nR, pR, dR);
+    const float oR = tqLineReadFromOlder(lineR, nR, pR, dR);
     if (++pR >= nR)
         pR = 0;
 
@@ -190,7 +178,7 @@ void TQUniClient::delayAudio(float& left, float& right) {
 
     int32_t& pL = rate.delayAuxPosition;
     lineL[pL] = hL;
-    const float oL = readLine(lineL, nL, pL, dL);
+    const float oL = tqLineReadFromOlder(lineL, nL, pL, dL);
     if (++pL >= nL)
         pL = 0;
     s.outLeftPrev = oL;

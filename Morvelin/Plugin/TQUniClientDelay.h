@@ -3,7 +3,7 @@
 // 128 Hz input high-passes and a tempo-locked modulation for the flanger and chorus modes.
 #include <cstdint>
 
-#include "Plugin/TQUniClientFilter.h"
+#include "Plugin/TQEngineHelpers.h"
 
 struct TQDelayState {
     int32_t mode = 5;

@@ -63,11 +63,7 @@ void TQUniClient::setDetectorParameter(int index, float v) {
     TQParamRecord& r = *recordFor(index);
     switch (index) {
     case kParamTrDetAutoMode: {
-        r.value = v;
-        float s = std::trunc(std::min(2.0f * v, 1.0f));
-        s = std::isnan(s) ? 0.0f : std::max(s, -1.0f);
-        r.stepped = s;
-        r.step = (int32_t)s;
+        tqSetSwitch(r, v);
         d.autoMode = r.step != 0;
         d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
         d.modeOffset = d.autoMode ? -50.0f : 0.0f;
@@ -93,13 +89,7 @@ void TQUniClient::setDetectorParameter(int index, float v) {
         break;
     }
     case kParamBandSelect: {
-        r.value = v;
-        float c = std::trunc(std::min(8.0f * v, 7.0f));
-        if (std::isnan(c))
-            c = 0.0f;
-        c = std::max(c, -1.0f);
-        r.stepped = c;
-        r.step = (int32_t)c;
+        tqSetChoice(r, v, 8);
         d.manualBand = r.step;
         d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
         d.bandOffset = (float)d.manualBand * 40.0f;

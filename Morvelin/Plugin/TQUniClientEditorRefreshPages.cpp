@@ -15,8 +15,6 @@ using G = TQUniClientGuiState;
 
 constexpr float kPi = 3.141593f;
 
-float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-
 // 1 / period, 0 for a period that is not above 0 (no read-out of infinity).
 float reciprocal(float period) { return period > 0.0f ? 1.0f / period : 0.0f; }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQEngineHelpers.h"
 
 namespace {
 
@@ -35,15 +35,10 @@ void TQUniClient::setEnvLfoParameter(int index, float v) {
         r->value = v;
         break;
     case kParamEnvShape:
-        r->value = v;
-        r->stepped = tqSwitchOf(v);
-        r->step = (int32_t)r->stepped;
+        tqSetSwitch(*r, v);
         break;
     case kParamList: {
-        r->value = v;
-        const float w = std::trunc(std::min(6.0f * v, 5.0f));
-        r->stepped = w == w ? w : 0.0f;
-        r->step = tqTruncInt(r->stepped);
+        tqSetChoice(*r, v, 6);
         break;
     }
     case kParamEnvTrigger:

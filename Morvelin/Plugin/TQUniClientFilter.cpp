@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQEngineHelpers.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "foundation/TQFilterTables.h"
 
@@ -40,13 +40,6 @@ inline void svf(float in, float k, float q, float& band, float& low, float& high
 }
 
 }  // namespace
-
-float tqNoteTableAt(const TQValueDelta* notes, float position) {
-    // A position that is not a number reads the first entry.
-    const float p = std::isnan(position) ? 0.0f : std::clamp(position, 0.0f, (float)(TQSystemInfo::kNoteFrequencyCount - 1));
-    const int i = (int)p;
-    return notes[i].value + (p - (float)i) * notes[i].delta;
-}
 
 void TQFilterState::enhance(float x[2], const float split[3][2], const float env[4][2]) {
     float bands[2][4];
@@ -91,9 +84,8 @@ void TQUniClient::setFilterParameter(int index, float v) {
         f.resoRoot = (v > 1.1754944e-38f) ? std::sqrt(v) : 0.0f;
         break;
     case kParamEnhance: {
-        const float s = std::trunc(std::min(2.0f * v + 0.001f, 1.0f));
-        r->stepped = s;
-        r->step = tqTruncInt(s);
+        tqSetSwitch(*r, v, 0.001f);
+        const float s = r->stepped;
         f.enhanceSwitch = s;
         f.enhanceOn = r->step;
         if (uniEditor)

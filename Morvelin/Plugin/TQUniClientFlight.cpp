@@ -12,7 +12,6 @@ constexpr int kPoints = TQFlightState::kPoints;
 // Breakpoint steps per beat at speeds 0, 0.5 and 1, with a repeat for the interpolation.
 constexpr float kSpeedSteps[4] = {1.0f, 4.0f, 64.0f, 64.0f};
 
-inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
 inline bool on(const TQParamRecord& r) { return r.stepped > 0.0f; }
 
@@ -41,7 +40,7 @@ void TQUniClient::setFlightParameter(int index, float v) {
     };
     switch (index) {
     case kParamFlightInit:
-        tqOrbiterSwitch(fb.init234, v);
+        tqSetSwitch(fb.init234, v);
         refresh();
         if (on(fb.init234)) {
             for (int i = 0; i < kPoints; ++i) {
@@ -54,35 +53,35 @@ void TQUniClient::setFlightParameter(int index, float v) {
         }
         break;
     case kParamFlightButton:
-        tqOrbiterSwitch(fb.button236, v);
+        tqSetSwitch(fb.button236, v);
         refresh();
         if (on(fb.button236))
             fb.memory12.data[0] = 0.0f;
         break;
     case kParamFlightButtonC:
-        tqOrbiterSwitch(fb.buttonC240, v);
+        tqSetSwitch(fb.buttonC240, v);
         refresh();
         if (on(fb.buttonC240))
             fb.memory12.data[0] = 1.0f;
         break;
     case kParamFlightAll:
-        tqOrbiterSwitch(fb.all, v);
+        tqSetSwitch(fb.all, v);
         f.applySelected = 0.0f;
         f.applyAll = 0.0f;
         (on(fb.all) ? f.applyAll : f.applySelected) = f.knobButton;
         break;
     case kParamFlightRand:
-        tqOrbiterSwitch(fb.rand238, v);
+        tqSetSwitch(fb.rand238, v);
         refresh();
         flightRandom();
         break;
     case kParamFlightRandC:
-        tqOrbiterSwitch(fb.randC239, v);
+        tqSetSwitch(fb.randC239, v);
         refresh();
         flightRandom();
         break;
     case kParamFlightActivate:
-        tqOrbiterSwitch(fb.flightActivate, v);
+        tqSetSwitch(fb.flightActivate, v);
         break;
     case kParamHarvRetrigger: {
         TQParamRecord& r = state.bufferModes.harvRetrigger;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQEngineHelpers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQEngineHelpers.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

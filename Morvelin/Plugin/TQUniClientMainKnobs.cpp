@@ -10,14 +10,6 @@
 
 namespace {
 
-// Switch: s = trunc(min(2v, 1)); on from 0.5; anything else (NaN, negative) is off.
-void switchRecord(TQParamRecord& r, float v) {
-    r.value = v;
-    const float s = v >= 0.5f ? 1.0f : 0.0f;
-    r.stepped = s;
-    r.step = (int32_t)s;
-}
-
 // Menu entry sent as the index itself: value, copy, integer part.
 void indexRecord(TQParamRecord& r, float v) {
     r.value = v;
@@ -61,28 +53,28 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
     case kParamQuantGrainSize:
     case kParamQuantSpeed:
     case kParamQuantPosition:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         break;
     case kParamReverbMode:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         mix.reverbAddTarget = r->step == 0 ? state.bufferModes.rvm.stepped : 0.0f;
         break;
     case kParamSlicePosition:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         sliceRefresh(true);
         break;
     case kParamMidiSlice:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         k.midiSliceOffset = 123.0f * r->stepped * harvesterMode;
         sliceRefresh(false);
         break;
     case kParamRVM:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         k.reverbReturnTarget = 1.0f - r->stepped;
         mix.reverbAddTarget = gp.reverbMode21.step == 0 ? r->stepped : 0.0f;
         break;
     case kParamPMM: {
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         TQNoteState& n = notes;
         const bool live = r->stepped > 0.0f;
         n.heldChoice = live ? n.heldMinus60Gated : n.heldMinus60;

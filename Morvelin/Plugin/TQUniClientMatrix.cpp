@@ -65,21 +65,14 @@ void TQUniClient::setMatrixParameter(int index, float v) {
     if (index == kParamModMix) {
         r.value = v;
     } else if (index == kParamModWarp) {
-        r.value = v;
-        float s = std::trunc(std::min(2.0f * v, 1.0f));
-        s = std::isnan(s) ? 0.0f : std::max(s, -1.0f);
-        r.stepped = s;
-        r.step = (int32_t)s;
+        tqSetSwitch(r, v);
+        const float s = r.stepped;
         m.warp = r.step;
         m.warpOffset = -96.0f * s;
         b.warpMovers[0].checkUpdateVisiblityOnly(s);
         b.warpMovers[1].checkUpdateVisiblityOnly(1.0f - s);
     } else if (index >= kParamModOnOff1 && index <= kParamModOnOff12) {
-        r.value = v;
-        float s = std::trunc(std::min(2.0f * v, 1.0f));
-        s = std::isnan(s) ? 0.0f : std::max(s, -1.0f);
-        r.stepped = s;
-        r.step = (int32_t)s;
+        tqSetSwitch(r, v);
         for (int j = 0; j < kSlots; ++j)
             m.switches[j] = b.switches[j].stepped;
     } else if (index >= kParamModAmount1 && index <= kParamModAmount12) {

@@ -37,11 +37,11 @@ void TQUniClient::setMoonParameter(int index, float v) {
         break;
     }
     case kParamRecon:
-        tqOrbiterSwitch(state.harvester.recon, v);
+        tqSetSwitch(state.harvester.recon, v);
         break;
     case kParamDelete: {
         TQParamRecord& r = state.harvester.deleteCell;
-        tqOrbiterSwitch(r, v);
+        tqSetSwitch(r, v);
         if (uniEditor)
             uniEditor->update();
         const int n = TQMoonState::kRecording * (r.step > 0 ? 1 : 0);

@@ -14,7 +14,6 @@ constexpr float kInvFieldWidth = 1.0f / 1550.0f;
 constexpr float kInvFieldHeight = 1.0f / 1054.0f;
 constexpr float kSmallest = 1.17549435e-38f;
 
-inline float clampf(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
 }  // namespace
 
@@ -26,7 +25,7 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
             uniEditor->update();
     };
     if (index >= kParamHarvDensOnOff && index <= kParamHarvDelayOnOff) {
-        tqOrbiterSwitch(state.harvester.switches[index - kParamHarvDensOnOff], v);
+        tqSetSwitch(state.harvester.switches[index - kParamHarvDensOnOff], v);
         refresh();
         for (int i = 0; i < TQOrbiterState::kMoons; ++i)
             o.switches[i] = state.harvester.switches[i].stepped;
@@ -68,7 +67,7 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         break;
     case kParamOrbitInit: {
         TQParamRecord& r = state.harvester.init233;
-        tqOrbiterSwitch(r, v);
+        tqSetSwitch(r, v);
         refresh();
         if (r.step > 0) {
             for (int i = 0; i < TQOrbiterState::kMoons; ++i) {

@@ -7,7 +7,6 @@
 
 #include "Plugin/TQUniClientState.h"
 
-// {value, trunc(min(2v, 1)), its integer}; a value that is not a number counts as off.
 // A mouse press grabs the pointer's position: when the button changed and is down, grab = position.
 inline void tqGrabOnPress(float button, float& memory, float& grab, float position) {
     if (button != memory) {
@@ -15,16 +14,6 @@ inline void tqGrabOnPress(float button, float& memory, float& grab, float positi
         if (button > 0.0f)
             grab = position;
     }
-}
-
-inline void tqOrbiterSwitch(TQParamRecord& r, float v) {
-    r.value = v;
-    float c = std::trunc(std::fmin(2.0f * v, 1.0f));
-    if (std::isnan(c))
-        c = 0.0f;
-    c = std::fmax(c, -2147483648.0f);
-    r.stepped = c;
-    r.step = (int32_t)c;
 }
 
 struct TQOrbiterState {

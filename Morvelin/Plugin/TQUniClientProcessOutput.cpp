@@ -4,11 +4,9 @@
 #include <cmath>
 
 #include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientClocks.h"
+#include "Plugin/TQEngineHelpers.h"
 
 namespace {
-
-float switchOf(float v) { return std::trunc(std::min(2.0f * v, 1.0f)) >= 1.0f ? 1.0f : 0.0f; }
 
 // "FX Level": linear over the points 0, 1, 4 (4 repeated) at 2v.
 float fxLevelGain(float v) {
@@ -33,7 +31,7 @@ void TQUniClient::outputControl() {
         n += a;
     const float d = n > 8.0f ? 8.0f : (n < 1.0f ? 1.0f : n);
     float g = fxLevelGain(o.fxLevel.value) / d;
-    if (switchOf(o.fxLevelEnv.value) > 0.0f)
+    if (tqSwitchOf(o.fxLevelEnv.value) > 0.0f)
         g *= m.envelopeOutput;
 
     if (m.fadeValue != m.fadeTarget) {
@@ -44,13 +42,13 @@ void TQUniClient::outputControl() {
             m.fadeStep = 0.0f;
         }
     }
-    const bool holdOnStop = switchOf(state.bufferModes.lvm.value) > 0.0f;
+    const bool holdOnStop = tqSwitchOf(state.bufferModes.lvm.value) > 0.0f;
     m.level = (!holdOnStop && sysInfo.transportRunning == 0.0f) ? m.fadeValue * g : g;
     ramps.aim(TQRampBank::kFxLevel, m.level);
 
     // Dry/wet envelope.
-    m.law = (int32_t)switchOf(state.bufferModes.dwm.value);
-    const int source = tqTruncInt(std::clamp(std::trunc(std::min(3.0f * o.dwEnvTrgSource.value, 2.0f)), 0.0f, 2.0f));
+    m.law = (int32_t)tqSwitchOf(state.bufferModes.dwm.value);
+    const int source = (int)tqChoiceOf(o.dwEnvTrgSource.value, 3);
     const float t = o.dwEnvTime.value;
     const float midiGate = notes.dryWetGate;
     const float T = source == 2 ? midiGate : rec.restartPulse;
@@ -132,7 +130,7 @@ void TQUniClient::setOutputParameter(int index, float v) {
     if (index == kCmdDryWetIsolate) {
         // The isolate switch of "Dry Wet": a load that is not an apply-all load keeps "Dry Wet"
         // while it is on; undo lifts it around its own load.
-        const float on = switchOf(v);
+        const float on = tqSwitchOf(v);
         r->stepped = on;
         r->step = (int32_t)on;
         state.output.dryWetIsolate = on;
@@ -143,9 +141,8 @@ void TQUniClient::setOutputParameter(int index, float v) {
         rate.dryWetEnvStepsInv = 1.0f / rate.dryWetEnvSteps;
         return;
     }
-    const float source = std::clamp(std::trunc(std::min(3.0f * v, 2.0f)), 0.0f, 2.0f);
-    r->stepped = source;
-    r->step = tqTruncInt(source);
+    tqSetChoice(*r, v, 3);
+    const float source = r->stepped;
     state.output.mover.checkUpdateVisiblityOnly(source > 0.0f ? 1.0f : 0.0f);
     const float indicator = source == 2.0f ? notes.dryWetGate : (source == 1.0f ? feed.restartLamp : 0.0f);
     mix.sourceCells[0] = indicator;

@@ -6,18 +6,6 @@
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 
-namespace {
-
-float choiceOf(float v, int n) {
-    const float nf = (float)n;
-    float c = std::trunc(std::min(nf * v, nf - 1.0f));
-    if (std::isnan(c) || c < 0.0f)
-        c = 0.0f;
-    return c;
-}
-
-}  // namespace
-
 void TQUniClient::setRecorderParameter(int index, float v) {
     TQParamRecord* r = recordFor(index);
     if (!r)
@@ -25,22 +13,19 @@ void TQUniClient::setRecorderParameter(int index, float v) {
     r->value = v;
     switch (index) {
     case kParamBufferSize:
-        r->stepped = choiceOf(v, 6);
+        r->stepped = tqChoiceOf(v, 6);
         r->step = (int32_t)r->stepped;
         rate.bufferSizeChoice = r->step;
         computeTempoValues();
         break;
     case kParamRecTrigDivide: {
-        float n = std::trunc(8.0f * v);
-        if (std::isnan(n) || n < 0.0f)
-            n = 0.0f;
-        rec.divide = (int32_t)std::min(n, 7.0f) + 1;
+        rec.divide = (int32_t)tqChoiceOf(v, 8) + 1;
         r->stepped = (float)rec.divide;
         r->step = rec.divide;
         break;
     }
     case kParamRecordButton:
-        r->stepped = choiceOf(v, 2);
+        r->stepped = tqChoiceOf(v, 2);
         r->step = (int32_t)r->stepped;
         rec.button = r->stepped;
         if (uniEditor)
@@ -51,7 +36,7 @@ void TQUniClient::setRecorderParameter(int index, float v) {
         rec.requestSum = rec.button + sysInfo.transportRunning;
         break;
     case kParamRecTriggerMode:
-        r->stepped = choiceOf(v, 3);
+        r->stepped = tqChoiceOf(v, 3);
         r->step = (int32_t)r->stepped;
         rec.mode = r->stepped;
         state.recorder.mover.checkUpdateVisiblityOnly(r->step < 2 ? 1.0f : 0.0f);

@@ -3,7 +3,7 @@
 // that follows the "Reverb" destination, send or insert routing and the return into the chain.
 #include <cstdint>
 
-#include "Plugin/TQUniClientFilter.h"
+#include "Plugin/TQEngineHelpers.h"
 #include "Plugin/TQUniClientReverbShimmer.h"
 #include "Plugin/TQUniClientReverbSpring.h"
 #include "Plugin/TQUniClientReverbTank.h"

@@ -8,25 +8,11 @@
 #include <xmmintrin.h>
 #endif
 
-#include "Plugin/TQUniClientLineIndex.h"
 #include "foundation/TQPrimeTables.h"
 
 namespace {
 
 constexpr float kTapLimit = 191998.0f;
-
-inline float readFloor(const float* line, int32_t n, int32_t p, float d) {
-    return line[tqRingIndex(tqFloorInt((float)p - d), n)];
-}
-
-inline float readInterpolated(const float* line, int32_t n, int32_t p, float d) {
-    if (!(d > 0.0f))
-        d = 0.0f;
-    const int32_t whole = (int32_t)d;
-    const int32_t i = tqRingIndex(p - whole, n);
-    const int32_t j = i == 0 ? n - 1 : i - 1;
-    return line[j] + (line[i] - line[j]) * (1.0f - (d - (float)whole));
-}
 
 // Four-point Hermite read at position x of a power-of-two ring.
 inline float readHermite(const float* line, int32_t mask, float x) {
@@ -225,9 +211,9 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     for (int k = 0; k < 4; ++k) {
         const int ja = 2 * k;
         allpassLines[ja][allpassPos] = lane[k];
-        allpassPrev[ja] = readFloor(allpassLines[ja], allpassLength, allpassPos, allpassDelay[ja].value);
+        allpassPrev[ja] = tqLineReadFloor(allpassLines[ja], allpassLength, allpassPos, allpassDelay[ja].value);
         mainLines[k][mainPos] = outs[k];
-        r[k] = readInterpolated(mainLines[k], mainLength, mainPos, mainDelay[k].value);
+        r[k] = tqLineReadFromOlder(mainLines[k], mainLength, mainPos, mainDelay[k].value);
     }
     _mm_storeu_ps(yA, sub(mul(_mm_loadu_ps(decayG[0]), _mm_load_ps(r)), mul(_mm_loadu_ps(decayA[0]), _mm_loadu_ps(yA))));
 
@@ -238,7 +224,7 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     for (int k = 0; k < 4; ++k) {
         const int jb = 2 * k + 1;
         allpassLines[jb][allpassPos] = lane[k];
-        allpassPrev[jb] = readFloor(allpassLines[jb], allpassLength, allpassPos, allpassDelay[jb].value);
+        allpassPrev[jb] = tqLineReadFloor(allpassLines[jb], allpassLength, allpassPos, allpassDelay[jb].value);
     }
 
     const V4 ph = wrapHalf4(add(_mm_loadu_ps(phase), _mm_loadu_ps(phaseStep)));
@@ -280,9 +266,9 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
         float x = fbA[k] + in;
         float out = 0.666666f * x + allpassPrev[ja];
         allpassLines[ja][allpassPos] = x - 0.666666f * out;
-        allpassPrev[ja] = readFloor(allpassLines[ja], allpassLength, allpassPos, allpassDelay[ja].value);
+        allpassPrev[ja] = tqLineReadFloor(allpassLines[ja], allpassLength, allpassPos, allpassDelay[ja].value);
         mainLines[k][mainPos] = out;
-        const float r = readInterpolated(mainLines[k], mainLength, mainPos, mainDelay[k].value);
+        const float r = tqLineReadFromOlder(mainLines[k], mainLength, mainPos, mainDelay[k].value);
         yA[k] = decayG[0][k] * r - decayA[0][k] * yA[k];
 
         // Group B.
@@ -290,7 +276,7 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
         x = fbB[k] + in;
         const float o = 0.666667f * x + allpassPrev[jb];
         allpassLines[jb][allpassPos] = x - 0.666667f * o;
-        allpassPrev[jb] = readFloor(allpassLines[jb], allpassLength, allpassPos, allpassDelay[jb].value);
+        allpassPrev[jb] = tqLineReadFloor(allpassLines[jb], allpassLength, allpassPos, allpassDelay[jb].value);
 
         float& ph = phase[k];
         ph = wrapHalf(ph + phaseStep[k]);

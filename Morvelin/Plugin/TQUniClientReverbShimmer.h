@@ -3,7 +3,7 @@
 // four; group B reads back through two crossfaded pitch taps mixed with a fixed tap.
 #include <cstdint>
 
-#include "Plugin/TQUniClientFilter.h"
+#include "Plugin/TQEngineHelpers.h"
 
 struct TQReverbShimmer {
     void prepare(float rate);

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Plugin/TQUniClientClocks.h"
-#include "Plugin/TQUniClientLineIndex.h"
+#include "Plugin/TQEngineHelpers.h"
 
 namespace {
 
@@ -14,26 +13,6 @@ constexpr float kStageCoef[2] = {0.5f, 0.7f};
 // lengths follow the rate once, through the branch length.
 constexpr float kAp2Factor = 44.1f * 0.190983f;
 constexpr float kAp3Factor = 44.1f * 0.618034f * 0.190983f;
-
-// Read d samples behind p, truncating the position down and wrapping.
-inline float readFloor(const TQSpringLine& l, int32_t p, float d) {
-    int32_t i = tqTruncInt(std::floor((float)p - d));
-    if (i < 0)
-        i += l.length;
-    if (i < 0 || i >= l.length)
-        i = ((i % l.length) + l.length) % l.length;
-    return l.data[i];
-}
-
-// Interpolated read d samples behind p.
-inline float readInterpolated(const TQSpringLine& l, int32_t p, float d) {
-    if (!(d > 0.0f))
-        d = 0.0f;
-    const int32_t whole = (int32_t)d;
-    const int32_t i = tqRingIndex(p - whole, l.length);
-    const int32_t j = i == 0 ? l.length - 1 : i - 1;
-    return l.data[j] + (l.data[i] - l.data[j]) * (1.0f - (d - (float)whole));
-}
 
 inline void advance(int32_t& p, int32_t n) {
     if (++p >= n)
@@ -140,7 +119,7 @@ float TQReverbSpring::chain(int b, float x) {
         TQSpringLine& l = line[b][k];
         const float out = a * in[k] + stagePrevRead[b][k];
         l.data[pos[b][k]] = in[k] - a * out;
-        stagePrevRead[b][k] = readFloor(l, pos[b][k], kStageDelay[b][k]);
+        stagePrevRead[b][k] = tqLineReadFloor(l.data, l.length, pos[b][k], kStageDelay[b][k]);
         advance(pos[b][k], l.length);
         stagePrevOut[b][k] = out;
     }
@@ -156,14 +135,14 @@ float TQReverbSpring::branch(int b, float x) {
         int32_t& p = pos[b][kBranchAp + k];
         const float out = kCoef[k] * x + apPrevRead[b][k];
         l.data[p] = x - kCoef[k] * out;
-        apPrevRead[b][k] = readFloor(l, p, delays[k]);
+        apPrevRead[b][k] = tqLineReadFloor(l.data, l.length, p, delays[k]);
         advance(p, l.length);
         x = out;
     }
     TQSpringLine& d = line[b][kDelay];
     int32_t& p = pos[b][kDelay];
     d.data[p] = x;
-    const float e = readInterpolated(d, p, r[kLength].value);
+    const float e = tqLineReadFromOlder(d.data, d.length, p, r[kLength].value);
     advance(p, d.length);
     return e;
 }
@@ -183,7 +162,7 @@ void TQReverbSpring::process(float inL, float inR, float& outL, float& outR) {
     const float c1 = chain(0, m - fA);
     TQSpringLine& entry1 = line[0][kEntry];
     entry1.data[pos[0][kEntry]] = c1;
-    const float E1 = readInterpolated(entry1, pos[0][kEntry], ramp[kLength].value);
+    const float E1 = tqLineReadFromOlder(entry1.data, entry1.length, pos[0][kEntry], ramp[kLength].value);
     advance(pos[0][kEntry], entry1.length);
     branchOut[0] = branch(0, branchIn[0]);
 
@@ -194,7 +173,7 @@ void TQReverbSpring::process(float inL, float inR, float& outL, float& outR) {
     const float c2 = chain(1, q + E1g);
     TQSpringLine& entry2 = line[1][kEntry];
     entry2.data[pos[1][kEntry]] = c2;
-    const float E2 = readInterpolated(entry2, pos[1][kEntry], ramp[4 + kLength].value);
+    const float E2 = tqLineReadFromOlder(entry2.data, entry2.length, pos[1][kEntry], ramp[4 + kLength].value);
     advance(pos[1][kEntry], entry2.length);
     branchOut[1] = branch(1, -branchIn[1]);
     const float E2g = h * E2;

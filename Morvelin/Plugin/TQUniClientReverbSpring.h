@@ -4,7 +4,7 @@
 // band-passed sum and difference outputs.
 #include <cstdint>
 
-#include "Plugin/TQUniClientFilter.h"
+#include "Plugin/TQEngineHelpers.h"
 
 struct TQSpringLine {
     float* data = nullptr;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Plugin/TQUniClientLineIndex.h"
 
 namespace {
 
@@ -14,15 +13,6 @@ constexpr float kDiffuserFactor[12] = {0.018965913f, 0.010176223f, 0.0064092292f
 constexpr float kDiffuserOffset[12] = {-1, 1, -1, 1, -1, 1, 1, -1, 1, -1, 1, -1};
 constexpr float kTankFactor[3] = {0.5063291f, 0.8039216f, 1.0f};
 
-// Interpolated read at delay d after the write at p.
-inline float readAt(const float* line, int32_t n, int32_t p, float d) {
-    if (!(d > 0.0f))
-        d = 0.0f;
-    const int32_t whole = (int32_t)d;
-    const int32_t i = tqRingIndex(p - whole, n);
-    const int32_t j = i == 0 ? n - 1 : i - 1;
-    return line[i] + (line[j] - line[i]) * (d - (float)whole);
-}
 
 }  // namespace
 
@@ -152,7 +142,7 @@ void TQReverbTank::process(float inL, float inR, float& outL, float& outR) {
     const float in[2] = {inL, inR};
     for (int ch = 0; ch < 2; ++ch) {
         lines[ch][p] = in[ch];
-        pre[ch] = readAt(lines[ch], n, p, ramp[kPredelay].value);
+        pre[ch] = tqLineRead(lines[ch], n, p, ramp[kPredelay].value);
     }
 
     auto diffuse = [&](int d, float x) {
@@ -162,7 +152,7 @@ void TQReverbTank::process(float inL, float inR, float& outL, float& outR) {
         float delay = ramp[kDiffuser + d].value;
         if (d == 0)
             delay = std::clamp(delay, 0.0f, (float)(n - 1));
-        const float w = readAt(line, n, p, delay);
+        const float w = tqLineRead(line, n, p, delay);
         const float out = c * v + diffPrev[d];
         diffPrev[d] = w;
         return out;
@@ -204,7 +194,7 @@ void TQReverbTank::process(float inL, float inR, float& outL, float& outR) {
         float* line = lines[14 + a];
         const float v = x + g * apPrevDamped[a];
         line[p] = v;
-        const float w = readAt(line, n, p, delay);
+        const float w = tqLineRead(line, n, p, delay);
         const float damped = colorB[0] * (w + apPrevRead[a]) + colorA[0] * apPrevDamped[a];
         const float out = c * v + apPrevDamped[a];
         apPrevRead[a] = w;
@@ -221,7 +211,7 @@ void TQReverbTank::process(float inL, float inR, float& outL, float& outR) {
     float fb[2];
     for (int b = 0; b < 2; ++b) {
         tank[b][tankPos[b]] = t[b];
-        fb[b] = readAt(tank[b], tankLength, tankPos[b], ramp[kTankDelay + b].value);
+        fb[b] = tqLineRead(tank[b], tankLength, tankPos[b], ramp[kTankDelay + b].value);
         if (++tankPos[b] >= tankLength)
             tankPos[b] = 0;
     }

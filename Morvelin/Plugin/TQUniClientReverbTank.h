@@ -3,7 +3,7 @@
 // branches with slowly modulated allpasses, and an early/late output mix.
 #include <cstdint>
 
-#include "Plugin/TQUniClientFilter.h"
+#include "Plugin/TQEngineHelpers.h"
 
 struct TQReverbTank {
     // Ramps of the bank: predelay, 12 diffusers, 6 tank allpasses, 2 tank delays, c^3, early, late.

@@ -26,12 +26,6 @@ constexpr int kRateLines = 36;
 constexpr int kFixedLines = 20;
 constexpr int kFixedLength = 22000;
 
-// tan(x) by its series, as the filters of the set-up use it.
-float tanSeries(float x, float cubic) {
-    const float x2 = x * x;
-    return x + x2 * x * (0.333333f + cubic * x2);
-}
-
 // The logo drawn as dots: 127 points in pixels, about 1120 x 144.
 struct LogoPath {
     float x[127];
@@ -344,7 +338,7 @@ void TQUniClient::applyCalcInit() {
     static constexpr float kSplit[3] = {753.98224f, 2513.2742f, 6911.504f};
     for (int b = 0; b < 3; ++b) {
         const float x = inv * kSplit[b];
-        const float t = tanSeries(x, 0.133333f);
+        const float t = tqTanSeriesNested(x, 0.133333f);
         const float k = 1.0f / (t + 1.0f);
         d.enhanceSplitCoefs[b][0] = (1.0f - t) * k;
         d.enhanceSplitCoefs[b][1] = t * k;
@@ -364,7 +358,7 @@ void TQUniClient::applyCalcInit() {
     // 16. Output stage.
     d.piOverRateApprox = 3.14159f * inv;
     {
-        const float t = tanSeries(inv * 153.93791f, 1.333333f);
+        const float t = tqTanSeriesNested(inv * 153.93791f, 1.333333f);
         d.outputOnePole[0] = 1.0f / (t + 1.0f);
         d.outputOnePole[1] = t - 1.0f;
     }
@@ -452,7 +446,7 @@ void TQUniClient::applyCalcInit() {
     d.reverbConstsC[3] = -d.twoPi;
     d.reverbConstsC[4] = 0.5f * d.lnTwo;
     {
-        const float t = tanSeries(d.piOverRateApprox * 142.65189f, 1.333333f);
+        const float t = tqTanSeriesNested(d.piOverRateApprox * 142.65189f, 1.333333f);
         d.reverbOnePole142[0] = 1.0f / (t + 1.0f);
         d.reverbOnePole142[1] = t - 1.0f;
     }
@@ -523,7 +517,7 @@ void TQUniClient::applyCalcInit() {
     d.shimmerConsts[0] = -0.25f;
     d.shimmerConsts[1] = -0.5f;
     {
-        const float t = tanSeries(d.piOverRateApprox * 10.0f, 1.333333f);
+        const float t = tqTanSeriesNested(d.piOverRateApprox * 10.0f, 1.333333f);
         d.reverbOnePole10[0] = 1.0f / (t + 1.0f);
         d.reverbOnePole10[1] = t - 1.0f;
     }
@@ -534,7 +528,7 @@ void TQUniClient::applyCalcInit() {
     d.delayConsts[1] = 1.0f;
     d.delayConsts[2] = -1.0f;
     {
-        const float t = tanSeries(d.piOverRateApprox * 128.0f, 1.333333f);
+        const float t = tqTanSeriesNested(d.piOverRateApprox * 128.0f, 1.333333f);
         d.delayOnePole128[0] = 1.0f / (t + 1.0f);
         d.delayOnePole128[1] = t - 1.0f;
     }

@@ -24,9 +24,7 @@ bool rises(float value, float& memory) {
 
 void TQUniClient::setSequencerParameter(int index, float v) {
     TQParamRecord* r = recordFor(index);
-    r->value = v;
-    r->stepped = tqSwitchOf(v);
-    r->step = (int32_t)r->stepped;
+    tqSetSwitch(*r, v);
     // The randomize button's state is the persisted request itself.
     if (index == kParamSeqRandomize)
         state.sequencers.trigrand.data[0] = r->stepped;

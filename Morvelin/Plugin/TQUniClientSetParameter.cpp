@@ -9,20 +9,6 @@
 
 namespace {
 
-// choice = trunc(min(n * v, n - 1)); a value that is not a number counts as 0.
-void choiceRecord(TQParamRecord& r, float v, int n) {
-    r.value = v;
-    const float nf = (float)n;
-    float c = std::trunc(std::min(nf * v, nf - 1.0f));
-    if (std::isnan(c))
-        c = 0.0f;
-    c = std::max(c, -2147483648.0f);
-    r.stepped = c;
-    r.step = (int32_t)c;
-}
-
-void switchRecord(TQParamRecord& r, float v) { choiceRecord(r, v, 2); }
-
 }  // namespace
 
 const int* TQUniClient::reapplyIds() { return tqReapplyIds().data(); }
@@ -82,17 +68,17 @@ void TQUniClient::setSettingsParameter(int index, float v) {
     case kCmdHeaderDecrement:
     case kParamPIsoC:
     case kParamPIsoCC:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         refresh();
         break;
     case kParamHarvesterOn:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         refresh();
         if (r->step > 0)
             harvesterMode = 1.0f;
         break;
     case kParamHarvesterOff:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         refresh();
         if (r->step > 0)
             harvesterMode = 0.0f;
@@ -102,25 +88,25 @@ void TQUniClient::setSettingsParameter(int index, float v) {
     case kParamMgoC:
     case kParamMgoCC:
     case kParamPIsoCCIsolate:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         break;
     case kParamQuality:
-        choiceRecord(*r, v, 3);
+        tqSetChoice(*r, v, 3);
         setParameter(kCmdInterpolation, r->stepped);
         break;
     case kCmdSettingsClose:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         refresh();
         if (r->step > 0)
             settingsPanelShown = 0.0f;
         break;
     case kParamQualityC:
-        switchRecord(*r, v);
+        tqSetSwitch(*r, v);
         if (r->step > 0)
             recordingFreeze = waveformMouseState;
         break;
     case kCmdScaleMenu:
-        choiceRecord(*r, v, 1);
+        tqSetChoice(*r, v, 1);
         break;
     case kCmdWaveformMouse:
         r->value = v;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "gui/TQControlMover.h"
+#include "Plugin/TQEngineHelpers.h"
 #include "Plugin/TQParameterLists.h"
 #include "Plugin/TQParameterObject.h"
 #include "Plugin/TQParameterTable.h"
@@ -29,6 +30,19 @@ struct TQParamRecord {
     int32_t step = 0;
     float previous = 0.0f;
 };
+
+// A switch or a choice of n stored with its value, as a float and as an int (tqSwitchOf,
+// tqChoiceOf).
+inline void tqSetSwitch(TQParamRecord& r, float v, float bias = 0.0f) {
+    r.value = v;
+    r.stepped = tqSwitchOf(v, bias);
+    r.step = (int32_t)r.stepped;
+}
+inline void tqSetChoice(TQParamRecord& r, float v, int n) {
+    r.value = v;
+    r.stepped = tqChoiceOf(v, n);
+    r.step = (int32_t)r.stepped;
+}
 
 // One array parameter: its N floats, its object and its owner, in this order.
 template <int N>

@@ -3,6 +3,7 @@
 // record {11223344, N, N floats}. Owns neither its array nor its callbacks.
 #include <cstdint>
 
+#include "Plugin/TQEngineHelpers.h"
 #include "foundation/TQChunk.h"
 #include "foundation/TQChunkableClass.h"
 
@@ -53,7 +54,7 @@ public:
             if (i < static_cast<uint32_t>(N)) {
                 data[i] = static_cast<T>(v);
                 if (intMirror)
-                    intMirror[i] = toInt(v);
+                    intMirror[i] = tqTruncInt(v);
             }
         }
         tqRunCallback(afterLoad);
@@ -77,17 +78,6 @@ public:
     static constexpr int count() { return N; }
     int arraySize() const override { return N; }
     float arrayValue(int i) const override { return static_cast<float>(data[i]); }
-
-    // The integer part, saturated to the int32 range; not a number gives 0.
-    static int32_t toInt(float v) {
-        if (!(v == v))
-            return 0;
-        if (v >= 2147483520.0f)
-            return 2147483647;
-        if (v <= -2147483648.0f)
-            return -2147483647 - 1;
-        return static_cast<int32_t>(v);
-    }
 
     T* data;
     int32_t* intMirror = nullptr;

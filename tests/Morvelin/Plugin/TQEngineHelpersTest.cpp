@@ -1,8 +1,12 @@
-// Control movers, the pixel buffer's geometry and the engine's constant tables.
+// Control movers, the pixel buffer's geometry, the engine's constant tables and its DSP helpers
+// (conversions, glides, ramps, the tan series, the note table read, delay-line reads).
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
+#include "Plugin/TQEngineHelpers.h"
 #include "gui/TQControlMover.h"
 #include "Plugin/TQUniClientTables.h"
 
@@ -88,4 +92,143 @@ TEST(EngineTables, FixedTables) {
     EXPECT_EQ(sPolyvoice13469table[3], 124.115f);
     EXPECT_EQ(sPolyvoice2193table[3], 0.75f);
     EXPECT_EQ(sPolyvoice2193table[11], 0.5f);
+}
+
+// trunc(min(n v, n - 1)); NaN and values below the first entry give 0, so the result lies in
+// 0..n-1. The switch is the choice of two.
+TEST(EngineHelpers, SwitchesAndChoicesShareOneRuleForNaNAndNegatives) {
+    const float nan = std::nanf("");
+    struct Case {
+        float v;
+        int n;
+        float want;
+    } cases[] = {
+        {0.0f, 2, 0},         {0.49999997f, 2, 0}, {0.5f, 2, 1},       {1.0f, 2, 1},      {7.0f, 2, 1},
+        {INFINITY, 2, 1},     {-0.25f, 2, 0},      {-1.0f, 2, 0},      {-1e30f, 2, 0},    {-INFINITY, 2, 0},
+        {nan, 2, 0},
+        // A menu of three sends entry i as i x 0.33333334, the float nearest 1/3.
+        {0.33333334f, 3, 1},  {0.6666667f, 3, 2},  {0.3333333f, 3, 0}, {1.0f, 3, 2},
+        {0.84f, 6, 5},        {0.125f, 8, 1},      {0.99f, 8, 7},      {-0.125f, 8, 0},   {nan, 8, 0},
+        {0.7f, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const float got = tqChoiceOf(c.v, c.n);
+        EXPECT_EQ(got, c.want) << c.v << " of " << c.n;
+        EXPECT_FALSE(std::signbit(got)) << c.v << " of " << c.n;  // never -0
+        if (c.n == 2) {
+            EXPECT_EQ(tqSwitchOf(c.v), c.want) << c.v;
+        }
+    }
+    // A bias of 0.001 opens the switch from 0.4995.
+    EXPECT_EQ(tqSwitchOf(0.4995f, 0.001f), 1.0f);
+    EXPECT_EQ(tqSwitchOf(0.499f, 0.001f), 0.0f);
+    EXPECT_EQ(tqSwitchOf(-3.0f, 0.001f), 0.0f);
+    EXPECT_EQ(tqSwitchOf(nan, 0.001f), 0.0f);
+}
+
+TEST(EngineHelpers, TruncationSaturatesAndClampLetsNaNThrough) {
+    const float nan = std::nanf("");
+    struct Case {
+        float v;
+        int32_t want;
+    } cases[] = {{2.7f, 2},         {-2.7f, -2},        {-0.5f, 0},         {3e9f, INT32_MAX},
+                 {-3e9f, INT32_MIN}, {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}, {nan, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(tqTruncInt(c.v), c.want) << c.v;
+    EXPECT_EQ(tqFloorInt(-2.5f), -3);
+    EXPECT_EQ(tqFloorInt(-3.0f), -3);
+    EXPECT_EQ(tqFloorInt(2.5f), 2);
+
+    EXPECT_EQ(clampf(-2.0f, -1.0f, 1.0f), -1.0f);
+    EXPECT_EQ(clampf(2.0f, -1.0f, 1.0f), 1.0f);
+    EXPECT_EQ(clampf(0.25f, -1.0f, 1.0f), 0.25f);
+    EXPECT_TRUE(std::isnan(clampf(nan, -1.0f, 1.0f)));  // callers that need a number test first
+}
+
+// A glide over 4 blocks from 0 to 1 moves by 0.25 a block and lands exactly; a repeated target does
+// not restart it; a new target mid-way glides from where it stands.
+TEST(EngineHelpers, GlideLandsOnItsTargetAndRampSnapsWhenClose) {
+    TQControlGlide g;
+    g.setTarget(1.0f, 4.0f);
+    const float path[] = {0.25f, 0.5f, 0.75f, 1.0f};
+    for (float want : path) {
+        g.setTarget(1.0f, 4.0f);
+        EXPECT_TRUE(g.advance());
+        EXPECT_EQ(g.current, want);
+    }
+    EXPECT_FALSE(g.advance());
+    EXPECT_EQ(g.step, 0.0f);
+    g.setTarget(0.0f, 4.0f);
+    g.advance();
+    g.advance();
+    g.setTarget(2.0f, 2.0f);  // from 0.5: 1.25, then 2
+    g.advance();
+    EXPECT_EQ(g.current, 1.25f);
+    g.advance();
+    EXPECT_EQ(g.current, 2.0f);
+    EXPECT_FALSE(g.advance());
+
+    TQSampleRamp r;
+    r.aim(32.0f);
+    EXPECT_EQ(r.step, 1.0f);
+    for (int i = 0; i < 32; ++i)
+        r.advance();
+    EXPECT_EQ(r.value, 32.0f);
+    TQSampleRamp near;
+    near.value = 1.0f;
+    near.aim(1.000001f);  // a step below 1e-7 snaps to the target
+    EXPECT_EQ(near.step, 0.0f);
+    EXPECT_EQ(near.value, 1.000001f);
+}
+
+// Against tan(w) for the coefficient 2/15 of the true series; both groupings stay within float
+// rounding of it.
+TEST(EngineHelpers, TanSeriesFollowsTanForSmallAngles) {
+    for (float w : {0.001f, 0.01f, 0.05f, 0.1f}) {
+        const double t = std::tan((double)w);
+        EXPECT_NEAR(tqTanSeries(w, 0.133333f), t, 4e-7 * t) << w;
+        EXPECT_NEAR(tqTanSeriesNested(w, 0.133333f), t, 4e-7 * t) << w;
+    }
+    // The engine's one-poles use 1.333333 for the fifth power: w + w^3/3 + 1.333333 w^5.
+    EXPECT_NEAR(tqTanSeries(0.5f, 1.333333f), 0.5 + 0.125 / 3 + 1.333333 * 0.03125, 1e-6);
+}
+
+TEST(EngineHelpers, NoteTableReadsBetweenEntriesAndHoldsItsEnds) {
+    std::vector<TQValueDelta> notes(TQSystemInfo::kNoteFrequencyCount);
+    for (int i = 0; i < (int)notes.size(); ++i)
+        notes[i] = {100.0f + 10.0f * (float)i, 10.0f};
+    const float top = 100.0f + 10.0f * (float)(notes.size() - 1);
+    EXPECT_EQ(tqNoteTableAt(notes.data(), 2.5f), 125.0f);
+    EXPECT_EQ(tqNoteTableAt(notes.data(), -4.0f), 100.0f);
+    EXPECT_EQ(tqNoteTableAt(notes.data(), std::nanf("")), 100.0f);
+    EXPECT_EQ(tqNoteTableAt(notes.data(), 1e9f), top);
+}
+
+// A ring of 8 with line[k] = 10 k and the newest sample at p = 2. Both linear reads give the same
+// value wherever the arithmetic is exact; a delay that is negative or not a number reads the newest
+// sample; the floor read rounds the position down, also across the wrap.
+TEST(EngineHelpers, DelayLineReadsWrapAndInterpolate) {
+    float line[8];
+    for (int k = 0; k < 8; ++k)
+        line[k] = 10.0f * (float)k;
+    const int32_t p = 2;
+    struct Case {
+        float d, want;
+    } linear[] = {{0.0f, 20.0f}, {1.0f, 10.0f}, {0.5f, 15.0f}, {2.0f, 0.0f}, {2.25f, 17.5f},
+                  {3.5f, 65.0f}, {9.0f, 10.0f}, {-1.0f, 20.0f}, {std::nanf(""), 20.0f}};
+    for (const Case& c : linear) {
+        EXPECT_EQ(tqLineRead(line, 8, p, c.d), c.want) << c.d;
+        EXPECT_EQ(tqLineReadFromOlder(line, 8, p, c.d), c.want) << c.d;
+    }
+    struct FloorCase {
+        int32_t p;
+        float d, want;
+    } floors[] = {{2, 0.0f, 20.0f},  {2, 0.5f, 10.0f},  {2, 2.5f, 70.0f},          {2, 3.0f, 70.0f},
+                  {0, 0.25f, 70.0f}, {5, 13.0f, 0.0f},  {2, std::nanf(""), 0.0f}, {2, -1e30f, 70.0f}};
+    for (const FloorCase& c : floors)
+        EXPECT_EQ(tqLineReadFloor(line, 8, c.p, c.d), c.want) << c.p << " " << c.d;
+
+    const int32_t rings[][3] = {{-1, 8, 7}, {-9, 8, 7}, {17, 8, 1}, {8, 8, 0}, {INT32_MIN, 8, 0}, {INT32_MAX, 8, 7}};
+    for (const auto& r : rings)
+        EXPECT_EQ(tqRingIndex(r[0], r[1]), r[2]) << r[0];
 }

@@ -425,7 +425,7 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
     // Bit 1 of the editor's visible-key mask: with bit 0 set it follows the switch, with bit 0
     // clear it is cleared. A real change of the bit is reported to the host (opcode 51); every
     // call redraws. The About panel's mover follows the switch alone, and Mod Warp's movers
-    // do not follow it.
+    // do not follow it. A negative value is off, like any switch's.
     auto hosted = enginetest::makeEngine();
     TQUniClient& h = *hosted;
     uint32_t& mask = h.uniEditor->visibleKeyMask[0];
@@ -435,7 +435,7 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
         uint32_t after;
         float about;
     } flags[] = {{1, 1, 3, 1}, {3, 0, 1, 0}, {1, 0, 1, 0}, {3, 1, 3, 1},
-                 {2, 1, 0, 1}, {2, 0, 0, 0}, {0, 1, 0, 1}, {7, -7.0f, 5, -13}};
+                 {2, 1, 0, 1}, {2, 0, 0, 0}, {0, 1, 0, 1}, {7, -7.0f, 5, 0}};
     const float warp[2] = {h.state.modMatrix.warpMovers[0].visibility, h.state.modMatrix.warpMovers[1].visibility};
     for (const auto& f : flags) {
         mask = f.before;

@@ -217,3 +217,47 @@ TEST(ParamHandling, TheDispatchReachesEachSection) {
     e.setParameter(kParamMoonSpeed, 0.25f);
     EXPECT_EQ(e.recordFor(kParamMoonSpeed)->stepped, 1.0f);  // 4 v
 }
+
+// Every switch and choice cell, whatever section handles it, keeps its value and stores
+// trunc(min(n v, n - 1)) as float and int; a value that is not a number or lies below 0 stores 0
+// (damaged presets and wild automation reach them all).
+TEST(UniClientSetParameter, SwitchAndChoiceCellsShareOneRuleForNaNAndNegatives) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    const float nan = std::nanf("");
+    const int switches[] = {kParamModWarp,       kParamModOnOff1,   kParamTrDetAutoMode, kParamRecordButton,
+                            kCmdDryWetIsolate,   kParamFlightButtonC, kParamRecon,       kParamHarvDensOnOff,
+                            kParamRandomizeClockButton, kParamSqEmit, kParamEnvShape,     kParamPIso};
+    const float switchValues[] = {nan, -1.0f, -0.3f, 0.49f, 0.5f, 2.0f};
+    const float switchWant[] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
+    for (int id : switches)
+        for (int k = 0; k < 6; ++k) {
+            e.setParameter(id, switchValues[k]);
+            const TQParamRecord& r = *e.recordFor(id);
+            EXPECT_TRUE(std::isnan(switchValues[k]) ? std::isnan(r.value) : r.value == switchValues[k]) << id;
+            EXPECT_EQ(r.stepped, switchWant[k]) << id << " " << switchValues[k];
+            EXPECT_EQ(r.step, (int32_t)switchWant[k]) << id << " " << switchValues[k];
+        }
+    // Enhance opens from 0.4995 (2v + 0.001), by the same rule below.
+    const float enhanceValues[] = {nan, -3.0f, 0.499f, 0.4995f};
+    const float enhanceWant[] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int k = 0; k < 4; ++k) {
+        e.setParameter(kParamEnhance, enhanceValues[k]);
+        EXPECT_EQ(e.recordFor(kParamEnhance)->stepped, enhanceWant[k]) << enhanceValues[k];
+        EXPECT_EQ(e.filterFx.enhanceSwitch, enhanceWant[k]) << enhanceValues[k];
+    }
+    struct Choice {
+        int id, n;
+    } choices[] = {{kParamBandSelect, 8}, {kParamList, 6}, {kParamBufferSize, 6}, {kParamDWEnvTrgSource, 3},
+                   {kParamQuality, 3},    {kParamRecTriggerMode, 3}};
+    for (const Choice& c : choices) {
+        const float values[] = {nan, -0.2f, -1e30f, 0.99f, 5.0f, 1.5f / (float)c.n};
+        const float want[] = {0.0f, 0.0f, 0.0f, (float)(c.n - 1), (float)(c.n - 1), 1.0f};
+        for (int k = 0; k < 6; ++k) {
+            e.setParameter(c.id, values[k]);
+            EXPECT_EQ(e.recordFor(c.id)->stepped, want[k]) << c.id << " " << values[k];
+            EXPECT_EQ(e.recordFor(c.id)->step, (int32_t)want[k]) << c.id << " " << values[k];
+        }
+    }
+    EXPECT_EQ(e.detector.manualBand, 1);
+}
