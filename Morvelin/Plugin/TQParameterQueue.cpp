@@ -5,7 +5,7 @@ TQParameterQueue::TQParameterQueue() {
         slots[i].sequence.store(i, std::memory_order_relaxed);
 }
 
-bool TQParameterQueue::push(int32_t index, float value) {
+bool TQParameterQueue::push(int32_t index, float value, const TQMouseAreaState* mouse) {
     uint32_t pos = head.load(std::memory_order_relaxed);
     for (;;) {
         Slot& slot = slots[pos % kSize];
@@ -13,7 +13,11 @@ bool TQParameterQueue::push(int32_t index, float value) {
         const int32_t diff = (int32_t)(seq - pos);
         if (diff == 0) {
             if (head.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
-                slot.change = Change{index, value};
+                slot.change.index = index;
+                slot.change.value = value;
+                slot.change.hasMouse = mouse != nullptr;
+                if (mouse)
+                    slot.change.mouse = *mouse;
                 slot.sequence.store(pos + 1, std::memory_order_release);
                 return true;
             }

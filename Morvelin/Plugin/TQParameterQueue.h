@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "Plugin/TQMouseAreaState.h"
+
 class TQParameterQueue {
 public:
     static constexpr uint32_t kSize = 4096;
@@ -13,6 +15,10 @@ public:
     struct Change {
         int32_t index;
         float value;
+        // A mouse area's command carries the pointer state it was sent with, so that a press and
+        // its release queued before the same block each reach the command with their own state.
+        bool hasMouse = false;
+        TQMouseAreaState mouse;
     };
 
     TQParameterQueue();
@@ -20,7 +26,7 @@ public:
     TQParameterQueue& operator=(const TQParameterQueue&) = delete;
 
     // Any thread; false (nothing queued) when the queue is full.
-    bool push(int32_t index, float value);
+    bool push(int32_t index, float value, const TQMouseAreaState* mouse = nullptr);
     // Consumer only: the oldest published change, false when there is none yet.
     bool pop(Change& change);
     // An estimate for producers and tests: changes pushed and not yet taken.
@@ -29,7 +35,7 @@ public:
 private:
     struct Slot {
         std::atomic<uint32_t> sequence{0};
-        Change change{0, 0.0f};
+        Change change;
     };
     Slot slots[kSize];
     // Producers and the consumer write different cache lines (the engine object is only 32-byte

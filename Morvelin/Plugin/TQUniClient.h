@@ -96,6 +96,13 @@ public:
     // the start of the next block, in order. getParameter on such a thread reads the published
     // values of the host parameters.
     void setParameter(int index, float value) override;
+    // A mouse area's command (464..523) with the pointer state it was sent with: the state is
+    // copied into the command's input cells right before the command runs, also when it runs
+    // queued on the audio thread (setParameter is called as usual, so overrides see it).
+    void setParameterWithMouse(int index, float value, const TQMouseAreaState& state);
+    // Copies a mouse area's state into the input cells of command tag, in the order that
+    // command reads them (on the engine's writer thread).
+    void copyMouseArea(int tag, const TQMouseAreaState& state);
     float getParameter(int index) override;
     // The parameter cases themselves, on the engine's writer thread.
     void applyParameter(int index, float value);
@@ -652,7 +659,8 @@ public:
     void orbiterLateDisplays();
     // Mouse commands of the editor's thread.
     void orbiterFieldMouse(float relativeX);
-    void harvesterFeedback();
+    // button: the field area's left button as the drag sent it.
+    void harvesterFeedback(float button);
     void flightMouse(float relativeX);
     void flightKnob(float value);
     void flightSelectionDrag(float value);

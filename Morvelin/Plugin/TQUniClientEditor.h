@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Plugin/TQMouseAreaState.h"
 #include "gui/TQEditorBase.h"
 #include "gui/TQGuiTimer.h"
 #include "vstgui/CControlListener.h"
@@ -33,16 +34,6 @@ class TQUniClient;
 class TQViewContainer;
 struct TQEditorBuild;
 
-// What a mouse area holds at a notification: buttons, position (0..1 across the area), the
-// command key and whether the pointer is inside.
-struct TQMouseAreaState {
-    float left = 0.0f;
-    float right = 0.0f;
-    float x = 0.0f;
-    float y = 0.0f;
-    float command = 0.0f;
-    float inside = 0.0f;
-};
 
 // The engine movers the refresh drives, by what they show, hide or slide.
 struct TQUniClientEditorMovers {
@@ -101,8 +92,8 @@ public:
     void clearCtrlManager();
     void forceUpdateCtrlManager();
 
-    // Copies a mouse area's state into the engine's input cells of command tag (464..523), in
-    // the order that command reads them.
+    // Copies a mouse area's state into the engine's input cells of command tag (464..523)
+    // (`TQUniClient::copyMouseArea`).
     void copyMouseArea(int tag, const TQMouseAreaState& state);
 
     // Keys from the host. F2 randomises even while every key is grabbed; the arrows are taken on

@@ -147,95 +147,15 @@ void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value
         break;
     }
     if (isMouseCommand(tag)) {
-        copyMouseArea(tag, mouseAreaStateOf(control));
-        engine->setParameter(tag, control->getValue());
+        engine->setParameterWithMouse(tag, control->getValue(), mouseAreaStateOf(control));
         return;
     }
     engine->setParameter(tag, value);
 }
 
 void TQUniClientEditor::copyMouseArea(int tag, const TQMouseAreaState& s) {
-    if (!engine)
-        return;
-    TQUniClient& e = *engine;
-    constexpr int kSlots = TQMatrixState::kSlots;
-    if (in(tag, kCmdClearList1, kCmdClearList1 + kSlots - 1) || in(tag, kCmdClearList2, kCmdClearList2 + kSlots - 1) ||
-        in(tag, kCmdClearList3, kCmdClearList3 + kSlots - 1)) {
-        const int list = tag >= kCmdClearList3 ? 2 : tag >= kCmdClearList2 ? 1 : 0;
-        const int first = list == 2 ? kCmdClearList3 : list == 1 ? kCmdClearList2 : kCmdClearList1;
-        e.matrix.clearFlags[list][tag - first] = s.right;
-        return;
-    }
-    switch (tag) {
-    case kCmdWaveformMouse:
-        e.waveformMouseState = s.left;
-        return;
-    case kCmdHarvesterMouse:
-        e.orbiter.mouseButton = s.left;
-        e.orbiter.mouseX = s.x;
-        e.orbiter.mouseRelY = s.y;
-        return;
-    case kCmdFlightMouse:
-        e.flightPath.leftButton = s.left;
-        e.flightPath.rightButton = s.right;
-        e.flightPath.mouseX = s.x;
-        e.flightPath.relY = s.y;
-        e.flightPath.mouseInside = s.inside;
-        return;
-    case kCmdFlightSpeedDrag:
-        e.flightPath.knobButton = s.left;
-        e.flightPath.knobRelY = s.y;
-        return;
-    case kCmdFlightSelectionDrag:
-        e.flightPath.selButton = s.left;
-        e.flightPath.selRelY = s.y;
-        return;
-    case kCmdSettingsMouse:
-        e.settingsMouseState = s.left;
-        return;
-    case kCmdPanelClose:
-        e.commands.cells523.left = s.left;
-        return;
-    default:
-        break;
-    }
-    if (!in(tag, kCmdAssignGrid, kCmdPanelToggle2))
-        return;
-    TQMouseAreaCells& c = e.mouseCellsFor(tag);
-    switch (tag) {
-    case kCmdAssignGrid:
-        c.left = s.left;
-        c.right = s.right;
-        c.x = s.x;
-        c.y = s.y;
-        return;
-    case kCmdTriggerGrid:
-    case kCmdPanelDrag:
-        c.left = s.left;
-        c.x = s.x;
-        c.y = s.y;
-        return;
-    case kCmdValueRow:
-        c.left = s.left;
-        c.x = s.x;
-        c.y = s.y;
-        c.control = s.command;
-        c.inside = s.inside;
-        return;
-    case kCmdLengthRow:
-        c.left = s.left;
-        c.x = s.x;
-        c.y = s.y;
-        c.inside = s.inside;
-        return;
-    case kCmdClockDisplay:
-        c.left = s.left;
-        c.y = s.y;
-        return;
-    default:  // 509 to 513, 516, 520
-        c.left = s.left;
-        return;
-    }
+    if (engine)
+        engine->copyMouseArea(tag, s);
 }
 
 void TQUniClientEditor::routeLearnMenu(TQOptionMenu* menu, float value) {

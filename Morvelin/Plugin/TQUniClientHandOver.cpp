@@ -14,6 +14,14 @@ namespace {
 // The engine the calling thread writes as its only writer, if any.
 thread_local const TQUniClient* tlsWriter = nullptr;
 
+// The pointer state setParameterWithMouse hands to the setParameter it calls on this thread.
+struct PendingMouse {
+    const TQUniClient* engine = nullptr;
+    int index = -1;
+    const TQMouseAreaState* state = nullptr;
+};
+thread_local PendingMouse tlsMouse;
+
 // A copy is waited for this long (1 ms steps) while blocks keep coming.
 constexpr int kCopyWaitTries = 2000;
 // Tries of 1 ms to hold the engine when no block runs.
@@ -81,10 +89,25 @@ TQUniClient::EngineHold::~EngineHold() {
 
 // ---- parameters -------------------------------------------------------------------------
 
+void TQUniClient::setParameterWithMouse(int index, float v, const TQMouseAreaState& state) {
+    const PendingMouse previous = tlsMouse;
+    tlsMouse = {this, index, &state};
+    setParameter(index, v);
+    tlsMouse = previous;
+}
+
 void TQUniClient::setParameter(int index, float v) {
     if ((unsigned)index > (unsigned)kTQHighestParamIndex)
         return;
+    // A mouse area's state travels with its command (taken once, by this call only).
+    const TQMouseAreaState* mouse = nullptr;
+    if (tlsMouse.engine == this && tlsMouse.index == index) {
+        mouse = tlsMouse.state;
+        tlsMouse.engine = nullptr;
+    }
     if (writesEngine()) {
+        if (mouse)
+            copyMouseArea(index, *mouse);
         applyParameter(index, v);
         if (index < kNumParams && !onAudioThread())
             publishedValue[index].store(getParameter(index), std::memory_order_relaxed);
@@ -95,6 +118,8 @@ void TQUniClient::setParameter(int index, float v) {
     if (!audioThreadKnown.load() || !audioRunning()) {
         EngineHold hold(*this, 0);
         if (hold) {
+            if (mouse)
+                copyMouseArea(index, *mouse);
             applyParameter(index, v);
             return;
         }
@@ -103,12 +128,14 @@ void TQUniClient::setParameter(int index, float v) {
         queuedChanges[index].fetch_add(1, std::memory_order_relaxed);
         publishedValue[index].store(v, std::memory_order_relaxed);
     }
-    for (int i = 0; !parameterQueue.push(index, v); ++i) {
+    for (int i = 0; !parameterQueue.push(index, v, mouse); ++i) {
         // Full: the audio thread empties it at its next block. When no block comes, the change
         // is applied with the engine held.
         if (i >= kQueueFullTries || !audioRunning()) {
             EngineHold hold(*this, kHoldTries);
             if (hold) {
+                if (mouse)
+                    copyMouseArea(index, *mouse);
                 applyParameter(index, v);
                 if (index < kNumParams)
                     queuedChanges[index].fetch_sub(1, std::memory_order_relaxed);
@@ -120,7 +147,7 @@ void TQUniClient::setParameter(int index, float v) {
     // Queued, the field's command runs on the audio thread, which calls no host: the host hears
     // of the drag from this thread.
     if (index == kCmdHarvesterMouse)
-        harvesterFeedback();
+        harvesterFeedback(mouse ? mouse->left : orbiter.mouseButton);
 }
 
 float TQUniClient::getParameter(int index) {
@@ -135,6 +162,8 @@ float TQUniClient::getParameter(int index) {
 void TQUniClient::applyQueuedParameters() {
     TQParameterQueue::Change c;
     while (parameterQueue.pop(c)) {
+        if (c.hasMouse)
+            copyMouseArea(c.index, c.mouse);
         applyParameter(c.index, c.value);
         if (c.index >= 0 && c.index < kNumParams)
             queuedChanges[c.index].fetch_sub(1, std::memory_order_relaxed);

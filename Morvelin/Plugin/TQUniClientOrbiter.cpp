@@ -128,16 +128,15 @@ void TQUniClient::orbiterFieldMouse(float relativeX) {
 
     // The host hears of the drag from the editor's thread only (see harvesterFeedback).
     if (!onAudioThread())
-        harvesterFeedback();
+        harvesterFeedback(orbiter.mouseButton);
 }
 
 // Begin and end edit at the button's edges, and the harvester's position as "Harv X" and
 // "Harv Y" while the button is down. On the editor's thread: after a command applied there, or
 // after one handed to the audio thread, with the position of the last control block.
-void TQUniClient::harvesterFeedback() {
+void TQUniClient::harvesterFeedback(float button) {
     TQOrbiterState& o = orbiter;
     const TQOrbitBlock& orb = state.orbit;
-    const float button = o.mouseButton;
     o.feedbackX = orb.rx.data[0] * kInvFieldWidth;
     o.feedbackY = orb.ry.data[0] * kInvFieldHeight;
     if (button != o.feedbackButton) {

@@ -113,6 +113,33 @@ TEST(UniClientHandOver, ChangesFromOtherThreadsApplyAtTheNextBlock) {
     platform::runloop::setClock(nullptr);
 }
 
+// A mouse area's press and release sent before the same block each reach their command with
+// their own pointer state: a quick click on the Random Assign button still toggles the panel.
+TEST(UniClientHandOver, AQueuedPressAndReleaseKeepTheirOwnPointerState) {
+    platform::runloop::ManualClock clock(1000);
+    platform::runloop::setClock(&clock);
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    std::thread audio([&] { processBlock(e); });
+    audio.join();
+    const float before = e.commands.toggle513.cell;
+    std::thread editor([&] {
+        TQMouseAreaState press, release;
+        press.left = 1.0f;
+        press.x = release.x = 0.5f;
+        e.setParameterWithMouse(kCmdPanelToggle1, 0.5f, press);
+        e.setParameterWithMouse(kCmdPanelToggle1, 0.5f, release);
+    });
+    editor.join();
+    EXPECT_EQ(e.parameterQueue.pending(), 2u);
+    EXPECT_EQ(e.commands.toggle513.cell, before) << "nothing is applied outside the audio thread";
+    std::thread next([&] { processBlock(e); });
+    next.join();
+    EXPECT_EQ(e.commands.toggle513.cell, 1.0f - before);
+    EXPECT_EQ(e.sequencer.mouseAreas[kCmdPanelToggle1 - kCmdAssignGrid].left, 0.0f) << "the release came last";
+    platform::runloop::setClock(nullptr);
+}
+
 // With no block coming, a full queue is not waited on for good: once blocks have stopped, the
 // setter holds the engine and applies its change after everything queued before it; later
 // changes are applied at once while no blocks run.
