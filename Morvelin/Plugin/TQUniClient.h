@@ -229,6 +229,9 @@ public:
 
     bool hostIsAcid = false;
     std::atomic<uint8_t> audioBusy{0};
+    // Host processing calls past their entry: raised before the offline flag is read, so an
+    // export that sets the flag and then finds no call here knows no host block will run.
+    std::atomic<int32_t> hostProcessCalls{0};
     std::atomic<uint8_t> engineLock{0};
     std::atomic<uint8_t> ccMapEditing{0};
     std::atomic<uint8_t> offlineRender{0};

@@ -67,9 +67,12 @@ void setCursor(TQUniClientEditor& editor, VSTGUI::CCursorType type) {
 
 // Waits in 1 ms steps, at most kExportWaitTries of them, until no block of the audio thread runs.
 bool waitForAudioThread(const TQUniClient& engine) {
-    for (int i = 0; i < TQUniClientEditor::kExportWaitTries && engine.audioBusy.load() != 0; ++i)
+    // A host call that read the offline flag before it was set may still be on its way into a
+    // block: wait for it as for a running block.
+    auto busy = [&engine] { return engine.audioBusy.load() != 0 || engine.hostProcessCalls.load() != 0; };
+    for (int i = 0; i < TQUniClientEditor::kExportWaitTries && busy(); ++i)
         platform::runloop::sleepMs(1);
-    return engine.audioBusy.load() == 0;
+    return !busy();
 }
 
 // The engine's own transport from position 0, started (after the restart parameter's pre-roll

@@ -84,11 +84,13 @@ constexpr int kCycleValid = 0x1000;
 void TQUniClient::processReplacing(float** inputs, float** outputs, int frames) {
     audioThreadId.store(threadNumber());
     audioThreadKnown.store(true);
+    hostProcessCalls.fetch_add(1);
     if (offlineRender.load()) {
         writeSilence(outputs, frames);
-        return;
+    } else {
+        myprocessReplacing(inputs, outputs, frames);
     }
-    myprocessReplacing(inputs, outputs, frames);
+    hostProcessCalls.fetch_sub(1);
 }
 
 void TQUniClient::waitForProgramLoad() {

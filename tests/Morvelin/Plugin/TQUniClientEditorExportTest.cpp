@@ -108,14 +108,22 @@ PythonWave readWithPython(const fs::path& file) {
     return w;
 }
 
-// Lets a test say after how many 1 ms sleeps the audio thread leaves its block.
+// Lets a test say after how many 1 ms sleeps the audio thread leaves its block (or, with
+// hostCall, a host processing call that read the offline flag just before it was set leaves).
 struct StuckAudioThread {
-    StuckAudioThread(TQUniClient& e, int releaseAfter)
-        : sleeper(nullptr, [&e, this, releaseAfter](int64_t) {
-              if (++sleeps == releaseAfter)
-                  e.audioBusy = 0;
+    StuckAudioThread(TQUniClient& e, int releaseAfter, bool hostCall = false)
+        : sleeper(nullptr, [&e, this, releaseAfter, hostCall](int64_t) {
+              if (++sleeps == releaseAfter) {
+                  if (hostCall)
+                      e.hostProcessCalls = 0;
+                  else
+                      e.audioBusy = 0;
+              }
           }) {
-        e.audioBusy = releaseAfter == 0 ? 0 : 1;
+        if (hostCall)
+            e.hostProcessCalls = releaseAfter == 0 ? 0 : 1;
+        else
+            e.audioBusy = releaseAfter == 0 ? 0 : 1;
         previous = platform::runloop::setSleeper(&sleeper);
     }
     ~StuckAudioThread() { platform::runloop::setSleeper(previous); }
@@ -186,13 +194,16 @@ TEST(EditorExport, WaitsAtMost500MsForTheAudioThreadAndThenLeavesEverythingAsItW
         int releaseAfter;  // sleeps until the audio thread's block ends; -1 never
         bool done;
         int sleeps;
+        bool hostCall = false;  // a host call on its way in instead of a running block
     } cases[] = {
         {false, 0, true, 0}, {false, 500, true, 500}, {false, -1, false, 500},
         {true, 0, true, 0},  {true, 500, true, 500},  {true, -1, false, 500},
+        {false, 20, true, 20, true}, {false, -1, false, 500, true}, {true, -1, false, 500, true},
     };
     const fs::path dir = tqtest::makeTempDir("wait");
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << (c.midi ? "midi" : "audio") << " release after " << c.releaseAfter);
+        SCOPED_TRACE(::testing::Message() << (c.midi ? "midi" : "audio") << " release after " << c.releaseAfter
+                                          << (c.hostCall ? " (host call)" : ""));
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
         const fs::path file = dir / "take.wav";
@@ -201,7 +212,7 @@ TEST(EditorExport, WaitsAtMost500MsForTheAudioThreadAndThenLeavesEverythingAsItW
         bool done = false;
         int sleeps = 0;
         {
-            StuckAudioThread audio(e, c.releaseAfter);
+            StuckAudioThread audio(e, c.releaseAfter, c.hostCall);
             done = c.midi ? e.uniEditor->doMidiExport() : e.uniEditor->doAudioExport(file.c_str());
             sleeps = audio.sleeps;
         }
@@ -215,6 +226,7 @@ TEST(EditorExport, WaitsAtMost500MsForTheAudioThreadAndThenLeavesEverythingAsItW
         if (!c.done) {
             EXPECT_EQ(e.ownTimeInfo->ppqPos, 7.0);  // the engine's transport untouched
             e.audioBusy = 0;
+            e.hostProcessCalls = 0;
             EXPECT_EQ(hostBlockControlBlocks(r), 2);
         }
     }
