@@ -18,6 +18,7 @@
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorLayout.h"
+#include "Shared/TQLib/gui/GuiSupport.h"
 #include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQLIB.h"
@@ -44,18 +45,7 @@ using editortest::useProductBundle;
 
 // The manual clock for a test's duration; installed before the window opens, so that the views
 // stamp their times on it.
-struct ManualTime {
-    pr::ManualClock clock{10000, 1700000000000};
-    pr::ManualSleeper sleeper{&clock};
-    ManualTime() {
-        pr::setClock(&clock);
-        pr::setSleeper(&sleeper);
-    }
-    ~ManualTime() {
-        pr::setClock(nullptr);
-        pr::setSleeper(nullptr);
-    }
-};
+using guitest::ManualTime;
 
 // An engine with its editor open in a host view of the window's size.
 struct OpenEditor {
