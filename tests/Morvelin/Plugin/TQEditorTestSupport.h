@@ -1,9 +1,13 @@
 // What the editor tests share: the product's bitmaps and the controls of an open window by tag.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <vector>
 
 #include "Platform/graphics/Bundle.h"
+#include "Platform/view/HostView.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "gui/TQControl.h"
@@ -28,6 +32,26 @@ T* findControl(const TQUniClientEditor* ed, long tag) {
                 return t;
     return nullptr;
 }
+
+// An engine with its editor open in a host view of the window's size; closed again at the end.
+struct OpenEditor {
+    platform::view::HostView host{2002, 1362};
+    std::unique_ptr<TQUniClient> engine;
+    TQUniClientEditor* ed = nullptr;
+
+    OpenEditor() {
+        useProductBundle();
+        engine = enginetest::makeEngine();
+        ed = engine->uniEditor;
+        EXPECT_TRUE(ed->open(&host, nullptr));
+    }
+    ~OpenEditor() {
+        if (ed->isOpen())
+            ed->close();
+    }
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
+};
 
 // An engine that records the outermost setParameter and setParameterAutomated calls while
 // recording is on.

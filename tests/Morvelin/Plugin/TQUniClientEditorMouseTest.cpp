@@ -30,25 +30,9 @@ namespace {
 
 using editortest::useProductBundle;
 
-// An engine with its editor open in a host view of the window's size.
-struct OpenEditor {
-    platform::view::HostView host{2002, 1362};
-    std::unique_ptr<TQUniClient> engine;
-    TQUniClientEditor* ed = nullptr;
-
-    OpenEditor() {
-        useProductBundle();
-        engine = enginetest::makeEngine();
-        ed = engine->uniEditor;
-        EXPECT_TRUE(ed->open(&host, nullptr));
-    }
-    ~OpenEditor() {
-        if (ed->isOpen())
-            ed->close();
-    }
-    TQMouseArea* area(int tag) const {
-        return editortest::findControl<TQMouseArea>(ed, tag);
-    }
+// The open window and its mouse areas by tag.
+struct OpenEditor : editortest::OpenEditor {
+    TQMouseArea* area(int tag) const { return editortest::findControl<TQMouseArea>(ed, tag); }
 };
 
 // Logs "x y L R D" at every notification of the area it listens to.

@@ -47,27 +47,15 @@ using editortest::useProductBundle;
 // stamp their times on it.
 using guitest::ManualTime;
 
-// An engine with its editor open in a host view of the window's size.
-struct OpenEditor {
+// What comes before the engine: the manual clock (so that the views stamp their times on it)
+// and the application name.
+struct BeforeTheEngine {
     ManualTime time;
-    platform::view::HostView host{2002, 1362};
-    std::unique_ptr<TQUniClient> engine;
-    TQUniClientEditor* ed = nullptr;
-
-    OpenEditor() {
-        useProductBundle();
-        TQLIB::setApplicationName("Morvelin");
-        engine = enginetest::makeEngine();
-        ed = engine->uniEditor;
-        EXPECT_TRUE(ed->open(&host, nullptr));
-    }
-    ~OpenEditor() {
-        if (ed->isOpen())
-            ed->close();
-    }
-    TQControl* control(int tag) const {
-        return editortest::findControl<TQControl>(ed, tag);
-    }
+    BeforeTheEngine() { TQLIB::setApplicationName("Morvelin"); }
+};
+// The open window and its controls by tag.
+struct OpenEditor : BeforeTheEngine, editortest::OpenEditor {
+    TQControl* control(int tag) const { return editortest::findControl<TQControl>(ed, tag); }
 };
 
 CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
