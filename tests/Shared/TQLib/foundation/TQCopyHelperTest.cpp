@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "foundation/TQCopyHelper.h"
@@ -75,9 +76,14 @@ TEST_F(CopyProtocol, ModelsRegisterInOrderAndLeaveTheListOnDestruction) {
     EXPECT_TRUE(quiet.notRegistered);
 
     // A foreign entry and a duplicate: only the first occurrence of the module goes.
+    // The duplicate stays behind as an address only (it is never read after the delete).
     context.initModules.push_back(a);
+    const auto duplicate = reinterpret_cast<std::uintptr_t>(a);
     delete a;
-    EXPECT_EQ(context.initModules, (std::vector<TQInitInterface*>{&b, c, a}));
+    ASSERT_EQ(context.initModules.size(), 3u);
+    EXPECT_EQ(context.initModules[0], &b);
+    EXPECT_EQ(context.initModules[1], c);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(context.initModules[2]), duplicate);
     context.initModules.pop_back();
     delete c;
     EXPECT_EQ(context.initModules, (std::vector<TQInitInterface*>{&b}));
