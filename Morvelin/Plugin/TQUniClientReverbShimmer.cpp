@@ -56,6 +56,14 @@ inline V4 wrapHalf4(V4 v) {
 // std::clamp(v, lo, hi).
 inline V4 clamp4(V4 v, V4 lo, V4 hi) { return select(_mm_cmplt_ps(v, lo), lo, select(_mm_cmplt_ps(hi, v), hi, v)); }
 
+// The four samples from whole position i of a ring: one load, or four where they wrap around it.
+inline V4 hermiteRow(const float* line, int32_t mask, int32_t i) {
+    const int32_t a = i & mask;
+    if (a <= mask - 3)
+        return _mm_loadu_ps(line + a);
+    return _mm_setr_ps(line[a], line[(a + 1) & mask], line[(a + 2) & mask], line[(a + 3) & mask]);
+}
+
 // readHermite of lane k at x[k] of line k.
 inline V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
     const __m128i t = _mm_cvttps_epi32(x);
@@ -63,20 +71,27 @@ inline V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
     const V4 f = sub(x, _mm_cvtepi32_ps(i));
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
-    // Each lane's four samples in one row: one load, or four where they wrap around the ring.
-    V4 row[4];
-    for (int k = 0; k < 4; ++k) {
-        const float* line = lines[k];
-        const int32_t a = at[k] & mask;
-        row[k] = a <= mask - 3 ? _mm_loadu_ps(line + a)
-                               : _mm_setr_ps(line[a], line[(a + 1) & mask], line[(a + 2) & mask], line[(a + 3) & mask]);
-    }
+    V4 row[4] = {hermiteRow(lines[0], mask, at[0]), hermiteRow(lines[1], mask, at[1]), hermiteRow(lines[2], mask, at[2]),
+                 hermiteRow(lines[3], mask, at[3])};
     _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
     const V4 s0 = row[0], s1 = row[1], s2 = row[2], s3 = row[3];
     const V4 c1 = mul(splat(0.5f), sub(s2, s0));
     const V4 c2 = sub(add(sub(s0, mul(splat(2.5f), s1)), mul(splat(2.0f), s2)), mul(splat(0.5f), s3));
     const V4 c3 = add(mul(splat(0.5f), sub(s3, s0)), mul(splat(1.5f), sub(s1, s2)));
     return add(s1, mul(f, add(c1, mul(f, add(c2, mul(f, c3))))));
+}
+
+// Four ramps advanced at once (value += step each, as TQSampleRamp::advance); returns their values.
+static_assert(sizeof(TQSampleRamp) == 2 * sizeof(float), "a ramp is its value and its step");
+inline V4 advanceRamps4(TQSampleRamp* r) {
+    float* f = &r[0].value;
+    const V4 values = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+    V4 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4);
+    a = select(values, add(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1))), a);
+    b = select(values, add(b, _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 1, 1))), b);
+    _mm_storeu_ps(f, a);
+    _mm_storeu_ps(f + 4, b);
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
 }
 
 template <int k>
@@ -211,18 +226,19 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
         outL = outR = 0.0f;
         return;
     }
-    for (TQSampleRamp& r : mainDelay) r.advance();
-    for (TQSampleRamp& r : allpassDelay) r.advance();
-    for (TQSampleRamp& r : window) r.advance();
-    for (TQSampleRamp& r : fixedTap) r.advance();
     dryGain.advance();
     wetGain.advance();
-
     const float in = (inL + inR) * -0.125f;
     const int32_t mask = pitchLength - 1;
     const float top = (float)(pitchLength - 1);
 
 #if defined(__SSE2__)
+    advanceRamps4(mainDelay);
+    advanceRamps4(allpassDelay);
+    advanceRamps4(allpassDelay + 4);
+    const V4 W = advanceRamps4(window);
+    const V4 fixed4 = advanceRamps4(fixedTap);
+
     // Group A.
     const V4 in4 = splat(in);
     V4 x = add(_mm_loadu_ps(fbA), in4);
@@ -250,14 +266,12 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     const V4 ph2 = sub(phHalf, trunc4(select(_mm_cmple_ps(phHalf, _mm_setzero_ps()), ph, add(ph, splat(1.0f)))));
 
     const V4 top4 = splat(top);
-    const V4 fixed4 = _mm_setr_ps(fixedTap[0].value, fixedTap[1].value, fixedTap[2].value, fixedTap[3].value);
     const V4 plain = readHermite4(pitchLines, mask, add(top4, sub(splat((float)pitchPos), fixed4)));
     pitchLines[0][pitchPos] = laneOf<0>(o);
     pitchLines[1][pitchPos] = laneOf<1>(o);
     pitchLines[2][pitchPos] = laneOf<2>(o);
     pitchLines[3][pitchPos] = laneOf<3>(o);
     const V4 p4 = splat((float)((pitchPos + 1) & mask));
-    const V4 W = _mm_setr_ps(window[0].value, window[1].value, window[2].value, window[3].value);
     const V4 base4 = _mm_loadu_ps(base);
     const V4 rate4 = splat(rate);
     const V4 zero = _mm_setzero_ps();
@@ -297,6 +311,10 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     outR = ((laneOf<0>(S) + laneOf<1>(S)) + laneOf<2>(Dl)) + laneOf<3>(Dl);
     outL = ((laneOf<2>(S) + laneOf<3>(S)) + laneOf<0>(Dl)) + laneOf<1>(Dl);
 #else
+    for (TQSampleRamp& r : mainDelay) r.advance();
+    for (TQSampleRamp& r : allpassDelay) r.advance();
+    for (TQSampleRamp& r : window) r.advance();
+    for (TQSampleRamp& r : fixedTap) r.advance();
     for (int k = 0; k < 4; ++k) {
         // Group A.
         const int ja = 2 * k;
