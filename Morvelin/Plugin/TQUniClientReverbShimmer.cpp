@@ -65,7 +65,7 @@ inline V4 hermiteRow(const float* line, int32_t mask, int32_t i) {
 }
 
 // readHermite of lane k at x[k] of line k.
-inline V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
+__attribute__((always_inline)) inline V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
     const __m128i t = _mm_cvttps_epi32(x);
     const __m128i i = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x)));
     const V4 f = sub(x, _mm_cvtepi32_ps(i));
