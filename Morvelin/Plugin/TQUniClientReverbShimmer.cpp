@@ -56,26 +56,65 @@ inline V4 wrapHalf4(V4 v) {
 // std::clamp(v, lo, hi).
 inline V4 clamp4(V4 v, V4 lo, V4 hi) { return select(_mm_cmplt_ps(v, lo), lo, select(_mm_cmplt_ps(hi, v), hi, v)); }
 
+// The four samples from whole position i of a ring: one load, or four where they wrap around it.
+inline V4 hermiteRow(const float* line, int32_t mask, int32_t i) {
+    const int32_t a = i & mask;
+    if (a <= mask - 3)
+        return _mm_loadu_ps(line + a);
+    return _mm_setr_ps(line[a], line[(a + 1) & mask], line[(a + 2) & mask], line[(a + 3) & mask]);
+}
+
 // readHermite of lane k at x[k] of line k.
-inline V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
+__attribute__((always_inline)) inline V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
     const __m128i t = _mm_cvttps_epi32(x);
     const __m128i i = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x)));
     const V4 f = sub(x, _mm_cvtepi32_ps(i));
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
-    // Each lane's four samples, gathered into rows by shuffles (not through memory).
-    V4 row[4];
-    for (int k = 0; k < 4; ++k) {
-        const float* line = lines[k];
-        row[k] = _mm_setr_ps(line[at[k] & mask], line[(at[k] + 1) & mask], line[(at[k] + 2) & mask],
-                             line[(at[k] + 3) & mask]);
-    }
+    V4 row[4] = {hermiteRow(lines[0], mask, at[0]), hermiteRow(lines[1], mask, at[1]), hermiteRow(lines[2], mask, at[2]),
+                 hermiteRow(lines[3], mask, at[3])};
     _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
     const V4 s0 = row[0], s1 = row[1], s2 = row[2], s3 = row[3];
     const V4 c1 = mul(splat(0.5f), sub(s2, s0));
     const V4 c2 = sub(add(sub(s0, mul(splat(2.5f), s1)), mul(splat(2.0f), s2)), mul(splat(0.5f), s3));
     const V4 c3 = add(mul(splat(0.5f), sub(s3, s0)), mul(splat(1.5f), sub(s1, s2)));
     return add(s1, mul(f, add(c1, mul(f, add(c2, mul(f, c3))))));
+}
+
+// Four ramps advanced at once (value += step each, as TQSampleRamp::advance); returns their values.
+static_assert(sizeof(TQSampleRamp) == 2 * sizeof(float), "a ramp is its value and its step");
+inline V4 advanceRamps4(TQSampleRamp* r) {
+    float* f = &r[0].value;
+    const V4 values = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+    V4 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4);
+    a = select(values, add(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1))), a);
+    b = select(values, add(b, _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 1, 1))), b);
+    _mm_storeu_ps(f, a);
+    _mm_storeu_ps(f + 4, b);
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+template <int k>
+inline float laneOf(V4 v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(k, k, k, k)));
+}
+
+// Group A's lane k: writes its allpass and main lines, reads the allpass tap and returns the
+// main line's read.
+template <int k>
+inline float groupALane(TQReverbShimmer& s, V4 lane, V4 outs) {
+    constexpr int ja = 2 * k;
+    s.allpassLines[ja][s.allpassPos] = laneOf<k>(lane);
+    s.allpassPrev[ja] = tqLineReadFloor(s.allpassLines[ja], s.allpassLength, s.allpassPos, s.allpassDelay[ja].value);
+    s.mainLines[k][s.mainPos] = laneOf<k>(outs);
+    return tqLineReadFromOlder(s.mainLines[k], s.mainLength, s.mainPos, s.mainDelay[k].value);
+}
+
+template <int k>
+inline void groupBLane(TQReverbShimmer& s, V4 lane) {
+    constexpr int jb = 2 * k + 1;
+    s.allpassLines[jb][s.allpassPos] = laneOf<k>(lane);
+    s.allpassPrev[jb] = tqLineReadFloor(s.allpassLines[jb], s.allpassLength, s.allpassPos, s.allpassDelay[jb].value);
 }
 #endif
 
@@ -187,45 +226,39 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
         outL = outR = 0.0f;
         return;
     }
-    for (TQSampleRamp& r : mainDelay) r.advance();
-    for (TQSampleRamp& r : allpassDelay) r.advance();
-    for (TQSampleRamp& r : window) r.advance();
-    for (TQSampleRamp& r : fixedTap) r.advance();
     dryGain.advance();
     wetGain.advance();
-
     const float in = (inL + inR) * -0.125f;
     const int32_t mask = pitchLength - 1;
     const float top = (float)(pitchLength - 1);
 
 #if defined(__SSE2__)
-    alignas(16) float lane[4];
+    advanceRamps4(mainDelay);
+    advanceRamps4(allpassDelay);
+    advanceRamps4(allpassDelay + 4);
+    const V4 W = advanceRamps4(window);
+    const V4 fixed4 = advanceRamps4(fixedTap);
+
     // Group A.
     const V4 in4 = splat(in);
     V4 x = add(_mm_loadu_ps(fbA), in4);
     const V4 outA = add(mul(splat(0.666666f), x), _mm_setr_ps(allpassPrev[0], allpassPrev[2], allpassPrev[4], allpassPrev[6]));
-    _mm_store_ps(lane, sub(x, mul(splat(0.666666f), outA)));
-    alignas(16) float outs[4];
-    _mm_store_ps(outs, outA);
-    alignas(16) float r[4];
-    for (int k = 0; k < 4; ++k) {
-        const int ja = 2 * k;
-        allpassLines[ja][allpassPos] = lane[k];
-        allpassPrev[ja] = tqLineReadFloor(allpassLines[ja], allpassLength, allpassPos, allpassDelay[ja].value);
-        mainLines[k][mainPos] = outs[k];
-        r[k] = tqLineReadFromOlder(mainLines[k], mainLength, mainPos, mainDelay[k].value);
-    }
-    _mm_storeu_ps(yA, sub(mul(_mm_loadu_ps(decayG[0]), _mm_load_ps(r)), mul(_mm_loadu_ps(decayA[0]), _mm_loadu_ps(yA))));
+    const V4 laneA = sub(x, mul(splat(0.666666f), outA));
+    // The reads come back in registers and are packed by shuffles: a vector load of four scalars
+    // just stored would stall on the store buffer.
+    const V4 r = _mm_setr_ps(groupALane<0>(*this, laneA, outA), groupALane<1>(*this, laneA, outA),
+                             groupALane<2>(*this, laneA, outA), groupALane<3>(*this, laneA, outA));
+    const V4 yANew = sub(mul(_mm_loadu_ps(decayG[0]), r), mul(_mm_loadu_ps(decayA[0]), _mm_loadu_ps(yA)));
+    _mm_storeu_ps(yA, yANew);
 
     // Group B.
     x = add(_mm_loadu_ps(fbB), in4);
     const V4 o = add(mul(splat(0.666667f), x), _mm_setr_ps(allpassPrev[1], allpassPrev[3], allpassPrev[5], allpassPrev[7]));
-    _mm_store_ps(lane, sub(x, mul(splat(0.666667f), o)));
-    for (int k = 0; k < 4; ++k) {
-        const int jb = 2 * k + 1;
-        allpassLines[jb][allpassPos] = lane[k];
-        allpassPrev[jb] = tqLineReadFloor(allpassLines[jb], allpassLength, allpassPos, allpassDelay[jb].value);
-    }
+    const V4 laneB = sub(x, mul(splat(0.666667f), o));
+    groupBLane<0>(*this, laneB);
+    groupBLane<1>(*this, laneB);
+    groupBLane<2>(*this, laneB);
+    groupBLane<3>(*this, laneB);
 
     const V4 ph = wrapHalf4(add(_mm_loadu_ps(phase), _mm_loadu_ps(phaseStep)));
     _mm_storeu_ps(phase, ph);
@@ -233,13 +266,12 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     const V4 ph2 = sub(phHalf, trunc4(select(_mm_cmple_ps(phHalf, _mm_setzero_ps()), ph, add(ph, splat(1.0f)))));
 
     const V4 top4 = splat(top);
-    const V4 fixed4 = _mm_setr_ps(fixedTap[0].value, fixedTap[1].value, fixedTap[2].value, fixedTap[3].value);
     const V4 plain = readHermite4(pitchLines, mask, add(top4, sub(splat((float)pitchPos), fixed4)));
-    _mm_store_ps(lane, o);
-    for (int k = 0; k < 4; ++k)
-        pitchLines[k][pitchPos] = lane[k];
+    pitchLines[0][pitchPos] = laneOf<0>(o);
+    pitchLines[1][pitchPos] = laneOf<1>(o);
+    pitchLines[2][pitchPos] = laneOf<2>(o);
+    pitchLines[3][pitchPos] = laneOf<3>(o);
     const V4 p4 = splat((float)((pitchPos + 1) & mask));
-    const V4 W = _mm_setr_ps(window[0].value, window[1].value, window[2].value, window[3].value);
     const V4 base4 = _mm_loadu_ps(base);
     const V4 rate4 = splat(rate);
     const V4 zero = _mm_setzero_ps();
@@ -258,8 +290,31 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     const V4 v = mul(sub(z, mul(splat(hpTm1), hp4)), splat(hpInv));
     const V4 h = sub(v, hp4);
     _mm_storeu_ps(hp, v);
-    _mm_storeu_ps(yB, sub(mul(_mm_loadu_ps(decayG[1]), h), mul(_mm_loadu_ps(decayA[1]), _mm_loadu_ps(yB))));
+    const V4 yBNew = sub(mul(_mm_loadu_ps(decayG[1]), h), mul(_mm_loadu_ps(decayA[1]), _mm_loadu_ps(yB)));
+    _mm_storeu_ps(yB, yBNew);
+
+    pitchPos = (pitchPos + 1) & mask;
+    if (++allpassPos >= allpassLength)
+        allpassPos = 0;
+    if (++mainPos >= mainLength)
+        mainPos = 0;
+
+    // The output matrix: lane k takes lane (k + 3) & 3 of each group.
+    const float sumA = ((laneOf<0>(yANew) + laneOf<1>(yANew)) + laneOf<2>(yANew)) + laneOf<3>(yANew);
+    const float sumB = ((laneOf<0>(yBNew) + laneOf<1>(yBNew)) + laneOf<2>(yBNew)) + laneOf<3>(yBNew);
+    const V4 a = sub(_mm_shuffle_ps(yANew, yANew, _MM_SHUFFLE(2, 1, 0, 3)), splat(0.5f * sumA));
+    const V4 b = sub(_mm_shuffle_ps(yBNew, yBNew, _MM_SHUFFLE(2, 1, 0, 3)), splat(0.5f * sumB));
+    const V4 S = add(a, b);
+    const V4 Dl = sub(a, b);
+    _mm_storeu_ps(fbA, mul(splat(0.707107f), Dl));
+    _mm_storeu_ps(fbB, mul(splat(0.707107f), S));
+    outR = ((laneOf<0>(S) + laneOf<1>(S)) + laneOf<2>(Dl)) + laneOf<3>(Dl);
+    outL = ((laneOf<2>(S) + laneOf<3>(S)) + laneOf<0>(Dl)) + laneOf<1>(Dl);
 #else
+    for (TQSampleRamp& r : mainDelay) r.advance();
+    for (TQSampleRamp& r : allpassDelay) r.advance();
+    for (TQSampleRamp& r : window) r.advance();
+    for (TQSampleRamp& r : fixedTap) r.advance();
     for (int k = 0; k < 4; ++k) {
         // Group A.
         const int ja = 2 * k;
@@ -301,7 +356,6 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
         hp[k] = v;
         yB[k] = decayG[1][k] * h - decayA[1][k] * yB[k];
     }
-#endif
     pitchPos = (pitchPos + 1) & mask;
     if (++allpassPos >= allpassLength)
         allpassPos = 0;
@@ -324,4 +378,5 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     }
     outR = S[0] + S[1] + Dl[2] + Dl[3];
     outL = S[2] + S[3] + Dl[0] + Dl[1];
+#endif
 }

@@ -30,11 +30,14 @@ void TQReverbSpring::prepare(float r) {
 }
 
 void TQReverbSpring::bindLines(const TQSpringLine lines[2][kLinesPerBranch]) {
+    linesBound = true;
     for (int b = 0; b < 2; ++b)
         for (int k = 0; k < kLinesPerBranch; ++k) {
             line[b][k] = lines[b][k];
             if (pos[b][k] >= line[b][k].length)
                 pos[b][k] = 0;
+            if (!line[b][k].data || line[b][k].length <= 0)
+                linesBound = false;
         }
 }
 
@@ -147,15 +150,32 @@ float TQReverbSpring::branch(int b, float x) {
     return e;
 }
 
+// The long lines' read and write streams move one sample per sample; every eighth sample each is
+// fetched a few cache lines ahead.
+void TQReverbSpring::prefetch() const {
+    constexpr int32_t kAhead = 64;
+    for (int b = 0; b < 2; ++b) {
+        const TQSampleRamp* r = ramp + 4 * b;
+        const float delays[5] = {r[kLength].value, r[kLength].value, r[kAp1].value, r[kAp2].value, r[kAp3].value};
+        for (int k = kEntry; k < kLinesPerBranch; ++k) {
+            const TQSpringLine& l = line[b][k];
+            const int32_t p = pos[b][k];
+            __builtin_prefetch(l.data + tqRingIndex(p + kAhead, l.length));
+            const int32_t back = std::clamp(tqTruncInt(delays[k - kEntry]), 0, l.length);
+            __builtin_prefetch(l.data + tqRingIndex(p - back + kAhead, l.length));
+        }
+    }
+}
+
 void TQReverbSpring::process(float inL, float inR, float& outL, float& outR) {
-    for (int b = 0; b < 2; ++b)
-        for (int k = 0; k < kLinesPerBranch; ++k)
-            if (!line[b][k].data || line[b][k].length <= 0) {
-                outL = outR = 0.0f;
-                return;
-            }
+    if (!linesBound) {
+        outL = outR = 0.0f;
+        return;
+    }
     for (TQSampleRamp& r : ramp)
         r.advance();
+    if ((++tick & 7) == 0)
+        prefetch();
     const float m = (inL + inR) * 0.5f;
 
     const float fA = feedback(0, branchOut[0]);

@@ -42,6 +42,8 @@ struct TQReverbSpring {
 
     TQSpringLine line[2][kLinesPerBranch];
     int32_t pos[2][kLinesPerBranch] = {};
+    bool linesBound = false;  // every line has memory and a length
+    uint32_t tick = 0;
 
     float stagePrevRead[2][3] = {}, stagePrevOut[2][3] = {};
     float apPrevRead[2][3] = {};
@@ -56,4 +58,5 @@ private:
     float feedback(int b, float e);
     float chain(int b, float x);
     float branch(int b, float x);
+    void prefetch() const;
 };

@@ -207,16 +207,17 @@ void TQReverbTank::process(float inL, float inR, float& outL, float& outR) {
     for (int a = 0; a < 3; ++a)
         tR = tankAllpass(3 + a, tR, ramp[kTankAllpass + 3 + a].value - mod[a] * M);
 
-    const float t[2] = {tL, tR};
-    float fb[2];
-    for (int b = 0; b < 2; ++b) {
-        tank[b][tankPos[b]] = t[b];
-        fb[b] = tqLineRead(tank[b], tankLength, tankPos[b], ramp[kTankDelay + b].value);
+    // Each branch's feedback straight into its scalar: a pair gathered in memory and read back as
+    // one vector would wait on the two stores.
+    auto tankDelay = [&](int b, float x) {
+        tank[b][tankPos[b]] = x;
+        const float y = tqLineRead(tank[b], tankLength, tankPos[b], ramp[kTankDelay + b].value);
         if (++tankPos[b] >= tankLength)
             tankPos[b] = 0;
-    }
-    fbL = fb[0] * gainL;
-    fbR = fb[1] * gainR;
+        return y;
+    };
+    fbL = tankDelay(0, tL) * gainL;
+    fbR = tankDelay(1, tR) * gainR;
 
     const float E = ramp[kEarly].value, La = ramp[kLate].value;
     outL = La * (tL + tR) + E * (dL + dR);

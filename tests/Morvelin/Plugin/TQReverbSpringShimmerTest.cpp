@@ -223,3 +223,35 @@ TEST(ReverbShimmer, TailsDecayAtBothRates) {
         }
     }
 }
+
+// A branch line without memory or length keeps the algorithm silent (and off the line memory)
+// until every line is bound again.
+TEST(ReverbSpring, AMissingLineSilencesUntilAllAreBound) {
+    struct Case {
+        int b, k;
+        bool noMemory;
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{1, TQReverbSpring::kEntry, false}, Case{1, 7, true},
+                          Case{0, TQReverbSpring::kDelay, false}}) {
+        Spring s(44100.0f);
+        s.set(0.5f, 0.5f, 0.5f);
+        TQSpringLine lines[2][TQReverbSpring::kLinesPerBranch];
+        for (int b = 0; b < 2; ++b)
+            for (int k = 0; k < TQReverbSpring::kLinesPerBranch; ++k)
+                lines[b][k] = {s.store[b][k].data(), (int32_t)s.store[b][k].size()};
+        TQSpringLine kept = lines[c.b][c.k];
+        if (c.noMemory)
+            lines[c.b][c.k].data = nullptr;
+        else
+            lines[c.b][c.k].length = 0;
+        s.spring.bindLines(lines);
+        std::vector<float> l, r;
+        s.run(4000, 10.0f, l, r);
+        EXPECT_EQ(energy(l, 0, l.size()) + energy(r, 0, r.size()), 0.0) << c.b << " " << c.k;
+
+        lines[c.b][c.k] = kept;
+        s.spring.bindLines(lines);
+        s.run(4000, 10.0f, l, r);
+        EXPECT_GT(energy(l, 0, l.size()), 1e-6) << c.b << " " << c.k;
+    }
+}
