@@ -71,7 +71,17 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline float windowValue(float x) {
         const float a = x >= 0.1f ? 1.0f : rise;
         return x <= 0.1f ? a : fall;
     } else if constexpr (Shape == 3) {
-        return 0.5f + 0.5f * __builtin_sinf(6.2831855f * (x - 0.25f));
+        // 0.5 - 0.5 cos(2 pi x) = sin^2(pi u) with u = x - round(x) in [-0.5, 0.5]; sin(pi u) as
+        // u P(u^2), P fitted in Chebyshev nodes. Within 5.4e-7 of the exact window on all floats
+        // of [0, 1] (the adding and subtracting of 1.5 x 2^23 rounds x to a whole number; the
+        // window repeats with period 1). Exactly +0 at whole x, at most 1.
+        const float r = (x + 12582912.0f) - 12582912.0f;
+        const float u = x - r;
+        const float s = u * u;
+        const float p = (((0.077655912f * s - 0.59829041f) * s + 2.5500774f) * s - 5.1677101f) * s + 3.1415926f;
+        const float h = u * p;
+        const float w = h * h;
+        return w > 1.0f ? 1.0f : w;
     } else {
         const float t = 2.0f * x;
         if constexpr (Shape == 7) {
@@ -132,7 +142,7 @@ __attribute__((always_inline)) inline unsigned soundingVoices(const float* phase
 // that starts at +0 never becomes -0), and its amplitude is +0. So only the counters and read
 // positions are kept for all voices; the rest runs for groups of eight voices (one vector of the
 // wide path, two of the baseline) that hold a sounding voice, in the order of the voices, and
-// within such a group the recording reads and the sine are skipped for the resting ones. The
+// within such a group the recording reads are skipped for the resting ones. The
 // recording mask is kept only for the voices of those groups.
 template <int Shape, int Interp, bool RecordingMask>
 TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainState& g, const float* left,
@@ -224,17 +234,8 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
         }
 
         // Window and the mask.
-        if constexpr (Shape == 3) {
-            for (int k = 0; k < 8; ++k)
-                win[k] = 0.0f;
-            for (unsigned bits = sounding; bits != 0; bits &= bits - 1) {
-                const int k = __builtin_ctz(bits);
-                win[k] = windowValue<3>(phase[k]);
-            }
-        } else {
-            for (int k = 0; k < 8; ++k)
-                win[k] = windowValue<Shape>(phase[k]);
-        }
+        for (int k = 0; k < 8; ++k)
+            win[k] = windowValue<Shape>(phase[k]);
         const float* m = mask + base;
         if constexpr (RecordingMask) {
             float* rm = g.recordingMask + base;

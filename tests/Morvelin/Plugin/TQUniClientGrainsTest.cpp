@@ -78,6 +78,29 @@ TEST(UniClientGrains, EveryWindowIsPositiveZeroAtBothEnds) {
         }
 }
 
+// "Sine" against 0.5 - 0.5 cos(2 pi x) in double precision on a dense grid of [0, 1] (with the
+// floats next to 0, 0.5 and 1): within 2e-6 of full scale, never outside [0, 1], +0 at both ends.
+TEST(UniClientGrains, SineWindowFollowsTheExactCurve) {
+    std::vector<float> xs;
+    constexpr int kSteps = 1 << 20;
+    for (int k = 0; k <= kSteps; ++k)
+        xs.push_back((float)k / (float)kSteps);
+    for (float x : {FLT_MIN, 1e-30f, 1e-7f, 0.5f, 1.0f})
+        for (float y : {x, std::nextafter(x, 0.0f), std::nextafter(x, 1.0f)})
+            xs.push_back(y);
+    double worst = 0.0;
+    for (float x : xs) {
+        const float w = tqGrainWindow(3, x);
+        ASSERT_TRUE(w >= 0.0f && w <= 1.0f) << x << " " << w;
+        worst = std::max(worst, std::fabs(w - (0.5 - 0.5 * std::cos(2.0 * M_PI * (double)x))));
+    }
+    EXPECT_LT(worst, 2e-6);
+    for (float x : {0.0f, 1.0f}) {
+        const float w = tqGrainWindow(3, x);
+        EXPECT_TRUE(w == 0.0f && !std::signbit(w)) << x;
+    }
+}
+
 // The voices' wide vector path and the baseline path give the same samples, for every window,
 // interpolation and mask kind (recording mask while the first beat records, then the plain one).
 TEST(UniClientGrains, WideAndBaselineVoicePathsGiveTheSameSamples) {
