@@ -152,8 +152,9 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
     alignas(32) float offsetOf[kVoices];
     alignas(32) float maybe[kVoices];
 
-    // Counter (advanced before the read), offset, read position. A voice whose offset is 0, or
-    // its finite length, has phase 0 or 1 for certain; the others may sound.
+    // Counter (advanced before the read), offset, read position. A voice whose offset is 0 or its
+    // length, where that is neither 0 nor infinite, has phase 0 or 1 for certain; the others may
+    // sound.
     for (int v = 0; v < kVoices; ++v) {
         const float c = g.counter[v] + g.rate[v];
         g.counter[v] = c;
@@ -163,9 +164,9 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
         const float offset = g.reverse[v] != 0.0f ? backward : forward;
         g.readPosition[v] = g.start[v] + offset;
         offsetOf[v] = offset;
-        const bool atStart = offset == 0.0f && len != 0.0f;
-        const bool atEnd = offset == len && len != 0.0f && __builtin_fabsf(len) < __builtin_inff();
-        maybe[v] = atStart || atEnd ? 0.0f : 1.0f;
+        const bool regular = (len != 0.0f) & (len - len == 0.0f);
+        const bool ends = (offset == 0.0f) | (offset == len);
+        maybe[v] = ends & regular ? 0.0f : 1.0f;
     }
 
     const int next = g.nextVoice;
