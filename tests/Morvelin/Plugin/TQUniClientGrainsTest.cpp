@@ -482,7 +482,8 @@ TEST(UniClientGrains, InterpolationsAtFractionalReadPositions) {
 // One sample of the voices against a mix worked out here from the voice formulas, in double
 // precision: for any set of sounding voices (one at a group edge, runs across groups and across
 // voice 63 to 0, reversed grains, the next voice fading) the sums match, every voice that rests
-// before or after its grain has amplitude +0, and the read positions of all voices move on.
+// before or after its grain has amplitude +0 and adds nothing (not even a NaN of the recording),
+// and the read positions of all voices move on.
 TEST(UniClientGrains, OneSampleOfAnySetOfSoundingVoicesMatchesAWorkedMix) {
     struct Case {
         int window;
@@ -539,8 +540,14 @@ TEST(UniClientGrains, OneSampleOfAnySetOfSoundingVoicesMatchesAWorkedMix) {
                 g.panR0[v] = 0.75f - 0.01f * (float)v;
                 g.panR1[v] = v % 5 == 0 ? 0.0f : 0.5f;
                 g.amplitude[v] = 7.0f;  // stale values must not survive
-                if (!sounds)
+                if (!sounds) {
+                    // What the recording holds where a resting voice points must not reach the sums.
+                    for (float at : {g.start[v], g.start[v] + kLength}) {
+                        e.state.recorder.left[(int)at] = NAN;
+                        e.state.recorder.right[(int)at] = INFINITY;
+                    }
                     continue;
+                }
                 const double offset = g.reverse[v] != 0.0f ? kLength - counter : counter;
                 const int index = (int)(g.start[v] + offset);
                 const double gain = v == c.next ? 0.75 - 1.0 / 92.0 : 1.0;  // the ramp moves on first
