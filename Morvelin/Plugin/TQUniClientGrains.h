@@ -32,9 +32,10 @@ struct TQGrainState {
     alignas(32) float rate[kVoices] = {};
     alignas(32) float pan[kVoices] = {};
     alignas(32) float fade[kVoices] = {};
-    alignas(32) float amplitude[kVoices] = {};
+    alignas(32) float amplitude[kVoices] = {};  // of the last sample, +0 for a resting voice
     alignas(32) float weight[kVoices] = {};
     alignas(32) float zeros[kVoices] = {};
+    // Kept only for the voices of a group of eight that holds a sounding voice.
     alignas(32) float recordingMask[kVoices] = {};
     alignas(32) float startCandidate[kVoices] = {};
     alignas(32) float readPosition[kVoices] = {};

@@ -2,9 +2,11 @@
 // sound of a grain cloud (level, determinism, no NaN/Inf/subnormals).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "TQEngineRender.h"
@@ -74,6 +76,29 @@ TEST(UniClientGrains, EveryWindowIsPositiveZeroAtBothEnds) {
             const float w = tqGrainWindow(shape, x);
             EXPECT_TRUE(w == 0.0f && !std::signbit(w)) << shape << " " << x << " " << w;
         }
+}
+
+// "Sine" against 0.5 - 0.5 cos(2 pi x) in double precision on a dense grid of [0, 1] (with the
+// floats next to 0, 0.5 and 1): within 2e-6 of full scale, never outside [0, 1], +0 at both ends.
+TEST(UniClientGrains, SineWindowFollowsTheExactCurve) {
+    std::vector<float> xs;
+    constexpr int kSteps = 1 << 20;
+    for (int k = 0; k <= kSteps; ++k)
+        xs.push_back((float)k / (float)kSteps);
+    for (float x : {FLT_MIN, 1e-30f, 1e-7f, 0.5f, 1.0f})
+        for (float y : {x, std::nextafter(x, 0.0f), std::nextafter(x, 1.0f)})
+            xs.push_back(y);
+    double worst = 0.0;
+    for (float x : xs) {
+        const float w = tqGrainWindow(3, x);
+        ASSERT_TRUE(w >= 0.0f && w <= 1.0f) << x << " " << w;
+        worst = std::max(worst, std::fabs(w - (0.5 - 0.5 * std::cos(2.0 * M_PI * (double)x))));
+    }
+    EXPECT_LT(worst, 2e-6);
+    for (float x : {0.0f, 1.0f}) {
+        const float w = tqGrainWindow(3, x);
+        EXPECT_TRUE(w == 0.0f && !std::signbit(w)) << x;
+    }
 }
 
 // The voices' wide vector path and the baseline path give the same samples, for every window,
@@ -452,4 +477,100 @@ TEST(UniClientGrains, InterpolationsAtFractionalReadPositions) {
             EXPECT_NEAR(e.grains.sumL, expected, 2e-6) << mode << " " << frac;
         }
     }
+}
+
+// One sample of the voices against a mix worked out here from the voice formulas, in double
+// precision: for any set of sounding voices (one at a group edge, runs across groups and across
+// voice 63 to 0, reversed grains, the next voice fading) the sums match, every voice that rests
+// before or after its grain has amplitude +0 and adds nothing (not even a NaN of the recording),
+// and the read positions of all voices move on.
+TEST(UniClientGrains, OneSampleOfAnySetOfSoundingVoicesMatchesAWorkedMix) {
+    struct Case {
+        int window;
+        std::vector<int> sounding;
+        int next;
+    };
+    const Case cases[] = {
+        {4, {7}, -1},
+        {4, {45}, -1},
+        {4, {8}, 8},
+        {4, {63}, 0},
+        {4, {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 16},
+        {4, {58, 59, 60, 61, 62, 63, 0, 1, 2, 3, 4, 5, 6}, 5},
+        {3, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32}, 26},
+        {6, {0, 17, 34, 51}, 34},
+        {3, {}, 40},
+    };
+    constexpr float kLength = 400.0f;
+    auto windowAt = [](int shape, double x) {
+        const double tri = x <= 0.5 ? 2.0 * x : 2.0 - 2.0 * x;
+        if (shape == 3)
+            return 0.5 - 0.5 * std::cos(2.0 * M_PI * x);
+        return shape == 4 ? tri : tri * tri * tri * tri;
+    };
+    for (int wide = 0; wide < 2; ++wide)
+        for (const Case& c : cases) {
+            tqGrainVoicesWidePath(wide == 1);
+            Render r(48000.0f);
+            TQUniClient& e = *r.engine;
+            TQGrainState& g = e.grains;
+            e.rate.bufferLastIndex = 47999.0f;
+            g.window = c.window;
+            g.interpolation = 0;
+            g.maskChoice = 1;
+            g.nextVoice = c.next;
+            g.retriggerRamp = 0.25f;
+            for (int i = 0; i < 48000; ++i) {
+                e.state.recorder.left[i] = (float)std::sin(0.013 * i) + 0.25f;
+                e.state.recorder.right[i] = (float)std::cos(0.029 * i) - 0.125f;
+            }
+            double sumL = 0.0, sumR = 0.0;
+            for (int v = 0; v < 64; ++v) {
+                const bool sounds = std::find(c.sounding.begin(), c.sounding.end(), v) != c.sounding.end();
+                g.voiceLength[v] = kLength;
+                g.rate[v] = 1.0f;
+                g.start[v] = 100.0f + 600.0f * (float)v;
+                g.reverse[v] = v % 3 == 1 ? 1.0f : 0.0f;
+                // Sounding voices at 37 + 5 v samples into their grain (voice 45 one sample before
+                // its end); the others before their grain (counter -1, phase 0) or after its end.
+                const double counter = v == 45 ? kLength - 1.0 : 37.0 + 5.0 * v;
+                g.counter[v] = sounds ? (float)counter - 1.0f : (v % 2 ? -1.0f : 1000.0f + (float)v);
+                g.panL0[v] = 0.5f + 0.01f * (float)v;
+                g.panL1[v] = v % 4 == 0 ? 0.0f : 0.25f;
+                g.panR0[v] = 0.75f - 0.01f * (float)v;
+                g.panR1[v] = v % 5 == 0 ? 0.0f : 0.5f;
+                g.amplitude[v] = 7.0f;  // stale values must not survive
+                if (!sounds) {
+                    // What the recording holds where a resting voice points must not reach the sums.
+                    for (float at : {g.start[v], g.start[v] + kLength}) {
+                        e.state.recorder.left[(int)at] = NAN;
+                        e.state.recorder.right[(int)at] = INFINITY;
+                    }
+                    continue;
+                }
+                const double offset = g.reverse[v] != 0.0f ? kLength - counter : counter;
+                const int index = (int)(g.start[v] + offset);
+                const double gain = v == c.next ? 0.75 - 1.0 / 92.0 : 1.0;  // the ramp moves on first
+                const double a = gain * windowAt(c.window, offset / kLength);
+                sumL += a * e.state.recorder.left[index] * ((double)g.panL0[v] + g.panL1[v]);
+                sumR += a * e.state.recorder.right[index] * ((double)g.panR0[v] + g.panR1[v]);
+            }
+            e.grainAudio();
+            const std::string name = std::to_string(wide) + " " + std::to_string(c.window) + " " +
+                                     std::to_string(c.sounding.size()) + " " + std::to_string(c.next);
+            EXPECT_NEAR(g.sumL, sumL, 2e-5) << name;
+            EXPECT_NEAR(g.sumR, sumR, 2e-5) << name;
+            for (int v = 0; v < 64; ++v) {
+                const bool sounds = std::find(c.sounding.begin(), c.sounding.end(), v) != c.sounding.end();
+                if (sounds) {
+                    EXPECT_GT(g.amplitude[v], 0.0f) << name << " voice " << v;
+                } else {
+                    EXPECT_TRUE(g.amplitude[v] == 0.0f && !std::signbit(g.amplitude[v])) << name << " voice " << v;
+                    const float offset = g.counter[v] < 0.5f ? 0.0f : kLength;
+                    const float expected = g.start[v] + (g.reverse[v] != 0.0f ? kLength - offset : offset);
+                    EXPECT_EQ(g.readPosition[v], expected) << name << " voice " << v;
+                }
+            }
+        }
+    tqGrainVoicesWidePath(true);
 }

@@ -1,0 +1,101 @@
+// The 64 voices' per-sample work in a grain cloud as the densest settings make it: 13 neighbouring
+// voices sound (one grain every 92 samples, each about 1200 samples long), the other 51 rest after
+// their grains' end, and the recorder writes (the recording mask runs). Per window shape, with
+// linear interpolation; counter rt_factor (seconds of audio per CPU second at 48 kHz).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Plugin/TQUniClient.h"
+#include "foundation/TQLIB.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kSounding = 13;
+constexpr float kGrain = 1200.0f;
+
+VstIntPtr quietHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
+
+char voicesBenchHome[] = "/tmp/morvelin-voices-bench-XXXXXX";
+
+void removeVoicesBenchHome() {
+    std::error_code ignored;
+    std::filesystem::remove_all(voicesBenchHome, ignored);
+}
+
+std::unique_ptr<TQUniClient> makeVoicesEngine() {
+    static const bool made = [] {
+        if (!mkdtemp(voicesBenchHome))
+            std::abort();
+        std::atexit(removeVoicesBenchHome);
+        return true;
+    }();
+    (void)made;
+    const std::string home = voicesBenchHome;
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
+    TQLIB::setApplicationName("Morvelin");
+    TQUniClient::seedOverride = 1;
+    auto engine = std::unique_ptr<TQUniClient>(new TQUniClient(quietHost, 1, false));
+    engine->setSampleRate(kRate);
+    return engine;
+}
+
+// Voices first .. first + 12 sound, spread evenly over their grains; the others have ended.
+void placeCloud(TQGrainState& g, int first) {
+    for (int v = 0; v < TQGrainState::kVoices; ++v) {
+        const int age = (v - first + TQGrainState::kVoices) % TQGrainState::kVoices;
+        g.counter[v] = age < kSounding ? kGrain * (float)(kSounding - age) / (float)(kSounding + 1) : 2.0f * kGrain;
+    }
+}
+
+void BM_VoicesCloud(benchmark::State& state) {
+    auto e = makeVoicesEngine();
+    e->setParameter(kParamGrainPan, 1.0f);
+    e->setParameter(kCmdInterpolation, 1.0f);
+    e->setParameter(kCmdGrainWindow, (float)state.range(0));
+    uint32_t x = 1;
+    for (int i = 0; i < kTQRecordLength; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const float v = (float)(int32_t)x * 4.656613e-10f;
+        e->state.recorder.left[i] = v;
+        e->state.recorder.right[i] = -v;
+    }
+    TQGrainState& g = e->grains;
+    for (int v = 0; v < TQGrainState::kVoices; ++v) {
+        g.latchedLength[v] = kGrain + 1.0f;
+        g.start[v] = (float)(v * 997);
+        g.reverse[v] = (float)(v % 3 == 0);
+        e->voicePanRandom[v] = (float)v / 32.0f - 1.0f;
+    }
+    float* io[2] = {nullptr, nullptr};
+    std::vector<float> l(32, 0.0f), r(32, 0.0f);
+    io[0] = l.data();
+    io[1] = r.data();
+    e->processReplacing(io, io, 32);  // one control block takes the lengths and pans
+    g.maskChoice = 2;
+    e->rec.writtenIndex = 30000.0f;
+    int first = 20;
+    placeCloud(g, first);
+    double samples = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < 92; ++i)
+            e->grainAudio();
+        // The next grain starts: the cloud moves on by one voice.
+        first = (first + 1) % TQGrainState::kVoices;
+        placeCloud(g, first);
+        g.nextVoice = (first + kSounding) % TQGrainState::kVoices;
+        samples += 92;
+        benchmark::DoNotOptimize(g.sumL);
+    }
+    state.counters["rt_factor"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_VoicesCloud)->Arg(3)->Arg(4);
+
+}  // namespace
