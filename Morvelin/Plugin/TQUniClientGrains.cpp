@@ -396,18 +396,46 @@ void TQUniClient::grainLength() {
     g.lengthValue = bounded - g.jitterAmount;
 }
 
+namespace {
+
+// Bit v set where the trigger cell v differs from the latch's copy (a NaN always differs).
+uint64_t changedCells(const float* trigger, const float* last) {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    for (int v = 0; v < kVoices; v += 4) {
+        const __m128 ne = _mm_cmpneq_ps(_mm_load_ps(trigger + v), _mm_load_ps(last + v));
+        mask |= (uint64_t)(uint32_t)_mm_movemask_ps(ne) << v;
+    }
+#else
+    for (int v = 0; v < kVoices; ++v)
+        mask |= (uint64_t)(trigger[v] != last[v]) << v;
+#endif
+    return mask;
+}
+
+}  // namespace
+
 void TQUniClient::grainLatch() {
     TQGrainState& g = grains;
-    // Each latch keeps its own copy of the trigger cells and sees an edge on its own.
-    auto pass = [&g](int latch, auto&& onEdge) {
+    // Each latch keeps its own copy of the trigger cells and sees an edge on its own. The cells
+    // that changed for every latch are found first, in one pass over the trigger; each latch then
+    // visits only its changed cells, in voice order.
+    uint64_t changed[TQGrainState::kLatches];
+    uint64_t any = 0;
+    for (int latch = 0; latch < TQGrainState::kLatches; ++latch) {
+        changed[latch] = changedCells(g.trigger, g.lastTrigger[latch]);
+        any |= changed[latch];
+    }
+    if (!any)
+        return;
+    auto pass = [&g, &changed](int latch, auto&& onEdge) {
         float* last = g.lastTrigger[latch];
-        for (int v = 0; v < kVoices; ++v) {
+        for (uint64_t m = changed[latch]; m; m &= m - 1) {
+            const int v = __builtin_ctzll(m);
             const float t = g.trigger[v];
-            if (t != last[v]) {
-                last[v] = t;
-                if (t > 0.0f)
-                    onEdge(v);
-            }
+            last[v] = t;
+            if (t > 0.0f)
+                onEdge(v);
         }
     };
     pass(TQGrainState::kPitchRandom, [this](int v) { voicePitchRandom[v] = drawRandom(); });
