@@ -41,6 +41,9 @@ inline void peakBands(float* env, float* step, const float* y, float k) {
     static_assert(TQDetectorState::kBands % 4 == 0, "whole vectors of bands");
     const __m128 kk = _mm_set1_ps(k);
     const __m128 zero = _mm_setzero_ps();
+#if defined(__GNUC__)
+#pragma GCC unroll 2
+#endif
     for (int b = 0; b < TQDetectorState::kBands; b += 4) {
         const __m128 x = _mm_loadu_ps(y + b);
         const __m128 e = _mm_sub_ps(_mm_loadu_ps(env + b), _mm_loadu_ps(step + b));
@@ -115,6 +118,9 @@ void TQUniClient::detectorAudio() {
     {
         const __m128 mm = _mm_set1_ps(m);
         const __m128 xx = _mm_set1_ps(x1);
+#if defined(__GNUC__)
+#pragma GCC unroll 2
+#endif
         for (int b = 0; b < B; b += 4) {
             const __m128 p1 = _mm_load_ps(d.y1 + b);
             const __m128 p2 = _mm_load_ps(d.y2 + b);
