@@ -138,8 +138,12 @@ inline float tqNoteTableAt(const TQValueDelta* notes, float position) {
 // feedback path runs the same kernel.
 struct TQOversampledClipper {
     float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f;
-    // Clipped sub-samples a, b, c, d of this and the three previous input samples.
-    float a[4] = {}, b[4] = {}, c[4] = {}, d[4] = {};
+    // Clipped sub-samples a, b, c, d of this (h[0]) and the three previous input samples (h[1..3]);
+    // one 16-byte row per sample, so the history moves by three row copies.
+    struct Row {
+        float a, b, c, d;
+    };
+    Row h[4] = {};
 
     template <typename Clip>
     float process(float u, Clip clip) {
@@ -147,19 +151,13 @@ struct TQOversampledClipper {
         const float p2 = 0.5625f * (s0 + s1) - 0.0625f * (u + s2);
         const float p3 = 0.867f * s0 + 0.226563f * s1 - 0.07f * u - 0.023438f * s2;
         const float p4 = s0;
-        for (int k = 3; k > 0; --k) {
-            a[k] = a[k - 1];
-            b[k] = b[k - 1];
-            c[k] = c[k - 1];
-            d[k] = d[k - 1];
-        }
-        a[0] = clip(p1);
-        b[0] = clip(p2);
-        c[0] = clip(p3);
-        d[0] = clip(p4);
-        const float out = 0.25f * (a[1] + 0.867f * (b[1] + d[2]) + 0.5625f * (c[1] + c[2]) +
-                                   0.226563f * (b[2] + d[1]) - 0.07f * (b[0] + d[3]) -
-                                   0.0625f * (c[0] + c[3]) - 0.023438f * (b[3] + d[0]));
+        h[3] = h[2];
+        h[2] = h[1];
+        h[1] = h[0];
+        h[0] = Row{clip(p1), clip(p2), clip(p3), clip(p4)};
+        const float out = 0.25f * (h[1].a + 0.867f * (h[1].b + h[2].d) + 0.5625f * (h[1].c + h[2].c) +
+                                   0.226563f * (h[2].b + h[1].d) - 0.07f * (h[0].b + h[3].d) -
+                                   0.0625f * (h[0].c + h[3].c) - 0.023438f * (h[3].b + h[0].d));
         s2 = s1;
         s1 = s0;
         s0 = u;

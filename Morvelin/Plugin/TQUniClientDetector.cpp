@@ -41,6 +41,9 @@ inline void peakBands(float* env, float* step, const float* y, float k) {
     static_assert(TQDetectorState::kBands % 4 == 0, "whole vectors of bands");
     const __m128 kk = _mm_set1_ps(k);
     const __m128 zero = _mm_setzero_ps();
+#if defined(__GNUC__)
+#pragma GCC unroll 2
+#endif
     for (int b = 0; b < TQDetectorState::kBands; b += 4) {
         const __m128 x = _mm_loadu_ps(y + b);
         const __m128 e = _mm_sub_ps(_mm_loadu_ps(env + b), _mm_loadu_ps(step + b));
@@ -108,18 +111,40 @@ void TQUniClient::detectorAudio() {
     const float x1 = d.x1;
     const float k = d.decay;
 
-    float y[B];
+    alignas(16) float y[B];
+    alignas(16) float delayed[B] = {};
+#if defined(__SSE2__)
+    // The band filters four bands at a time, each lane summed as the scalar form below.
+    {
+        const __m128 mm = _mm_set1_ps(m);
+        const __m128 xx = _mm_set1_ps(x1);
+#if defined(__GNUC__)
+#pragma GCC unroll 2
+#endif
+        for (int b = 0; b < B; b += 4) {
+            const __m128 p1 = _mm_load_ps(d.y1 + b);
+            const __m128 p2 = _mm_load_ps(d.y2 + b);
+            __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c.detectorBandB0 + b), mm),
+                                  _mm_mul_ps(_mm_loadu_ps(c.detectorBandB2 + b), xx));
+            v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(c.detectorBandA1 + b), p1));
+            v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(c.detectorBandA2 + b), p2));
+            _mm_store_ps(d.y2 + b, p1);
+            _mm_store_ps(d.y1 + b, v);
+            _mm_store_ps(y + b, v);
+        }
+    }
+#else
     for (int b = 0; b < B; ++b) {
         y[b] = c.detectorBandB0[b] * m + c.detectorBandB2[b] * x1 + c.detectorBandA1[b] * d.y1[b] +
                c.detectorBandA2[b] * d.y2[b];
         d.y2[b] = d.y1[b];
         d.y1[b] = y[b];
     }
+#endif
     d.x1 = m;
 
     peakBands(d.envelope, d.envelopeStep, y, k);
 
-    float delayed[B] = {};
     const int32_t length = c.detectorDelayLength;
     if (length > 0) {
         memoryManager.audioWrote();
@@ -130,6 +155,9 @@ void TQUniClient::detectorAudio() {
         if (r < 0)
             r += length;
         r = std::clamp(r, 0, length - 1);
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
         for (int b = 0; b < B; ++b) {
             float* line = state.transient.delayLines[b].data;
             line[w] = y[b];
@@ -140,10 +168,17 @@ void TQUniClient::detectorAudio() {
     }
 
     peakBands(d.delayedEnvelope, d.delayedStep, delayed, k);
+#if defined(__SSE2__)
+    for (int b = 0; b < B; b += 4) {
+        _mm_store_ps(d.rise + b, _mm_sub_ps(_mm_load_ps(d.envelope + b), _mm_load_ps(d.delayedEnvelope + b)));
+        _mm_store_ps(d.output + b, _mm_load_ps(y + b));
+    }
+#else
     for (int b = 0; b < B; ++b) {
         d.rise[b] = d.envelope[b] - d.delayedEnvelope[b];
         d.output[b] = y[b];
     }
+#endif
 
     const float a = d.output[d.activeIndex];
     d.follower = std::max(d.follower - d.followerStep, 0.0f);

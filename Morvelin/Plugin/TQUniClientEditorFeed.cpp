@@ -115,10 +115,13 @@ void TQUniClient::editorControl() {
             step = s;
         }
     };
+    bool moving = false;
     for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
         glide(f.targetX[p], f.drawnX[p], f.stepX[p]);
         glide(f.targetY[p], f.drawnY[p], f.stepY[p]);
+        moving |= f.stepX[p] != 0.0f || f.stepY[p] != 0.0f;
     }
+    f.pointsMoving = moving;
 
     // 8. Both marker rings clear at the start of every sweep.
     if (f.sweep < 1.0f) {
@@ -130,12 +133,14 @@ void TQUniClient::editorControl() {
 void TQUniClient::editorAudio() {
     TQEditorFeed& f = feed;
     // 9. Pixel view.
+    if (f.pointsMoving) {
+        for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
+            f.drawnX[p] += f.stepX[p];
+            f.drawnY[p] += f.stepY[p];
+        }
+    }
     const bool plot = f.pixelsShown.load(std::memory_order_relaxed);
-    for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
-        f.drawnX[p] += f.stepX[p];
-        f.drawnY[p] += f.stepY[p];
-        if (!plot)
-            continue;
+    for (int p = 0; plot && p < TQEditorFeed::kPoints; ++p) {
         const int col = (int)clampOrLow(f.drawnX[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
         const int row = (int)clampOrLow(f.drawnY[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
         // One word with the colour in bytes 0 to 2 and 255 in byte 3; the view fades and copies

@@ -54,6 +54,8 @@ struct TQEditorFeed {
     float targetX[kPoints] = {}, targetY[kPoints] = {};
     float drawnX[kPoints] = {}, drawnY[kPoints] = {};
     float stepX[kPoints] = {}, stepY[kPoints] = {};
+    // Set by the control block when any step is not 0: resting points cost the audio path nothing.
+    bool pointsMoving = false;
     // Raised while the editor's view is open: the recorded envelope and the window-view curves are
     // prepared only then, from the first control block after the view opens.
     std::atomic<bool> viewOpen{false};

@@ -165,27 +165,35 @@ void TQUniClient::filterAudio(float& left, float& right) {
         f.hp[ch] = v;
     }
 
+    // One type for both channels; the channels' filters are independent.
     float out[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        switch (f.type) {
-        case 0:
-            svf(h[ch], f.k[0], f.q[0], f.band[0][ch], f.low[0][ch], f.high[0][ch]);
+    const float k0 = f.k[0], q0 = f.q[0];
+    switch (f.type) {
+    case 0:
+        for (int ch = 0; ch < 2; ++ch) {
+            svf(h[ch], k0, q0, f.band[0][ch], f.low[0][ch], f.high[0][ch]);
             out[ch] = f.low[0][ch];
-            break;
-        case 1:
-            svf(h[ch], f.k[0], f.q[0], f.band[1][ch], f.low[1][ch], f.high[1][ch]);
+        }
+        break;
+    case 1:
+        for (int ch = 0; ch < 2; ++ch) {
+            svf(h[ch], k0, q0, f.band[1][ch], f.low[1][ch], f.high[1][ch]);
             out[ch] = f.band[1][ch];
-            break;
-        case 2:
-            svf(h[ch], f.k[0], f.q[0], f.band[2][ch], f.low[2][ch], f.high[2][ch]);
+        }
+        break;
+    case 2:
+        for (int ch = 0; ch < 2; ++ch) {
+            svf(h[ch], k0, q0, f.band[2][ch], f.low[2][ch], f.high[2][ch]);
             svf(h[ch], f.k[1], f.q[1], f.band[3][ch], f.low[3][ch], f.high[3][ch]);
             out[ch] = f.high[2][ch] + f.low[3][ch];
-            break;
-        default:
-            svf(h[ch], f.k[0], f.q[0], f.band[4][ch], f.low[4][ch], f.high[4][ch]);
-            out[ch] = f.high[4][ch];
-            break;
         }
+        break;
+    default:
+        for (int ch = 0; ch < 2; ++ch) {
+            svf(h[ch], k0, q0, f.band[4][ch], f.low[4][ch], f.high[4][ch]);
+            out[ch] = f.high[4][ch];
+        }
+        break;
     }
 
     if (f.fadeCounter > 0) {

@@ -104,6 +104,11 @@ void TQUniClient::grainPitch() {
     const float detune = D5 * D5;
     for (int i = 0; i < kVoices; ++i) {
         const float st = s.semitones[i] + voicePitchRandom[i] * detune;
-        grains.rate[i] = std::exp(kSemitoneLog * st);
+        const float x = kSemitoneLog * st;
+        if (s.ratesKnown && x == s.rateExponent[i])
+            continue;
+        s.rateExponent[i] = x;
+        grains.rate[i] = std::exp(x);
     }
+    s.ratesKnown = true;
 }

@@ -26,6 +26,10 @@ struct TQGrainPitchState {
     float gatedArpOffsets[kVoices] = {};
     float semitones[kVoices] = {};
     float displayPitch = 0.0f;
+    // The exponent each voice's rate was last computed from; a rate is recomputed only when its
+    // exponent changed (once known).
+    float rateExponent[kVoices] = {};
+    bool ratesKnown = false;
 };
 
 // Semitones of the uniform scale modes 0..6 for "Pitch" p, with the MIDI transpose for "MIDI".

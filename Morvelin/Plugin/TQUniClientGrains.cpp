@@ -430,18 +430,46 @@ void TQUniClient::grainLength() {
     g.lengthValue = bounded - g.jitterAmount;
 }
 
+namespace {
+
+// Bit v set where the trigger cell v differs from the latch's copy (a NaN always differs).
+uint64_t changedCells(const float* trigger, const float* last) {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    for (int v = 0; v < kVoices; v += 4) {
+        const __m128 ne = _mm_cmpneq_ps(_mm_load_ps(trigger + v), _mm_load_ps(last + v));
+        mask |= (uint64_t)(uint32_t)_mm_movemask_ps(ne) << v;
+    }
+#else
+    for (int v = 0; v < kVoices; ++v)
+        mask |= (uint64_t)(trigger[v] != last[v]) << v;
+#endif
+    return mask;
+}
+
+}  // namespace
+
 void TQUniClient::grainLatch() {
     TQGrainState& g = grains;
-    // Each latch keeps its own copy of the trigger cells and sees an edge on its own.
-    auto pass = [&g](int latch, auto&& onEdge) {
+    // Each latch keeps its own copy of the trigger cells and sees an edge on its own. The cells
+    // that changed for every latch are found first, in one pass over the trigger; each latch then
+    // visits only its changed cells, in voice order.
+    uint64_t changed[TQGrainState::kLatches];
+    uint64_t any = 0;
+    for (int latch = 0; latch < TQGrainState::kLatches; ++latch) {
+        changed[latch] = changedCells(g.trigger, g.lastTrigger[latch]);
+        any |= changed[latch];
+    }
+    if (!any)
+        return;
+    auto pass = [&g, &changed](int latch, auto&& onEdge) {
         float* last = g.lastTrigger[latch];
-        for (int v = 0; v < kVoices; ++v) {
+        for (uint64_t m = changed[latch]; m; m &= m - 1) {
+            const int v = __builtin_ctzll(m);
             const float t = g.trigger[v];
-            if (t != last[v]) {
-                last[v] = t;
-                if (t > 0.0f)
-                    onEdge(v);
-            }
+            last[v] = t;
+            if (t > 0.0f)
+                onEdge(v);
         }
     };
     pass(TQGrainState::kPitchRandom, [this](int v) { voicePitchRandom[v] = drawRandom(); });
@@ -455,11 +483,23 @@ void TQUniClient::grainLatch() {
 
 void TQUniClient::grainVoiceControl() {
     TQGrainState& g = grains;
+#if defined(__SSE2__)
+    // std::max(a, b) is _mm_max_ps(b, a) and std::min(a, b) is _mm_min_ps(b, a), NaN included.
+    {
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), most = _mm_set1_ps(256.0f);
+        for (int v = 0; v < kVoices; v += 4) {
+            const __m128 len = _mm_max_ps(one, _mm_sub_ps(_mm_load_ps(g.latchedLength + v), one));
+            _mm_store_ps(g.voiceLength + v, len);
+            _mm_store_ps(g.fade + v, _mm_min_ps(most, _mm_mul_ps(half, len)));
+        }
+    }
+#else
     for (int v = 0; v < kVoices; ++v) {
         const float len = std::max(g.latchedLength[v] - 1.0f, 1.0f);
         g.voiceLength[v] = len;
         g.fade[v] = std::min(0.5f * len, 256.0f);
     }
+#endif
 
     int next = (int)g.accumulator + 1;
     if (next > 63)
@@ -485,11 +525,31 @@ void TQUniClient::grainVoiceControl() {
     }
 
     const float spread = state.grainScheduler.grainPan.value;
+    // The pans of all voices, then the gains of those whose pan changed (bit v of `changed`).
+    uint64_t changed = 0;
+#if defined(__SSE2__)
+    {
+        // std::clamp(x, lo, hi) is _mm_min_ps(hi, _mm_max_ps(lo, x)), NaN included.
+        const __m128 s = _mm_set1_ps(spread), centre = _mm_set1_ps(g.panCentre);
+        const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f);
+        for (int v = 0; v < kVoices; v += 4) {
+            const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(voicePanRandom + v), s), centre);
+            const __m128 pan = _mm_min_ps(hi, _mm_max_ps(lo, x));
+            _mm_store_ps(g.pan + v, pan);
+            changed |= (uint64_t)(uint32_t)_mm_movemask_ps(_mm_cmpneq_ps(pan, _mm_load_ps(g.panOfGains + v))) << v;
+        }
+    }
+#else
     for (int v = 0; v < kVoices; ++v) {
-        const float pan = std::clamp(voicePanRandom[v] * spread + g.panCentre, -1.0f, 1.0f);
-        g.pan[v] = pan;
-        if (g.panGainsKnown && pan == g.panOfGains[v])
-            continue;
+        g.pan[v] = std::clamp(voicePanRandom[v] * spread + g.panCentre, -1.0f, 1.0f);
+        changed |= (uint64_t)!(g.pan[v] == g.panOfGains[v]) << v;
+    }
+#endif
+    if (!g.panGainsKnown)
+        changed = ~0ull;
+    for (; changed; changed &= changed - 1) {
+        const int v = __builtin_ctzll(changed);
+        const float pan = g.pan[v];
         g.panOfGains[v] = pan;
         const float P = pan + 1.0f;
         const float c = std::trunc(P);

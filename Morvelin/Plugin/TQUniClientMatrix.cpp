@@ -10,13 +10,16 @@ namespace {
 
 constexpr int kSlots = TQMatrixState::kSlots;
 
-// The integer part of a table index, held inside 0..hi (presets can carry any float).
+// The integer part of a table index, held inside 0..hi (presets can carry any float): 0 below 1
+// and for NaN, hi from hi on.
 inline int tableIndex(float v, int hi) {
-    const float t = std::trunc(v);
-    if (!(t > 0.0f))
+    if (!(v >= 1.0f))
         return 0;
-    return t >= (float)hi ? hi : (int)t;
+    return v >= (float)hi ? hi : (int)v;
 }
+
+// std::trunc, through an int for a positive value below 2^23 (where that is exact).
+inline float truncated(float v) { return v > 0.0f && v < 8388608.0f ? (float)(int32_t)v : std::trunc(v); }
 
 }  // namespace
 
@@ -166,8 +169,8 @@ void TQUniClient::matrixControl() {
         const float base = state.grainParams.destinations[i].value;
         const float D = std::min(std::max(base + M[i], 0.0f), 1.0f);
         m.destinations[i] = D;
-        m.ringUpper[i] = std::trunc(std::max(D, base) * 128.0f) * 114.0f;
-        m.ringLower[i] = std::trunc((M[i] > 0.0f ? base : D) * 128.0f) * 114.0f;
+        m.ringUpper[i] = truncated(std::max(D, base) * 128.0f) * 114.0f;
+        m.ringLower[i] = truncated((M[i] > 0.0f ? base : D) * 128.0f) * 114.0f;
         m.ringUpperCopy[i] = m.ringUpper[i];
         m.ringLowerCopy[i] = m.ringLower[i];
         // The grain stages still read their own copy.

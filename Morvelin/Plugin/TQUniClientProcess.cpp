@@ -11,6 +11,9 @@
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
 #endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -45,13 +48,28 @@ private:
     uint64_t saved = 0;
 };
 
-// True when every sample is a finite number. Comparing the magnitude catches NaN and both
-// infinities in one test per sample.
+// True when every sample is a finite number: NaN and both infinities have every exponent bit
+// set. The bits are tested as integers, four samples per vector where SSE2 is there.
 bool allFinite(const float* x, int n) {
-    bool ok = true;
-    for (int i = 0; i < n; ++i)
-        ok &= std::fabs(x[i]) <= 3.4028235e38f;
-    return ok;
+    constexpr uint32_t kExponent = 0x7f800000u;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i exponent = _mm_set1_epi32((int)kExponent);
+    __m128i bad = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i e = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(x + i)), exponent);
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(e, exponent));
+    }
+    if (_mm_movemask_epi8(bad) != 0)
+        return false;
+#endif
+    uint32_t tail = 0;
+    for (; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        tail |= (bits & kExponent) == kExponent;
+    }
+    return tail == 0;
 }
 
 // Copies n samples, a sample that is not a finite number as 0; returns how many were replaced.

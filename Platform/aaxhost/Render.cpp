@@ -202,31 +202,39 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
     summary.midiEvents += kept;
     summary.midiDropped += packets.size() - kept;
 
+    // The input frames of this block that the file has; the rest of the block is silence.
+    const size_t inputFrames = input.frames();
+    const int32_t have = int32_t(std::min<size_t>(size_t(frames), inputFrames > start ? inputFrames - start : 0));
+    const size_t stride = size_t(std::max(input.channels, 1));
+    const float* from = input.samples.data() + (have > 0 ? start * stride : 0);
     for (int c = 0; c < inCh; ++c) {
       float* dst = inst->input(c);
-      for (int32_t i = 0; i < frames; ++i) {
-        size_t n = start + size_t(i);
-        float v = 0.0f;
-        if (n < input.frames()) {
-          if (inCh == 1 && input.channels == 2)
-            v = 0.5f * (input.at(n, 0) + input.at(n, 1));
-          else
-            v = input.at(n, std::min(c, input.channels - 1));
-        }
-        dst[i] = v;
+      if (inCh == 1 && input.channels == 2) {
+        for (int32_t i = 0; i < have; ++i) dst[i] = 0.5f * (from[2 * size_t(i)] + from[2 * size_t(i) + 1]);
+      } else {
+        const size_t k = size_t(std::min(c, input.channels - 1));
+        for (int32_t i = 0; i < have; ++i) dst[i] = from[size_t(i) * stride + k];
       }
+      std::fill(dst + have, dst + frames, 0.0f);
     }
     for (int c = 0; c < outCh; ++c) std::fill(inst->output(c), inst->output(c) + frames, 0.0f);
     if (!inst->process(frames, error)) return false;
+    bool finite = true;
+    float peak = summary.peak;
     for (int c = 0; c < outCh; ++c) {
       const float* src = inst->output(c);
+      float* to = block.data() + c;
       for (int32_t i = 0; i < frames; ++i) {
-        float v = src[i];
-        if (!std::isfinite(v)) summary.finite = false;
-        summary.peak = std::max(summary.peak, std::fabs(v));
-        block[size_t(i) * size_t(outCh) + size_t(c)] = v;
+        const float v = src[i];
+        // The magnitude is not above the largest float only for a finite value.
+        const float a = std::fabs(v);
+        finite &= a <= 3.4028235e38f;
+        peak = a > peak ? a : peak;
+        to[size_t(i) * size_t(outCh)] = v;
       }
     }
+    if (!finite) summary.finite = false;
+    summary.peak = peak;
     if (!writer.write(block.data(), size_t(frames), error)) return false;
     ++summary.blocks;
     start = end;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Plugin/TQEngineHelpers.h"
+#include "Plugin/TQUniClientFilter.h"
 #include "gui/TQControlMover.h"
 #include "Plugin/TQUniClientTables.h"
 
@@ -231,4 +232,30 @@ TEST(EngineHelpers, DelayLineReadsWrapAndInterpolate) {
     const int32_t rings[][3] = {{-1, 8, 7}, {-9, 8, 7}, {17, 8, 1}, {8, 8, 0}, {INT32_MIN, 8, 0}, {INT32_MAX, 8, 7}};
     for (const auto& r : rings)
         EXPECT_EQ(tqRingIndex(r[0], r[1]), r[2]) << r[0];
+}
+
+// The 4x oversampled clipper against a float32 model of the same kernel computed apart (python3,
+// every operation rounded to single precision), with the delay's soft clip and Enhance's
+// polynomial: a history cell read from the wrong sample changes these values.
+TEST(EngineHelpers, OversampledClipperMatchesAFloatModel) {
+    const float in[10] = {0.899999976f, -1.70000005f, 2.5f, 0.300000012f, -3.0f,
+                          1.20000005f,  0.0f,         -0.400000006f, 2.0f, 0.699999988f};
+    struct Case {
+        const char* name;
+        float (*clip)(float);
+        float out[10];
+    };
+    const Case cases[] = {
+        {"soft", [](float x) { return x * (1.0f - std::fabs(x) * 0.25f); },
+         {0.00193940336f, -0.0500431731f, 0.324483424f, 0.0334941f, -0.347928166f, 1.01159918f, -0.315011084f,
+          -0.698530495f, 0.645237088f, -0.179636538f}},
+        {"enhance", tqEnhanceClip,
+         {0.00196741894f, -0.0528561398f, 0.3549034f, 0.0475461222f, -0.374469906f, 1.0577668f, -0.34776929f,
+          -0.78976649f, 0.704046071f, -0.191551134f}},
+    };
+    for (const Case& c : cases) {
+        TQOversampledClipper clipper;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(clipper.process(in[i], c.clip), c.out[i]) << c.name << " sample " << i;
+    }
 }

@@ -216,3 +216,34 @@ TEST(UniClientDetector, BandDecisionKeepsTheLowerOfEqualRises) {
         EXPECT_EQ(e.detector.activeBand, c.best);
     }
 }
+
+// The eight band filters, each on its own coefficients, against a float32 model computed apart
+// (python3: y = ((b0 m + b2 x1) + a1 y1) + a2 y2, every operation rounded to single precision)
+// after five input samples: the bands' outputs and their previous outputs.
+TEST(UniClientDetector, BandFiltersFollowAFloatModelBandByBand) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    TQDetectorState& d = e.detector;
+    for (int b = 0; b < 8; ++b) {
+        e.rate.detectorBandB0[b] = (float)(0.1 * (b + 1));
+        e.rate.detectorBandB2[b] = (float)(-0.07 * (b + 1));
+        e.rate.detectorBandA1[b] = (float)(1.5 - 0.1 * b);
+        e.rate.detectorBandA2[b] = (float)(-0.7 + 0.03 * b);
+        d.y1[b] = d.y2[b] = 0.0f;
+    }
+    d.x1 = 0.0f;
+    for (float m : {1.0f, -0.5f, 0.25f, 0.3f, -0.9f}) {
+        e.proc.mono = m;
+        e.detectorAudio();
+    }
+    const float y[8] = {-0.0694999918f, -0.170339987f, -0.280859977f, -0.387319982f,
+                        -0.48269999f,   -0.565500021f, -0.63854003f,  -0.707759976f};
+    const float previous[8] = {0.0440000072f, 0.057f,        0.053400021f,  0.0452000126f,
+                               0.0420000292f, 0.0510000139f, 0.0770000219f, 0.122400001f};
+    for (int b = 0; b < 8; ++b) {
+        EXPECT_EQ(d.output[b], y[b]) << b;
+        EXPECT_EQ(d.y1[b], y[b]) << b;
+        EXPECT_EQ(d.y2[b], previous[b]) << b;
+    }
+    EXPECT_EQ(d.x1, -0.9f);
+}

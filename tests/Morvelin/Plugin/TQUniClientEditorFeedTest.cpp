@@ -226,3 +226,29 @@ TEST(UniClientEditorFeed, MidiLearnMenuValueIsAnIndexRecord) {
     EXPECT_EQ(rec->stepped, 2.75f);
     EXPECT_EQ(rec->step, 2);
 }
+
+// Points at rest stay put; a target that moves afterwards starts the glide again and the point
+// covers the distance in one control block (64 pixels at 2 per sample).
+TEST(UniClientEditorFeed, RestingPointsGlideAgainWhenATargetMoves) {
+    rendertest::Render r;
+    TQEditorFeed& f = r.engine->feed;
+    for (int p = 0; p < 12; ++p)
+        f.targetX[p] = f.targetY[p] = 10.0f;
+    r.run(64);
+    r.run(64);
+    for (int p = 0; p < 12; ++p) {
+        ASSERT_EQ(f.drawnX[p], 10.0f) << p;
+        ASSERT_EQ(f.drawnY[p], 10.0f) << p;
+    }
+    f.targetX[4] = 74.0f;
+    f.targetY[9] = 0.0f;
+    r.run(16);
+    EXPECT_EQ(f.drawnX[4], 42.0f);
+    EXPECT_EQ(f.drawnY[9], 5.0f);
+    EXPECT_EQ(f.drawnX[9], 10.0f);
+    r.run(16);
+    EXPECT_EQ(f.drawnX[4], 74.0f);
+    EXPECT_EQ(f.drawnY[9], 0.0f);
+    r.run(32);
+    EXPECT_EQ(f.drawnX[4], 74.0f);
+}

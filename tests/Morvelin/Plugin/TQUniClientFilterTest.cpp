@@ -273,3 +273,37 @@ TEST(UniClientFilter, EnhanceBandFollowersKeepTheirOwnTimes) {
     // The lowest band holds the step: it crossed half its level about 0.2 s into the release.
     EXPECT_GT(f.envelope[0], 0.0f);
 }
+
+// The per-sample path of each filter type on both channels (Enhance off, no type crossfade):
+// high-pass, state-variable filter(s), the type's output and the dry/wet mix, against a float32
+// model computed apart (python3, every operation rounded to single precision) after six samples.
+TEST(UniClientFilter, EachTypeFollowsAFloatModelOnBothChannels) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    const float inL[6] = {1.0f, -0.5f, 0.25f, 0.8f, -0.3f, 0.1f};
+    const float inR[6] = {-0.2f, 0.6f, 0.9f, -1.0f, 0.4f, 0.0f};
+    const float want[4][2] = {{0.114986464f, 0.0549859256f},
+                              {-0.0212379508f, -0.0174211785f},
+                              {-0.0906900018f, -0.119446725f},
+                              {-0.119550087f, -0.135257006f}};
+    for (int type = 0; type < 4; ++type) {
+        e.filterFx = TQFilterState{};
+        TQFilterState& f = e.filterFx;
+        f.type = type;
+        f.k[0] = 0.3f;
+        f.q[0] = 0.7f;
+        f.k[1] = 0.12f;
+        f.q[1] = 1.3f;
+        e.rate.outputOnePole[0] = 0.95f;
+        e.rate.outputOnePole[1] = -0.9f;
+        e.ramps.value[2] = 0.75f;  // the filter's dry/wet
+        float l = 0.0f, rr = 0.0f;
+        for (int i = 0; i < 6; ++i) {
+            l = inL[i];
+            rr = inR[i];
+            e.filterAudio(l, rr);
+        }
+        EXPECT_EQ(l, want[type][0]) << type;
+        EXPECT_EQ(rr, want[type][1]) << type;
+    }
+}

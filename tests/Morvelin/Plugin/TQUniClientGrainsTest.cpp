@@ -574,3 +574,72 @@ TEST(UniClientGrains, OneSampleOfAnySetOfSoundingVoicesMatchesAWorkedMix) {
         }
     tqGrainVoicesWidePath(true);
 }
+
+// The grain latches: each compares the trigger cells with its own copy of them, acts on the cells
+// that rose, in voice order, one latch after the other (pitch, start and pan draw from the one
+// random sequence in that order); a cell that fell, a cell a latch saw already, or a cell that is
+// not a number fires nothing.
+TEST(UniClientGrains, LatchesFireOnTheirOwnRisingCellsInVoiceOrder) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    TQGrainState& g = e.grains;
+    for (int v = 0; v < TQGrainState::kVoices; ++v) {
+        g.trigger[v] = 0.0f;
+        for (auto& last : g.lastTrigger)
+            last[v] = 0.0f;
+        g.counter[v] = 5.0f;
+        g.latchedLength[v] = 123.0f;
+    }
+    g.trigger[3] = g.trigger[63] = 1.0f;
+    for (auto& last : g.lastTrigger)
+        last[40] = 1.0f;  // voice 40 falls
+    g.lastTrigger[TQGrainState::kLength][63] = 1.0f;  // the length latch saw voice 63 rise already
+    g.trigger[7] = std::nanf("");
+    g.lengthValue = 777.0f;
+    g.startCandidate[3] = 11.0f;
+    g.startCandidate[63] = 22.0f;
+    g.destinations[3] = 0.2f;  // reversed
+    const float pitch40 = e.voicePitchRandom[40];
+
+    // The engine's generator: state times 16807 (mod 2^32), read as a signed fraction of 2^31.
+    uint32_t seed = e.sysInfo.randomSeed;
+    auto next = [&seed] {
+        seed *= 16807u;
+        return (float)(int32_t)seed * 4.656612873077393e-10f;
+    };
+    float draws[6];
+    for (float& x : draws)
+        x = next();
+
+    e.grainLatch();
+    EXPECT_EQ(e.voicePitchRandom[3], draws[0]);
+    EXPECT_EQ(e.voicePitchRandom[63], draws[1]);
+    EXPECT_EQ(e.voiceStartRandom[3], draws[2]);
+    EXPECT_EQ(e.voiceStartRandom[63], draws[3]);
+    EXPECT_EQ(e.voicePanRandom[3], draws[4]);
+    EXPECT_EQ(e.voicePanRandom[63], draws[5]);
+    EXPECT_EQ(e.sysInfo.randomSeed, seed);
+    EXPECT_EQ(e.voicePitchRandom[40], pitch40);
+    EXPECT_EQ(g.latchedLength[3], 777.0f);
+    EXPECT_EQ(g.latchedLength[63], 123.0f);
+    EXPECT_EQ(g.latchedLength[40], 123.0f);
+    EXPECT_EQ(g.start[3], 11.0f);
+    EXPECT_EQ(g.start[63], 22.0f);
+    EXPECT_EQ(g.reverse[3], 1.0f);
+    EXPECT_EQ(g.reverse[63], 1.0f);
+    EXPECT_EQ(g.counter[3], 0.0f);
+    EXPECT_EQ(g.counter[63], 0.0f);
+    EXPECT_EQ(g.counter[40], 5.0f);
+    EXPECT_EQ(g.counter[7], 5.0f);
+    for (int latch = 0; latch < TQGrainState::kLatches; ++latch) {
+        EXPECT_EQ(g.lastTrigger[latch][40], 0.0f) << latch;
+        EXPECT_EQ(g.lastTrigger[latch][63], 1.0f) << latch;
+        EXPECT_TRUE(std::isnan(g.lastTrigger[latch][7])) << latch;
+    }
+
+    // Nothing changed since: no latch fires and nothing is drawn.
+    g.counter[3] = 9.0f;
+    e.grainLatch();
+    EXPECT_EQ(e.sysInfo.randomSeed, seed);
+    EXPECT_EQ(g.counter[3], 9.0f);
+}

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -147,6 +149,60 @@ TEST(MorvelinHost, RenderAtHalfGainIsSixDecibelsDownAndDelayedExactly) {
     std::vector<float> tailIn(input.samples.begin(), input.samples.end() - 20);
     std::vector<float> tailOut(w.samples.begin() + 20, w.samples.end());
     EXPECT_NEAR(20.0 * std::log10(rms(tailOut) / rms(tailIn)), -6.0206, 1e-3);
+  }
+}
+
+// The input file feeds the plug-in's channels: a stereo file a stereo plug-in channel by channel,
+// the mean of its two channels a mono one, a mono file both channels of a stereo one; past the end
+// of the file the input is silence. Block sizes that end inside the file and past it. The summary's
+// peak is the largest magnitude written.
+TEST(MorvelinHost, RenderFeedsTheFileToThePluginAndSilenceAfterIt) {
+  fs::path dir = tqtest::makeTempDir("feed");
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(-0.9f, 0.9f);
+  std::vector<float> stereo(1000 * 2), mono(1000);
+  for (auto& x : stereo) x = d(rng);
+  for (auto& x : mono) x = d(rng);
+  writeWav(dir / "stereo.wav", 2, 48000, stereo);
+  writeWav(dir / "mono.wav", 1, 48000, mono);
+  const Wav st = readWav(dir / "stereo.wav"), mo = readWav(dir / "mono.wav");
+  ASSERT_EQ(st.frames(), 1000u);
+  ASSERT_EQ(mo.frames(), 1000u);
+  // Expected output frame f, channel c, for each case.
+  struct Case {
+    std::string file, flags;
+    int channels;
+    float (*want)(const Wav&, const Wav&, size_t, int);
+  };
+  const Case cases[] = {
+      {"stereo.wav", "", 2, [](const Wav& s, const Wav&, size_t f, int c) { return s.samples[2 * f + size_t(c)]; }},
+      {"stereo.wav", "--mono", 1,
+       [](const Wav& s, const Wav&, size_t f, int) { return 0.5f * (s.samples[2 * f] + s.samples[2 * f + 1]); }},
+      {"mono.wav", "", 2, [](const Wav&, const Wav& m, size_t f, int) { return m.samples[f]; }},
+  };
+  for (const Case& k : cases) {
+    for (const char* block : {"1", "300", "4096"}) {
+      fs::path out = dir / "out.wav";
+      // 1500 frames: 500 past the end of the file.
+      HostRun r = host("render " + k.flags + " --bundle " + q(kBundle) + " --in " + q(dir / k.file) + " --out " +
+                       q(out) + " --seconds 0.03125 --block " + block);
+      ASSERT_EQ(r.rc, 0) << r.err;
+      Wav w = readWav(out);
+      ASSERT_EQ(w.channels, k.channels);
+      ASSERT_EQ(w.frames(), 1500u);
+      float peak = 0.0f;
+      for (size_t f = 0; f < 1500; ++f) {
+        for (int c = 0; c < k.channels; ++c) {
+          const float want = f < 1000 ? k.want(st, mo, f, c) : 0.0f;
+          ASSERT_EQ(w.samples[f * size_t(k.channels) + size_t(c)], want) << k.file << k.flags << " block " << block
+                                                                         << " frame " << f << " channel " << c;
+          peak = std::max(peak, std::fabs(want));
+        }
+      }
+      char line[64];
+      std::snprintf(line, sizeof line, "peak %.2f dBFS", 20.0 * std::log10(double(peak)));
+      EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    }
   }
 }
 
