@@ -65,12 +65,13 @@ struct TQRateDerived {
     float lnTwo = 0.0f;
 
     // Reverb.
-    float reverbShelfCoefs[5] = {};
-    float reverbConstsA[6] = {};
-    float reverbAllpassCoef = 0.0f;
+    float reverbShelfCoefs[5] = {};  // "Reverb" low shelf b0, b1, b2, a1, a2
+    float reverbLfoStep = 0.0f;      // "Reverb" LFO phase step per sample
+    float reverbConstsA[5] = {};
+    float reverbAllpassCoef = 0.0f;  // "Reverb" quadrature allpass
     float reverbConstsB[2] = {};
     float reverbConstsC[5] = {};
-    float reverbOnePole142[2] = {};
+    float reverbOnePole142[2] = {};  // "Spring" feedback high-pass 1 / (1 + t), t - 1
     float reverbMinusHalf = 0.0f;
     float reverbRate = 0.0f;
     float reverbConstsD[4] = {};
@@ -85,7 +86,7 @@ struct TQRateDerived {
     float reverbConstsH = 0.0f;
     float reverbConstsI[3] = {};
     float shimmerConsts[2] = {};
-    float reverbOnePole10[2] = {};
+    float reverbOnePole10[2] = {};   // "Shimmer" feedback high-pass 1 / (1 + t), t - 1
     float delayConsts[3] = {};
     float delayOnePole128[2] = {};
 

@@ -49,7 +49,7 @@ void TQUniClient::effectsSetup() {
     for (int i = 0; i < 20; ++i)
         fixed[i] = lines[kFixedFirst + i]->data;
     const int32_t tankLength = std::min(rate.reverbGroupLength[0], rate.reverbGroupLength[1]);
-    reverbFx.tank.prepare(r);
+    reverbFx.tank.prepare(r, rate.reverbShelfCoefs, rate.reverbLfoStep, rate.reverbAllpassCoef);
     reverbFx.tank.bindLines(fixed, fixedLength, lines[0]->data, lines[1]->data, tankLength);
 
     // "Spring": per branch the three chain stages, entry delay, branch delay and allpasses 1 to 3.
@@ -59,7 +59,7 @@ void TQUniClient::effectsSetup() {
     for (int b = 0; b < 2; ++b)
         for (int k = 0; k < TQReverbSpring::kLinesPerBranch; ++k)
             spring[b][k] = {lines[kSpringLines[b][k]]->data, rate.reverbGroupLength[kSpringGroups[b][k]]};
-    reverbFx.spring.prepare(r);
+    reverbFx.spring.prepare(r, rate.reverbOnePole142);
     reverbFx.spring.bindLines(spring);
 
     // "Shimmer": allpasses of group A (lines 20..23) and B (24..27), group A's main lines, the
@@ -73,7 +73,7 @@ void TQUniClient::effectsSetup() {
         mainA[k] = lines[28 + k]->data;
         pitch[k] = lines[32 + k]->data;
     }
-    reverbFx.shimmer.prepare(r);
+    reverbFx.shimmer.prepare(r, rate.reverbOnePole10);
     reverbFx.shimmer.bindLines(allpass, std::min(rate.reverbGroupLength[14], rate.reverbGroupLength[15]), mainA,
                                rate.reverbGroupLength[16], pitch, rate.reverbGroupLength[17]);
 }

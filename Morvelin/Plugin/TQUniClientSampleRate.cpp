@@ -383,22 +383,8 @@ void TQUniClient::applyCalcInit() {
     d.lnTen = 2.3025851f;
     d.lnTwo = 0.6931472f;
 
-    // 17. Reverb low shelf.
-    {
-        const float w = d.twoPi * 74.2758f * inv;
-        const float s = std::sin(w);
-        const float c = std::cos(w);
-        const float g = std::min(w * 0.69314766f / s, state.reverb.quarterTurn);
-        const float e = std::exp(0.99999934f * g) - std::exp(-0.99999934f * g);
-        const float beta = s * 0.88565713f * e;
-        const float a0 = 1.7843885f - 0.21561146f * c + beta;
-        const float n = 1.0f / a0;
-        d.reverbShelfCoefs[0] = 0.78438854f * n * (1.7843885f + 0.21561146f * c + beta);
-        d.reverbShelfCoefs[1] = n * (-0.33824632f - 2.7993078f * c);
-        d.reverbShelfCoefs[2] = 0.78438854f * n * (1.7843885f + 0.21561146f * c - beta);
-        d.reverbShelfCoefs[3] = n * (0.43122292f - 3.568777f * c);
-        d.reverbShelfCoefs[4] = n * (1.7843885f - 0.21561146f * c - beta);
-    }
+    // 17. Reverb low shelf, LFO step and quadrature coefficient of the "Reverb" algorithm.
+    TQReverbTank::rateConstants(rateUsed, d.reverbShelfCoefs, d.reverbLfoStep, d.reverbAllpassCoef);
 
     // 18.
     d.reverbConstsA[0] = 0.46382192f * rateUsed;
@@ -406,11 +392,6 @@ void TQUniClient::applyCalcInit() {
     d.reverbConstsA[2] = 3.1415927f / rateUsed;
     d.reverbConstsA[3] = 3.14159f / rateUsed;
     d.reverbConstsA[4] = -6.2831001f;
-    d.reverbConstsA[5] = 0.33f * inv;
-    {
-        const float u = std::tan(1.0367256f * inv);
-        d.reverbAllpassCoef = (u - 1.0f) / (u + 1.0f);
-    }
     d.reverbConstsB[0] = 0.5063291f;
     d.reverbConstsB[1] = 0.8039216f;
 
@@ -445,11 +426,7 @@ void TQUniClient::applyCalcInit() {
     d.reverbConstsC[2] = 0.381966f;
     d.reverbConstsC[3] = -d.twoPi;
     d.reverbConstsC[4] = 0.5f * d.lnTwo;
-    {
-        const float t = tqTanSeriesNested(d.piOverRateApprox * 142.65189f, 1.333333f);
-        d.reverbOnePole142[0] = 1.0f / (t + 1.0f);
-        d.reverbOnePole142[1] = t - 1.0f;
-    }
+    TQReverbSpring::highPassConstants(rateUsed, d.reverbOnePole142);
     d.reverbMinusHalf = -0.5f;
 
     // 21.
@@ -516,11 +493,7 @@ void TQUniClient::applyCalcInit() {
     }
     d.shimmerConsts[0] = -0.25f;
     d.shimmerConsts[1] = -0.5f;
-    {
-        const float t = tqTanSeriesNested(d.piOverRateApprox * 10.0f, 1.333333f);
-        d.reverbOnePole10[0] = 1.0f / (t + 1.0f);
-        d.reverbOnePole10[1] = t - 1.0f;
-    }
+    TQReverbShimmer::highPassConstants(rateUsed, d.reverbOnePole10);
 
     // 27.
     sizeGroup(&state.delay.buffer, 1, (int32_t)(1920000.0f * r), d.delayAuxLength, d.delayAuxPosition);
