@@ -754,6 +754,7 @@ public:
     void delayAudio(float& left, float& right);
     // The delay's lengths from its division in beats and the tempo.
     void delayLengths();
+    void detectorHoldLengths();
     void filterControl();
     void filterAudio(float& left, float& right);
     void reverbControl();

@@ -84,8 +84,7 @@ void TQUniClient::setDetectorParameter(int index, float v) {
         n = std::isnan(n) ? 1.0f : std::clamp(n, 1.0f, 32.0f);
         d.holdDivisor = (int32_t)n;
         rate.detectorHoldDivisor = n;
-        rate.detectorHoldLength = rate.detectorHoldMax / n;
-        rate.detectorHoldLengthMs = rate.detectorHoldLength * rate.msPerSample;
+        detectorHoldLengths();
         break;
     }
     case kParamBandSelect: {
@@ -208,4 +207,11 @@ void TQUniClient::detectorControl() {
     d.pulseGate = d.gate;
     rec.detectorGate = d.gate;
     rec.transientPulse = d.pulse;
+}
+
+// The hold length in samples and ms: the longest hold over the divisor.
+void TQUniClient::detectorHoldLengths() {
+    TQRateDerived& d = rate;
+    d.detectorHoldLength = d.detectorHoldMax / d.detectorHoldDivisor;
+    d.detectorHoldLengthMs = d.detectorHoldLength * d.msPerSample;
 }

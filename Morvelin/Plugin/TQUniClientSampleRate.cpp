@@ -192,8 +192,7 @@ void TQUniClient::computeTempoValues() {
     d.bufferLastIndex = d.bufferSamples - 1.0f;
     d.maxBufferSamples = 4.0f * spb;
     d.detectorHoldMax = 4.0f * spb;
-    d.detectorHoldLength = 4.0f * spb / d.detectorHoldDivisor;
-    d.detectorHoldLengthMs = d.detectorHoldLength * d.msPerSample;
+    detectorHoldLengths();
     d.shortCycleLength = d.shortCycleScale * 4.0f * spb;
     d.shortCycleSteps = d.shortCycleLength * invC;
     d.shortCycleStepsInv = 1.0f / d.shortCycleSteps;
@@ -210,20 +209,13 @@ void TQUniClient::computeTempoValues() {
     d.beatDivLength = spb / d.beatDivisor;
     d.beatDivLengthMs = d.beatDivLength * d.msPerSample;
     d.sixteenthStepInv = 1.0f / d.stepsPerSixteenth;
-    d.orbitLength = d.moonSpeedDivision * d.samplesPerSixteenth;
-    d.orbitSteps = d.orbitLength * invC;
-    d.orbitStepsInv = 1.0f / d.orbitSteps;
-    d.orbitLengthMs = d.orbitLength * d.msPerSample;
+    applyMoonSpeed();
     d.halfBeatSamples = 0.5f * spb;
     d.bufferBeatCappedA = d.bufferSizeChoice == 0 ? 0.25f * spb : spb;
     d.bufferBeatCapped = d.bufferSizeChoice == 1 ? 0.5f * spb : d.bufferBeatCappedA;
     d.dryWetEnvSteps = spb * invC * storedValue(kParamDWEnvDelay) + 2.0f;
     d.dryWetEnvStepsInv = 1.0f / d.dryWetEnvSteps;
-    d.delaySamples = d.delayBeats * spb;
-    d.delayRateRatio = sysInfo.sampleRate / d.delaySamples;
-    d.delayQuarterRatio = 0.25f * d.delayRateRatio;
-    d.delayLengthClamped = std::max(d.delaySamples, 64.0f);
-    d.delayLengthThreeQuarter = 0.75f * d.delayLengthClamped;
+    delayLengths();
     d.sixteenBeats = 16.0f * spb;
     const int32_t tenth = (int32_t)(0.1f * sysInfo.sampleRate);
     if (tenth != d.tenthSecondSamples) {
