@@ -133,7 +133,7 @@ void TQUniClient::filterControl() {
     if (f.cutoff.advance()) {
         const float n = std::clamp(f.cutoff.current, 36.0f, 135.0f);
         f.frequency = tqNoteTableAt(sysInfo.noteFrequencies, n + 36.0f);
-        const float scale = rate.outputConsts[0];  // 20 / rate
+        const float scale = rate.cutoffScale;
         cutoffAxis(f.frequency * scale, f.axisColumn[0], f.axisFraction[0]);
         cutoffAxis(std::clamp(2.0f * f.frequency, 0.0f, 16000.0f) * scale, f.axisColumn[1], f.axisFraction[1]);
         cutoffAxis(f.frequency * 0.5f * scale, f.axisColumn[2], f.axisFraction[2]);

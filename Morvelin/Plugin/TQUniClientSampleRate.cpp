@@ -24,23 +24,6 @@ constexpr float kGroupBase[18] = {22000.0f,  22000.0f,  4410.0f,   44100.0f, 441
                                   192000.0f, 44100.0f,  44100.0f,  44100.0f, 44100.0f,  192000.0f};
 constexpr int kRateLines = 36;
 constexpr int kFixedLines = 20;
-constexpr int kFixedLength = 22000;
-
-// The logo drawn as dots: 127 points in pixels, about 1120 x 144.
-struct LogoPath {
-    float x[127];
-    float y[127];
-    LogoPath() {
-        for (int k = 0; k < 127; ++k) {
-            x[k] = 40.0f + 8.5f * (float)k;
-            y[k] = 72.0f + 64.0f * std::sin(0.19634954f * (float)k);
-        }
-    }
-};
-const LogoPath& logoPath() {
-    static const LogoPath path;
-    return path;
-}
 
 }  // namespace
 
@@ -193,30 +176,19 @@ void TQUniClient::computeTempoValues() {
     d.maxBufferSamples = 4.0f * spb;
     d.detectorHoldMax = 4.0f * spb;
     detectorHoldLengths();
-    d.shortCycleLength = d.shortCycleScale * 4.0f * spb;
-    d.shortCycleSteps = d.shortCycleLength * invC;
-    d.shortCycleStepsInv = 1.0f / d.shortCycleSteps;
-    d.stepsPerBeat = spb * invC;
-    d.beatStepInv = 1.0f / d.stepsPerBeat;
-    d.beatStepInv2 = 2.0f * d.beatStepInv;
+    const float shortCycleSteps = d.shortCycleScale * 4.0f * spb * invC;
+    d.shortCycleStepsInv = 1.0f / shortCycleSteps;
+    const float stepsPerBeat = spb * invC;
+    d.beatStepInv2 = 2.0f * (1.0f / stepsPerBeat);
     d.recordFlagIfFits = d.bufferSamples > d.recordPosition ? d.recorderFlag : 0.0f;
-    d.stepsPerBar = 4.0f * spb * invC;
     d.samplesPerSixteenth = 0.25f * spb;
-    d.stepsPerSixteenth = d.samplesPerSixteenth * invC;
-    d.stepsPerBarCopy = d.stepsPerBar;
-    d.clampedStepLength = d.stepsPerBar < d.stepLengthRequest ? d.stepsPerBar
-                                                              : std::max(d.stepsPerSixteenth, d.stepLengthRequest);
-    d.beatDivLength = spb / d.beatDivisor;
-    d.beatDivLengthMs = d.beatDivLength * d.msPerSample;
-    d.sixteenthStepInv = 1.0f / d.stepsPerSixteenth;
+    d.sixteenthStepInv = 1.0f / (d.samplesPerSixteenth * invC);
     applyMoonSpeed();
-    d.halfBeatSamples = 0.5f * spb;
-    d.bufferBeatCappedA = d.bufferSizeChoice == 0 ? 0.25f * spb : spb;
-    d.bufferBeatCapped = d.bufferSizeChoice == 1 ? 0.5f * spb : d.bufferBeatCappedA;
+    const float beatCapped = d.bufferSizeChoice == 0 ? 0.25f * spb : spb;
+    d.bufferBeatCapped = d.bufferSizeChoice == 1 ? 0.5f * spb : beatCapped;
     d.dryWetEnvSteps = spb * invC * storedValue(kParamDWEnvDelay) + 2.0f;
     d.dryWetEnvStepsInv = 1.0f / d.dryWetEnvSteps;
     delayLengths();
-    d.sixteenBeats = 16.0f * spb;
     const int32_t tenth = (int32_t)(0.1f * sysInfo.sampleRate);
     if (tenth != d.tenthSecondSamples) {
         d.tenthSecondSamples = tenth;
@@ -269,64 +241,20 @@ void TQUniClient::applyCalcInit() {
     d.recordEnvCoefs[0] = 0.693147f / std::max(9.998611e-6f * rateUsed, 1.0f);
     d.recordEnvCoefs[1] = 0.693147f / std::max(0.00794282f * rateUsed, 1.0f);
 
-    // 7. Step grid.
-    for (int i = 0; i < 16; ++i) {
-        d.gridX[i] = (float)((i % 4) * 64);
-        d.gridY[i] = (float)((int)(3.75f - 0.25f * (float)i) * 48);
-        d.gridRowX[i] = (float)(34 * i);
-    }
-
-    // 8. LFO constants.
-    d.lfoConstants[0] = 1.3333334f;
-    d.lfoConstants[1] = 2.6666667f;
-    d.lfoConstants[2] = 0.6666667f;
-    d.lfoConstants[3] = 0.33333334f;
-    d.lfoConstants[4] = 0.16666667f;
-    d.twoPi = 6.2831855f;
-    d.lfoOffset = -6899.9995f;
-    d.controlStepSeconds = 1.0f / (rateUsed / C);
-
-    // 9. Flight and harvester tables.
+    // 9. Harvester ring layout and the moon recording step cap.
     for (int i = 0; i < 12; ++i) {
-        d.flightIndexMinusOne[i] = (float)(i - 1);
         d.harvesterCircleX[i] = 721.5f + 388.5f * std::sin(0.5235988f * (float)i);
         d.harvesterCircleY[i] = 500.0f + 400.0f * std::sin(0.5235988f * (float)i + 1.5707964f);
     }
     d.flightTop = 127.0f;
 
-    // 10. Modulation-slot rows.
-    static constexpr float kSlotRows[12] = {1, 1, 2, 2, 2, 2, 2, 3, 4, 4, 5, 5};
-    for (int j = 0; j < 12; ++j) {
-        d.slotRowA[j] = d.slotRowB[j] = d.slotRowC[j] = 34.0f * kSlotRows[j];
-        d.slotRowWide[j] = 50.0f * kSlotRows[j];
-    }
-    d.slotRowOffset = -306.0f;
-
-    // 11.
+    // 11. Panel animation increments.
     const float q = 48000.0f / rateUsed;
     d.rateScaled[0] = 0.00011111111f * q;
     d.rateScaled[1] = 0.45f * q;
     d.rateScaled[2] = 0.027f * q;
-    d.dotCount = 630.0f;
-    d.invTwoPi = 0.15915494f;
-
-    // 12. Logo dots.
-    const LogoPath& logo = logoPath();
-    for (int i = 0; i < 128; ++i) {
-        const float t = (float)(i <= 508 ? i : 0);
-        const int k = (int)(t - (float)(int)(t * 0.007874016f) * 127.0f);
-        d.logoDotX[i] = 0.5f * logo.x[k];
-        d.logoDotY[i] = 0.5f * logo.y[k];
-    }
-
-    // 13.
-    d.grainConstA = 0.057759386f;
-    d.controlLengthMinusOne = C - 1.0f;
-    const float grainConsts[6] = {9.999998f, 1.1111112f, 0.9f, 10.0f, 1.1111112f, 0.010869565f};
-    std::memcpy(d.grainConsts, grainConsts, sizeof grainConsts);
 
     // 14. Enhance band splitter.
-    d.piOverRateFx = 3.1415927f * inv;
     static constexpr float kSplit[3] = {753.98224f, 2513.2742f, 6911.504f};
     for (int b = 0; b < 3; ++b) {
         const float x = inv * kSplit[b];
@@ -345,47 +273,18 @@ void TQUniClient::applyCalcInit() {
         d.enhanceEnvCoefs[b][0] = 0.693147f / std::max(kEnv[b][0] * rateUsed, 1.0f);
         d.enhanceEnvCoefs[b][1] = 0.693147f / std::max(kEnv[b][1] * rateUsed, 1.0f);
     }
-    d.enhanceConst = -1.875f;
 
     // 16. Output stage.
-    d.piOverRateApprox = 3.14159f * inv;
+    const float piOverRate = 3.14159f * inv;
     {
         const float t = tqTanSeriesNested(inv * 153.93791f, 1.333333f);
         d.outputOnePole[0] = 1.0f / (t + 1.0f);
         d.outputOnePole[1] = t - 1.0f;
     }
-    const float outputConsts[17] = {20.0f * inv,
-                                    1.5707964f,
-                                    sysInfo.noteFrequencies[36].value,
-                                    0.75f,
-                                    0.002994012f,
-                                    0.70710677f,
-                                    4.0f,
-                                    0.002915452f * rateUsed,
-                                    -0.006f * rateUsed,
-                                    0.046029918f,
-                                    0.07308378f,
-                                    1.4983071f,
-                                    0.13620974f,
-                                    0.006f * rateUsed,
-                                    0.0064092292f,
-                                    0.010176223f,
-                                    0.018965913f};
-    std::memcpy(d.outputConsts, outputConsts, sizeof outputConsts);
-    d.lnTen = 2.3025851f;
-    d.lnTwo = 0.6931472f;
+    d.cutoffScale = 20.0f * inv;
 
     // 17. Reverb low shelf, LFO step and quadrature coefficient of the "Reverb" algorithm.
     TQReverbTank::rateConstants(rateUsed, d.reverbShelfCoefs, d.reverbLfoStep, d.reverbAllpassCoef);
-
-    // 18.
-    d.reverbConstsA[0] = 0.46382192f * rateUsed;
-    d.reverbConstsA[1] = 4.0690105e-5f * rateUsed;
-    d.reverbConstsA[2] = 3.1415927f / rateUsed;
-    d.reverbConstsA[3] = 3.14159f / rateUsed;
-    d.reverbConstsA[4] = -6.2831001f;
-    d.reverbConstsB[0] = 0.5063291f;
-    d.reverbConstsB[1] = 0.8039216f;
 
     // Reverb line groups; the lines of the groups lie in the reverb's arrays in order.
     TQArray<float>* lines[kRateLines + kFixedLines] = {};
@@ -396,78 +295,20 @@ void TQUniClient::applyCalcInit() {
     int firstLine[18];
     for (int g = 0, at = 0; g < 18; at += kGroupLines[g], ++g)
         firstLine[g] = at;
+    // The algorithms keep their own write positions (bindLines resets those past a new length).
     auto sizeReverbGroup = [&](int g) {
-        TQArray<float>& first = *lines[firstLine[g]];
-        sizeGroup(&first, 1, (int32_t)(kGroupBase[g] * r), d.reverbGroupLength[g], d.reverbGroupPosition[g]);
-        for (int i = 1; i < kGroupLines[g]; ++i) {
+        int32_t& length = d.reverbGroupLength[g];
+        for (int i = 0; i < kGroupLines[g]; ++i) {
             int32_t len = 0, pos = 0;
             sizeGroup(lines[firstLine[g] + i], 1, (int32_t)(kGroupBase[g] * r), len, pos);
-            d.reverbGroupLength[g] = std::min(d.reverbGroupLength[g], len);
+            length = i == 0 ? len : std::min(length, len);
         }
-        if (d.reverbGroupPosition[g] >= d.reverbGroupLength[g])
-            d.reverbGroupPosition[g] = 0;
     };
 
-    // 19.
-    sizeReverbGroup(0);
-    sizeReverbGroup(1);
-
-    // 20.
-    d.reverbConstsC[0] = -32.765438f;
-    d.reverbConstsC[1] = 0.618034f;
-    d.reverbConstsC[2] = 0.381966f;
-    d.reverbConstsC[3] = -d.twoPi;
-    d.reverbConstsC[4] = 0.5f * d.lnTwo;
+    // 19 to 25.
+    for (int g = 0; g <= 16; ++g)
+        sizeReverbGroup(g);
     TQReverbSpring::highPassConstants(rateUsed, d.reverbOnePole142);
-    d.reverbMinusHalf = -0.5f;
-
-    // 21.
-    sizeReverbGroup(2);
-    d.reverbRate = d.engineSamplesPerMs * 1000.0f;
-
-    // 22.
-    sizeReverbGroup(3);
-    d.reverbConstsD[0] = 1.0f / (0.618034f + 1.0f);
-    d.reverbConstsD[1] = -0.17f;
-    for (int g = 4; g <= 7; ++g)
-        sizeReverbGroup(g);
-    d.reverbConstsD[2] = -0.7f;
-    sizeReverbGroup(8);
-    for (int g = 9; g <= 13; ++g)
-        sizeReverbGroup(g);
-
-    // 23.
-    d.reverbConstsE[0] = 0.15692787f;
-    d.reverbConstsE[1] = 0.5962057f;
-    d.reverbConstsE[2] = 3.1738625f;
-    d.reverbConstsE[3] = 2.9940121f;
-    for (int k = 1; k <= 4; ++k) {
-        d.oddSteps[k - 1] = (float)(2 * k - 1);
-        d.tapConsts[0] = 1.4375f;
-        d.tapConsts[1] = 7.0f;
-        d.evenSteps[k - 1] = (float)(2 * k - 2);
-        d.tapConsts[2] = 0.002994012f;
-        d.nyquist = 0.5f * sysInfo.sampleRate;
-        d.reverbTapGainsA[k - 1] = 0.381966f * std::exp(-0.08020189f * (float)(8 - (2 * k - 1)));
-    }
-    d.reverbConstsF[0] = -0.125f;
-    d.reverbConstsF[1] = -0.66666597f;
-
-    // 24.
-    sizeReverbGroup(14);
-    sizeReverbGroup(15);
-    d.reverbConstsG[0] = -3.0f * inv;
-    d.reverbConstsG[1] = d.lnTen * -0.15371583f;
-    d.reverbConstsG[2] = 44100.0f / sysInfo.sampleRate;
-    for (int k = 1; k <= 4; ++k)
-        d.reverbTapGainsB[k - 1] = 0.381966f * std::exp(-0.08020189f * (float)(8 - 2 * k));
-    d.reverbConstsH = -0.666667f;
-
-    // 25.
-    sizeReverbGroup(16);
-    d.reverbConstsI[0] = 1.0f / sysInfo.sampleRate;
-    d.reverbConstsI[1] = std::exp(12.0f * d.grainConstA) + 1.0f;
-    d.reverbConstsI[2] = 191998.0f;
 
     // 26. Power-of-two rings: no write position is reset.
     {
@@ -481,19 +322,13 @@ void TQUniClient::applyCalcInit() {
         }
         d.reverbGroupLength[17] = usable;
         d.shimmerMask = usable > 0 ? usable - 1 : 0;
-        d.fxMaskA = d.fxMaskB = n - 1;
     }
-    d.shimmerConsts[0] = -0.25f;
-    d.shimmerConsts[1] = -0.5f;
     TQReverbShimmer::highPassConstants(rateUsed, d.reverbOnePole10);
 
     // 27.
     sizeGroup(&state.delay.buffer, 1, (int32_t)(1920000.0f * r), d.delayAuxLength, d.delayAuxPosition);
-    d.delayConsts[0] = 0.0f;
-    d.delayConsts[1] = 1.0f;
-    d.delayConsts[2] = -1.0f;
     {
-        const float t = tqTanSeriesNested(d.piOverRateApprox * 128.0f, 1.333333f);
+        const float t = tqTanSeriesNested(piOverRate * 128.0f, 1.333333f);
         d.delayOnePole128[0] = 1.0f / (t + 1.0f);
         d.delayOnePole128[1] = t - 1.0f;
     }
@@ -507,42 +342,19 @@ void TQUniClient::applyCalcInit() {
     // 29. Waveform overview.
     for (int i = 0; i < 336; ++i) {
         const float v = (float)(i < 333 ? i : 0);
-        d.waveColumnX[i] = 6.0f * v;
         d.waveColumnPos[i] = v * 0.003003003f;
     }
-    d.waveConst = 50.5f;
 
-    // 30. Level tables.
-    for (int j = 1; j <= 12; ++j) {
-        d.levelFrac[j - 1] = (0.715f - 0.055f * (float)j) + 0.28f;
-        d.levelY[j - 1] = 83.0f - 83.0f * d.levelFrac[j - 1];
-        d.slotRowD[j - 1] = 34.0f * kSlotRows[j - 1];
-    }
-    for (int i = 0; i < 16; ++i) {
-        d.stepX16[i] = 16.0f * (float)i;
-        d.stepIndex16[i] = i & 15;
-    }
-
-    // 31.
-    for (auto& pair : d.displayPairs)
-        pair[1] = pair[0];
-
-    // 32. LFO previews and pixel rows.
+    // 32. LFO previews.
     for (int i = 0; i < 16; ++i) {
         const float p = (float)i * 0.0625f;
         d.previewRamp[i] = p;
         d.previewTriangle[i] = 2.0f * (p <= 0.5f ? p : 1.0f - p);
-        d.previewSine[i] = 0.5f + 0.5f * std::sin(d.twoPi * p);
-        d.pixelRows88a[i] = d.pixelRows88b[i] = 88.0f * (float)i;
+        d.previewSine[i] = 0.5f + 0.5f * std::sin(6.2831855f * p);
     }
-    for (int i = 0; i < 8; ++i)
-        d.pixelRows40[i] = 40.0f * (float)i;
-    for (int i = 0; i < 172; ++i)
-        d.pixelRows4[i] = 4.0f * (float)i;
 
     // 33.
     d.smoothStep676 = 1.0f / (sysInfo.samplesPerMs * 676.0f + 1e-9f);
-    d.smoothStep676Copy = d.smoothStep676;
 
     // 34. Every derived value of the handlers again, through the virtual table.
     for (int i = 0; i < kReapplyCount; ++i) {

@@ -102,7 +102,6 @@ TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
         EXPECT_EQ(d.reverbGroupLength[5], c.g6);
         EXPECT_EQ(d.reverbGroupLength[17], c.g18);
         EXPECT_EQ(d.shimmerMask, c.g18 - 1);
-        EXPECT_EQ(d.fxMaskA, c.g18 - 1);
         EXPECT_EQ(d.delayRingLength, c.ring);
         EXPECT_EQ(d.delayAuxLength, c.ring);
         EXPECT_EQ(d.tenthSecondSamples, c.tenth);
@@ -124,12 +123,8 @@ TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
         for (int i = 0; i < 5; ++i)
             EXPECT_FLOAT_EQ(d.reverbShelfCoefs[i], c.shelf[i]) << i;
         // Rate-independent values.
-        EXPECT_FLOAT_EQ(d.reverbTapGainsA[0], 0.21787432f);
-        EXPECT_FLOAT_EQ(d.reverbTapGainsA[3], 0.35252789f);
         EXPECT_EQ(d.bufferMargin, 73);
         EXPECT_EQ(d.bufferMarginShort, 41);
-        EXPECT_EQ(d.gridY[0], 144.0f);
-        EXPECT_EQ(d.gridY[15], 0.0f);
     }
 }
 
