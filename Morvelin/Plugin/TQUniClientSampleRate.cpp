@@ -7,7 +7,6 @@
 
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/TQUniClient.h"
-#include "foundation/TQDSPHelpers.h"
 
 namespace {
 
@@ -15,15 +14,6 @@ constexpr float kMinRate = 11050.0f;
 constexpr float kMaxRate = 196000.0f;
 
 bool rateAccepted(float r) { return r >= kMinRate && r <= kMaxRate; }
-
-// Lines per reverb group, groups 1 to 18.
-constexpr int kGroupLines[18] = {1, 1, 4, 1, 1, 1, 1, 1, 4, 1, 1, 1, 1, 1, 4, 4, 4, 4};
-// Base length of each group at 44.1 kHz.
-constexpr float kGroupBase[18] = {22000.0f,  22000.0f,  4410.0f,   44100.0f, 44100.0f,  192000.0f,
-                                  192000.0f, 44100.0f,  4410.0f,   44100.0f, 44100.0f,  192000.0f,
-                                  192000.0f, 44100.0f,  44100.0f,  44100.0f, 44100.0f,  192000.0f};
-constexpr int kRateLines = 36;
-constexpr int kFixedLines = 20;
 
 }  // namespace
 
@@ -198,171 +188,26 @@ void TQUniClient::computeTempoValues() {
 }
 
 void TQUniClient::applyCalcInit() {
-    TQRateDerived& d = rate;
-    // 1. Rate.
     float rateUsed = sampleRate;
     if (rateAccepted(rateUsed))
         sysInfo.applySampleRate(rateUsed);
     else
         rateUsed = sysInfo.sampleRate;
-    const float r = rateUsed * 2.2675737e-5f;
-    const float C = sysInfo.controlLength;
-    const float inv = 1.0f / rateUsed;
-
-    // 2.
-    d.bufferMargin = (int32_t)(2.0f * C + 9.0f);
-    d.engineSamplesPerMs = 0.001f * rateUsed;
-    d.msPerSample = inv * 999.99994f;
-
-    // 3. Detector band-pass filters.
-    const float* freqs = state.transient.bandFrequencies;
-    for (int k = 0; k < 8; ++k) {
-        const float f = std::max(std::min(freqs[k], 0.47058824f * rateUsed), 4.0690105e-5f * rateUsed);
-        const float w = f * inv * 6.28319f;
-        const float s = std::sin(w);
-        const float c = std::sin(w + 1.5707964f);
-        const float alpha = 0.040000021f * s;
-        const float g = 1.0f / (1.0f + alpha);
-        d.detectorBandB0[k] = 0.5f * s * g;
-        d.detectorBandB2[k] = -0.5f * s * g;
-        d.detectorBandA1[k] = 2.0f * c * g;
-        d.detectorBandA2[k] = (alpha - 1.0f) * g;
-    }
-
-    // 4. Detector delay lines.
-    sizeGroup(state.transient.delayLines, 8, (int32_t)(1280.0f * r), d.detectorDelayLength, d.detectorDelayIndex);
-
-    // 5, 6.
-    d.bufferMarginShort = (int32_t)(C + 9.0f);
-    const float R = rateUsed / C;
-    d.controlEnvCoefs[0] = 0.693147f / std::max(0.0011219266f * R, 1.0f);
-    d.controlEnvCoefs[1] = 0.693147f / std::max(0.0063091884f * R, 1.0f);
-    d.shortCycleScale = 0.0059171598f;
-    d.recordEnvCoefs[0] = 0.693147f / std::max(9.998611e-6f * rateUsed, 1.0f);
-    d.recordEnvCoefs[1] = 0.693147f / std::max(0.00794282f * rateUsed, 1.0f);
-
-    // 9. Harvester ring layout and the moon recording step cap.
-    for (int i = 0; i < 12; ++i) {
-        d.harvesterCircleX[i] = 721.5f + 388.5f * std::sin(0.5235988f * (float)i);
-        d.harvesterCircleY[i] = 500.0f + 400.0f * std::sin(0.5235988f * (float)i + 1.5707964f);
-    }
-    d.flightTop = 127.0f;
-
-    // 11. Panel animation increments.
-    const float q = 48000.0f / rateUsed;
-    d.rateScaled[0] = 0.00011111111f * q;
-    d.rateScaled[1] = 0.45f * q;
-    d.rateScaled[2] = 0.027f * q;
-
-    // 14. Enhance band splitter.
-    static constexpr float kSplit[3] = {753.98224f, 2513.2742f, 6911.504f};
-    for (int b = 0; b < 3; ++b) {
-        const float x = inv * kSplit[b];
-        const float t = tqTanSeriesNested(x, 0.133333f);
-        const float k = 1.0f / (t + 1.0f);
-        d.enhanceSplitCoefs[b][0] = (1.0f - t) * k;
-        d.enhanceSplitCoefs[b][1] = t * k;
-    }
-
-    // 15. Enhance band envelopes.
-    static constexpr float kEnv[4][2] = {{0.0025117048f, 0.0794304f},
-                                         {0.003162058f, 0.09999723f},
-                                         {0.0035478934f, 0.14125042f},
-                                         {0.0039808066f, 0.19952238f}};
-    for (int b = 0; b < 4; ++b) {
-        d.enhanceEnvCoefs[b][0] = 0.693147f / std::max(kEnv[b][0] * rateUsed, 1.0f);
-        d.enhanceEnvCoefs[b][1] = 0.693147f / std::max(kEnv[b][1] * rateUsed, 1.0f);
-    }
-
-    // 16. Output stage.
-    const float piOverRate = 3.14159f * inv;
-    {
-        const float t = tqTanSeriesNested(inv * 153.93791f, 1.333333f);
-        d.outputOnePole[0] = 1.0f / (t + 1.0f);
-        d.outputOnePole[1] = t - 1.0f;
-    }
-    d.cutoffScale = 20.0f * inv;
-
-    // 17. Reverb low shelf, LFO step and quadrature coefficient of the "Reverb" algorithm.
-    TQReverbTank::rateConstants(rateUsed, d.reverbShelfCoefs, d.reverbLfoStep, d.reverbAllpassCoef);
-
-    // Reverb line groups; the lines of the groups lie in the reverb's arrays in order.
-    TQArray<float>* lines[kRateLines + kFixedLines] = {};
-    {
-        int n = 0;
-        state.forEachReverbArray([&](TQArray<float>& a) { lines[n++] = &a; });
-    }
-    int firstLine[18];
-    for (int g = 0, at = 0; g < 18; at += kGroupLines[g], ++g)
-        firstLine[g] = at;
-    // The algorithms keep their own write positions (bindLines resets those past a new length).
-    auto sizeReverbGroup = [&](int g) {
-        int32_t& length = d.reverbGroupLength[g];
-        for (int i = 0; i < kGroupLines[g]; ++i) {
-            int32_t len = 0, pos = 0;
-            sizeGroup(lines[firstLine[g] + i], 1, (int32_t)(kGroupBase[g] * r), len, pos);
-            length = i == 0 ? len : std::min(length, len);
-        }
-    };
-
-    // 19 to 25.
-    for (int g = 0; g <= 16; ++g)
-        sizeReverbGroup(g);
-    TQReverbSpring::highPassConstants(rateUsed, d.reverbOnePole142);
-
-    // 26. Power-of-two rings: no write position is reset.
-    {
-        const int32_t n = nextPow2((int32_t)(192000.0f * r));
-        int32_t usable = n;
-        for (int i = 0; i < kGroupLines[17]; ++i) {
-            TQArray<float>& a = *lines[firstLine[17] + i];
-            sizeArray(a, n);
-            if ((int32_t)a.size < usable)
-                usable = 0;  // a ring that could not grow is not used
-        }
-        d.reverbGroupLength[17] = usable;
-        d.shimmerMask = usable > 0 ? usable - 1 : 0;
-    }
-    TQReverbShimmer::highPassConstants(rateUsed, d.reverbOnePole10);
-
-    // 27.
-    sizeGroup(&state.delay.buffer, 1, (int32_t)(1920000.0f * r), d.delayAuxLength, d.delayAuxPosition);
-    {
-        const float t = tqTanSeriesNested(piOverRate * 128.0f, 1.333333f);
-        d.delayOnePole128[0] = 1.0f / (t + 1.0f);
-        d.delayOnePole128[1] = t - 1.0f;
-    }
-
-    // 28.
-    sizeGroup(&state.delay.line, 1, (int32_t)(1920000.0f * r), d.delayRingLength, d.delayRingPosition);
-
-    // The effect chain's lines and rate constants.
+    recorderRateSetup(rateUsed);
+    detectorRateSetup(rateUsed);
+    editorFeedRateSetup(rateUsed);
+    harvesterRateSetup();
+    panelAnimationRateSetup(rateUsed);
+    filterRateSetup(rateUsed);
+    reverbRateSetup(rateUsed);
+    delayRateSetup(rateUsed);
     effectsSetup();
-
-    // 29. Waveform overview.
-    for (int i = 0; i < 336; ++i) {
-        const float v = (float)(i < 333 ? i : 0);
-        d.waveColumnPos[i] = v * 0.003003003f;
-    }
-
-    // 32. LFO previews.
-    for (int i = 0; i < 16; ++i) {
-        const float p = (float)i * 0.0625f;
-        d.previewRamp[i] = p;
-        d.previewTriangle[i] = 2.0f * (p <= 0.5f ? p : 1.0f - p);
-        d.previewSine[i] = 0.5f + 0.5f * std::sin(6.2831855f * p);
-    }
-
-    // 33.
-    d.smoothStep676 = 1.0f / (sysInfo.samplesPerMs * 676.0f + 1e-9f);
-
-    // 34. Every derived value of the handlers again, through the virtual table.
+    sequencerPreviewSetup();
+    // Every derived value of the handlers again, through the virtual table.
     for (int i = 0; i < kReapplyCount; ++i) {
         const int id = reapplyIds()[i];
         setParameter(id, storedValue(id));
     }
-
-    // 35.
     refreshNoteState();
 }
 
