@@ -721,7 +721,17 @@ private:
     void evaluateControlValues();
     void refreshNoteState();
     void computeTempoValues();
+    // The sample-rate set-up (applyCalcInit) runs each stage's part in turn, then effectsSetup.
     void applyCalcInit();
+    void recorderRateSetup(float rateUsed);
+    void detectorRateSetup(float rateUsed);
+    void editorFeedRateSetup(float rateUsed);
+    void harvesterRateSetup();
+    void panelAnimationRateSetup(float rateUsed);
+    void filterRateSetup(float rateUsed);
+    void reverbRateSetup(float rateUsed);
+    void delayRateSetup(float rateUsed);
+    void sequencerPreviewSetup();
     // Takes the engine lock for this caller alone (waiting while another holder has it) and waits
     // until the audio thread is outside a block, in 1 ms steps, at most kHoldTries of each; false,
     // with the lock not held, on time-out.
@@ -754,10 +764,12 @@ public:
     void delayAudio(float& left, float& right);
     // The delay's lengths from its division in beats and the tempo.
     void delayLengths();
+    void detectorHoldLengths();
     void filterControl();
     void filterAudio(float& left, float& right);
     void reverbControl();
     void reverbAudio(float& left, float& right);
-    // Binds the effect lines that the sample-rate set-up sized and computes the rate constants.
+    // Binds the effect lines that the sample-rate set-up sized and hands the reverb algorithms its
+    // rate constants.
     void effectsSetup();
 };

@@ -192,3 +192,14 @@ void TQUniClient::clockDisplayEdit(float left, float y) {
     if (left > 0.0f)
         clock = clampf(c.clockStart + (c.clockYPress - y) * 0.25f, 0.0f, 1.0f);
 }
+
+// The value-row patterns of the mod sequencer: ramp, triangle and sine over 16 steps.
+void TQUniClient::sequencerPreviewSetup() {
+    TQRateDerived& d = rate;
+    for (int i = 0; i < 16; ++i) {
+        const float p = (float)i * 0.0625f;
+        d.previewRamp[i] = p;
+        d.previewTriangle[i] = 2.0f * (p <= 0.5f ? p : 1.0f - p);
+        d.previewSine[i] = 0.5f + 0.5f * std::sin(6.2831855f * p);
+    }
+}

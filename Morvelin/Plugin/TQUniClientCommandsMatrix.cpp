@@ -304,3 +304,11 @@ void TQUniClient::panelDrag(float v, float button, float y) {
 
     seq.stepLengthMover.checkUpdate(seq.panelX, seq.panelY, seq.closeview.data[0]);
 }
+
+// The panel animation increments per control block for the rate.
+void TQUniClient::panelAnimationRateSetup(float rateUsed) {
+    const float q = 48000.0f / rateUsed;
+    rate.rateScaled[0] = 0.00011111111f * q;
+    rate.rateScaled[1] = 0.45f * q;
+    rate.rateScaled[2] = 0.027f * q;
+}

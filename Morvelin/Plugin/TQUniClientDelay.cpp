@@ -186,3 +186,14 @@ void TQUniClient::delayAudio(float& left, float& right) {
     left += oL;
     right += oR;
 }
+
+// The delay's part of the sample-rate set-up: its two lines and the input high-pass.
+void TQUniClient::delayRateSetup(float rateUsed) {
+    TQRateDerived& d = rate;
+    const int32_t n = (int32_t)(1920000.0f * (rateUsed * 2.2675737e-5f));
+    sizeGroup(&state.delay.buffer, 1, n, d.delayAuxLength, d.delayAuxPosition);
+    const float t = tqTanSeriesNested(3.14159f * (1.0f / rateUsed) * 128.0f, 1.333333f);
+    d.delayOnePole128[0] = 1.0f / (t + 1.0f);
+    d.delayOnePole128[1] = t - 1.0f;
+    sizeGroup(&state.delay.line, 1, n, d.delayRingLength, d.delayRingPosition);
+}

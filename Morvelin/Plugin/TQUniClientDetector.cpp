@@ -87,8 +87,7 @@ void TQUniClient::setDetectorParameter(int index, float v) {
         n = std::isnan(n) ? 1.0f : std::clamp(n, 1.0f, 32.0f);
         d.holdDivisor = (int32_t)n;
         rate.detectorHoldDivisor = n;
-        rate.detectorHoldLength = rate.detectorHoldMax / n;
-        rate.detectorHoldLengthMs = rate.detectorHoldLength * rate.msPerSample;
+        detectorHoldLengths();
         break;
     }
     case kParamBandSelect: {
@@ -243,4 +242,32 @@ void TQUniClient::detectorControl() {
     d.pulseGate = d.gate;
     rec.detectorGate = d.gate;
     rec.transientPulse = d.pulse;
+}
+
+// The hold length in samples and ms: the longest hold over the divisor.
+void TQUniClient::detectorHoldLengths() {
+    TQRateDerived& d = rate;
+    d.detectorHoldLength = d.detectorHoldMax / d.detectorHoldDivisor;
+    d.detectorHoldLengthMs = d.detectorHoldLength * d.msPerSample;
+}
+
+// The detector's part of the sample-rate set-up: the band-pass coefficients and the delay lines.
+void TQUniClient::detectorRateSetup(float rateUsed) {
+    TQRateDerived& d = rate;
+    const float inv = 1.0f / rateUsed;
+    const float* freqs = state.transient.bandFrequencies;
+    for (int k = 0; k < 8; ++k) {
+        const float f = std::max(std::min(freqs[k], 0.47058824f * rateUsed), 4.0690105e-5f * rateUsed);
+        const float w = f * inv * 6.28319f;
+        const float s = std::sin(w);
+        const float c = std::sin(w + 1.5707964f);
+        const float alpha = 0.040000021f * s;
+        const float g = 1.0f / (1.0f + alpha);
+        d.detectorBandB0[k] = 0.5f * s * g;
+        d.detectorBandB2[k] = -0.5f * s * g;
+        d.detectorBandA1[k] = 2.0f * c * g;
+        d.detectorBandA2[k] = (alpha - 1.0f) * g;
+    }
+    const float r = rateUsed * 2.2675737e-5f;
+    sizeGroup(state.transient.delayLines, 8, (int32_t)(1280.0f * r), d.detectorDelayLength, d.detectorDelayIndex);
 }

@@ -181,3 +181,18 @@ void TQUniClient::attachPixelView() {
     blit.pixels = feed.pixels;
     feed.pixelsShown.store(true, std::memory_order_relaxed);
 }
+
+// The editor feed's part of the sample-rate set-up: level follower, sweep, meter decay and the
+// waveform overview's column positions.
+void TQUniClient::editorFeedRateSetup(float rateUsed) {
+    TQRateDerived& d = rate;
+    const float R = rateUsed / sysInfo.controlLength;
+    d.controlEnvCoefs[0] = 0.693147f / std::max(0.0011219266f * R, 1.0f);
+    d.controlEnvCoefs[1] = 0.693147f / std::max(0.0063091884f * R, 1.0f);
+    d.shortCycleScale = 0.0059171598f;
+    d.smoothStep676 = 1.0f / (sysInfo.samplesPerMs * 676.0f + 1e-9f);
+    for (int i = 0; i < 336; ++i) {
+        const float v = (float)(i < 333 ? i : 0);
+        d.waveColumnPos[i] = v * 0.003003003f;
+    }
+}

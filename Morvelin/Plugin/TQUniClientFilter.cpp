@@ -133,7 +133,7 @@ void TQUniClient::filterControl() {
     if (f.cutoff.advance()) {
         const float n = std::clamp(f.cutoff.current, 36.0f, 135.0f);
         f.frequency = tqNoteTableAt(sysInfo.noteFrequencies, n + 36.0f);
-        const float scale = rate.outputConsts[0];  // 20 / rate
+        const float scale = rate.cutoffScale;
         cutoffAxis(f.frequency * scale, f.axisColumn[0], f.axisFraction[0]);
         cutoffAxis(std::clamp(2.0f * f.frequency, 0.0f, 16000.0f) * scale, f.axisColumn[1], f.axisFraction[1]);
         cutoffAxis(f.frequency * 0.5f * scale, f.axisColumn[2], f.axisFraction[2]);
@@ -208,4 +208,31 @@ void TQUniClient::filterAudio(float& left, float& right) {
     const float dw = ramps.value[kFilterDryWetSlot];
     left = h[0] + (out[0] - h[0]) * dw;
     right = h[1] + (out[1] - h[1]) * dw;
+}
+
+// The filter's part of the sample-rate set-up: the Enhance band splitter and envelopes, the output
+// high-pass and the cutoff axis scale.
+void TQUniClient::filterRateSetup(float rateUsed) {
+    TQRateDerived& d = rate;
+    const float inv = 1.0f / rateUsed;
+    static constexpr float kSplit[3] = {753.98224f, 2513.2742f, 6911.504f};
+    for (int b = 0; b < 3; ++b) {
+        const float x = inv * kSplit[b];
+        const float t = tqTanSeriesNested(x, 0.133333f);
+        const float k = 1.0f / (t + 1.0f);
+        d.enhanceSplitCoefs[b][0] = (1.0f - t) * k;
+        d.enhanceSplitCoefs[b][1] = t * k;
+    }
+    static constexpr float kEnv[4][2] = {{0.0025117048f, 0.0794304f},
+                                         {0.003162058f, 0.09999723f},
+                                         {0.0035478934f, 0.14125042f},
+                                         {0.0039808066f, 0.19952238f}};
+    for (int b = 0; b < 4; ++b) {
+        d.enhanceEnvCoefs[b][0] = 0.693147f / std::max(kEnv[b][0] * rateUsed, 1.0f);
+        d.enhanceEnvCoefs[b][1] = 0.693147f / std::max(kEnv[b][1] * rateUsed, 1.0f);
+    }
+    const float t = tqTanSeriesNested(inv * 153.93791f, 1.333333f);
+    d.outputOnePole[0] = 1.0f / (t + 1.0f);
+    d.outputOnePole[1] = t - 1.0f;
+    d.cutoffScale = 20.0f * inv;
 }

@@ -278,3 +278,13 @@ void TQUniClient::orbiterLateDisplays() {
         o.proximityFramesCopy[i] = o.proximityFrames[i];
     }
 }
+
+// The harvester's part of the sample-rate set-up: the ring layout and the moon recording step cap.
+void TQUniClient::harvesterRateSetup() {
+    TQRateDerived& d = rate;
+    for (int i = 0; i < 12; ++i) {
+        d.harvesterCircleX[i] = 721.5f + 388.5f * std::sin(0.5235988f * (float)i);
+        d.harvesterCircleY[i] = 500.0f + 400.0f * std::sin(0.5235988f * (float)i + 1.5707964f);
+    }
+    d.flightTop = 127.0f;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // Values of the engine that the sample-rate set-up derives from the rate, the tempo and fixed
-// constants, with the lengths and write positions of the rate-sized buffers and the layout tables
-// that the editor draws from.
+// constants, with the lengths and write positions of the rate-sized buffers and the tables that
+// the editor and the command handlers read.
 #include <cstdint>
 
 struct TQRateDerived {
@@ -15,7 +15,6 @@ struct TQRateDerived {
     float controlEnvCoefs[2] = {};
     float recordEnvCoefs[2] = {};
     float shortCycleScale = 0.0f;
-    float controlStepSeconds = 0.0f;
 
     // Detector band-pass filters, y = b0 x + b2 x2 + a1 y1 + a2 y2.
     float detectorBandB0[8] = {};
@@ -25,80 +24,35 @@ struct TQRateDerived {
 
     // Reverb line groups 1 to 18 (group 18: power-of-two rings with a mask) and the delay lines.
     int32_t reverbGroupLength[18] = {};
-    int32_t reverbGroupPosition[18] = {};
     int32_t shimmerMask = 0;
-    int32_t fxMaskA = 0;
-    int32_t fxMaskB = 0;
     int32_t delayAuxLength = 0;
     int32_t delayAuxPosition = 0;
     int32_t delayRingLength = 0;
     int32_t delayRingPosition = 0;
 
-    // Layout tables and fixed constants.
-    float gridX[16] = {}, gridY[16] = {}, gridRowX[16] = {};
-    float lfoConstants[5] = {};
-    float twoPi = 0.0f;
-    float lfoOffset = 0.0f;
-    float flightIndexMinusOne[12] = {}, harvesterCircleX[12] = {}, harvesterCircleY[12] = {};
+    // Harvester ring layout, moon recording step cap, panel animation increments.
+    float harvesterCircleX[12] = {}, harvesterCircleY[12] = {};
     float flightTop = 0.0f;
-    float slotRowA[12] = {}, slotRowB[12] = {}, slotRowC[12] = {}, slotRowWide[12] = {};
-    float slotRowOffset = 0.0f;
     float rateScaled[3] = {};
-    float dotCount = 0.0f;
-    float invTwoPi = 0.0f;
-    float logoDotX[128] = {}, logoDotY[128] = {};
-    float grainConstA = 0.0f;
-    float controlLengthMinusOne = 0.0f;
-    float grainConsts[6] = {};
 
-    // Enhance.
-    float piOverRateFx = 0.0f;
+    // Enhance and the output stage.
     float enhanceSplitCoefs[3][2] = {};
     float enhanceEnvCoefs[4][2] = {};
-    float enhanceConst = 0.0f;
-
-    // Output stage and shared constants.
-    float piOverRateApprox = 0.0f;
     float outputOnePole[2] = {};
-    float outputConsts[17] = {};
-    float lnTen = 0.0f;
-    float lnTwo = 0.0f;
+    float cutoffScale = 0.0f;  // 20 / rate
 
-    // Reverb.
-    float reverbShelfCoefs[5] = {};
-    float reverbConstsA[6] = {};
-    float reverbAllpassCoef = 0.0f;
-    float reverbConstsB[2] = {};
-    float reverbConstsC[5] = {};
-    float reverbOnePole142[2] = {};
-    float reverbMinusHalf = 0.0f;
-    float reverbRate = 0.0f;
-    float reverbConstsD[4] = {};
-    float reverbConstsE[4] = {};
-    float oddSteps[4] = {}, evenSteps[4] = {};
-    float tapConsts[3] = {};
-    float nyquist = 0.0f;
-    float reverbTapGainsA[4] = {};
-    float reverbConstsF[2] = {};
-    float reverbConstsG[3] = {};
-    float reverbTapGainsB[4] = {};
-    float reverbConstsH = 0.0f;
-    float reverbConstsI[3] = {};
-    float shimmerConsts[2] = {};
-    float reverbOnePole10[2] = {};
-    float delayConsts[3] = {};
+    // Reverb and delay.
+    float reverbShelfCoefs[5] = {};  // "Reverb" low shelf b0, b1, b2, a1, a2
+    float reverbLfoStep = 0.0f;      // "Reverb" LFO phase step per sample
+    float reverbAllpassCoef = 0.0f;  // "Reverb" quadrature allpass
+    float reverbOnePole142[2] = {};  // "Spring" feedback high-pass 1 / (1 + t), t - 1
+    float reverbOnePole10[2] = {};   // "Shimmer" feedback high-pass 1 / (1 + t), t - 1
     float delayOnePole128[2] = {};
 
-    // Waveform overview, level tables, previews, pixel rows.
-    float waveColumnX[336] = {}, waveColumnPos[336] = {};
-    float waveConst = 0.0f;
-    float levelFrac[12] = {}, levelY[12] = {}, slotRowD[12] = {};
-    float stepX16[16] = {};
-    int32_t stepIndex16[16] = {};
-    float displayPairs[6][2] = {};
+    // Waveform overview, LFO previews, meter decay.
+    float waveColumnPos[336] = {};
     float previewRamp[16] = {}, previewTriangle[16] = {}, previewSine[16] = {};
-    float pixelRows88a[16] = {}, pixelRows88b[16] = {}, pixelRows40[8] = {}, pixelRows4[172] = {};
-    float smoothStep676 = 0.0f, smoothStep676Copy = 0.0f;
+    float smoothStep676 = 0.0f;
 
     // Inputs that parameter handlers set, and the tempo-derived values.
     int32_t bufferSizeChoice = 0;
@@ -107,20 +61,17 @@ struct TQRateDerived {
     float bufferLastIndex = 0.0f, maxBufferSamples = 0.0f, detectorHoldMax = 0.0f;
     float detectorHoldDivisor = 1.0f;
     float detectorHoldLength = 0.0f, detectorHoldLengthMs = 0.0f;
-    float shortCycleLength = 0.0f, shortCycleSteps = 0.0f, shortCycleStepsInv = 0.0f;
-    float stepsPerBeat = 0.0f, beatStepInv = 0.0f, beatStepInv2 = 0.0f;
+    float shortCycleStepsInv = 0.0f;
+    float beatStepInv2 = 0.0f;
     float recorderFlag = 0.0f, recordPosition = 0.0f, recordFlagIfFits = 0.0f;
-    float stepsPerBar = 0.0f, samplesPerSixteenth = 0.0f, stepsPerSixteenth = 0.0f, stepsPerBarCopy = 0.0f;
-    float stepLengthRequest = 0.0f, clampedStepLength = 0.0f;
-    float beatDivisor = 1.0f, beatDivLength = 0.0f, beatDivLengthMs = 0.0f, sixteenthStepInv = 0.0f;
+    float samplesPerSixteenth = 0.0f, sixteenthStepInv = 0.0f;
     float moonSpeedDivision = 1.0f;
     float orbitLength = 0.0f, orbitSteps = 0.0f, orbitStepsInv = 0.0f, orbitLengthMs = 0.0f;
-    float halfBeatSamples = 0.0f, bufferBeatCappedA = 0.0f, bufferBeatCapped = 0.0f;
+    float bufferBeatCapped = 0.0f;
     float dryWetEnvSteps = 0.0f, dryWetEnvStepsInv = 0.0f;
     float delayBeats = 1.0f;
     float delaySamples = 0.0f, delayRateRatio = 0.0f, delayQuarterRatio = 0.0f;
     float delayLengthClamped = 0.0f, delayLengthThreeQuarter = 0.0f;
-    float sixteenBeats = 0.0f;
     int32_t tenthSecondSamples = 4410;
     int32_t tenthSecondCounter = 0;
     float bypassRampStep = 1.0f / 512.0f;

@@ -206,3 +206,15 @@ void TQUniClient::recorderAudio() {
         notes.sliceCount = s.sliceCount;
     }
 }
+
+// The recorder's part of the sample-rate set-up: margins, ms per sample, envelope coefficients.
+void TQUniClient::recorderRateSetup(float rateUsed) {
+    TQRateDerived& d = rate;
+    const float C = sysInfo.controlLength;
+    d.bufferMargin = (int32_t)(2.0f * C + 9.0f);
+    d.bufferMarginShort = (int32_t)(C + 9.0f);
+    d.engineSamplesPerMs = 0.001f * rateUsed;
+    d.msPerSample = (1.0f / rateUsed) * 999.99994f;
+    d.recordEnvCoefs[0] = 0.693147f / std::max(9.998611e-6f * rateUsed, 1.0f);
+    d.recordEnvCoefs[1] = 0.693147f / std::max(0.00794282f * rateUsed, 1.0f);
+}

@@ -7,6 +7,7 @@
 
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQEngineHelpers.h"
+#include "foundation/TQDSPHelpers.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void TQUniClient::effectsSetup() {
     for (int i = 0; i < 20; ++i)
         fixed[i] = lines[kFixedFirst + i]->data;
     const int32_t tankLength = std::min(rate.reverbGroupLength[0], rate.reverbGroupLength[1]);
-    reverbFx.tank.prepare(r);
+    reverbFx.tank.prepare(r, rate.reverbShelfCoefs, rate.reverbLfoStep, rate.reverbAllpassCoef);
     reverbFx.tank.bindLines(fixed, fixedLength, lines[0]->data, lines[1]->data, tankLength);
 
     // "Spring": per branch the three chain stages, entry delay, branch delay and allpasses 1 to 3.
@@ -59,7 +60,7 @@ void TQUniClient::effectsSetup() {
     for (int b = 0; b < 2; ++b)
         for (int k = 0; k < TQReverbSpring::kLinesPerBranch; ++k)
             spring[b][k] = {lines[kSpringLines[b][k]]->data, rate.reverbGroupLength[kSpringGroups[b][k]]};
-    reverbFx.spring.prepare(r);
+    reverbFx.spring.prepare(r, rate.reverbOnePole142);
     reverbFx.spring.bindLines(spring);
 
     // "Shimmer": allpasses of group A (lines 20..23) and B (24..27), group A's main lines, the
@@ -73,7 +74,7 @@ void TQUniClient::effectsSetup() {
         mainA[k] = lines[28 + k]->data;
         pitch[k] = lines[32 + k]->data;
     }
-    reverbFx.shimmer.prepare(r);
+    reverbFx.shimmer.prepare(r, rate.reverbOnePole10);
     reverbFx.shimmer.bindLines(allpass, std::min(rate.reverbGroupLength[14], rate.reverbGroupLength[15]), mainA,
                                rate.reverbGroupLength[16], pitch, rate.reverbGroupLength[17]);
 }
@@ -171,4 +172,53 @@ void TQUniClient::effectAudio(float& left, float& right) {
     filterAudio(left, right);
     reverbAudio(left, right);
     delayAudio(left, right);
+}
+
+namespace {
+
+// Lines per rate-sized group, groups 1 to 18, and each group's length at 44.1 kHz.
+constexpr int kGroupLines[18] = {1, 1, 4, 1, 1, 1, 1, 1, 4, 1, 1, 1, 1, 1, 4, 4, 4, 4};
+constexpr float kGroupBase[18] = {22000.0f,  22000.0f,  4410.0f,   44100.0f, 44100.0f,  192000.0f,
+                                  192000.0f, 44100.0f,  4410.0f,   44100.0f, 44100.0f,  192000.0f,
+                                  192000.0f, 44100.0f,  44100.0f,  44100.0f, 44100.0f,  192000.0f};
+
+}  // namespace
+
+// The reverb's part of the sample-rate set-up: the "Reverb" shelf, LFO and quadrature constants,
+// the "Spring" and "Shimmer" feedback high-passes and the rate-sized line groups (group 18: the
+// power-of-two pitch rings). effectsSetup binds them.
+void TQUniClient::reverbRateSetup(float rateUsed) {
+    TQRateDerived& d = rate;
+    TQReverbTank::rateConstants(rateUsed, d.reverbShelfCoefs, d.reverbLfoStep, d.reverbAllpassCoef);
+
+    TQArray<float>* lines[kReverbLines] = {};
+    {
+        int n = 0;
+        state.forEachReverbArray([&](TQArray<float>& a) { lines[n++] = &a; });
+    }
+    const float r = rateUsed * 2.2675737e-5f;
+    int at = 0;
+    // The algorithms keep their own write positions (bindLines resets those past a new length).
+    for (int g = 0; g <= 16; at += kGroupLines[g], ++g) {
+        int32_t& length = d.reverbGroupLength[g];
+        for (int i = 0; i < kGroupLines[g]; ++i) {
+            int32_t len = 0, pos = 0;
+            sizeGroup(lines[at + i], 1, (int32_t)(kGroupBase[g] * r), len, pos);
+            length = i == 0 ? len : std::min(length, len);
+        }
+    }
+    TQReverbSpring::highPassConstants(rateUsed, d.reverbOnePole142);
+
+    // The pitch rings: no write position is reset.
+    const int32_t n = nextPow2((int32_t)(192000.0f * r));
+    int32_t usable = n;
+    for (int i = 0; i < kGroupLines[17]; ++i) {
+        TQArray<float>& a = *lines[at + i];
+        sizeArray(a, n);
+        if ((int32_t)a.size < usable)
+            usable = 0;  // a ring that could not grow is not used
+    }
+    d.reverbGroupLength[17] = usable;
+    d.shimmerMask = usable > 0 ? usable - 1 : 0;
+    TQReverbShimmer::highPassConstants(rateUsed, d.reverbOnePole10);
 }

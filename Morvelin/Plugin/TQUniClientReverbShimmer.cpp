@@ -127,12 +127,10 @@ float TQReverbShimmer::prime(float x) {
     return getPrime4590()[(int)getPrime44100()[i]];
 }
 
-void TQReverbShimmer::prepare(float r) {
+void TQReverbShimmer::prepare(float r, const float highPass[2]) {
     rate = r;
-    const float t = tqTanSeries(10.0f * 3.14159f / r, 1.333333f);
-    hpT = t;
-    hpInv = 1.0f / (1.0f + t);
-    hpTm1 = t - 1.0f;
+    hpInv = highPass[0];
+    hpTm1 = highPass[1];
 }
 
 void TQReverbShimmer::bindLines(float* const allpass[8], int32_t apLen, float* const mainA[4], int32_t mainLen,
@@ -379,4 +377,10 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     outR = S[0] + S[1] + Dl[2] + Dl[3];
     outL = S[2] + S[3] + Dl[0] + Dl[1];
 #endif
+}
+
+void TQReverbShimmer::highPassConstants(float r, float highPass[2]) {
+    const float t = tqTanSeries(10.0f * 3.14159f / r, 1.333333f);
+    highPass[0] = 1.0f / (1.0f + t);
+    highPass[1] = t - 1.0f;
 }

@@ -6,7 +6,10 @@
 #include "Plugin/TQEngineHelpers.h"
 
 struct TQReverbShimmer {
-    void prepare(float rate);
+    // The feedback high-pass (10 Hz) one-pole constants 1 / (1 + t) and t - 1, worked out once by
+    // the sample-rate set-up.
+    static void highPassConstants(float rate, float highPass[2]);
+    void prepare(float rate, const float highPass[2]);
     // Allpass lines (line j = 2k + group), group A's main lines, group B's power-of-two pitch lines.
     void bindLines(float* const allpass[8], int32_t allpassLength, float* const mainA[4], int32_t mainLength,
                    float* const pitch[4], int32_t pitchLength);
@@ -29,7 +32,7 @@ struct TQReverbShimmer {
     TQControlGlide mix{0.000321f, 0.0f, 0.000123f, 0.0f};
     float decayA[2][4] = {}, decayG[2][4] = {};  // per group and lane
     float phaseStep[4] = {}, base[4] = {};
-    float hpT = 0.0f, hpInv = 1.0f, hpTm1 = -1.0f;
+    float hpInv = 1.0f, hpTm1 = -1.0f;
 
     // Ramps of the audio path.
     TQSampleRamp mainDelay[4], allpassDelay[8], window[4], fixedTap[4], dryGain, wetGain;

@@ -21,12 +21,10 @@ inline void advance(int32_t& p, int32_t n) {
 
 }  // namespace
 
-void TQReverbSpring::prepare(float r) {
+void TQReverbSpring::prepare(float r, const float highPass[2]) {
     rate = r;
-    const float t = tqTanSeries(142.65189f * 3.14159f / r, 1.333333f);
-    hpT = t;
-    hpInv = 1.0f / (1.0f + t);
-    hpTm1 = t - 1.0f;
+    hpInv = highPass[0];
+    hpTm1 = highPass[1];
 }
 
 void TQReverbSpring::bindLines(const TQSpringLine lines[2][kLinesPerBranch]) {
@@ -212,4 +210,10 @@ void TQReverbSpring::process(float inL, float inR, float& outL, float& outR) {
     }
     outL = y[0];
     outR = y[1];
+}
+
+void TQReverbSpring::highPassConstants(float r, float highPass[2]) {
+    const float t = tqTanSeries(142.65189f * 3.14159f / r, 1.333333f);
+    highPass[0] = 1.0f / (1.0f + t);
+    highPass[1] = t - 1.0f;
 }

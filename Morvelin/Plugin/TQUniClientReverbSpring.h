@@ -19,7 +19,10 @@ struct TQReverbSpring {
     // that have the same length.
     enum { kEntry = 3, kDelay = 4, kBranchAp = 5, kLinesPerBranch = 8 };
 
-    void prepare(float rate);
+    // The feedback high-pass (142.65 Hz) one-pole constants 1 / (1 + t) and t - 1, worked out once by
+    // the sample-rate set-up.
+    static void highPassConstants(float rate, float highPass[2]);
+    void prepare(float rate, const float highPass[2]);
     // Binds the lines; positions at or past a new length restart at 0.
     void bindLines(const TQSpringLine lines[2][kLinesPerBranch]);
 
@@ -36,7 +39,7 @@ struct TQReverbSpring {
     TQControlGlide lengthGlide[2], ap2Glide[2], ap3Glide[2];
     TQSampleRamp ramp[kRamps];
 
-    float hpT = 0.0f, hpInv = 1.0f, hpTm1 = -1.0f;
+    float hpInv = 1.0f, hpTm1 = -1.0f;
     float lpT = 0.0f, lpInv = 1.0f, lpTm1 = -1.0f;
     float bpT = 0.0f, bpNorm = 1.0f, bpA1 = 0.0f, bpA2 = 0.0f;
 

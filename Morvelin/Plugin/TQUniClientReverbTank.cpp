@@ -16,24 +16,12 @@ constexpr float kTankFactor[3] = {0.5063291f, 0.8039216f, 1.0f};
 
 }  // namespace
 
-void TQReverbTank::prepare(float r) {
+void TQReverbTank::prepare(float r, const float shelfCoefs[5], float lfo, float quad) {
     rate = r;
-    const float w = 6.2831855f * 74.2758f / r;
-    const float s = std::sin(w);
-    const float cw = std::cos(w);
-    const float x = std::min(0.6931477f * w / s, 1.5707999f);
-    const float sinhx = (std::exp(0.9999993f * x) - std::exp(-0.9999993f * x)) * 0.5f;
-    const float alpha = s * sinhx;
-    const float A = 0.7843885f, rootA = 0.8856571f;
-    const float a0 = (A + 1.0f) + (A - 1.0f) * cw + 2.0f * rootA * alpha;
-    shelf[0] = A * ((A + 1.0f) - (A - 1.0f) * cw + 2.0f * rootA * alpha) / a0;
-    shelf[1] = 2.0f * A * ((A - 1.0f) - (A + 1.0f) * cw) / a0;
-    shelf[2] = A * ((A + 1.0f) - (A - 1.0f) * cw - 2.0f * rootA * alpha) / a0;
-    shelf[3] = -2.0f * ((A - 1.0f) + (A + 1.0f) * cw) / a0;
-    shelf[4] = ((A + 1.0f) + (A - 1.0f) * cw - 2.0f * rootA * alpha) / a0;
-    lfoStep = 0.33f / r;
-    const float u = std::tan(1.0367256f / r);
-    quadCoef = (u - 1.0f) / (u + 1.0f);
+    for (int i = 0; i < 5; ++i)
+        shelf[i] = shelfCoefs[i];
+    lfoStep = lfo;
+    quadCoef = quad;
 }
 
 void TQReverbTank::bindLines(float* const* fixed, int32_t fixedLen, float* tankLeft, float* tankRight,
@@ -224,4 +212,23 @@ void TQReverbTank::process(float inL, float inR, float& outL, float& outR) {
     outR = La * (tL - tR) + E * (dL - dR);
     if (++fixedPos >= n)
         fixedPos = 0;
+}
+
+void TQReverbTank::rateConstants(float r, float shelfCoefs[5], float& lfo, float& quad) {
+    const float w = 6.2831855f * 74.2758f / r;
+    const float s = std::sin(w);
+    const float cw = std::cos(w);
+    const float x = std::min(0.6931477f * w / s, 1.5707999f);
+    const float sinhx = (std::exp(0.9999993f * x) - std::exp(-0.9999993f * x)) * 0.5f;
+    const float alpha = s * sinhx;
+    const float A = 0.7843885f, rootA = 0.8856571f;
+    const float a0 = (A + 1.0f) + (A - 1.0f) * cw + 2.0f * rootA * alpha;
+    shelfCoefs[0] = A * ((A + 1.0f) - (A - 1.0f) * cw + 2.0f * rootA * alpha) / a0;
+    shelfCoefs[1] = 2.0f * A * ((A - 1.0f) - (A + 1.0f) * cw) / a0;
+    shelfCoefs[2] = A * ((A + 1.0f) - (A - 1.0f) * cw - 2.0f * rootA * alpha) / a0;
+    shelfCoefs[3] = -2.0f * ((A - 1.0f) + (A + 1.0f) * cw) / a0;
+    shelfCoefs[4] = ((A + 1.0f) + (A - 1.0f) * cw - 2.0f * rootA * alpha) / a0;
+    lfo = 0.33f / r;
+    const float u = std::tan(1.0367256f / r);
+    quad = (u - 1.0f) / (u + 1.0f);
 }

@@ -10,9 +10,12 @@ struct TQReverbTank {
     enum { kPredelay = 0, kDiffuser = 1, kTankAllpass = 13, kTankDelay = 19, kCube = 21, kEarly = 22, kLate = 23,
            kRamps = 24 };
 
-    // Rate constants; lines: 2 predelays, 12 diffusers and 6 tank allpasses share one length and
-    // write position, the two tank delays have theirs.
-    void prepare(float rate);
+    // The rate constants (low shelf b0, b1, b2, a1, a2; LFO step; quadrature allpass coefficient)
+    // that the sample-rate set-up works out once through rateConstants.
+    static void rateConstants(float rate, float shelf[5], float& lfoStep, float& quadCoef);
+    void prepare(float rate, const float shelf[5], float lfoStep, float quadCoef);
+    // Lines: 2 predelays, 12 diffusers and 6 tank allpasses share one length and write position,
+    // the two tank delays have theirs.
     void bindLines(float* const* fixedLines, int32_t fixedLength, float* tankLeft, float* tankRight,
                    int32_t tankLength);
 

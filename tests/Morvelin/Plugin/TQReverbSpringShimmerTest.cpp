@@ -32,7 +32,9 @@ struct Spring {
                 store[b][k].assign((size_t)lengths[k], 0.0f);
                 lines[b][k] = {store[b][k].data(), lengths[k]};
             }
-        spring.prepare(rate);
+        float highPass[2];
+        TQReverbSpring::highPassConstants(rate, highPass);
+        spring.prepare(rate, highPass);
         spring.bindLines(lines);
     }
     void set(float size, float tail, float color) {
@@ -74,7 +76,9 @@ struct Shimmer {
             mainA[k] = mains[k].data();
             p[k] = pitches[k].data();
         }
-        shimmer.prepare(rate);
+        float highPass[2];
+        TQReverbShimmer::highPassConstants(rate, highPass);
+        shimmer.prepare(rate, highPass);
         shimmer.bindLines(ap, n, mainA, n, p, pitch);
     }
     void set(float size, float tail, float color) {

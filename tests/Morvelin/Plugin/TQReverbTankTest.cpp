@@ -24,7 +24,9 @@ struct NoteTable {
 struct Tank {
     explicit Tank(float rate) : fixed(20, std::vector<float>(lengthFor(rate))), tankL((size_t)(22000 * rate / 44100)),
                                 tankR(tankL.size()) {
-        tank.prepare(rate);
+        float shelf[5], lfoStep, quadCoef;
+        TQReverbTank::rateConstants(rate, shelf, lfoStep, quadCoef);
+        tank.prepare(rate, shelf, lfoStep, quadCoef);
         float* lines[20];
         for (int i = 0; i < 20; ++i)
             lines[i] = fixed[i].data();

@@ -102,7 +102,6 @@ TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
         EXPECT_EQ(d.reverbGroupLength[5], c.g6);
         EXPECT_EQ(d.reverbGroupLength[17], c.g18);
         EXPECT_EQ(d.shimmerMask, c.g18 - 1);
-        EXPECT_EQ(d.fxMaskA, c.g18 - 1);
         EXPECT_EQ(d.delayRingLength, c.ring);
         EXPECT_EQ(d.delayAuxLength, c.ring);
         EXPECT_EQ(d.tenthSecondSamples, c.tenth);
@@ -124,12 +123,70 @@ TEST(UniClientSampleRate, DerivedValuesAtTwoRates) {
         for (int i = 0; i < 5; ++i)
             EXPECT_FLOAT_EQ(d.reverbShelfCoefs[i], c.shelf[i]) << i;
         // Rate-independent values.
-        EXPECT_FLOAT_EQ(d.reverbTapGainsA[0], 0.21787432f);
-        EXPECT_FLOAT_EQ(d.reverbTapGainsA[3], 0.35252789f);
         EXPECT_EQ(d.bufferMargin, 73);
         EXPECT_EQ(d.bufferMarginShort, 41);
-        EXPECT_EQ(d.gridY[0], 144.0f);
-        EXPECT_EQ(d.gridY[15], 0.0f);
+    }
+}
+
+// The rate constants the stages run on, against values worked out in double with the set-up's
+// formulas (python3). Each rate follows another, so a stage left with an earlier rate's value fails.
+TEST(UniClientSampleRate, StagesRunOnTheSetUpsRateConstants) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    const TQRateDerived& d = e.rate;
+    const struct {
+        float rate;
+        double shelf[5];
+        double lfoStep, quadCoef;
+        double spring[2], shimmer[2], delay[2];
+        double cutoffScale;
+    } cases[] = {
+        {48000.0f,
+         {0.998227787, -1.98357113, 0.985416875, -1.98354812, 0.983667645},
+         6.875e-06, -0.999956804,
+         {0.990749562, -0.990663192}, {0.99934593, -0.999345502}, {0.991691835, -0.991622231},
+         0.000416666667},
+        {96000.0f,
+         {0.999113147, -1.99177611, 0.99268141, -1.99177031, 0.991800318},
+         3.4375e-06, -0.999978402,
+         {0.99535339, -0.995331698}, {0.999672858, -0.999672751}, {0.995828662, -0.995811189},
+         0.000208333333},
+        {44100.0f,
+         {0.998071348, -1.98212187, 0.984137571, -1.98209463, 0.982236129},
+         7.4829932e-06, -0.999952984,
+         {0.989939672, -0.989837433}, {0.999288128, -0.999287621}, {0.990963699, -0.9908813},
+         0.000453514739},
+    };
+    const double tolerance = 1e-6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        e.setSampleRate(c.rate);
+        const TQReverbTank& tank = e.reverbFx.tank;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_NEAR(d.reverbShelfCoefs[i], c.shelf[i], tolerance) << i;
+            EXPECT_EQ(tank.shelf[i], d.reverbShelfCoefs[i]) << i;
+        }
+        EXPECT_NEAR(d.reverbLfoStep, c.lfoStep, c.lfoStep * tolerance);
+        EXPECT_NEAR(d.reverbAllpassCoef, c.quadCoef, tolerance);
+        EXPECT_EQ(tank.lfoStep, d.reverbLfoStep);
+        EXPECT_EQ(tank.quadCoef, d.reverbAllpassCoef);
+        const float springGot[2] = {e.reverbFx.spring.hpInv, e.reverbFx.spring.hpTm1};
+        const float shimmerGot[2] = {e.reverbFx.shimmer.hpInv, e.reverbFx.shimmer.hpTm1};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NEAR(d.reverbOnePole142[i], c.spring[i], tolerance) << i;
+            EXPECT_NEAR(d.reverbOnePole10[i], c.shimmer[i], tolerance) << i;
+            EXPECT_NEAR(d.delayOnePole128[i], c.delay[i], tolerance) << i;
+            EXPECT_EQ(springGot[i], d.reverbOnePole142[i]) << i;
+            EXPECT_EQ(shimmerGot[i], d.reverbOnePole10[i]) << i;
+        }
+        EXPECT_NEAR(d.cutoffScale, c.cutoffScale, c.cutoffScale * tolerance);
+
+        // The tank's LFO runs at the new rate: one sample moves its phase by the new step.
+        TQReverbTank& running = e.reverbFx.tank;
+        const float before = running.phase;
+        float l = 0.0f, r = 0.0f;
+        running.process(0.0f, 0.0f, l, r);
+        EXPECT_NEAR(running.phase - before, c.lfoStep, 1e-9);
     }
 }
 
