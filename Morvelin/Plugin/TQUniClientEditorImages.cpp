@@ -213,20 +213,20 @@ float* cellFor(TQUniClient& e, Bind b) {
     case C::OrbitIconWidth: return &g.moonImageWidth[i];
     case C::OrbitRingWidth: return &g.moonImageWidthWide[i];
     case C::OrbitRingRow: return &e.orbiter.proximityFramesCopy[i];
-    case C::ModMaskColumn: return &rc.page114;
+    case C::ModMaskColumn: return &rc.modMaskColumn;
     case C::ModMaskRow: return &e.matrix.ringLowerCopy[i];
     case C::ModRingRow: return &e.matrix.ringUpperCopy[i];
-    case C::OrbiterMainHeight: return &rc.page318;
+    case C::OrbiterMainHeight: return &rc.orbiterMainHeight;
     case C::OrbiterLowerHeight: return &g.pageHeight;
     case C::PositionOffWidth: return &g.sliceBarWidthPage0;
     case C::OrbitCoverWidth: return &g.sliceBarWidthPage1;
     case C::FlightPathRow: return &g.flightSwitchFrame;
-    case C::WarpOverlayRow: return &rc.page144;
-    case C::WarpFaderX: return &rc.page128;
-    case C::MainOrbitOpen: return &rc.slide2Closed26;
-    case C::MainOrbitClose: return &rc.slide2Open26;
-    case C::ModulatorsOpen: return &rc.page26PanelClosed;
-    case C::ModulatorsClose: return &rc.page26PanelOpen;
+    case C::WarpOverlayRow: return &rc.warpOverlayRow;
+    case C::WarpFaderX: return &rc.warpFaderX;
+    case C::MainOrbitOpen: return &rc.mainOrbitOpen;
+    case C::MainOrbitClose: return &rc.mainOrbitClose;
+    case C::ModulatorsOpen: return &rc.modulatorsOpen;
+    case C::ModulatorsClose: return &rc.modulatorsClose;
     case C::TriggerColumn:
         // The host-clock dividers 245..247, the trigger-sequencer clock 252, the randomise clock 251.
         return i == 251 ? &g.randomClockFrame : &g.clockDividerFrames[i == 252 ? 3 : i - 245];
@@ -264,7 +264,7 @@ float* cellFor(TQUniClient& e, Bind b) {
     case C::RecordOverlayRow: return &ic.recordOverlayRow;
     case C::GrainShift: return &g.spriteFrame;
     case C::GrainCut: return &g.spriteFrameNegated[i];
-    case C::GrainWrapX: return &g.spriteFrame385;
+    case C::GrainWrapX: return &g.grainWrapX;
     case C::FrontWheelRow: return &g.wheelFrontRow;
     case C::ReelRow: return &g.reelRow;
     case C::RearWheelRow: return &g.wheelRearRow;

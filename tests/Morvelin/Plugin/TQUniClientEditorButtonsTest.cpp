@@ -407,7 +407,7 @@ TEST(UniClientEditorButtons, TheTopLeftSwitchTakesOnlyPressesNoViewInFrontTakes)
 TEST(UniClientEditorButtons, PanelButtonsSwitchTheEnginesPanelFlags) {
     OpenEditor w;
     TQUniClient& e = *w.engine;
-    float& flight = e.state.flight.memory12.data[0];
+    float& flight = e.state.flight.flightState.data[0];
     float& sequencer = e.state.sequencers.closeview.data[0];
     struct Case {
         int tag;

@@ -222,7 +222,7 @@ TEST_F(EditorImages, ParameterCellsSizeAndFrameTheirImages) {
     // Hidden images do not follow their cells: the Modulation page and the random-assign panel
     // (opened as its mouse area does) show the first cases' images; later cases open their own.
     engine->setParameter(kParamHarvesterOff, 1.0f);
-    engine->commands.toggle513.cell = 1.0f;
+    engine->commands.randomAssignToggle.cell = 1.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (auto [id, value] : c.parameters)
@@ -252,8 +252,8 @@ TEST_F(EditorImages, PageAndPanelsMoveTheirImages) {
     engine->setParameter(kParamHarvesterOn, 1.0f);
     for (float open : {0.0f, 1.0f}) {
         SCOPED_TRACE(open);
-        engine->commands.toggle520.cell = open;
-        engine->state.modMatrix.memory21.data[0] = open;
+        engine->commands.panelBToggle.cell = open;
+        engine->state.modMatrix.modPageState.data[0] = open;
         tick();
         const int o = static_cast<int>(open);
         expectShown(*this, {440, 94, CRect(960, 608, 1042, 608 + 26 * (1 - o)), 0, 0});
@@ -321,7 +321,7 @@ TEST_F(EditorImages, AboutImagesStayHiddenAndFrozenUntilKeyBitOne) {
     g.spriteFrame = 100.0f;
     for (float& cut : g.spriteFrameNegated)
         cut = -100.0f;
-    g.spriteFrame385 = 285.0f;
+    g.grainWrapX = 285.0f;
     g.wheelFrontRow = 146.0f;
     tick();
     for (int tag = 451; tag <= 463; ++tag) {
@@ -423,7 +423,7 @@ TEST_F(EditorImages, EngineStateReachesTheImagesThroughTheRefresh) {
         int left, right;
     } const loops[] = {{15.0f, 1752, 1752}, {3.0f, 696, 1752}, {7.0f, 1048, 1752}};
     for (const Loop& l : loops) {
-        st.sequencers.endbar81.data[0] = l.length;
+        st.sequencers.lengthEndBar.data[0] = l.length;
         tick();
         expectShown(*this, {435, 89, CRect(l.left, 1118, l.right, 1158), 0, 2});
         expectShown(*this, {434, 89, CRect(426 + 88 * static_cast<int>(l.length), 1090,

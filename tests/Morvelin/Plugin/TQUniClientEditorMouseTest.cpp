@@ -266,7 +266,7 @@ TEST(EditorMouseAreas, TheAboutPanelsAreaFollowsBitOneAndClosesThePanel) {
     // With the panel's bit set a press reaches the engine, whose command closes the panel.
     ed.visibleKeyMask[0] |= 2u;
     EXPECT_EQ(a->onMouseDown(p, VSTGUI::kMouseLeft, 0), VSTGUI::kMouseHandled);
-    EXPECT_EQ(e.commands.cells523.left, 1.0f);
+    EXPECT_EQ(e.commands.panelCloseCells.left, 1.0f);
     EXPECT_EQ(e.recordFor(kCmdPanelSwitch)->step, 0);
     a->onMouseUp(p, 0, 0);
     // The other 59 follow bit 0.

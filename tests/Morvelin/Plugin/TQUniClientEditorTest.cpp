@@ -599,9 +599,9 @@ TEST(UniClientEditorRouting, MouseAreasCopyTheirStateIntoTheCommandsCells) {
         {517, {{&e.sequencer.mouseAreas[9].left, 1}, {&e.sequencer.mouseAreas[9].x, 0.25f}, {&e.sequencer.mouseAreas[9].y, 0.75f}}},
         {518, {{&a518.left, 1}, {&a518.x, 0.25f}, {&a518.y, 0.75f}, {&a518.inside, 4}}},
         {519, {{&a519.left, 1}, {&a519.y, 0.75f}}},
-        {520, {{&e.commands.cells520.left, 1}}},
+        {520, {{&e.commands.panelBCells.left, 1}}},
         {522, {{&e.settingsMouseState, 1}}},
-        {523, {{&e.commands.cells523.left, 1}}},
+        {523, {{&e.commands.panelCloseCells.left, 1}}},
     };
     // Every cell any area may write, to see that an area writes nothing else.
     std::vector<float*> all;
