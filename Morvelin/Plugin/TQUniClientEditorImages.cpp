@@ -4,6 +4,7 @@
 // are shown by growing; the others move or switch frames. None takes the mouse.
 #include <cstdint>
 
+#include "Plugin/TQParamIds.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorLayout.h"
@@ -229,11 +230,15 @@ float* cellFor(TQUniClient& e, Bind b) {
     case C::ModulatorsClose: return &rc.modulatorsClose;
     case C::TriggerColumn:
         // The host-clock dividers 245..247, the trigger-sequencer clock 252, the randomise clock 251.
-        return i == 251 ? &g.randomClockFrame : &g.clockDividerFrames[i == 252 ? 3 : i - 245];
+        if (i == kParamRandomizeClockButton)
+            return &g.randomClockFrame;
+        return &g.clockDividerFrames[i == kParamTrigSeqClockButton ? 3 : i - kParamHostClkDivButton1];
     case C::SeqTriggerColumn: return &g.blinkFrame;
     case C::TriggerButtonRow: {
         // The follow switches in the order 251, 252, 245, 246, 247.
-        const int slot = i == 251 ? 0 : i == 252 ? 1 : 2 + (i - 245);
+        const int slot = i == kParamRandomizeClockButton ? 0
+                         : i == kParamTrigSeqClockButton  ? 1
+                                                          : 2 + (i - kParamHostClkDivButton1);
         return &e.clocks.followOffsets[slot];
     }
     case C::SeqTriggerRow: return &e.clocks.modSeqFollowOffset;
