@@ -15,7 +15,7 @@ struct TQEditorSlide {
 };
 
 struct TQEditorRefreshCells {
-    // Set by anyone who wants the whole frame redrawn at the next refresh; nothing sets it yet.
+    // Set by anyone who wants the whole frame redrawn at the next refresh; no engine code sets it.
     std::atomic<uint8_t> frameRedrawRequest{0};
 
     TQEditorSlide slide1;
