@@ -15,6 +15,7 @@ using VSTGUI::CRect;
 namespace {
 
 // The engine cells images follow, by role.
+// clang-format off
 enum class C : uint8_t {
     None,
     // Orbit objects k = 0..11 (index k).
@@ -37,6 +38,7 @@ enum class C : uint8_t {
     // About animation.
     GrainShift, GrainCut, GrainWrapX, FrontWheelRow, ReelRow, RearWheelRow,
 };
+// clang-format on
 
 struct Bind {
     C cell = C::None;

@@ -19,9 +19,11 @@ bool rateAccepted(float r) { return r >= kMinRate && r <= kMaxRate; }
 // Lines per reverb group, groups 1 to 18.
 constexpr int kGroupLines[18] = {1, 1, 4, 1, 1, 1, 1, 1, 4, 1, 1, 1, 1, 1, 4, 4, 4, 4};
 // Base length of each group at 44.1 kHz.
+// clang-format off
 constexpr float kGroupBase[18] = {22000.0f,  22000.0f,  4410.0f,   44100.0f, 44100.0f,  192000.0f,
                                   192000.0f, 44100.0f,  4410.0f,   44100.0f, 44100.0f,  192000.0f,
                                   192000.0f, 44100.0f,  44100.0f,  44100.0f, 44100.0f,  192000.0f};
+// clang-format on
 constexpr int kRateLines = 36;
 constexpr int kFixedLines = 20;
 constexpr int kFixedLength = 22000;

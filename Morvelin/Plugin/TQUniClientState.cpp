@@ -27,6 +27,7 @@ ArrayGroupRef refOf(TQArrayParam<N>& g) {
 }  // namespace
 
 // The array groups in registration order.
+// clang-format off
 #define TQ_ARRAY_GROUPS(X)                                                                             \
     X(recorder.page) X(recorder.recB) X(sequencers.trigrand) X(sequencers.sclock) X(sequencers.seqClk) \
     X(sequencers.lengthEndBar) X(sequencers.lengthRow) X(sequencers.lengthDragOffset)                  \
@@ -35,6 +36,7 @@ ArrayGroupRef refOf(TQArrayParam<N>& g) {
     X(orbit.y) X(orbit.rx) X(orbit.ry) X(flight.x) X(flight.y) X(flight.path) X(flight.flightState)    \
     X(flight.select) X(flight.speed) X(modMatrix.modassign3) X(modMatrix.modassign2)                   \
     X(modMatrix.modassign1) X(modMatrix.assign) X(modMatrix.modPageState) X(display.unreadMemory)
+// clang-format on
 
 static ArrayGroupRef arrayGroup(TQUniClientState& s, int i) {
     int k = 0;

@@ -132,6 +132,7 @@ TEST(UniClientEditorDisplays, EveryRowIsBuiltOnceInItsContainerWithItsPatternAnd
 
     // Cells by role, as the engine keeps them.
     TQUniClient& e = *o.engine;
+    // clang-format off
     const struct {
         int tag;
         const float* cell;
@@ -155,6 +156,7 @@ TEST(UniClientEditorDisplays, EveryRowIsBuiltOnceInItsContainerWithItsPatternAnd
         {221, &e.recordFor(93)->stepped},  {222, &e.recordFor(94)->stepped}, {213, &e.displayCells.diagnostics[0]},
         {214, &e.displayCells.diagnostics[1]},
     };
+    // clang-format on
     for (const auto& c : cells)
         EXPECT_EQ(o.display(c.tag)->externalValue, c.cell) << c.tag;
     // Touch cells: the float after the value cell of the knob's parameter.

@@ -132,11 +132,13 @@ TEST_F(EditorImages, UnboundImagesKeepTheirPlaceAndShowTheBitmapFromTheCorner) {
         int tag, container;
         CRect rect;
     };
+    // clang-format off
     const Still stills[] = {
         {335, 9, {0, 0, 1772, 1058}},       {373, 8, {1792, 848, 1986, 1042}},
         {390, 83, {288, 392, 338, 442}},    {401, 83, {1392, 488, 1442, 538}},
         {433, 88, {137, 720, 1855, 1190}},
     };
+    // clang-format on
     // Engine changes that move other images leave these alone.
     engine->setParameter(kParamHarvesterOn, 1.0f);
     engine->setParameter(kParamModWarp, 1.0f);

@@ -106,6 +106,7 @@ TEST(EditorMouseAreas, SixtyAreasWithTheirPlacesAndSettings) {
     EXPECT_EQ(found, 60);
 
     // Rectangles are given in their container; the window places them in frame coordinates.
+    // clang-format off
     struct Place {
         int tag;
         CRect rect;
@@ -116,6 +117,7 @@ TEST(EditorMouseAreas, SixtyAreasWithTheirPlacesAndSettings) {
         {496, {268, 668, 358, 728}, 78},    {507, {1644, 668, 1734, 728}, 78}, {518, {342, 1068, 1816, 1168}, 89},
         {523, {0, 0, 1970, 626}, 109},
     };
+    // clang-format on
     for (const Place& p : places) {
         TQViewContainer* box = ed.container(p.container);
         ASSERT_NE(box, nullptr);

@@ -251,6 +251,7 @@ struct Row {
 
 // The table of actions for tags 0 to 558 (tags that are settings, menus or file actions are
 // tested on their own and left out here).
+// clang-format off
 const Row kRows[] = {
     {0, 60, kAutomated, 1.0f, false},     {61, 61, kAutomated, 0.33333334f, false},
     {62, 62, kAutomated, 1.0f, false},    {63, 63, kAutomated, 1.0f, true},
@@ -265,6 +266,7 @@ const Row kRows[] = {
     {331, 331, kParameter, 1.0f, true},   {332, 557, kParameter, 1.0f, false},
     {600, 600, kParameter, 1.0f, false},  {848, 848, kParameter, 1.0f, false},
 };
+// clang-format on
 
 }  // namespace
 
