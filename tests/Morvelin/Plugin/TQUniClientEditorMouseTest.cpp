@@ -183,6 +183,30 @@ TEST(EditorMouseAreas, RightPressesTakeAnUndoStepExceptOnFourAreas) {
     EXPECT_EQ(log.take().size(), 120u);
 }
 
+// Every clear area of the three random-assign lists (twelve slots each) hands its right button
+// to its own slot's flag and to no other, from the first slot to the last.
+TEST(EditorMouseAreas, EachClearAreaFlagsItsOwnListSlot) {
+    OpenEditor w;
+    auto& flags = w.engine->matrix.clearFlags;
+    const int firstTags[3] = {470, 484, 496};
+    for (int list = 0; list < 3; ++list) {
+        for (int slot = 0; slot < 12; ++slot) {
+            const int tag = firstTags[list] + slot;
+            TQMouseArea* a = w.area(tag);
+            ASSERT_NE(a, nullptr) << tag;
+            for (auto& row : flags)
+                for (float& f : row)
+                    f = 0.0f;
+            CPoint p = centre(a->getViewSize());
+            a->onMouseDown(p, VSTGUI::kMouseRight, 0);
+            for (int l = 0; l < 3; ++l)
+                for (int k = 0; k < 12; ++k)
+                    EXPECT_EQ(flags[l][k], l == list && k == slot ? 1.0f : 0.0f) << tag << " " << l << " " << k;
+            a->onMouseUp(p, 0, 0);
+        }
+    }
+}
+
 TEST(EditorMouseAreas, WheelTurnsAreLeftToTheViewsBeneath) {
     OpenEditor w;
     FieldLog log;
