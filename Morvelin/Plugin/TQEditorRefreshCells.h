@@ -15,7 +15,7 @@ struct TQEditorSlide {
 };
 
 struct TQEditorRefreshCells {
-    // Set by anyone who wants the whole frame redrawn at the next refresh; nothing sets it yet.
+    // Set by anyone who wants the whole frame redrawn at the next refresh; no engine code sets it.
     std::atomic<uint8_t> frameRedrawRequest{0};
 
     TQEditorSlide slide1;
@@ -26,15 +26,15 @@ struct TQEditorRefreshCells {
     float slide2Base = 0.0f;      // the rest offset of slide 2
     float slide2Travel = 0.0f;    // position x 306
     float slide2Offset = 0.0f;    // travel + base
-    float slide2Closed26 = 0.0f;  // 26 while the panel of 520 is off
-    float slide2Open26 = 0.0f;    // 26 while it is on
+    float mainOrbitOpen = 0.0f;   // 26 while the panel of 520 is off
+    float mainOrbitClose = 0.0f;  // 26 while it is on
 
     // Page-dependent offsets (page is 0 or 1).
-    float page144 = 0.0f;
-    float page128 = 0.0f;
-    float page114 = 0.0f;
-    float page318 = 0.0f;
-    float page26 = 0.0f;
-    float page26PanelClosed = 0.0f;  // 26 x page while the slide-1 panel state is 0
-    float page26PanelOpen = 0.0f;    // 26 x page while it is not 0
+    float warpOverlayRow = 0.0f;     // 144 x page
+    float warpFaderX = 0.0f;         // 128 x page
+    float modMaskColumn = 0.0f;      // 114 x page
+    float orbiterMainHeight = 0.0f;  // 318 x page
+    float modulatorsBase = 0.0f;     // 26 x page
+    float modulatorsOpen = 0.0f;     // 26 x page while the slide-1 panel state is 0
+    float modulatorsClose = 0.0f;    // 26 x page while it is not 0
 };

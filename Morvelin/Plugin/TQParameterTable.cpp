@@ -8,6 +8,7 @@ using F = TQParamFeature;
 using B = TQArrayBlock;
 
 // index, snapshot id, name, kind, steps, default, feature, notes, reset value, settings index
+// clang-format off
 const TQValueParamRow kValueParams[kTQValueParamCount] = {
     {kParamBufferSize,         1, "Buffer Size",       K::Choice,   6, 1.0f,        F::Output,     kTQParamHost, 0.0f, -1},
     {kParamFxLevel,            3, "FX Level",          K::Level,    0, 0.7f,        F::Output,     kTQParamHost, 0.0f, -1},
@@ -178,6 +179,7 @@ const TQValueParamRow kValueParams[kTQValueParamCount] = {
     {kParamEnhance,          121, "Enhance",           K::Level,    0, 0.0f,        F::Effects,    kTQParamHost | kTQParamNoUndo, 0.0f, -1},
     {kParamFilters,           99, "Filters",           K::Index,    0, 3.0f,        F::Effects,    0, 0.0f, -1},
 };
+// clang-format on
 }  // namespace
 
 const float kDefaultMoonX[kTQMoonPointCount] = {
@@ -189,6 +191,7 @@ const float kDefaultMoonY[kTQMoonPointCount] = {
 
 namespace {
 // snapshot id, name, N, fill, values, feature, block
+// clang-format off
 const TQArrayParamRow kArrayParams[kTQArrayParamCount] = {
     {123, "page",           1, 0.0f,   nullptr,       F::Editor,     B::Recorder},
     { 90, "RecB",           1, 1.0f,   nullptr,       F::Output,     B::Recorder},
@@ -223,6 +226,7 @@ const TQArrayParamRow kArrayParams[kTQArrayParamCount] = {
     { 21, "Memory",         1, 0.0f,   nullptr,       F::Motion,     B::ModulationMatrix},
     { 17, "Memory",         1, 0.0f,   nullptr,       F::Motion,     B::DisplayXY},
 };
+// clang-format on
 
 // first, last, group, remembered
 const TQCommandRange kCommands[] = {

@@ -239,11 +239,13 @@ TQUniClient::~TQUniClient() {
 void TQUniClient::assignWaveTables() {
     // Cycles, then their difference tables, each in the order sine, saw, square, triangle, ideal
     // saw, ideal square, ideal triangle, smoothed square, smoothed saw.
+    // clang-format off
     const float* const cycles[18] = {
         getSineTable(),    getSawTable(),         getSquareTable(),      getTriTable(),   getSawTableRM(),
         getSquareTableRM(), getTriTableRM(),      getSquareAliasTable(), getSawAliasTable(),
         getSineStep(),     getSawStep(),          getSquareStep(),       getTriStep(),    getSawStepRM(),
         getSquareStepRM(), getTriStepRM(),        getSquareAliasStep(),  getSawAliasStep()};
+    // clang-format on
     for (int i = 0; i < 18; ++i)
         waveTables[i] = cycles[i];
     waveIntegrals[0] = getWaveIntegral(eSine);

@@ -18,7 +18,7 @@ void TQUniClient::setSequencerCommand(int index, float v) {
     const float b = r.stepped;
     TQCommandState& c = commands;
     TQSequencersBlock& seq = state.sequencers;
-    float* row = seq.seq49.data;
+    float* row = seq.valueRow.data;
     commandRedraw();
 
     switch (index) {
@@ -28,7 +28,7 @@ void TQUniClient::setSequencerCommand(int index, float v) {
                 d = drawRandom();
         if (b > 0.0f)
             for (int i = 0; i < 16; ++i)
-                seq.seq42.data[i] = sequencer.randomDraw[i] > 0.0f ? 1.0f : 0.0f;
+                seq.triggerPattern.data[i] = sequencer.randomDraw[i] > 0.0f ? 1.0f : 0.0f;
         return;
     case kParamSeqFollowToggle:
     case kParamSeqFollowToggle2: {
@@ -85,7 +85,7 @@ void TQUniClient::setSequencerCommand(int index, float v) {
 
 void TQUniClient::triggerGridEdit(float left, float x, float y) {
     TQCommandState& c = commands;
-    float* steps = state.sequencers.seq42.data;
+    float* steps = state.sequencers.triggerPattern.data;
     const float column = clampf(4.0f * x, 0.0f, 3.0f);
     float rowf = std::trunc(clampf(4.0f * y, 0.0f, 3.0f));
     float idx = std::trunc(4.0f * rowf + column);
@@ -119,12 +119,12 @@ void TQUniClient::valueRowEdit(float left, float x, float y, float control) {
     const float c = 16.909092f * x;
     if (d.pressEdge.rise(left)) {
         d.cPress = c;
-        d.ePress = seq.endbar77.data[0];
+        d.ePress = seq.valueEndBar.data[0];
         d.endDrag = std::trunc(d.cPress) > d.ePress;
     }
     if (d.endDrag) {
         if (left > 0.0f)
-            seq.endbar77.data[0] = endDragStep(d.ePress, c, d.cPress);
+            seq.valueEndBar.data[0] = endDragStep(d.ePress, c, d.cPress);
         return;
     }
     editActive = left;
@@ -136,15 +136,15 @@ void TQUniClient::valueRowEdit(float left, float x, float y, float control) {
     if (d.editEdge.rise(editActive)) {
         d.control = control;
         d.yPress = y;
-        d.start = seq.seq49.data[s];
+        d.start = seq.valueRow.data[s];
     }
     float offset = d.yPress - y;
     if (d.control > 0.0f)
         offset *= 0.1f;
     offset = clampf(offset, -1.0f, 1.0f);
     if (editActive > 0.0f)
-        seq.memory73.data[0] = offset;
-    editValue = clampf(d.start + seq.memory73.data[0], 0.0f, 1.0f);
+        seq.valueDragOffset.data[0] = offset;
+    editValue = clampf(d.start + seq.valueDragOffset.data[0], 0.0f, 1.0f);
     commands.stepCursorX = 88.0f * editStep;
 }
 
@@ -154,7 +154,7 @@ void TQUniClient::lengthRowEdit(float left, float x, float y) {
     const float c = 16.75f * x;
     if (d.pressEdge.rise(left)) {
         d.cPress = c;
-        d.ePress = seq.endbar81.data[0];
+        d.ePress = seq.lengthEndBar.data[0];
         d.endDrag = std::trunc(d.cPress) > d.ePress;
         float step = std::trunc(clampf(x, 0.0f, 1.0f) * 16.9f);
         if (std::isnan(step))
@@ -163,18 +163,18 @@ void TQUniClient::lengthRowEdit(float left, float x, float y) {
     }
     if (d.endDrag) {
         if (left > 0.0f)
-            seq.endbar81.data[0] = endDragStep(d.ePress, c, d.cPress);
+            seq.lengthEndBar.data[0] = endDragStep(d.ePress, c, d.cPress);
         return;
     }
     const int s = (int)d.editStep;
     if (d.editEdge.rise(left)) {
         d.yPress = y;
-        d.start = seq.seq79.data[s];
+        d.start = seq.lengthRow.data[s];
     }
     const float offset = clampf((d.yPress - y) * 0.2f, -1.0f, 1.0f);
     if (left > 0.0f) {
-        seq.memory80.data[0] = offset;
-        seq.seq79.data[s] = clampf(d.start + offset, 0.0f, 1.0f);
+        seq.lengthDragOffset.data[0] = offset;
+        seq.lengthRow.data[s] = clampf(d.start + offset, 0.0f, 1.0f);
     }
 }
 

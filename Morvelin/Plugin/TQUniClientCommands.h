@@ -19,9 +19,9 @@ struct TQEdge {
 
 struct TQCommandState {
     // The button cell of tag 520 (the sequencer state holds those of 508 to 519).
-    TQMouseAreaCells cells520;
+    TQMouseAreaCells panelBCells;
     // The button cell of tag 523 (stored; the command closes the panel whatever it holds).
-    TQMouseAreaCells cells523;
+    TQMouseAreaCells panelCloseCells;
 
     // 256: the press memory of the trigger pattern (the draw is the sequencer's).
     TQEdge trigRandEdge;
@@ -91,7 +91,7 @@ struct TQCommandState {
         float inverse = 0.0f;
         float cell = 0.0f;
     };
-    Toggle toggle513, toggle520;
+    Toggle randomAssignToggle, panelBToggle;
 
     // 517: the panel drag.
     float dragValue[2] = {};

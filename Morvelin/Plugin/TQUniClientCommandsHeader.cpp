@@ -76,7 +76,7 @@ void TQUniClient::copyMouseArea(int tag, const TQMouseAreaState& s) {
         e.settingsMouseState = s.left;
         return;
     case kCmdPanelClose:
-        e.commands.cells523.left = s.left;
+        e.commands.panelCloseCells.left = s.left;
         return;
     default:
         break;
@@ -123,7 +123,7 @@ void TQUniClient::copyMouseArea(int tag, const TQMouseAreaState& s) {
 TQMouseAreaCells& TQUniClient::mouseCellsFor(int tag) {
     if (tag >= kCmdAssignGrid && tag <= kCmdClockDisplay)
         return sequencer.mouseAreas[tag - kCmdAssignGrid];
-    return commands.cells520;
+    return commands.panelBCells;
 }
 
 void TQUniClient::setMouseCommand(int index, float v) {

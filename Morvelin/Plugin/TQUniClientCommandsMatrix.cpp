@@ -81,9 +81,9 @@ void TQUniClient::setModPanelCommand(int index, float v) {
     case kParamModPageToggle:
         tqSetSwitch(r, v);
         commandRedraw();
-        commands.memoryInverse = 1.0f - mm.memory21.data[0];
+        commands.memoryInverse = 1.0f - mm.modPageState.data[0];
         if (r.stepped > 0.0f)
-            mm.memory21.data[0] = commands.memoryInverse;
+            mm.modPageState.data[0] = commands.memoryInverse;
         return;
     case kParamModPanelClose:
         tqSetSwitch(r, v);
@@ -261,7 +261,7 @@ void TQUniClient::panelTimers() {
 
 void TQUniClient::panelToggle(int index, float v, float button) {
     recordFor(index)->value = v;
-    TQCommandState::Toggle& t = index == kCmdPanelToggle1 ? commands.toggle513 : commands.toggle520;
+    TQCommandState::Toggle& t = index == kCmdPanelToggle1 ? commands.randomAssignToggle : commands.panelBToggle;
     if (t.edge.rise(button))
         t.remembered = t.cell;
     t.inverse = 1.0f - t.remembered;
@@ -271,7 +271,7 @@ void TQUniClient::panelToggle(int index, float v, float button) {
 
 void TQUniClient::panelToggleClose(float left) {
     if (left > 0.0f)
-        commands.toggle513.cell = 0.0f;
+        commands.randomAssignToggle.cell = 0.0f;
 }
 
 void TQUniClient::panelDrag(float v, float button, float y) {

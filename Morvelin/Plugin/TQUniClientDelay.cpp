@@ -11,15 +11,19 @@
 namespace {
 
 // Tempo divisions in beats; 1.66 is kept as it stands.
+// clang-format off
 constexpr float kDivisions[27] = {16.0f, 12.0f, 8.0f,  6.0f,        4.0f,  3.0f,        2.6666667f, 2.0f,  1.75f,
                                   1.66f, 1.5f,  1.3333334f, 1.25f, 1.0f,  0.8f,        0.75f,      0.6666667f, 0.5f,
                                   0.4f,  0.33333334f, 0.25f, 0.2f, 0.16666667f, 0.125f, 0.12f, 0.1f,  0.05f};
+// clang-format on
 
 struct ModeRow {
     float limit, cross, depth;
 };
+// clang-format off
 constexpr ModeRow kModes[6] = {{0.9f, 0.0f, 0.0f},    {0.9f, 0.125f, 0.0f},   {0.9f, 0.25f, 34.0f},
                                {0.9f, 0.3f, 64.0f},   {0.727f, 0.5f, 128.0f}, {0.727f, 0.6f, 256.0f}};
+// clang-format on
 
 inline float softClip(float x) { return x * (1.0f - std::fabs(x) * 0.25f); }
 

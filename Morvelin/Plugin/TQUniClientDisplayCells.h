@@ -4,7 +4,7 @@
 // corner. Plain floats, read by the displays without locks.
 
 struct TQUniClientDisplayCells {
-    // The sequencer page's readout; nothing writes it yet.
+    // The sequencer page's readout; nothing writes it.
     float sequencerReadout = 0.0f;
 
     // Shown by the two readouts at the window's top-left corner; nothing writes them.

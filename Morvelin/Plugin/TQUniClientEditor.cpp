@@ -29,12 +29,14 @@ struct FontRow {
     long size;
 };
 
+// clang-format off
 constexpr FontRow kFontRows[TQUniClientEditor::kFonts] = {
     {"TealFont-Medium", 12}, {"TealFont-Regular", 40}, {"TealFont-Medium", 38}, {"TealFont-Regular", 44},
     {"TealFont-Bold", 20},   {"TealFont-Regular", 38}, {"TealFont-Medium", 26}, {"TealFont-Medium", 30},
     {"TealFont-Bold", 30},   {"TealFont-Medium", 29},  {"TealFont-Medium", 25}, {"TealFont-Bold", 26},
     {"TealFont-Regular", 20},
 };
+// clang-format on
 
 constexpr int kBackgroundBitmap = 1000;
 

@@ -145,6 +145,7 @@ public:
     static constexpr int kPictureFonts = 36;
     static constexpr int kFirstMouseArea = 464;
     static constexpr int kMouseAreas = 60;
+    static constexpr long kPresetMenuTag = 558;
     static constexpr long kLearnPopupTag = 1000000;
 
     TQUniClient* engine;

@@ -2,6 +2,7 @@
 // its engine parameter's step value (the settings floats for 286 and 299, nothing for 287 and
 // 288). buildButtons makes every row but 63 and 332, which the option-menu run makes through
 // buildButton at their places.
+#include "Plugin/TQParamIds.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorLayout.h"
@@ -196,10 +197,10 @@ void TQUniClientEditor::buildButtons(TQEditorBuild& build) {
     for (TQButton*& b : buttons)
         b = nullptr;
     for (const ButtonRow& row : kButtonRows)
-        if (row.tag != 63 && row.tag != 332)
+        if (row.tag != kParamEnhance && row.tag != kCmdPanelSwitch)
             buildButton(build, row.tag);
-    presetStepButtons[0] = button(230);
-    presetStepButtons[1] = button(231);
+    presetStepButtons[0] = button(kCmdHeaderIncrement);
+    presetStepButtons[1] = button(kCmdHeaderDecrement);
 }
 
 void TQUniClientEditor::buildButton(TQEditorBuild& build, int tag) {
@@ -215,7 +216,7 @@ void TQUniClientEditor::buildButton(TQEditorBuild& build, int tag) {
     if (row.undo)
         b->undoMode = 1;
     // 63 joins its container's list only after its pointer and margins; 332 takes no list.
-    const bool queueFirst = row.parent != kFrameNow && row.tag != 63;
+    const bool queueFirst = row.parent != kFrameNow && row.tag != kParamEnhance;
     if (queueFirst)
         queue(build, b, row.parent, row.layer);
     b->linkedValue = buttonValueCell(row.tag);

@@ -130,7 +130,7 @@ const float* tqdisplays::cellOf(TQUniClient& e, Cell cell, int arg) {
     case Cell::FxMeter: return at(e.feed.meterDisplay, arg);
     case Cell::DryWetMeter: return &e.feed.meterDisplay[0];
     case Cell::OrbitValue: return at(e.orbiter.percentDisplay, arg);
-    case Cell::AssignPageLamp: return &e.commands.toggle513.cell;
+    case Cell::AssignPageLamp: return &e.commands.randomAssignToggle.cell;
     case Cell::RateReadout: return &g.rateReadout;
     case Cell::StepLength: return at(g.stepReadoutsC, arg);
     case Cell::SequencerReadout: return &d.sequencerReadout;
@@ -172,6 +172,7 @@ Converter converterOf(Conv conv) {
 constexpr int kSlotColours[12] = {4, 4, 5, 5, 5, 5, 5, 6, 7, 7, 8, 8};
 constexpr const char* kSourceEntries[8] = {" ", "RND +", "RND +/-", "ENV", "LFO", "SEQ", "Harvest", "Key"};
 constexpr int kGrey = 2;
+constexpr int kDryWetModeList = 101;  // the entry list of the dry/wet mode
 
 }  // namespace
 
@@ -224,7 +225,7 @@ void TQUniClientEditor::buildDisplays(TQEditorBuild& build) {
             list.yOffset = 0;
             list.fontSize = 20;
             list.alignment = 1;
-            if (row->tag == 101) {
+            if (row->tag == kDryWetModeList) {
                 list.addEntry("Dry / Wet", build.colour(kGrey));
                 list.addEntry("Dry Level", build.colour(kGrey));
             } else {

@@ -4,6 +4,7 @@
 // are shown by growing; the others move or switch frames. None takes the mouse.
 #include <cstdint>
 
+#include "Plugin/TQParamIds.h"
 #include "Plugin/TQUniClient.h"
 #include "Plugin/TQUniClientEditor.h"
 #include "Plugin/TQUniClientEditorLayout.h"
@@ -14,6 +15,7 @@ using VSTGUI::CRect;
 namespace {
 
 // The engine cells images follow, by role.
+// clang-format off
 enum class C : uint8_t {
     None,
     // Orbit objects k = 0..11 (index k).
@@ -36,6 +38,7 @@ enum class C : uint8_t {
     // About animation.
     GrainShift, GrainCut, GrainWrapX, FrontWheelRow, ReelRow, RearWheelRow,
 };
+// clang-format on
 
 struct Bind {
     C cell = C::None;
@@ -213,27 +216,31 @@ float* cellFor(TQUniClient& e, Bind b) {
     case C::OrbitIconWidth: return &g.moonImageWidth[i];
     case C::OrbitRingWidth: return &g.moonImageWidthWide[i];
     case C::OrbitRingRow: return &e.orbiter.proximityFramesCopy[i];
-    case C::ModMaskColumn: return &rc.page114;
+    case C::ModMaskColumn: return &rc.modMaskColumn;
     case C::ModMaskRow: return &e.matrix.ringLowerCopy[i];
     case C::ModRingRow: return &e.matrix.ringUpperCopy[i];
-    case C::OrbiterMainHeight: return &rc.page318;
+    case C::OrbiterMainHeight: return &rc.orbiterMainHeight;
     case C::OrbiterLowerHeight: return &g.pageHeight;
     case C::PositionOffWidth: return &g.sliceBarWidthPage0;
     case C::OrbitCoverWidth: return &g.sliceBarWidthPage1;
     case C::FlightPathRow: return &g.flightSwitchFrame;
-    case C::WarpOverlayRow: return &rc.page144;
-    case C::WarpFaderX: return &rc.page128;
-    case C::MainOrbitOpen: return &rc.slide2Closed26;
-    case C::MainOrbitClose: return &rc.slide2Open26;
-    case C::ModulatorsOpen: return &rc.page26PanelClosed;
-    case C::ModulatorsClose: return &rc.page26PanelOpen;
+    case C::WarpOverlayRow: return &rc.warpOverlayRow;
+    case C::WarpFaderX: return &rc.warpFaderX;
+    case C::MainOrbitOpen: return &rc.mainOrbitOpen;
+    case C::MainOrbitClose: return &rc.mainOrbitClose;
+    case C::ModulatorsOpen: return &rc.modulatorsOpen;
+    case C::ModulatorsClose: return &rc.modulatorsClose;
     case C::TriggerColumn:
         // The host-clock dividers 245..247, the trigger-sequencer clock 252, the randomise clock 251.
-        return i == 251 ? &g.randomClockFrame : &g.clockDividerFrames[i == 252 ? 3 : i - 245];
+        if (i == kParamRandomizeClockButton)
+            return &g.randomClockFrame;
+        return &g.clockDividerFrames[i == kParamTrigSeqClockButton ? 3 : i - kParamHostClkDivButton1];
     case C::SeqTriggerColumn: return &g.blinkFrame;
     case C::TriggerButtonRow: {
         // The follow switches in the order 251, 252, 245, 246, 247.
-        const int slot = i == 251 ? 0 : i == 252 ? 1 : 2 + (i - 245);
+        const int slot = i == kParamRandomizeClockButton ? 0
+                         : i == kParamTrigSeqClockButton  ? 1
+                                                          : 2 + (i - kParamHostClkDivButton1);
         return &e.clocks.followOffsets[slot];
     }
     case C::SeqTriggerRow: return &e.clocks.modSeqFollowOffset;
@@ -264,7 +271,7 @@ float* cellFor(TQUniClient& e, Bind b) {
     case C::RecordOverlayRow: return &ic.recordOverlayRow;
     case C::GrainShift: return &g.spriteFrame;
     case C::GrainCut: return &g.spriteFrameNegated[i];
-    case C::GrainWrapX: return &g.spriteFrame385;
+    case C::GrainWrapX: return &g.grainWrapX;
     case C::FrontWheelRow: return &g.wheelFrontRow;
     case C::ReelRow: return &g.reelRow;
     case C::RearWheelRow: return &g.wheelRearRow;

@@ -25,6 +25,7 @@ using VSTGUI::CView;
 
 namespace {
 
+// clang-format off
 constexpr unsigned char kPalette[TQEditorBuild::kPaletteSize][4] = {
     {230, 230, 230, 255}, {136, 136, 138, 255}, {160, 173, 169, 255}, {84, 118, 218, 255},
     {80, 174, 204, 255},  {192, 154, 94, 255},  {209, 94, 118, 255},  {187, 100, 182, 255},
@@ -32,6 +33,7 @@ constexpr unsigned char kPalette[TQEditorBuild::kPaletteSize][4] = {
     {127, 150, 152, 255}, {162, 162, 162, 255}, {143, 144, 142, 255}, {199, 199, 198, 255},
     {222, 135, 98, 255},  {209, 217, 123, 255}, {73, 179, 142, 255},  {131, 131, 136, 255},
 };
+// clang-format on
 
 }  // namespace
 

@@ -141,11 +141,10 @@ constexpr HolderMenuRow kHolderMenus[] = {
 };
 // clang-format on
 
-constexpr long kScaleMenuTag = 324;
-constexpr long kLearnMenuTag = 326;
-constexpr long kPresetMenuTag = 558;
-constexpr long kPresetNextButton = 230;
-constexpr long kPresetPreviousButton = 231;
+constexpr long kScaleMenuTag = kCmdScaleMenu;
+constexpr long kLearnMenuTag = kCmdLearnMenu;
+constexpr long kPresetNextButton = kCmdHeaderIncrement;
+constexpr long kPresetPreviousButton = kCmdHeaderDecrement;
 
 constexpr long kFirst = TQUniClientEditor::kFirstOptionMenu;
 
@@ -320,14 +319,14 @@ void TQUniClientEditor::buildMenuRun(TQEditorBuild& build) {
         } else if (tag == kLearnMenuTag) {
             buildLearnMenu(*this);
         }
-        if (tag == 319) {
-            buildRadioMatrix(build, 320);
-            buildRadioMatrix(build, 321);
-        } else if (tag == 329) {
-            buildButton(build, 63);
-        } else if (tag == 330) {
-            buildRadioMatrix(build, 331);
-            buildButton(build, 332);
+        if (tag == kParamFilterModChoice) {
+            buildRadioMatrix(build, kParamAssignTarget);
+            buildRadioMatrix(build, kParamBandSelect);
+        } else if (tag == kCmdGrainWindow) {
+            buildButton(build, kParamEnhance);
+        } else if (tag == kCmdReverbAlgorithm) {
+            buildRadioMatrix(build, kParamFilters);
+            buildButton(build, kCmdPanelSwitch);
         }
     }
 }

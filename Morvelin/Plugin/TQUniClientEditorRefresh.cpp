@@ -108,7 +108,7 @@ void TQUniClientEditor::refresh() {
     for (float x : st.flight.x.data)
         flightSum += x;
     m.flightHint->checkUpdateVisiblityOnly(flightSum < one ? 1.0f : 0.0f);
-    const float flight = st.flight.memory12.data[0];
+    const float flight = st.flight.flightState.data[0];
     m.flightView->checkUpdateVisiblityOnly(flight);
     m.flightButton->checkUpdateVisiblityOnly(one - flight);
     // The random-assign lists hide the slot controls they drive: source, on/off, amount.
@@ -118,14 +118,14 @@ void TQUniClientEditor::refresh() {
         m.slotSwitches[i]->checkUpdateVisiblityOnly(e.matrix.inverse[0][i]);
     for (int i = 0; i < 12; ++i)
         m.slotAmounts[i]->checkUpdateVisiblityOnly(e.matrix.inverse[1][i]);
-    m.randomAssign->checkUpdateVisiblityOnly(e.commands.toggle513.cell);
+    m.randomAssign->checkUpdateVisiblityOnly(e.commands.randomAssignToggle.cell);
 
     // 2. Page-dependent offsets.
-    c.page144 = 144.0f * page;
-    c.page128 = 128.0f * page;
+    c.warpOverlayRow = 144.0f * page;
+    c.warpFaderX = 128.0f * page;
 
     // 3. The slides.
-    const float panel1 = st.modMatrix.memory21.data[0];
+    const float panel1 = st.modMatrix.modPageState.data[0];
     c.slide1Source = one - panel1;
     runSlide(c.slide1, c.slide1Source, kSlide1Length, kSlide1Inverse, elapsed, [&] {
         c.slide1Offset = page != 0.0f ? c.slide1.position * kSlide1Length : 0.0f;
@@ -134,9 +134,9 @@ void TQUniClientEditor::refresh() {
         m.slide1[2]->checkUpdate(0.0f, c.slide1Offset, page);
     });
 
-    const float panel2 = e.commands.toggle520.cell;
-    c.slide2Closed26 = panel2 == 0.0f ? 26.0f : 0.0f;
-    c.slide2Open26 = panel2 != 0.0f ? 26.0f : 0.0f;
+    const float panel2 = e.commands.panelBToggle.cell;
+    c.mainOrbitOpen = panel2 == 0.0f ? 26.0f : 0.0f;
+    c.mainOrbitClose = panel2 != 0.0f ? 26.0f : 0.0f;
     runSlide(c.slide2, panel2, kSlide2Length, kSlide2Inverse, elapsed, [&] {
         c.slide2Travel = c.slide2.position * kSlide2Length;
         c.slide2Offset = c.slide2Travel + c.slide2Base;
@@ -151,11 +151,11 @@ void TQUniClientEditor::refresh() {
     });
 
     m.modulationPage->checkUpdateVisiblityOnly(one - page);
-    c.page114 = 114.0f * page;
-    c.page318 = 318.0f * page;
-    c.page26 = 26.0f * page;
-    c.page26PanelClosed = panel1 == 0.0f ? c.page26 : 0.0f;
-    c.page26PanelOpen = panel1 != 0.0f ? c.page26 : 0.0f;
+    c.modMaskColumn = 114.0f * page;
+    c.orbiterMainHeight = 318.0f * page;
+    c.modulatorsBase = 26.0f * page;
+    c.modulatorsOpen = panel1 == 0.0f ? c.modulatorsBase : 0.0f;
+    c.modulatorsClose = panel1 != 0.0f ? c.modulatorsBase : 0.0f;
     m.slide1[2]->checkUpdate(0.0f, c.slide1Offset, page);
 
     // 4. Animated decorations.

@@ -349,8 +349,8 @@ void tqRefreshDecorations(const TQDecorationInputs& in, G& g) {
     g.spriteFrame = frame;
     for (float& c : g.spriteFrameNegated)
         c = -frame;
-    g.spriteFrame391 = 391.0f - frame;
-    g.spriteFrame385 = 385.0f - frame;
+    g.unreadFrameOffset = 391.0f - frame;
+    g.grainWrapX = 385.0f - frame;
     const int64_t n = static_cast<int64_t>(std::trunc(0.31836995f * t));
     g.wheelFrontRow = static_cast<float>(n % 30) * 146.0f;
     g.reelRow = static_cast<float>(n % 12) * 130.0f;
@@ -445,7 +445,7 @@ TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e) {
     in.readoutPeriods[0] = e.grains.notePeriod;
     in.readoutPeriods[1] = e.grains.lengthValue;
     in.randomClockLamp = e.clocks.units[TQClockState::kRandomize].pulse;
-    in.flightState = st.flight.memory12.data[0];
+    in.flightState = st.flight.flightState.data[0];
     in.triggerSource = e.recordFor(kParamDWEnvTrgSource)->step;
     in.heldNote = e.sysInfo.lastVelocity > 0.0f ? 1.0f : 0.0f;
     in.envelopeTriggerState = e.envLfo.gate;
@@ -456,8 +456,8 @@ TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e) {
     in.sequencerClockLamp = e.clocks.units[TQClockState::kModSeq].pulse;
     in.envelope = e.envLfo.envelope;
     in.lfo = e.envLfo.lfo;
-    in.endBarB = st.sequencers.endbar77.data[0];
-    in.endBarC = st.sequencers.endbar81.data[0];
+    in.endBarB = st.sequencers.valueEndBar.data[0];
+    in.endBarC = st.sequencers.lengthEndBar.data[0];
     in.envelopeTrigger = e.recordFor(kParamEnvTrigger)->step;
     in.lfoTrigger = e.recordFor(kParamLfoTrigger)->step;
     in.envelopeLamp = e.envLfo.envLamp.lamp;
@@ -468,9 +468,9 @@ TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e) {
     in.overview = e.feed.levelStrip;
     in.overviewCount = TQEditorFeed::kColumns;
     in.overviewWritePos = e.feed.sweep;
-    in.stepsA = st.sequencers.seq42.data;
-    in.stepsB = st.sequencers.seq49.data;
-    in.stepsC = st.sequencers.seq79.data;
+    in.stepsA = st.sequencers.triggerPattern.data;
+    in.stepsB = st.sequencers.valueRow.data;
+    in.stepsC = st.sequencers.lengthRow.data;
     in.stepIndexB = e.sequencer.valueStep;
     in.stepIndexC = e.sequencer.lengthStep;
     in.moonX = st.orbit.x.data;

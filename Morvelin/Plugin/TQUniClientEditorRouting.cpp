@@ -68,13 +68,15 @@ float zoomIndexOf(CControl* control, float value) {
 
 // Whether the table sends tag through setParameter after copying its mouse area.
 bool isMouseCommand(long tag) {
-    return in(tag, 464, 467) || in(tag, 469, 481) || in(tag, 484, 520) || tag == 522 || tag == 523;
+    return in(tag, kCmdWaveformMouse, kCmdFlightSpeedDrag) || in(tag, kCmdFlightSelectionDrag, kCmdClearList1 + 11) ||
+           in(tag, kCmdClearList2, kCmdPanelToggle2) || tag == kCmdSettingsMouse || tag == kCmdPanelClose;
 }
 
 // Tags that take a single-value undo step of their parameter before the change.
 bool takesUndoStep(long tag) {
-    return tag == 63 || in(tag, 301, 313) || in(tag, 315, 319) || tag == 322 || tag == 323 || tag == 325 ||
-           tag == 326 || tag == 331 || tag == 314;
+    return tag == kParamEnhance || in(tag, kParamListCC, kParamModSource12) ||
+           in(tag, kParamEnvTrigger, kParamFilterModChoice) || tag == kParamReverbModeMenu || tag == kParamDelayModeC ||
+           tag == kParamHarvRetrigger || tag == kCmdLearnMenu || tag == kParamFilters || tag == kParamList;
 }
 
 }  // namespace
@@ -91,7 +93,7 @@ void TQUniClientEditor::valueChanged(CControl* control) {
         routeLearnMenu(learnMenu, control->getValue());
         return;
     }
-    if (in(tag, 0, 558)) {
+    if (in(tag, 0, kPresetMenuTag)) {
         routeTableAction(control, tag, control->getValue());
     } else if (tag == kLearnPopupTag) {
         routeLearnPopup(control, control->getValue());
@@ -110,24 +112,24 @@ void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value
     if (takesUndoStep(tag))
         undoStep(tag);
 
-    if (in(tag, 0, 88)) {
+    if (in(tag, kParamDryWet, kParamMidiSlice)) {
         engine->setParameterAutomated(tag, tag == kParamDWEnvTrgSource ? value * kThird : value);
         return;
     }
     switch (tag) {
-    case 229:
-    case 293:
+    case kParamRecTriggerMode:
+    case kParamQuality:
         engine->setParameter(tag, value * kThird);
         return;
-    case 286:
-    case 299:
+    case kParamPIso:
+    case kParamPIsoCCIsolate:
         routeSetting(tag, value);
         return;
-    case 287:
+    case kParamPIsoC:
         if (value == 1.0f)
             engine->importMidiCCMap(static_cast<const char*>(nullptr));
         return;
-    case 288:
+    case kParamPIsoCC:
         if (value == 1.0f)
             engine->exportMidiCCMap(static_cast<const char*>(nullptr));
         return;
@@ -140,7 +142,7 @@ void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value
     case kCmdScaleMenu:
         routeZoom(zoomIndexOf(control, value));
         return;
-    case 558:
+    case kPresetMenuTag:
         routePresetMenu(control);
         return;
     default:
@@ -202,7 +204,7 @@ void TQUniClientEditor::routeRemote(CControl* control, float value) {
 
 void TQUniClientEditor::routeSetting(int tag, float value) {
     const int s = value != 0.0f ? 1 : 0;
-    const unsigned k = tag == 286 ? 0u : 1u;
+    const unsigned k = tag == kParamPIso ? 0u : 1u;
     // The settings file, then every settings-backed parameter object of that index.
     engine->lists.setRegEntryValue(k, s, true, nullptr);
     (k == 0 ? engine->ignoreProgramChange : engine->keepControllerMap) = static_cast<float>(s);

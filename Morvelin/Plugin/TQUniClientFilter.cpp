@@ -121,7 +121,7 @@ void TQUniClient::filterControl() {
 
     const float m = 2.0f * grains.destinations[8] - 1.0f;
     float mod = 0.0f;
-    switch (tqTruncInt(state.grainParams.filterMod319.value)) {
+    switch (tqTruncInt(state.grainParams.filterModChoice.value)) {
     case 0: mod = m; break;
     case 1: mod = m * matrix.envelopeOutput; break;
     case 2: mod = m * matrix.lfoOutput; break;

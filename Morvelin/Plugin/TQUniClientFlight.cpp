@@ -40,9 +40,9 @@ void TQUniClient::setFlightParameter(int index, float v) {
     };
     switch (index) {
     case kParamFlightInit:
-        tqSetSwitch(fb.init234, v);
+        tqSetSwitch(fb.clearPoints, v);
         refresh();
-        if (on(fb.init234)) {
+        if (on(fb.clearPoints)) {
             for (int i = 0; i < kPoints; ++i) {
                 fb.x.data[i] = 0.0f;
                 fb.y.data[i] = 0.0f;
@@ -53,16 +53,16 @@ void TQUniClient::setFlightParameter(int index, float v) {
         }
         break;
     case kParamFlightButton:
-        tqSetSwitch(fb.button236, v);
+        tqSetSwitch(fb.flightStateOff, v);
         refresh();
-        if (on(fb.button236))
-            fb.memory12.data[0] = 0.0f;
+        if (on(fb.flightStateOff))
+            fb.flightState.data[0] = 0.0f;
         break;
     case kParamFlightButtonC:
-        tqSetSwitch(fb.buttonC240, v);
+        tqSetSwitch(fb.flightStateOn, v);
         refresh();
-        if (on(fb.buttonC240))
-            fb.memory12.data[0] = 1.0f;
+        if (on(fb.flightStateOn))
+            fb.flightState.data[0] = 1.0f;
         break;
     case kParamFlightAll:
         tqSetSwitch(fb.all, v);
@@ -71,12 +71,12 @@ void TQUniClient::setFlightParameter(int index, float v) {
         (on(fb.all) ? f.applyAll : f.applySelected) = f.knobButton;
         break;
     case kParamFlightRand:
-        tqSetSwitch(fb.rand238, v);
+        tqSetSwitch(fb.randomizeSpeeds, v);
         refresh();
         flightRandom();
         break;
     case kParamFlightRandC:
-        tqSetSwitch(fb.randC239, v);
+        tqSetSwitch(fb.randomizePoints, v);
         refresh();
         flightRandom();
         break;
@@ -112,7 +112,7 @@ void TQUniClient::setFlightParameter(int index, float v) {
 void TQUniClient::flightRandom() {
     TQFlightBlock& fb = state.flight;
     TQFlightState& f = flightPath;
-    const float r = (on(fb.rand238) || on(fb.randC239)) ? 1.0f : 0.0f;
+    const float r = (on(fb.randomizeSpeeds) || on(fb.randomizePoints)) ? 1.0f : 0.0f;
     if (r != f.randomMem) {
         f.randomMem = r;
         if (r == 1.0f)
@@ -123,7 +123,7 @@ void TQUniClient::flightRandom() {
         for (int i = 0; i < kPoints; ++i)
             fb.speed.data[i] = std::fabs(f.randomSpeeds[i]);
 
-    const float c = on(fb.randC239) ? 1.0f : 0.0f;
+    const float c = on(fb.randomizePoints) ? 1.0f : 0.0f;
     if (c != f.randomCMem) {
         f.randomCMem = c;
         if (c > 0.0f) {

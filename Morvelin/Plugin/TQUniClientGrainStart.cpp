@@ -12,8 +12,10 @@ constexpr int kVoices = TQGrainState::kVoices;
 constexpr float kMinimumWrap = 96.0f;
 constexpr float kScanStep = 31.0f;
 constexpr float kEarliestStart = 64.0f;
+// clang-format off
 constexpr float kQuantisedSpeed[15] = {-1.0f,  -0.75f, -0.6666f, -0.5f,   -0.333f, -0.25f, -0.125f, 0.0f,
                                        0.125f, 0.25f,  0.333f,   0.5f,    0.6666f, 0.75f,  1.0f};
+// clang-format on
 
 }  // namespace
 

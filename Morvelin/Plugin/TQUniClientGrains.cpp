@@ -15,14 +15,18 @@ namespace {
 constexpr int kVoices = TQGrainState::kVoices;
 
 // Musical lengths in beats.
+// clang-format off
 constexpr float kDivision[28] = {16.0f, 12.0f, 8.0f,       6.0f,  4.0f,       3.0f,  2.6666667f,
                                  2.0f,  1.75f, 1.66f,      1.5f,  1.3333334f, 1.25f, 1.0f,
                                  0.8f,  0.75f, 0.6666667f, 0.5f,  0.4f,       0.33333334f, 0.25f,
                                  0.2f,  0.16666667f, 0.125f, 0.12f, 0.1f,     0.05f, 0.025f};
+// clang-format on
+// clang-format off
 constexpr float kSizeDivision[28] = {16.0f, 12.0f, 8.0f,       6.0f,  4.0f,       3.0f,  2.6666667f,
                                      2.0f,  1.75f, 1.66f,      1.5f,  1.3333334f, 1.25f, 1.0f,
                                      0.8f,  0.75f, 0.6666667f, 0.5f,  0.4f,       0.33333334f, 0.25f,
                                      0.2f,  0.16666667f, 0.125f, 0.1f, 0.08333f,  0.05f, 0.025f};
+// clang-format on
 constexpr float kFreeSize[13] = {1.0f,  0.75f,     0.666f,  0.5f,  0.333f, 0.25f, 0.2f,
                                  0.166666f, 0.125f, 0.08333f, 0.05f, 0.025f, 0.025f};
 

@@ -145,8 +145,8 @@ struct TQUniClientGuiState {
     // ---- Animated decorations ----
     float spriteFrame = 0.0f;         // g [images 451, 456, 458, 460, 462 x; 452, 457, ... width]
     float spriteFrameNegated[5] = {}; // -g [images 451, 456, 458, 460, 462 width]
-    float spriteFrame391 = 0.0f;      // 391 - g (kept)
-    float spriteFrame385 = 0.0f;      // 385 - g [images 452, 457, 459, 461, 463 source x]
+    float unreadFrameOffset = 0.0f;   // 391 - g (kept; nothing reads it)
+    float grainWrapX = 0.0f;          // 385 - g [images 452, 457, 459, 461, 463 source x]
     float wheelFrontRow = 0.0f;       // [image 453 source y]
     float reelRow = 0.0f;             // [image 454 source y]
     float wheelRearRow = 0.0f;        // [image 455 source y]

@@ -71,7 +71,7 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
     case kParamRVM:
         tqSetSwitch(*r, v);
         k.reverbReturnTarget = 1.0f - r->stepped;
-        mix.reverbAddTarget = gp.reverbMode21.step == 0 ? r->stepped : 0.0f;
+        mix.reverbAddTarget = gp.reverbMode.step == 0 ? r->stepped : 0.0f;
         break;
     case kParamPMM: {
         tqSetSwitch(*r, v);
@@ -165,7 +165,7 @@ void TQUniClient::grainAssign() {
     TQMainKnobState& k = knobs;
     for (float& t : k.assignTargets)
         t = 0.0f;
-    const int target = 2 - tqMenuIndex(state.grainParams.assign320.value, 2, 2);
+    const int target = 2 - tqMenuIndex(state.grainParams.assignTarget.value, 2, 2);
     k.assignTargets[target] = 2.0f * grains.destinations[9] - 1.0f;
     grains.panCentreTarget = k.assignTargets[0];
 }

@@ -66,7 +66,7 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         o.radiusEditor = v;
         break;
     case kParamOrbitInit: {
-        TQParamRecord& r = state.harvester.init233;
+        TQParamRecord& r = state.harvester.orbitInit;
         tqSetSwitch(r, v);
         refresh();
         if (r.step > 0) {

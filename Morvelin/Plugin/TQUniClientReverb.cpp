@@ -140,7 +140,7 @@ void TQUniClient::reverbControl() {
 void TQUniClient::reverbAudio(float& left, float& right) {
     TQReverbState& s = reverbFx;
     const float* g = ramps.value;
-    const bool send = state.grainParams.reverbMode21.stepped == 0.0f;
+    const bool send = state.grainParams.reverbMode.stepped == 0.0f;
     const float inL = send ? g[TQEffectSlots::kSend] * left : left;
     const float inR = send ? g[TQEffectSlots::kSend] * right : right;
     float yL = 0.0f, yR = 0.0f;

@@ -6,9 +6,11 @@
 
 namespace {
 
+// clang-format off
 constexpr float kDiffuserFactor[12] = {0.018965913f, 0.010176223f, 0.0064092292f, 0.018965913f,
                                        0.010176223f, 0.0064092292f, 0.13620974f,  0.07308378f,
                                        0.046029918f, 0.13620974f,  0.07308378f,  0.046029918f};
+// clang-format on
 // Sign of the +-6 ms offset each diffuser adds to the tank time.
 constexpr float kDiffuserOffset[12] = {-1, 1, -1, 1, -1, 1, 1, -1, 1, -1, 1, -1};
 constexpr float kTankFactor[3] = {0.5063291f, 0.8039216f, 1.0f};

@@ -53,8 +53,8 @@ void TQUniClient::modSourcesEndOfBlock() {
 void TQUniClient::modSequencer() {
     TQSequencerState& s = sequencer;
     TQSequencersBlock& b = state.sequencers;
-    float* lengths = b.seq79.data;
-    float* values = b.seq49.data;
+    float* lengths = b.lengthRow.data;
+    float* values = b.valueRow.data;
 
     // 1, 2. Advance on a rising clock pulse; transport start rewinds.
     const float pulse = clocks.units[TQClockState::kModSeq].pulse;
@@ -66,8 +66,8 @@ void TQUniClient::modSequencer() {
 
     // 3, 4.
     const int32_t c = std::max(tqTruncInt(s.stepCounter), 0);
-    const int32_t lengthStep = c % (lastStepOf(b.endbar81.data[0]) + 1);
-    const int32_t valueStep = c % (lastStepOf(b.endbar77.data[0]) + 1);
+    const int32_t lengthStep = c % (lastStepOf(b.lengthEndBar.data[0]) + 1);
+    const int32_t valueStep = c % (lastStepOf(b.valueEndBar.data[0]) + 1);
     s.lengthStep = (float)lengthStep;
     s.valueStep = (float)valueStep;
     s.lengthRead = lengths[lengthStep];
@@ -91,7 +91,7 @@ void TQUniClient::modSequencer() {
     if (!(s.currentLength >= 1.0f))
         s.currentLength = 1.0f;
     if (clear)
-        b.endbar81.data[0] = 15.0f;
+        b.lengthEndBar.data[0] = 15.0f;
 
     // 8. The output is the value before any change in this block.
     s.output = values[valueStep];
@@ -100,7 +100,7 @@ void TQUniClient::modSequencer() {
     // 9. Edit.
     if (s.editActive > 0.0f) {
         const int32_t e = tqTruncInt(s.editStep);
-        if (e >= 0 && e <= lastStepOf(b.endbar77.data[0]))
+        if (e >= 0 && e <= lastStepOf(b.valueEndBar.data[0]))
             values[e] = s.editValue;
     }
 
@@ -111,7 +111,7 @@ void TQUniClient::modSequencer() {
     if (f > 0.0f) {
         std::fill(values, values + 16, s.fillNew);
         b.flip.data[0] = s.fillNew;
-        b.endbar77.data[0] = 15.0f;
+        b.valueEndBar.data[0] = 15.0f;
     }
 }
 
@@ -124,12 +124,12 @@ void TQUniClient::valueRowRandomize() {
             d = drawRandom();
     if (r > 0.0f)
         for (int i = 0; i < 16; ++i)
-            b.seq49.data[i] = std::fabs(s.valueDraw[i]) > 0.2f ? std::fabs(s.valueDraw[i]) : 0.0f;
+            b.valueRow.data[i] = std::fabs(s.valueDraw[i]) > 0.2f ? std::fabs(s.valueDraw[i]) : 0.0f;
 }
 
 void TQUniClient::trigSequencer() {
     TQSequencerState& s = sequencer;
-    float* steps = state.sequencers.seq42.data;
+    float* steps = state.sequencers.triggerPattern.data;
 
     const int32_t step = tqTruncInt(clocks.units[TQClockState::kTrigSeq].position) & 15;
     s.stepValue = steps[step];

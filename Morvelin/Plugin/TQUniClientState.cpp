@@ -27,14 +27,16 @@ ArrayGroupRef refOf(TQArrayParam<N>& g) {
 }  // namespace
 
 // The array groups in registration order.
-#define TQ_ARRAY_GROUPS(X)                                                                              \
+// clang-format off
+#define TQ_ARRAY_GROUPS(X)                                                                             \
     X(recorder.page) X(recorder.recB) X(sequencers.trigrand) X(sequencers.sclock) X(sequencers.seqClk) \
-    X(sequencers.endbar81) X(sequencers.seq79) X(sequencers.memory80) X(sequencers.endbar77)          \
-    X(sequencers.seq49) X(sequencers.memory73) X(sequencers.flip) X(sequencers.closeview)             \
-    X(sequencers.seq42) X(orbit.orbons) X(orbit.x) X(orbit.maxx) X(orbit.y) X(orbit.rx) X(orbit.ry)   \
-    X(flight.x) X(flight.y) X(flight.path) X(flight.memory12) X(flight.select) X(flight.speed)        \
-    X(modMatrix.modassign3) X(modMatrix.modassign2) X(modMatrix.modassign1) X(modMatrix.assign)       \
-    X(modMatrix.memory21) X(display.memory17)
+    X(sequencers.lengthEndBar) X(sequencers.lengthRow) X(sequencers.lengthDragOffset)                  \
+    X(sequencers.valueEndBar) X(sequencers.valueRow) X(sequencers.valueDragOffset) X(sequencers.flip)  \
+    X(sequencers.closeview) X(sequencers.triggerPattern) X(orbit.orbons) X(orbit.x) X(orbit.maxx)      \
+    X(orbit.y) X(orbit.rx) X(orbit.ry) X(flight.x) X(flight.y) X(flight.path) X(flight.flightState)    \
+    X(flight.select) X(flight.speed) X(modMatrix.modassign3) X(modMatrix.modassign2)                   \
+    X(modMatrix.modassign1) X(modMatrix.assign) X(modMatrix.modPageState) X(display.unreadMemory)
+// clang-format on
 
 static ArrayGroupRef arrayGroup(TQUniClientState& s, int i) {
     int k = 0;

@@ -72,8 +72,8 @@ struct TQBufferModesBlock {
     float lastBufferIndex = 5.0f;  // the last index into bufferBeats
     // Buffer lengths in beats; 1.333333 is kept as written, not as 4/3.
     float bufferBeats[6] = {0.25f, 0.5f, 1.0f, 1.333333f, 2.0f, 4.0f};
-    TQParamRecord button229, pmm, dwm, rvm, qualityC, lvm, quality, from, to, mgo, mgoC, mgoCC;
-    TQParamRecord harvRetrigger, pIso, pIsoC, pIsoCC288, pIsoCC299;
+    TQParamRecord recTriggerMode, pmm, dwm, rvm, qualityC, lvm, quality, from, to, mgo, mgoC, mgoCC;
+    TQParamRecord harvRetrigger, pIso, pIsoC, pIsoCC, ccMapRecallIsolate;
 };
 
 struct TQTransientBlock {
@@ -96,7 +96,7 @@ struct TQRecorderBlock {
 
     TQArrayParam<1> page;  // 123
     TQArrayParam<1> recB;  // 90
-    TQParamRecord buttonCC281, buttonCCC282, recordButton, recTrigDivide;  // 281, 282, 69, 68
+    TQParamRecord harvesterOn, harvesterOff, recordButton, recTrigDivide;  // 281, 282, 69, 68
     float before = 96.0f;
     TQControlMover mover;
     float after = 16.0f;
@@ -112,8 +112,8 @@ private:
 struct TQGrainParamsBlock {
     // The twelve modulation destinations, host indexes 4 to 15.
     TQParamRecord destinations[12];
-    TQParamRecord quantPosition, modTime318, scale, filterMod319, reverbMode21, quantGrainSize, quantSpeed;
-    TQParamRecord assign320, slicePosition, midiSlice;
+    TQParamRecord quantPosition, modTimeTarget, scale, filterModChoice, reverbMode, quantGrainSize, quantSpeed;
+    TQParamRecord assignTarget, slicePosition, midiSlice;
     // The slicing controls: Quant Position (shown while Slice Position is off), MIDI Slice (while
     // it is on), the Position knob (unless both Slice Position and MIDI Slice are on) and the
     // slice mouse areas (while both are on).
@@ -125,30 +125,32 @@ struct TQSequencersBlock {
     TQArrayParam<1> sclock;    // 51
     TQArrayParam<1> seqClk;    // 54
     float ratios[5] = {0.666666f, 1.3333f, 1.5f, 2.6666f, 3.0f};
-    TQArrayParam<1> endbar81;
-    TQArrayParam<16> seq79;
+    // The length and value rows: their last steps, the steps and the offset of a mouse edit.
+    TQArrayParam<1> lengthEndBar;
+    TQArrayParam<16> lengthRow;
     float fifteen = 15.0f;
-    TQArrayParam<1> memory80;
+    TQArrayParam<1> lengthDragOffset;
     const float* steps = nullptr;  // sPolyvoice7309table
-    TQArrayParam<1> endbar77;
-    TQArrayParam<16> seq49;
-    TQArrayParam<1> memory73;
+    TQArrayParam<1> valueEndBar;
+    TQArrayParam<16> valueRow;
+    TQArrayParam<1> valueDragOffset;
     TQArrayParam<1> flip;       // 78
     TQArrayParam<1> closeview;  // 48
-    TQParamRecord button273, buttonC268, envTrigger, init254, rand256, trigSeqClock, button252;
+    TQParamRecord followToggle2, seqPanelClose, envTrigger, trigFillInit, trigRand, trigSeqClock;
+    TQParamRecord trigSeqClockButton;
     // Position of the panel that "closeview" opens, published by the panel drag.
     float panelX = 0.0f, panelY = 0.0f;
     // The trigger-sequencer panel ("closeview"), shown at the held position.
     TQControlMover panelMover;
     // The step-length display, moved across by the panel drag.
     TQControlMover stepLengthMover;
-    TQArrayParam<16> seq42;
+    TQArrayParam<16> triggerPattern;  // the trigger sequencer's on/off steps
 };
 
 struct TQEnvLfoBlock {
-    TQParamRecord decay, hold, attack, lfoTrigger, list314, rate;  // 48, 47, 46, 316, 314, 49
+    TQParamRecord decay, hold, attack, lfoTrigger, lfoWave, rate;  // 48, 47, 46, 316, 314, 49
     float constants[10] = {12.0f, 1.75f, 1.66f, 1.25f, 0.8f, 0.75f, 0.4f, 0.125f, 0.12f, 0.05f};
-    TQParamRecord buttonC267, sqEmit, sqDW, randomizeClock, button251;  // 267, 253, 255, 72, 251
+    TQParamRecord envShape, sqEmit, sqDW, randomizeClock, randomizeClockButton;  // 267, 253, 255, 72, 251
 };
 
 struct TQOrbitBlock {
@@ -163,12 +165,13 @@ struct TQOrbitBlock {
 };
 
 struct TQFlightBlock {
-    TQParamRecord flightActivate, init234, button236, randC239, all, rand238, buttonC240;
+    TQParamRecord flightActivate, clearPoints, flightStateOff, randomizePoints, all, randomizeSpeeds;
+    TQParamRecord flightStateOn;
     const float* steps = nullptr;  // sPolyvoice7309table
     TQArrayParam<12> x;       // 13
     TQArrayParam<12> y;       // 14
     TQArrayParam<1> path;     // 15
-    TQArrayParam<1> memory12;
+    TQArrayParam<1> flightState;  // 1 while the flight path is shown
     float randomMargin = 50.0f;  // distance of random breakpoints from the field's edges
     TQArrayParam<1> select;   // 120
     TQArrayParam<12> speed;   // 16
@@ -178,7 +181,7 @@ struct TQFlightBlock {
 
 struct TQHarvesterBlock {
     TQParamRecord switches[12];  // host indexes 73 to 84
-    TQParamRecord recon, init233, deleteCell, moonSpeed, rndC242, init250, rand249;  // 243, 233, 244, 20, 242, 250, 249
+    TQParamRecord recon, orbitInit, deleteCell, moonSpeed, moonRandom, matrixInit, matrixRand;  // 243, 233, 244, 20, 242, 250, 249
     float unreadCell = 98.0f;  // a fixed cell of the block; no code reads it
     const float* positions = nullptr;  // sPolyvoice4522table
     const float* offsets = nullptr;    // sPolyvoice4681table
@@ -208,11 +211,11 @@ struct TQModMatrixBlock {
     float mixScale = 127.0f;
     // The Mod Mix knob (shown while Mod Warp is on) and the picture in its place (while off).
     TQControlMover warpMovers[2];
-    TQParamRecord buttonC280, buttonCC300;
+    TQParamRecord modPageToggle, modPanelClose;
     TQControlMover randomAssignMover;  // the Random Assign panel
     TQControlMover aboutMover;         // the About panel, shown by the choice of 332
     const float* panelTable = nullptr;  // sPolyvoice5636table
-    TQArrayParam<1> memory21;
+    TQArrayParam<1> modPageState;  // toggled by 280
     // The pages: Orbiter, Modulation, modulation sources, grain page, its knob pictures, Orbiter
     // overlay, Orbiter footer. The 1st, 3rd, 4th, 5th and 7th in mode 1.
     TQControlMover pageMovers[7];
@@ -232,7 +235,7 @@ struct TQGrainSchedulerBlock {
     float minusOne = -1.0f;
     float fractions[3] = {0.666f, 0.166666f, 0.08333f};
     float pans[7] = {-0.75f, -0.6666f, -0.5f, -0.333f, -0.25f, -0.125f, 0.6666f};
-    TQParamRecord listCC301, grainPan;  // 301, 2
+    TQParamRecord grainWindowList, grainPan;  // 301, 2
 };
 
 struct TQOutputBlock {
@@ -249,7 +252,7 @@ struct TQFilterBlock {
 };
 
 struct TQReverbBlock {
-    TQParamRecord revSize, revTail, revColor, reverbMode322;  // 53, 55, 54, 322
+    TQParamRecord revSize, revTail, revColor, reverbModeMenu;  // 53, 55, 54, 322
     float sizes[2] = {135.0f, 86.0f};
     TQArray<float> group1[14];
     float quarterTurn = 1.5708f;  // kept as written, not pi/2
@@ -281,8 +284,8 @@ struct TQDelayBlock {
 struct TQDisplayXYBlock {
     float displayConstants[7] = {333.0f, 134.0f, 174.0f, 164.0f, 204.0f, 40.0f, 80.0f};
     const float* sweepIndex = nullptr;  // sPolyvoice345table
-    TQParamRecord midiread, harvX, harvY, button266, buttonCC257, initC259, modSeqClock, buttonC258;
-    TQArrayParam<1> memory17;
+    TQParamRecord midiread, harvX, harvY, seqPanelOpen, seqRandomize, seqInit, modSeqClock, followToggle;
+    TQArrayParam<1> unreadMemory;  // stored in presets; no code reads it
     float memorySizes[2] = {11.0f, 13.0f};
     const float* pointTables[4] = {};  // sPolyvoice4867table, 4891, _c4898, _c4905
     const float* slotOffsets[3] = {};  // sPolyvoice5636table three times

@@ -349,9 +349,11 @@ double captionWidth(std::string_view text, double size, bool bold) {
 }
 
 Glyph destinationGlyph(int destination) {
+    // clang-format off
     static constexpr Glyph kGlyphs[12] = {Glyph::Density,  Glyph::Mode,    Glyph::GrainSize,   Glyph::Speed,
                                           Glyph::Position, Glyph::Jitter,  Glyph::Pitch,       Glyph::ModTime,
                                           Glyph::FilterCurve, Glyph::Assign, Glyph::Reverb,    Glyph::Delay};
+    // clang-format on
     return kGlyphs[std::clamp(destination, 0, 11)];
 }
 

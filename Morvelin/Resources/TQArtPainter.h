@@ -96,6 +96,7 @@ void caption(cairo_t* cr, std::string_view text, double cx, double baseline, dou
 double captionWidth(std::string_view text, double size, bool bold = false);
 
 // Small vector glyphs, drawn in a box of the given size centred on (cx, cy).
+// clang-format off
 enum class Glyph {
     Close, ArrowLeft, ArrowRight, Trash, Dice, Reset, RecordDot, Undo, Redo, Gear, Pin, Circle,
     RampUp, UpDown, Sine, Invert, ShiftLeft, ShiftRight, Clock, Infinity, Midi, RecTrigger, Transient,
@@ -104,6 +105,7 @@ enum class Glyph {
     // The twelve orbit destinations, in engine order.
     Density, Mode, GrainSize, Speed, Position, Jitter, Pitch, ModTime, FilterCurve, Assign, Reverb, Delay,
 };
+// clang-format on
 void glyph(cairo_t* cr, Glyph g, double cx, double cy, double size, Rgb c, double alpha = 1.0);
 Glyph destinationGlyph(int destination);  // 0 to 11
 

@@ -78,6 +78,7 @@ constexpr TQSpriteSheet kTQSheetMoon{"Orb Moon@2x.png", 34, 34, kTQColourGroups,
 // The harvester, the object the moons orbit.
 constexpr TQSpriteSheet kTQSheetOrbiter{"Orb Orbiter@2x.png", 98, 98, 1, 1};
 
+// clang-format off
 constexpr const TQSpriteSheet* kTQSpriteSheets[] = {
     &kTQSheetModEnable,  &kTQSheetModRnd,      &kTQSheetFaderAll,    &kTQSheetSlotDisabled,
     &kTQSheetStepOverview, &kTQSheetEnvMeter,  &kTQSheetLfoMeter,    &kTQSheetStepFader,
@@ -85,3 +86,4 @@ constexpr const TQSpriteSheet* kTQSpriteSheets[] = {
     &kTQSheetDot,        &kTQSheetPanDot,      &kTQSheetBreakpoint,  &kTQSheetMoon,
     &kTQSheetOrbiter,
 };
+// clang-format on

@@ -80,9 +80,11 @@ bool parseMidiScript(const std::string& text, double sampleRate, std::vector<Tim
     }
 
     struct Kind { const char* name; unsigned char status; size_t minArgs, maxArgs; };
+    // clang-format off
     static const Kind kinds[] = {{"on", 0x90, 3, 3},      {"off", 0x80, 2, 3},
                                  {"cc", 0xB0, 3, 3},      {"program", 0xC0, 2, 2},
                                  {"bend", 0xE0, 2, 2},    {"pressure", 0xD0, 2, 2}};
+    // clang-format on
     const Kind* k = nullptr;
     for (auto& c : kinds)
       if (kind == c.name) k = &c;

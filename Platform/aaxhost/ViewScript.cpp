@@ -26,11 +26,13 @@ struct Key {
   unsigned short code;
 };
 
+// clang-format off
 constexpr Key kKeys[] = {
     {"return", U'\r', 36},     {"escape", 27, 53},        {"tab", U'\t', 48},        {"space", U' ', 49},
     {"delete", 127, 51},       {"left", 0xF702, 123},     {"right", 0xF703, 124},    {"up", 0xF700, 126},
     {"down", 0xF701, 125},
 };
+// clang-format on
 
 // A one-character name is that character (ASCII only).
 bool keyOf(const std::string& name, ViewStep& step) {

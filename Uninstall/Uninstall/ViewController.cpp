@@ -5,9 +5,11 @@
 namespace uninstall {
 
 namespace {
+// clang-format off
 constexpr const char* kBoxTitles[kItemCount] = {
     "Audio Unit plug-ins", "VST plug-in",        "VST3 plug-in",
     "AAX plug-in",         "Standalone application", "Presets"};
+// clang-format on
 }
 
 std::unique_ptr<MainWindow> loadMainWindow(ViewController& c) {

@@ -51,9 +51,11 @@ Result runProgram(const std::vector<std::string>& args, const std::string& input
   return r;
 }
 
+// clang-format off
 const std::vector<std::string> kInstall = {"au",      "midifx", "vst",     "vst3",
                                            "aax",     "app",    "presets", "nsc",
                                            "support", "otherVst", "otherDoc"};
+// clang-format on
 
 }  // namespace
 

@@ -67,7 +67,7 @@ void script(TQUniClient& e) {
     }
     e.state.flight.path.data[0] = 3.0f;
     e.recordFor(kParamMidiRead)->value = 0.0f;
-    e.state.sequencers.endbar77.data[0] = 7.0f;
+    e.state.sequencers.valueEndBar.data[0] = 7.0f;
     e.sequencer.valueStep = 2.0f;
     e.detector.bandShown = 3.0f;
     e.commandCells[kCmdPanelSwitch].step = 1;
@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
     put("window", "fade", g.windowFade, TQUniClientGuiState::kWindowColumns);
     scalar("sprites", "g", g.spriteFrame);
     scalar("sprites", "minusG", g.spriteFrameNegated[0]);
-    scalar("sprites", "391-g", g.spriteFrame391);
-    scalar("sprites", "385-g", g.spriteFrame385);
+    scalar("sprites", "391-g", g.unreadFrameOffset);
+    scalar("sprites", "385-g", g.grainWrapX);
     scalar("scene", "number", g.sceneNumber);
     scalar("scene", "index", g.sceneIndex);
     put("morph", "a b r c d w v", g.morph, 7);

@@ -87,17 +87,17 @@ int main(int argc, char** argv) {
         } else {
             const auto movers = named(TQUniClientEditor::refreshMovers(*engine));
             engine->harvesterMode = 1.0f;
-            engine->state.modMatrix.memory21.data[0] = 0.0f;
-            engine->commands.toggle520.cell = 0.0f;
+            engine->state.modMatrix.modPageState.data[0] = 0.0f;
+            engine->commands.panelBToggle.cell = 0.0f;
             engine->settingsPanelShown = 0.0f;
             std::printf("tick,ms,elapsed,slide1,slide2,mover,x,y,visibility\n");
             for (long t = 0; t <= ticks; ++t) {
                 if (t > 0)
                     clock.skip(tickMs);
                 if (t == 5)
-                    engine->state.modMatrix.memory21.data[0] = 1.0f - engine->state.modMatrix.memory21.data[0];
+                    engine->state.modMatrix.modPageState.data[0] = 1.0f - engine->state.modMatrix.modPageState.data[0];
                 if (t == 10)
-                    engine->commands.toggle520.cell = 1.0f - engine->commands.toggle520.cell;
+                    engine->commands.panelBToggle.cell = 1.0f - engine->commands.panelBToggle.cell;
                 if (t == 20)
                     engine->settingsPanelShown = 1.0f;
                 if (t == 30)

@@ -22,11 +22,13 @@ struct TempoStep {
 };
 
 // The "T" steps hold 1.5 times the straight step below them, not two thirds of the one above.
+// clang-format off
 constexpr TempoStep kSteps[TQFlanger::kTempoSteps] = {
     {"OFF", 0.0},    {"4/1", 16.0},    {"3/1", 12.0},   {"2/1", 8.0},     {"3/2", 6.0},     {"1/1", 4.0},
     {"1/1 T", 3.0},  {"1/2", 2.0},     {"1/2 T", 1.5},  {"1/4", 1.0},     {"1/4 T", 0.75},  {"1/8", 0.5},
     {"1/8 T", 0.375}, {"1/16", 0.25},  {"1/16 T", 0.1875}, {"1/32", 0.125},
 };
+// clang-format on
 
 // Valid for x in -pi..pi.
 float fastSine(float x) {

@@ -10,6 +10,7 @@ struct ScaleName {
     char text[18];
 };
 
+// clang-format off
 constexpr ScaleName kScaleNames[kTQNumScales] = {
     {"Chromatic"},        {"Major"},           {"Dorian"},           {"Phrygian"},
     {"Lydian"},           {"Mixolydian"},      {"Aeolian"},          {"Locrian"},
@@ -21,6 +22,7 @@ constexpr ScaleName kScaleNames[kTQNumScales] = {
     {"Jewish"},           {"Neapolitan Major"}, {"Neapolitan Minor"}, {"Oriental"},
     {"Persian"},          {"Spanish 8 tone"},
 };
+// clang-format on
 
 constexpr int kScales[kTQNumScales][13] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},

@@ -12,18 +12,22 @@
 namespace {
 
 // Whole notes; the triplets hold the truncated decimals, "OFF" holds 0.25.
+// clang-format off
 constexpr double TQSyncValues[kNumSyncTypes] = {
     0.25,          1.0,           0.5,           0.25,        0.125,      0.0625,         0.03125,
     0.015625,      0.0078125,     0.666666,      0.33333333,  0.16666666, 0.08333333333,  0.04166666666,
     0.020833333,   0.01041666,    0.00520833333, 1.5,         0.75,       0.375,          0.1875,
     0.09375,       0.046875,      0.0234375,     0.01171875,
 };
+// clang-format on
 
+// clang-format off
 constexpr char TQSyncStrings[kNumSyncTypes][8] = {
     "OFF",  "1/1",   "1/2",   "1/4",   "1/8",    "1/16", "1/32", "1/64",  "1/128",
     "1/1T", "1/2T",  "1/4T",  "1/8T",  "1/16T",  "1/32T", "1/64T", "1/128T",
     "1/1P", "1/2P",  "1/4P",  "1/8P",  "1/16P",  "1/32P", "1/64P", "1/128P",
 };
+// clang-format on
 
 int clampType(int t) { return t < 0 ? 0 : (t >= kNumSyncTypes ? kNumSyncTypes - 1 : t); }
 

@@ -4,12 +4,14 @@
 
 class TQSystemInfo;
 
+// clang-format off
 enum TQSyncTypes : int {
     kSyncOff = 0, kSync1_1, kSync1_2, kSync1_4, kSync1_8, kSync1_16, kSync1_32, kSync1_64, kSync1_128,
     kSync1_1T, kSync1_2T, kSync1_4T, kSync1_8T, kSync1_16T, kSync1_32T, kSync1_64T, kSync1_128T,
     kSync1_1P, kSync1_2P, kSync1_4P, kSync1_8P, kSync1_16P, kSync1_32P, kSync1_64P, kSync1_128P,
     kNumSyncTypes
 };
+// clang-format on
 
 enum SyncStraight4to32 : int { kStraight1_4 = 0, kStraight1_8, kStraight1_16, kStraight1_32 };
 

@@ -18,6 +18,7 @@ struct VendorText
 };
 
 // Searched in this order; the first text found decides.
+// clang-format off
 constexpr VendorText kVendors[] = {
     {"teal quarry", kTQHostTealQuarry},       {"native instruments", kTQHostNativeInstruments},
     {"native-instruments", kTQHostNativeInstruments}, {"fxpansion", kTQHostFXpansion},
@@ -25,6 +26,7 @@ constexpr VendorText kVendors[] = {
     {"presonus", kTQHostPreSonus},            {"ableton", kTQHostAbleton},
     {"avid", kTQHostAvid},
 };
+// clang-format on
 
 std::string withTrailingSlash(std::string path)
 {

@@ -82,9 +82,11 @@ TEST(EngineTables, FixedTables) {
     EXPECT_EQ(sPolyvoice6744table[0], 15.0f);
     EXPECT_EQ(sPolyvoice6744table[1], 0.0f);
     // Colour triples (entry k of the three tables).
+    // clang-format off
     const float triples[12][3] = {{84, 118, 218},  {84, 118, 218},  {80, 174, 204},  {80, 174, 204},
                                   {80, 174, 204},  {80, 174, 204},  {80, 174, 204},  {192, 154, 94},
                                   {209, 94, 118},  {209, 94, 118},  {187, 100, 182}, {187, 100, 182}};
+    // clang-format on
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(sPolyvoice4891table[k], triples[k][0]) << k;
         EXPECT_EQ(sPolyvoice_c4898table[k], triples[k][1]) << k;
@@ -99,6 +101,7 @@ TEST(EngineTables, FixedTables) {
 // 0..n-1. The switch is the choice of two.
 TEST(EngineHelpers, SwitchesAndChoicesShareOneRuleForNaNAndNegatives) {
     const float nan = std::nanf("");
+    // clang-format off
     struct Case {
         float v;
         int n;
@@ -112,6 +115,7 @@ TEST(EngineHelpers, SwitchesAndChoicesShareOneRuleForNaNAndNegatives) {
         {0.84f, 6, 5},        {0.125f, 8, 1},      {0.99f, 8, 7},      {-0.125f, 8, 0},   {nan, 8, 0},
         {0.7f, 1, 0},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const float got = tqChoiceOf(c.v, c.n);
         EXPECT_EQ(got, c.want) << c.v << " of " << c.n;
@@ -221,11 +225,13 @@ TEST(EngineHelpers, DelayLineReadsWrapAndInterpolate) {
         EXPECT_EQ(tqLineRead(line, 8, p, c.d), c.want) << c.d;
         EXPECT_EQ(tqLineReadFromOlder(line, 8, p, c.d), c.want) << c.d;
     }
+    // clang-format off
     struct FloorCase {
         int32_t p;
         float d, want;
     } floors[] = {{2, 0.0f, 20.0f},  {2, 0.5f, 10.0f},  {2, 2.5f, 70.0f},          {2, 3.0f, 70.0f},
                   {0, 0.25f, 70.0f}, {5, 13.0f, 0.0f},  {2, std::nanf(""), 0.0f}, {2, -1e30f, 70.0f}};
+    // clang-format on
     for (const FloorCase& c : floors)
         EXPECT_EQ(tqLineReadFloor(line, 8, c.p, c.d), c.want) << c.p << " " << c.d;
 

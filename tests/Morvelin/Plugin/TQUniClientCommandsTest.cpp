@@ -36,7 +36,7 @@ void press(TQUniClient& e, int id) {
 TEST(TQUniClientCommands, ValueRowButtonsPatternsInvertAndRotate) {
     Render r;
     TQUniClient& e = *r.engine;
-    float* valueRow = e.state.sequencers.seq49.data;
+    float* valueRow = e.state.sequencers.valueRow.data;
 
     struct Pattern {
         int id;
@@ -82,7 +82,7 @@ TEST(TQUniClientCommands, ValueRowButtonsPatternsInvertAndRotate) {
 TEST(TQUniClientCommands, TriggerRandomFollowTogglesAndPanelFlag) {
     Render r;
     TQUniClient& e = *r.engine;
-    float* steps = e.state.sequencers.seq42.data;
+    float* steps = e.state.sequencers.triggerPattern.data;
 
     // "rand" draws 16 values at the press and writes the same pattern while held.
     Lcg g{e.sysInfo.randomSeed};
@@ -157,21 +157,21 @@ TEST(TQUniClientCommands, SequencerMouseEdits) {
     };
 
     // Trigger grid: a click toggles one step; a drag paints that state; outside x/y stay in range.
-    std::fill(seq.seq42.data, seq.seq42.data + 16, 1.0f);
+    std::fill(seq.triggerPattern.data, seq.triggerPattern.data + 16, 1.0f);
     mouse(514, 1, 0.30f, 0.60f);  // column 1.2, row 2 -> 9
-    EXPECT_EQ(seq.seq42.data[9], 0.0f);
+    EXPECT_EQ(seq.triggerPattern.data[9], 0.0f);
     mouse(514, 1, 0.55f, 0.60f);  // -> 10
     mouse(514, 1, 7.0f, -3.0f);   // -> 3
     mouse(514, 0, 7.0f, -3.0f);
     std::vector<float> expected(16, 1.0f);
     expected[9] = expected[10] = expected[3] = 0.0f;
-    EXPECT_EQ(row(seq.seq42.data), expected);
+    EXPECT_EQ(row(seq.triggerPattern.data), expected);
     mouse(514, 1, 1.0f, 1.0f);  // -> 15
-    EXPECT_EQ(seq.seq42.data[15], 0.0f);
+    EXPECT_EQ(seq.triggerPattern.data[15], 0.0f);
     mouse(514, 0, 1.0f, 1.0f);
 
     // Value row: a press right of the last step drags the end, and never below 1.
-    seq.endbar77.data[0] = 7.0f;
+    seq.valueEndBar.data[0] = 7.0f;
     const float& active = e.sequencer.editActive;
     const float& step = e.sequencer.editStep;
     const float& value = e.sequencer.editValue;
@@ -181,25 +181,25 @@ TEST(TQUniClientCommands, SequencerMouseEdits) {
     };
     valueRow(1, 0.9f, 0.5f, 0);  // c = 15.2 > 7
     valueRow(1, 0.7f, 0.5f, 0);  // 7 + 11.8 - 15.2 = 3.6 -> 3
-    EXPECT_EQ(seq.endbar77.data[0], 3.0f);
+    EXPECT_EQ(seq.valueEndBar.data[0], 3.0f);
     valueRow(1, -2.0f, 0.5f, 0);
-    EXPECT_EQ(seq.endbar77.data[0], 1.0f);
+    EXPECT_EQ(seq.valueEndBar.data[0], 1.0f);
     valueRow(0, -2.0f, 0.5f, 0);
-    EXPECT_EQ(seq.endbar77.data[0], 1.0f);
+    EXPECT_EQ(seq.valueEndBar.data[0], 1.0f);
     EXPECT_EQ(active, 0.0f);
 
     // A press on a step edits values; with control held the offset is ten times smaller.
-    seq.endbar77.data[0] = 15.0f;
-    seq.seq49.data[2] = 0.5f;
+    seq.valueEndBar.data[0] = 15.0f;
+    seq.valueRow.data[2] = 0.5f;
     valueRow(1, 0.15f, 0.5f, 0);  // step trunc(2.535) = 2
     EXPECT_EQ(active, 1.0f);
     EXPECT_EQ(step, 2.0f);
     valueRow(1, 0.15f, 0.3f, 0);
     EXPECT_NEAR(value, 0.7f, 1e-6);
-    EXPECT_NEAR(seq.memory73.data[0], 0.2f, 1e-6);
+    EXPECT_NEAR(seq.valueDragOffset.data[0], 0.2f, 1e-6);
     EXPECT_EQ(e.commands.stepCursorX, 176.0f);
     r.run(32);  // the control block writes the edit value
-    EXPECT_NEAR(seq.seq49.data[2], 0.7f, 1e-6);
+    EXPECT_NEAR(seq.valueRow.data[2], 0.7f, 1e-6);
     valueRow(1, 0.2f, -5.0f, 0);  // offset clamped to 1
     EXPECT_EQ(value, 1.0f);
     EXPECT_EQ(step, 3.0f);
@@ -210,17 +210,17 @@ TEST(TQUniClientCommands, SequencerMouseEdits) {
     valueRow(0, 0.15f, 0.3f, 1);
 
     // Length row: the step of the press is kept while the mouse moves; the command writes it.
-    seq.endbar81.data[0] = 15.0f;
-    std::fill(seq.seq79.data, seq.seq79.data + 16, 0.0f);
+    seq.lengthEndBar.data[0] = 15.0f;
+    std::fill(seq.lengthRow.data, seq.lengthRow.data + 16, 0.0f);
     mouse(518, 1, 0.30f, 0.8f);  // step trunc(5.07) = 5
     mouse(518, 1, 0.90f, 0.3f);  // 0.5 * 0.2
-    EXPECT_NEAR(seq.seq79.data[5], 0.1f, 1e-6);
-    EXPECT_EQ(seq.seq79.data[15], 0.0f);
+    EXPECT_NEAR(seq.lengthRow.data[5], 0.1f, 1e-6);
+    EXPECT_EQ(seq.lengthRow.data[15], 0.0f);
     mouse(518, 0, 0.90f, 0.3f);
-    seq.endbar81.data[0] = 4.0f;
+    seq.lengthEndBar.data[0] = 4.0f;
     mouse(518, 1, 0.40f, 0.5f);  // c = 6.7 > 4: end drag
     mouse(518, 1, 0.10f, 0.5f);  // 4 + 1.675 - 6.7 = -1.025 -> 1
-    EXPECT_EQ(seq.endbar81.data[0], 1.0f);
+    EXPECT_EQ(seq.lengthEndBar.data[0], 1.0f);
     mouse(518, 0, 0.10f, 0.5f);
 
     // Clock display: a full-height upward drag moves the clock by a quarter.
@@ -483,7 +483,7 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
     EXPECT_EQ(t[1], held);
 
     // 280 toggles "Memory" once per press.
-    float& memory = e.state.modMatrix.memory21.data[0];
+    float& memory = e.state.modMatrix.modPageState.data[0];
     memory = 0.0f;
     e.setParameter(kParamModPageToggle, 1.0f);
     EXPECT_EQ(memory, 1.0f);
@@ -499,14 +499,14 @@ TEST(TQUniClientCommands, PanelSwitchTogglesAndDrag) {
     button(513, 1);
     button(513, 1);
     button(513, 0);
-    EXPECT_EQ(e.commands.toggle513.cell, 1.0f);
+    EXPECT_EQ(e.commands.randomAssignToggle.cell, 1.0f);
     button(520, 1);
     button(520, 0);
     button(520, 1);
     button(520, 0);
-    EXPECT_EQ(e.commands.toggle520.cell, 0.0f);
+    EXPECT_EQ(e.commands.panelBToggle.cell, 0.0f);
     button(509, 1);
-    EXPECT_EQ(e.commands.toggle513.cell, 0.0f);
+    EXPECT_EQ(e.commands.randomAssignToggle.cell, 0.0f);
 
     // The panel drag stops at x = -168 and keeps that position after release.
     auto drag = [&](float left, float x, float y) {
@@ -686,28 +686,28 @@ TEST(TQUniClientCommands, RowEditsAtTheLastStepAndTheLengthRowScale) {
         m.control = 0.0f;
         e.setParameter(tag, x);
     };
-    seq.endbar77.data[0] = 7.0f;
-    std::fill(seq.seq49.data, seq.seq49.data + 16, 0.5f);
+    seq.valueEndBar.data[0] = 7.0f;
+    std::fill(seq.valueRow.data, seq.valueRow.data + 16, 0.5f);
     const float last = 7.5f / 16.9f;  // step trunc(7.5) = 7, the last step
     mouse(515, 1, last, 0.5f);
     mouse(515, 1, last, 0.3f);  // + 0.2
     ASSERT_EQ(e.sequencer.editStep, 7.0f);
     r.run(32);
-    EXPECT_NEAR(seq.seq49.data[7], 0.7f, 1e-6f);
+    EXPECT_NEAR(seq.valueRow.data[7], 0.7f, 1e-6f);
     mouse(515, 1, 8.5f / 16.9f, 0.3f);  // the edit follows the mouse past the last step
     ASSERT_EQ(e.sequencer.editStep, 8.0f);
     r.run(32);
-    EXPECT_EQ(seq.seq49.data[8], 0.5f);
+    EXPECT_EQ(seq.valueRow.data[8], 0.5f);
     mouse(515, 0, 8.5f / 16.9f, 0.3f);
 
     // Length row: a press at 0.96 (16.08 steps, past the last step 15) drags the end; moving to
     // x gives 15 + 16.75 (x - 0.96), truncated: 7.05 at x = 0.4853731.
-    seq.endbar81.data[0] = 15.0f;
+    seq.lengthEndBar.data[0] = 15.0f;
     mouse(518, 1, 0.96f, 0.5f);
     mouse(518, 1, 0.4853731f, 0.5f);
-    EXPECT_EQ(seq.endbar81.data[0], 7.0f);
+    EXPECT_EQ(seq.lengthEndBar.data[0], 7.0f);
     mouse(518, 1, 0.4793731f, 0.5f);  // 6.95
-    EXPECT_EQ(seq.endbar81.data[0], 6.0f);
+    EXPECT_EQ(seq.lengthEndBar.data[0], 6.0f);
     mouse(518, 0, 0.4793731f, 0.5f);
 }
 

@@ -407,8 +407,9 @@ TEST(UniClientEditorButtons, TheTopLeftSwitchTakesOnlyPressesNoViewInFrontTakes)
 TEST(UniClientEditorButtons, PanelButtonsSwitchTheEnginesPanelFlags) {
     OpenEditor w;
     TQUniClient& e = *w.engine;
-    float& flight = e.state.flight.memory12.data[0];
+    float& flight = e.state.flight.flightState.data[0];
     float& sequencer = e.state.sequencers.closeview.data[0];
+    // clang-format off
     struct Case {
         int tag;
         float* flag;
@@ -420,6 +421,7 @@ TEST(UniClientEditorButtons, PanelButtonsSwitchTheEnginesPanelFlags) {
         {285, &e.settingsPanelShown, 0.0f, 1.0f}, {285, &e.settingsPanelShown, 1.0f, 0.0f},
         {294, &e.settingsPanelShown, 1.0f, 0.0f},
     };
+    // clang-format on
     for (const Case& c : cases) {
         *c.flag = c.before;
         click(w.button(c.tag));

@@ -132,6 +132,7 @@ TEST(UniClientEditorDisplays, EveryRowIsBuiltOnceInItsContainerWithItsPatternAnd
 
     // Cells by role, as the engine keeps them.
     TQUniClient& e = *o.engine;
+    // clang-format off
     const struct {
         int tag;
         const float* cell;
@@ -147,7 +148,7 @@ TEST(UniClientEditorDisplays, EveryRowIsBuiltOnceInItsContainerWithItsPatternAnd
         {161, &e.recordFor(314)->stepped}, {162, &e.recordFor(267)->stepped}, {163, &e.recordFor(5)->value},
         {194, &e.rate.detectorHoldDivisor}, {195, &e.recordFor(68)->stepped}, {203, &e.recordFor(331)->stepped},
         {207, &e.harvesterMode},           {215, &e.feed.meterDisplay[0]},  {216, &e.feed.meterDisplay[1]}, {102, &e.feed.meterDisplay[0]},
-        {120, &e.orbiter.percentDisplay[0]}, {131, &e.orbiter.percentDisplay[11]}, {152, &e.commands.toggle513.cell},
+        {120, &e.orbiter.percentDisplay[0]}, {131, &e.orbiter.percentDisplay[11]}, {152, &e.commands.randomAssignToggle.cell},
         {157, &e.recordFor(72)->stepped},  {192, &e.sequencer.editValue},  {197, &e.reverbFx.sizeClamped},
         {200, &e.filterFx.resoRoot},       {204, &e.rate.delayBeats},       {209, &e.pitch.displayPitch},
         {212, &e.start.speed},             {223, &e.notes.heldNote},        {105, &e.flightPath.selectedSpeed},
@@ -155,6 +156,7 @@ TEST(UniClientEditorDisplays, EveryRowIsBuiltOnceInItsContainerWithItsPatternAnd
         {221, &e.recordFor(93)->stepped},  {222, &e.recordFor(94)->stepped}, {213, &e.displayCells.diagnostics[0]},
         {214, &e.displayCells.diagnostics[1]},
     };
+    // clang-format on
     for (const auto& c : cells)
         EXPECT_EQ(o.display(c.tag)->externalValue, c.cell) << c.tag;
     // Touch cells: the float after the value cell of the knob's parameter.

@@ -132,11 +132,13 @@ TEST_F(EditorImages, UnboundImagesKeepTheirPlaceAndShowTheBitmapFromTheCorner) {
         int tag, container;
         CRect rect;
     };
+    // clang-format off
     const Still stills[] = {
         {335, 9, {0, 0, 1772, 1058}},       {373, 8, {1792, 848, 1986, 1042}},
         {390, 83, {288, 392, 338, 442}},    {401, 83, {1392, 488, 1442, 538}},
         {433, 88, {137, 720, 1855, 1190}},
     };
+    // clang-format on
     // Engine changes that move other images leave these alone.
     engine->setParameter(kParamHarvesterOn, 1.0f);
     engine->setParameter(kParamModWarp, 1.0f);
@@ -206,11 +208,12 @@ TEST_F(EditorImages, ParameterCellsSizeAndFrameTheirImages) {
         {"dry/wet trigger source 2", {{kParamDWEnvTrgSource, 1.0f}}, false,
          {{333, 4, {1872, 498, 1906, 532}, 0, 68}}},
         {"trigger buttons",
-         {{kParamHostClkDivButton1, 1.0f}, {kParamHostClkDivButton2, 0.0f}, {kParamRandomizeClockButton, 1.0f},
-          {kParamTrigSeqClockButton, 0.0f}},
+         {{kParamHostClkDivButton1, 1.0f}, {kParamHostClkDivButton2, 0.0f}, {kParamHostClkDivButton3, 1.0f},
+          {kParamRandomizeClockButton, 1.0f}, {kParamTrigSeqClockButton, 0.0f}},
          false,
          {{375, 79, {456, 380, 506, 430}, 0, 50}, {376, 79, {776, 380, 826, 430}, 0, 0},
-          {378, 80, {696, 1104, 746, 1154}, 0, 50}, {379, 80, {24, 1016, 74, 1066}, 0, 0}}},
+          {377, 79, {1096, 380, 1146, 430}, 0, 50}, {378, 80, {696, 1104, 746, 1154}, 0, 50},
+          {379, 80, {24, 1016, 74, 1066}, 0, 0}}},
         {"MIDI flight off, the flight view shown on the Orbiter page",
          {{kParamHarvesterOn, 1.0f}, {kParamFlightButtonC, 1.0f}, {kParamMidiRead, 0.0f}}, false,
          {{334, 9, {130, 630, 196, 680}, 0, 0}}},
@@ -222,7 +225,7 @@ TEST_F(EditorImages, ParameterCellsSizeAndFrameTheirImages) {
     // Hidden images do not follow their cells: the Modulation page and the random-assign panel
     // (opened as its mouse area does) show the first cases' images; later cases open their own.
     engine->setParameter(kParamHarvesterOff, 1.0f);
-    engine->commands.toggle513.cell = 1.0f;
+    engine->commands.randomAssignToggle.cell = 1.0f;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (auto [id, value] : c.parameters)
@@ -252,8 +255,8 @@ TEST_F(EditorImages, PageAndPanelsMoveTheirImages) {
     engine->setParameter(kParamHarvesterOn, 1.0f);
     for (float open : {0.0f, 1.0f}) {
         SCOPED_TRACE(open);
-        engine->commands.toggle520.cell = open;
-        engine->state.modMatrix.memory21.data[0] = open;
+        engine->commands.panelBToggle.cell = open;
+        engine->state.modMatrix.modPageState.data[0] = open;
         tick();
         const int o = static_cast<int>(open);
         expectShown(*this, {440, 94, CRect(960, 608, 1042, 608 + 26 * (1 - o)), 0, 0});
@@ -321,7 +324,7 @@ TEST_F(EditorImages, AboutImagesStayHiddenAndFrozenUntilKeyBitOne) {
     g.spriteFrame = 100.0f;
     for (float& cut : g.spriteFrameNegated)
         cut = -100.0f;
-    g.spriteFrame385 = 285.0f;
+    g.grainWrapX = 285.0f;
     g.wheelFrontRow = 146.0f;
     tick();
     for (int tag = 451; tag <= 463; ++tag) {
@@ -423,7 +426,7 @@ TEST_F(EditorImages, EngineStateReachesTheImagesThroughTheRefresh) {
         int left, right;
     } const loops[] = {{15.0f, 1752, 1752}, {3.0f, 696, 1752}, {7.0f, 1048, 1752}};
     for (const Loop& l : loops) {
-        st.sequencers.endbar81.data[0] = l.length;
+        st.sequencers.lengthEndBar.data[0] = l.length;
         tick();
         expectShown(*this, {435, 89, CRect(l.left, 1118, l.right, 1158), 0, 2});
         expectShown(*this, {434, 89, CRect(426 + 88 * static_cast<int>(l.length), 1090,

@@ -155,11 +155,13 @@ TEST_F(EditorKnobs, FiftyNineKnobsLandInTheirContainersFollowingTheirValueCells)
         int tag, container;
         CRect rect;
     };
+    // clang-format off
     const Place places[] = {
         {67, 1, {1528, 120, 1722, 170}},   {0, 2, {1832, 360, 1946, 474}},   {34, 52, {278, 470, 348, 668}},
         {45, 63, {1656, 470, 1726, 668}},  {40, 58, {934, 470, 1004, 668}},  {6, 83, {528, 360, 642, 464}},
         {3, 92, {24, 488, 202, 538}},      {94, 106, {442, 592, 542, 642}},  {87, 8, {50, 0, 80, 30}},
     };
+    // clang-format on
     for (const Place& p : places) {
         TQKnob* k = knob(p.tag);
         ASSERT_NE(k, nullptr) << p.tag;
@@ -367,12 +369,14 @@ TEST_F(EditorKnobs, MouseAreasFollowTheMargins) {
         bool hits;
     };
     // Speed misses its top and bottom 4 pixels; the mini knobs of 65 take 10 pixels around.
+    // clang-format off
     const Case cases[] = {
         {kParamSpeed, 10, 3, true, false},    {kParamSpeed, 10, 4, true, true},
         {kParamSpeed, 10, -3, false, false},  {kParamSpeed, 10, -4, false, true},
         {kParamTrDetSens, -10, -10, true, true}, {kParamTrDetSens, -11, 0, true, false},
         {kParamTrDetSens, 10, 10, false, true},  {kParamDensity, 0, -1, true, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         TQKnob* k = knob(c.tag);
         const CRect r = k->getViewSize();

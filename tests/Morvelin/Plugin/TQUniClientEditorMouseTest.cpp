@@ -90,6 +90,7 @@ TEST(EditorMouseAreas, SixtyAreasWithTheirPlacesAndSettings) {
     EXPECT_EQ(found, 60);
 
     // Rectangles are given in their container; the window places them in frame coordinates.
+    // clang-format off
     struct Place {
         int tag;
         CRect rect;
@@ -100,6 +101,7 @@ TEST(EditorMouseAreas, SixtyAreasWithTheirPlacesAndSettings) {
         {496, {268, 668, 358, 728}, 78},    {507, {1644, 668, 1734, 728}, 78}, {518, {342, 1068, 1816, 1168}, 89},
         {523, {0, 0, 1970, 626}, 109},
     };
+    // clang-format on
     for (const Place& p : places) {
         TQViewContainer* box = ed.container(p.container);
         ASSERT_NE(box, nullptr);
@@ -163,6 +165,30 @@ TEST(EditorMouseAreas, RightPressesTakeAnUndoStepExceptOnFourAreas) {
             undo->deleteLastUndoPoint();
     }
     EXPECT_EQ(log.take().size(), 120u);
+}
+
+// Every clear area of the three random-assign lists (twelve slots each) hands its right button
+// to its own slot's flag and to no other, from the first slot to the last.
+TEST(EditorMouseAreas, EachClearAreaFlagsItsOwnListSlot) {
+    OpenEditor w;
+    auto& flags = w.engine->matrix.clearFlags;
+    const int firstTags[3] = {470, 484, 496};
+    for (int list = 0; list < 3; ++list) {
+        for (int slot = 0; slot < 12; ++slot) {
+            const int tag = firstTags[list] + slot;
+            TQMouseArea* a = w.area(tag);
+            ASSERT_NE(a, nullptr) << tag;
+            for (auto& row : flags)
+                for (float& f : row)
+                    f = 0.0f;
+            CPoint p = centre(a->getViewSize());
+            a->onMouseDown(p, VSTGUI::kMouseRight, 0);
+            for (int l = 0; l < 3; ++l)
+                for (int k = 0; k < 12; ++k)
+                    EXPECT_EQ(flags[l][k], l == list && k == slot ? 1.0f : 0.0f) << tag << " " << l << " " << k;
+            a->onMouseUp(p, 0, 0);
+        }
+    }
 }
 
 TEST(EditorMouseAreas, WheelTurnsAreLeftToTheViewsBeneath) {
@@ -250,7 +276,7 @@ TEST(EditorMouseAreas, TheAboutPanelsAreaFollowsBitOneAndClosesThePanel) {
     // With the panel's bit set a press reaches the engine, whose command closes the panel.
     ed.visibleKeyMask[0] |= 2u;
     EXPECT_EQ(a->onMouseDown(p, VSTGUI::kMouseLeft, 0), VSTGUI::kMouseHandled);
-    EXPECT_EQ(e.commands.cells523.left, 1.0f);
+    EXPECT_EQ(e.commands.panelCloseCells.left, 1.0f);
     EXPECT_EQ(e.recordFor(kCmdPanelSwitch)->step, 0);
     a->onMouseUp(p, 0, 0);
     // The other 59 follow bit 0.

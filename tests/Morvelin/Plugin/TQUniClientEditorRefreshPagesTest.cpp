@@ -503,8 +503,8 @@ TEST_F(RefreshDecorations, SpriteFramesAndScene) {
         EXPECT_EQ(g->spriteFrame, r.g);
         for (float c : g->spriteFrameNegated)
             EXPECT_EQ(c, -r.g);
-        EXPECT_EQ(g->spriteFrame391, 391.0f - r.g);
-        EXPECT_EQ(g->spriteFrame385, r.rest385);
+        EXPECT_EQ(g->unreadFrameOffset, 391.0f - r.g);
+        EXPECT_EQ(g->grainWrapX, r.rest385);
         EXPECT_EQ(g->wheelFrontRow, r.front);
         EXPECT_EQ(g->reelRow, r.reel);
         EXPECT_EQ(g->wheelRearRow, r.rear);
@@ -640,7 +640,7 @@ TEST_F(RefreshPagesEngine, GatheredInputsReachTheCells) {
     TQUniClient& e = *engine;
     e.feed.transientMarkers[3] = 672.0f;
     e.feed.sweep = 5.0f;
-    e.state.sequencers.endbar77.data[0] = 7.0f;
+    e.state.sequencers.valueEndBar.data[0] = 7.0f;
     e.state.modMatrix.modassign2.data[4] = 5.0f;
     e.detector.bandShown = 6.0f;
     e.recordFor(kParamEnvTrigger)->step = 2;

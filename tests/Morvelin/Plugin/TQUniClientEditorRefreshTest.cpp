@@ -105,7 +105,7 @@ TEST_F(EditorRefresh, TheFirstRefreshAfterOpeningSeesNoTimeAndAClockSteppedBackA
 // length in milliseconds has passed.
 TEST_F(EditorRefresh, SlidesMoveByElapsedTimeAndLandExactlyAfterTheirLength) {
     engine->harvesterMode = 1.0f;
-    engine->commands.toggle520.cell = 1.0f;
+    engine->commands.panelBToggle.cell = 1.0f;
     open();
     editor->idle();
     ASSERT_EQ(engine->refreshCells.slide1.target, 1.0f);
@@ -146,7 +146,7 @@ TEST_F(EditorRefresh, ASlideFlippedHalfwayReversesFromWhereItIsOverTheWholeLengt
     const float halfway = engine->refreshCells.slide1.position;
     ASSERT_NEAR(halfway, 0.000321 + 210.0 * (1.0 - 0.000321) / 402.0, 1e-5);
 
-    engine->state.modMatrix.memory21.data[0] = 1.0f;  // source 1 - 1 = 0
+    engine->state.modMatrix.modPageState.data[0] = 1.0f;  // source 1 - 1 = 0
     tick(30);
     EXPECT_EQ(engine->refreshCells.slide1.target, 0.0f);
     EXPECT_NEAR(engine->refreshCells.slide1.position, halfway * (1.0 - 30.0 / 402.0), 1e-5);
@@ -162,7 +162,7 @@ TEST_F(EditorRefresh, ASlideFlippedHalfwayReversesFromWhereItIsOverTheWholeLengt
 
 TEST_F(EditorRefresh, OnPageZeroBothSlideOffsetsAreZeroWhereverTheSlidesAre) {
     engine->harvesterMode = 1.0f;
-    engine->commands.toggle520.cell = 1.0f;
+    engine->commands.panelBToggle.cell = 1.0f;
     open();
     editor->idle();
     tick(150);
@@ -190,11 +190,11 @@ TEST_F(EditorRefresh, OnPageZeroBothSlideOffsetsAreZeroWhereverTheSlidesAre) {
 TEST_F(EditorRefresh, PanelAndMoonMoversFollowTheirEngineCells) {
     TQUniClientState& st = engine->state;
     st.flight.x.data[3] = 0.5f;  // sum below 1: hint shown
-    st.flight.memory12.data[0] = 1.0f;
+    st.flight.flightState.data[0] = 1.0f;
     engine->matrix.inverse[2][4] = 0.0f;  // source list drives slot 5: its menu hides
     engine->matrix.inverse[0][4] = 1.0f;
     engine->matrix.inverse[1][4] = -1.0f;  // negative hides too
-    engine->commands.toggle513.cell = 1.0f;
+    engine->commands.randomAssignToggle.cell = 1.0f;
     engine->settingsPanelShown = 1.0f;
     for (int i = 0; i < 12; ++i) {
         st.orbit.x.data[i] = 100.0f + 10.0f * i;
@@ -221,7 +221,7 @@ TEST_F(EditorRefresh, PanelAndMoonMoversFollowTheirEngineCells) {
     }
 
     st.flight.x.data[5] = 0.5f;  // sum reaches 1: hint hidden
-    st.flight.memory12.data[0] = 0.0f;
+    st.flight.flightState.data[0] = 0.0f;
     engine->settingsPanelShown = 0.0f;
     editor->idle();
     EXPECT_EQ(movers.flightHint->visibility, 0.0f);

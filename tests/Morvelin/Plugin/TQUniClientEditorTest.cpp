@@ -251,6 +251,7 @@ struct Row {
 
 // The table of actions for tags 0 to 558 (tags that are settings, menus or file actions are
 // tested on their own and left out here).
+// clang-format off
 const Row kRows[] = {
     {0, 60, kAutomated, 1.0f, false},     {61, 61, kAutomated, 0.33333334f, false},
     {62, 62, kAutomated, 1.0f, false},    {63, 63, kAutomated, 1.0f, true},
@@ -265,6 +266,7 @@ const Row kRows[] = {
     {331, 331, kParameter, 1.0f, true},   {332, 557, kParameter, 1.0f, false},
     {600, 600, kParameter, 1.0f, false},  {848, 848, kParameter, 1.0f, false},
 };
+// clang-format on
 
 }  // namespace
 
@@ -599,9 +601,9 @@ TEST(UniClientEditorRouting, MouseAreasCopyTheirStateIntoTheCommandsCells) {
         {517, {{&e.sequencer.mouseAreas[9].left, 1}, {&e.sequencer.mouseAreas[9].x, 0.25f}, {&e.sequencer.mouseAreas[9].y, 0.75f}}},
         {518, {{&a518.left, 1}, {&a518.x, 0.25f}, {&a518.y, 0.75f}, {&a518.inside, 4}}},
         {519, {{&a519.left, 1}, {&a519.y, 0.75f}}},
-        {520, {{&e.commands.cells520.left, 1}}},
+        {520, {{&e.commands.panelBCells.left, 1}}},
         {522, {{&e.settingsMouseState, 1}}},
-        {523, {{&e.commands.cells523.left, 1}}},
+        {523, {{&e.commands.panelCloseCells.left, 1}}},
     };
     // Every cell any area may write, to see that an area writes nothing else.
     std::vector<float*> all;

@@ -135,11 +135,13 @@ TEST_F(EditorWindow, SixHundredTwentySixViewsOnOneHundredNineContainersByClass) 
         EXPECT_TRUE(seen.insert(p.view).second) << "in the tree twice: tag " << tagOf(p.view);
         ++counts[kind(p.view)];
     }
+    // clang-format off
     const std::map<std::string, int> expected = {
         {"image", 131},      {"knob", 59},       {"display", 117},    {"button", 109},
         {"option menu", 30}, {"radio matrix", 3}, {"mouse area", 60}, {"sprite view", 31},
         {"xy view", 1},      {"manual link", 1}, {"label", 84},       {"container", 109},
     };
+    // clang-format on
     EXPECT_EQ(counts, expected);
     EXPECT_EQ(tree.size() - 109u, 626u) << "views besides the containers, the learn pop-up included";
     for (int n = 1; n <= 109; ++n)

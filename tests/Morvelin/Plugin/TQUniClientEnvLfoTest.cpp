@@ -102,9 +102,11 @@ TEST(UniClientEnvLfo, ExponentialShapeFollowsItsModel) {
         int block;
         double value;
     };
+    // clang-format off
     const Point model[] = {{0, 0.0},  {1, 0.0494465403}, {2, 0.0976706004}, {10, 0.442928283}, {27, 0.982622166},
                            {28, 1.0}, {30, 1.0},         {31, 0.853568885},  {38, 0.281778988}, {68, 0.00243818062},
                            {100, 1.53709354e-05}};
+    // clang-format on
     for (const Point& p : model)
         EXPECT_NEAR(v[p.block], p.value, 2e-5) << p.block;
 }

@@ -48,6 +48,7 @@ TEST(UniClientGrainPitch, UniformScaleModes) {
         int mode;
         float p, semitones;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 0.0f, -12.0f},  {0, 0.25f, -1.5f},  {0, 0.5f, 0.0f},    {0, 0.6f, 0.0960000604391098f},
         {0, 1.0f, 12.0f},   {0, 0.1f, -6.144000053405762f},
@@ -56,6 +57,7 @@ TEST(UniClientGrainPitch, UniformScaleModes) {
         {5, 0.05f, -24.0f}, {5, 0.2f, -12.0f},  {5, 0.5f, 0.0f},    {5, 0.7f, 12.0f},
         {5, 0.9f, 24.0f},   {5, 1.0f, 24.0f},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(tqUniformPitch(c.mode, c.p, 0.0f), c.semitones) << c.mode << " " << c.p;
 }
@@ -67,10 +69,12 @@ TEST(UniClientGrainPitch, RatesFollowPitchScaleAndJitter) {
     struct Case {
         float scale, pitch, rate;
     };
+    // clang-format off
     const Case cases[] = {{1.0f, 0.5f, 1.0f},         {2.0f, 1.0f, kRatePlus24}, {2.0f, 0.75f, kRatePlus12},
                           {0.0f, 0.5f, 1.0f},         {0.0f, 1.0f, kRatePlus12}, {5.0f, 0.2f, kRateMinus12},
                           {3.0f, 32.0f / 48.0f, std::exp(0.057759386f * 9.0f)},
                           {6.0f, 0.5f, 1.0f}};  // "MIDI" before any note: transpose 0
+    // clang-format on
     for (const Case& c : cases) {
         e.setParameter(kParamScale, c.scale);
         e.setParameter(kParamPitch, c.pitch);

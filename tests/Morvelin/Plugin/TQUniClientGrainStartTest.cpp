@@ -100,9 +100,11 @@ TEST(UniClientGrainStart, ScanSpeedDirectionAndJitter) {
         float quant, speed, step;
         bool reverse;
     };
+    // clang-format off
     const Case cases[] = {{0.0f, 0.5f, 0.0f, false},  {0.0f, 1.0f, 31.0f, false}, {0.0f, 0.0f, -31.0f, true},
                           {0.0f, 0.75f, 15.5f, false}, {1.0f, 0.49f, 0.0f, true},  // quantised: index 7
                           {1.0f, 1.0f, 31.0f, false},  {1.0f, 0.7f, 0.333f * 31.0f, false}};
+    // clang-format on
     int voice = 0;
     for (const Case& c : cases) {
         e.setParameter(kParamQuantSpeed, c.quant);

@@ -52,10 +52,12 @@ TEST(UniClientGrains, WindowShapesAtWorkedPhases) {
         int shape;
         float x, expected;
     };
+    // clang-format off
     const Case cases[] = {{3, 0.5f, 1.0f},  {4, 0.25f, 0.5f}, {5, 0.25f, 0.25f}, {6, 0.25f, 0.0625f},
                           {7, 0.25f, 0.75f}, {1, 0.05f, 0.5f}, {1, 0.5f, 1.0f},   {0, 0.45f, 0.5f},
                           {2, 0.05f, 0.5f},  {2, 0.55f, 0.5f}, {0, 0.95f, 0.5f},  {1, 0.95f, 0.5f},
                           {3, 0.25f, 0.5f},  {7, 0.75f, 0.75f}, {4, 0.75f, 0.5f}};
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_NEAR(tqGrainWindow(c.shape, c.x), c.expected, 2e-6f) << c.shape << " " << c.x;
     for (int shape = 0; shape < 8; ++shape) {
@@ -236,10 +238,12 @@ TEST(UniClientGrains, SchedulerRatesAndGrainLengths) {
     struct Case {
         float size, jitter, quant, length;
     };
+    // clang-format off
     const Case cases[] = {{0.0f, 0.0f, 0.0f, 551.25f},          {0.0f, 1.0f, 0.0f, 551.25f * 0.75f},
                           {0.0f, 0.5f, 0.0f, 551.25f * 0.9375f}, {1.0f, 0.0f, 0.0f, 22050.0f},
                           {1.0f, 0.0f, 1.0f, 22050.0f},          {0.5f, 0.0f, 1.0f, 0.25f * 22050.0f},
                           {0.5f, 0.0f, 0.0f, 0.225f * 22050.0f}};
+    // clang-format on
     for (const Case& c : cases) {
         knobs(e, 0.0f, 0.0f, c.size, 1.0f, c.jitter);
         e.setParameter(kParamQuantGrainSize, c.quant);
@@ -317,12 +321,14 @@ TEST(UniClientGrains, ReversedGrainsPlayAsymmetricWindowsBackwards) {
         int sample;
         float amplitude;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 1.0f, 27, 0.054521f},  {0, 1.0f, 275, 0.555303f}, {0, 1.0f, 522, 0.513403f},
         {0, 0.0f, 27, 0.490686f},  {0, 0.0f, 275, 0.555808f}, {0, 0.0f, 522, 0.057045f},
         {2, 1.0f, 27, 0.490686f},  {2, 1.0f, 522, 0.057045f}, {2, 0.0f, 27, 0.054521f},
         {2, 0.0f, 522, 0.513403f},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
@@ -346,11 +352,13 @@ TEST(UniClientGrains, RecordingMaskSpansOneFadeLengthEachSideOfTheWriteIndex) {
         float distance;  // read position minus write index
         float mask;
     };
+    // clang-format off
     const Case cases[] = {
         {1.0f, 256.0f, 0.0f, 0.0f},    {1.0f, 256.0f, 128.0f, 0.5f},  {1.0f, 256.0f, -128.0f, 0.5f},
         {1.0f, 256.0f, 64.0f, 0.25f},  {1.0f, 256.0f, -192.0f, 0.75f}, {1.0f, 256.0f, 256.0f, 1.0f},
         {1.0f, 256.0f, -300.0f, 1.0f}, {1.0f, 256.0f, 1000.0f, 1.0f},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;

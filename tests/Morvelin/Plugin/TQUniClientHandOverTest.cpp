@@ -122,7 +122,7 @@ TEST(UniClientHandOver, AQueuedPressAndReleaseKeepTheirOwnPointerState) {
     TQUniClient& e = *r.engine;
     std::thread audio([&] { processBlock(e); });
     audio.join();
-    const float before = e.commands.toggle513.cell;
+    const float before = e.commands.randomAssignToggle.cell;
     std::thread editor([&] {
         TQMouseAreaState press, release;
         press.left = 1.0f;
@@ -132,10 +132,10 @@ TEST(UniClientHandOver, AQueuedPressAndReleaseKeepTheirOwnPointerState) {
     });
     editor.join();
     EXPECT_EQ(e.parameterQueue.pending(), 2u);
-    EXPECT_EQ(e.commands.toggle513.cell, before) << "nothing is applied outside the audio thread";
+    EXPECT_EQ(e.commands.randomAssignToggle.cell, before) << "nothing is applied outside the audio thread";
     std::thread next([&] { processBlock(e); });
     next.join();
-    EXPECT_EQ(e.commands.toggle513.cell, 1.0f - before);
+    EXPECT_EQ(e.commands.randomAssignToggle.cell, 1.0f - before);
     EXPECT_EQ(e.sequencer.mouseAreas[kCmdPanelToggle1 - kCmdAssignGrid].left, 0.0f) << "the release came last";
     platform::runloop::setClock(nullptr);
 }
@@ -178,7 +178,7 @@ TEST(UniClientHandOver, SavesBesideRunningBlocksAreNeverTorn) {
     e.proc.controlObserver = [](void* user, int32_t) {
         auto* engine = static_cast<TQUniClient*>(user);
         const float v = (float)(writes.fetch_add(1) % 97);
-        for (float& x : engine->state.sequencers.seq79.data)
+        for (float& x : engine->state.sequencers.lengthRow.data)
             x = v;
     };
     e.proc.observerUser = &e;

@@ -47,6 +47,7 @@ TEST(UniClientHost, ParameterTextsPropertiesPinsAndIdentity) {
     TQUniClient& e = *engine;
 
     // Names and switch flags of host parameters, from the parameter table.
+    // clang-format off
     const struct {
         int index;
         const char* name;
@@ -58,6 +59,7 @@ TEST(UniClientHost, ParameterTextsPropertiesPinsAndIdentity) {
         {kParamHarvDensOnOff, "Harv Dens OnOff", true},  {kParamHarvGrainSzOnOff, "Harv GrainSz OnO ", true},
         {kParamHarvY, "Harv Y", false},
     };
+    // clang-format on
     for (const auto& p : params) {
         SCOPED_TRACE(p.index);
         EXPECT_EQ(textOf([&](char* t) { e.getParameterName(p.index, t); }), p.name);
@@ -132,6 +134,7 @@ TEST(UniClientHost, ParameterTextsPropertiesPinsAndIdentity) {
     EXPECT_EQ(e.dispatcher(effGetVendorVersion, 0, 0, nullptr, 0), 1060);
 
     // Capabilities.
+    // clang-format off
     const struct {
         const char* text;
         int answer;
@@ -141,6 +144,7 @@ TEST(UniClientHost, ParameterTextsPropertiesPinsAndIdentity) {
         {"supportsViewDpiScaling", 1}, {"offline", -1},      {"", -1},
         {"receiveVstEventsX", -1},
     };
+    // clang-format on
     for (const auto& c : cans)
         EXPECT_EQ(e.canDo(c.text), c.answer) << c.text;
     EXPECT_EQ(e.canDo(nullptr), -1);

@@ -127,9 +127,11 @@ TEST(UniClientMainKnobs, AssignRoutesItsDestinationEachBlock) {
         float assign, knob;
         float targets[3];
     };
+    // clang-format off
     const Case cases[] = {{2, 0.5f, {0, 0, 0}},      {0, 1.0f, {0, 0, 1}},  {1, 0.0f, {0, -1, 0}},
                           {2, 0.75f, {0.5f, 0, 0}},  {3, 1.0f, {1, 0, 0}},  // out of range: limited to 2
                           {-1, 1.0f, {0, 0, 1}},     {std::nanf(""), 1.0f, {1, 0, 0}}};
+    // clang-format on
     for (const Case& c : cases) {
         e.setParameter(kParamAssignTarget, c.assign);
         e.setParameter(kParamAssign, c.knob);

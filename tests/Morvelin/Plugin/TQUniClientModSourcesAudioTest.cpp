@@ -48,7 +48,7 @@ std::vector<float> renderCloud(const std::function<void(TQUniClient&)>& setup) {
 }
 
 void steps(TQUniClient& e, float v) {
-    for (float& s : e.state.sequencers.seq42.data)
+    for (float& s : e.state.sequencers.triggerPattern.data)
         s = v;
 }
 

@@ -257,12 +257,14 @@ TEST(UniClientOrbiter, FieldDragReachesTheHostWhileBlocksRun) {
 // A press hits a moon inside the 114 by 114 pixel square whose lower left corner is the moon's
 // base position: strictly above its y and below y + 114, right of its x and left of x + 114.
 TEST(UniClientOrbiter, HitSquareIs114PixelsWideAndHigh) {
+    // clang-format off
     const struct {
         float dx, dy;
         bool hit;
     } cases[] = {{10, 1, true},     {10, 113, true},  {10, 113.9f, true}, {10, 114, false},
                  {10, 120, false},  {113, 50, true},  {114, 50, false},   {0, 50, false},
                  {10, 0, false},    {10, -5, false},  {57, 57, true}};
+    // clang-format on
     for (const auto& c : cases) {
         Rig r;
         TQUniClient& e = r.e();

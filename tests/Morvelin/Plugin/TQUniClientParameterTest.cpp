@@ -139,9 +139,11 @@ TEST(UniClientSetParameter, SteppedEffectCellsOfWildValues) {
         float value;
         int32_t step;
     };
+    // clang-format off
     const Case cases[] = {{63, nan, 0},  {331, nan, 0},  {56, nan, 0},         {323, nan, 0},
                           {322, nan, 0}, {61, nan, 0},   {323, 1e30f, INT32_MAX}, {322, -1e30f, INT32_MIN},
                           {323, 2.0f, 2}, {331, 2.5f, 2}};
+    // clang-format on
     for (const Case& c : cases) {
         e.setParameter(c.index, c.value);
         EXPECT_EQ(e.recordFor(c.index)->step, c.step) << c.index << " " << c.value;
@@ -188,6 +190,7 @@ TEST(ParamHandling, RowsAgreeWithTheParameterTableAndTheState) {
 TEST(ParamHandling, TheDispatchReachesEachSection) {
     auto engine = makeEngine();
     TQUniClient& e = *engine;
+    // clang-format off
     const struct {
         int id;
         TQParamSection section;
@@ -204,6 +207,7 @@ TEST(ParamHandling, TheDispatchReachesEachSection) {
         {kParamReverbModeMenu, TQParamSection::Reverb}, {kParamDelayModeC, TQParamSection::Delay},
         {kCmdLearnMenu, TQParamSection::EditorFeed},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(tqParamHandling(c.id)->section, c.section) << c.id << " " << tqParamSectionName(c.section);
 
@@ -225,9 +229,11 @@ TEST(UniClientSetParameter, SwitchAndChoiceCellsShareOneRuleForNaNAndNegatives) 
     auto engine = makeEngine();
     TQUniClient& e = *engine;
     const float nan = std::nanf("");
+    // clang-format off
     const int switches[] = {kParamModWarp,       kParamModOnOff1,   kParamTrDetAutoMode, kParamRecordButton,
                             kCmdDryWetIsolate,   kParamFlightButtonC, kParamRecon,       kParamHarvDensOnOff,
                             kParamRandomizeClockButton, kParamSqEmit, kParamEnvShape,     kParamPIso};
+    // clang-format on
     const float switchValues[] = {nan, -1.0f, -0.3f, 0.49f, 0.5f, 2.0f};
     const float switchWant[] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f};
     for (int id : switches)

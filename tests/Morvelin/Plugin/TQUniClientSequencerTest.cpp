@@ -37,12 +37,12 @@ TEST(UniClientSequencer, RowsRunTheirOwnLastStepsOnOneCounter) {
     Render r;
     TQUniClient& e = *r.engine;
     TQSequencersBlock& b = e.state.sequencers;
-    EXPECT_EQ(b.endbar81.data[0], 15.0f);
-    EXPECT_EQ(b.endbar77.data[0], 15.0f);
+    EXPECT_EQ(b.lengthEndBar.data[0], 15.0f);
+    EXPECT_EQ(b.valueEndBar.data[0], 15.0f);
     for (int i = 0; i < 16; ++i)
-        b.seq49.data[i] = (float)i / 16.0f;
-    b.endbar81.data[0] = 3.0f;
-    b.endbar77.data[0] = 7.0f;
+        b.valueRow.data[i] = (float)i / 16.0f;
+    b.lengthEndBar.data[0] = 3.0f;
+    b.valueEndBar.data[0] = 7.0f;
     std::vector<float> lengthSteps, valueSteps, outputs;
     for (int n = 0; n < 16; ++n) {
         clockPulse(e);
@@ -57,12 +57,12 @@ TEST(UniClientSequencer, RowsRunTheirOwnLastStepsOnOneCounter) {
     }
 
     // A length value of 1.0 holds its step for 16 pulses, 0 for one.
-    b.endbar81.data[0] = 15.0f;
-    b.endbar77.data[0] = 15.0f;
+    b.lengthEndBar.data[0] = 15.0f;
+    b.valueEndBar.data[0] = 15.0f;
     e.sequencer.stepCounter = 0.0f;
-    for (float& v : b.seq79.data)
+    for (float& v : b.lengthRow.data)
         v = 0.0f;
-    b.seq79.data[0] = 1.0f;
+    b.lengthRow.data[0] = 1.0f;
     pulseBlock(e, 0.0f);  // reads step 0's length
     int pulses = 0;
     while (e.sequencer.valueStep == 0.0f && pulses < 40) {
@@ -80,22 +80,22 @@ TEST(UniClientSequencer, FillsEditsAndClears) {
     Render r;
     TQUniClient& e = *r.engine;
     TQSequencersBlock& b = e.state.sequencers;
-    for (float& v : b.seq49.data)
+    for (float& v : b.valueRow.data)
         v = 0.25f;
-    b.endbar77.data[0] = 5.0f;
+    b.valueEndBar.data[0] = 5.0f;
     const float expectedFill[3] = {1.0f, 0.0f, 1.0f};
     for (float fill : expectedFill) {
-        const float before = b.seq49.data[0];
+        const float before = b.valueRow.data[0];
         e.setParameter(kCmdValueRowFill, 1.0f);
         pulseBlock(e, 0.0f);
         EXPECT_EQ(e.sequencer.output, before);
         pulseBlock(e, 0.0f);  // held: the same fill again
         e.setParameter(kCmdValueRowFill, 0.0f);
         pulseBlock(e, 0.0f);  // the release is seen before the next press
-        for (float v : b.seq49.data)
+        for (float v : b.valueRow.data)
             EXPECT_EQ(v, fill);
         EXPECT_EQ(b.flip.data[0], fill);
-        EXPECT_EQ(b.endbar77.data[0], 15.0f);
+        EXPECT_EQ(b.valueEndBar.data[0], 15.0f);
     }
 
     e.sequencer.editActive = 1.0f;
@@ -103,29 +103,29 @@ TEST(UniClientSequencer, FillsEditsAndClears) {
     e.sequencer.editValue = 0.4f;
     pulseBlock(e, 0.0f);
     EXPECT_EQ(e.sequencer.output, 1.0f);
-    EXPECT_EQ(b.seq49.data[0], 0.4f);
+    EXPECT_EQ(b.valueRow.data[0], 0.4f);
     pulseBlock(e, 0.0f);
     EXPECT_EQ(e.sequencer.output, 0.4f);
     // An edit past the last step writes nothing.
-    b.endbar77.data[0] = 3.0f;
+    b.valueEndBar.data[0] = 3.0f;
     e.sequencer.editStep = 9.0f;
     pulseBlock(e, 0.0f);
-    EXPECT_EQ(b.seq49.data[9], 1.0f);
+    EXPECT_EQ(b.valueRow.data[9], 1.0f);
     e.sequencer.editActive = 0.0f;
 
-    for (float& v : b.seq79.data)
+    for (float& v : b.lengthRow.data)
         v = 0.5f;
-    b.endbar81.data[0] = 2.0f;
+    b.lengthEndBar.data[0] = 2.0f;
     pulseBlock(e, 0.0f);
     EXPECT_EQ(e.sequencer.currentLength, 8.0f);  // trunc(15 x 0.5 + 1)
     e.setParameter(kCmdLengthRowClear, 1.0f);
     pulseBlock(e, 0.0f);
     e.setParameter(kCmdLengthRowClear, 0.0f);
-    EXPECT_EQ(b.endbar81.data[0], 15.0f);
+    EXPECT_EQ(b.lengthEndBar.data[0], 15.0f);
     EXPECT_EQ(e.sequencer.currentLength, 8.0f);
     pulseBlock(e, 0.0f);
     EXPECT_EQ(e.sequencer.currentLength, 1.0f);
-    for (float v : b.seq79.data)
+    for (float v : b.lengthRow.data)
         EXPECT_EQ(v, 0.0f);
 }
 
@@ -149,12 +149,12 @@ TEST(UniClientSequencer, RandomizeRequestDrawsBothRows) {
         v = d > 0.2f ? d : 0.0f;
     }
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(b.seq79.data[i], lengths[i]) << i;
-        EXPECT_EQ(b.seq49.data[i], values[i]) << i;
+        EXPECT_EQ(b.lengthRow.data[i], lengths[i]) << i;
+        EXPECT_EQ(b.valueRow.data[i], values[i]) << i;
     }
-    b.seq49.data[3] = 0.123f;
+    b.valueRow.data[3] = 0.123f;
     pulseBlock(e, 0.0f);
-    EXPECT_EQ(b.seq49.data[3], values[3]);
+    EXPECT_EQ(b.valueRow.data[3], values[3]);
     EXPECT_EQ(e.sysInfo.randomSeed, x);
 }
 
@@ -164,7 +164,7 @@ TEST(UniClientSequencer, TriggerSequencerStepsTriggersFillsAndGates) {
     Render r;
     TQUniClient& e = *r.engine;
     TQClockUnit& clock = e.clocks.units[TQClockState::kTrigSeq];
-    float* steps = e.state.sequencers.seq42.data;
+    float* steps = e.state.sequencers.triggerPattern.data;
     for (int i = 0; i < 16; ++i)
         steps[i] = i % 3 == 0 ? 1.0f : 0.0f;
     struct Case {
@@ -222,8 +222,8 @@ TEST(UniClientSequencer, StoredValuesOutOfRangeStayInsideTheRows) {
     b.trigrand.data[0] = 0.0f;
     const float bad[] = {-1.0f, 16.0f, 1e9f, -1e9f, NAN, INFINITY};
     for (float v : bad) {
-        b.endbar81.data[0] = v;
-        b.endbar77.data[0] = v;
+        b.lengthEndBar.data[0] = v;
+        b.valueEndBar.data[0] = v;
         b.seqClk.data[0] = v;
         b.sclock.data[0] = v;
         for (int n = 0; n < 3; ++n) {

@@ -72,10 +72,10 @@ TEST(UniClientState, ArrayGroupsAreArrayObjectOwner) {
         EXPECT_LT(objectBytes, ownerBytes) << j;
         ++sizes[tqArrayParams()[j].count];
     }
-    EXPECT_EQ(s->sequencers.seq79.owner.data, s->sequencers.seq79.data);
+    EXPECT_EQ(s->sequencers.lengthRow.owner.data, s->sequencers.lengthRow.data);
     EXPECT_EQ(s->flight.speed.owner.data, s->flight.speed.data);
-    EXPECT_EQ(static_cast<const void*>(s->sequencers.seq79.data + 16),
-              static_cast<const void*>(&s->sequencers.seq79.object));
+    EXPECT_EQ(static_cast<const void*>(s->sequencers.lengthRow.data + 16),
+              static_cast<const void*>(&s->sequencers.lengthRow.object));
     EXPECT_EQ(sizes, (std::map<int, int>{{1, 19}, {12, 6}, {16, 7}}));
 }
 
@@ -183,8 +183,8 @@ TEST(UniClientState, RegistrationAttachesCellsOwnersAndDefaults) {
     EXPECT_EQ(s->orbit.x.data[3], 1110.0f);
     EXPECT_EQ(s->orbit.y.data[15], 481.7311f);
     EXPECT_EQ(s->orbit.rx.data[0], 300.0f);
-    EXPECT_EQ(s->sequencers.seq49.data[15], 1.0f);
-    EXPECT_EQ(s->sequencers.endbar81.data[0], 15.0f);
+    EXPECT_EQ(s->sequencers.valueRow.data[15], 1.0f);
+    EXPECT_EQ(s->sequencers.lengthEndBar.data[0], 15.0f);
     EXPECT_EQ(s->flight.speed.data[11], 0.5f);
 
     int switches = 0;

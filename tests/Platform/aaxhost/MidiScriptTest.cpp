@@ -21,9 +21,11 @@ TEST(MidiScript, ReadsEveryMessageKindInTimeOrder) {
   std::string error;
   ASSERT_TRUE(parseMidiScript(script, 48000.0, e, error)) << error;
   struct Want { int64_t frame; uint32_t length; unsigned char b0, b1, b2; };
+  // clang-format off
   const Want want[] = {{0, 3, 0x90, 60, 100},     {12000, 3, 0xBF, 74, 127}, {12000, 2, 0xC1, 5, 0},
                        {24000, 3, 0x80, 60, 64},  {48000, 3, 0xE0, 0x00, 0x40},
                        {48000, 2, 0xD2, 7, 0},    {96000, 3, 0x90, 0x3c, 0x7f}};
+  // clang-format on
   ASSERT_EQ(e.size(), std::size(want));
   for (size_t i = 0; i < e.size(); ++i) {
     EXPECT_EQ(e[i].frame, want[i].frame) << i;

@@ -40,6 +40,7 @@ TEST(TQ3StateFilter, FilterTypeMorphsLowBandHigh) {
     ASSERT_TRUE(d.create("TQ3StateFilter", error));
     TQ3StateFilter& f = *static_cast<TQ3StateFilter*>(d.effect());
     EXPECT_STREQ(f.name, "SVF Filter");
+    // clang-format off
     const struct {
         float v;
         double low, band, high;
@@ -49,6 +50,7 @@ TEST(TQ3StateFilter, FilterTypeMorphsLowBandHigh) {
         {0.5f, 0, 1, 0, "BAND"},    {0.74f, 0, 0.04, 0.48, "BAND"}, {0.75f, 0, 0, 0.5, "HIGH"},
         {1.0f, 0, 0, 1, "HIGH"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         f.setParameter(2, c.v);
         EXPECT_NEAR(f.lowMix, c.low, 1e-6) << c.v;

@@ -172,6 +172,7 @@ TEST(TQTone, CornerAndBlend) {
 TEST(TQMaxim, GainFollowsThePeakOfTheLeftChannel) {
     // A steady peak A on the left: gain 1 at 0 dB, 7.5 at -20 dB, 31.6 at -40 dB and below, 0.5 at
     // +6 dB; "max" blends from 1 (no change) to that gain.
+    // clang-format off
     const struct {
         float peak, max;
         double gain;
@@ -179,6 +180,7 @@ TEST(TQMaxim, GainFollowsThePeakOfTheLeftChannel) {
         {1.0f, 1.0f, 1.0},        {0.1f, 1.0f, 7.49894},  {0.01f, 1.0f, 31.6228}, {0.001f, 1.0f, 31.6228},
         {2.0f, 1.0f, 0.5},        {0.1f, 0.0f, 1.0},      {0.1f, 0.5f, 4.24947},  {0.5f, 1.0f, 1.94851},
     };
+    // clang-format on
     for (const auto& c : cases) {
         FxDriver d;
         std::string error;

@@ -141,6 +141,7 @@ TEST(TQBeatStretcher, GrainSizeAndCrossfadeFollowTheirParameters) {
 
     Rig r;
     char text[32];
+    // clang-format off
     const struct {
         unsigned index;
         float value;
@@ -150,6 +151,7 @@ TEST(TQBeatStretcher, GrainSizeAndCrossfadeFollowTheirParameters) {
         {1, 0.5f, "0.0 %"},   {1, 0.0f, "-100 %"}, {1, 1.0f, "100 %"},   {1, 0.75f, "50.0 %"},
         {3, 0.5f, "x"},       {4, 0.5f, "x"},
     };
+    // clang-format on
     for (const auto& t : texts) {
         std::strcpy(text, "x");
         r.fx->getParameterValueString(t.index, t.value, text, sizeof text);

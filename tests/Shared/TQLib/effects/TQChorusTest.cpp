@@ -388,6 +388,7 @@ TEST(TQChorus, NamesAndTexts) {
         EXPECT_EQ(fx.values[i], 0.0f);
     }
     EXPECT_FALSE(fx.needsClock());
+    // clang-format off
     const struct {
         unsigned index;
         float value;
@@ -397,6 +398,7 @@ TEST(TQChorus, NamesAndTexts) {
         {2, 0.75f, "CUBIC"},  {2, 0.76f, "CUBIC2"}, {2, 1.0f, "CUBIC2"}, {3, 0.5f, "90.000000"},
         {3, 1.0f, "180.000000"}, {0, 0.2f, "20.00"}, {1, 0.333f, "33.30"},
     };
+    // clang-format on
     char text[32];
     for (const auto& t : texts) {
         fx.getParameterValueString(t.index, t.value, text, sizeof text);

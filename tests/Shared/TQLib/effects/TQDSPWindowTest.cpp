@@ -56,12 +56,14 @@ TEST(TQDSPWindow, TablePointsOfEveryShape) {
     EXPECT_EQ(W::sinewindow[256], 0.0f);
 
     // Kaiser, beta = 16 pi: I0(beta sqrt(1 - t^2)) / I0(beta), from a double-precision series.
+    // clang-format off
     const struct {
         int point;
         double expected;
     } kaiser[] = {{0, 2.6218764687457155e-21}, {1, 2.283776411056724e-19}, {32, 5.288927060337313e-08},
                   {64, 0.001352386716506434},  {100, 0.31001254586349697}, {127, 0.9996174270331193},
                   {128, 0.9996174270331193},   {200, 0.00014787473763472325}, {255, 2.6218764687457155e-21}};
+    // clang-format on
     for (const auto& k : kaiser)
         EXPECT_NEAR(W::kaiserwindow[k.point] / k.expected, 1.0, 2e-5) << "kaiser point " << k.point;
 

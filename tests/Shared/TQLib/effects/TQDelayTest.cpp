@@ -387,6 +387,7 @@ TEST(TQDelay, SampleRateChangeKeepsTheStoredValues) {
 TEST(TQDelay, ValueTextsAndStepsFollowTheTimeMode) {
     TQSystemInfo info(1, nullptr, nullptr, nullptr);
     TQDelay fx(0, info);
+    // clang-format off
     const struct {
         int mode;
         unsigned index;
@@ -399,6 +400,7 @@ TEST(TQDelay, ValueTextsAndStepsFollowTheTimeMode) {
         {2, 0, 0.0f, "C-2"},          {2, 0, 61.0f / 126, "C#3"},   {2, 0, 69.0f / 126, "A3"},
         {2, 0, 1.0f, "F#8"},          {2, 1, 0.0f, "0.00 %"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         fx.setAttribute(0, c.mode);
         char text[32] = "";

@@ -120,6 +120,7 @@ bool allFound(const std::vector<double>& delays) {
 }  // namespace
 
 TEST(TQFlanger, DepthZeroEchoesHalfAt255And256AndRepeatsEveryOffset) {
+    // clang-format off
     const struct {
         float offset;
         int delay;
@@ -129,6 +130,7 @@ TEST(TQFlanger, DepthZeroEchoesHalfAt255And256AndRepeatsEveryOffset) {
         {kOffset8, 8, 0.5f, 1.0f},     {0.5f, 131, 1.0f, 1.0f}, {kOffset255, 255, 0.25f, 1.0f},
         {kOffset57, 57, 0.0f, 1.0f},   {kOffset57, 57, 0.5f, 0.5f},
     };
+    // clang-format on
     for (const auto& c : cases) {
         Settings s;
         s.rate = 0.5f;  // sweeping, but depth 0 holds the delay at the offset

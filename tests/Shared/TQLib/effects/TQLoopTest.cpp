@@ -251,6 +251,7 @@ TEST(TQLoop, TextsFollowTheSizeMode) {
     std::vector<float> notes(129, 440.0f);
     LoopRunner r;
     TQLoop fx(0, notes.data(), r.context());
+    // clang-format off
     const struct {
         int mode;
         unsigned index;
@@ -262,6 +263,7 @@ TEST(TQLoop, TextsFollowTheSizeMode) {
         {2, 0, 0.0f, "C#-2"},        {2, 0, 68.5f / 127, "A3"},   {2, 0, 1.0f, "G#8"},
         {0, 1, 0.25f, "  -50.00"},   {0, 1, 1.0f, "  100.00"},    {0, 2, 0.5f, "50.00"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         fx.setAttribute(0, c.mode);
         EXPECT_EQ(text(fx, c.index, c.value), c.text) << c.mode << " " << c.value;

@@ -107,6 +107,7 @@ TEST(TQLooperFamily, GateTriggersOnChangesOnly) {
 TEST(TQLooperFamily, PercentAndBipolarTexts) {
     FxDriver d;
     TQLooperX fx(0, d.context(), nullptr);
+    // clang-format off
     const struct {
         unsigned index;  // 1 Direction (bipolar), 2 XFade (percent)
         float value;
@@ -117,6 +118,7 @@ TEST(TQLooperFamily, PercentAndBipolarTexts) {
         {2, 0.5f, "50.0 %"},  {2, 1.0f, "100 %"},      {2, 0.0f, "0.00 %"},  {2, 0.0999f, "9.99 %"},
         {2, 0.999f, "99.9 %"}, {2, 0.1f, "10.0 %"},
     };
+    // clang-format on
     for (const auto& c : cases)
         EXPECT_EQ(text(fx, c.index, c.value), c.text) << c.index << " " << c.value;
     // Decay and Gate write nothing.

@@ -105,9 +105,11 @@ TEST(TQLooperX, SizeChangesBelow33SamplesAreIgnoredAndOthersWaitForTheWrap) {
     r.run(*fx, audio,
           {gate(*fx, T, 1.0f), size(*fx, T + 30000, 0.5f),  // "b": 20 samples longer, ignored
            size(*fx, T + 50000, 0.0f)});                    // "c": 40 longer, from the next wrap on
+    // clang-format off
     const std::vector<std::size_t> expected = {T + 10,          T + 10 + 22050,         T + 10 + 44100,
                                                T + 10 + 66150,  T + 10 + 66150 + 22090, T + 10 + 66150 + 44180,
                                                T + 10 + 66150 + 66270};
+    // clang-format on
     EXPECT_EQ(tqfx::arrivals(audio.left, 0.5f, 8), expected);
     EXPECT_EQ(fx->loopLength, 22090);
 }

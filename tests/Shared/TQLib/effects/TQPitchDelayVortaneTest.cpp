@@ -59,11 +59,13 @@ TEST(TQPitchDelayVortane, TimesAndTheirTexts) {
         unsigned samples;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {0, 1.0f, 44100, "1/2"},   {0, 0.0f, 689, "1/128"},    {0, 0.75f, 11025, "1/8"},
         {1, 1.0f, 66150, "1/2P"},  {1, 0.0f, 459, "1/128T"},   {2, 0.0f, 64, "1.00 ms"},
         {2, 1.0f, 22114, "501 ms"}, {2, 0.1f, 2269, "51.00 ms"}, {3, 0.5f, 0, "."},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const float u = 1.0f - c.value;
         EXPECT_EQ(TQPitchDelayVortane::getSamplesForSyncMode(c.mode, d.context(), u), c.samples) << c.mode << " " << c.value;

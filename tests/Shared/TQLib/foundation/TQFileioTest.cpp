@@ -161,11 +161,13 @@ TEST(TQFileio, CreateFolderReportsFailure) {
 
 TEST(TQFileio, AudioFormatsAndFilterTable) {
   TQFileio io;
+  // clang-format off
   struct {
     const char* path;
     bool supported;
   } cases[] = {{"loop.wav", true},   {"Take.Mp3", true}, {"/a.b/x.WAV", true}, {"loop.aiff", false},
                {"loop", false},      {"wav", false},     {"", false},          {nullptr, false}};
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(io.isSupportedAudioFormat(c.path), c.supported) << (c.path ? c.path : "null");
 
   const char* expected[] = {"NO", "wav", "aif", "aiff", "tqk", "tqp", "tqs"};

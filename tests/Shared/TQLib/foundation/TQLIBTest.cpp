@@ -89,6 +89,7 @@ TEST(TQLIB, XorshiftGeneratorServesSeveralThreads) {
 
 TEST(TQLIB, SharedSeedSteps) {
   // Expected values computed in python with 32-bit wrap and a truncating remainder.
+  // clang-format off
   const struct {
     int32_t in, out;
   } cases[] = {
@@ -96,6 +97,7 @@ TEST(TQLIB, SharedSeedSteps) {
       {-1875839301, 2125989746}, {-1, 2184910},           {2147483647, -2145298738},
       {INT32_MIN, -2145281931},  {0, 2201717},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(TQLIB::randStep(c.in), c.out) << c.in;
 
   EXPECT_EQ(TQLIB::getRandStartValue(), 0.7530030012130737f);

@@ -5,6 +5,7 @@
 #include "foundation/TQMusicTables.h"
 
 TEST(TQMusicTables, NoteOffsetsStepThroughTheScale) {
+    // clang-format off
     struct Case {
         int step;
         int scale;
@@ -14,6 +15,7 @@ TEST(TQMusicTables, NoteOffsetsStepThroughTheScale) {
         {5, 11, 12},  {6, 11, 14},  {-1, 11, -3}, {3, 0, 3},    {-12, 0, -12}, {-13, 0, -13},
         {14, 1, 24},  {-14, 1, -24},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(getNoteOffset(c.step, c.scale), c.expected) << c.step << " in " << c.scale;
 }

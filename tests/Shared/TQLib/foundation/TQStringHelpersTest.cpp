@@ -85,11 +85,13 @@ TEST(CaseHelpers, SharedBufferSemanticsPerThread) {
 
 TEST(TextTests, CompareBeginAndContainsStr) {
   struct Row { const char* text; const char* part; bool begins, contains; };
+  // clang-format off
   const Row rows[] = {
       {"abc", "abc", false, false}, {"abc", "", true, true},   {"", "", false, false},
       {"abc", "ab", true, true},    {"abc", "bc", false, true}, {"abc", "Ab", false, false},
       {"xabcx", "abc", false, true}, {"ab", "abc", false, false},
   };
+  // clang-format on
   for (const Row& r : rows) {
     EXPECT_EQ(compareBegin(r.text, r.part), r.begins) << r.text << " / " << r.part;
     EXPECT_EQ(containsStr(r.text, r.part), r.contains) << r.text << " / " << r.part;
@@ -127,12 +129,14 @@ TEST(PathHelpers, SeparatorsAndFolders) {
   EXPECT_TRUE(room.guardIntact());
 
   struct UpRow { const char* in; const char* up; const char* path; };
+  // clang-format off
   const UpRow upRows[] = {
       {"/a/b", "/a", "/a/"},       {"/a/b/", "/a/b", "/a/b/"},  {"/a", "/a", ""},
       {"a/b/c", "a/b", "a/b/"},    {"abc", "abc", ""},          {"c.txt", "c.txt", ""},
       {"/a/b/c.txt", "/a/b", "/a/b/"}, {"/c.txt", "/c.txt", ""}, {"x\\y\\z", "x\\y", "x\\y\\"},
       {"", "", ""},
   };
+  // clang-format on
   for (const UpRow& r : upRows) {
     char buf[32];
     std::strcpy(buf, r.in);
@@ -206,6 +210,7 @@ TEST(PathHelpers, ExtensionQueries) {
     EXPECT_EQ(compareextension(r.name, r.ext), r.result) << r.name << " / " << r.ext;
 
   struct HasRow { const char* path; const char* ext; bool result; };
+  // clang-format off
   const HasRow hasRows[] = {
       {"ab.wav", nullptr, true},    {"a.wav", nullptr, false},   {"/dir.d/file", nullptr, false},
       {"ab.tqpe", "tqpe", true},    {"ab.tqde", "tqpe", false},  {"ab.wav", "wav", true},
@@ -213,6 +218,7 @@ TEST(PathHelpers, ExtensionQueries) {
       {"ab.wav", "", false},        {"a", nullptr, false},       {"", "wav", false},
       {".wav", nullptr, false},     {"/x/ab.wav", "wav", true},  {"/x/a/wav", "wav", false},
   };
+  // clang-format on
   for (const HasRow& r : hasRows)
     EXPECT_EQ(hasExtension(r.path, r.ext), r.result) << r.path << " / " << (r.ext ? r.ext : "null");
 }

@@ -64,6 +64,7 @@ TEST(TQSync, StraightAndTripletSelections) {
 
 TEST(TQSync, DistancesToTheGrid) {
     TQSystemInfo sys(4, nullptr, nullptr, nullptr);
+    // clang-format off
     struct Case {
         double position;
         TQSyncTypes type;
@@ -73,6 +74,7 @@ TEST(TQSync, DistancesToTheGrid) {
         {5.25, kSync1_4, 16537}, {6.0, kSync1_4, 22050},  {6.0, kSync1_2, 44100},
         {4.75, kSync1_8, 5512},  {4.0, kSync1_1, 88200},
     };
+    // clang-format on
     for (const Case& c : cases) {
         sys.songPositionExact = c.position;
         EXPECT_EQ(syncToNext(c.type, sys), c.expected) << c.position << " type " << c.type;
@@ -168,6 +170,7 @@ TEST(TQSync, PowerListsSplitByMasterValue) {
 
 TEST(TQSync, SyncModeKnob) {
     TQSystemInfo sys(4, nullptr, nullptr, nullptr);
+    // clang-format off
     struct Case {
         unsigned mode;
         float x;
@@ -180,6 +183,7 @@ TEST(TQSync, SyncModeKnob) {
         {4, 1.0f, 441, " 10 ms"},  {4, 0.5f, 22270, "505 ms"}, {4, 0.0f, 44100, "1/2"},
         {3, 0.5f, 0, "."},         {9, 0.5f, 0, "."},
     };
+    // clang-format on
     for (const Case& c : cases) {
         EXPECT_EQ(getSamplesForSyncModeDravik(c.mode, sys, c.x), c.samples) << c.mode << " " << c.x;
         EXPECT_STREQ(getTextForSyncModeDravik(c.mode, c.x, &sys), c.text) << c.mode << " " << c.x;
@@ -191,6 +195,7 @@ TEST(TQSync, SyncModeKnob) {
 // over L3 (7 entries, "1/2" .. "1/128") and L10 (21 entries, "1/2P", "1/2", "1/2T", ...).
 TEST(TQSync, SyncModeKnobRoundsToTheNearestEntry) {
   TQSystemInfo sys(4, nullptr, nullptr, nullptr);
+  // clang-format off
   struct Case {
     unsigned mode;
     float x;
@@ -202,6 +207,7 @@ TEST(TQSync, SyncModeKnobRoundsToTheNearestEntry) {
       {1, 0.02f, "1/2P", 66150},  {1, 0.03f, "1/2", 44100},  {1, 0.08f, "1/2T", 0},
       {1, 0.07f, "1/2", 44100},   {1, 0.44f, "1/16P", 8268}, {1, 0.52f, "1/16", 5512},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_STREQ(getTextForSyncModeDravik(c.mode, c.x, &sys), c.text) << c.mode << " " << c.x;
     if (c.samples) {

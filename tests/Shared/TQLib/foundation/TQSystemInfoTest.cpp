@@ -143,9 +143,11 @@ TEST(TQSystemInfo, TheSeedVariableFixesTheGeneratorsStartElseTheClockDoes) {
         bool fixed;
         uint32_t seed;
     };
+    // clang-format off
     const Case cases[] = {{"7", true, 7u},           {"0", true, 0u},        {"4294967295", true, 4294967295u},
                           {"4294967296", false, 0u}, {"-1", false, 0u},      {"12abc", false, 0u},
                           {"", false, 0u},           {" 5", false, 0u},      {nullptr, false, 0u}};
+    // clang-format on
     for (const Case& c : cases) {
         const std::string label = c.text ? c.text : "(unset)";
         if (c.text)

@@ -45,6 +45,7 @@ TEST(TQWaveTables, FormulaRows) {
 }
 
 TEST(TQWaveTables, CapturedRowsFollowTheirShapesIn16BitSteps) {
+    // clang-format off
     struct Point {
         const float* row;
         int k;
@@ -64,6 +65,7 @@ TEST(TQWaveTables, CapturedRowsFollowTheirShapesIn16BitSteps) {
         {getSawAliasTable(), 5, 0.996643f},     {getSawAliasTable(), 953, -0.762512f},
         {getSawAliasTable(), 1023, -0.282715f},
     };
+    // clang-format on
     for (const Point& p : points)
         EXPECT_EQ(p.row[p.k], p.value) << p.k;
 

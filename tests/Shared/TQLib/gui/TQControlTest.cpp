@@ -329,6 +329,7 @@ TEST(TQControl, EditsStartWithTheUndoStepOfTheirMode) {
 }
 
 TEST(TQControl, AlignmentModesMoveTheRectangle) {
+    // clang-format off
     struct Case {
         int mode, dy, dx;
         float factor;
@@ -338,6 +339,7 @@ TEST(TQControl, AlignmentModesMoveTheRectangle) {
         {4, 0, 6, 0, {16, 20, 46, 60}},   {6, 0, -6, 0, {4, 20, 34, 60}},  {5, 0, 7, 0, {13, 20, 43, 60}},
         {7, 10, 0, 1.55f, {10, 35, 40, 75}}, {7, -10, 0, 3.0f, {10, 0, 40, 40}}, {9, 10, 10, 1, {10, 20, 40, 60}},
     };
+    // clang-format on
     for (const Case& k : cases) {
         TQControl c({10, 20, 40, 60}, nullptr, 0, nullptr);
         c.adjustAlignment(k.mode, k.dy, k.dx, k.factor);

@@ -84,6 +84,7 @@ TEST(TQKnob, FramesWalkTheStripAndStayInsideIt) {
     auto* wide = new CBitmap(*s.frame, 4000, 20);
     TQKnob* k = s.add({100, 50, 140, 70}, strip, 20, 100);
     float cell = 0.0f;
+    // clang-format off
     const struct {
         float cell;
         bool clamped;
@@ -96,6 +97,7 @@ TEST(TQKnob, FramesWalkTheStripAndStayInsideIt) {
         {1.5f, false, 0, 1, 99}, {-0.5f, false, 0, 1, 0}, {2.0f, true, 0, 1, 99},   {kNaN, false, 0, 1, 0},
         {kInf, false, 0, 1, 99}, {-kInf, true, 0, 1, 0},  {1.0f, false, 1, 1, 0},   {2.0f, false, 1, 1, 0},
     };
+    // clang-format on
     k->externalValue = &cell;
     for (const auto& c : cases) {
         cell = c.cell;

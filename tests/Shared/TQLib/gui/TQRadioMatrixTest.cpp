@@ -63,6 +63,7 @@ struct Stepper : CControl {
 
 TEST(TQRadioMatrix, TheCellUnderThePointer) {
     MatrixScene s;
+    // clang-format off
     const struct {
         CPoint where;  // relative to the grid's top-left corner
         long column, row;
@@ -70,6 +71,7 @@ TEST(TQRadioMatrix, TheCellUnderThePointer) {
         {{85, 55}, 2, 2},  {{0, 0}, 0, 0},   {{29, 19}, 0, 0},  {{30, 20}, 1, 1},
         {{90, 60}, 2, 2},  {{-5, -5}, 0, 0}, {{200, 300}, 2, 2}, {{59, 40}, 1, 2},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(s.matrix->pixToX(c.where.x + 10), c.column) << xy(c.where);
         EXPECT_EQ(s.matrix->pixToY(c.where.y + 20), c.row) << xy(c.where);

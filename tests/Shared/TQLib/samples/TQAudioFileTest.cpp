@@ -254,6 +254,7 @@ TEST(TQAudioFileBase, ConvertersFollowTheByteOrderAndTakeWholeFrames) {
 }
 
 TEST(TQAudioFileAIFF, SampleRatesAsExtendedNumbers) {
+  // clang-format off
   struct Case {
     unsigned rate;
     std::vector<unsigned char> bytes;
@@ -263,6 +264,7 @@ TEST(TQAudioFileAIFF, SampleRatesAsExtendedNumbers) {
       {1, {0x3F, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}},       {96000, {0x40, 0x0F, 0xBB, 0x80, 0, 0, 0, 0, 0, 0}},
       {1u << 30, {0x40, 0x1D, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rate);
     std::vector<unsigned char> out(10, 0);
@@ -471,6 +473,7 @@ TEST(TQAudioFileDecoder, FailsCleanlyAndNeverWrites) {
 TEST(TQAudioFiles, ChoosesReadersByTheLastLetterAndWritersByTheExtension) {
   const fs::path dir = tqtest::makeTempDir("factory");
   const std::string wav = bytesOf(path("w16s.wav")), aiff = bytesOf(path("a16m.aiff"));
+  // clang-format off
   struct Case {
     const char* name;
     const std::string* bytes;
@@ -481,6 +484,7 @@ TEST(TQAudioFiles, ChoosesReadersByTheLastLetterAndWritersByTheExtension) {
       {"long.aiff", &aiff, "aiff", 500},    {"UPPER.AIF", &aiff, "aiff", 500},    {"comp.aifc", &aiff, "decoder", 500},
       {"song.mp3", &wav, "decoder", 1000},  {"misnamed.wav", &aiff, "wav", 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tqtest::writeFile(dir / c.name, *c.bytes);
@@ -495,6 +499,7 @@ TEST(TQAudioFiles, ChoosesReadersByTheLastLetterAndWritersByTheExtension) {
   }
 
   // Writing goes by the extension in any case; other names and no path leave the holder empty.
+  // clang-format off
   struct WriteCase {
     const char* name;
     const char* kind;  // "wav", "aiff", "none"
@@ -503,6 +508,7 @@ TEST(TQAudioFiles, ChoosesReadersByTheLastLetterAndWritersByTheExtension) {
       {"out.aiff", "aiff"}, {"out.AiFf", "aiff"},  {"x.mov", "none"},      {"x.caf", "none"},
       {"x.aifc", "none"},   {"out.txt", "none"},   {"wav", "none"},        {"x.wav.gz", "none"},
   };
+  // clang-format on
   TQAudioFiles files;
   for (const WriteCase& c : writes) {
     SCOPED_TRACE(c.name);

@@ -112,6 +112,7 @@ struct Progress {
 
 TEST(TQAudiofileRead, FixturesReadAsLibsndfileReadsThem) {
   // Every 16- and 24-bit PCM fixture of one or two channels (WAV at any rate, AIFF at its five rates).
+  // clang-format off
   const struct {
     std::string file;
     int format, readIndex, bits, channels, rate, frames;
@@ -122,6 +123,7 @@ TEST(TQAudiofileRead, FixturesReadAsLibsndfileReadsThem) {
       {path("wfmt18.wav"), 0, 0, 16, 1, 32000, 333}, {path("a16m.aiff"), 1, 1, 16, 1, 44100, 500},
       {path("a24s.aiff"), 1, 7, 24, 2, 48000, 1000}, {path("a16off.aif"), 1, 5, 16, 2, 44100, 250},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     TQAudiofile f(22050);

@@ -150,6 +150,7 @@ TEST(TQMidiFile, ByteLayoutOfTheDemoAndTheEmptyFile) {
 TEST(TQMidiFile, VariableLengthQuantitiesAndLongDeltas) {
     // The quantities as the file holds them: a delta of 200 ticks is 81 48, and each value of
     // the table lands as its bytes after the track start.
+    // clang-format off
     const struct {
         int value;
         std::string bytes;
@@ -158,6 +159,7 @@ TEST(TQMidiFile, VariableLengthQuantitiesAndLongDeltas) {
         {200, "\x81\x48"},           {16383, "\xff\x7f"}, {16384, std::string("\x81\x80\x00", 3)},
         {2097152, std::string("\x81\x80\x80\x00", 4)},    {(1 << 28) - 1, "\xff\xff\xff\x7f"},
     };
+    // clang-format on
     const fs::path dir = tqtest::makeTempDir("midi");
     for (const auto& c : cases) {
         TQMidiFile writer(120, 4.0, 96);

@@ -82,11 +82,13 @@ TEST_F(SamplerData, ShortestFileTheAnalysisTakes)
         int32_t mode;
         bool loads;
     };
+    // clang-format off
     const Case cases[] = {
         {3648, 44100, 0, false}, {3649, 44100, 0, true},  {3648, 48000, 0, false},
         {7296, 96000, 0, false}, {7297, 96000, 0, true},  {100, 44100, 4, true},
         {100, 44100, 5, true},   {100, 44100, 1, false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.frames) + " frames at " + std::to_string(c.rate) + " mode " +
                      std::to_string(c.mode));
