@@ -197,7 +197,9 @@ TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
         for (auto& l : mainA) l = lines.add((size_t)n);
         for (auto& l : pitch) l = lines.add((size_t)c.pitchLength);
         TQReverbShimmer dut;
-        dut.prepare(c.rate);
+        float highPass[2];
+        TQReverbShimmer::highPassConstants(c.rate, highPass);
+        dut.prepare(c.rate, highPass);
         dut.bindLines(ap, n, mainA, n, pitch, c.pitchLength);
         ShimmerModel model(n, n, c.pitchLength);
 
