@@ -9,21 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "TQNoteTable.h"
 #include "Plugin/TQUniClientReverbShimmer.h"
 #include "foundation/TQDSPHelpers.h"
 
 namespace {
 
-struct NoteTable {
-    TQValueDelta t[TQSystemInfo::kNoteFrequencyCount];
-    NoteTable() {
-        for (int i = 0; i < TQSystemInfo::kNoteFrequencyCount; ++i) {
-            const double f = 440.0 * std::pow(2.0, (i - 36 - 69) / 12.0);
-            const double g = 440.0 * std::pow(2.0, (i + 1 - 36 - 69) / 12.0);
-            t[i] = {(float)f, (float)(g - f)};
-        }
-    }
-};
+using reverbtest::NoteTable;
 
 uint32_t bits(float v) {
     uint32_t u;

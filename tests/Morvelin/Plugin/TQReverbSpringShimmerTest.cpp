@@ -4,22 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "TQNoteTable.h"
 #include "Plugin/TQUniClientReverbShimmer.h"
 #include "Plugin/TQUniClientReverbSpring.h"
 #include "foundation/TQDSPHelpers.h"
 
 namespace {
 
-struct NoteTable {
-    TQValueDelta t[TQSystemInfo::kNoteFrequencyCount];
-    NoteTable() {
-        for (int i = 0; i < TQSystemInfo::kNoteFrequencyCount; ++i) {
-            const double f = 440.0 * std::pow(2.0, (i - 36 - 69) / 12.0);
-            const double g = 440.0 * std::pow(2.0, (i + 1 - 36 - 69) / 12.0);
-            t[i] = {(float)f, (float)(g - f)};
-        }
-    }
-};
+using reverbtest::NoteTable;
 
 struct Spring {
     explicit Spring(float rate) : blocks(rate * 0.001f / 32.0f) {

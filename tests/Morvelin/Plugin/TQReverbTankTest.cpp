@@ -5,21 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "TQNoteTable.h"
 #include "Plugin/TQUniClientReverbTank.h"
 
 namespace {
 
-// Equal-tempered note table, entry n + 36 for note n, with the difference to the next entry.
-struct NoteTable {
-    TQValueDelta t[TQSystemInfo::kNoteFrequencyCount];
-    NoteTable() {
-        for (int i = 0; i < TQSystemInfo::kNoteFrequencyCount; ++i) {
-            const double f = 440.0 * std::pow(2.0, (i - 36 - 69) / 12.0);
-            const double g = 440.0 * std::pow(2.0, (i + 1 - 36 - 69) / 12.0);
-            t[i] = {(float)f, (float)(g - f)};
-        }
-    }
-};
+using reverbtest::NoteTable;
 
 struct Tank {
     explicit Tank(float rate) : fixed(20, std::vector<float>(lengthFor(rate))), tankL((size_t)(22000 * rate / 44100)),
