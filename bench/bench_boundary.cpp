@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Plugin/TQUniClient.h"
+#include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Plugin/TQMidiQueue.h"
+#include "Plugin/midi/TQMidiQueue.h"
 
 namespace {
 

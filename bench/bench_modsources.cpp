@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Plugin/TQUniClient.h"
+#include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
 namespace {

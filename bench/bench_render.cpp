@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "Plugin/TQUniClient.h"
+#include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
 namespace {

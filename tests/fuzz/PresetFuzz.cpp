@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Platform/notify/Notify.h"
-#include "Plugin/TQUniClient.h"
+#include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 #include "support/EngineHost.h"
 

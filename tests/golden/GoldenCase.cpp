@@ -8,7 +8,7 @@
 #include <memory>
 #include <sstream>
 
-#include "Plugin/TQUniClient.h"
+#include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 #include "support/EngineHost.h"
 #include "support/TestEnv.h"

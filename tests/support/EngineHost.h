@@ -3,7 +3,7 @@
 // named after, and a host callback that answers nothing.
 #include <memory>
 
-#include "Plugin/TQUniClient.h"
+#include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
 namespace tqtest {

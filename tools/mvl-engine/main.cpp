@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "Plugin/TQUniClient.h"
+#include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
 #include "tools/support/ToolCli.h"

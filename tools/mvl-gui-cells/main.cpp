@@ -13,9 +13,9 @@
 #include <memory>
 #include <string>
 
-#include "Plugin/TQParamIds.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditorRefreshPages.h"
+#include "Plugin/params/TQParamIds.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditorRefreshPages.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
 #include "tools/support/ToolCli.h"

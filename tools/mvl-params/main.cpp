@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "Plugin/TQParameterLists.h"
-#include "Plugin/TQParameterTable.h"
-#include "Plugin/TQUniClientState.h"
+#include "Plugin/params/TQParameterLists.h"
+#include "Plugin/params/TQParameterTable.h"
+#include "Plugin/state/TQUniClientState.h"
 #include "tools/support/ToolCli.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientResave.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/presets/TQUniClientResave.h"
 #include "foundation/TQChunk.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"

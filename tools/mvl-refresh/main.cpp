@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Platform/runloop/Clock.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQControlMover.h"

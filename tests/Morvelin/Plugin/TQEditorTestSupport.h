@@ -8,8 +8,8 @@
 
 #include "Platform/graphics/Bundle.h"
 #include "Platform/view/HostView.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "gui/TQControl.h"
 #include "gui/TQFrame.h"
 #include "TQUniClientTestHost.h"

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "Plugin/TQEngineHelpers.h"
-#include "Plugin/TQUniClientFilter.h"
+#include "Plugin/state/TQEngineHelpers.h"
+#include "Plugin/effects/TQUniClientFilter.h"
 #include "gui/TQControlMover.h"
-#include "Plugin/TQUniClientTables.h"
+#include "Plugin/state/TQUniClientTables.h"
 
 TEST(ControlMover, StoresPositionAndVisibility) {
     TQControlMover m;

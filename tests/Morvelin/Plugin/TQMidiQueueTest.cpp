@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Plugin/TQMidiQueue.h"
+#include "Plugin/midi/TQMidiQueue.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Plugin/TQUniClient.h"
+#include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 #include "support/EngineHost.h"
 

@@ -6,10 +6,10 @@
 #include <deque>
 #include <string>
 
-#include "Plugin/TQParameterLists.h"
-#include "Plugin/TQParameterObject.h"
-#include "Plugin/TQParameterTable.h"
-#include "Plugin/TQSnapLayerInfo.h"
+#include "Plugin/params/TQParameterLists.h"
+#include "Plugin/params/TQParameterObject.h"
+#include "Plugin/params/TQParameterTable.h"
+#include "Plugin/params/TQSnapLayerInfo.h"
 #include "foundation/TQChunkableClass.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"

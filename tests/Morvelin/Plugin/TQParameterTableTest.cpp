@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Plugin/TQParameterTable.h"
+#include "Plugin/params/TQParameterTable.h"
 #include "support/TestEnv.h"
 #include "support/FloatBits.h"
 

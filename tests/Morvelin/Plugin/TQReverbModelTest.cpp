@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TQNoteTable.h"
-#include "Plugin/TQUniClientReverbShimmer.h"
+#include "Plugin/effects/TQUniClientReverbShimmer.h"
 #include "foundation/TQDSPHelpers.h"
 
 namespace {

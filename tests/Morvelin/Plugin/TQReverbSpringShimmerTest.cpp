@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "TQNoteTable.h"
-#include "Plugin/TQUniClientReverbShimmer.h"
-#include "Plugin/TQUniClientReverbSpring.h"
+#include "Plugin/effects/TQUniClientReverbShimmer.h"
+#include "Plugin/effects/TQUniClientReverbSpring.h"
 #include "foundation/TQDSPHelpers.h"
 
 namespace {

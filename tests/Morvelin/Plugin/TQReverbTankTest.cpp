@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TQNoteTable.h"
-#include "Plugin/TQUniClientReverbTank.h"
+#include "Plugin/effects/TQUniClientReverbTank.h"
 
 namespace {
 

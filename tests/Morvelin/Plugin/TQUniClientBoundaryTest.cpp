@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Plugin/TQUniMemoryChunk.h"
+#include "Plugin/state/TQUniMemoryChunk.h"
 #include "TQEngineRender.h"
 
 #if defined(__x86_64__) || defined(__i386__)

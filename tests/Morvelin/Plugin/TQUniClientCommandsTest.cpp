@@ -9,7 +9,7 @@
 
 #include "TQEngineRender.h"
 #include "TQUniClientTestHost.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 
 using rendertest::Render;
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Platform/runloop/Sleeper.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQUniClientTestHost.h"
 #include "support/TestEnv.h"
 #include "foundation/TQRegistry.h"

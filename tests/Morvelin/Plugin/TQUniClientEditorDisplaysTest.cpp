@@ -12,9 +12,9 @@
 
 #include "Platform/graphics/Bundle.h"
 #include "Platform/graphics/RecordingContext.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
-#include "Plugin/TQUniClientEditorDisplayTable.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditorDisplayTable.h"
 #include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "gui/TQDisplay.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "Platform/runloop/Sleeper.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQEngineRender.h"
 #include "foundation/TQRegistry.h"
 #include "support/TestEnv.h"

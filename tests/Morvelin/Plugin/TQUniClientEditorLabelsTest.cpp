@@ -10,9 +10,9 @@
 
 #include "Platform/graphics/Bundle.h"
 #include "Platform/graphics/RecordingContext.h"
-#include "Plugin/TQParamIds.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/params/TQParamIds.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "gui/TQFrame.h"

@@ -12,9 +12,9 @@
 
 #include "Platform/graphics/Bundle.h"
 #include "Platform/view/Screen.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
-#include "Plugin/TQUniClientEditorMenuCallbacks.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditorMenuCallbacks.h"
 #include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "effects/TQEffect.h"

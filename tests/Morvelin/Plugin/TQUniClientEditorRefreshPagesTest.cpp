@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "Platform/runloop/Clock.h"
-#include "Plugin/TQParamIds.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
-#include "Plugin/TQUniClientEditorRefreshPages.h"
-#include "Plugin/TQUniClientTables.h"
+#include "Plugin/params/TQParamIds.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditorRefreshPages.h"
+#include "Plugin/state/TQUniClientTables.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "Platform/runloop/Clock.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQControlMover.h"

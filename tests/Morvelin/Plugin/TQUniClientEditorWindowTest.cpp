@@ -11,8 +11,8 @@
 
 #include "TQEditorTestSupport.h"
 #include "Platform/graphics/Bundle.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQUniClientTestHost.h"
 #include "gui/TQButton.h"
 #include "gui/TQDisplay.h"

@@ -9,7 +9,7 @@
 
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Sleeper.h"
-#include "Plugin/TQParameterQueue.h"
+#include "Plugin/params/TQParameterQueue.h"
 #include "TQEngineRender.h"
 
 using rendertest::Render;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Platform/runloop/MainQueue.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQUniClientTestHost.h"
 
 using enginetest::host;

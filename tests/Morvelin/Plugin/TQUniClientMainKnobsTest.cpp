@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQEngineRender.h"
 
 using rendertest::Render;

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQUniClientTestHost.h"
 
 using enginetest::makeEngine;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "Platform/notify/Notify.h"
-#include "Plugin/TQUniClientResave.h"
+#include "Plugin/presets/TQUniClientResave.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQChunkBank.h"
 #include "foundation/TQRegistry.h"

@@ -7,9 +7,9 @@
 #include <set>
 #include <vector>
 
-#include "Plugin/TQParameterLists.h"
-#include "Plugin/TQUniClientState.h"
-#include "Plugin/TQUniClientTables.h"
+#include "Plugin/params/TQParameterLists.h"
+#include "Plugin/state/TQUniClientState.h"
+#include "Plugin/state/TQUniClientTables.h"
 #include "foundation/TQChunk.h"
 #include "foundation/TQFilterTables.h"
 #include "foundation/TQPrimeTables.h"

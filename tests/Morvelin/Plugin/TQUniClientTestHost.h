@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Plugin/TQUniClient.h"
+#include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 #include "support/EngineHost.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Plugin/TQUniMemoryChunk.h"
+#include "Plugin/state/TQUniMemoryChunk.h"
 #include "foundation/TQChunk.h"
 #include "support/FloatBits.h"
 

@@ -1,9 +1,9 @@
 // The product's engine behind the adapter (its own factory is linked beside this file), with a C
 // function through which the host tests look at the editor and the bitmap set.
 #include "AAXWrapper/TQAAXWrapperParameters.h"
-#include "Plugin/TQBitmapFactory.h"
-#include "Plugin/TQUniClient.h"
-#include "Plugin/TQUniClientEditor.h"
+#include "Plugin/editor/TQBitmapFactory.h"
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "bundle/MorvelinEditorProbe.h"
 #include "gui/TQFrame.h"
 #include "vstgui/CBitmap.h"

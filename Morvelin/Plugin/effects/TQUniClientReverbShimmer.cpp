@@ -1,0 +1,386 @@
+#include "Plugin/effects/TQUniClientReverbShimmer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
+#include "foundation/TQPrimeTables.h"
+
+namespace {
+
+constexpr float kTapLimit = 191998.0f;
+
+// Four-point Hermite read at position x of a power-of-two ring.
+inline float readHermite(const float* line, int32_t mask, float x) {
+    const int32_t i = tqFloorInt(x);
+    const float f = x - (float)i;
+    const float s0 = line[i & mask], s1 = line[(i + 1) & mask], s2 = line[(i + 2) & mask], s3 = line[(i + 3) & mask];
+    const float c1 = 0.5f * (s2 - s0);
+    const float c2 = s0 - 2.5f * s1 + 2.0f * s2 - 0.5f * s3;
+    const float c3 = 0.5f * (s3 - s0) + 1.5f * (s1 - s2);
+    return s1 + f * (c1 + f * (c2 + f * c3));
+}
+
+inline float wrapHalf(float v) { return v - std::trunc(v + (v <= 0.0f ? -0.5f : 0.5f)); }
+
+#if defined(__SSE2__)
+// The four lanes k = 0..3 of the network in one vector each. Every lane runs the scalar
+// operations in the scalar order (no fused or reordered arithmetic), so the results are the same.
+using V4 = __m128;
+
+inline V4 splat(float v) { return _mm_set1_ps(v); }
+inline V4 add(V4 a, V4 b) { return _mm_add_ps(a, b); }
+inline V4 sub(V4 a, V4 b) { return _mm_sub_ps(a, b); }
+inline V4 mul(V4 a, V4 b) { return _mm_mul_ps(a, b); }
+// m ? a : b, lane by lane.
+inline V4 select(V4 m, V4 a, V4 b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+
+// std::trunc: below 2^23 through the integers, keeping the sign of a zero result; larger values,
+// infinities and NaNs are their own truncation.
+inline V4 trunc4(V4 a) {
+    const V4 signBit = splat(-0.0f);
+    const V4 whole = _mm_or_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(a)), _mm_and_ps(a, signBit));
+    const V4 small = _mm_cmplt_ps(_mm_andnot_ps(signBit, a), splat(8388608.0f));
+    return select(small, whole, a);
+}
+
+inline V4 wrapHalf4(V4 v) {
+    const V4 half = select(_mm_cmple_ps(v, _mm_setzero_ps()), splat(-0.5f), splat(0.5f));
+    return sub(v, trunc4(add(v, half)));
+}
+
+// std::clamp(v, lo, hi).
+inline V4 clamp4(V4 v, V4 lo, V4 hi) { return select(_mm_cmplt_ps(v, lo), lo, select(_mm_cmplt_ps(hi, v), hi, v)); }
+
+// The four samples from whole position i of a ring: one load, or four where they wrap around it.
+inline V4 hermiteRow(const float* line, int32_t mask, int32_t i) {
+    const int32_t a = i & mask;
+    if (a <= mask - 3)
+        return _mm_loadu_ps(line + a);
+    return _mm_setr_ps(line[a], line[(a + 1) & mask], line[(a + 2) & mask], line[(a + 3) & mask]);
+}
+
+// readHermite of lane k at x[k] of line k.
+__attribute__((always_inline)) inline V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
+    const __m128i t = _mm_cvttps_epi32(x);
+    const __m128i i = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x)));
+    const V4 f = sub(x, _mm_cvtepi32_ps(i));
+    alignas(16) int32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
+    V4 row[4] = {hermiteRow(lines[0], mask, at[0]), hermiteRow(lines[1], mask, at[1]), hermiteRow(lines[2], mask, at[2]),
+                 hermiteRow(lines[3], mask, at[3])};
+    _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
+    const V4 s0 = row[0], s1 = row[1], s2 = row[2], s3 = row[3];
+    const V4 c1 = mul(splat(0.5f), sub(s2, s0));
+    const V4 c2 = sub(add(sub(s0, mul(splat(2.5f), s1)), mul(splat(2.0f), s2)), mul(splat(0.5f), s3));
+    const V4 c3 = add(mul(splat(0.5f), sub(s3, s0)), mul(splat(1.5f), sub(s1, s2)));
+    return add(s1, mul(f, add(c1, mul(f, add(c2, mul(f, c3))))));
+}
+
+// Four ramps advanced at once (value += step each, as TQSampleRamp::advance); returns their values.
+static_assert(sizeof(TQSampleRamp) == 2 * sizeof(float), "a ramp is its value and its step");
+inline V4 advanceRamps4(TQSampleRamp* r) {
+    float* f = &r[0].value;
+    const V4 values = _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0));
+    V4 a = _mm_loadu_ps(f), b = _mm_loadu_ps(f + 4);
+    a = select(values, add(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 1, 1))), a);
+    b = select(values, add(b, _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 3, 1, 1))), b);
+    _mm_storeu_ps(f, a);
+    _mm_storeu_ps(f + 4, b);
+    return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+}
+
+template <int k>
+inline float laneOf(V4 v) {
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(k, k, k, k)));
+}
+
+// Group A's lane k: writes its allpass and main lines, reads the allpass tap and returns the
+// main line's read.
+template <int k>
+inline float groupALane(TQReverbShimmer& s, V4 lane, V4 outs) {
+    constexpr int ja = 2 * k;
+    s.allpassLines[ja][s.allpassPos] = laneOf<k>(lane);
+    s.allpassPrev[ja] = tqLineReadFloor(s.allpassLines[ja], s.allpassLength, s.allpassPos, s.allpassDelay[ja].value);
+    s.mainLines[k][s.mainPos] = laneOf<k>(outs);
+    return tqLineReadFromOlder(s.mainLines[k], s.mainLength, s.mainPos, s.mainDelay[k].value);
+}
+
+template <int k>
+inline void groupBLane(TQReverbShimmer& s, V4 lane) {
+    constexpr int jb = 2 * k + 1;
+    s.allpassLines[jb][s.allpassPos] = laneOf<k>(lane);
+    s.allpassPrev[jb] = tqLineReadFloor(s.allpassLines[jb], s.allpassLength, s.allpassPos, s.allpassDelay[jb].value);
+}
+#endif
+
+}  // namespace
+
+float TQReverbShimmer::prime(float x) {
+    const int i = (int)std::trunc(std::min(x, 44099.0f));
+    if (i < 2)
+        return 2.0f;
+    return getPrime4590()[(int)getPrime44100()[i]];
+}
+
+void TQReverbShimmer::prepare(float r, const float highPass[2]) {
+    rate = r;
+    hpInv = highPass[0];
+    hpTm1 = highPass[1];
+}
+
+void TQReverbShimmer::bindLines(float* const allpass[8], int32_t apLen, float* const mainA[4], int32_t mainLen,
+                                float* const pitch[4], int32_t pitchLen) {
+    for (int j = 0; j < 8; ++j)
+        allpassLines[j] = allpass[j];
+    for (int k = 0; k < 4; ++k) {
+        mainLines[k] = mainA[k];
+        pitchLines[k] = pitch[k];
+    }
+    allpassLength = apLen;
+    mainLength = mainLen;
+    pitchLength = pitchLen;
+    if (allpassPos >= allpassLength)
+        allpassPos = 0;
+    if (mainPos >= mainLength)
+        mainPos = 0;
+    if (pitchPos >= pitchLength)
+        pitchPos = 0;
+}
+
+void TQReverbShimmer::setSize(float s, const TQValueDelta* notes, float controlStepsPerMs) {
+    L2 = std::pow(10.0f, (20.0f * s + 4.0f) / 20.0f);
+    const float T2 = 0.002994012f * L2;
+    const float nLo = 39.884094f * std::log10(0.12231219f / T2 + 1.2231218e-9f);
+    const float nHi = 39.884094f * std::log10(0.12231219f / (1.4375f * T2) + 1.2231218e-9f);
+    const float step = (nHi - nLo) / 7.0f;
+    const float blocks = 16.0f * controlStepsPerMs;
+    for (int j = 0; j < 8; ++j) {
+        notesLine[j] = nLo + (float)j * step;
+        const float f = tqNoteTableAt(notes, notesLine[j] + 36.0f);
+        const float l = (1.0f / f) * (rate * 0.5f);
+        const float alpha = 0.381966f * std::exp(-0.0802019f * (float)(7 - j));
+        lengthTarget[j] = l <= 44099.0f ? prime(l) : rate;
+        const float ap = l * alpha;
+        allpassTarget[j] = ap <= 44099.0f ? prime(ap) : ap;
+        mainGlide[j].setTarget(lengthTarget[j], blocks);
+        allpassGlide[j].setTarget(allpassTarget[j], blocks);
+    }
+    D = 2.9940121f * L2 * 0.04f * K3;
+}
+
+void TQReverbShimmer::setTail(float t, const TQValueDelta* notes) {
+    K3 = tqNoteTableAt(notes, 48.0f * t + 24.0f) / notes[36].value;
+    D = 2.9940121f * L2 * 0.04f * K3;
+}
+
+void TQReverbShimmer::setColor(float k, float controlStepsPerMs) { mix.setTarget(k * k, 9.0f * controlStepsPerMs); }
+
+void TQReverbShimmer::decay(int group) {
+    for (int k = 0; k < 4; ++k) {
+        const float L = mainGlide[2 * k + group].current;
+        const float tau = L / rate;
+        const float a = std::min(L * (-3.0f / rate) / D * (-0.1537158f * 2.3025851f), 1.0f);
+        decayA[group][k] = a;
+        decayG[group][k] = (1.0f - a) * std::pow(10.0f, -3.0f * tau / D);
+    }
+}
+
+void TQReverbShimmer::control(float controlStepsPerMs) {
+    for (int k = 0; k < 4; ++k) {
+        mainGlide[2 * k].advance();
+        allpassGlide[2 * k].advance();
+        mainDelay[k].aim(mainGlide[2 * k].current - 1.0f);
+        allpassDelay[2 * k].aim(allpassGlide[2 * k].current);
+    }
+    decay(0);
+    const float ratio = 44100.0f / rate;
+    for (int k = 0; k < 4; ++k) {
+        const int j = 2 * k + 1;
+        mainGlide[j].advance();
+        allpassGlide[j].advance();
+        allpassDelay[j].aim(allpassGlide[j].current);
+        const float L = mainGlide[j].current;
+        base[k] = 0.001f * (L - 1.0f) * ratio;
+        // A length still gliding up from 0 passes 1 sample, where the cycle would be 0 long.
+        phaseStep[k] = L != 1.0f ? 1.0f / (rate * 0.00066f * (L - 1.0f) * ratio) : 0.0f;
+        windowGlide[k].setTarget(3.0f * 0.00066f * (L - 1.0f) * ratio, 22.0f * controlStepsPerMs);
+        windowGlide[k].advance();
+        window[k].aim(windowGlide[k].current);
+        fixedTap[k].aim(std::min(kTapLimit, rate * base[k]));
+    }
+    mix.advance();
+    dryGain.aim(1.0f - mix.current);
+    wetGain.aim(mix.current);
+    decay(1);
+}
+
+void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
+    if (allpassLength <= 0 || mainLength <= 0 || pitchLength <= 0) {
+        outL = outR = 0.0f;
+        return;
+    }
+    dryGain.advance();
+    wetGain.advance();
+    const float in = (inL + inR) * -0.125f;
+    const int32_t mask = pitchLength - 1;
+    const float top = (float)(pitchLength - 1);
+
+#if defined(__SSE2__)
+    advanceRamps4(mainDelay);
+    advanceRamps4(allpassDelay);
+    advanceRamps4(allpassDelay + 4);
+    const V4 W = advanceRamps4(window);
+    const V4 fixed4 = advanceRamps4(fixedTap);
+
+    // Group A.
+    const V4 in4 = splat(in);
+    V4 x = add(_mm_loadu_ps(fbA), in4);
+    const V4 outA = add(mul(splat(0.666666f), x), _mm_setr_ps(allpassPrev[0], allpassPrev[2], allpassPrev[4], allpassPrev[6]));
+    const V4 laneA = sub(x, mul(splat(0.666666f), outA));
+    // The reads come back in registers and are packed by shuffles: a vector load of four scalars
+    // just stored would stall on the store buffer.
+    const V4 r = _mm_setr_ps(groupALane<0>(*this, laneA, outA), groupALane<1>(*this, laneA, outA),
+                             groupALane<2>(*this, laneA, outA), groupALane<3>(*this, laneA, outA));
+    const V4 yANew = sub(mul(_mm_loadu_ps(decayG[0]), r), mul(_mm_loadu_ps(decayA[0]), _mm_loadu_ps(yA)));
+    _mm_storeu_ps(yA, yANew);
+
+    // Group B.
+    x = add(_mm_loadu_ps(fbB), in4);
+    const V4 o = add(mul(splat(0.666667f), x), _mm_setr_ps(allpassPrev[1], allpassPrev[3], allpassPrev[5], allpassPrev[7]));
+    const V4 laneB = sub(x, mul(splat(0.666667f), o));
+    groupBLane<0>(*this, laneB);
+    groupBLane<1>(*this, laneB);
+    groupBLane<2>(*this, laneB);
+    groupBLane<3>(*this, laneB);
+
+    const V4 ph = wrapHalf4(add(_mm_loadu_ps(phase), _mm_loadu_ps(phaseStep)));
+    _mm_storeu_ps(phase, ph);
+    const V4 phHalf = add(ph, splat(0.5f));
+    const V4 ph2 = sub(phHalf, trunc4(select(_mm_cmple_ps(phHalf, _mm_setzero_ps()), ph, add(ph, splat(1.0f)))));
+
+    const V4 top4 = splat(top);
+    const V4 plain = readHermite4(pitchLines, mask, add(top4, sub(splat((float)pitchPos), fixed4)));
+    pitchLines[0][pitchPos] = laneOf<0>(o);
+    pitchLines[1][pitchPos] = laneOf<1>(o);
+    pitchLines[2][pitchPos] = laneOf<2>(o);
+    pitchLines[3][pitchPos] = laneOf<3>(o);
+    const V4 p4 = splat((float)((pitchPos + 1) & mask));
+    const V4 base4 = _mm_loadu_ps(base);
+    const V4 rate4 = splat(rate);
+    const V4 zero = _mm_setzero_ps();
+    const V4 limit = splat(kTapLimit);
+    const V4 d1 = clamp4(mul(rate4, add(base4, mul(ph, W))), zero, limit);
+    const V4 d2 = clamp4(mul(rate4, add(base4, mul(ph2, W))), zero, limit);
+    const V4 tap1 = readHermite4(pitchLines, mask, add(top4, sub(p4, d1)));
+    const V4 tap2 = readHermite4(pitchLines, mask, add(top4, sub(p4, d2)));
+    const V4 rr = wrapHalf4(add(ph, splat(0.25f)));
+    const V4 tri = select(_mm_cmpgt_ps(rr, splat(0.25f)), sub(splat(0.5f), rr),
+                          select(_mm_cmplt_ps(rr, splat(-0.25f)), sub(splat(-0.5f), rr), rr));
+    const V4 w1 = add(splat(0.5f), mul(splat(0.5f), clamp4(mul(splat(4.0f), tri), splat(-1.0f), splat(1.0f))));
+    const V4 shifted = add(mul(w1, tap1), mul(sub(splat(1.0f), w1), tap2));
+    const V4 z = add(mul(splat(wetGain.value), shifted), mul(splat(dryGain.value), plain));
+    const V4 hp4 = _mm_loadu_ps(hp);
+    const V4 v = mul(sub(z, mul(splat(hpTm1), hp4)), splat(hpInv));
+    const V4 h = sub(v, hp4);
+    _mm_storeu_ps(hp, v);
+    const V4 yBNew = sub(mul(_mm_loadu_ps(decayG[1]), h), mul(_mm_loadu_ps(decayA[1]), _mm_loadu_ps(yB)));
+    _mm_storeu_ps(yB, yBNew);
+
+    pitchPos = (pitchPos + 1) & mask;
+    if (++allpassPos >= allpassLength)
+        allpassPos = 0;
+    if (++mainPos >= mainLength)
+        mainPos = 0;
+
+    // The output matrix: lane k takes lane (k + 3) & 3 of each group.
+    const float sumA = ((laneOf<0>(yANew) + laneOf<1>(yANew)) + laneOf<2>(yANew)) + laneOf<3>(yANew);
+    const float sumB = ((laneOf<0>(yBNew) + laneOf<1>(yBNew)) + laneOf<2>(yBNew)) + laneOf<3>(yBNew);
+    const V4 a = sub(_mm_shuffle_ps(yANew, yANew, _MM_SHUFFLE(2, 1, 0, 3)), splat(0.5f * sumA));
+    const V4 b = sub(_mm_shuffle_ps(yBNew, yBNew, _MM_SHUFFLE(2, 1, 0, 3)), splat(0.5f * sumB));
+    const V4 S = add(a, b);
+    const V4 Dl = sub(a, b);
+    _mm_storeu_ps(fbA, mul(splat(0.707107f), Dl));
+    _mm_storeu_ps(fbB, mul(splat(0.707107f), S));
+    outR = ((laneOf<0>(S) + laneOf<1>(S)) + laneOf<2>(Dl)) + laneOf<3>(Dl);
+    outL = ((laneOf<2>(S) + laneOf<3>(S)) + laneOf<0>(Dl)) + laneOf<1>(Dl);
+#else
+    for (TQSampleRamp& r : mainDelay) r.advance();
+    for (TQSampleRamp& r : allpassDelay) r.advance();
+    for (TQSampleRamp& r : window) r.advance();
+    for (TQSampleRamp& r : fixedTap) r.advance();
+    for (int k = 0; k < 4; ++k) {
+        // Group A.
+        const int ja = 2 * k;
+        float x = fbA[k] + in;
+        float out = 0.666666f * x + allpassPrev[ja];
+        allpassLines[ja][allpassPos] = x - 0.666666f * out;
+        allpassPrev[ja] = tqLineReadFloor(allpassLines[ja], allpassLength, allpassPos, allpassDelay[ja].value);
+        mainLines[k][mainPos] = out;
+        const float r = tqLineReadFromOlder(mainLines[k], mainLength, mainPos, mainDelay[k].value);
+        yA[k] = decayG[0][k] * r - decayA[0][k] * yA[k];
+
+        // Group B.
+        const int jb = ja + 1;
+        x = fbB[k] + in;
+        const float o = 0.666667f * x + allpassPrev[jb];
+        allpassLines[jb][allpassPos] = x - 0.666667f * o;
+        allpassPrev[jb] = tqLineReadFloor(allpassLines[jb], allpassLength, allpassPos, allpassDelay[jb].value);
+
+        float& ph = phase[k];
+        ph = wrapHalf(ph + phaseStep[k]);
+        const float ph2 = ph + 0.5f - std::trunc(ph + 0.5f <= 0.0f ? ph : ph + 1.0f);
+
+        float* line = pitchLines[k];
+        const float plain = readHermite(line, mask, top + ((float)pitchPos - fixedTap[k].value));
+        line[pitchPos] = o;
+        const int32_t p = (pitchPos + 1) & mask;
+        const float W = window[k].value;
+        const float d1 = std::clamp(rate * (base[k] + ph * W), 0.0f, kTapLimit);
+        const float d2 = std::clamp(rate * (base[k] + ph2 * W), 0.0f, kTapLimit);
+        const float tap1 = readHermite(line, mask, top + ((float)p - d1));
+        const float tap2 = readHermite(line, mask, top + ((float)p - d2));
+        const float rr = wrapHalf(ph + 0.25f);
+        const float tri = rr > 0.25f ? 0.5f - rr : (rr < -0.25f ? -0.5f - rr : rr);
+        const float w1 = 0.5f + 0.5f * std::clamp(4.0f * tri, -1.0f, 1.0f);
+        const float shifted = w1 * tap1 + (1.0f - w1) * tap2;
+        const float z = wetGain.value * shifted + dryGain.value * plain;
+        const float v = (z - hpTm1 * hp[k]) * hpInv;
+        const float h = v - hp[k];
+        hp[k] = v;
+        yB[k] = decayG[1][k] * h - decayA[1][k] * yB[k];
+    }
+    pitchPos = (pitchPos + 1) & mask;
+    if (++allpassPos >= allpassLength)
+        allpassPos = 0;
+    if (++mainPos >= mainLength)
+        mainPos = 0;
+
+    const float sumA = yA[0] + yA[1] + yA[2] + yA[3];
+    const float sumB = yB[0] + yB[1] + yB[2] + yB[3];
+    float S[4], Dl[4];
+    for (int k = 0; k < 4; ++k) {
+        const int from = (k + 3) & 3;
+        const float a = yA[from] - 0.5f * sumA;
+        const float b = yB[from] - 0.5f * sumB;
+        S[k] = a + b;
+        Dl[k] = a - b;
+    }
+    for (int k = 0; k < 4; ++k) {
+        fbA[k] = 0.707107f * Dl[k];
+        fbB[k] = 0.707107f * S[k];
+    }
+    outR = S[0] + S[1] + Dl[2] + Dl[3];
+    outL = S[2] + S[3] + Dl[0] + Dl[1];
+#endif
+}
+
+void TQReverbShimmer::highPassConstants(float r, float highPass[2]) {
+    const float t = tqTanSeries(10.0f * 3.14159f / r, 1.333333f);
+    highPass[0] = 1.0f / (1.0f + t);
+    highPass[1] = t - 1.0f;
+}

@@ -1,0 +1,589 @@
+// The grain scheduler, grain length, the 64 grain voices and their sum.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/state/TQEngineHelpers.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kVoices = TQGrainState::kVoices;
+
+// Musical lengths in beats.
+// clang-format off
+constexpr float kDivision[28] = {16.0f, 12.0f, 8.0f,       6.0f,  4.0f,       3.0f,  2.6666667f,
+                                 2.0f,  1.75f, 1.66f,      1.5f,  1.3333334f, 1.25f, 1.0f,
+                                 0.8f,  0.75f, 0.6666667f, 0.5f,  0.4f,       0.33333334f, 0.25f,
+                                 0.2f,  0.16666667f, 0.125f, 0.12f, 0.1f,     0.05f, 0.025f};
+// clang-format on
+// clang-format off
+constexpr float kSizeDivision[28] = {16.0f, 12.0f, 8.0f,       6.0f,  4.0f,       3.0f,  2.6666667f,
+                                     2.0f,  1.75f, 1.66f,      1.5f,  1.3333334f, 1.25f, 1.0f,
+                                     0.8f,  0.75f, 0.6666667f, 0.5f,  0.4f,       0.33333334f, 0.25f,
+                                     0.2f,  0.16666667f, 0.125f, 0.1f, 0.08333f,  0.05f, 0.025f};
+// clang-format on
+constexpr float kFreeSize[13] = {1.0f,  0.75f,     0.666f,  0.5f,  0.333f, 0.25f, 0.2f,
+                                 0.166666f, 0.125f, 0.08333f, 0.05f, 0.025f, 0.025f};
+
+constexpr float kRetriggerStep = 0.010869565f;
+
+// The voice passes hold only selects between computed values; without the assumption that
+// comparisons may trap, GCC turns them into vector selects. Results are unchanged. Inside these
+// functions only builtins are called: GCC does not inline functions built with other options.
+// The clearing of the small per-sample arrays stays as vector stores (a string instruction
+// costs more than the stores at this size).
+#if defined(__GNUC__) && !defined(__clang__)
+#define TQ_VOICE_LOOP __attribute__((optimize("no-trapping-math", "no-tree-loop-distribute-patterns")))
+#else
+#define TQ_VOICE_LOOP
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TQ_VOICE_WIDE 1
+#define TQ_VOICE_WIDE_TARGET __attribute__((target("avx2")))
+#else
+#define TQ_VOICE_WIDE 0
+#endif
+
+float sqrtLaw(const TQInterPolPointCurve& curve, float x) {
+    const float a = x * 127.0f;
+    int k = tqTruncInt(a);
+    k = std::clamp(k, 0, (int)curve.count - 1);
+    return curve.points[k].value + (a - (float)k) * curve.points[k].delta;
+}
+
+// Both sides of every choice are computed first, so that the choices become selects.
+template <int Shape>
+TQ_VOICE_LOOP __attribute__((always_inline)) inline float windowValue(float x) {
+    if constexpr (Shape == 0) {
+        const float rise = 1.1111112f * x;
+        const float fall = (1.0f - x) * 9.999998f;
+        const float a = x >= 0.9f ? 1.0f : rise;
+        return x <= 0.9f ? a : fall;
+    } else if constexpr (Shape == 1) {
+        const float rise = 10.0f * x;
+        const float fall = (1.0f - x) * 10.0f;
+        const float a = x >= 0.1f ? 1.0f : rise;
+        return x <= 0.9f ? a : fall;
+    } else if constexpr (Shape == 2) {
+        const float rise = 10.0f * x;
+        const float fall = (1.0f - x) * 1.1111112f;
+        const float a = x >= 0.1f ? 1.0f : rise;
+        return x <= 0.1f ? a : fall;
+    } else if constexpr (Shape == 3) {
+        // 0.5 - 0.5 cos(2 pi x) = sin^2(pi u) with u = x - round(x) in [-0.5, 0.5]; sin(pi u) as
+        // u P(u^2), P fitted in Chebyshev nodes. Within 5.4e-7 of the exact window on all floats
+        // of [0, 1] (the adding and subtracting of 1.5 x 2^23 rounds x to a whole number; the
+        // window repeats with period 1). Exactly +0 at whole x, at most 1.
+        const float r = (x + 12582912.0f) - 12582912.0f;
+        const float u = x - r;
+        const float s = u * u;
+        const float p = (((0.077655912f * s - 0.59829041f) * s + 2.5500774f) * s - 5.1677101f) * s + 3.1415926f;
+        const float h = u * p;
+        const float w = h * h;
+        return w > 1.0f ? 1.0f : w;
+    } else {
+        const float t = 2.0f * x;
+        if constexpr (Shape == 7) {
+            const float up = 1.0f - (1.0f - t) * (1.0f - t);
+            const float down = 1.0f - (t - 1.0f) * (t - 1.0f);
+            return t <= 1.0f ? up : down;
+        } else {
+            const float down = 2.0f - t;
+            const float tri = t <= 1.0f ? t : down;
+            if constexpr (Shape == 4)
+                return tri;
+            else if constexpr (Shape == 5)
+                return tri * tri;
+            else
+                return (tri * tri) * (tri * tri);
+        }
+    }
+}
+
+// Whether any of the 8 values is not 0 (a value that is not a number counts).
+__attribute__((always_inline)) inline bool anyNonZero(const float* x) {
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 both = _mm_and_ps(_mm_cmpeq_ps(_mm_load_ps(x), zero), _mm_cmpeq_ps(_mm_load_ps(x + 4), zero));
+    return _mm_movemask_ps(both) != 15;
+#else
+    for (int v = 0; v < 8; ++v)
+        if (x[v] != 0.0f)
+            return true;
+    return false;
+#endif
+}
+
+// Bit k set for each of the 8 voices whose phase is neither 0 nor 1 (a phase that is not a number
+// counts as sounding).
+__attribute__((always_inline)) inline unsigned soundingVoices(const float* phase) {
+    unsigned bits = 0;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (int v = 0; v < 8; v += 4) {
+        const __m128 p = _mm_load_ps(phase + v);
+        const __m128 resting = _mm_or_ps(_mm_cmpeq_ps(p, zero), _mm_cmpeq_ps(p, one));
+        bits |= (unsigned)(~_mm_movemask_ps(resting) & 15) << v;
+    }
+#else
+    for (int v = 0; v < 8; ++v)
+        bits |= (unsigned)(phase[v] != 0.0f && phase[v] != 1.0f) << v;
+#endif
+    return bits;
+}
+
+// One sample of all voices for one window shape, interpolation mode and mask kind. The sums are
+// formed in eight lanes (voices v, v + 8, ...), then the lanes in order.
+//
+// Every window is exactly +0 at phases 0 and 1, where a voice rests before its first grain and
+// after its grain's end: such a voice adds +0 to its lane, which leaves the lane as it is (a lane
+// that starts at +0 never becomes -0), and its amplitude is +0. So only the counters and read
+// positions are kept for all voices; the rest runs for groups of eight voices (one vector of the
+// wide path, two of the baseline) that hold a sounding voice, in the order of the voices, and
+// within such a group the recording reads are skipped for the resting ones. The
+// recording mask is kept only for the voices of those groups.
+template <int Shape, int Interp, bool RecordingMask>
+TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainState& g, const float* left,
+                                                                     const float* right, int last, float writeIndex,
+                                                                     const float* mask) {
+    constexpr int kTop = kTQRecordLength - 1;
+    alignas(32) float offsetOf[kVoices];
+    alignas(32) float maybe[kVoices];
+
+    // Counter (advanced before the read), offset, read position. A voice whose offset is 0 or its
+    // length, where that is neither 0 nor infinite, has phase 0 or 1 for certain; the others may
+    // sound.
+    for (int v = 0; v < kVoices; ++v) {
+        const float c = g.counter[v] + g.rate[v];
+        g.counter[v] = c;
+        const float len = g.voiceLength[v];
+        const float forward = c < len ? c : len;
+        const float backward = len - forward;
+        const float offset = g.reverse[v] != 0.0f ? backward : forward;
+        g.readPosition[v] = g.start[v] + offset;
+        offsetOf[v] = offset;
+        const bool regular = (len != 0.0f) & (len - len == 0.0f);
+        const bool ends = (offset == 0.0f) | (offset == len);
+        maybe[v] = ends & regular ? 0.0f : 1.0f;
+    }
+
+    const int next = g.nextVoice;
+    const float ramp = 1.0f < g.retriggerRamp ? 1.0f : g.retriggerRamp;
+    alignas(32) float laneL[8] = {};
+    alignas(32) float laneR[8] = {};
+    for (int base = 0; base < kVoices; base += 8) {
+        float* amplitude = g.amplitude + base;
+        unsigned sounding = 0;
+        alignas(32) float phase[8];
+        if (anyNonZero(maybe + base)) {
+            for (int k = 0; k < 8; ++k)
+                phase[k] = offsetOf[base + k] / g.voiceLength[base + k];
+            sounding = soundingVoices(phase);
+        }
+        if (sounding == 0) {
+            for (int k = 0; k < 8; ++k)
+                amplitude[k] = 0.0f;
+            continue;
+        }
+
+        // Read index and fraction; a position that is not a number reads the first sample.
+        alignas(32) int32_t index[8];
+        alignas(32) float frac[8];
+        alignas(32) float srcL[8];
+        alignas(32) float srcR[8];
+        alignas(32) float win[8];
+        for (int k = 0; k < 8; ++k) {
+            const float p = g.readPosition[base + k];
+            const int32_t i = !(p > 0.0f) ? 0 : (p >= (float)kTop ? kTop : (int32_t)p);
+            index[k] = i;
+            frac[k] = p - (float)i;
+            srcL[k] = 0.0f;
+            srcR[k] = 0.0f;
+        }
+
+        // Recording reads and interpolation, for the sounding voices.
+        for (unsigned bits = sounding; bits != 0; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            const int i = index[k];
+            if constexpr (Interp == 0) {
+                srcL[k] = left[i];
+                srcR[k] = right[i];
+            } else {
+                const float f = frac[k];
+                const int i1 = i + 1 <= last ? i + 1 : last;
+                const float l0 = left[i], r0 = right[i];
+                const float l1 = left[i1], r1 = right[i1];
+                if constexpr (Interp == 1) {
+                    srcL[k] = l0 + (l1 - l0) * f;
+                    srcR[k] = r0 + (r1 - r0) * f;
+                } else {
+                    const int im = i - 1 >= 0 ? i - 1 : last;
+                    const int i2 = i + 2 <= last ? i + 2 : last;
+                    auto hermite = [f](float sm, float s0, float s1, float s2) {
+                        const float cc = 0.5f * (s1 - sm);
+                        const float vv = s0 - s1;
+                        const float w = cc + vv;
+                        const float a = w + vv + 0.5f * (s2 - s0);
+                        return ((a * f - (w + a)) * f + cc) * f + s0;
+                    };
+                    srcL[k] = hermite(left[im], l0, l1, left[i2]);
+                    srcR[k] = hermite(right[im], r0, r1, right[i2]);
+                }
+            }
+        }
+
+        // Window and the mask.
+        for (int k = 0; k < 8; ++k)
+            win[k] = windowValue<Shape>(phase[k]);
+        const float* m = mask + base;
+        if constexpr (RecordingMask) {
+            float* rm = g.recordingMask + base;
+            for (int k = 0; k < 8; ++k) {
+                const float fade = g.fade[base + k];
+                const float d = g.readPosition[base + k] - (writeIndex + fade);
+                const float t = __builtin_fabsf(d) / fade;
+                const float down = 2.0f - t;
+                const float tri = t <= 1.0f ? t : down;
+                const float open = 1.0f - tri;
+                const float far = -2.0f * fade;
+                float r = d > 0.0f ? 1.0f : open;
+                r = d < far ? 1.0f : r;
+                rm[k] = r;
+            }
+            m = rm;
+        }
+
+        // Amplitude: retrigger gain x window x mask; the retrigger gain is 1 but for the next voice.
+        for (int k = 0; k < 8; ++k)
+            amplitude[k] = win[k] * m[k];
+        if (next >= base && next < base + 8)
+            amplitude[next - base] = ((1.0f - ramp) * win[next - base]) * m[next - base];
+
+        for (int k = 0; k < 8; ++k) {
+            const float gl = amplitude[k] * srcL[k];
+            const float gr = amplitude[k] * srcR[k];
+            laneL[k] += gl * g.panL0[base + k];
+            laneL[k] += gl * g.panL1[base + k];
+            laneR[k] += gr * g.panR0[base + k];
+            laneR[k] += gr * g.panR1[base + k];
+        }
+    }
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+        sumL += laneL[k];
+        sumR += laneR[k];
+    }
+    g.sumL = sumL;
+    g.sumR = sumR;
+}
+
+using RenderFn = void (*)(TQGrainState&, const float*, const float*, int, float, const float*);
+
+template <int Shape, int Interp, bool RecordingMask>
+TQ_VOICE_LOOP void renderVoices(TQGrainState& g, const float* left, const float* right, int last, float writeIndex,
+                                const float* mask) {
+    voiceSample<Shape, Interp, RecordingMask>(g, left, right, last, writeIndex, mask);
+}
+
+#if TQ_VOICE_WIDE
+// The same passes in 256-bit vectors: the same operations per voice, so the same results.
+template <int Shape, int Interp, bool RecordingMask>
+TQ_VOICE_LOOP TQ_VOICE_WIDE_TARGET void renderVoicesWide(TQGrainState& g, const float* left, const float* right,
+                                                         int last, float writeIndex, const float* mask) {
+    voiceSample<Shape, Interp, RecordingMask>(g, left, right, last, writeIndex, mask);
+}
+
+bool wideAvailable() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+}
+#else
+bool wideAvailable() { return false; }
+#endif
+
+std::atomic<bool> wideChosen{true};
+
+template <int Shape, int Interp, bool RecordingMask>
+RenderFn pickPath() {
+#if TQ_VOICE_WIDE
+    if (wideChosen.load(std::memory_order_relaxed) && wideAvailable())
+        return &renderVoicesWide<Shape, Interp, RecordingMask>;
+#endif
+    return &renderVoices<Shape, Interp, RecordingMask>;
+}
+
+template <int Shape>
+RenderFn pick(int interp, bool recordingMask) {
+    switch (interp) {
+    case 0:
+        return recordingMask ? pickPath<Shape, 0, true>() : pickPath<Shape, 0, false>();
+    case 1:
+        return recordingMask ? pickPath<Shape, 1, true>() : pickPath<Shape, 1, false>();
+    default:
+        return recordingMask ? pickPath<Shape, 2, true>() : pickPath<Shape, 2, false>();
+    }
+}
+
+RenderFn renderFor(int shape, int interp, bool recordingMask) {
+    switch (shape) {
+    case 0: return pick<0>(interp, recordingMask);
+    case 1: return pick<1>(interp, recordingMask);
+    case 2: return pick<2>(interp, recordingMask);
+    case 3: return pick<3>(interp, recordingMask);
+    case 4: return pick<4>(interp, recordingMask);
+    case 5: return pick<5>(interp, recordingMask);
+    case 6: return pick<6>(interp, recordingMask);
+    default: return pick<7>(interp, recordingMask);
+    }
+}
+
+}  // namespace
+
+bool tqGrainVoicesWidePath(bool chosen) {
+    wideChosen.store(chosen, std::memory_order_relaxed);
+    return chosen && wideAvailable();
+}
+
+float tqGrainWindow(int shape, float x) {
+    switch (shape) {
+    case 0: return windowValue<0>(x);
+    case 1: return windowValue<1>(x);
+    case 2: return windowValue<2>(x);
+    case 3: return windowValue<3>(x);
+    case 4: return windowValue<4>(x);
+    case 5: return windowValue<5>(x);
+    case 6: return windowValue<6>(x);
+    default: return windowValue<7>(x);
+    }
+}
+
+void TQUniClient::grainControl() {
+    grainAssign();
+    panelTimers();
+    grainScheduler();
+    grainPitch();
+    grainLength();
+    grainPositions();
+    grainLatch();
+    grainVoiceControl();
+}
+
+void TQUniClient::grainScheduler() {
+    TQGrainState& g = grains;
+    const float D0 = g.destinations[0];
+    const float D1 = g.destinations[1];
+    const int index = std::clamp(tqTruncInt(14.0f * D0 + 13.5f), 13, 27);
+    g.division = kDivision[index];
+    g.densityMode = std::clamp(tqTruncInt(2.0f * D1 + 0.5f), 0, 2);
+
+    const float q = std::trunc(sysInfo.songPosition / g.division);
+    const bool stepChanged = q != g.previousStep;
+    g.previousStep = q;
+
+    const int note = std::clamp(tqTruncInt(36.0f * D0 + 36.0f), 36, 72) + 36;
+    g.notePeriod = sysInfo.sampleRate / sysInfo.noteFrequencies[note].value;
+
+    float inc;
+    if (g.densityMode == 0) {
+        inc = stepChanged ? 1.0f : 0.0f;
+    } else {
+        const float period =
+            g.densityMode == 1 ? g.division * sysInfo.samplesPerBeat * g.sizeFraction : g.notePeriod;
+        inc = 1.0f / std::max(period / sysInfo.controlLength, 1.0f);
+    }
+    if (mix.sequencerEmit >= 0.5f)
+        inc *= mix.sequencerStep;
+    g.increment = inc;
+
+    float acc = g.accumulator + inc;
+    if (!(acc < 64.0f))
+        acc -= 64.0f;
+    if (!(acc >= 0.0f && acc < 64.0f))
+        acc = 0.0f;
+    g.accumulator = acc;
+    std::fill(std::begin(g.trigger), std::end(g.trigger), 0.0f);
+    g.trigger[(int)acc] = 1.0f;
+}
+
+void TQUniClient::grainLength() {
+    TQGrainState& g = grains;
+    const float gs = g.destinations[2];
+    const float a = (1.0f - gs) * 11.0f;
+    const int k = std::clamp(tqTruncInt(a), 0, 11);
+    const float freeFraction = kFreeSize[k] + (kFreeSize[k + 1] - kFreeSize[k]) * (a - (float)k);
+    const float quantised = kSizeDivision[std::clamp(tqTruncInt((1.0f - gs) * 14.0f + 13.5f), 13, 27)];
+    const bool quantOn = state.grainParams.quantGrainSize.value >= 0.5f;
+    const float fraction = quantOn ? quantised : freeFraction;
+    g.sizeFraction = fraction;
+
+    const float maxLength = rate.bufferBeatCapped;
+    const float raw = g.densityMode == 2 ? (31.0f * gs + 1.0f) * g.notePeriod : fraction * maxLength;
+    const float bounded = raw > maxLength ? maxLength : std::max(raw, 32.0f);
+    g.boundedLength = bounded;
+    const float D5 = g.destinations[5];
+    g.jitterAmount = D5 * D5 * 0.25f * bounded;
+    g.lengthValue = bounded - g.jitterAmount;
+}
+
+namespace {
+
+// Bit v set where the trigger cell v differs from the latch's copy (a NaN always differs).
+uint64_t changedCells(const float* trigger, const float* last) {
+    uint64_t mask = 0;
+#if defined(__SSE2__)
+    for (int v = 0; v < kVoices; v += 4) {
+        const __m128 ne = _mm_cmpneq_ps(_mm_load_ps(trigger + v), _mm_load_ps(last + v));
+        mask |= (uint64_t)(uint32_t)_mm_movemask_ps(ne) << v;
+    }
+#else
+    for (int v = 0; v < kVoices; ++v)
+        mask |= (uint64_t)(trigger[v] != last[v]) << v;
+#endif
+    return mask;
+}
+
+}  // namespace
+
+void TQUniClient::grainLatch() {
+    TQGrainState& g = grains;
+    // Each latch keeps its own copy of the trigger cells and sees an edge on its own. The cells
+    // that changed for every latch are found first, in one pass over the trigger; each latch then
+    // visits only its changed cells, in voice order.
+    uint64_t changed[TQGrainState::kLatches];
+    uint64_t any = 0;
+    for (int latch = 0; latch < TQGrainState::kLatches; ++latch) {
+        changed[latch] = changedCells(g.trigger, g.lastTrigger[latch]);
+        any |= changed[latch];
+    }
+    if (!any)
+        return;
+    auto pass = [&g, &changed](int latch, auto&& onEdge) {
+        float* last = g.lastTrigger[latch];
+        for (uint64_t m = changed[latch]; m; m &= m - 1) {
+            const int v = __builtin_ctzll(m);
+            const float t = g.trigger[v];
+            last[v] = t;
+            if (t > 0.0f)
+                onEdge(v);
+        }
+    };
+    pass(TQGrainState::kPitchRandom, [this](int v) { voicePitchRandom[v] = drawRandom(); });
+    pass(TQGrainState::kStartRandom, [this](int v) { voiceStartRandom[v] = drawRandom(); });
+    pass(TQGrainState::kLength, [&g](int v) { g.latchedLength[v] = g.lengthValue; });
+    pass(TQGrainState::kStart, [&g](int v) { g.start[v] = g.startCandidate[v]; });
+    pass(TQGrainState::kDirection, [&g](int v) { g.reverse[v] = g.destinations[3] < 0.5f ? 1.0f : 0.0f; });
+    pass(TQGrainState::kCounter, [&g](int v) { g.counter[v] = 0.0f; });
+    pass(TQGrainState::kPanRandom, [this](int v) { voicePanRandom[v] = drawRandom(); });
+}
+
+void TQUniClient::grainVoiceControl() {
+    TQGrainState& g = grains;
+#if defined(__SSE2__)
+    // std::max(a, b) is _mm_max_ps(b, a) and std::min(a, b) is _mm_min_ps(b, a), NaN included.
+    {
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), most = _mm_set1_ps(256.0f);
+        for (int v = 0; v < kVoices; v += 4) {
+            const __m128 len = _mm_max_ps(one, _mm_sub_ps(_mm_load_ps(g.latchedLength + v), one));
+            _mm_store_ps(g.voiceLength + v, len);
+            _mm_store_ps(g.fade + v, _mm_min_ps(most, _mm_mul_ps(half, len)));
+        }
+    }
+#else
+    for (int v = 0; v < kVoices; ++v) {
+        const float len = std::max(g.latchedLength[v] - 1.0f, 1.0f);
+        g.voiceLength[v] = len;
+        g.fade[v] = std::min(0.5f * len, 256.0f);
+    }
+#endif
+
+    int next = (int)g.accumulator + 1;
+    if (next > 63)
+        next = 0;
+    g.nextVoice = next;
+    if (next != g.previousNextVoice) {
+        g.previousNextVoice = next;
+        g.retriggerRamp = 0.0f;
+    }
+
+    if (g.panCentreTarget != g.panCentreLast) {
+        g.panCentreLast = g.panCentreTarget;
+        g.panCentreCount = 11.0f * sysInfo.controlStepsPerMs;
+        g.panCentreStep = (g.panCentre - g.panCentreTarget) / g.panCentreCount;
+    }
+    if (g.panCentre != g.panCentreTarget) {
+        g.panCentre -= g.panCentreStep;
+        g.panCentreCount -= 1.0f;
+        if (!(g.panCentreCount > 0.0f)) {
+            g.panCentre = g.panCentreTarget;
+            g.panCentreStep = 0.0f;
+        }
+    }
+
+    const float spread = state.grainScheduler.grainPan.value;
+    // The pans of all voices, then the gains of those whose pan changed (bit v of `changed`).
+    uint64_t changed = 0;
+#if defined(__SSE2__)
+    {
+        // std::clamp(x, lo, hi) is _mm_min_ps(hi, _mm_max_ps(lo, x)), NaN included.
+        const __m128 s = _mm_set1_ps(spread), centre = _mm_set1_ps(g.panCentre);
+        const __m128 lo = _mm_set1_ps(-1.0f), hi = _mm_set1_ps(1.0f);
+        for (int v = 0; v < kVoices; v += 4) {
+            const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(voicePanRandom + v), s), centre);
+            const __m128 pan = _mm_min_ps(hi, _mm_max_ps(lo, x));
+            _mm_store_ps(g.pan + v, pan);
+            changed |= (uint64_t)(uint32_t)_mm_movemask_ps(_mm_cmpneq_ps(pan, _mm_load_ps(g.panOfGains + v))) << v;
+        }
+    }
+#else
+    for (int v = 0; v < kVoices; ++v) {
+        g.pan[v] = std::clamp(voicePanRandom[v] * spread + g.panCentre, -1.0f, 1.0f);
+        changed |= (uint64_t)!(g.pan[v] == g.panOfGains[v]) << v;
+    }
+#endif
+    if (!g.panGainsKnown)
+        changed = ~0ull;
+    for (; changed; changed &= changed - 1) {
+        const int v = __builtin_ctzll(changed);
+        const float pan = g.pan[v];
+        g.panOfGains[v] = pan;
+        const float P = pan + 1.0f;
+        const float c = std::trunc(P);
+        if (c >= 2.0f) {
+            g.panL0[v] = g.panL1[v] = 0.0f;
+            g.panR0[v] = 0.0f;
+            g.panR1[v] = 1.0f;
+        } else if (c < 1.0f) {
+            const float f = P - c;
+            g.panL0[v] = sqrtLaw(sqrtCurve, 1.0f - f);
+            g.panL1[v] = sqrtLaw(sqrtCurve, f);
+            g.panR0[v] = g.panL1[v];
+            g.panR1[v] = 0.0f;
+        } else {
+            const float f = P - c;
+            g.panL0[v] = sqrtLaw(sqrtCurve, 1.0f - f);
+            g.panL1[v] = 0.0f;
+            g.panR0[v] = g.panL0[v];
+            g.panR1[v] = sqrtLaw(sqrtCurve, f);
+        }
+    }
+    g.panGainsKnown = true;
+
+}
+
+void TQUniClient::grainAudio() {
+    TQGrainState& g = grains;
+    g.retriggerRamp += kRetriggerStep;
+    const int last = std::clamp((int)rate.bufferLastIndex, 0, kTQRecordLength - 1);
+    const float* mask = g.maskChoice == 1 ? g.weight : g.zeros;
+    renderFor(g.window, g.interpolation, g.maskChoice == 2)(g, state.recorder.left, state.recorder.right, last,
+                                                           rec.writtenIndex, mask);
+}

@@ -1,0 +1,190 @@
+// The modulation matrix: slot settings, random assignment by the three random-assign clocks,
+// slot outputs, the harvester mix, the destination values, the editor's ring frames and the lamps
+// of the selected random-assign clock.
+#include <algorithm>
+#include <cmath>
+
+#include "Plugin/state/TQUniClient.h"
+
+namespace {
+
+constexpr int kSlots = TQMatrixState::kSlots;
+
+// The integer part of a table index, held inside 0..hi (presets can carry any float): 0 below 1
+// and for NaN, hi from hi on.
+inline int tableIndex(float v, int hi) {
+    if (!(v >= 1.0f))
+        return 0;
+    return v >= (float)hi ? hi : (int)v;
+}
+
+// std::trunc, through an int for a positive value below 2^23 (where that is exact).
+inline float truncated(float v) { return v > 0.0f && v < 8388608.0f ? (float)(int32_t)v : std::trunc(v); }
+
+}  // namespace
+
+float* TQUniClient::matrixList(int list) {
+    switch (list) {
+    case 0: return state.modMatrix.modassign1.data;
+    case 1: return state.modMatrix.modassign2.data;
+    default: return state.modMatrix.modassign3.data;
+    }
+}
+
+void TQUniClient::bindMatrixTables() {
+    TQMatrixState& m = matrix;
+    for (int j = 0; j < kSlots; ++j) {
+        m.sources[0][j] = &m.unipolar[j];
+        m.sources[1][j] = &m.randomValues[j];
+        m.sources[2][j] = &m.envelopeOutput;
+        m.sources[3][j] = &m.lfoOutput;
+        m.sources[4][j] = &m.modSequencerOutput;
+        m.sources[5][j] = &m.harvester[j];
+        m.sources[6][j] = &notes.noteOffsetScaled;
+        m.sources[7][j] = &notes.noteOffsetScaled;
+        m.triggers[0][j] = &m.noTrigger;
+        m.triggers[1][j] = &m.clockPulses[0];
+        m.triggers[2][j] = &m.clockPulses[1];
+        m.triggers[3][j] = &m.clockPulses[2];
+        m.triggers[4][j] = &m.clockPulses[2];
+    }
+}
+
+void TQUniClient::refreshEffectiveAmounts() {
+    TQMatrixState& m = matrix;
+    const float* list = matrixList(1);
+    for (int j = 0; j < kSlots; ++j) {
+        const float a = list[j] != 0.0f ? m.randomAmount[j] : m.amounts[j];
+        m.effectiveAmount[j] = a;
+        m.twiceAmount[j] = 2.0f * a;
+        m.bipolarAmount[j] = m.twiceAmount[j] - 1.0f;
+    }
+}
+
+void TQUniClient::setMatrixParameter(int index, float v) {
+    TQMatrixState& m = matrix;
+    TQModMatrixBlock& b = state.modMatrix;
+    TQParamRecord& r = *recordFor(index);
+    if (index == kParamModMix) {
+        r.value = v;
+    } else if (index == kParamModWarp) {
+        tqSetSwitch(r, v);
+        const float s = r.stepped;
+        m.warp = r.step;
+        m.warpOffset = -96.0f * s;
+        b.warpMovers[0].checkUpdateVisiblityOnly(s);
+        b.warpMovers[1].checkUpdateVisiblityOnly(1.0f - s);
+    } else if (index >= kParamModOnOff1 && index <= kParamModOnOff12) {
+        tqSetSwitch(r, v);
+        for (int j = 0; j < kSlots; ++j)
+            m.switches[j] = b.switches[j].stepped;
+    } else if (index >= kParamModAmount1 && index <= kParamModAmount12) {
+        r.value = v;
+        for (int j = 0; j < kSlots; ++j)
+            m.amounts[j] = b.amounts[j].value;
+        refreshEffectiveAmounts();
+    } else if (index >= kParamModSource1 && index <= kParamModSource12) {
+        r.value = v;
+        r.stepped = v;
+        r.step = tableIndex(v, TQMatrixState::kSources - 1);
+        for (int j = 0; j < kSlots; ++j)
+            m.selections[j] = b.sources[j].stepped;
+    } else {
+        // Clear commands of the three lists.
+        const int list = index >= kCmdClearList3 ? 2 : index >= kCmdClearList2 ? 1 : 0;
+        r.value = v;
+        float* entries = matrixList(list);
+        for (int k = 0; k < kSlots; ++k) {
+            if (m.clearFlags[list][k] > 0.0f)
+                entries[k] = 0.0f;
+            m.clearMirror[list][k] = m.clearFlags[list][k];
+        }
+    }
+}
+
+void TQUniClient::matrixControl() {
+    TQMatrixState& m = matrix;
+    const float* onList = matrixList(0);
+    const float* amountList = matrixList(1);
+    const float* sourceList = matrixList(2);
+
+    auto refreshInverse = [&m](int list, const float* entries) {
+        for (int j = 0; j < kSlots; ++j) {
+            m.inverse[list][j] = 1.0f - entries[j];
+            m.inverseCopy[list][j] = m.inverse[list][j];
+        }
+    };
+    // Draws for one list: a draw at every change of the slot's trigger; the caller's choice is
+    // taken from the slot's last number while the trigger is positive.
+    auto draw = [this, &m](int list, const float* entries, auto choose) {
+        for (int j = 0; j < kSlots; ++j) {
+            const float t = *m.triggers[tableIndex(entries[j], TQMatrixState::kTriggerRows - 1)][j];
+            if (t != m.lastTrigger[list][j]) {
+                m.lastTrigger[list][j] = t;
+                m.lastRandom[list][j] = drawRandom();
+            }
+            if (t > 0.0f)
+                choose(j, m.lastRandom[list][j]);
+        }
+    };
+
+    // 1, 2. Sources, chosen before this block's draws.
+    refreshInverse(2, sourceList);
+    float chosen[kSlots];
+    for (int j = 0; j < kSlots; ++j)
+        chosen[j] = sourceList[j] != 0.0f ? m.randomSource[j] : m.selections[j];
+    draw(2, sourceList, [&m](int j, float r) { m.randomSource[j] = std::trunc(std::fabs(r) * 6.0f + 0.74f); });
+
+    // 3, 4. On/off, chosen before this block's draws.
+    refreshInverse(0, onList);
+    float on[kSlots];
+    for (int j = 0; j < kSlots; ++j)
+        on[j] = onList[j] != 0.0f ? m.randomOn[j] : m.switches[j];
+    draw(0, onList, [&m](int j, float r) { m.randomOn[j] = r > 0.0f ? 1.0f : 0.0f; });
+
+    // 5, 6. Amounts, using this block's draws.
+    draw(1, amountList, [&m](int j, float r) { m.randomAmount[j] = std::fabs(r); });
+    refreshInverse(1, amountList);
+    refreshEffectiveAmounts();
+
+    // 7.
+    for (int j = 0; j < kSlots; ++j)
+        m.unipolar[j] = std::fabs(m.randomValues[j]);
+
+    // 8, 9. Slot outputs and the two mixes with the harvester values.
+    const bool harvesterOnly = harvesterMode != 0.0f;
+    const float mix = state.modMatrix.modMix.value;
+    for (int j = 0; j < kSlots; ++j) {
+        const float S = *m.sources[tableIndex(chosen[j], TQMatrixState::kSources - 1)][j];
+        const float V = S * m.bipolarAmount[j] * on[j];
+        const float H = m.harvester[j];
+        m.slotOutput[j] = V;
+        m.direct[j] = harvesterOnly ? H : V;
+        m.crossfaded[j] = V + (H - V) * mix;
+    }
+
+    // 10, 11. Destinations and the editor's ring frames.
+    const float* M = m.warp != 0 ? m.crossfaded : m.direct;
+    for (int i = 0; i < kSlots; ++i) {
+        const float base = state.grainParams.destinations[i].value;
+        const float D = std::min(std::max(base + M[i], 0.0f), 1.0f);
+        m.destinations[i] = D;
+        m.ringUpper[i] = truncated(std::max(D, base) * 128.0f) * 114.0f;
+        m.ringLower[i] = truncated((M[i] > 0.0f ? base : D) * 128.0f) * 114.0f;
+        m.ringUpperCopy[i] = m.ringUpper[i];
+        m.ringLowerCopy[i] = m.ringLower[i];
+        // The grain stages still read their own copy.
+        grains.destinations[i] = D;
+    }
+    m.modTime = m.destinations[7];
+}
+
+void TQUniClient::matrixLamps() {
+    TQMatrixState& m = matrix;
+    float& selected = state.modMatrix.assign.data[0];
+    for (float& lamp : m.lamps)
+        lamp = 0.0f;
+    m.lamps[tableIndex(selected, 3)] = 1.0f;
+    if (selected == 0.0f)
+        selected = 1.0f;
+}

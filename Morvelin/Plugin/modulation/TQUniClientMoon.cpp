@@ -1,0 +1,141 @@
+// Moon motion: recording drag loops of the moons, playing them back at "Moon Speed", deleting.
+#include <algorithm>
+#include <cmath>
+
+#include "Plugin/state/TQUniClient.h"
+#include "Plugin/editor/TQUniClientEditor.h"
+
+namespace {
+
+constexpr int kMoons = TQMoonState::kMoons;
+constexpr int kPerMoon = TQMoonState::kStepsPerMoon;
+
+// Loop length that keeps every read of moon i inside the recordings.
+inline float loopLength(float stored, int moon) {
+    const float cap = (float)(TQMoonState::kRecording - moon * kPerMoon);
+    if (!(stored > 0.0f))
+        return 0.0f;
+    return std::min(stored, cap);
+}
+
+}  // namespace
+
+void TQUniClient::setMoonParameter(int index, float v) {
+    switch (index) {
+    case kParamMoonSpeed: {
+        TQParamRecord& r = state.harvester.moonSpeed;
+        r.value = v;
+        r.stepped = 4.0f * v;
+        moons.speedTimesFour = 4.0f * v;
+        moons.speedInverse = 4.0f - 4.0f * v;
+        const float k = std::trunc(moons.speedInverse);
+        static constexpr float kSixteenths[5] = {0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
+        const bool valid = k >= 0.0f && k <= 4.0f;
+        r.step = valid ? (int32_t)k : -1;
+        rate.moonSpeedDivision = valid ? kSixteenths[(int)k] : 0.0f;
+        applyMoonSpeed();
+        break;
+    }
+    case kParamRecon:
+        tqSetSwitch(state.harvester.recon, v);
+        break;
+    case kParamDelete: {
+        TQParamRecord& r = state.harvester.deleteCell;
+        tqSetSwitch(r, v);
+        if (uniEditor)
+            uniEditor->update();
+        const int n = TQMoonState::kRecording * (r.step > 0 ? 1 : 0);
+        std::fill(moons.recordX, moons.recordX + n, 0.0f);
+        std::fill(moons.recordY, moons.recordY + n, 0.0f);
+        if (r.step > 0)
+            std::fill(state.orbit.maxx.data, state.orbit.maxx.data + kMoons, 0.0f);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Period, control blocks per period, phase increment and glide time of the moon speed.
+void TQUniClient::applyMoonSpeed() {
+    TQRateDerived& d = rate;
+    d.orbitLength = d.moonSpeedDivision * d.samplesPerSixteenth;
+    d.orbitSteps = d.orbitLength * (1.0f / sysInfo.controlLength);
+    d.orbitStepsInv = 1.0f / d.orbitSteps;
+    d.orbitLengthMs = d.orbitLength * d.msPerSample;
+}
+
+void TQUniClient::moonMotion() {
+    TQMoonState& mo = moons;
+    const TQOrbiterState& o = orbiter;
+    float* lengths = state.orbit.maxx.data;
+    const int k = o.firstHit;
+    const float recording = state.harvester.recon.stepped > 0.0f ? 1.0f : 0.0f;
+    const float rec = o.mouseButton * o.anyHit * recording;
+
+    mo.steps += rate.sixteenthStepInv;
+    if (rec != mo.recMem) {
+        mo.recMem = rec;
+        if (rec > 0.0f)
+            mo.steps = 0.0f;
+    }
+    const float a = std::min(mo.steps, rate.flightTop);
+
+    for (int i = 0; i < kMoons; ++i) {
+        mo.phase[i] += rate.orbitStepsInv;
+        if (!(mo.phase[i] < loopLength(lengths[i], i)))
+            mo.phase[i] = 0.0f;
+    }
+    for (int i = 0; i < kMoons; ++i) {
+        if (o.recordFlags[i] != mo.flagMem[i]) {
+            mo.flagMem[i] = o.recordFlags[i];
+            mo.phase[i] = 0.0f;
+        }
+    }
+    for (int i = 0; i < kMoons; ++i)
+        mo.progress[i] = o.recordFlags[i] > 0.0f ? a * (1.0f / 128.0f)
+                                                 : mo.phase[i] / std::max(1.0f, loopLength(lengths[i], i));
+
+    if (rec > 0.0f) {
+        const int s = k * kPerMoon + (int)a;
+        mo.recordX[s] = o.dx;
+        mo.recordY[s] = o.dy;
+    }
+
+    const float glideTime = rate.orbitLengthMs;
+    const float* recordings[2] = {mo.recordX, mo.recordY};
+    for (int axis = 0; axis < 2; ++axis) {
+        for (int i = 0; i < kMoons; ++i) {
+            const int at = std::min(i * kPerMoon + (int)mo.phase[i], TQMoonState::kRecording - 1);
+            const float target = recordings[axis][at];
+            mo.target[axis][i] = target;
+            float& current = mo.current[axis][i];
+            if (target != mo.lastTarget[axis][i]) {
+                mo.lastTarget[axis][i] = target;
+                if (glideTime == 0.0f) {
+                    current = target;
+                } else {
+                    mo.remaining[axis][i] = glideTime * sysInfo.controlStepsPerMs;
+                    mo.step[axis][i] = (current - target) / mo.remaining[axis][i];
+                }
+            }
+            if (current != mo.lastTarget[axis][i]) {
+                current -= mo.step[axis][i];
+                mo.remaining[axis][i] -= 1.0f;
+                if (mo.remaining[axis][i] <= 0.0f) {
+                    current = mo.lastTarget[axis][i];
+                    mo.step[axis][i] = 0.0f;
+                }
+            }
+        }
+    }
+    for (int i = 0; i < kMoons; ++i) {
+        mo.offsetX[i] = mo.current[0][i];
+        mo.offsetY[i] = mo.current[1][i];
+    }
+
+    const float old = mo.prevStepCount;
+    mo.prevStepCount = std::trunc(a);
+    if (rec > 0.0f)
+        lengths[k] = old;
+}

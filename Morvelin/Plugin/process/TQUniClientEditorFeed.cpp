@@ -1,0 +1,198 @@
+// The editor data feed: display state that the audio thread prepares for the editor at control
+// rate (sweep, markers, lamp, envelope, window curves, point glide) and per sample (pixel view,
+// wet meters). Everything the editor writes is clamped before it is used as an index.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "Plugin/state/TQUniClient.h"
+
+const uint8_t TQEditorFeed::kColours[kPoints][3] = {
+    {218, 118, 84}, {218, 118, 84},                                                    // 0, 1
+    {204, 174, 80}, {204, 174, 80}, {204, 174, 80}, {204, 174, 80}, {204, 174, 80},  // 2 to 6
+    {94, 154, 192},                                                                    // 7
+    {118, 94, 209}, {118, 94, 209},                                                    // 8, 9
+    {182, 100, 187}, {182, 100, 187},                                                  // 10, 11
+};
+
+namespace {
+
+// v within lo..hi; anything that is not a number gives lo.
+float clampOrLow(float v, float lo, float hi) {
+    if (!(v >= lo))
+        return lo;
+    return v > hi ? hi : v;
+}
+
+}  // namespace
+
+void TQUniClient::recorderDisplay() {
+    TQEditorFeed& f = feed;
+    // 1. Input level follower on the last sample's mono input.
+    const float d = 2.0f * std::fabs(proc.mono) - f.level;
+    f.level += d * (d > 0.0f ? rate.controlEnvCoefs[0] : rate.controlEnvCoefs[1]);
+
+    // 2. Transient ring and sweep.
+    const bool transient = rec.transientPulse == 1.0f;
+    if (transient && ++f.transientIndex >= TQEditorFeed::kMarkers)
+        f.transientIndex = 0;
+    f.sweep += rate.shortCycleStepsInv;
+    if (!(f.sweep < (float)TQEditorFeed::kColumns))
+        f.sweep = 0.0f;
+    if (transient)
+        f.transientMarkers[f.transientIndex] = f.sweep * 4.0f;
+
+    // 3. Level strip.
+    f.levelStrip[std::clamp((int)f.sweep, 0, TQEditorFeed::kColumns - 1)] = f.level;
+
+    // 4. Restart ring.
+    const bool restart = rec.restartPulse == 1.0f;
+    if (restart && ++f.restartIndex >= TQEditorFeed::kMarkers)
+        f.restartIndex = 0;
+    if (restart)
+        f.restartMarkers[f.restartIndex] = f.sweep * 4.0f;
+}
+
+void TQUniClient::editorControl() {
+    TQEditorFeed& f = feed;
+    constexpr int N = TQEditorFeed::kEnvelopePoints;
+
+    // 5. Recorded envelope at the editor's positions, then the window-view curves: only for an
+    // open view (nothing else reads them).
+    if (f.viewOpen.load(std::memory_order_acquire)) {
+        const float* envelope = state.recorder.envelope;
+        constexpr float lastIndex = (float)(kTQRecordLength - 1);
+        for (int k = 0; k < N; ++k)
+            f.envelopeValues[k] = envelope[(int)clampOrLow(f.envelopePositions[k], 0.0f, lastIndex)];
+        const float* display = f.windowArrays[std::clamp(knobs.windowDisplay, 0, TQEditorFeed::kWindowArrays - 1)];
+        for (int n = 0; n < TQEditorFeed::kCurves; ++n) {
+            const float lo = f.lowerBound[n];
+            const float span = f.upperBound[n] - lo;
+            for (int k = 0; k < N; ++k) {
+                const float v = std::clamp(display[k], 0.0f, 1.0f);
+                float a = lo + v * span;
+                if (f.columnX[k] > 1.0f)
+                    a = f.columnS[k];
+                if (f.columnY[k] <= -1.0f)
+                    a = f.columnS[k];
+                if (f.columnQ[k] > 0.0f && f.columnQ[k] <= 1.0f)
+                    a = f.columnF[n][k];
+                f.curveWork[k] = a;
+            }
+            std::memcpy(f.curves[n], f.curveWork, sizeof f.curveWork);
+        }
+    }
+
+    // 6. Restart lamp with a 100 ms hold.
+    const float input = rec.restartPulse;
+    if (input == f.lampPrevInput || f.lampRemaining > 0.0f) {
+        if (f.lampRemaining > 0.0f) {
+            f.lampRemaining -= f.lampStep;
+            if (f.lampRemaining < 0.0f)
+                f.restartLamp = 0.0f;
+        }
+    } else {
+        f.lampPrevInput = input;
+        if (input == 1.0f) {
+            f.restartLamp = 1.0f;
+            f.lampRemaining = 1.0f;
+            f.lampStep = 1.0f / (sysInfo.controlStepsPerMs * TQEditorFeed::kLampMs + 1e-18f);
+        } else {
+            f.restartLamp = 0.0f;
+        }
+    }
+
+    // 7. Point glide towards the editor's targets, kept inside the view.
+    constexpr float edge = (float)(TQEditorFeed::kPixelSize - 1);
+    auto glide = [&](float target, float& drawn, float& step) {
+        const float t = clampOrLow(target, 0.0f, edge);
+        const float s = (t - drawn) * sysInfo.controlLengthInv;
+        if (s > -1e-7f && s < 1e-7f) {
+            step = 0.0f;
+            drawn = t;
+        } else {
+            step = s;
+        }
+    };
+    bool moving = false;
+    for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
+        glide(f.targetX[p], f.drawnX[p], f.stepX[p]);
+        glide(f.targetY[p], f.drawnY[p], f.stepY[p]);
+        moving |= f.stepX[p] != 0.0f || f.stepY[p] != 0.0f;
+    }
+    f.pointsMoving = moving;
+
+    // 8. Both marker rings clear at the start of every sweep.
+    if (f.sweep < 1.0f) {
+        std::fill(std::begin(f.transientMarkers), std::end(f.transientMarkers), 0.0f);
+        std::fill(std::begin(f.restartMarkers), std::end(f.restartMarkers), 0.0f);
+    }
+}
+
+void TQUniClient::editorAudio() {
+    TQEditorFeed& f = feed;
+    // 9. Pixel view.
+    if (f.pointsMoving) {
+        for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
+            f.drawnX[p] += f.stepX[p];
+            f.drawnY[p] += f.stepY[p];
+        }
+    }
+    const bool plot = f.pixelsShown.load(std::memory_order_relaxed);
+    for (int p = 0; plot && p < TQEditorFeed::kPoints; ++p) {
+        const int col = (int)clampOrLow(f.drawnX[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
+        const int row = (int)clampOrLow(f.drawnY[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
+        // One word with the colour in bytes 0 to 2 and 255 in byte 3; the view fades and copies
+        // the same words on its own thread, word by word as relaxed atomics.
+        const uint8_t px[4] = {TQEditorFeed::kColours[p][0], TQEditorFeed::kColours[p][1],
+                               TQEditorFeed::kColours[p][2], 255};
+        uint32_t word;
+        std::memcpy(&word, px, 4);
+        std::atomic_ref<uint32_t>(f.pixels[(size_t)row * TQEditorFeed::kPixelStride + (size_t)col])
+            .store(word, std::memory_order_relaxed);
+    }
+
+    // 10. Wet meters: a peak falls linearly to 0 in 676 ms.
+    const float wet[2] = {proc.wetL, proc.wetR};
+    for (int c = 0; c < 2; ++c) {
+        float peak = std::max(f.meterPeak[c] - f.meterDecrement[c], 0.0f);
+        if (wet[c] > peak) {
+            peak = wet[c];
+            f.meterDecrement[c] = wet[c] * rate.smoothStep676;
+        }
+        f.meterPeak[c] = peak;
+        f.meterDisplay[c] = std::min(peak, 1.0f);
+    }
+}
+
+void TQUniClient::setEditorFeedParameter(int index, float v) {
+    TQParamRecord* r = recordFor(index);
+    if (!r)
+        return;
+    r->value = v;
+    r->stepped = v;
+    const float whole = std::trunc(v);
+    r->step = whole >= -2147483648.0f && whole < 2147483648.0f ? (int32_t)whole : 0;
+}
+
+void TQUniClient::attachPixelView() {
+    TQRawBlit& blit = state.display.xyPixels;
+    blit.pixels = feed.pixels;
+    feed.pixelsShown.store(true, std::memory_order_relaxed);
+}
+
+// The editor feed's part of the sample-rate set-up: level follower, sweep, meter decay and the
+// waveform overview's column positions.
+void TQUniClient::editorFeedRateSetup(float rateUsed) {
+    TQRateDerived& d = rate;
+    const float R = rateUsed / sysInfo.controlLength;
+    d.controlEnvCoefs[0] = 0.693147f / std::max(0.0011219266f * R, 1.0f);
+    d.controlEnvCoefs[1] = 0.693147f / std::max(0.0063091884f * R, 1.0f);
+    d.shortCycleScale = 0.0059171598f;
+    d.smoothStep676 = 1.0f / (sysInfo.samplesPerMs * 676.0f + 1e-9f);
+    for (int i = 0; i < 336; ++i) {
+        const float v = (float)(i < 333 ? i : 0);
+        d.waveColumnPos[i] = v * 0.003003003f;
+    }
+}

@@ -1,0 +1,539 @@
+// The block frame: early exits, host transport, the per-sample loop with its 32-sample control
+// clock, the output DC blocker and the bypass crossfade.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/runloop/Clock.h"
+#include "Platform/runloop/Sleeper.h"
+#include "Plugin/state/TQUniClient.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Flush-to-zero and denormals-are-zero for the lifetime of the object (MXCSR bits 15 and 6; FZ on
+// AArch64, which flushes inputs and results alike); the caller's mode is restored after.
+class DenormalsOff {
+public:
+    DenormalsOff() {
+#if defined(__x86_64__) || defined(__i386__)
+        saved = _mm_getcsr();
+        _mm_setcsr(saved | 0x8040u);
+#elif defined(__aarch64__)
+        uint64_t fpcr;
+        __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
+        saved = fpcr;
+        fpcr |= (1ull << 24);
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
+#endif
+    }
+    ~DenormalsOff() {
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_setcsr((unsigned)saved);
+#elif defined(__aarch64__)
+        const uint64_t fpcr = saved;
+        __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
+#endif
+    }
+    DenormalsOff(const DenormalsOff&) = delete;
+    DenormalsOff& operator=(const DenormalsOff&) = delete;
+
+private:
+    uint64_t saved = 0;
+};
+
+// True when every sample is a finite number: NaN and both infinities have every exponent bit
+// set. The bits are tested as integers, four samples per vector where SSE2 is there.
+bool allFinite(const float* x, int n) {
+    constexpr uint32_t kExponent = 0x7f800000u;
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i exponent = _mm_set1_epi32((int)kExponent);
+    __m128i bad = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+        const __m128i e = _mm_and_si128(_mm_castps_si128(_mm_loadu_ps(x + i)), exponent);
+        bad = _mm_or_si128(bad, _mm_cmpeq_epi32(e, exponent));
+    }
+    if (_mm_movemask_epi8(bad) != 0)
+        return false;
+#endif
+    uint32_t tail = 0;
+    for (; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, x + i, sizeof bits);
+        tail |= (bits & kExponent) == kExponent;
+    }
+    return tail == 0;
+}
+
+// Copies n samples, a sample that is not a finite number as 0; returns how many were replaced.
+uint32_t copyFinite(float* dst, const float* src, int n) {
+    uint32_t replaced = 0;
+    for (int i = 0; i < n; ++i) {
+        const float x = src[i];
+        const bool ok = std::fabs(x) <= 3.4028235e38f;
+        dst[i] = ok ? x : 0.0f;
+        replaced += ok ? 0u : 1u;
+    }
+    return replaced;
+}
+
+void writeSilence(float** outputs, int frames) {
+    if (!outputs || frames <= 0)
+        return;
+    for (int c = 0; c < 2; ++c)
+        if (outputs[c])
+            std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
+}
+
+constexpr int kFilterMask = 0x1e02;
+constexpr int kPlaying = 2;
+constexpr int kCycleActive = 4;
+constexpr int kCycleValid = 0x1000;
+
+}  // namespace
+
+void TQUniClient::processReplacing(float** inputs, float** outputs, int frames) {
+    audioThreadId.store(threadNumber());
+    audioThreadKnown.store(true);
+    hostProcessCalls.fetch_add(1);
+    if (offlineRender.load()) {
+        writeSilence(outputs, frames);
+    } else {
+        myprocessReplacing(inputs, outputs, frames);
+    }
+    hostProcessCalls.fetch_sub(1);
+}
+
+void TQUniClient::waitForProgramLoad() {
+    if (getCurrentProcessLevel() != kVstProcessLevelOffline)
+        return;
+    for (int i = 0; i < kOfflineLoadWaitMs && workerState.load() == 1; ++i)
+        platform::runloop::sleepMs(1);
+}
+
+void TQUniClient::fakeEngineRun() {
+    float left[32] = {};
+    float right[32] = {};
+    float* io[2] = {left, right};
+    myprocessReplacing(io, io, 32);
+}
+
+void TQUniClient::myprocessReplacing(float** inputs, float** outputs, int frames) {
+    if (frames < 0)
+        frames = 0;
+    if (engineBypass != isBypassed() && !fadeRunning) {
+        bypassPosition = 0.0f;
+        fadeRunning = true;
+    }
+    // A host rendering offline waits for a program change that is loading, so the new preset
+    // sounds from this block on; in real time the block is skipped below.
+    if (workerState.load() == 1)
+        waitForProgramLoad();
+    // Missing channels cannot be processed: silence, as while the engine is locked.
+    const bool channelsMissing = !inputs || !outputs || !inputs[0] || !inputs[1] || !outputs[0] || !outputs[1];
+    // The worker exit writes silence too: leaving the host's buffers untouched would play stale
+    // data while a preset loads.
+    // Busy is raised before the holds are read: a loader sets its lock and then waits for busy to
+    // fall, so with both flags sequentially consistent one side always sees the other.
+    audioBusy = 1;
+    if (workerState.load() == 1 || channelsMissing) {
+        writeSilence(outputs, frames);
+        std::memset(dcBlockerState, 0, sizeof dcBlockerState);
+        audioBusy = 0;
+        return;
+    }
+    if (engineLock.load()) {
+        writeSilence(outputs, frames);
+        if (engineState == 0)
+            workerHelper.setValue(&engineState, 1);
+        std::memset(dcBlockerState, 0, sizeof dcBlockerState);
+        audioBusy = 0;
+        return;
+    }
+    lastBlockMs.store((int64_t)(1000.0 * (double)frames / (double)std::max(sysInfo.sampleRate, 1.0f)),
+                      std::memory_order_relaxed);
+    lastBlockStartMs.store(platform::runloop::nowMs(), std::memory_order_release);
+    // Changes from other threads, in order, then a copy of the state for a saver that waits.
+    applyQueuedParameters();
+    const uint32_t copyWanted = copyRequested.load(std::memory_order_acquire);
+    if (copyWanted != copyMade.load(std::memory_order_relaxed)) {
+        fillStateCopy(stateCopy);
+        copyMade.store(copyWanted, std::memory_order_release);
+    }
+    transportStage(frames);
+    {
+        DenormalsOff denormalsOff;
+        runBlock(inputs, outputs, frames);
+    }
+    publishParameters();
+    audioBusy = 0;
+}
+
+void TQUniClient::runBlock(float** inputs, float** outputs, int frames) {
+    // Input samples that are not finite numbers count as 0: such a block runs from the input
+    // copies, cleaned, in parts no longer than they are.
+    const bool cleanInput = allFinite(inputs[0], frames) && allFinite(inputs[1], frames);
+    int done = 0;
+    while (done < frames) {
+        const bool copy = engineBypass || fadeRunning;
+        int n = frames - done;
+        if ((copy || !cleanInput) && n > inputBufferCapacity)
+            n = std::max(inputBufferCapacity, 1);
+        const float* inL = inputs[0] + done;
+        const float* inR = inputs[1] + done;
+        if (copy || !cleanInput) {
+            const int c = std::min(n, inputBufferCapacity);
+            uint32_t replaced = copyFinite(inputBufferLeft, inL, c);
+            replaced += copyFinite(inputBufferRight, inR, c);
+            if (replaced)
+                nonFiniteInputs.fetch_add(replaced, std::memory_order_relaxed);
+            if (!cleanInput) {
+                inL = inputBufferLeft;
+                inR = inputBufferRight;
+            }
+        }
+        processRange(inL, inR, outputs, done, n);
+        dcBlock(outputs, done, n);
+        if (copy)
+            bypassCrossfade(outputs, done, n);
+        done += n;
+    }
+    // The last resort: a block that produced a value that is not a finite number is replaced by
+    // silence and the recursive states are cleared, so the next block plays again.
+    if (!allFinite(outputs[0], frames) || !allFinite(outputs[1], frames)) {
+        writeSilence(outputs, frames);
+        clearEffectStates();
+        nonFiniteBlocks.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+int TQUniClient::processRange(const float* inL, const float* inR, float** outputs, int offset, int frames) {
+    float* outL = outputs[0];
+    float* outR = outputs[1];
+    const int end = offset + frames;
+    for (int i = offset; i < end; ++i) {
+        currentInput[0] = inL[i - offset];
+        currentInput[1] = inR[i - offset];
+        proc.blockSample = i;
+        if (sysInfo.controlCounter == sysInfo.controlLengthInt)
+            controlBlock();
+
+        proc.mono = (currentInput[0] + currentInput[1]) * 0.5f;
+        detectorAudio();
+        recorderAudio();
+        grainAudio();
+        ramps.advance();
+        float l = grains.sumL * ramps.value[TQRampBank::kFxLevel];
+        float r = grains.sumR * ramps.value[TQRampBank::kFxLevel];
+        effectAudio(l, r);
+        proc.wetL = l;
+        proc.wetR = r;
+        outputAudio(l, r);
+        outL[i] = l;
+        outR[i] = r;
+        editorAudio();
+
+        sysInfo.songPositionExact += proc.positionStep;
+        sysInfo.songPosition = (float)sysInfo.songPositionExact;
+        if (proc.wrapPending && !(sysInfo.songPosition < proc.cycleEnd)) {
+            sysInfo.songPositionExact = proc.cycleStart;
+            sysInfo.songPosition = (float)proc.cycleStart;
+        }
+        ++sysInfo.controlCounter;
+    }
+    return frames;
+}
+
+void TQUniClient::transportStage(int frames) {
+    VstTimeInfo* info = offlineRender.load() ? ownTimeInfo : getTimeInfo(kFilterMask);
+    proc.wrapPending = false;
+    if (!info) {
+        proc.tempoCandidate = sysInfo.tempo;
+        proc.positionStep = 0.0;
+        return;
+    }
+    proc.tempoCandidate = std::max(info->tempo, 45.0);
+    const bool playing = (info->flags & kPlaying) != 0 || hostIsAcid;
+    const double p = info->ppqPos;
+    if (!playing || p < 0.0) {
+        sysInfo.songPositionExact = 0.0;
+        sysInfo.songPosition = 0.0f;
+        proc.positionStep = 0.0;
+        if (sysInfo.transportRunning != 0.0f) {
+            sysInfo.transportRunning = 0.0f;
+            transportStop();
+        }
+        return;
+    }
+    const bool cycleActive = (info->flags & kCycleActive) && (info->flags & kCycleValid);
+    const double cycleEnd = info->cycleEndPos;
+    const bool justPast = cycleActive && p > cycleEnd && p - cycleEnd < 0.15;
+    if (std::fabs(sysInfo.songPositionExact - p) > 0.5 && !justPast && p >= 0.0) {
+        sysInfo.songPositionExact = p;
+        sysInfo.songPosition = (float)p;
+    }
+    const double spb = sysInfo.samplesPerBeatExact;
+    const double e = p + (double)frames / spb;
+    if (cycleActive && p < cycleEnd && cycleEnd <= e && !justPast) {
+        proc.wrapPending = true;
+        proc.cycleEnd = (float)cycleEnd;
+        proc.cycleStart = info->cycleStartPos;
+    }
+    if (justPast)
+        proc.positionStep = 1.0 / spb;
+    else
+        proc.positionStep = frames > 0 ? (e - sysInfo.songPositionExact) / (double)frames : 0.0;
+    if (sysInfo.transportRunning == 0.0f) {
+        sysInfo.transportRunning = 1.0f;
+        transportStart();
+    }
+}
+
+void TQUniClient::transportStart() {
+    rec.requestSum = rec.button + 1.0f;
+    mix.fadeTarget = 1.0f;
+    mix.fadeCount = sysInfo.controlStepsPerMs * 800.0f;
+    mix.fadeStep = (mix.fadeValue - mix.fadeTarget) / mix.fadeCount;
+}
+
+void TQUniClient::transportStop() {
+    rec.requestSum = rec.button;
+    mix.fadeTarget = 0.0f;
+    mix.fadeCount = sysInfo.controlStepsPerMs * 800.0f;
+    mix.fadeStep = (mix.fadeValue - mix.fadeTarget) / mix.fadeCount;
+}
+
+void TQUniClient::controlBlock() {
+    sysInfo.controlCounter = 0;
+    ++proc.controlBlocks;
+    if (proc.controlObserver)
+        proc.controlObserver(proc.observerUser, proc.blockSample);
+    advanceMidiQueue();
+    tempoStage();
+    detectorControl();
+
+    // MIDI-gate triggers of this block.
+    const float gate12 = notes.noteOnFlag;
+    const float gateAll = notes.velocityFlag;
+    proc.trigger12 = (gate12 != proc.prevGate12 && gate12 > 0.0f) ? 1.0f : 0.0f;
+    proc.triggerAll = (gateAll != proc.prevGateAll && gateAll > 0.0f) ? 1.0f : 0.0f;
+    proc.prevGate12 = gate12;
+    proc.prevGateAll = gateAll;
+    proc.envMidiTrigger = recordFor(kParamMgo)->step == 1 ? proc.triggerAll : proc.trigger12;
+    proc.lfoMidiTrigger = recordFor(kParamMgoC)->step == 1 ? proc.triggerAll : proc.trigger12;
+    proc.recMidiTrigger = recordFor(kParamMgoCC)->step == 1 ? proc.triggerAll : proc.trigger12;
+    recorderControl();
+
+    modulationControl();
+    orbiterControl();
+    matrixControl();
+    grainControl();
+    outputControl();
+    effectControl();
+    outputGainRamps();
+    flightControl();
+    editorControl();
+    matrixLamps();
+    modSourcesEndOfBlock();
+}
+
+void TQUniClient::advanceMidiQueue() { processMidiQueue(); }
+
+void TQUniClient::tempoStage() {
+    if (proc.tempoCandidate == sysInfo.tempo)
+        return;
+    if (proc.tempoCandidate < 500.0)
+        sysInfo.applyTempo(proc.tempoCandidate);
+    tempoChangeManager.informClientsBPM();
+    computeTempoValues();
+}
+
+void TQUniClient::dcBlock(float** outputs, int offset, int frames) {
+    for (int c = 0; c < 2; ++c) {
+        float* out = outputs[c] + offset;
+        float x1 = dcBlockerState[2 * c];
+        float y1 = dcBlockerState[2 * c + 1];
+        for (int i = 0; i < frames; ++i) {
+            const float x = out[i];
+            const float y = x - x1 + 0.998f * y1;
+            out[i] = y;
+            x1 = x;
+            y1 = y;
+        }
+        dcBlockerState[2 * c] = x1;
+        dcBlockerState[2 * c + 1] = y1;
+    }
+}
+
+void TQUniClient::bypassCrossfade(float** outputs, int offset, int frames) {
+    float* outL = outputs[0] + offset;
+    float* outR = outputs[1] + offset;
+    const float* copyL = inputBufferLeft;
+    const float* copyR = inputBufferRight;
+    const float step = rate.bypassRampStep;
+    int from = frames;
+    if (engineBypass && !fadeRunning) {
+        from = 0;
+    } else if (engineBypass) {
+        for (int i = 0; i < frames; ++i) {
+            outL[i] = copyL[i] + (outL[i] - copyL[i]) * bypassPosition;
+            outR[i] = copyR[i] + (outR[i] - copyR[i]) * bypassPosition;
+            bypassPosition += step;
+            if (bypassPosition >= 1.0f) {
+                engineBypass = false;
+                fadeRunning = false;
+                bypassPosition = 1.0f;
+                break;
+            }
+        }
+    } else if (fadeRunning) {
+        for (int i = 0; i < frames; ++i) {
+            outL[i] = outL[i] + (copyL[i] - outL[i]) * bypassPosition;
+            outR[i] = outR[i] + (copyR[i] - outR[i]) * bypassPosition;
+            bypassPosition += step;
+            if (bypassPosition >= 1.0f) {
+                engineBypass = true;
+                fadeRunning = false;
+                bypassPosition = 1.0f;
+                from = i;
+                break;
+            }
+        }
+    }
+    for (int i = from; i < frames; ++i) {
+        outL[i] = copyL[i];
+        outR[i] = copyR[i];
+    }
+}
+
+namespace {
+
+template <typename T, size_t N>
+void zero(T (&a)[N]) {
+    std::memset(a, 0, sizeof a);
+}
+
+// A glide or ramp left holding a value that is not a finite number restarts at its target (or 0).
+void settle(TQControlGlide& g) {
+    if (std::isfinite(g.current) && std::isfinite(g.step))
+        return;
+    g.current = std::isfinite(g.last) ? g.last : 0.0f;
+    g.last = g.current;
+    g.step = 0.0f;
+    g.count = 0.0f;
+}
+template <size_t N>
+void settle(TQControlGlide (&g)[N]) {
+    for (auto& x : g)
+        settle(x);
+}
+void settle(TQSampleRamp& r) {
+    if (std::isfinite(r.value) && std::isfinite(r.step))
+        return;
+    r.value = 0.0f;
+    r.step = 0.0f;
+}
+template <size_t N>
+void settle(TQSampleRamp (&r)[N]) {
+    for (auto& x : r)
+        settle(x);
+}
+
+void clearLine(float* data, int32_t length) {
+    if (data && length > 0)
+        std::memset(data, 0, sizeof(float) * (size_t)length);
+}
+
+}  // namespace
+
+void TQUniClient::clearEffectStates() {
+    std::memset(dcBlockerState, 0, sizeof dcBlockerState);
+
+    TQFilterState& f = filterFx;
+    zero(f.band);
+    zero(f.low);
+    zero(f.high);
+    f.outL = f.outR = f.heldL = f.heldR = 0.0f;
+    zero(f.hp);
+    zero(f.xoIn);
+    zero(f.xoOut);
+    zero(f.envelope);
+    f.clipper[0] = TQOversampledClipper{};
+    f.clipper[1] = TQOversampledClipper{};
+    settle(f.cutoff);
+
+    TQDelayState& d = delayFx;
+    d.outLeftPrev = d.hpLeft = d.hpRight = d.hLeftPrev = d.hRightPrev = d.crossPrev = d.colorV = 0.0f;
+    d.clipper = TQOversampledClipper{};
+    settle(d.amount);
+    if (!std::isfinite(d.phase))
+        d.phase = 0.0f;
+    clearLine(state.delay.buffer.data, (int32_t)state.delay.buffer.size);
+    clearLine(state.delay.line.data, (int32_t)state.delay.line.size);
+
+    TQReverbState& r = reverbFx;
+    settle(r.amount);
+    TQReverbTank& t = r.tank;
+    zero(t.diffPrev);
+    zero(t.apPrevRead);
+    zero(t.apPrevDamped);
+    zero(t.shelfIn);
+    zero(t.shelfOut);
+    zero(t.colorIn);
+    zero(t.colorOut);
+    t.quadIn = t.quad = t.fbL = t.fbR = 0.0f;
+    if (!std::isfinite(t.phase))
+        t.phase = 0.0f;
+    settle(t.predelayGlide);
+    settle(t.diffuserGlide);
+    settle(t.tankAllpassGlide);
+    settle(t.tankDelayGlide);
+    settle(t.ramp);
+    TQReverbSpring& s = r.spring;
+    zero(s.stagePrevRead);
+    zero(s.stagePrevOut);
+    zero(s.apPrevRead);
+    zero(s.branchOut);
+    zero(s.branchIn);
+    zero(s.fbV);
+    zero(s.fbU);
+    zero(s.bpX);
+    zero(s.bpY);
+    settle(s.size);
+    settle(s.lengthGlide);
+    settle(s.ap2Glide);
+    settle(s.ap3Glide);
+    settle(s.ramp);
+    TQReverbShimmer& h = r.shimmer;
+    zero(h.allpassPrev);
+    zero(h.yA);
+    zero(h.yB);
+    zero(h.fbA);
+    zero(h.fbB);
+    zero(h.hp);
+    for (float& p : h.phase)
+        if (!std::isfinite(p))
+            p = 0.0f;
+    settle(h.mainGlide);
+    settle(h.allpassGlide);
+    settle(h.windowGlide);
+    settle(h.mix);
+    settle(h.mainDelay);
+    settle(h.allpassDelay);
+    settle(h.window);
+    settle(h.fixedTap);
+    settle(h.dryGain);
+    settle(h.wetGain);
+    state.forEachReverbArray([](TQArray<float>& a) { clearLine(a.data, (int32_t)a.size); });
+
+    for (int i = 0; i < TQRampBank::kSlots; ++i)
+        if (!std::isfinite(ramps.value[i]) || !std::isfinite(ramps.step[i]))
+            ramps.value[i] = ramps.step[i] = 0.0f;
+}
