@@ -152,8 +152,8 @@ void TQUniClient::delayAudio(float& left, float& right) {
     const float c = g[TQEffectSlots::kDelayCross];
     const float dL = std::clamp(g[TQEffectSlots::kDelayLeft], 0.0f, (float)(nL - 2));
     const float dR = std::clamp(g[TQEffectSlots::kDelayRight], 0.0f, (float)(nR - 2));
-    const float inv = rate.delayOnePole128[0];
-    const float tm1 = rate.delayOnePole128[1];
+    const float inv = rate.delayHighPass[0];
+    const float tm1 = rate.delayHighPass[1];
 
     // Right line: written one sample late.
     int32_t& pR = rate.delayRingPosition;
@@ -197,7 +197,7 @@ void TQUniClient::delayRateSetup(float rateUsed) {
     const int32_t n = (int32_t)(1920000.0f * (rateUsed * 2.2675737e-5f));
     sizeGroup(&state.delay.buffer, 1, n, d.delayAuxLength, d.delayAuxPosition);
     const float t = tqTanSeriesNested(3.14159f * (1.0f / rateUsed) * 128.0f, 1.333333f);
-    d.delayOnePole128[0] = 1.0f / (t + 1.0f);
-    d.delayOnePole128[1] = t - 1.0f;
+    d.delayHighPass[0] = 1.0f / (t + 1.0f);
+    d.delayHighPass[1] = t - 1.0f;
     sizeGroup(&state.delay.line, 1, n, d.delayRingLength, d.delayRingPosition);
 }

@@ -60,7 +60,7 @@ void TQUniClient::effectsSetup() {
     for (int b = 0; b < 2; ++b)
         for (int k = 0; k < TQReverbSpring::kLinesPerBranch; ++k)
             spring[b][k] = {lines[kSpringLines[b][k]]->data, rate.reverbGroupLength[kSpringGroups[b][k]]};
-    reverbFx.spring.prepare(r, rate.reverbOnePole142);
+    reverbFx.spring.prepare(r, rate.springHighPass);
     reverbFx.spring.bindLines(spring);
 
     // "Shimmer": allpasses of group A (lines 20..23) and B (24..27), group A's main lines, the
@@ -74,7 +74,7 @@ void TQUniClient::effectsSetup() {
         mainA[k] = lines[28 + k]->data;
         pitch[k] = lines[32 + k]->data;
     }
-    reverbFx.shimmer.prepare(r, rate.reverbOnePole10);
+    reverbFx.shimmer.prepare(r, rate.shimmerHighPass);
     reverbFx.shimmer.bindLines(allpass, std::min(rate.reverbGroupLength[14], rate.reverbGroupLength[15]), mainA,
                                rate.reverbGroupLength[16], pitch, rate.reverbGroupLength[17]);
 }
@@ -85,12 +85,12 @@ void TQUniClient::setReverbParameter(int index, float v) {
         return;
     r->value = v;
     TQReverbState& s = reverbFx;
-    const float glide22 = 22.0f * sysInfo.controlStepsPerMs;
+    const float sizeGlideBlocks = 22.0f * sysInfo.controlStepsPerMs;
     switch (index) {
     case kParamRevSize:
         s.sizeClamped = std::clamp(v, 0.0f, 1.0f);
         s.sizeScaled = 0.2f + 0.8f * s.sizeClamped;
-        s.tank.setSize(s.sizeScaled, glide22);
+        s.tank.setSize(s.sizeScaled, sizeGlideBlocks);
         s.spring.setSize(s.sizeScaled, sysInfo.controlStepsPerMs);
         s.shimmer.setSize(s.sizeScaled, sysInfo.noteFrequencies, sysInfo.controlStepsPerMs);
         break;
@@ -207,7 +207,7 @@ void TQUniClient::reverbRateSetup(float rateUsed) {
             length = i == 0 ? len : std::min(length, len);
         }
     }
-    TQReverbSpring::highPassConstants(rateUsed, d.reverbOnePole142);
+    TQReverbSpring::highPassConstants(rateUsed, d.springHighPass);
 
     // The pitch rings: no write position is reset.
     const int32_t n = nextPow2((int32_t)(192000.0f * r));
@@ -220,5 +220,5 @@ void TQUniClient::reverbRateSetup(float rateUsed) {
     }
     d.reverbGroupLength[17] = usable;
     d.shimmerMask = usable > 0 ? usable - 1 : 0;
-    TQReverbShimmer::highPassConstants(rateUsed, d.reverbOnePole10);
+    TQReverbShimmer::highPassConstants(rateUsed, d.shimmerHighPass);
 }

@@ -77,7 +77,7 @@ void TQReverbTank::setColor(float k) {
 }
 
 void TQReverbTank::control(float controlStepsPerMs) {
-    const float blocks16 = 16.0f * controlStepsPerMs;
+    const float lengthGlideBlocks = 16.0f * controlStepsPerMs;
     predelayGlide.advance();
     ramp[kPredelay].aim(predelayGlide.current);
 
@@ -86,7 +86,7 @@ void TQReverbTank::control(float controlStepsPerMs) {
     const float offset = 0.006f * rate;
     for (int d = 0; d < 12; ++d) {
         TQControlGlide& gl = diffuserGlide[d];
-        gl.setTarget(kDiffuserFactor[d] * (S + kDiffuserOffset[d] * offset), blocks16);
+        gl.setTarget(kDiffuserFactor[d] * (S + kDiffuserOffset[d] * offset), lengthGlideBlocks);
         gl.advance();
         ramp[kDiffuser + d].aim(gl.current);
     }
@@ -99,12 +99,12 @@ void TQReverbTank::control(float controlStepsPerMs) {
         gains[b] = x <= 0.0f ? std::exp2(1.4425454f * x) : 1.0f;
         for (int a = 0; a < 3; ++a) {
             TQControlGlide& gl = tankAllpassGlide[3 * b + a];
-            gl.setTarget(kTankFactor[a] * tau[b] * rate, blocks16);
+            gl.setTarget(kTankFactor[a] * tau[b] * rate, lengthGlideBlocks);
             gl.advance();
             ramp[kTankAllpass + 3 * b + a].aim(gl.current);
         }
         TQControlGlide& gl = tankDelayGlide[b];
-        gl.setTarget(1.4983071f * tau[b] * rate, blocks16);
+        gl.setTarget(1.4983071f * tau[b] * rate, lengthGlideBlocks);
         gl.advance();
         ramp[kTankDelay + b].aim(gl.current);
     }

@@ -77,7 +77,7 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
         tqSetSwitch(*r, v);
         TQNoteState& n = notes;
         const bool live = r->stepped > 0.0f;
-        n.heldChoice = live ? n.heldMinus60Gated : n.heldMinus60;
+        n.heldChoice = live ? n.heldTransposeGated : n.heldTranspose;
         n.voiceNoteCount = live ? n.heldWeightSum : n.latchedHeldCount;
         n.voiceNoteDivisor = std::max(n.voiceNoteCount, 1.0f);
         // The pitch stage picks the live or frozen slot order and the gated or plain offsets

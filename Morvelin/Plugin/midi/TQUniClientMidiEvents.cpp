@@ -228,9 +228,9 @@ void TQUniClient::refreshNoteSources() {
     }
 
     s.heldOrDefault = s.heldNote != 0.0f ? s.heldNote : s.defaultNote;
-    s.heldMinus60 = s.heldOrDefault - 60.0f;
-    s.heldMinus60Gated = upper > 0.0f ? s.heldMinus60 : 0.0f;
-    s.heldChoice = pmm ? s.heldMinus60Gated : s.heldMinus60;
+    s.heldTranspose = s.heldOrDefault - 60.0f;
+    s.heldTransposeGated = upper > 0.0f ? s.heldTranspose : 0.0f;
+    s.heldChoice = pmm ? s.heldTransposeGated : s.heldTranspose;
 
     const float* slotNotes = sysInfo.voiceNotes;
     const float* slotVelocities = sysInfo.voiceVelocities;

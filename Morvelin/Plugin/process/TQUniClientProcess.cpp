@@ -320,15 +320,15 @@ void TQUniClient::controlBlock() {
     detectorControl();
 
     // MIDI-gate triggers of this block.
-    const float gate12 = notes.noteOnFlag;
+    const float noteOnGate = notes.noteOnFlag;
     const float gateAll = notes.velocityFlag;
-    proc.trigger12 = (gate12 != proc.prevGate12 && gate12 > 0.0f) ? 1.0f : 0.0f;
+    proc.noteOnTrigger = (noteOnGate != proc.prevNoteOnGate && noteOnGate > 0.0f) ? 1.0f : 0.0f;
     proc.triggerAll = (gateAll != proc.prevGateAll && gateAll > 0.0f) ? 1.0f : 0.0f;
-    proc.prevGate12 = gate12;
+    proc.prevNoteOnGate = noteOnGate;
     proc.prevGateAll = gateAll;
-    proc.envMidiTrigger = recordFor(kParamMgo)->step == 1 ? proc.triggerAll : proc.trigger12;
-    proc.lfoMidiTrigger = recordFor(kParamMgoC)->step == 1 ? proc.triggerAll : proc.trigger12;
-    proc.recMidiTrigger = recordFor(kParamMgoCC)->step == 1 ? proc.triggerAll : proc.trigger12;
+    proc.envMidiTrigger = recordFor(kParamMgo)->step == 1 ? proc.triggerAll : proc.noteOnTrigger;
+    proc.lfoMidiTrigger = recordFor(kParamMgoC)->step == 1 ? proc.triggerAll : proc.noteOnTrigger;
+    proc.recMidiTrigger = recordFor(kParamMgoCC)->step == 1 ? proc.triggerAll : proc.noteOnTrigger;
     recorderControl();
 
     modulationControl();

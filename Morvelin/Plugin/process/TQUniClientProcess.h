@@ -50,8 +50,8 @@ struct TQProcessState {
     float reverbL = 0.0f, reverbR = 0.0f;
 
     // MIDI gates as seen at the previous control block, and this block's rising-edge triggers.
-    float prevGate12 = 0.0f, prevGateAll = 0.0f;
-    float trigger12 = 0.0f, triggerAll = 0.0f;
+    float prevNoteOnGate = 0.0f, prevGateAll = 0.0f;
+    float noteOnTrigger = 0.0f, triggerAll = 0.0f;
     float envMidiTrigger = 0.0f, lfoMidiTrigger = 0.0f, recMidiTrigger = 0.0f;
 
     // Called with the host-block sample index at every control block, when set (render logs).

@@ -45,9 +45,9 @@ struct TQRateDerived {
     float reverbShelfCoefs[5] = {};  // "Reverb" low shelf b0, b1, b2, a1, a2
     float reverbLfoStep = 0.0f;      // "Reverb" LFO phase step per sample
     float reverbAllpassCoef = 0.0f;  // "Reverb" quadrature allpass
-    float reverbOnePole142[2] = {};  // "Spring" feedback high-pass 1 / (1 + t), t - 1
-    float reverbOnePole10[2] = {};   // "Shimmer" feedback high-pass 1 / (1 + t), t - 1
-    float delayOnePole128[2] = {};
+    float springHighPass[2] = {};    // "Spring" feedback high-pass (142.65 Hz): 1 / (1 + t), t - 1
+    float shimmerHighPass[2] = {};   // "Shimmer" feedback high-pass (10 Hz): 1 / (1 + t), t - 1
+    float delayHighPass[2] = {};     // delay feedback high-pass (128 Hz): 1 / (1 + t), t - 1
 
     // Waveform overview, LFO previews, meter decay.
     float waveColumnPos[336] = {};
@@ -92,8 +92,8 @@ struct TQNoteState {
     float heldNote = 0.0f;          // latched key
     float defaultNote = 60.0f;
     float heldOrDefault = 60.0f;
-    float heldMinus60 = 0.0f;       // free transpose
-    float heldMinus60Gated = 0.0f;  // held transpose
+    float heldTranspose = 0.0f;       // free transpose
+    float heldTransposeGated = 0.0f;  // held transpose
     float heldChoice = 0.0f;        // MIDI transpose ("PMM" on: held, off: free)
     float voiceTriggers[64] = {};   // held-slot velocities: slot velocity when its note > 11
     float heldWeights[64] = {};

@@ -173,11 +173,11 @@ TEST(UniClientSampleRate, StagesRunOnTheSetUpsRateConstants) {
         const float springGot[2] = {e.reverbFx.spring.hpInv, e.reverbFx.spring.hpTm1};
         const float shimmerGot[2] = {e.reverbFx.shimmer.hpInv, e.reverbFx.shimmer.hpTm1};
         for (int i = 0; i < 2; ++i) {
-            EXPECT_NEAR(d.reverbOnePole142[i], c.spring[i], tolerance) << i;
-            EXPECT_NEAR(d.reverbOnePole10[i], c.shimmer[i], tolerance) << i;
-            EXPECT_NEAR(d.delayOnePole128[i], c.delay[i], tolerance) << i;
-            EXPECT_EQ(springGot[i], d.reverbOnePole142[i]) << i;
-            EXPECT_EQ(shimmerGot[i], d.reverbOnePole10[i]) << i;
+            EXPECT_NEAR(d.springHighPass[i], c.spring[i], tolerance) << i;
+            EXPECT_NEAR(d.shimmerHighPass[i], c.shimmer[i], tolerance) << i;
+            EXPECT_NEAR(d.delayHighPass[i], c.delay[i], tolerance) << i;
+            EXPECT_EQ(springGot[i], d.springHighPass[i]) << i;
+            EXPECT_EQ(shimmerGot[i], d.shimmerHighPass[i]) << i;
         }
         EXPECT_NEAR(d.cutoffScale, c.cutoffScale, c.cutoffScale * tolerance);
 
