@@ -235,7 +235,7 @@ TEST(UniClientEditorButtons, ACycleButtonCountsFromTheEnginesStepAndDrawsIt) {
 
     // Three states: 229 from step 0 shows 1, 2, 0 and sends the thirds.
     TQButton* b229 = w.button(229);
-    w.engine->setParameter(229, 0.0f);
+    w.engine->setParameter(kParamRecTriggerMode, 0.0f);
     w.engine->calls.clear();
     for (int n : {1, 2, 0}) {
         click(b229);

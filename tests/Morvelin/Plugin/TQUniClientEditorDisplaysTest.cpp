@@ -12,6 +12,7 @@
 
 #include "Platform/graphics/Bundle.h"
 #include "Platform/graphics/RecordingContext.h"
+#include "Plugin/params/TQParamIds.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "Plugin/editor/TQUniClientEditorDisplayTable.h"
@@ -137,41 +138,41 @@ TEST(UniClientEditorDisplays, EveryRowIsBuiltOnceInItsContainerWithItsPatternAnd
         int tag;
         const float* cell;
     } cells[] = {
-        {95, &e.recordFor(67)->stepped},   {97, &e.recordFor(327)->value},  {101, &e.recordFor(289)->stepped},
-        {98, &e.recordFor(2)->value},      {133, &e.orbiter.radiusEditor},  {108, &e.orbiter.proximityDisplay[0]},
+        {95, &e.recordFor(kParamBufferSize)->stepped},   {97, &e.recordFor(kCmdWindowDisplay)->value},  {101, &e.recordFor(kParamDWM)->stepped},
+        {98, &e.recordFor(kParamGrainPan)->value},      {133, &e.orbiter.radiusEditor},  {108, &e.orbiter.proximityDisplay[0]},
         {119, &e.orbiter.proximityDisplay[11]}, {145, &e.state.gui.sourceReadouts[0]}, {134, &e.state.gui.sourceReadouts[1]},
         {144, &e.state.gui.sourceReadouts[11]}, {208, &e.state.gui.invertedPage}, {224, &e.state.gui.velocityReadout},
         {156, &e.state.gui.rateReadout},   {210, &e.state.gui.periodReadouts[0]}, {211, &e.state.gui.periodReadouts[1]},
-        {175, &e.state.gui.stepReadoutsC[0]}, {190, &e.state.gui.stepReadoutsC[15]}, {146, &e.recordFor(90)->stepped}, {149, &e.matrix.lamps[1]},
+        {175, &e.state.gui.stepReadoutsC[0]}, {190, &e.state.gui.stepReadoutsC[15]}, {146, &e.recordFor(kParamHostClkDiv1)->stepped}, {149, &e.matrix.lamps[1]},
         {151, &e.matrix.lamps[3]},         {153, &e.envLfo.decayMs},        {154, &e.envLfo.attackMs},
-        {155, &e.envLfo.holdMs},           {158, &e.recordFor(70)->stepped}, {160, &e.recordFor(71)->stepped},
-        {161, &e.recordFor(314)->stepped}, {162, &e.recordFor(267)->stepped}, {163, &e.recordFor(5)->value},
-        {194, &e.rate.detectorHoldDivisor}, {195, &e.recordFor(68)->stepped}, {203, &e.recordFor(331)->stepped},
+        {155, &e.envLfo.holdMs},           {158, &e.recordFor(kParamTrigSeqClock)->stepped}, {160, &e.recordFor(kParamModSeqClock)->stepped},
+        {161, &e.recordFor(kParamList)->stepped}, {162, &e.recordFor(kParamEnvShape)->stepped}, {163, &e.recordFor(kParamDMode)->value},
+        {194, &e.rate.detectorHoldDivisor}, {195, &e.recordFor(kParamRecTrigDivide)->stepped}, {203, &e.recordFor(kParamFilters)->stepped},
         {207, &e.harvesterMode},           {215, &e.feed.meterDisplay[0]},  {216, &e.feed.meterDisplay[1]}, {102, &e.feed.meterDisplay[0]},
         {120, &e.orbiter.percentDisplay[0]}, {131, &e.orbiter.percentDisplay[11]}, {152, &e.commands.randomAssignToggle.cell},
-        {157, &e.recordFor(72)->stepped},  {192, &e.sequencer.editValue},  {197, &e.reverbFx.sizeClamped},
+        {157, &e.recordFor(kParamRandomizeClock)->stepped},  {192, &e.sequencer.editValue},  {197, &e.reverbFx.sizeClamped},
         {200, &e.filterFx.resoRoot},       {204, &e.rate.delayBeats},       {209, &e.pitch.displayPitch},
         {212, &e.start.speed},             {223, &e.notes.heldNote},        {105, &e.flightPath.selectedSpeed},
         {106, &e.flightPath.selectPlusOne}, {196, &e.rec.led},
-        {221, &e.recordFor(93)->stepped},  {222, &e.recordFor(94)->stepped}, {213, &e.displayCells.diagnostics[0]},
+        {221, &e.recordFor(kParamFrom)->stepped},  {222, &e.recordFor(kParamTo)->stepped}, {213, &e.displayCells.diagnostics[0]},
         {214, &e.displayCells.diagnostics[1]},
     };
     // clang-format on
     for (const auto& c : cells)
         EXPECT_EQ(o.display(c.tag)->externalValue, c.cell) << c.tag;
     // Touch cells: the float after the value cell of the knob's parameter.
-    EXPECT_EQ(o.display(164)->modeValue, &e.recordFor(8)->stepped);
-    EXPECT_EQ(o.display(133)->modeValue, &e.recordFor(89)->stepped);
-    EXPECT_EQ(o.display(212)->modeValue, &e.recordFor(7)->stepped);
+    EXPECT_EQ(o.display(164)->modeValue, &e.recordFor(kParamPosition)->stepped);
+    EXPECT_EQ(o.display(133)->modeValue, &e.recordFor(kParamRadius)->stepped);
+    EXPECT_EQ(o.display(212)->modeValue, &e.recordFor(kParamSpeed)->stepped);
 }
 
 TEST(UniClientEditorDisplays, ANameValueDisplayShowsItsValueOnlyWhileItsKnobIsHeld) {
     OpenEditor o;
     ASSERT_TRUE(o.opened);
     TQDisplay* position = o.display(164);
-    float& touch = o.engine->recordFor(8)->stepped;
+    float& touch = o.engine->recordFor(kParamPosition)->stepped;
     touch = 0.0f;
-    o.engine->setParameter(8, 0.5f);
+    o.engine->setParameter(kParamPosition, 0.5f);
     position->update(&o.context);
     EXPECT_EQ(o.texts(position), std::vector<std::string>{"Position"});
 
@@ -181,7 +182,7 @@ TEST(UniClientEditorDisplays, ANameValueDisplayShowsItsValueOnlyWhileItsKnobIsHe
     position->update(&o.context);
     EXPECT_TRUE(position->isDirty());
     EXPECT_EQ(o.texts(position), std::vector<std::string>{"50.0 %"});
-    o.engine->setParameter(8, 0.05f);
+    o.engine->setParameter(kParamPosition, 0.05f);
     position->update(&o.context);
     EXPECT_EQ(o.texts(position), std::vector<std::string>{"5.00 %"});
 
@@ -196,7 +197,7 @@ TEST(UniClientEditorDisplays, ANameValueDisplayShowsItsValueOnlyWhileItsKnobIsHe
     EXPECT_EQ(o.texts(position), std::vector<std::string>{"Position"});
 
     // A name display never shows a value, whatever its cell.
-    o.engine->setParameter(10, 0.7f);
+    o.engine->setParameter(kParamPitch, 0.7f);
     EXPECT_EQ(o.texts(o.display(166)), std::vector<std::string>{"Pitch"});
     EXPECT_EQ(o.texts(o.display(107)), std::vector<std::string>{"Click Here To Create Breakpoints."});
 }
@@ -294,7 +295,7 @@ TEST(UniClientEditorDisplays, ContainedDisplaysMoveAndHideWithTheirContainerTheF
     TQViewContainer* box = o.ed.container(83);
     ASSERT_NE(box, nullptr);
     box->setVisible(true);
-    o.engine->recordFor(8)->stepped = 0.0f;  // the Position knob at rest
+    o.engine->recordFor(kParamPosition)->stepped = 0.0f;  // the Position knob at rest
     const double x = o.textX(box, "Position");
     ASSERT_GE(x, 0.0) << "the Position name is drawn";
 

@@ -12,6 +12,7 @@
 
 #include "Platform/graphics/Bundle.h"
 #include "Platform/view/Screen.h"
+#include "Plugin/params/TQParamIds.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "Plugin/editor/TQUniClientEditorMenuCallbacks.h"
@@ -387,11 +388,11 @@ TEST(UniClientEditorMenus, AChoiceReachesTheEngineAndThePollShowsItsStepValue) {
         EXPECT_EQ(m->getValue(), static_cast<float>(last));
     }
     // 314 goes to the engine as index x 0.16667667.
-    EXPECT_FLOAT_EQ(o.engine->recordFor(314)->value, 5 * 0.16667667f);
+    EXPECT_FLOAT_EQ(o.engine->recordFor(kParamList)->value, 5 * 0.16667667f);
 
     // The integer part selects; a negative step value leaves the index alone.
     TQOptionMenu* shape = o.menu(301);
-    float& step = o.engine->recordFor(301)->stepped;
+    float& step = o.engine->recordFor(kParamListCC)->stepped;
     step = 2.7f;
     o.ed->idle();
     EXPECT_EQ(shape->currentIndex, 2);
@@ -517,19 +518,19 @@ struct PresetFolder {
                        {"c", "c1", 0.31f}, {"c", "c2", 0.32f}, {"", "root", 0.9f}};
         for (const auto& p : presets) {
             fs::create_directories(root / p.bank);
-            engine.setParameter(4, p.density);
+            engine.setParameter(kParamDensity, p.density);
             const fs::path file = root / p.bank / (std::string(p.name) + ".tqpe");
             EXPECT_TRUE(engine.save(file.c_str(), 0)) << file;
         }
         fs::create_directories(root / "d empty");
         tqtest::writeFile(root / "d empty" / "notes.txt", "x");
-        engine.setParameter(4, 0.5f);
+        engine.setParameter(kParamDensity, 0.5f);
         TQRegistry("Morvelin").setkeyvalue("presetpath0", root.c_str());
     }
     fs::path root;
 };
 
-float density(TQUniClient& e) { return e.recordFor(4)->value; }
+float density(TQUniClient& e) { return e.recordFor(kParamDensity)->value; }
 
 // What an arrow tells the preset menu: a press, then a release.
 void pressArrow(TQOptionMenu* menu, long tag, bool release = true) {

@@ -13,6 +13,7 @@
 #include "Platform/dialogs/Dialogs.h"
 #include "Platform/graphics/Bundle.h"
 #include "Platform/view/HostView.h"
+#include "Plugin/params/TQParamIds.h"
 #include "Plugin/editor/TQBitmapFactory.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
@@ -322,20 +323,20 @@ TEST(UniClientEditorRouting, IndexFactorsComeBackWholeInSinglePrecision) {
     // The engine takes the indexes back whole: 321 at 7 is band 7, 314 at 5 is list 5.
     TestControl band(ed, 321, 7.0f);
     ed.valueChanged(band.control);
-    EXPECT_EQ(engine->recordFor(321)->step, 7);
+    EXPECT_EQ(engine->recordFor(kParamBandSelect)->step, 7);
 }
 
 TEST(UniClientEditorRouting, TheUndoStepComesBeforeTheChange) {
     auto engine = makeRecordingEngine();
     TQUniClientEditor& ed = *engine->uniEditor;
-    engine->setParameter(63, 0.25f);
+    engine->setParameter(kParamEnhance, 0.25f);
     TestControl c(ed, 63, 0.75f);
     ed.valueChanged(c.control);
-    EXPECT_EQ(engine->getParameter(63), 0.75f);
+    EXPECT_EQ(engine->getParameter(kParamEnhance), 0.75f);
     ASSERT_TRUE(engine->undoManager.doUndo());
-    EXPECT_EQ(engine->getParameter(63), 0.25f);
+    EXPECT_EQ(engine->getParameter(kParamEnhance), 0.25f);
     ASSERT_TRUE(engine->undoManager.doRedo());
-    EXPECT_EQ(engine->getParameter(63), 0.75f);
+    EXPECT_EQ(engine->getParameter(kParamEnhance), 0.75f);
 }
 
 TEST(UniClientEditorRouting, ControllerMapFilesOpenOnlyAtExactlyOne) {
@@ -533,9 +534,9 @@ TEST(UniClientEditorRouting, ThePresetMenuSavesLoadsThroughADialogOrLoadsTheChos
 
     // 2: the chosen file is loaded and the host's display updated.
     const fs::path file = tqtest::makeTempDir("presets") / "chosen.tqpe";
-    engine->setParameter(14, 0.625f);
+    engine->setParameter(kParamReverb, 0.625f);
     ASSERT_TRUE(engine->save(file.c_str(), 0));
-    engine->setParameter(14, 0.125f);
+    engine->setParameter(kParamReverb, 0.125f);
     menu->chosen = file.string();
     menu->setValue(2.0f);
     menu->setDirty(false);
@@ -543,7 +544,7 @@ TEST(UniClientEditorRouting, ThePresetMenuSavesLoadsThroughADialogOrLoadsTheChos
     ed.valueChanged(menu);
     EXPECT_EQ(menu->log, (std::vector<std::string>{"path tqpe"}));
     EXPECT_EQ(dialogs.responder.requests().size(), 2u);
-    EXPECT_EQ(engine->getParameter(14), 0.625f);
+    EXPECT_EQ(engine->getParameter(kParamReverb), 0.625f);
     bool displayUpdated = false;
     for (const auto& c : enginetest::host().calls)
         displayUpdated |= c.opcode == audioMasterUpdateDisplay;
