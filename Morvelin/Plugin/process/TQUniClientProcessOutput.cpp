@@ -137,8 +137,7 @@ void TQUniClient::setOutputParameter(int index, float v) {
         return;
     }
     if (index == kParamDWEnvDelay) {
-        rate.dryWetEnvSteps = v * (sysInfo.samplesPerBeat / sysInfo.controlLength) + 2.0f;
-        rate.dryWetEnvStepsInv = 1.0f / rate.dryWetEnvSteps;
+        dryWetEnvDelaySteps();
         return;
     }
     tqSetChoice(*r, v, 3);
@@ -148,4 +147,10 @@ void TQUniClient::setOutputParameter(int index, float v) {
     mix.sourceCells[0] = indicator;
     mix.sourceCells[1] = indicator * 34.0f;
     mix.sourceCells[2] = source * 34.0f;
+}
+
+void TQUniClient::dryWetEnvDelaySteps() {
+    const float v = storedValue(kParamDWEnvDelay);
+    rate.dryWetEnvSteps = v * (sysInfo.samplesPerBeat / sysInfo.controlLength) + 2.0f;
+    rate.dryWetEnvStepsInv = 1.0f / rate.dryWetEnvSteps;
 }

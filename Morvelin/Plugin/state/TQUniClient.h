@@ -765,6 +765,8 @@ public:
     // The delay's lengths from its division in beats and the tempo.
     void delayLengths();
     void detectorHoldLengths();
+    // The dry/wet envelope's delay in control blocks from "DW Env Delay" and the tempo.
+    void dryWetEnvDelaySteps();
     void filterControl();
     void filterAudio(float& left, float& right);
     void reverbControl();

@@ -176,8 +176,7 @@ void TQUniClient::computeTempoValues() {
     applyMoonSpeed();
     const float beatCapped = d.bufferSizeChoice == 0 ? 0.25f * spb : spb;
     d.bufferBeatCapped = d.bufferSizeChoice == 1 ? 0.5f * spb : beatCapped;
-    d.dryWetEnvSteps = spb * invC * storedValue(kParamDWEnvDelay) + 2.0f;
-    d.dryWetEnvStepsInv = 1.0f / d.dryWetEnvSteps;
+    dryWetEnvDelaySteps();
     delayLengths();
     const int32_t tenth = (int32_t)(0.1f * sysInfo.sampleRate);
     if (tenth != d.tenthSecondSamples) {
