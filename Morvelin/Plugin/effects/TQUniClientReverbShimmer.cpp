@@ -49,12 +49,13 @@ inline V4 trunc4(V4 a) {
 }
 
 inline V4 wrapHalf4(V4 v) {
-    const V4 half = select(_mm_cmple_ps(v, _mm_setzero_ps()), splat(-0.5f), splat(0.5f));
+    const V4 half = _mm_or_ps(splat(0.5f), _mm_and_ps(_mm_cmple_ps(v, _mm_setzero_ps()), splat(-0.0f)));
     return sub(v, trunc4(add(v, half)));
 }
 
-// std::clamp(v, lo, hi).
-inline V4 clamp4(V4 v, V4 lo, V4 hi) { return select(_mm_cmplt_ps(v, lo), lo, select(_mm_cmplt_ps(hi, v), hi, v)); }
+// std::clamp(v, lo, hi) for lo <= hi: minps(hi, v) is hi < v ? hi : v and maxps(lo, m) is
+// lo > m ? lo : m, the same comparisons, so NaN and -0 pass as they do there.
+inline V4 clamp4(V4 v, V4 lo, V4 hi) { return _mm_max_ps(lo, _mm_min_ps(hi, v)); }
 
 // The four samples from whole position i of a ring: one load, or four where they wrap around it.
 inline V4 hermiteRow(const float* line, int32_t mask, int32_t i) {
