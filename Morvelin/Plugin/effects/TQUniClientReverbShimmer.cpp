@@ -49,12 +49,13 @@ inline V4 trunc4(V4 a) {
 }
 
 inline V4 wrapHalf4(V4 v) {
-    const V4 half = select(_mm_cmple_ps(v, _mm_setzero_ps()), splat(-0.5f), splat(0.5f));
+    const V4 half = _mm_or_ps(splat(0.5f), _mm_and_ps(_mm_cmple_ps(v, _mm_setzero_ps()), splat(-0.0f)));
     return sub(v, trunc4(add(v, half)));
 }
 
-// std::clamp(v, lo, hi).
-inline V4 clamp4(V4 v, V4 lo, V4 hi) { return select(_mm_cmplt_ps(v, lo), lo, select(_mm_cmplt_ps(hi, v), hi, v)); }
+// std::clamp(v, lo, hi) for lo <= hi: minps(hi, v) is hi < v ? hi : v and maxps(lo, m) is
+// lo > m ? lo : m, the same comparisons, so NaN and -0 pass as they do there.
+inline V4 clamp4(V4 v, V4 lo, V4 hi) { return _mm_max_ps(lo, _mm_min_ps(hi, v)); }
 
 // The four samples from whole position i of a ring: one load, or four where they wrap around it.
 inline V4 hermiteRow(const float* line, int32_t mask, int32_t i) {
@@ -99,6 +100,50 @@ inline float laneOf(V4 v) {
     return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(k, k, k, k)));
 }
 
+// A lane is true where m holds; all four lanes at once.
+inline bool allOf(__m128i m) { return _mm_movemask_ps(_mm_castsi128_ps(m)) == 15; }
+
+// The ring indices of tqLineReadFloor(line, n, p, d[k]) for the four lanes. False (and `at` not
+// set) where a lane needs the general path: a position outside the int range or NaN, or an index
+// more than one length away.
+inline bool floorIndices4(int32_t n, int32_t p, V4 d, int32_t at[4]) {
+    const V4 x = sub(splat((float)p), d);
+    const __m128i inRange =
+        _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(x, splat(-2147483520.0f)), _mm_cmplt_ps(x, splat(2147483520.0f))));
+    const __m128i t = _mm_cvttps_epi32(x);
+    const __m128i i = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x)));
+    const __m128i n4 = _mm_set1_epi32(n);
+    const __m128i below = _mm_cmplt_epi32(i, _mm_setzero_si128());
+    const __m128i near = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(n4, _mm_set1_epi32(1)))),
+                                       _mm_cmplt_epi32(i, n4));
+    if (!allOf(_mm_and_si128(inRange, near)))
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(i, _mm_and_si128(below, n4)));
+    return true;
+}
+
+// tqLineTaps for the four lanes: newer indices `at`, older `older`, and the fractions. False where
+// a lane needs the general path (a whole part beyond the int range or an index more than one
+// length away).
+inline bool lineTaps4(int32_t n, int32_t p, V4 d, int32_t at[4], int32_t older[4], V4& fraction) {
+    d = select(_mm_cmpgt_ps(d, _mm_setzero_ps()), d, _mm_setzero_ps());
+    const __m128i small = _mm_castps_si128(_mm_cmplt_ps(d, splat(2147483520.0f)));
+    const __m128i whole = _mm_cvttps_epi32(d);
+    const __m128i n4 = _mm_set1_epi32(n);
+    const __m128i i = _mm_sub_epi32(_mm_set1_epi32(p), whole);
+    const __m128i near = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(n4, _mm_set1_epi32(1)))),
+                                       _mm_cmplt_epi32(i, n4));
+    if (!allOf(_mm_and_si128(small, near)))
+        return false;
+    const __m128i ring = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n4));
+    const __m128i first = _mm_cmpeq_epi32(ring, _mm_setzero_si128());
+    const __m128i prev = _mm_add_epi32(_mm_sub_epi32(ring, _mm_set1_epi32(1)), _mm_and_si128(first, n4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), ring);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(older), prev);
+    fraction = sub(d, _mm_cvtepi32_ps(whole));
+    return true;
+}
+
 // Group A's lane k: writes its allpass and main lines, reads the allpass tap and returns the
 // main line's read.
 template <int k>
@@ -108,6 +153,27 @@ inline float groupALane(TQReverbShimmer& s, V4 lane, V4 outs) {
     s.allpassPrev[ja] = tqLineReadFloor(s.allpassLines[ja], s.allpassLength, s.allpassPos, s.allpassDelay[ja].value);
     s.mainLines[k][s.mainPos] = laneOf<k>(outs);
     return tqLineReadFromOlder(s.mainLines[k], s.mainLength, s.mainPos, s.mainDelay[k].value);
+}
+
+// The same lanes with the read indices worked out beforehand; group A's main read is left as its
+// newer and older samples.
+template <int k>
+inline void groupALaneAt(TQReverbShimmer& s, V4 lane, V4 outs, const int32_t* ap, const int32_t* at,
+                         const int32_t* older, float& newerSample, float& olderSample) {
+    constexpr int ja = 2 * k;
+    s.allpassLines[ja][s.allpassPos] = laneOf<k>(lane);
+    s.allpassPrev[ja] = s.allpassLines[ja][ap[k]];
+    float* m = s.mainLines[k];
+    m[s.mainPos] = laneOf<k>(outs);
+    newerSample = m[at[k]];
+    olderSample = m[older[k]];
+}
+
+template <int k>
+inline void groupBLaneAt(TQReverbShimmer& s, V4 lane, const int32_t* ap) {
+    constexpr int jb = 2 * k + 1;
+    s.allpassLines[jb][s.allpassPos] = laneOf<k>(lane);
+    s.allpassPrev[jb] = s.allpassLines[jb][ap[k]];
 }
 
 template <int k>
@@ -231,11 +297,18 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     const float top = (float)(pitchLength - 1);
 
 #if defined(__SSE2__)
-    advanceRamps4(mainDelay);
-    advanceRamps4(allpassDelay);
-    advanceRamps4(allpassDelay + 4);
+    const V4 mainD = advanceRamps4(mainDelay);
+    const V4 apLo = advanceRamps4(allpassDelay);
+    const V4 apHi = advanceRamps4(allpassDelay + 4);
     const V4 W = advanceRamps4(window);
     const V4 fixed4 = advanceRamps4(fixedTap);
+
+    // Read indices of all lanes at once; a lane outside the usual ranges takes the scalar reads.
+    alignas(16) int32_t apA[4], apB[4], mainAt[4], mainOlder[4];
+    V4 mainFraction;
+    const bool fast = floorIndices4(allpassLength, allpassPos, _mm_shuffle_ps(apLo, apHi, _MM_SHUFFLE(2, 0, 2, 0)), apA) &&
+                      floorIndices4(allpassLength, allpassPos, _mm_shuffle_ps(apLo, apHi, _MM_SHUFFLE(3, 1, 3, 1)), apB) &&
+                      lineTaps4(mainLength, mainPos, mainD, mainAt, mainOlder, mainFraction);
 
     // Group A.
     const V4 in4 = splat(in);
@@ -244,8 +317,20 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     const V4 laneA = sub(x, mul(splat(0.666666f), outA));
     // The reads come back in registers and are packed by shuffles: a vector load of four scalars
     // just stored would stall on the store buffer.
-    const V4 r = _mm_setr_ps(groupALane<0>(*this, laneA, outA), groupALane<1>(*this, laneA, outA),
-                             groupALane<2>(*this, laneA, outA), groupALane<3>(*this, laneA, outA));
+    V4 r;
+    if (fast) {
+        float n0, n1, n2, n3, o0, o1, o2, o3;
+        groupALaneAt<0>(*this, laneA, outA, apA, mainAt, mainOlder, n0, o0);
+        groupALaneAt<1>(*this, laneA, outA, apA, mainAt, mainOlder, n1, o1);
+        groupALaneAt<2>(*this, laneA, outA, apA, mainAt, mainOlder, n2, o2);
+        groupALaneAt<3>(*this, laneA, outA, apA, mainAt, mainOlder, n3, o3);
+        const V4 o4 = _mm_setr_ps(o0, o1, o2, o3);
+        const V4 n4 = _mm_setr_ps(n0, n1, n2, n3);
+        r = add(o4, mul(sub(n4, o4), sub(splat(1.0f), mainFraction)));
+    } else {
+        r = _mm_setr_ps(groupALane<0>(*this, laneA, outA), groupALane<1>(*this, laneA, outA),
+                        groupALane<2>(*this, laneA, outA), groupALane<3>(*this, laneA, outA));
+    }
     const V4 yANew = sub(mul(_mm_loadu_ps(decayG[0]), r), mul(_mm_loadu_ps(decayA[0]), _mm_loadu_ps(yA)));
     _mm_storeu_ps(yA, yANew);
 
@@ -253,10 +338,17 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     x = add(_mm_loadu_ps(fbB), in4);
     const V4 o = add(mul(splat(0.666667f), x), _mm_setr_ps(allpassPrev[1], allpassPrev[3], allpassPrev[5], allpassPrev[7]));
     const V4 laneB = sub(x, mul(splat(0.666667f), o));
-    groupBLane<0>(*this, laneB);
-    groupBLane<1>(*this, laneB);
-    groupBLane<2>(*this, laneB);
-    groupBLane<3>(*this, laneB);
+    if (fast) {
+        groupBLaneAt<0>(*this, laneB, apB);
+        groupBLaneAt<1>(*this, laneB, apB);
+        groupBLaneAt<2>(*this, laneB, apB);
+        groupBLaneAt<3>(*this, laneB, apB);
+    } else {
+        groupBLane<0>(*this, laneB);
+        groupBLane<1>(*this, laneB);
+        groupBLane<2>(*this, laneB);
+        groupBLane<3>(*this, laneB);
+    }
 
     const V4 ph = wrapHalf4(add(_mm_loadu_ps(phase), _mm_loadu_ps(phaseStep)));
     _mm_storeu_ps(phase, ph);

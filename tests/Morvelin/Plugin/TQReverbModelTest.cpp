@@ -168,16 +168,19 @@ struct Scenario {
 }  // namespace
 
 // Sizes, colours and tails move during the run so that the ramps and glides move; a short pitch
-// ring makes the pitch reads wrap around it often.
+// ring makes the pitch reads wrap around it often. A window scaled far up (lanes 0, 1) and below
+// zero (lanes 2, 3) drives the pitch taps against both ends of their range.
 TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
     struct Case {
         float rate;
         int32_t pitchLength;
         Scenario run;
+        float windowScale;
     };
-    for (const Case& c : {Case{44100.0f, 2048, {30000, 12000, 20000}},
-                          Case{48000.0f, nextPow2((int32_t)(192000.0f * 48000.0f / 44100.0f)), {40000, 30000, 35000}},
-                          Case{96000.0f, 1 << 16, {40000, 10000, 12000}}}) {
+    for (const Case& c : {Case{44100.0f, 2048, {30000, 12000, 20000}, 1.0f},
+                          Case{48000.0f, nextPow2((int32_t)(192000.0f * 48000.0f / 44100.0f)), {40000, 30000, 35000}, 1.0f},
+                          Case{96000.0f, 1 << 16, {40000, 10000, 12000}, 1.0f},
+                          Case{48000.0f, 1 << 18, {20000, 8000, 9000}, 3000.0f}}) {
         const NoteTable notes;
         const float blocks = c.rate * 0.001f / 32.0f;
         const int32_t n = (int32_t)c.rate;
@@ -206,6 +209,9 @@ TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
             }
             if (i % 32 == 0) {
                 dut.control(blocks);
+                if (c.windowScale != 1.0f)
+                    for (int k = 0; k < 4; ++k)
+                        dut.window[k] = {dut.windowGlide[k].current * (k < 2 ? c.windowScale : -c.windowScale), 0.0f};
                 model.takeRamps(dut);
             }
             const bool quiet = i >= c.run.quietFrom && i < c.run.quietTo;
@@ -213,6 +219,7 @@ TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
             float gotL, gotR, wantL, wantR;
             dut.process(l, r, gotL, gotR);
             model.process(dut, l, r, wantL, wantR);
+            ASSERT_TRUE(std::isfinite(gotL) && std::isfinite(gotR)) << c.rate << " sample " << i;
             ASSERT_EQ(bits(gotL), bits(wantL)) << c.rate << " sample " << i;
             ASSERT_EQ(bits(gotR), bits(wantR)) << c.rate << " sample " << i;
             energy += (double)gotL * gotL;
