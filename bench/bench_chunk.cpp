@@ -10,19 +10,16 @@
 
 namespace {
 
-class State : public TQChunkableClass
-{
+class State : public TQChunkableClass {
 public:
     std::vector<float> values = std::vector<float>(4000, 0.25f);
-    int read(TQChunk& c, bool) override
-    {
+    int read(TQChunk& c, bool) override {
         for (float& v : values)
             v = c.getFloat();
         c.getString(name);
         return 1;
     }
-    void write(TQChunk& c) override
-    {
+    void write(TQChunk& c) override {
         for (float v : values)
             c.addFloat(v);
         c.addString(name.c_str());
@@ -30,11 +27,9 @@ public:
     std::string name = "a preset name";
 };
 
-void BM_ChunkSave(benchmark::State& st)
-{
+void BM_ChunkSave(benchmark::State& st) {
     State s;
-    for (auto _ : st)
-    {
+    for (auto _ : st) {
         TQChunk chunk;
         saveClass(&s, chunk);
         benchmark::DoNotOptimize(chunk.getCells());
@@ -42,8 +37,7 @@ void BM_ChunkSave(benchmark::State& st)
 }
 BENCHMARK(BM_ChunkSave);
 
-void BM_ChunkLoad(benchmark::State& st)
-{
+void BM_ChunkLoad(benchmark::State& st) {
     State s;
     TQChunk chunk;
     saveClass(&s, chunk);
@@ -52,14 +46,12 @@ void BM_ChunkLoad(benchmark::State& st)
 }
 BENCHMARK(BM_ChunkLoad);
 
-void BM_CompressSnapshot(benchmark::State& st)
-{
+void BM_CompressSnapshot(benchmark::State& st) {
     State s;
     TQChunk chunk;
     saveClass(&s, chunk);
     std::vector<unsigned char> out;
-    for (auto _ : st)
-    {
+    for (auto _ : st) {
         compress_memory(chunk.getCells(), chunk.getByteSize(), out);
         benchmark::DoNotOptimize(out.data());
     }

@@ -95,7 +95,8 @@ struct OpenWindow {
         for (int b = 0; b < 3; ++b) {
             for (int i = 0; i < kBlock; ++i, ++frame) {
                 const double t = double(frame) / 44100.0;
-                in[0][i] = in[1][i] = float(0.4 * std::exp(-6.0 * std::fmod(t, 0.5)) * std::sin(2.0 * M_PI * 220.0 * t));
+                in[0][i] = in[1][i] =
+                    float(0.4 * std::exp(-6.0 * std::fmod(t, 0.5)) * std::sin(2.0 * M_PI * 220.0 * t));
             }
             float* inputs[2] = {in[0].data(), in[1].data()};
             float* outputs[2] = {out[0].data(), out[1].data()};

@@ -46,17 +46,16 @@ void runEffect(benchmark::State& st, const char* className, float rate, int cont
         benchmark::DoNotOptimize(right.data());
     }
     // Seconds per stereo sample (printed with an SI prefix: "12.3n" is 12.3 ns).
-    st.counters["time/sample"] =
-        benchmark::Counter((double)kFrames * (double)st.iterations(),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["time/sample"] = benchmark::Counter((double)kFrames * (double)st.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 const bool registered = [] {
     for (const tqfx::FxClass& c : tqfx::fxClasses())
         for (float rate : {44100.0f, 96000.0f})
             for (int control : {200, 32}) {
-                const std::string name = std::string("BM_Fx/") + c.className + "/rate:" +
-                                         std::to_string((int)rate) + "/control:" + std::to_string(control);
+                const std::string name = std::string("BM_Fx/") + c.className + "/rate:" + std::to_string((int)rate) +
+                                         "/control:" + std::to_string(control);
                 benchmark::RegisterBenchmark(name.c_str(), runEffect, c.className, rate, control);
             }
     return true;
@@ -82,9 +81,8 @@ void directFilter(benchmark::State& st, int mode) {
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
     }
-    st.counters["time/sample"] =
-        benchmark::Counter((double)kFrames * (double)st.iterations(),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["time/sample"] = benchmark::Counter((double)kFrames * (double)st.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The mixer at rest (law 1, no glide) over four buffers that start on a 16-byte boundary or one
@@ -111,9 +109,8 @@ void dryWetMix(benchmark::State& st, bool aligned) {
         benchmark::DoNotOptimize(buffers[0]);
         benchmark::ClobberMemory();
     }
-    st.counters["time/sample"] =
-        benchmark::Counter((double)kFrames * (double)st.iterations(),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["time/sample"] = benchmark::Counter((double)kFrames * (double)st.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 const bool registeredBlocks = [] {

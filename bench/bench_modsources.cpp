@@ -47,10 +47,10 @@ void BM_ModSourcesBlock(benchmark::State& st) {
     for (int id : {70, 72, 90, 91, 92})
         e.setParameter(id, 1.0f);
     e.setParameter(kParamRandomizeClockButton, 1.0f);  // the randomize clock follows transients
-    e.setParameter(kParamEnvShape, 1.0f);  // exponential envelope
-    e.setParameter(kParamEnvTrigger, 1.0f);  // envelope on "Transient"
-    e.setParameter(kParamLfoTrigger, 2.0f);  // LFO reset by "Transient"
-    e.setParameter(kParamList, 1.0f);  // "Rand"
+    e.setParameter(kParamEnvShape, 1.0f);              // exponential envelope
+    e.setParameter(kParamEnvTrigger, 1.0f);            // envelope on "Transient"
+    e.setParameter(kParamLfoTrigger, 2.0f);            // LFO reset by "Transient"
+    e.setParameter(kParamList, 1.0f);                  // "Rand"
     e.state.sequencers.trigrand.data[0] = 0.0f;
     e.sysInfo.transportRunning = 1.0f;
     int64_t n = 0;

@@ -56,8 +56,8 @@ struct SpriteBench {
     std::vector<float> a[kPolyAttributes];
 
     SpriteBench(long viewW, long viewH, long sheetW, long sheetH, int n)
-        : sheet(new VSTGUI::CBitmap(frame, sheetW, sheetH)), view(VSTGUI::CRect{0, 0, viewW, viewH}, nullptr, 0, nullptr),
-          count(float(n)) {
+        : sheet(new VSTGUI::CBitmap(frame, sheetW, sheetH)),
+          view(VSTGUI::CRect{0, 0, viewW, viewH}, nullptr, 0, nullptr), count(float(n)) {
         auto* p = static_cast<uint8_t*>(sheet->getHandle());
         for (long i = 0; i < sheetW * sheetH; ++i, p += 4)
             p[0] = (i % 7) ? 255 : 0, p[1] = uint8_t(i), p[2] = uint8_t(i >> 3), p[3] = 90;

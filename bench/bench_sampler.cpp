@@ -11,8 +11,7 @@
 
 namespace {
 
-std::vector<float> tone(size_t frames)
-{
+std::vector<float> tone(size_t frames) {
     std::vector<float> s(frames);
     for (size_t i = 0; i < frames; ++i)
         s[i] = 0.5f * std::sin(float(i) * 0.0314f) + 0.2f * std::sin(float(i) * 0.171f);
@@ -20,8 +19,7 @@ std::vector<float> tone(size_t frames)
 }
 
 // One second at 44.1 kHz, as a load without a cache analyses it.
-void BM_YinAnalyseOneSecond(benchmark::State& state)
-{
+void BM_YinAnalyseOneSecond(benchmark::State& state) {
     const std::vector<float> s = tone(44100);
     std::vector<int32_t> map(s.size());
     for (auto _ : state) {
@@ -33,8 +31,7 @@ void BM_YinAnalyseOneSecond(benchmark::State& state)
 BENCHMARK(BM_YinAnalyseOneSecond)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // Four voices at the defaults, one block of 128 samples each.
-void BM_GrainVoicesBlock(benchmark::State& state)
-{
+void BM_GrainVoicesBlock(benchmark::State& state) {
     TQSystemInfo system(64, nullptr, nullptr, nullptr);
     TQSamplerPlusData data;
     data.init(4);

@@ -3,8 +3,6 @@
 #include "AAXWrapper/TQAAXWrapperEngine.h"
 #include "Plugin/state/TQUniClient.h"
 
-AudioEffect* createEffectInstance(audioMasterCallback callback) {
-  return new TQUniClient(callback, 1, false);
-}
+AudioEffect* createEffectInstance(audioMasterCallback callback) { return new TQUniClient(callback, 1, false); }
 
 void destroyEffectInstance(AudioEffect* effect) { delete effect; }

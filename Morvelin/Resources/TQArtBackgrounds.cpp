@@ -69,8 +69,11 @@ void grainPanel(cairo_t* cr, double ox, double oy, Rgb face) {
         double from, to;
         Rgb accent;
     };
-    const Group groups[5] = {{250, 484, kDensity}, {506, 1044, kGrains}, {1060, 1232, kModulation},
-                             {1248, 1514, kFilter}, {1522, 1756, kEffects}};
+    const Group groups[5] = {{250, 484, kDensity},
+                             {506, 1044, kGrains},
+                             {1060, 1232, kModulation},
+                             {1248, 1514, kFilter},
+                             {1522, 1756, kEffects}};
     for (int i = 0; i < 5; ++i) {
         const double gx = groups[i].from + ox, gw = groups[i].to - groups[i].from;
         cairo_pattern_t* line = cairo_pattern_create_linear(gx, 0, gx + gw, 0);
@@ -233,10 +236,11 @@ void lowerSections(cairo_t* cr, double oy) {
         double x, w;
         Rgb accent;
     };
-    const Section sections[8] = {{14, 324, kModulation}, {346, 312, kModulation}, {664, 118, kModulation},
+    const Section sections[8] = {{14, 324, kModulation},  {346, 312, kModulation},  {664, 118, kModulation},
                                  {788, 256, kModulation}, {1050, 136, kModulation}, {1192, 266, kFilter},
                                  {1464, 266, kEffects},   {1736, 260, kEffects}};
-    for (const Section& s : sections) sectionFrame(cr, s.x, 962 + oy, s.w, 390, s.accent);
+    for (const Section& s : sections)
+        sectionFrame(cr, s.x, 962 + oy, s.w, 390, s.accent);
     // Trigger sequencer: step overview and clock display.
     well(cr, 44, 1084 + oy, 252, 186, 8);
     well(cr, 98, 1012 + oy, 124, 56, 8);
@@ -413,12 +417,16 @@ void tqPaintFlightPanel(cairo_t* cr, const TQBitmapFile&, const TQArtCell& cell)
     cairo_save(cr);
     roundedRect(cr, 226, 2, cell.width - 226, cell.height - 4, 14);
     cairo_clip(cr);
-    for (double gx = 226 + 50; gx < cell.width; gx += 50) cairo_rectangle(cr, gx, 2, 1, cell.height);
-    for (double gy = 2 + 50; gy < cell.height; gy += 50) cairo_rectangle(cr, 226, gy, cell.width, 1);
+    for (double gx = 226 + 50; gx < cell.width; gx += 50)
+        cairo_rectangle(cr, gx, 2, 1, cell.height);
+    for (double gy = 2 + 50; gy < cell.height; gy += 50)
+        cairo_rectangle(cr, 226, gy, cell.width, 1);
     setColour(cr, kMotion, 0.10);
     cairo_fill(cr);
-    for (double gx = 226 + 250; gx < cell.width; gx += 250) cairo_rectangle(cr, gx, 2, 1, cell.height);
-    for (double gy = 2 + 250; gy < cell.height; gy += 250) cairo_rectangle(cr, 226, gy, cell.width, 1);
+    for (double gx = 226 + 250; gx < cell.width; gx += 250)
+        cairo_rectangle(cr, gx, 2, 1, cell.height);
+    for (double gy = 2 + 250; gy < cell.height; gy += 250)
+        cairo_rectangle(cr, 226, gy, cell.width, 1);
     setColour(cr, kMotion, 0.16);
     cairo_fill(cr);
     cairo_restore(cr);
@@ -472,7 +480,8 @@ void tqPaintSequencerPanel(cairo_t* cr, const TQBitmapFile&, const TQArtCell& ce
         cairo_fill(cr);
     }
     well(cr, 205, 366, 1420, 26, 6);
-    for (int i = 0; i < 16; ++i) well(cr, 209 + 88 * i, 400, 84, 36, 6, rgb(20, 21, 24));
+    for (int i = 0; i < 16; ++i)
+        well(cr, 209 + 88 * i, 400, 84, 36, 6, rgb(20, 21, 24));
     // The clock readout and the lamp at the top left; the tool column.
     well(cr, 110, 24, 112, 54, 8);
     well(cr, 26, 90, 116, 240, 12, rgb(22, 23, 27));
@@ -562,7 +571,8 @@ void tqPaintAboutPanel(cairo_t* cr, const TQBitmapFile&, const TQArtCell& cell) 
     for (int i = 0; i < 5; ++i) {
         const double a = 0.4 + i * 2 * kPi / 5, r = 70.0 * (1 + i % 3);
         const double px = r * std::cos(a), py = 0.42 * r * std::sin(a);
-        const double x = 330 + px * std::cos(-0.3) - py * std::sin(-0.3), y = 200 + px * std::sin(-0.3) + py * std::cos(-0.3);
+        const double x = 330 + px * std::cos(-0.3) - py * std::sin(-0.3),
+                     y = 200 + px * std::sin(-0.3) + py * std::cos(-0.3);
         glow(cr, x, y, 8, 14, kGroupColour[i], 0.45);
         cairo_arc(cr, x, y, 10, 0, 2 * kPi);
         setColour(cr, kGroupColour[i]);

@@ -108,21 +108,24 @@ const Look kLooks[] = {
 
 const Look* lookFor(std::string_view name) {
     for (const Look& s : kLooks)
-        if (name == s.name) return &s;
+        if (name == s.name)
+            return &s;
     return nullptr;
 }
 
 // The destination (0 to 11) a moon switch or an icon names.
 int destinationOf(std::string_view name) {
-    static constexpr const char* kWords[12] = {"Density", "Mode", "Size", "Direction", "Position", "Jitter",
-                                              "Pitch", "Mod Rate", "Filter", "Pan", "Reverb", "Delay"};
+    static constexpr const char* kWords[12] = {"Density", "Mode",     "Size",   "Direction", "Position", "Jitter",
+                                               "Pitch",   "Mod Rate", "Filter", "Pan",       "Reverb",   "Delay"};
     // "Mode" is also part of no other word here; test the longer names first where they overlap.
     for (int i : {7, 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11}) {
         const std::string_view word = kWords[i];
         const std::size_t at = name.find(word);
-        if (at == std::string_view::npos) continue;
+        if (at == std::string_view::npos)
+            continue;
         const std::size_t end = at + word.size();
-        if (end == name.size() || name[end] == '.' || name[end] == '@') return i;
+        if (end == name.size() || name[end] == '.' || name[end] == '@')
+            return i;
     }
     return -1;
 }
@@ -131,7 +134,8 @@ double captionSize(double h) { return h <= 36 ? 15 : 16; }
 
 void paintCaption(cairo_t* cr, std::string_view text, double w, double h, Rgb c, double shift = 0) {
     double size = captionSize(h);
-    while (size > 9 && captionWidth(text, size) > w - 14) size -= 0.5;
+    while (size > 9 && captionWidth(text, size) > w - 14)
+        size -= 0.5;
     caption(cr, text, w / 2, h / 2 + size * 0.36 + shift, size, c);
 }
 
@@ -169,7 +173,8 @@ void tqPaintButton(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell)
         // Column: lamp dark or lit (a trigger just fired); row: switch off or on.
         const bool on = cell.row == 1, fired = cell.column == 1;
         roundButtonFace(cr, w / 2, h / 2, w / 2 - 5, on ? Face::On : Face::Off, kModulation);
-        if (fired) glow(cr, w / 2, h / 2, 4, 10, lighten(kModulation, 0.5), 0.9);
+        if (fired)
+            glow(cr, w / 2, h / 2, 4, 10, lighten(kModulation, 0.5), 0.9);
         cairo_arc(cr, w / 2, h / 2, 5.5, 0, 2 * kPi);
         setColour(cr, fired ? rgb(255, 244, 214) : (on ? darken(kModulation, 0.3) : rgb(24, 25, 28)));
         cairo_fill(cr);
@@ -180,142 +185,148 @@ void tqPaintButton(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell)
         const Rgb accent = kGroupColour[kTQColourGroupOf[std::max(d, 0)]];
         const Face face = state == 1 ? Face::On : Face::Off;
         roundButtonFace(cr, w / 2, h / 2, w / 2 - 6, face, accent);
-        glyph(cr, destinationGlyph(d), w / 2, h / 2, 22, face == Face::On ? rgb(250, 250, 250) : mix(kText, accent, 0.3));
+        glyph(cr, destinationGlyph(d), w / 2, h / 2, 22,
+              face == Face::On ? rgb(250, 250, 250) : mix(kText, accent, 0.3));
         return;
     }
 
     const Look* look = lookFor(name);
-    if (!look) return;
+    if (!look)
+        return;
     const Rgb accent = look->accent;
     switch (look->kind) {
-        case Kind::Toggle:
-        case Kind::Momentary: {
-            const bool pressed = state >= 1;
-            const Face face = look->kind == Kind::Toggle ? (pressed ? Face::On : Face::Off) : (pressed ? Face::Pressed : Face::Off);
-            buttonFace(cr, 0, 0, w, h, std::min(8.0, h / 4), face, accent);
-            const double shift = face == Face::Pressed ? 1 : 0;
-            if (look->captions[0]) {
-                paintCaption(cr, look->captions[0], w, h, glyphColour(face, accent), shift);
-                break;
-            }
-            Glyph g = look->glyph;
-            if (name == "BTN Main Reverb Mix.png" && state == 1) g = Glyph::Insert;
-            const double size = std::min(w, h) * (std::min(w, h) <= 34 ? 0.62 : 0.52);
-            glyph(cr, g, w / 2, h / 2 + shift, size, glyphColour(face, accent));
-            if (name == "BTN Flight MIDI.png" && state == 2) {
-                // A driving note: a bright dot beside the socket.
-                glow(cr, w - 14, 14, 2, 7, lighten(accent, 0.4), 0.9);
-                cairo_arc(cr, w - 14, 14, 3.5, 0, 2 * kPi);
-                setColour(cr, rgb(245, 255, 250));
-                cairo_fill(cr);
-            }
+    case Kind::Toggle:
+    case Kind::Momentary: {
+        const bool pressed = state >= 1;
+        const Face face =
+            look->kind == Kind::Toggle ? (pressed ? Face::On : Face::Off) : (pressed ? Face::Pressed : Face::Off);
+        buttonFace(cr, 0, 0, w, h, std::min(8.0, h / 4), face, accent);
+        const double shift = face == Face::Pressed ? 1 : 0;
+        if (look->captions[0]) {
+            paintCaption(cr, look->captions[0], w, h, glyphColour(face, accent), shift);
             break;
         }
-        case Kind::Caption: {
-            const bool on = state >= 1;
-            const Face face = on ? Face::On : Face::Off;
-            buttonFace(cr, 0, 0, w, h, std::min(8.0, h / 4), face, accent);
-            const char* text = look->captions[look->captions[1] ? state : 0];
-            paintCaption(cr, text, w, h, on ? rgb(250, 250, 250) : rgb(150, 151, 156));
-            break;
-        }
-        case Kind::Choice: {
-            buttonFace(cr, 0, 0, w, h, 8, Face::Off, accent);
-            int choices = 0;
-            while (choices < 3 && look->captions[choices]) ++choices;
-            paintCaption(cr, look->captions[state], w - 16 * choices, h, lighten(accent, 0.35));
-            for (int i = 0; i < choices; ++i) {
-                const double cx = w - 12 - 12 * (choices - 1 - i);
-                if (i == state) glow(cr, cx, h / 2, 2, 5, accent, 0.8);
-                cairo_arc(cr, cx, h / 2, 3, 0, 2 * kPi);
-                setColour(cr, i == state ? lighten(accent, 0.4) : rgb(70, 72, 78));
-                cairo_fill(cr);
-            }
-            break;
-        }
-        case Kind::Lamp: {
-            const bool lit = state >= 1;
-            roundedRect(cr, 2, 2, w - 4, h - 4, 6);
-            setColour(cr, lit ? mix(kWell, accent, 0.25) : kWell);
+        Glyph g = look->glyph;
+        if (name == "BTN Main Reverb Mix.png" && state == 1)
+            g = Glyph::Insert;
+        const double size = std::min(w, h) * (std::min(w, h) <= 34 ? 0.62 : 0.52);
+        glyph(cr, g, w / 2, h / 2 + shift, size, glyphColour(face, accent));
+        if (name == "BTN Flight MIDI.png" && state == 2) {
+            // A driving note: a bright dot beside the socket.
+            glow(cr, w - 14, 14, 2, 7, lighten(accent, 0.4), 0.9);
+            cairo_arc(cr, w - 14, 14, 3.5, 0, 2 * kPi);
+            setColour(cr, rgb(245, 255, 250));
             cairo_fill(cr);
-            if (lit) glow(cr, w / 2, h / 2, 4, w / 2 - 4, accent, 0.35);
-            roundedRect(cr, 2.5, 2.5, w - 5, h - 5, 5.5);
-            setColour(cr, lit ? accent : kLine, lit ? 0.9 : 0.6);
-            cairo_set_line_width(cr, 1);
-            cairo_stroke(cr);
-            glyph(cr, look->glyph, w / 2, h / 2, w * 0.58, lit ? lighten(accent, 0.6) : rgb(104, 106, 112));
-            break;
         }
-        case Kind::Radio: {
-            const bool on = state >= 1;
-            cairo_arc(cr, w / 2, h / 2, 8, 0, 2 * kPi);
-            setColour(cr, kWell);
-            cairo_fill_preserve(cr);
-            setColour(cr, on ? accent : kLine);
-            cairo_set_line_width(cr, 1.5);
-            cairo_stroke(cr);
-            if (on) {
-                glow(cr, w / 2, h / 2, 3, 8, accent, 0.6);
-                cairo_arc(cr, w / 2, h / 2, 4.5, 0, 2 * kPi);
-                setColour(cr, lighten(accent, 0.35));
-                cairo_fill(cr);
-            }
-            break;
-        }
-        case Kind::Pill:
-            pill(cr, w, h, state >= 1, accent);
-            break;
-        case Kind::Pips: {
-            const bool lit = state >= 1;
-            const int pips = name.find('1') != std::string_view::npos ? 1 : (name.find('2') != std::string_view::npos ? 2 : 3);
-            roundButtonFace(cr, w / 2, h / 2 - 1, w / 2 - 6, lit ? Face::On : Face::Off, accent);
-            for (int i = 0; i < pips; ++i) {
-                const double cx = w / 2 + (i - (pips - 1) / 2.0) * 7;
-                cairo_arc(cr, cx, h / 2 - 1, 2.4, 0, 2 * kPi);
-            }
-            setColour(cr, lit ? rgb(255, 250, 240) : rgb(120, 122, 128));
+        break;
+    }
+    case Kind::Caption: {
+        const bool on = state >= 1;
+        const Face face = on ? Face::On : Face::Off;
+        buttonFace(cr, 0, 0, w, h, std::min(8.0, h / 4), face, accent);
+        const char* text = look->captions[look->captions[1] ? state : 0];
+        paintCaption(cr, text, w, h, on ? rgb(250, 250, 250) : rgb(150, 151, 156));
+        break;
+    }
+    case Kind::Choice: {
+        buttonFace(cr, 0, 0, w, h, 8, Face::Off, accent);
+        int choices = 0;
+        while (choices < 3 && look->captions[choices])
+            ++choices;
+        paintCaption(cr, look->captions[state], w - 16 * choices, h, lighten(accent, 0.35));
+        for (int i = 0; i < choices; ++i) {
+            const double cx = w - 12 - 12 * (choices - 1 - i);
+            if (i == state)
+                glow(cr, cx, h / 2, 2, 5, accent, 0.8);
+            cairo_arc(cr, cx, h / 2, 3, 0, 2 * kPi);
+            setColour(cr, i == state ? lighten(accent, 0.4) : rgb(70, 72, 78));
             cairo_fill(cr);
-            break;
         }
-        case Kind::Tab: {
-            const bool active = state >= 1;
-            buttonFace(cr, 0, 0, w, h, 12, active ? Face::On : Face::Off, accent);
-            glyph(cr, look->glyph, w / 2, h / 2, w * 0.5, active ? rgb(250, 250, 250) : mix(kText, accent, 0.25));
-            break;
-        }
-        case Kind::Record: {
-            const bool on = state >= 1;
-            const double cx = w / 2, cy = h / 2 - 1, r = 15;
-            cairo_arc(cr, cx, cy, r + 4, 0, 2 * kPi);
-            setColour(cr, kWell);
+        break;
+    }
+    case Kind::Lamp: {
+        const bool lit = state >= 1;
+        roundedRect(cr, 2, 2, w - 4, h - 4, 6);
+        setColour(cr, lit ? mix(kWell, accent, 0.25) : kWell);
+        cairo_fill(cr);
+        if (lit)
+            glow(cr, w / 2, h / 2, 4, w / 2 - 4, accent, 0.35);
+        roundedRect(cr, 2.5, 2.5, w - 5, h - 5, 5.5);
+        setColour(cr, lit ? accent : kLine, lit ? 0.9 : 0.6);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        glyph(cr, look->glyph, w / 2, h / 2, w * 0.58, lit ? lighten(accent, 0.6) : rgb(104, 106, 112));
+        break;
+    }
+    case Kind::Radio: {
+        const bool on = state >= 1;
+        cairo_arc(cr, w / 2, h / 2, 8, 0, 2 * kPi);
+        setColour(cr, kWell);
+        cairo_fill_preserve(cr);
+        setColour(cr, on ? accent : kLine);
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+        if (on) {
+            glow(cr, w / 2, h / 2, 3, 8, accent, 0.6);
+            cairo_arc(cr, w / 2, h / 2, 4.5, 0, 2 * kPi);
+            setColour(cr, lighten(accent, 0.35));
             cairo_fill(cr);
-            if (on) glow(cr, cx, cy, r - 2, 9, accent, 0.7);
-            cairo_pattern_t* p = cairo_pattern_create_radial(cx - 4, cy - 5, 1, cx, cy, r);
-            const Rgb hi = on ? lighten(accent, 0.45) : rgb(96, 40, 38), lo = on ? accent : rgb(54, 24, 24);
-            cairo_pattern_add_color_stop_rgb(p, 0, hi.r, hi.g, hi.b);
-            cairo_pattern_add_color_stop_rgb(p, 1, lo.r, lo.g, lo.b);
-            cairo_set_source(cr, p);
-            cairo_pattern_destroy(p);
-            cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
-            cairo_fill(cr);
-            break;
         }
-        case Kind::PanelTab: {
-            // A tab hanging from a panel edge: rounded on the open side.
-            const bool down = look->glyph == Glyph::ChevronDown;
-            cairo_save(cr);
-            roundedRect(cr, 1, down ? -10 : 1, w - 2, h + 9, 9);
-            setVerticalGradient(cr, 0, h, rgb(52, 54, 60), rgb(36, 37, 42));
-            cairo_fill_preserve(cr);
-            setColour(cr, mix(kLine, accent, 0.5));
-            cairo_set_line_width(cr, 1);
-            cairo_stroke(cr);
-            cairo_restore(cr);
-            glyph(cr, look->glyph, w / 2, h / 2, 16, lighten(accent, 0.3));
-            break;
+        break;
+    }
+    case Kind::Pill: pill(cr, w, h, state >= 1, accent); break;
+    case Kind::Pips: {
+        const bool lit = state >= 1;
+        const int pips =
+            name.find('1') != std::string_view::npos ? 1 : (name.find('2') != std::string_view::npos ? 2 : 3);
+        roundButtonFace(cr, w / 2, h / 2 - 1, w / 2 - 6, lit ? Face::On : Face::Off, accent);
+        for (int i = 0; i < pips; ++i) {
+            const double cx = w / 2 + (i - (pips - 1) / 2.0) * 7;
+            cairo_arc(cr, cx, h / 2 - 1, 2.4, 0, 2 * kPi);
         }
-        case Kind::Round:
-            break;
+        setColour(cr, lit ? rgb(255, 250, 240) : rgb(120, 122, 128));
+        cairo_fill(cr);
+        break;
+    }
+    case Kind::Tab: {
+        const bool active = state >= 1;
+        buttonFace(cr, 0, 0, w, h, 12, active ? Face::On : Face::Off, accent);
+        glyph(cr, look->glyph, w / 2, h / 2, w * 0.5, active ? rgb(250, 250, 250) : mix(kText, accent, 0.25));
+        break;
+    }
+    case Kind::Record: {
+        const bool on = state >= 1;
+        const double cx = w / 2, cy = h / 2 - 1, r = 15;
+        cairo_arc(cr, cx, cy, r + 4, 0, 2 * kPi);
+        setColour(cr, kWell);
+        cairo_fill(cr);
+        if (on)
+            glow(cr, cx, cy, r - 2, 9, accent, 0.7);
+        cairo_pattern_t* p = cairo_pattern_create_radial(cx - 4, cy - 5, 1, cx, cy, r);
+        const Rgb hi = on ? lighten(accent, 0.45) : rgb(96, 40, 38), lo = on ? accent : rgb(54, 24, 24);
+        cairo_pattern_add_color_stop_rgb(p, 0, hi.r, hi.g, hi.b);
+        cairo_pattern_add_color_stop_rgb(p, 1, lo.r, lo.g, lo.b);
+        cairo_set_source(cr, p);
+        cairo_pattern_destroy(p);
+        cairo_arc(cr, cx, cy, r, 0, 2 * kPi);
+        cairo_fill(cr);
+        break;
+    }
+    case Kind::PanelTab: {
+        // A tab hanging from a panel edge: rounded on the open side.
+        const bool down = look->glyph == Glyph::ChevronDown;
+        cairo_save(cr);
+        roundedRect(cr, 1, down ? -10 : 1, w - 2, h + 9, 9);
+        setVerticalGradient(cr, 0, h, rgb(52, 54, 60), rgb(36, 37, 42));
+        cairo_fill_preserve(cr);
+        setColour(cr, mix(kLine, accent, 0.5));
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+        glyph(cr, look->glyph, w / 2, h / 2, 16, lighten(accent, 0.3));
+        break;
+    }
+    case Kind::Round: break;
     }
 }
 
@@ -355,28 +366,28 @@ namespace {
 double windowShape(int shape, double p) {
     const double t = 2 * p <= 1 ? 2 * p : 2 - 2 * p;
     switch (shape) {
-        case 0: return p < 0.9 ? p * 1.1111111 : (1 - p) * 9.999998;
-        case 1: return p < 0.1 ? p * 10 : (p <= 0.9 ? 1 : (1 - p) * 10);
-        case 2: return p < 0.1 ? p * 10 : (1 - p) * 1.1111111;
-        case 3: return 0.5 * (1 + std::sin((p - 0.25) * 2 * kPi));
-        case 4: return t;
-        case 5: return t * t;
-        case 6: return t * t * t * t;
-        default: return 2 * p <= 1 ? 1 - (1 - 2 * p) * (1 - 2 * p) : 1 - (2 * p - 1) * (2 * p - 1);
+    case 0: return p < 0.9 ? p * 1.1111111 : (1 - p) * 9.999998;
+    case 1: return p < 0.1 ? p * 10 : (p <= 0.9 ? 1 : (1 - p) * 10);
+    case 2: return p < 0.1 ? p * 10 : (1 - p) * 1.1111111;
+    case 3: return 0.5 * (1 + std::sin((p - 0.25) * 2 * kPi));
+    case 4: return t;
+    case 5: return t * t;
+    case 6: return t * t * t * t;
+    default: return 2 * p <= 1 ? 1 - (1 - 2 * p) * (1 - 2 * p) : 1 - (2 * p - 1) * (2 * p - 1);
     }
 }
 
 double lfoShape(int wave, double p) {
     switch (wave) {
-        case 0: return std::sin(2 * kPi * p);
-        case 1: return p < 0.25 ? 4 * p : (p < 0.75 ? 2 - 4 * p : 4 * p - 4);
-        case 2: return 1 - 2 * p;
-        case 3: return 2 * p - 1;
-        case 4: return p < 0.5 ? 1 : -1;
-        default: {
-            static constexpr double kSteps[6] = {0.2, -0.7, 0.9, -0.2, 0.5, -0.9};
-            return kSteps[std::min(5, int(p * 6))];
-        }
+    case 0: return std::sin(2 * kPi * p);
+    case 1: return p < 0.25 ? 4 * p : (p < 0.75 ? 2 - 4 * p : 4 * p - 4);
+    case 2: return 1 - 2 * p;
+    case 3: return 2 * p - 1;
+    case 4: return p < 0.5 ? 1 : -1;
+    default: {
+        static constexpr double kSteps[6] = {0.2, -0.7, 0.9, -0.2, 0.5, -0.9};
+        return kSteps[std::min(5, int(p * 6))];
+    }
     }
 }
 
@@ -398,10 +409,10 @@ double filterResponse(int type, double p) {
     const double hp = 1 / std::sqrt(1 + std::pow(0.45 / std::max(p, 1e-3), 8));
     const double bp = std::exp(-std::pow((p - 0.5) / 0.14, 2));
     switch (type) {
-        case 0: return 0.8 * lp + 0.05;
-        case 1: return 0.85 * bp + 0.05;
-        case 2: return 0.85 * (1 - 0.92 * bp) + 0.05;
-        default: return 0.8 * hp + 0.05;
+    case 0: return 0.8 * lp + 0.05;
+    case 1: return 0.85 * bp + 0.05;
+    case 2: return 0.85 * (1 - 0.92 * bp) + 0.05;
+    default: return 0.8 * hp + 0.05;
     }
 }
 

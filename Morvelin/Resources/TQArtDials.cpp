@@ -32,7 +32,8 @@ void tqPaintKnob(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell) {
 
 void tqPaintModulationRing(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell) {
     const double value = frameValue(file, cell);
-    if (value <= 0) return;
+    if (value <= 0)
+        return;
     const double c = cell.width / 2;
     const Rgb accent = areaAccent(file.name);
     const double to = knobAngle(value);
@@ -43,7 +44,8 @@ void tqPaintModulationRing(cairo_t* cr, const TQBitmapFile& file, const TQArtCel
 void tqPaintModulationMask(cairo_t* cr, const TQBitmapFile&, const TQArtCell& cell) {
     // Row r covers the ring up to r / 128, in the flat colour behind the grain knobs of the
     // Modulation page (column 0) or of the Orbiter page (column 1).
-    if (cell.row <= 0) return;
+    if (cell.row <= 0)
+        return;
     const double c = cell.width / 2;
     const Rgb backdrop = cell.column == 0 ? kGrainPanel : kGrainPanelOrbiter;
     ringArc(cr, c, c, kModRingRadius, -141, knobAngle(cell.row / 128.0), kModMaskWidth, backdrop, 1.0, false);
@@ -69,7 +71,8 @@ void tqPaintLevelRing(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& ce
     for (int i = 0; i < kSegments; ++i) {
         const double from = -135 + 6.0 * i + 0.8, to = -135 + 6.0 * (i + 1) - 0.8;
         ringArc(cr, c, c, radius, from, to, width, rgb(24, 25, 29), 1.0, false);
-        if (level <= 0 || from >= lit) continue;
+        if (level <= 0 || from >= lit)
+            continue;
         const double end = std::min(to, lit);
         const double t = double(i) / (kSegments - 1);
         const Rgb segment = mix(darken(accent, 0.15), lighten(accent, 0.35), t);
@@ -89,7 +92,8 @@ void tqPaintLevelBar(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cel
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     const double fill = w * frameValue(file, cell);
-    if (fill <= 0) return;
+    if (fill <= 0)
+        return;
     cairo_pattern_t* p = cairo_pattern_create_linear(0, 0, w, 0);
     const Rgb dim = darken(accent, 0.35), bright = lighten(accent, 0.25);
     cairo_pattern_add_color_stop_rgb(p, 0, dim.r, dim.g, dim.b);
@@ -153,8 +157,8 @@ void grainShape(cairo_t* cr, double cx, double cy, double width, double height, 
 void grainBand(cairo_t* cr, double h, bool cut) {
     constexpr double kPeriod = 384;
     constexpr int kCount = 16;
-    static constexpr double kHeights[kCount] = {0.55, 0.8, 0.4, 0.95, 0.6, 0.3, 0.85, 0.5,
-                                                 0.7,  0.35, 0.9, 0.45, 0.75, 0.6, 0.25, 0.65};
+    static constexpr double kHeights[kCount] = {0.55, 0.8,  0.4, 0.95, 0.6,  0.3, 0.85, 0.5,
+                                                0.7,  0.35, 0.9, 0.45, 0.75, 0.6, 0.25, 0.65};
     const double cy = h / 2;
     // The lane: a faint line through the middle.
     cairo_rectangle(cr, 0, cy - 0.5, 392, 1);
@@ -163,18 +167,21 @@ void grainBand(cairo_t* cr, double h, bool cut) {
     for (int rep = -1; rep <= 1; ++rep) {
         for (int i = 0; i < kCount; ++i) {
             const double x = rep * kPeriod + (i + 0.5) * kPeriod / kCount;
-            if (x < -60 || x > 452) continue;
+            if (x < -60 || x > 452)
+                continue;
             const double height = (h / 2 - 8) * kHeights[i];
             const double width = 34 + 18 * kHeights[(i + 5) % kCount];
             Rgb c = kGrains;
-            if (cut) c = kGroupColour[(i % 3 == 0) ? 0 : (i % 3 == 1 ? 3 : 4)];
+            if (cut)
+                c = kGroupColour[(i % 3 == 0) ? 0 : (i % 3 == 1 ? 3 : 4)];
             grainShape(cr, x, cy, width, height, c, 2 + i % 4);
         }
         if (cut) {
             // Cut marks: every 48 pixels a thin bright slit.
             for (int k = 0; k < 8; ++k) {
                 const double x = rep * kPeriod + k * 48 + 23.5;
-                if (x < 0 || x > 392) continue;
+                if (x < 0 || x > 392)
+                    continue;
                 cairo_rectangle(cr, x, 10, 1, h - 20);
                 setColour(cr, kBright, 0.35);
                 cairo_fill(cr);
@@ -188,7 +195,8 @@ void spokedWheel(cairo_t* cr, double cx, double cy, double radius, double angle,
     cairo_arc(cr, cx, cy + 1.5, radius, 0, 2 * kPi);
     setColour(cr, kInk, 0.6);
     cairo_fill(cr);
-    cairo_pattern_t* tyre = cairo_pattern_create_radial(cx - radius * 0.3, cy - radius * 0.4, radius * 0.2, cx, cy, radius);
+    cairo_pattern_t* tyre =
+        cairo_pattern_create_radial(cx - radius * 0.3, cy - radius * 0.4, radius * 0.2, cx, cy, radius);
     cairo_pattern_add_color_stop_rgb(tyre, 0, 0.20, 0.20, 0.22);
     cairo_pattern_add_color_stop_rgb(tyre, 1, 0.07, 0.07, 0.08);
     cairo_set_source(cr, tyre);
@@ -241,7 +249,8 @@ void reel(cairo_t* cr, double cx, double cy, double radius, double tape, double 
     setColour(cr, kInk, 0.55);
     cairo_fill(cr);
     // Flange.
-    cairo_pattern_t* flange = cairo_pattern_create_radial(cx - radius * 0.3, cy - radius * 0.35, radius * 0.1, cx, cy, radius);
+    cairo_pattern_t* flange =
+        cairo_pattern_create_radial(cx - radius * 0.3, cy - radius * 0.35, radius * 0.1, cx, cy, radius);
     cairo_pattern_add_color_stop_rgb(flange, 0, 0.50, 0.51, 0.55);
     cairo_pattern_add_color_stop_rgb(flange, 1, 0.20, 0.21, 0.24);
     cairo_set_source(cr, flange);

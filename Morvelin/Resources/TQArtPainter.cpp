@@ -33,14 +33,22 @@ Rgb darken(Rgb c, double t) { return mix(c, Rgb{0, 0, 0}, t); }
 
 Rgb areaAccent(std::string_view name) {
     auto has = [name](std::string_view part) { return name.find(part) != std::string_view::npos; };
-    if (has("FX-Level") || has("Dry-Wet")) return kOutput;
-    if (has("Grains All")) return kDensity;
-    if (has("Grains")) return kGrains;
-    if (has("Filter")) return kFilter;
-    if (has("FX")) return kEffects;
-    if (has("Mod")) return kModulation;
-    if (has("Small@2x")) return kMotion;
-    if (has("Mini")) return kSilver;
+    if (has("FX-Level") || has("Dry-Wet"))
+        return kOutput;
+    if (has("Grains All"))
+        return kDensity;
+    if (has("Grains"))
+        return kGrains;
+    if (has("Filter"))
+        return kFilter;
+    if (has("FX"))
+        return kEffects;
+    if (has("Mod"))
+        return kModulation;
+    if (has("Small@2x"))
+        return kMotion;
+    if (has("Mini"))
+        return kSilver;
     return kOutput;
 }
 
@@ -160,9 +168,10 @@ void glow(cairo_t* cr, double cx, double cy, double radius, double spread, Rgb c
 
 double knobAngle(double value) { return -135.0 + 270.0 * clamp01(value); }
 
-void ringArc(cairo_t* cr, double cx, double cy, double radius, double from, double to, double width, Rgb c, double alpha,
-             bool roundCaps) {
-    if (to <= from) return;
+void ringArc(cairo_t* cr, double cx, double cy, double radius, double from, double to, double width, Rgb c,
+             double alpha, bool roundCaps) {
+    if (to <= from)
+        return;
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_arc(cr, cx, cy, radius, cairoAngle(from), cairoAngle(to));
@@ -175,9 +184,11 @@ void ringArc(cairo_t* cr, double cx, double cy, double radius, double from, doub
 
 KnobStyle knobStyleFor(int size) {
     const double s = size;
-    if (size >= 100) return {s * 0.4035, 6.0, s * 0.333, s * 0.19, s * 0.315, 4.0};  // 114: track 46, body 38
-    if (size >= 70) return {s * 0.415, 5.0, s * 0.33, s * 0.12, s * 0.295, 3.4};    // 82: track 34, body 27
-    return {s * 0.42, 3.6, s * 0.32, s * 0.10, s * 0.26, 2.6};                       // 50: track 21, body 16
+    if (size >= 100)
+        return {s * 0.4035, 6.0, s * 0.333, s * 0.19, s * 0.315, 4.0};  // 114: track 46, body 38
+    if (size >= 70)
+        return {s * 0.415, 5.0, s * 0.33, s * 0.12, s * 0.295, 3.4};  // 82: track 34, body 27
+    return {s * 0.42, 3.6, s * 0.32, s * 0.10, s * 0.26, 2.6};        // 50: track 21, body 16
 }
 
 void knob(cairo_t* cr, double cx, double cy, const KnobStyle& st, double value, Rgb accent) {
@@ -262,9 +273,11 @@ void buttonFace(cairo_t* cr, double x, double y, double w, double h, double r, F
     }
     roundedRect(cr, ix, iy, iw, ih, r);
     switch (face) {
-        case Face::Off: setVerticalGradient(cr, iy, ih, rgb(56, 58, 64), rgb(38, 39, 44)); break;
-        case Face::On: setVerticalGradient(cr, iy, ih, mix(rgb(56, 58, 64), accent, 0.55), mix(rgb(34, 35, 40), accent, 0.32)); break;
-        case Face::Pressed: setVerticalGradient(cr, iy, ih, rgb(24, 25, 28), rgb(36, 37, 42)); break;
+    case Face::Off: setVerticalGradient(cr, iy, ih, rgb(56, 58, 64), rgb(38, 39, 44)); break;
+    case Face::On:
+        setVerticalGradient(cr, iy, ih, mix(rgb(56, 58, 64), accent, 0.55), mix(rgb(34, 35, 40), accent, 0.32));
+        break;
+    case Face::Pressed: setVerticalGradient(cr, iy, ih, rgb(24, 25, 28), rgb(36, 37, 42)); break;
     }
     cairo_fill(cr);
     // Outline and bevel.
@@ -295,7 +308,8 @@ void buttonFace(cairo_t* cr, double x, double y, double w, double h, double r, F
 }
 
 void roundButtonFace(cairo_t* cr, double cx, double cy, double radius, Face face, Rgb accent) {
-    if (face == Face::On) glow(cr, cx, cy, radius - 2, 3.5, accent, 0.55);
+    if (face == Face::On)
+        glow(cr, cx, cy, radius - 2, 3.5, accent, 0.55);
     cairo_arc(cr, cx, cy + (face == Face::Off ? 1.0 : 0.0), radius, 0, 2 * kPi);
     setColour(cr, kInk, 0.75);
     cairo_fill(cr);
@@ -326,9 +340,9 @@ void roundButtonFace(cairo_t* cr, double cx, double cy, double radius, Face face
 
 Rgb glyphColour(Face face, Rgb accent) {
     switch (face) {
-        case Face::On: return lighten(accent, 0.75);
-        case Face::Pressed: return lighten(accent, 0.35);
-        default: return rgb(150, 151, 156);
+    case Face::On: return lighten(accent, 0.75);
+    case Face::Pressed: return lighten(accent, 0.35);
+    default: return rgb(150, 151, 156);
     }
 }
 
@@ -403,390 +417,393 @@ void glyph(cairo_t* cr, Glyph g, double cx, double cy, double size, Rgb c, doubl
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     bool fill = false;
     switch (g) {
-        case Glyph::Close:
-            line(cr, -6, -6, 6, 6);
-            line(cr, 6, -6, -6, 6);
-            break;
-        case Glyph::ArrowLeft:
-            cairo_move_to(cr, 4, -7);
-            cairo_line_to(cr, -5, 0);
-            cairo_line_to(cr, 4, 7);
-            cairo_close_path(cr);
-            fill = true;
-            break;
-        case Glyph::ArrowRight:
-            cairo_move_to(cr, -4, -7);
-            cairo_line_to(cr, 5, 0);
-            cairo_line_to(cr, -4, 7);
-            cairo_close_path(cr);
-            fill = true;
-            break;
-        case Glyph::Trash:
-            line(cr, -7, -5, 7, -5);
-            line(cr, -2.5, -7.5, 2.5, -7.5);
-            cairo_move_to(cr, -5, -5);
-            cairo_line_to(cr, -4, 8);
-            cairo_line_to(cr, 4, 8);
-            cairo_line_to(cr, 5, -5);
-            line(cr, -1.5, -1.5, -1.2, 5);
-            line(cr, 1.5, -1.5, 1.2, 5);
-            break;
-        case Glyph::Dice:
-        case Glyph::DiceMinus:
-            roundedRect(cr, -8, -8, 16, 16, 3.5);
-            cairo_stroke(cr);
-            if (g == Glyph::Dice) {
-                dot(cr, -3.8, -3.8, 1.7);
-                dot(cr, 0, 0, 1.7);
-                dot(cr, 3.8, 3.8, 1.7);
-            } else {
-                dot(cr, -3.8, -3.8, 1.7);
-                dot(cr, 3.8, 3.8, 1.7);
-                cairo_fill(cr);
-                line(cr, -3.5, 3.8, 0.5, 3.8);
-                line(cr, 2, -3.8, 6, -3.8);
-                line(cr, 4, -5.8, 4, -1.8);
-                break;
-            }
-            fill = true;
-            break;
-        case Glyph::Reset:
-            cairo_arc(cr, 0, 0, 7, -kPi * 0.35, kPi * 1.45);
-            arrowHead(cr, 7 * std::cos(-kPi * 0.35), 7 * std::sin(-kPi * 0.35), kPi * 0.15 - kPi / 2 + kPi, 4.5);
-            break;
-        case Glyph::RecordDot:
-            dot(cr, 0, 0, 7);
-            fill = true;
-            break;
-        case Glyph::Undo:
-        case Glyph::Redo: {
-            const double s = g == Glyph::Undo ? 1 : -1;
-            cairo_move_to(cr, s * -6, -3);
-            cairo_line_to(cr, s * 3, -3);
-            cairo_curve_to(cr, s * 9, -3, s * 9, 7, s * 3, 7);
-            cairo_line_to(cr, s * -2, 7);
-            arrowHead(cr, s * -6, -3, g == Glyph::Undo ? kPi : 0, 4.5);
+    case Glyph::Close:
+        line(cr, -6, -6, 6, 6);
+        line(cr, 6, -6, -6, 6);
+        break;
+    case Glyph::ArrowLeft:
+        cairo_move_to(cr, 4, -7);
+        cairo_line_to(cr, -5, 0);
+        cairo_line_to(cr, 4, 7);
+        cairo_close_path(cr);
+        fill = true;
+        break;
+    case Glyph::ArrowRight:
+        cairo_move_to(cr, -4, -7);
+        cairo_line_to(cr, 5, 0);
+        cairo_line_to(cr, -4, 7);
+        cairo_close_path(cr);
+        fill = true;
+        break;
+    case Glyph::Trash:
+        line(cr, -7, -5, 7, -5);
+        line(cr, -2.5, -7.5, 2.5, -7.5);
+        cairo_move_to(cr, -5, -5);
+        cairo_line_to(cr, -4, 8);
+        cairo_line_to(cr, 4, 8);
+        cairo_line_to(cr, 5, -5);
+        line(cr, -1.5, -1.5, -1.2, 5);
+        line(cr, 1.5, -1.5, 1.2, 5);
+        break;
+    case Glyph::Dice:
+    case Glyph::DiceMinus:
+        roundedRect(cr, -8, -8, 16, 16, 3.5);
+        cairo_stroke(cr);
+        if (g == Glyph::Dice) {
+            dot(cr, -3.8, -3.8, 1.7);
+            dot(cr, 0, 0, 1.7);
+            dot(cr, 3.8, 3.8, 1.7);
+        } else {
+            dot(cr, -3.8, -3.8, 1.7);
+            dot(cr, 3.8, 3.8, 1.7);
+            cairo_fill(cr);
+            line(cr, -3.5, 3.8, 0.5, 3.8);
+            line(cr, 2, -3.8, 6, -3.8);
+            line(cr, 4, -5.8, 4, -1.8);
             break;
         }
-        case Glyph::Gear: {
-            const int teeth = 8;
-            for (int i = 0; i < teeth * 2; ++i) {
-                const double a = kPi * i / teeth, r = (i % 2 == 0) ? 9 : 6.8;
-                const double a0 = a - kPi / teeth / 2, a1 = a + kPi / teeth / 2;
-                if (i == 0) cairo_move_to(cr, r * std::cos(a0), r * std::sin(a0));
-                cairo_line_to(cr, r * std::cos(a0), r * std::sin(a0));
-                cairo_line_to(cr, r * std::cos(a1), r * std::sin(a1));
-            }
-            cairo_close_path(cr);
-            dot(cr, 0, 0, 3);
-            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-            fill = true;
-            break;
+        fill = true;
+        break;
+    case Glyph::Reset:
+        cairo_arc(cr, 0, 0, 7, -kPi * 0.35, kPi * 1.45);
+        arrowHead(cr, 7 * std::cos(-kPi * 0.35), 7 * std::sin(-kPi * 0.35), kPi * 0.15 - kPi / 2 + kPi, 4.5);
+        break;
+    case Glyph::RecordDot:
+        dot(cr, 0, 0, 7);
+        fill = true;
+        break;
+    case Glyph::Undo:
+    case Glyph::Redo: {
+        const double s = g == Glyph::Undo ? 1 : -1;
+        cairo_move_to(cr, s * -6, -3);
+        cairo_line_to(cr, s * 3, -3);
+        cairo_curve_to(cr, s * 9, -3, s * 9, 7, s * 3, 7);
+        cairo_line_to(cr, s * -2, 7);
+        arrowHead(cr, s * -6, -3, g == Glyph::Undo ? kPi : 0, 4.5);
+        break;
+    }
+    case Glyph::Gear: {
+        const int teeth = 8;
+        for (int i = 0; i < teeth * 2; ++i) {
+            const double a = kPi * i / teeth, r = (i % 2 == 0) ? 9 : 6.8;
+            const double a0 = a - kPi / teeth / 2, a1 = a + kPi / teeth / 2;
+            if (i == 0)
+                cairo_move_to(cr, r * std::cos(a0), r * std::sin(a0));
+            cairo_line_to(cr, r * std::cos(a0), r * std::sin(a0));
+            cairo_line_to(cr, r * std::cos(a1), r * std::sin(a1));
         }
-        case Glyph::Pin:
-            cairo_move_to(cr, -4, -8);
-            cairo_line_to(cr, 4, -8);
-            cairo_line_to(cr, 3, -1);
-            cairo_line_to(cr, 6, 2);
-            cairo_line_to(cr, -6, 2);
-            cairo_line_to(cr, -3, -1);
-            cairo_close_path(cr);
-            cairo_fill(cr);
-            line(cr, 0, 2, 0, 9);
-            break;
-        case Glyph::Circle:
-            dot(cr, 0, 0, 5);
-            fill = true;
-            break;
-        case Glyph::RampUp:
-            cairo_move_to(cr, -8, 7);
-            cairo_line_to(cr, 8, -7);
-            cairo_line_to(cr, 8, 7);
-            break;
-        case Glyph::UpDown:
-            cairo_move_to(cr, -9, 7);
-            cairo_line_to(cr, 0, -7);
-            cairo_line_to(cr, 9, 7);
-            break;
-        case Glyph::Sine:
-            wave(cr, -9, 9, 6.5, 1, 0);
-            break;
-        case Glyph::Invert:
-            line(cr, -4, -8, -4, 8);
-            arrowHead(cr, -4, -8, -kPi / 2, 4);
-            line(cr, 4, 8, 4, -8);
-            arrowHead(cr, 4, 8, kPi / 2, 4);
-            break;
-        case Glyph::ShiftLeft:
-        case Glyph::ShiftRight: {
-            const double s = g == Glyph::ShiftLeft ? -1 : 1;
-            line(cr, s * -7, 0, s * 6, 0);
-            arrowHead(cr, s * 6, 0, g == Glyph::ShiftLeft ? kPi : 0, 5);
-            line(cr, s * 9, -7, s * 9, 7);
-            break;
+        cairo_close_path(cr);
+        dot(cr, 0, 0, 3);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+        fill = true;
+        break;
+    }
+    case Glyph::Pin:
+        cairo_move_to(cr, -4, -8);
+        cairo_line_to(cr, 4, -8);
+        cairo_line_to(cr, 3, -1);
+        cairo_line_to(cr, 6, 2);
+        cairo_line_to(cr, -6, 2);
+        cairo_line_to(cr, -3, -1);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        line(cr, 0, 2, 0, 9);
+        break;
+    case Glyph::Circle:
+        dot(cr, 0, 0, 5);
+        fill = true;
+        break;
+    case Glyph::RampUp:
+        cairo_move_to(cr, -8, 7);
+        cairo_line_to(cr, 8, -7);
+        cairo_line_to(cr, 8, 7);
+        break;
+    case Glyph::UpDown:
+        cairo_move_to(cr, -9, 7);
+        cairo_line_to(cr, 0, -7);
+        cairo_line_to(cr, 9, 7);
+        break;
+    case Glyph::Sine: wave(cr, -9, 9, 6.5, 1, 0); break;
+    case Glyph::Invert:
+        line(cr, -4, -8, -4, 8);
+        arrowHead(cr, -4, -8, -kPi / 2, 4);
+        line(cr, 4, 8, 4, -8);
+        arrowHead(cr, 4, 8, kPi / 2, 4);
+        break;
+    case Glyph::ShiftLeft:
+    case Glyph::ShiftRight: {
+        const double s = g == Glyph::ShiftLeft ? -1 : 1;
+        line(cr, s * -7, 0, s * 6, 0);
+        arrowHead(cr, s * 6, 0, g == Glyph::ShiftLeft ? kPi : 0, 5);
+        line(cr, s * 9, -7, s * 9, 7);
+        break;
+    }
+    case Glyph::Clock:
+        dot(cr, 0, 0, 8);
+        cairo_stroke(cr);
+        line(cr, 0, 0, 0, -5);
+        line(cr, 0, 0, 3.5, 2);
+        break;
+    case Glyph::Infinity:
+        cairo_move_to(cr, 0, 0);
+        cairo_curve_to(cr, 3, -6, 9, -6, 9, 0);
+        cairo_curve_to(cr, 9, 6, 3, 6, 0, 0);
+        cairo_curve_to(cr, -3, -6, -9, -6, -9, 0);
+        cairo_curve_to(cr, -9, 6, -3, 6, 0, 0);
+        break;
+    case Glyph::Midi:
+        // A five-pin socket.
+        dot(cr, 0, 0, 9);
+        cairo_stroke(cr);
+        for (int i = 0; i < 5; ++i) {
+            const double a = kPi * (1.0 + 0.25 * i);
+            dot(cr, 5.2 * std::cos(a), 5.2 * std::sin(a) + 1, 1.35);
         }
-        case Glyph::Clock:
-            dot(cr, 0, 0, 8);
-            cairo_stroke(cr);
-            line(cr, 0, 0, 0, -5);
-            line(cr, 0, 0, 3.5, 2);
-            break;
-        case Glyph::Infinity:
-            cairo_move_to(cr, 0, 0);
-            cairo_curve_to(cr, 3, -6, 9, -6, 9, 0);
-            cairo_curve_to(cr, 9, 6, 3, 6, 0, 0);
-            cairo_curve_to(cr, -3, -6, -9, -6, -9, 0);
-            cairo_curve_to(cr, -9, 6, -3, 6, 0, 0);
-            break;
-        case Glyph::Midi:
-            // A five-pin socket.
-            dot(cr, 0, 0, 9);
-            cairo_stroke(cr);
-            for (int i = 0; i < 5; ++i) {
-                const double a = kPi * (1.0 + 0.25 * i);
-                dot(cr, 5.2 * std::cos(a), 5.2 * std::sin(a) + 1, 1.35);
-            }
-            cairo_fill(cr);
-            cairo_rectangle(cr, -2, 6.2, 4, 2.2);
-            fill = true;
-            break;
-        case Glyph::RecTrigger:
-            dot(cr, -2, 0, 5);
-            cairo_fill(cr);
-            line(cr, 5, -7, 5, 7);
-            arrowHead(cr, 5, -7, -kPi / 2, 3.5);
-            break;
-        case Glyph::Transient:
-            cairo_move_to(cr, -9, 5);
-            cairo_line_to(cr, -3, 5);
-            cairo_line_to(cr, -1, -8);
-            cairo_line_to(cr, 2, 3);
-            cairo_curve_to(cr, 4, 5, 6, 5, 9, 5);
-            break;
-        case Glyph::TriggerSteps:
-            for (int i = 0; i < 4; ++i) {
-                const double h = (i % 2 == 0) ? 12 : 6;
-                cairo_rectangle(cr, -9 + i * 5, 7 - h, 3, h);
-            }
-            fill = true;
-            break;
-        case Glyph::Orbit:
-            // A planet with a tilted orbit and a moon on it.
-            cairo_save(cr);
-            cairo_rotate(cr, -0.45);
-            cairo_scale(cr, 1, 0.52);
-            cairo_arc(cr, 0, 0, 10.5, 0, 2 * kPi);
-            cairo_restore(cr);
-            cairo_set_line_width(cr, 1.5);
-            cairo_stroke(cr);
-            dot(cr, 0, 0, 3.2);
-            cairo_fill(cr);
-            dot(cr, 9.4, -4.6, 2.2);
-            fill = true;
-            break;
-        case Glyph::Sliders:
-            for (int i = 0; i < 3; ++i) {
-                const double x = -6 + 6 * i, k = (i == 1) ? -3 : (i == 0 ? 3 : 0);
-                line(cr, x, -8, x, 8);
-                cairo_stroke(cr);
-                cairo_rectangle(cr, x - 2.5, k - 1.8, 5, 3.6);
-                cairo_fill(cr);
-            }
-            break;
-        case Glyph::FlightPath: {
-            static constexpr double kX[4] = {-8, -3, 3, 8}, kY[4] = {6, -4, 3, -6};
-            for (int i = 0; i < 4; ++i)
-                if (i == 0)
-                    cairo_move_to(cr, kX[i], kY[i]);
-                else
-                    cairo_line_to(cr, kX[i], kY[i]);
-            cairo_stroke(cr);
-            for (int i = 0; i < 4; ++i) dot(cr, kX[i], kY[i], 2.2);
-            fill = true;
-            break;
+        cairo_fill(cr);
+        cairo_rectangle(cr, -2, 6.2, 4, 2.2);
+        fill = true;
+        break;
+    case Glyph::RecTrigger:
+        dot(cr, -2, 0, 5);
+        cairo_fill(cr);
+        line(cr, 5, -7, 5, 7);
+        arrowHead(cr, 5, -7, -kPi / 2, 3.5);
+        break;
+    case Glyph::Transient:
+        cairo_move_to(cr, -9, 5);
+        cairo_line_to(cr, -3, 5);
+        cairo_line_to(cr, -1, -8);
+        cairo_line_to(cr, 2, 3);
+        cairo_curve_to(cr, 4, 5, 6, 5, 9, 5);
+        break;
+    case Glyph::TriggerSteps:
+        for (int i = 0; i < 4; ++i) {
+            const double h = (i % 2 == 0) ? 12 : 6;
+            cairo_rectangle(cr, -9 + i * 5, 7 - h, 3, h);
         }
-        case Glyph::Book:
-            cairo_move_to(cr, 0, -5);
-            cairo_curve_to(cr, -3, -7, -6, -7, -9, -6);
-            cairo_line_to(cr, -9, 7);
-            cairo_curve_to(cr, -6, 6, -3, 6, 0, 8);
-            cairo_curve_to(cr, 3, 6, 6, 6, 9, 7);
-            cairo_line_to(cr, 9, -6);
-            cairo_curve_to(cr, 6, -7, 3, -7, 0, -5);
-            cairo_line_to(cr, 0, 8);
-            break;
-        case Glyph::Plane:
-            cairo_move_to(cr, -9, 1);
-            cairo_line_to(cr, 9, -7);
-            cairo_line_to(cr, 2, 8);
-            cairo_line_to(cr, 0, 2);
-            cairo_close_path(cr);
-            break;
-        case Glyph::Power:
-            cairo_arc(cr, 0, 1, 7.5, -kPi * 0.30, kPi * 1.30);
+        fill = true;
+        break;
+    case Glyph::Orbit:
+        // A planet with a tilted orbit and a moon on it.
+        cairo_save(cr);
+        cairo_rotate(cr, -0.45);
+        cairo_scale(cr, 1, 0.52);
+        cairo_arc(cr, 0, 0, 10.5, 0, 2 * kPi);
+        cairo_restore(cr);
+        cairo_set_line_width(cr, 1.5);
+        cairo_stroke(cr);
+        dot(cr, 0, 0, 3.2);
+        cairo_fill(cr);
+        dot(cr, 9.4, -4.6, 2.2);
+        fill = true;
+        break;
+    case Glyph::Sliders:
+        for (int i = 0; i < 3; ++i) {
+            const double x = -6 + 6 * i, k = (i == 1) ? -3 : (i == 0 ? 3 : 0);
+            line(cr, x, -8, x, 8);
             cairo_stroke(cr);
-            line(cr, 0, -9, 0, 0);
-            break;
-        case Glyph::Envelope:
-            cairo_move_to(cr, -9, 7);
-            cairo_line_to(cr, -5, -7);
-            cairo_line_to(cr, 1, -7);
-            cairo_curve_to(cr, 4, 2, 6, 6, 9, 7);
-            break;
-        case Glyph::Lfo:
-            wave(cr, -9, 9, 5.5, 1.5, 0);
-            break;
-        case Glyph::Steps:
-            cairo_move_to(cr, -9, 6);
-            cairo_line_to(cr, -5, 6);
-            cairo_line_to(cr, -5, -2);
-            cairo_line_to(cr, -1, -2);
-            cairo_line_to(cr, -1, 2);
-            cairo_line_to(cr, 3, 2);
-            cairo_line_to(cr, 3, -7);
-            cairo_line_to(cr, 9, -7);
-            break;
-        case Glyph::Key:
-            roundedRect(cr, -8, -8, 16, 16, 2);
-            cairo_stroke(cr);
-            line(cr, -2.7, 8, -2.7, 0);
-            line(cr, 2.7, 8, 2.7, 0);
-            cairo_stroke(cr);
-            cairo_rectangle(cr, -4.5, -8, 3.5, 8);
-            cairo_rectangle(cr, 1, -8, 3.5, 8);
-            fill = true;
-            break;
-        case Glyph::Note:
-            cairo_save(cr);
-            cairo_translate(cr, -2.5, 5);
-            cairo_rotate(cr, -0.45);
-            cairo_scale(cr, 1.0, 0.72);
-            cairo_arc(cr, 0, 0, 4.2, 0, 2 * kPi);
-            cairo_restore(cr);
+            cairo_rectangle(cr, x - 2.5, k - 1.8, 5, 3.6);
             cairo_fill(cr);
-            line(cr, 1.3, 4, 1.3, -8);
-            cairo_curve_to(cr, 3, -5, 7, -5, 6, -1);
-            break;
-        case Glyph::ChevronUp:
-            cairo_move_to(cr, -7, 4);
-            cairo_line_to(cr, 0, -3);
-            cairo_line_to(cr, 7, 4);
-            break;
-        case Glyph::ChevronDown:
-            cairo_move_to(cr, -7, -3);
-            cairo_line_to(cr, 0, 4);
-            cairo_line_to(cr, 7, -3);
-            break;
-        case Glyph::Send:
-            line(cr, -9, -4, 9, -4);
-            cairo_move_to(cr, -4, -4);
-            cairo_curve_to(cr, -2, 6, 2, 6, 4, 6);
-            line(cr, 4, 6, 9, 6);
-            dot(cr, -4, -4, 1.8);
-            break;
-        case Glyph::Insert:
-            line(cr, -9, 0, -5, 0);
-            roundedRect(cr, -5, -5, 10, 10, 2);
-            line(cr, 5, 0, 9, 0);
-            break;
-        case Glyph::Slice:
-            for (int i = -1; i <= 1; ++i) line(cr, i * 6, -8, i * 6, 8);
-            cairo_stroke(cr);
-            wave(cr, -9, 9, 3.5, 2, 0.1);
-            cairo_set_line_width(cr, 1.4);
-            break;
-        case Glyph::Density:
-            for (auto [x, y, r] : {std::tuple{-5.5, -4.0, 2.6}, {3.0, -6.0, 2.0}, {6.5, 1.5, 2.6}, {-1.0, 1.0, 3.0},
-                                   {-6.5, 5.5, 1.8}, {2.5, 7.0, 2.0}})
-                dot(cr, x, y, r);
-            fill = true;
-            break;
-        case Glyph::Mode:
-            for (int i = 0; i < 5; ++i) {
-                const double x = -8 + i * 4;
-                const double h = 4 + 3 * ((i * 7) % 4);
-                line(cr, x, 6, x, 6 - h);
-            }
-            cairo_set_line_width(cr, 2.4);
-            break;
-        case Glyph::GrainSize:
-            cairo_move_to(cr, -7, 3);
-            cairo_curve_to(cr, -3, -9, 3, -9, 7, 3);
-            cairo_stroke(cr);
-            line(cr, -9, 7, 9, 7);
-            arrowHead(cr, -9, 7, kPi, 3.5);
-            arrowHead(cr, 9, 7, 0, 3.5);
-            break;
-        case Glyph::Speed:
-            for (int i = 0; i < 2; ++i) {
-                cairo_move_to(cr, -7 + i * 7, -7);
-                cairo_line_to(cr, 0 + i * 7, 0);
-                cairo_line_to(cr, -7 + i * 7, 7);
-            }
-            cairo_set_line_width(cr, 2.4);
-            break;
-        case Glyph::Position:
-            wave(cr, -9, 9, 3, 2.5, 0, 4);
-            cairo_stroke(cr);
-            line(cr, 1, -6, 1, 9);
-            cairo_stroke(cr);
-            cairo_move_to(cr, -3, -9);
-            cairo_line_to(cr, 5, -9);
-            cairo_line_to(cr, 1, -5);
-            cairo_close_path(cr);
-            fill = true;
-            break;
-        case Glyph::Jitter:
-            cairo_move_to(cr, -9, 1);
-            cairo_line_to(cr, -6, -5);
-            cairo_line_to(cr, -3, 6);
-            cairo_line_to(cr, 0, -7);
-            cairo_line_to(cr, 3, 4);
-            cairo_line_to(cr, 6, -3);
-            cairo_line_to(cr, 9, 2);
-            break;
-        case Glyph::Pitch:
-            line(cr, -4, 8, -4, -7);
-            arrowHead(cr, -4, -8, -kPi / 2, 4);
-            line(cr, 4, -8, 4, 7);
-            arrowHead(cr, 4, 8, kPi / 2, 4);
-            break;
-        case Glyph::ModTime:
-            dot(cr, 0, 1.5, 7.5);
-            cairo_stroke(cr);
-            line(cr, 0, 1.5, 0, -3);
-            line(cr, 0, 1.5, 3.5, 3.5);
-            line(cr, -2.5, -8.5, 2.5, -8.5);
-            break;
-        case Glyph::FilterCurve:
-            cairo_move_to(cr, -9, -3);
-            cairo_line_to(cr, -1, -3);
-            cairo_curve_to(cr, 3, -3, 3, -7, 4, -6);
-            cairo_curve_to(cr, 5, -5, 6, 4, 9, 7);
-            break;
-        case Glyph::Assign:
-            line(cr, -9, 0, 9, 0);
-            arrowHead(cr, -9, 0, kPi, 4);
-            arrowHead(cr, 9, 0, 0, 4);
-            cairo_stroke(cr);
-            dot(cr, 0, 0, 2.6);
-            fill = true;
-            break;
-        case Glyph::Reverb:
-            dot(cr, -6, 0, 2);
-            cairo_fill(cr);
-            for (int i = 1; i <= 3; ++i) {
-                cairo_new_sub_path(cr);
-                cairo_arc(cr, -6, 0, 3.5 + i * 3.5, -kPi * 0.33, kPi * 0.33);
-            }
-            break;
-        case Glyph::Delay:
-            for (int i = 0; i < 4; ++i) {
-                const double h = 14 - i * 3.5;
-                line(cr, -8 + i * 5.3, 7, -8 + i * 5.3, 7 - h);
-            }
-            cairo_set_line_width(cr, 2.6);
-            break;
+        }
+        break;
+    case Glyph::FlightPath: {
+        static constexpr double kX[4] = {-8, -3, 3, 8}, kY[4] = {6, -4, 3, -6};
+        for (int i = 0; i < 4; ++i)
+            if (i == 0)
+                cairo_move_to(cr, kX[i], kY[i]);
+            else
+                cairo_line_to(cr, kX[i], kY[i]);
+        cairo_stroke(cr);
+        for (int i = 0; i < 4; ++i)
+            dot(cr, kX[i], kY[i], 2.2);
+        fill = true;
+        break;
+    }
+    case Glyph::Book:
+        cairo_move_to(cr, 0, -5);
+        cairo_curve_to(cr, -3, -7, -6, -7, -9, -6);
+        cairo_line_to(cr, -9, 7);
+        cairo_curve_to(cr, -6, 6, -3, 6, 0, 8);
+        cairo_curve_to(cr, 3, 6, 6, 6, 9, 7);
+        cairo_line_to(cr, 9, -6);
+        cairo_curve_to(cr, 6, -7, 3, -7, 0, -5);
+        cairo_line_to(cr, 0, 8);
+        break;
+    case Glyph::Plane:
+        cairo_move_to(cr, -9, 1);
+        cairo_line_to(cr, 9, -7);
+        cairo_line_to(cr, 2, 8);
+        cairo_line_to(cr, 0, 2);
+        cairo_close_path(cr);
+        break;
+    case Glyph::Power:
+        cairo_arc(cr, 0, 1, 7.5, -kPi * 0.30, kPi * 1.30);
+        cairo_stroke(cr);
+        line(cr, 0, -9, 0, 0);
+        break;
+    case Glyph::Envelope:
+        cairo_move_to(cr, -9, 7);
+        cairo_line_to(cr, -5, -7);
+        cairo_line_to(cr, 1, -7);
+        cairo_curve_to(cr, 4, 2, 6, 6, 9, 7);
+        break;
+    case Glyph::Lfo: wave(cr, -9, 9, 5.5, 1.5, 0); break;
+    case Glyph::Steps:
+        cairo_move_to(cr, -9, 6);
+        cairo_line_to(cr, -5, 6);
+        cairo_line_to(cr, -5, -2);
+        cairo_line_to(cr, -1, -2);
+        cairo_line_to(cr, -1, 2);
+        cairo_line_to(cr, 3, 2);
+        cairo_line_to(cr, 3, -7);
+        cairo_line_to(cr, 9, -7);
+        break;
+    case Glyph::Key:
+        roundedRect(cr, -8, -8, 16, 16, 2);
+        cairo_stroke(cr);
+        line(cr, -2.7, 8, -2.7, 0);
+        line(cr, 2.7, 8, 2.7, 0);
+        cairo_stroke(cr);
+        cairo_rectangle(cr, -4.5, -8, 3.5, 8);
+        cairo_rectangle(cr, 1, -8, 3.5, 8);
+        fill = true;
+        break;
+    case Glyph::Note:
+        cairo_save(cr);
+        cairo_translate(cr, -2.5, 5);
+        cairo_rotate(cr, -0.45);
+        cairo_scale(cr, 1.0, 0.72);
+        cairo_arc(cr, 0, 0, 4.2, 0, 2 * kPi);
+        cairo_restore(cr);
+        cairo_fill(cr);
+        line(cr, 1.3, 4, 1.3, -8);
+        cairo_curve_to(cr, 3, -5, 7, -5, 6, -1);
+        break;
+    case Glyph::ChevronUp:
+        cairo_move_to(cr, -7, 4);
+        cairo_line_to(cr, 0, -3);
+        cairo_line_to(cr, 7, 4);
+        break;
+    case Glyph::ChevronDown:
+        cairo_move_to(cr, -7, -3);
+        cairo_line_to(cr, 0, 4);
+        cairo_line_to(cr, 7, -3);
+        break;
+    case Glyph::Send:
+        line(cr, -9, -4, 9, -4);
+        cairo_move_to(cr, -4, -4);
+        cairo_curve_to(cr, -2, 6, 2, 6, 4, 6);
+        line(cr, 4, 6, 9, 6);
+        dot(cr, -4, -4, 1.8);
+        break;
+    case Glyph::Insert:
+        line(cr, -9, 0, -5, 0);
+        roundedRect(cr, -5, -5, 10, 10, 2);
+        line(cr, 5, 0, 9, 0);
+        break;
+    case Glyph::Slice:
+        for (int i = -1; i <= 1; ++i)
+            line(cr, i * 6, -8, i * 6, 8);
+        cairo_stroke(cr);
+        wave(cr, -9, 9, 3.5, 2, 0.1);
+        cairo_set_line_width(cr, 1.4);
+        break;
+    case Glyph::Density:
+        for (auto [x, y, r] : {std::tuple{-5.5, -4.0, 2.6},
+                               {3.0, -6.0, 2.0},
+                               {6.5, 1.5, 2.6},
+                               {-1.0, 1.0, 3.0},
+                               {-6.5, 5.5, 1.8},
+                               {2.5, 7.0, 2.0}})
+            dot(cr, x, y, r);
+        fill = true;
+        break;
+    case Glyph::Mode:
+        for (int i = 0; i < 5; ++i) {
+            const double x = -8 + i * 4;
+            const double h = 4 + 3 * ((i * 7) % 4);
+            line(cr, x, 6, x, 6 - h);
+        }
+        cairo_set_line_width(cr, 2.4);
+        break;
+    case Glyph::GrainSize:
+        cairo_move_to(cr, -7, 3);
+        cairo_curve_to(cr, -3, -9, 3, -9, 7, 3);
+        cairo_stroke(cr);
+        line(cr, -9, 7, 9, 7);
+        arrowHead(cr, -9, 7, kPi, 3.5);
+        arrowHead(cr, 9, 7, 0, 3.5);
+        break;
+    case Glyph::Speed:
+        for (int i = 0; i < 2; ++i) {
+            cairo_move_to(cr, -7 + i * 7, -7);
+            cairo_line_to(cr, 0 + i * 7, 0);
+            cairo_line_to(cr, -7 + i * 7, 7);
+        }
+        cairo_set_line_width(cr, 2.4);
+        break;
+    case Glyph::Position:
+        wave(cr, -9, 9, 3, 2.5, 0, 4);
+        cairo_stroke(cr);
+        line(cr, 1, -6, 1, 9);
+        cairo_stroke(cr);
+        cairo_move_to(cr, -3, -9);
+        cairo_line_to(cr, 5, -9);
+        cairo_line_to(cr, 1, -5);
+        cairo_close_path(cr);
+        fill = true;
+        break;
+    case Glyph::Jitter:
+        cairo_move_to(cr, -9, 1);
+        cairo_line_to(cr, -6, -5);
+        cairo_line_to(cr, -3, 6);
+        cairo_line_to(cr, 0, -7);
+        cairo_line_to(cr, 3, 4);
+        cairo_line_to(cr, 6, -3);
+        cairo_line_to(cr, 9, 2);
+        break;
+    case Glyph::Pitch:
+        line(cr, -4, 8, -4, -7);
+        arrowHead(cr, -4, -8, -kPi / 2, 4);
+        line(cr, 4, -8, 4, 7);
+        arrowHead(cr, 4, 8, kPi / 2, 4);
+        break;
+    case Glyph::ModTime:
+        dot(cr, 0, 1.5, 7.5);
+        cairo_stroke(cr);
+        line(cr, 0, 1.5, 0, -3);
+        line(cr, 0, 1.5, 3.5, 3.5);
+        line(cr, -2.5, -8.5, 2.5, -8.5);
+        break;
+    case Glyph::FilterCurve:
+        cairo_move_to(cr, -9, -3);
+        cairo_line_to(cr, -1, -3);
+        cairo_curve_to(cr, 3, -3, 3, -7, 4, -6);
+        cairo_curve_to(cr, 5, -5, 6, 4, 9, 7);
+        break;
+    case Glyph::Assign:
+        line(cr, -9, 0, 9, 0);
+        arrowHead(cr, -9, 0, kPi, 4);
+        arrowHead(cr, 9, 0, 0, 4);
+        cairo_stroke(cr);
+        dot(cr, 0, 0, 2.6);
+        fill = true;
+        break;
+    case Glyph::Reverb:
+        dot(cr, -6, 0, 2);
+        cairo_fill(cr);
+        for (int i = 1; i <= 3; ++i) {
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, -6, 0, 3.5 + i * 3.5, -kPi * 0.33, kPi * 0.33);
+        }
+        break;
+    case Glyph::Delay:
+        for (int i = 0; i < 4; ++i) {
+            const double h = 14 - i * 3.5;
+            line(cr, -8 + i * 5.3, 7, -8 + i * 5.3, 7 - h);
+        }
+        cairo_set_line_width(cr, 2.6);
+        break;
     }
     if (fill)
         cairo_fill(cr);

@@ -32,16 +32,16 @@ inline constexpr Rgb kGrainPanel = rgb(31, 32, 36);
 inline constexpr Rgb kGrainPanelOrbiter = rgb(27, 31, 38);
 
 // One accent per area.
-inline constexpr Rgb kDensity = rgb(84, 118, 218);    // density and mode
-inline constexpr Rgb kGrains = rgb(80, 174, 204);     // grain size, speed, position, jitter, pitch
-inline constexpr Rgb kModulation = rgb(192, 154, 94); // modulation time, sources, sequencers
-inline constexpr Rgb kFilter = rgb(209, 94, 118);     // filter and assign
-inline constexpr Rgb kEffects = rgb(187, 100, 182);   // reverb and delay
-inline constexpr Rgb kMotion = rgb(73, 179, 142);     // orbit, moons and flight
-inline constexpr Rgb kOutput = rgb(222, 135, 98);     // dry/wet, FX level, pan
-inline constexpr Rgb kRecorder = rgb(209, 217, 123);  // recorder and detector
+inline constexpr Rgb kDensity = rgb(84, 118, 218);     // density and mode
+inline constexpr Rgb kGrains = rgb(80, 174, 204);      // grain size, speed, position, jitter, pitch
+inline constexpr Rgb kModulation = rgb(192, 154, 94);  // modulation time, sources, sequencers
+inline constexpr Rgb kFilter = rgb(209, 94, 118);      // filter and assign
+inline constexpr Rgb kEffects = rgb(187, 100, 182);    // reverb and delay
+inline constexpr Rgb kMotion = rgb(73, 179, 142);      // orbit, moons and flight
+inline constexpr Rgb kOutput = rgb(222, 135, 98);      // dry/wet, FX level, pan
+inline constexpr Rgb kRecorder = rgb(209, 217, 123);   // recorder and detector
 inline constexpr Rgb kRecord = rgb(232, 70, 58);
-inline constexpr Rgb kSilver = rgb(196, 198, 206);   // small knobs shared by several areas
+inline constexpr Rgb kSilver = rgb(196, 198, 206);  // small knobs shared by several areas
 inline constexpr Rgb kGroupColour[5] = {kDensity, kGrains, kModulation, kFilter, kEffects};
 
 // The accent of a file by the area its name names ("Grains All", "Filter", "FX", ...).

@@ -7,7 +7,7 @@
 #include "Resources/TQBitmapList.h"
 
 struct TQArtCell {
-    int index;   // frame of a strip, or column + row x columns
+    int index;  // frame of a strip, or column + row x columns
     int column;
     int row;
     double width;

@@ -64,7 +64,8 @@ void tqPaintSheet(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell) 
         roundedRect(cr, 10, h / 2 - 2.5, w - 20, 5, 2.5);
         setColour(cr, accent);
         cairo_fill(cr);
-        if (row == 0) glow(cr, w / 2, h / 2, 2, 12, accent, 0.25);
+        if (row == 0)
+            glow(cr, w / 2, h / 2, 2, 12, accent, 0.25);
         return;
     }
     if (is(file, kTQSheetSlotDisabled)) {
@@ -83,7 +84,8 @@ void tqPaintSheet(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell) 
         setColour(cr, current ? lighten(kModulation, 0.5) : (on ? lighten(kModulation, 0.2) : kLine), 0.95);
         cairo_set_line_width(cr, current ? 2 : 1);
         cairo_stroke(cr);
-        if (on && current) glow(cr, w / 2, h / 2, 4, 12, lighten(kModulation, 0.4), 0.5);
+        if (on && current)
+            glow(cr, w / 2, h / 2, 4, 12, lighten(kModulation, 0.4), 0.5);
         return;
     }
     if (is(file, kTQSheetEnvMeter) || is(file, kTQSheetLfoMeter)) {

@@ -81,18 +81,22 @@ void debugLabel(cairo_t* cr, const TQBitmapFile& file, const TQArtCell& cell) {
 TQArtPainter tqArtPainterFor(const char* name) {
     const TQBitmapFile* file = nullptr;
     const int row = tqbitmaps::rowOf(name);
-    if (row >= 0) file = &kTQBitmapFiles[row];
-    if (file && file->kind == TQBitmapKind::Sheet) return tqPaintSheet;
+    if (row >= 0)
+        file = &kTQBitmapFiles[row];
+    if (file && file->kind == TQBitmapKind::Sheet)
+        return tqPaintSheet;
     for (const Family& f : kFamilies) {
         const std::string_view family = f.name;
-        if (family == name || (family.back() == ' ' && startsWith(name, family))) return f.painter;
+        if (family == name || (family.back() == ' ' && startsWith(name, family)))
+            return f.painter;
     }
     return nullptr;
 }
 
 cairo_surface_t* tqRenderBitmap(const TQBitmapFile& file, const TQArtOptions& options) {
     const TQArtPainter painter = tqArtPainterFor(file.name);
-    if (!painter || file.width <= 0 || file.height <= 0) return nullptr;
+    if (!painter || file.width <= 0 || file.height <= 0)
+        return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, file.width, file.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -112,7 +116,8 @@ cairo_surface_t* tqRenderBitmap(const TQBitmapFile& file, const TQArtOptions& op
             cairo_clip(cr);
             cairo_new_path(cr);
             painter(cr, file, cell);
-            if (options.debug) debugLabel(cr, file, cell);
+            if (options.debug)
+                debugLabel(cr, file, cell);
             cairo_restore(cr);
         }
     }
@@ -129,14 +134,17 @@ cairo_surface_t* tqRenderBitmap(const TQBitmapFile& file, const TQArtOptions& op
 namespace {
 
 bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
+    if (error)
+        *error = std::move(message);
     return false;
 }
 
 bool isBmpName(std::string_view name) {
-    if (name.size() < 4) return false;
+    if (name.size() < 4)
+        return false;
     std::string ext(name.substr(name.size() - 4));
-    for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : ext)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return ext == ".bmp";
 }
 
@@ -156,9 +164,11 @@ cairo_surface_t* opaqueCopy(cairo_surface_t* surface) {
 
 }  // namespace
 
-bool tqWriteBitmap(const TQBitmapFile& file, const std::string& folder, const TQArtOptions& options, std::string* error) {
+bool tqWriteBitmap(const TQBitmapFile& file, const std::string& folder, const TQArtOptions& options,
+                   std::string* error) {
     cairo_surface_t* surface = tqRenderBitmap(file, options);
-    if (!surface) return fail(error, std::string("cannot draw ") + file.name);
+    if (!surface)
+        return fail(error, std::string("cannot draw ") + file.name);
     const std::string path = folder + "/" + file.name;
     const std::string temporary = folder + "/." + file.name + ".part";
     bool written = false;

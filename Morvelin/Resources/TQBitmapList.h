@@ -22,8 +22,8 @@ struct TQBitmapFile {
     int cellWidth;   // a frame or cell; the whole picture for backgrounds and pictures
     int cellHeight;  // the step between the frames of a strip
     int columns;
-    int rows;        // the frames of a strip
-    bool alpha;      // a PNG with an alpha channel; BMP files and opaque PNGs have none
+    int rows;    // the frames of a strip
+    bool alpha;  // a PNG with an alpha channel; BMP files and opaque PNGs have none
     const char* shows;
 };
 
@@ -42,7 +42,8 @@ constexpr TQBitmapFile grid(const char* name, int cw, int ch, int columns, int r
     return {name, cw * columns, ch * rows, TQBitmapKind::Grid, cw, ch, columns, rows, true, shows};
 }
 constexpr TQBitmapFile sheet(const TQSpriteSheet& s, bool alpha, const char* shows) {
-    return {s.file, s.width(), s.height(), TQBitmapKind::Sheet, s.cellWidth, s.cellHeight, s.columns, s.rows, alpha, shows};
+    return {s.file, s.width(), s.height(), TQBitmapKind::Sheet, s.cellWidth, s.cellHeight, s.columns,
+            s.rows, alpha,     shows};
 }
 // A button: one frame per state, each as high as the button.
 constexpr TQBitmapFile button(const char* name, int w, int h, int states, const char* shows) {
@@ -254,14 +255,17 @@ constexpr char fold(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') 
 constexpr bool foldedLess(const char* a, const char* b) {
     for (;; ++a, ++b) {
         const unsigned char x = (unsigned char)fold(*a), y = (unsigned char)fold(*b);
-        if (x != y) return x < y;
-        if (!x) return false;
+        if (x != y)
+            return x < y;
+        if (!x)
+            return false;
     }
 }
 
 constexpr bool inIdOrder() {
     for (int i = 1; i < kTQBitmapCount; ++i)
-        if (!foldedLess(kTQBitmapFiles[i - 1].name, kTQBitmapFiles[i].name)) return false;
+        if (!foldedLess(kTQBitmapFiles[i - 1].name, kTQBitmapFiles[i].name))
+            return false;
     return true;
 }
 
@@ -273,7 +277,8 @@ constexpr bool sameName(const char* a, const char* b) {
 // The row of a file name, -1 when it is none of the set.
 constexpr int rowOf(const char* name) {
     for (int i = 0; i < kTQBitmapCount; ++i)
-        if (sameName(kTQBitmapFiles[i].name, name)) return i;
+        if (sameName(kTQBitmapFiles[i].name, name))
+            return i;
     return -1;
 }
 

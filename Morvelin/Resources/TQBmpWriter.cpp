@@ -10,7 +10,8 @@ void put16(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
 }
 
 void put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = std::uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        out[at + i] = std::uint8_t(v >> (8 * i));
 }
 
 // A premultiplied channel over white: c + (255 - a).
@@ -23,7 +24,8 @@ std::uint8_t overWhite(std::uint32_t channel, std::uint32_t alpha) {
 
 std::vector<std::uint8_t> tqEncodeBmp24(const std::uint8_t* pixels, int width, int height, int stride) {
     constexpr int kLimit = 32767;
-    if (!pixels || width <= 0 || height <= 0 || width > kLimit || height > kLimit || stride < width * 4) return {};
+    if (!pixels || width <= 0 || height <= 0 || width > kLimit || height > kLimit || stride < width * 4)
+        return {};
     const std::size_t rowBytes = (std::size_t(width) * 3 + 3) / 4 * 4;
     const std::size_t dataBytes = rowBytes * std::size_t(height);
     constexpr std::size_t kHeader = 14 + 40;

@@ -24,7 +24,8 @@ int usage() { return toolcli::usageError(kUsage); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
     std::string folder;
     TQArtOptions options;
     std::vector<const TQBitmapFile*> files;
@@ -48,14 +49,16 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (folder.empty()) return usage();
-    struct stat st {};
+    if (folder.empty())
+        return usage();
+    struct stat st{};
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::fprintf(stderr, "mvl-artwork: not a folder: %s\n", folder.c_str());
         return 2;
     }
     if (files.empty())
-        for (const TQBitmapFile& f : kTQBitmapFiles) files.push_back(&f);
+        for (const TQBitmapFile& f : kTQBitmapFiles)
+            files.push_back(&f);
 
     // Files are independent: several threads draw them, each file wholly by one thread, so the
     // bytes do not depend on the number of threads. The largest go first.
@@ -76,8 +79,10 @@ int main(int argc, char** argv) {
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned t = 1; t < std::min<std::size_t>(jobs, files.size()); ++t) threads.emplace_back(worker);
+    for (unsigned t = 1; t < std::min<std::size_t>(jobs, files.size()); ++t)
+        threads.emplace_back(worker);
     worker();
-    for (std::thread& t : threads) t.join();
+    for (std::thread& t : threads)
+        t.join();
     return failures == 0 ? 0 : 1;
 }

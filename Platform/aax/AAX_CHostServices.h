@@ -4,9 +4,9 @@
 #include "Platform/aax/AAX_IController.h"
 
 class AAX_CHostServices {
- public:
-  static void Set(AAX_IHostServices* services);
-  static AAX_Result HandleAssertFailure(const char* file, int32_t line, const char* note);
+public:
+    static void Set(AAX_IHostServices* services);
+    static AAX_Result HandleAssertFailure(const char* file, int32_t line, const char* note);
 };
 
 extern "C" {

@@ -9,108 +9,107 @@ constexpr int kMaxChannels = 64;
 constexpr sf_count_t kMaxFrames = sf_count_t(1) << 31;
 }  // namespace
 
-bool readAudioFile(const std::string& path, AudioBuffer& out, std::string& error,
-                   size_t maxSamples) {
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) {
-    error = "cannot read audio file '" + path + "': " + sf_strerror(nullptr);
-    return false;
-  }
-  if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate <= 0 ||
-      info.frames < 0 || info.frames > kMaxFrames / info.channels) {
-    error = "audio file '" + path + "' has an unusable layout";
+bool readAudioFile(const std::string& path, AudioBuffer& out, std::string& error, size_t maxSamples) {
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) {
+        error = "cannot read audio file '" + path + "': " + sf_strerror(nullptr);
+        return false;
+    }
+    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate <= 0 || info.frames < 0 ||
+        info.frames > kMaxFrames / info.channels) {
+        error = "audio file '" + path + "' has an unusable layout";
+        sf_close(f);
+        return false;
+    }
+    if (size_t(info.frames) > maxSamples / size_t(info.channels)) {
+        error = "audio file '" + path + "' is too long for this host (" + std::to_string(info.frames) + " frames)";
+        sf_close(f);
+        return false;
+    }
+    AudioBuffer a;
+    a.channels = info.channels;
+    a.sampleRate = info.samplerate;
+    a.samples.assign(size_t(info.frames) * size_t(info.channels), 0.0f);
+    sf_count_t got = info.frames > 0 ? sf_readf_float(f, a.samples.data(), info.frames) : 0;
     sf_close(f);
-    return false;
-  }
-  if (size_t(info.frames) > maxSamples / size_t(info.channels)) {
-    error = "audio file '" + path + "' is too long for this host (" + std::to_string(info.frames) +
-            " frames)";
-    sf_close(f);
-    return false;
-  }
-  AudioBuffer a;
-  a.channels = info.channels;
-  a.sampleRate = info.samplerate;
-  a.samples.assign(size_t(info.frames) * size_t(info.channels), 0.0f);
-  sf_count_t got = info.frames > 0 ? sf_readf_float(f, a.samples.data(), info.frames) : 0;
-  sf_close(f);
-  if (got != info.frames) {
-    error = "audio file '" + path + "' ends early (" + std::to_string(got) + " of " +
-            std::to_string(info.frames) + " frames)";
-    return false;
-  }
-  out = std::move(a);
-  return true;
+    if (got != info.frames) {
+        error = "audio file '" + path + "' ends early (" + std::to_string(got) + " of " + std::to_string(info.frames) +
+                " frames)";
+        return false;
+    }
+    out = std::move(a);
+    return true;
 }
 
 bool writeAudioFile(const std::string& path, const AudioBuffer& audio, std::string& error) {
-  AudioFileWriter w;
-  return w.open(path, audio.channels, audio.sampleRate, error) &&
-         w.write(audio.samples.data(), audio.frames(), error) && w.commit(error);
+    AudioFileWriter w;
+    return w.open(path, audio.channels, audio.sampleRate, error) &&
+           w.write(audio.samples.data(), audio.frames(), error) && w.commit(error);
 }
 
 AudioFileWriter::~AudioFileWriter() { abort(); }
 
-bool AudioFileWriter::open(const std::string& path, int channels, double sampleRate,
-                           std::string& error) {
-  abort();
-  if (channels < 1 || channels > kMaxChannels || !(sampleRate >= 1.0 && sampleRate < 2147483647.0)) {
-    error = "nothing to write to '" + path + "'";
-    return false;
-  }
-  mPath = path;
-  if (!mOut.open(path, &error)) return false;
-  SF_INFO info{};
-  info.channels = channels;
-  info.samplerate = int(sampleRate + 0.5);
-  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* f = sf_open_fd(mOut.fd(), SFM_WRITE, &info, SF_FALSE);
-  if (!f) {
-    error = "cannot write '" + path + "': " + sf_strerror(nullptr);
-    mOut.discard();
-    return false;
-  }
-  // No PEAK chunk: it carries a time stamp, so two writes of the same audio would differ.
-  sf_command(f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-  mFile = f;
-  return true;
+bool AudioFileWriter::open(const std::string& path, int channels, double sampleRate, std::string& error) {
+    abort();
+    if (channels < 1 || channels > kMaxChannels || !(sampleRate >= 1.0 && sampleRate < 2147483647.0)) {
+        error = "nothing to write to '" + path + "'";
+        return false;
+    }
+    mPath = path;
+    if (!mOut.open(path, &error))
+        return false;
+    SF_INFO info{};
+    info.channels = channels;
+    info.samplerate = int(sampleRate + 0.5);
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* f = sf_open_fd(mOut.fd(), SFM_WRITE, &info, SF_FALSE);
+    if (!f) {
+        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+        mOut.discard();
+        return false;
+    }
+    // No PEAK chunk: it carries a time stamp, so two writes of the same audio would differ.
+    sf_command(f, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    mFile = f;
+    return true;
 }
 
 bool AudioFileWriter::write(const float* interleaved, size_t frames, std::string& error) {
-  if (!mFile) {
-    error = "no audio file open for writing";
-    return false;
-  }
-  if (frames == 0) return true;
-  if (sf_writef_float(static_cast<SNDFILE*>(mFile), interleaved, sf_count_t(frames)) !=
-      sf_count_t(frames)) {
-    error = "writing '" + mPath + "' failed: " + sf_strerror(static_cast<SNDFILE*>(mFile));
-    abort();
-    return false;
-  }
-  return true;
+    if (!mFile) {
+        error = "no audio file open for writing";
+        return false;
+    }
+    if (frames == 0)
+        return true;
+    if (sf_writef_float(static_cast<SNDFILE*>(mFile), interleaved, sf_count_t(frames)) != sf_count_t(frames)) {
+        error = "writing '" + mPath + "' failed: " + sf_strerror(static_cast<SNDFILE*>(mFile));
+        abort();
+        return false;
+    }
+    return true;
 }
 
 bool AudioFileWriter::commit(std::string& error) {
-  if (!mFile) {
-    error = "no audio file open for writing";
-    return false;
-  }
-  int closed = sf_close(static_cast<SNDFILE*>(mFile));
-  mFile = nullptr;
-  if (closed != 0) {
-    error = "writing '" + mPath + "' failed";
-    mOut.discard();
-    return false;
-  }
-  return mOut.commit(&error);
+    if (!mFile) {
+        error = "no audio file open for writing";
+        return false;
+    }
+    int closed = sf_close(static_cast<SNDFILE*>(mFile));
+    mFile = nullptr;
+    if (closed != 0) {
+        error = "writing '" + mPath + "' failed";
+        mOut.discard();
+        return false;
+    }
+    return mOut.commit(&error);
 }
 
 void AudioFileWriter::abort() {
-  if (mFile) sf_close(static_cast<SNDFILE*>(mFile));
-  mFile = nullptr;
-  mOut.discard();
+    if (mFile)
+        sf_close(static_cast<SNDFILE*>(mFile));
+    mFile = nullptr;
+    mOut.discard();
 }
 
 }  // namespace platform::aaxhost

@@ -14,26 +14,26 @@ class HostComponentDescriptor;
 class HostEffectDescriptor;
 
 class HostCollection : public AAX_ICollection {
- public:
-  HostCollection();
-  ~HostCollection() override;
+public:
+    HostCollection();
+    ~HostCollection() override;
 
-  AAX_IEffectDescriptor* NewDescriptor() override;
-  AAX_Result AddEffect(const char* effectID, AAX_IEffectDescriptor* descriptor) override;
-  AAX_Result SetManufacturerName(const char* name) override;
-  AAX_Result AddPackageName(const char* name) override;
+    AAX_IEffectDescriptor* NewDescriptor() override;
+    AAX_Result AddEffect(const char* effectID, AAX_IEffectDescriptor* descriptor) override;
+    AAX_Result SetManufacturerName(const char* name) override;
+    AAX_Result AddPackageName(const char* name) override;
 
-  BundleDescription& description() { return mDescription; }
-  void note(const std::string& text) { mDescription.notes.push_back(text); }
+    BundleDescription& description() { return mDescription; }
+    void note(const std::string& text) { mDescription.notes.push_back(text); }
 
-  // Objects handed out by this collection (for pointer checks).
-  HostPropertyMap* findMap(AAX_IPropertyMap* map) const;
-  HostPropertyMap* newMap();
+    // Objects handed out by this collection (for pointer checks).
+    HostPropertyMap* findMap(AAX_IPropertyMap* map) const;
+    HostPropertyMap* newMap();
 
- private:
-  BundleDescription mDescription;
-  std::vector<std::unique_ptr<HostEffectDescriptor>> mDescriptors;
-  std::vector<std::unique_ptr<HostPropertyMap>> mMaps;
+private:
+    BundleDescription mDescription;
+    std::vector<std::unique_ptr<HostEffectDescriptor>> mDescriptors;
+    std::vector<std::unique_ptr<HostPropertyMap>> mMaps;
 };
 
 }  // namespace platform::aaxhost

@@ -12,9 +12,9 @@
 namespace platform::aaxhost {
 
 struct TimedMidi {
-  int64_t frame = 0;
-  uint32_t length = 0;
-  unsigned char bytes[3] = {0, 0, 0};
+    int64_t frame = 0;
+    uint32_t length = 0;
+    unsigned char bytes[3] = {0, 0, 0};
 };
 
 // Reads a whole decimal number that is finite; one too small to hold (e.g. 1e-320) reads as 0.
@@ -22,7 +22,6 @@ struct TimedMidi {
 bool parseNumber(const std::string& text, double& out);
 
 // Events in time order (equal times keep the script's order). On error names the line.
-bool parseMidiScript(const std::string& text, double sampleRate, std::vector<TimedMidi>& events,
-                     std::string& error);
+bool parseMidiScript(const std::string& text, double sampleRate, std::vector<TimedMidi>& events, std::string& error);
 
 }  // namespace platform::aaxhost

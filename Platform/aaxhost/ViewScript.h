@@ -16,18 +16,18 @@
 namespace platform::aaxhost {
 
 struct ViewStep {
-  enum class Kind { kWait, kDown, kMove, kUp, kWheel, kKey, kSet, kPng };
-  Kind kind = Kind::kWait;
-  int line = 0;
-  long ms = 0;
-  double x = 0, y = 0, dx = 0, dy = 0;
-  bool right = false;
-  bool doubleClick = false;
-  unsigned long modifiers = 0;  // platform::view::ModifierFlags
-  std::u32string characters;    // kKey
-  unsigned short keyCode = 0;   // kKey
-  std::string text;             // the parameter id (kSet) or the file (kPng)
-  double value = 0;             // kSet
+    enum class Kind { kWait, kDown, kMove, kUp, kWheel, kKey, kSet, kPng };
+    Kind kind = Kind::kWait;
+    int line = 0;
+    long ms = 0;
+    double x = 0, y = 0, dx = 0, dy = 0;
+    bool right = false;
+    bool doubleClick = false;
+    unsigned long modifiers = 0;  // platform::view::ModifierFlags
+    std::u32string characters;    // kKey
+    unsigned short keyCode = 0;   // kKey
+    std::string text;             // the parameter id (kSet) or the file (kPng)
+    double value = 0;             // kSet
 };
 
 // Parses a whole script; on a bad line, false with "line N: what is wrong" in error.

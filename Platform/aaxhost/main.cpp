@@ -3,6 +3,4 @@
 
 #include "Platform/aaxhost/HostCommand.h"
 
-int main(int argc, char** argv) {
-  return platform::aaxhost::hostMain(argc, argv, std::cout, std::cerr);
-}
+int main(int argc, char** argv) { return platform::aaxhost::hostMain(argc, argv, std::cout, std::cerr); }

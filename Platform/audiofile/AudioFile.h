@@ -8,11 +8,11 @@
 namespace platform::audiofile {
 
 enum class Status {
-  Ok,
-  CannotOpen,   // missing, unreadable, not a regular file, or not creatable (writing)
-  NotAudio,     // no audio file libsndfile knows
-  Damaged,      // an audio container, but its header or chunks are broken
-  Unsupported,  // a known container whose sample encoding (or format) cannot be handled
+    Ok,
+    CannotOpen,   // missing, unreadable, not a regular file, or not creatable (writing)
+    NotAudio,     // no audio file libsndfile knows
+    Damaged,      // an audio container, but its header or chunks are broken
+    Unsupported,  // a known container whose sample encoding (or format) cannot be handled
 };
 
 // Short English text for a status ("the file cannot be opened", ...).
@@ -33,16 +33,16 @@ const char* encodingName(Encoding encoding);
 int bytesPerSample(Encoding encoding);
 
 struct Description {
-  Container container = Container::Other;
-  Encoding encoding = Encoding::Unsupported;
-  ByteOrder byteOrder = ByteOrder::Little;
-  int channels = 0;
-  int sampleRate = 0;
-  int64_t frames = 0;
+    Container container = Container::Other;
+    Encoding encoding = Encoding::Unsupported;
+    ByteOrder byteOrder = ByteOrder::Little;
+    int channels = 0;
+    int sampleRate = 0;
+    int64_t frames = 0;
 
-  int bitsPerSample() const { return 8 * bytesPerSample(encoding); }
-  // Bytes of one frame (all channels).
-  int64_t bytesPerFrame() const { return int64_t(channels) * bytesPerSample(encoding); }
+    int bitsPerSample() const { return 8 * bytesPerSample(encoding); }
+    // Bytes of one frame (all channels).
+    int64_t bytesPerFrame() const { return int64_t(channels) * bytesPerSample(encoding); }
 };
 
 // Reads the container from the 12 bytes at the start of a file ("RIFF....WAVE", "FORM....AIFF",
@@ -51,9 +51,9 @@ Container containerOf(const unsigned char* head, size_t size);
 
 // An open audio file of the layer, for reading or for writing.
 class File {
- public:
-  virtual ~File() = default;
-  virtual bool forWriting() const = 0;
+public:
+    virtual ~File() = default;
+    virtual bool forWriting() const = 0;
 };
 
 }  // namespace platform::audiofile

@@ -10,35 +10,35 @@
 namespace platform::audiofile {
 
 class Reader final : public File {
- public:
-  Reader() = default;
-  ~Reader() override;
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
+public:
+    Reader() = default;
+    ~Reader() override;
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
 
-  bool forWriting() const override { return false; }
+    bool forWriting() const override { return false; }
 
-  // Opens and describes the file. Ok leaves it open at its first frame. Unsupported (an encoding
-  // without raw access, e.g. mu-law or MP3) still fills the description, but leaves nothing open.
-  // Any other failure describes only the container, from the file's first bytes.
-  Status open(const std::string& path);
-  void close();
-  bool isOpen() const { return mOpened.file != nullptr; }
+    // Opens and describes the file. Ok leaves it open at its first frame. Unsupported (an encoding
+    // without raw access, e.g. mu-law or MP3) still fills the description, but leaves nothing open.
+    // Any other failure describes only the container, from the file's first bytes.
+    Status open(const std::string& path);
+    void close();
+    bool isOpen() const { return mOpened.file != nullptr; }
 
-  const Description& description() const { return mDescription; }
-  // Detail of the last failure, for messages.
-  const std::string& error() const { return mError; }
+    const Description& description() const { return mDescription; }
+    // Detail of the last failure, for messages.
+    const std::string& error() const { return mError; }
 
-  // Back to the first frame.
-  bool rewind();
-  // Copies the next stored bytes of the sample data into buffer: at most `bytes` bytes and only
-  // whole frames. Returns the bytes copied (0 at the end of the data).
-  size_t readRaw(void* buffer, size_t bytes);
+    // Back to the first frame.
+    bool rewind();
+    // Copies the next stored bytes of the sample data into buffer: at most `bytes` bytes and only
+    // whole frames. Returns the bytes copied (0 at the end of the data).
+    size_t readRaw(void* buffer, size_t bytes);
 
- private:
-  detail::OpenedFile mOpened;
-  Description mDescription;
-  std::string mError;
+private:
+    detail::OpenedFile mOpened;
+    Description mDescription;
+    std::string mError;
 };
 
 }  // namespace platform::audiofile

@@ -10,10 +10,10 @@
 namespace platform::audiofile::detail {
 
 struct OpenedFile {
-  SNDFILE* file = nullptr;
-  int fd = -1;  // owned; closed after the SNDFILE
-  SF_INFO info{};
-  Container container = Container::Other;
+    SNDFILE* file = nullptr;
+    int fd = -1;  // owned; closed after the SNDFILE
+    SF_INFO info{};
+    Container container = Container::Other;
 };
 
 // Opens a regular file and hands it to libsndfile. On failure nothing stays open, `error` holds a

@@ -14,46 +14,46 @@ struct sf_private_tag;
 namespace platform::audiofile {
 
 class Writer final : public File {
- public:
-  Writer() = default;
-  ~Writer() override;
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
+public:
+    Writer() = default;
+    ~Writer() override;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
-  bool forWriting() const override { return true; }
+    bool forWriting() const override { return true; }
 
-  // Creates the temporary file for a WAV or AIFF file at path (Wav or Aiff; others are
-  // Unsupported). CannotOpen when the folder is not writable.
-  Status create(const std::string& path, Container container);
-  // Starts the stream at the given rate: the header goes out now, its frame count at commit.
-  // Called again before any frame is written, it starts over at the new rate; once frames are
-  // written only the same rate is accepted.
-  bool begin(int sampleRate);
-  // Appends interleaved 16-bit frames (left, right); stored in the container's byte order.
-  bool write(const int16_t* interleaved, size_t frames);
-  // Finishes the header, syncs and renames the file into place. False (and nothing left behind)
-  // when any step fails.
-  bool commit();
-  // Drops the file being written.
-  void abort();
+    // Creates the temporary file for a WAV or AIFF file at path (Wav or Aiff; others are
+    // Unsupported). CannotOpen when the folder is not writable.
+    Status create(const std::string& path, Container container);
+    // Starts the stream at the given rate: the header goes out now, its frame count at commit.
+    // Called again before any frame is written, it starts over at the new rate; once frames are
+    // written only the same rate is accepted.
+    bool begin(int sampleRate);
+    // Appends interleaved 16-bit frames (left, right); stored in the container's byte order.
+    bool write(const int16_t* interleaved, size_t frames);
+    // Finishes the header, syncs and renames the file into place. False (and nothing left behind)
+    // when any step fails.
+    bool commit();
+    // Drops the file being written.
+    void abort();
 
-  bool isCreated() const { return mFd >= 0; }
-  bool isStarted() const { return mStream != nullptr; }
-  int sampleRate() const { return mRate; }
-  int64_t framesWritten() const { return mFrames; }
-  // The temporary file being written (empty when none, or when a device is written in place).
-  const std::string& temporaryPath() const { return mTemp; }
-  const std::string& error() const { return mError; }
+    bool isCreated() const { return mFd >= 0; }
+    bool isStarted() const { return mStream != nullptr; }
+    int sampleRate() const { return mRate; }
+    int64_t framesWritten() const { return mFrames; }
+    // The temporary file being written (empty when none, or when a device is written in place).
+    const std::string& temporaryPath() const { return mTemp; }
+    const std::string& error() const { return mError; }
 
- private:
-  void closeStream();
+private:
+    void closeStream();
 
-  sf_private_tag* mStream = nullptr;
-  int mFd = -1;
-  Container mContainer = Container::Other;
-  std::string mPath, mTemp, mError;
-  int mRate = 0;
-  int64_t mFrames = 0;
+    sf_private_tag* mStream = nullptr;
+    int mFd = -1;
+    Container mContainer = Container::Other;
+    std::string mPath, mTemp, mError;
+    int mRate = 0;
+    int64_t mFrames = 0;
 };
 
 }  // namespace platform::audiofile

@@ -23,9 +23,9 @@ using RemoveFunction = std::function<std::error_code(const std::filesystem::path
 
 // One run's rights: created by requestRights(), used for every removal, released by freeRights().
 struct Rights {
-  std::filesystem::path root = "/";
-  bool granted = false;
-  RemoveFunction remove;  // empty: removeTree()
+    std::filesystem::path root = "/";
+    bool granted = false;
+    RemoveFunction remove;  // empty: removeTree()
 };
 
 // Maps an absolute system path under the root: ("/tmp/r", "/Library/x") -> "/tmp/r/Library/x".
@@ -48,8 +48,8 @@ bool itemExists(const std::filesystem::path& path);
 std::error_code removeTree(const std::filesystem::path& path);
 
 struct RemoveResult {
-  bool gone = false;   // nothing is at the path afterwards
-  std::string error;   // why not, when !gone
+    bool gone = false;  // nothing is at the path afterwards
+    std::string error;  // why not, when !gone
 };
 
 // Removes the item at a real path with the rights and waits for it. Gone only when the removal
@@ -66,7 +66,6 @@ bool isDesktopMetadata(const std::string& name);
 // Names in a folder, desktop metadata left out (other hidden entries, such as ".git", are
 // listed), sorted. nullopt with an error text when the folder cannot be listed (missing,
 // unreadable, or no folder, a link included).
-std::optional<std::vector<std::string>> listContents(const std::filesystem::path& folder,
-                                                     std::string* error = nullptr);
+std::optional<std::vector<std::string>> listContents(const std::filesystem::path& folder, std::string* error = nullptr);
 
 }  // namespace platform::auth

@@ -17,74 +17,78 @@ namespace platform::files {
 namespace {
 
 bool writeAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
     }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+    return true;
 }
 
 void closeQuietly(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
 }
 
 // Folder and name of a path: "a/b" -> ("a", "b"), "b" -> (".", "b"), "/b" -> ("/", "b").
 void splitPath(const std::string& path, std::string& folder, std::string& name) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    folder = ".";
-    name = path;
-  } else {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        folder = ".";
+        name = path;
+    } else {
+        folder = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
 }
 
 // Eight letters no other process can guess.
 std::string randomPart() {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[8];
-  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    // No entropy yet: a per-process counter mixed with the clock and the process id.
-    static std::atomic<unsigned long long> counter{0};
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    unsigned long long x = (counter++ * 0x9E3779B97F4A7C15ull) ^
-                           (static_cast<unsigned long long>(ts.tv_nsec) << 20) ^
-                           static_cast<unsigned long long>(ts.tv_sec) ^
-                           (static_cast<unsigned long long>(getpid()) << 40);
-    for (unsigned char& b : bytes) {
-      x ^= x >> 33;
-      x *= 0xff51afd7ed558ccdull;
-      b = static_cast<unsigned char>(x >> 56);
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[8];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy yet: a per-process counter mixed with the clock and the process id.
+        static std::atomic<unsigned long long> counter{0};
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        unsigned long long x =
+            (counter++ * 0x9E3779B97F4A7C15ull) ^ (static_cast<unsigned long long>(ts.tv_nsec) << 20) ^
+            static_cast<unsigned long long>(ts.tv_sec) ^ (static_cast<unsigned long long>(getpid()) << 40);
+        for (unsigned char& b : bytes) {
+            x ^= x >> 33;
+            x *= 0xff51afd7ed558ccdull;
+            b = static_cast<unsigned char>(x >> 56);
+        }
     }
-  }
-  std::string s;
-  for (unsigned char b : bytes) s += kLetters[b % (sizeof kLetters - 1)];
-  return s;
+    std::string s;
+    for (unsigned char b : bytes)
+        s += kLetters[b % (sizeof kLetters - 1)];
+    return s;
 }
 
 // An unnamed file in the temporary folder that vanishes when closed.
 int openSpool() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string folder = dir && *dir ? dir : "/tmp";
-  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  std::string pattern = folder + "/.spool-XXXXXX";
-  fd = mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd >= 0) ::unlink(pattern.c_str());
-  return fd;
+    const char* dir = std::getenv("TMPDIR");
+    std::string folder = dir && *dir ? dir : "/tmp";
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        return fd;
+    std::string pattern = folder + "/.spool-XXXXXX";
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0)
+        ::unlink(pattern.c_str());
+    return fd;
 }
 
 }  // namespace
@@ -92,152 +96,178 @@ int openSpool() {
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::fail(std::string* error, const std::string& what, int err) {
-  if (error) *error = what + (err ? std::string(": ") + std::strerror(err) : std::string());
-  discard();
-  return false;
+    if (error)
+        *error = what + (err ? std::string(": ") + std::strerror(err) : std::string());
+    discard();
+    return false;
 }
 
 bool AtomicFile::open(const std::string& target, std::string* error, mode_t newFileMode) {
-  discard();
-  mTarget = target;
-  const std::string cannot = "cannot write '" + target + "'";
-  if (target.empty()) return fail(error, "no file name to write", 0);
+    discard();
+    mTarget = target;
+    const std::string cannot = "cannot write '" + target + "'";
+    if (target.empty())
+        return fail(error, "no file name to write", 0);
 
-  struct stat st{};
-  bool replace = true;
-  if (::lstat(target.c_str(), &st) == 0) {
-    if (S_ISLNK(st.st_mode)) {
-      struct stat to{};
-      if (::stat(target.c_str(), &to) != 0) {
-        mFinal = target;  // a link to nothing is replaced, never written through
-      } else if (S_ISREG(to.st_mode)) {
-        char resolved[PATH_MAX];
-        if (!::realpath(target.c_str(), resolved)) return fail(error, cannot, errno);
-        mFinal = resolved;
-        mMode = to.st_mode & 07777;
-        mKeepMode = true;
-      } else {
-        st = to;
-        replace = false;
-      }
-    } else if (S_ISREG(st.st_mode)) {
-      mFinal = target;
-      mMode = st.st_mode & 07777;
-      mKeepMode = true;
+    struct stat st{};
+    bool replace = true;
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            struct stat to{};
+            if (::stat(target.c_str(), &to) != 0) {
+                mFinal = target;  // a link to nothing is replaced, never written through
+            } else if (S_ISREG(to.st_mode)) {
+                char resolved[PATH_MAX];
+                if (!::realpath(target.c_str(), resolved))
+                    return fail(error, cannot, errno);
+                mFinal = resolved;
+                mMode = to.st_mode & 07777;
+                mKeepMode = true;
+            } else {
+                st = to;
+                replace = false;
+            }
+        } else if (S_ISREG(st.st_mode)) {
+            mFinal = target;
+            mMode = st.st_mode & 07777;
+            mKeepMode = true;
+        } else {
+            replace = false;
+        }
+        if (!replace && S_ISDIR(st.st_mode))
+            return fail(error, cannot, EISDIR);
+    } else if (errno == ENOENT) {
+        mFinal = target;
     } else {
-      replace = false;
+        return fail(error, cannot, errno);
     }
-    if (!replace && S_ISDIR(st.st_mode)) return fail(error, cannot, EISDIR);
-  } else if (errno == ENOENT) {
-    mFinal = target;
-  } else {
-    return fail(error, cannot, errno);
-  }
 
-  if (!replace) {
-    mOut = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (mOut < 0) return fail(error, cannot, errno);
-    struct stat now{};
-    if (::fstat(mOut, &now) != 0) return fail(error, cannot, errno);
-    if (S_ISREG(now.st_mode)) return fail(error, cannot + " (it changed while it was opened)", 0);
-    mFd = openSpool();
-    if (mFd < 0) return fail(error, "cannot make a spool file for '" + target + "'", errno);
-    return true;
-  }
-
-  std::string folder, name;
-  splitPath(mFinal, folder, name);
-  if (name.empty()) return fail(error, cannot, EISDIR);
-  if (name.size() > 200) name.resize(200);  // room for the suffix within a name's length limit
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = (folder == "/" ? "/" : folder + "/") + "." + name + ".tmp-" + randomPart();
-    // An existing target keeps its own mode (given at commit); until then only the owner reads.
-    const mode_t mode = mKeepMode ? 0600 : newFileMode;
-    mFd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (mFd >= 0) {
-      mTemp = std::move(temp);
-      return true;
+    if (!replace) {
+        mOut = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (mOut < 0)
+            return fail(error, cannot, errno);
+        struct stat now{};
+        if (::fstat(mOut, &now) != 0)
+            return fail(error, cannot, errno);
+        if (S_ISREG(now.st_mode))
+            return fail(error, cannot + " (it changed while it was opened)", 0);
+        mFd = openSpool();
+        if (mFd < 0)
+            return fail(error, "cannot make a spool file for '" + target + "'", errno);
+        return true;
     }
-    if (errno != EEXIST) return fail(error, cannot, errno);
-  }
-  return fail(error, cannot + " (no free temporary name)", EEXIST);
+
+    std::string folder, name;
+    splitPath(mFinal, folder, name);
+    if (name.empty())
+        return fail(error, cannot, EISDIR);
+    if (name.size() > 200)
+        name.resize(200);  // room for the suffix within a name's length limit
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = (folder == "/" ? "/" : folder + "/") + "." + name + ".tmp-" + randomPart();
+        // An existing target keeps its own mode (given at commit); until then only the owner reads.
+        const mode_t mode = mKeepMode ? 0600 : newFileMode;
+        mFd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (mFd >= 0) {
+            mTemp = std::move(temp);
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(error, cannot, errno);
+    }
+    return fail(error, cannot + " (no free temporary name)", EEXIST);
 }
 
 bool AtomicFile::write(const void* data, size_t size, std::string* error) {
-  if (mFd < 0) {
-    if (error) *error = "no file open for writing";
-    return false;
-  }
-  if (size == 0) return true;
-  if (!data || !writeAll(mFd, data, size)) {
-    const int err = data ? errno : EINVAL;
-    if (error) *error = "writing '" + mTarget + "' failed: " + std::strerror(err);
-    return false;
-  }
-  return true;
+    if (mFd < 0) {
+        if (error)
+            *error = "no file open for writing";
+        return false;
+    }
+    if (size == 0)
+        return true;
+    if (!data || !writeAll(mFd, data, size)) {
+        const int err = data ? errno : EINVAL;
+        if (error)
+            *error = "writing '" + mTarget + "' failed: " + std::strerror(err);
+        return false;
+    }
+    return true;
 }
 
 bool AtomicFile::commit(std::string* error) {
-  if (mFd < 0) return fail(error, "no file open for writing", 0);
-  const std::string failed = "writing '" + mTarget + "' failed";
+    if (mFd < 0)
+        return fail(error, "no file open for writing", 0);
+    const std::string failed = "writing '" + mTarget + "' failed";
 
-  if (mOut >= 0) {
-    if (::lseek(mFd, 0, SEEK_SET) != 0) return fail(error, failed, errno);
-    char buffer[65536];
-    for (;;) {
-      const ssize_t n = ::read(mFd, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(error, failed, errno);
-      if (n == 0) break;
-      if (!writeAll(mOut, buffer, static_cast<size_t>(n))) return fail(error, failed, errno);
+    if (mOut >= 0) {
+        if (::lseek(mFd, 0, SEEK_SET) != 0)
+            return fail(error, failed, errno);
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(mFd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return fail(error, failed, errno);
+            if (n == 0)
+                break;
+            if (!writeAll(mOut, buffer, static_cast<size_t>(n)))
+                return fail(error, failed, errno);
+        }
+        const int closed = ::close(mOut);
+        mOut = -1;
+        if (closed != 0)
+            return fail(error, failed, errno);
+        discard();
+        return true;
     }
-    const int closed = ::close(mOut);
-    mOut = -1;
-    if (closed != 0) return fail(error, failed, errno);
+
+    if (::fsync(mFd) != 0)
+        return fail(error, failed, errno);
+    if (mKeepMode && ::fchmod(mFd, mMode) != 0)
+        return fail(error, failed, errno);
+    const int closed = ::close(mFd);
+    mFd = -1;
+    if (closed != 0)
+        return fail(error, failed, errno);
+    if (::rename(mTemp.c_str(), mFinal.c_str()) != 0)
+        return fail(error, "cannot put '" + mTarget + "' in place", errno);
+    mTemp.clear();
+
+    // The rename itself lasts once the folder is synced; a folder that cannot be synced (some file
+    // systems refuse) does not undo a file that is already in place.
+    std::string folder, name;
+    splitPath(mFinal, folder, name);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
     discard();
     return true;
-  }
-
-  if (::fsync(mFd) != 0) return fail(error, failed, errno);
-  if (mKeepMode && ::fchmod(mFd, mMode) != 0) return fail(error, failed, errno);
-  const int closed = ::close(mFd);
-  mFd = -1;
-  if (closed != 0) return fail(error, failed, errno);
-  if (::rename(mTemp.c_str(), mFinal.c_str()) != 0)
-    return fail(error, "cannot put '" + mTarget + "' in place", errno);
-  mTemp.clear();
-
-  // The rename itself lasts once the folder is synced; a folder that cannot be synced (some file
-  // systems refuse) does not undo a file that is already in place.
-  std::string folder, name;
-  splitPath(mFinal, folder, name);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  discard();
-  return true;
 }
 
 void AtomicFile::discard() {
-  closeQuietly(mFd);
-  closeQuietly(mOut);
-  if (!mTemp.empty()) ::unlink(mTemp.c_str());
-  mTemp.clear();
-  mFinal.clear();
-  mMode = 0;
-  mKeepMode = false;
+    closeQuietly(mFd);
+    closeQuietly(mOut);
+    if (!mTemp.empty())
+        ::unlink(mTemp.c_str());
+    mTemp.clear();
+    mFinal.clear();
+    mMode = 0;
+    mKeepMode = false;
 }
 
-bool writeFileAtomically(const std::string& target, const void* data, size_t size,
-                         std::string* error, mode_t newFileMode) {
-  if (size > 0 && !data) {
-    if (error) *error = "nothing to write to '" + target + "'";
-    return false;
-  }
-  AtomicFile f;
-  return f.open(target, error, newFileMode) && f.write(data, size, error) && f.commit(error);
+bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error,
+                         mode_t newFileMode) {
+    if (size > 0 && !data) {
+        if (error)
+            *error = "nothing to write to '" + target + "'";
+        return false;
+    }
+    AtomicFile f;
+    return f.open(target, error, newFileMode) && f.write(data, size, error) && f.commit(error);
 }
 
 }  // namespace platform::files

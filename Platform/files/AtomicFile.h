@@ -18,47 +18,47 @@
 namespace platform::files {
 
 class AtomicFile {
- public:
-  AtomicFile() = default;
-  ~AtomicFile();  // discards an uncommitted file
-  AtomicFile(const AtomicFile&) = delete;
-  AtomicFile& operator=(const AtomicFile&) = delete;
+public:
+    AtomicFile() = default;
+    ~AtomicFile();  // discards an uncommitted file
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Starts a file for target. newFileMode is the mode a new file gets (the umask applies); an
-  // existing file keeps its own. False with a message in *error when no file can be started.
-  bool open(const std::string& target, std::string* error = nullptr, mode_t newFileMode = 0666);
+    // Starts a file for target. newFileMode is the mode a new file gets (the umask applies); an
+    // existing file keeps its own. False with a message in *error when no file can be started.
+    bool open(const std::string& target, std::string* error = nullptr, mode_t newFileMode = 0666);
 
-  // The descriptor the bytes go to (seekable); -1 when nothing is open. It stays owned here.
-  int fd() const { return mFd; }
-  bool isOpen() const { return mFd >= 0; }
-  // True when the target is written in place (it is not a regular file).
-  bool inPlace() const { return mOut >= 0; }
-  const std::string& target() const { return mTarget; }
+    // The descriptor the bytes go to (seekable); -1 when nothing is open. It stays owned here.
+    int fd() const { return mFd; }
+    bool isOpen() const { return mFd >= 0; }
+    // True when the target is written in place (it is not a regular file).
+    bool inPlace() const { return mOut >= 0; }
+    const std::string& target() const { return mTarget; }
 
-  // Appends bytes at the descriptor's position; false (with *error) on any failure.
-  bool write(const void* data, size_t size, std::string* error = nullptr);
+    // Appends bytes at the descriptor's position; false (with *error) on any failure.
+    bool write(const void* data, size_t size, std::string* error = nullptr);
 
-  // Puts the written file in place. False with *error when anything failed; the old file is then
-  // kept and the temporary removed. Nothing is open afterwards either way.
-  bool commit(std::string* error = nullptr);
+    // Puts the written file in place. False with *error when anything failed; the old file is then
+    // kept and the temporary removed. Nothing is open afterwards either way.
+    bool commit(std::string* error = nullptr);
 
-  // Drops the written bytes; the target is left as it was.
-  void discard();
+    // Drops the written bytes; the target is left as it was.
+    void discard();
 
- private:
-  bool fail(std::string* error, const std::string& what, int err);
+private:
+    bool fail(std::string* error, const std::string& what, int err);
 
-  std::string mTarget;  // as given (for messages)
-  std::string mFinal;   // the name renamed over: the target, or the file its link names
-  std::string mTemp;    // the temporary's name; empty for an in-place target
-  int mFd = -1;         // temporary file or spool
-  int mOut = -1;        // the in-place target
-  bool mKeepMode = false;  // an existing file's mode is given back at commit
-  mode_t mMode = 0;
+    std::string mTarget;     // as given (for messages)
+    std::string mFinal;      // the name renamed over: the target, or the file its link names
+    std::string mTemp;       // the temporary's name; empty for an in-place target
+    int mFd = -1;            // temporary file or spool
+    int mOut = -1;           // the in-place target
+    bool mKeepMode = false;  // an existing file's mode is given back at commit
+    mode_t mMode = 0;
 };
 
 // Writes size bytes as the whole content of target through an AtomicFile.
-bool writeFileAtomically(const std::string& target, const void* data, size_t size,
-                         std::string* error = nullptr, mode_t newFileMode = 0666);
+bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error = nullptr,
+                         mode_t newFileMode = 0666);
 
 }  // namespace platform::files

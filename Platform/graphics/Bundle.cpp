@@ -11,30 +11,37 @@
 namespace platform::graphics {
 
 Bundle::Bundle(std::string resourcesFolder) : resources(std::move(resourcesFolder)) {
-    while (resources.size() > 1 && resources.back() == '/') resources.pop_back();
+    while (resources.size() > 1 && resources.back() == '/')
+        resources.pop_back();
 }
 
 Bundle Bundle::forModulePath(const std::string& modulePath) {
     // .../Contents/<arch>-linux/<module>.so  ->  .../Contents/Resources
     std::string::size_type fileSlash = modulePath.rfind('/');
-    if (fileSlash == std::string::npos || fileSlash == 0) return Bundle();
+    if (fileSlash == std::string::npos || fileSlash == 0)
+        return Bundle();
     std::string::size_type archSlash = modulePath.rfind('/', fileSlash - 1);
-    if (archSlash == std::string::npos) return Bundle();
+    if (archSlash == std::string::npos)
+        return Bundle();
     return Bundle(modulePath.substr(0, archSlash) + "/Resources");
 }
 
 bool Bundle::forModuleContaining(const void* address, Bundle& out) {
     Dl_info info{};
-    if (!address || dladdr(address, &info) == 0 || !info.dli_fname || !info.dli_fname[0]) return false;
+    if (!address || dladdr(address, &info) == 0 || !info.dli_fname || !info.dli_fname[0])
+        return false;
     // The loader reports the main program by the name it was started with, which may be relative
     // to a working folder that has changed since.
     const char* name = info.dli_fname;
-    if (name[0] != '/' && std::strcmp(name, program_invocation_name) == 0) name = "/proc/self/exe";
+    if (name[0] != '/' && std::strcmp(name, program_invocation_name) == 0)
+        name = "/proc/self/exe";
     char* absolute = realpath(name, nullptr);
-    if (!absolute) return false;
+    if (!absolute)
+        return false;
     Bundle bundle = forModulePath(absolute);
     free(absolute);
-    if (!bundle.isValid()) return false;
+    if (!bundle.isValid())
+        return false;
     out = bundle;
     return true;
 }
@@ -44,14 +51,16 @@ bool Bundle::findResource(const std::string& fileName, std::string& path) const 
         fileName.find('/') != std::string::npos || fileName.find('\0') != std::string::npos)
         return false;
     std::string candidate = resources + "/" + fileName;
-    struct stat st {};
-    if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    struct stat st{};
+    if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
     path = candidate;
     return true;
 }
 
 bool Bundle::findResource(const std::string& name, const std::string& type, std::string& path) const {
-    if (type.empty()) return findResource(name, path);
+    if (type.empty())
+        return findResource(name, path);
     return findResource(name + "." + type, path);
 }
 
@@ -61,7 +70,8 @@ bool Bundle::findNumberedResource(int number, std::string& path) const {
     for (const char* type : {"png", "bmp", "jpg", "pict"}) {
         std::string found;
         if (findResource(name, type, found)) {
-            if (std::string(type) == "pict") return false;
+            if (std::string(type) == "pict")
+                return false;
             path = found;
             return true;
         }

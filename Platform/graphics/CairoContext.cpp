@@ -28,7 +28,8 @@ bool usable(const FontChoice& font) { return !font.name.empty() && font.size > 0
 std::uint8_t premultiply(std::uint8_t c, std::uint8_t a) { return static_cast<std::uint8_t>((c * a + 127) / 255); }
 
 std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
-    if (a == 0) return 0;
+    if (a == 0)
+        return 0;
     const unsigned v = (c * 255u + a / 2) / a;
     return static_cast<std::uint8_t>(v > 255 ? 255 : v);
 }
@@ -36,21 +37,26 @@ std::uint8_t unpremultiply(std::uint8_t c, std::uint8_t a) {
 }  // namespace
 
 CairoContext::CairoContext(cairo_t* context) : cr(context) {
-    if (cr) cairo_reference(cr);
+    if (cr)
+        cairo_reference(cr);
 }
 
 CairoContext::CairoContext(cairo_t* context, cairo_surface_t* surface) : cr(context), ownSurface(surface) {}
 
 CairoContext::~CairoContext() {
-    if (!cr) return;
-    while (depth > 0) restoreState();  // leave a borrowed context as it was given
+    if (!cr)
+        return;
+    while (depth > 0)
+        restoreState();  // leave a borrowed context as it was given
     cairo_new_path(cr);
     cairo_destroy(cr);
-    if (ownSurface) cairo_surface_destroy(ownSurface);
+    if (ownSurface)
+        cairo_surface_destroy(ownSurface);
 }
 
 std::unique_ptr<CairoContext> CairoContext::createBitmap(int width, int height) {
-    if (width <= 0 || height <= 0) return nullptr;
+    if (width <= 0 || height <= 0)
+        return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -60,8 +66,10 @@ std::unique_ptr<CairoContext> CairoContext::createBitmap(int width, int height) 
 }
 
 std::unique_ptr<CairoContext> CairoContext::createOverMemory(unsigned char* memory, int width, int height) {
-    if (!memory || width <= 0 || height <= 0 || width > 0x7fffffff / 4) return nullptr;
-    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != width * 4) return nullptr;
+    if (!memory || width <= 0 || height <= 0 || width > 0x7fffffff / 4)
+        return nullptr;
+    if (cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != width * 4)
+        return nullptr;
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(memory, CAIRO_FORMAT_ARGB32, width, height, width * 4);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -72,14 +80,16 @@ std::unique_ptr<CairoContext> CairoContext::createOverMemory(unsigned char* memo
 }
 
 void CairoContext::saveState() {
-    if (!cr) return;
+    if (!cr)
+        return;
     cairo_save(cr);
     saved.push_back(paint);
     ++depth;
 }
 
 void CairoContext::restoreState() {
-    if (!cr || depth == 0) return;  // an unmatched restore is ignored
+    if (!cr || depth == 0)
+        return;  // an unmatched restore is ignored
     cairo_restore(cr);
     paint = saved.back();
     saved.pop_back();
@@ -88,24 +98,28 @@ void CairoContext::restoreState() {
 
 void CairoContext::setShouldAntialias(bool on) {
     paint.antialias = on;
-    if (cr) cairo_set_antialias(cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    if (cr)
+        cairo_set_antialias(cr, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
 void CairoContext::setFillColor(const Color& color) { paint.fill = color; }
 void CairoContext::setStrokeColor(const Color& color) { paint.stroke = color; }
 
 void CairoContext::setLineWidth(double width) {
-    if (cr) cairo_set_line_width(cr, width > 0 && std::isfinite(width) ? width : 0);
+    if (cr)
+        cairo_set_line_width(cr, width > 0 && std::isfinite(width) ? width : 0);
 }
 
 void CairoContext::setLineDash(double phase, const double* lengths, std::size_t count) {
-    if (!cr) return;
+    if (!cr)
+        return;
     // A pattern cairo would refuse (a negative length, or nothing but zeros) would put the
     // context in error for good: such a pattern draws solid lines instead.
     bool usable = lengths && count > 0 && count < 1024;
     bool anyLength = false;
     for (std::size_t i = 0; usable && i < count; ++i) {
-        if (!(lengths[i] >= 0) || !std::isfinite(lengths[i])) usable = false;
+        if (!(lengths[i] >= 0) || !std::isfinite(lengths[i]))
+            usable = false;
         anyLength = anyLength || lengths[i] > 0;
     }
     if (!usable || !anyLength || !std::isfinite(phase)) {
@@ -119,65 +133,82 @@ void CairoContext::setGlobalAlpha(double alpha) { paint.alpha = alpha < 0 ? 0 : 
 void CairoContext::setInterpolationQuality(int quality) { paint.interpolation = quality; }
 
 void CairoContext::clipToRect(const Rect& r) {
-    if (!cr) return;
+    if (!cr)
+        return;
     cairo_new_path(cr);
     cairo_rectangle(cr, r.x, r.y, r.width < 0 ? 0 : r.width, r.height < 0 ? 0 : r.height);
     cairo_clip(cr);
 }
 
 void CairoContext::translate(double dx, double dy) {
-    if (cr) cairo_translate(cr, dx, dy);
+    if (cr)
+        cairo_translate(cr, dx, dy);
 }
 
 void CairoContext::scale(double sx, double sy) {
     // A zero scale would make the matrix singular and put the cairo context in error for good.
-    if (cr && sx != 0 && sy != 0) cairo_scale(cr, sx, sy);
+    if (cr && sx != 0 && sy != 0)
+        cairo_scale(cr, sx, sy);
 }
 
 void CairoContext::rotate(double radians) {
-    if (cr) cairo_rotate(cr, radians);
+    if (cr)
+        cairo_rotate(cr, radians);
 }
 
 // Glyphs already stand upright in the downward-growing user space.
 void CairoContext::setTextMatrix(const AffineTransform&) {}
 
 void CairoContext::beginPath() {
-    if (cr) cairo_new_path(cr);
+    if (cr)
+        cairo_new_path(cr);
 }
 
 void CairoContext::moveTo(double x, double y) {
-    if (cr) cairo_move_to(cr, x, y);
+    if (cr)
+        cairo_move_to(cr, x, y);
 }
 
 void CairoContext::addLineTo(double x, double y) {
-    if (cr) cairo_line_to(cr, x, y);
+    if (cr)
+        cairo_line_to(cr, x, y);
 }
 
 void CairoContext::addQuadCurveTo(double cx, double cy, double x, double y) {
-    if (!cr) return;
+    if (!cr)
+        return;
     double x0 = cx, y0 = cy;
-    if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x0, &y0);
-    else cairo_move_to(cr, cx, cy);
+    if (cairo_has_current_point(cr))
+        cairo_get_current_point(cr, &x0, &y0);
+    else
+        cairo_move_to(cr, cx, cy);
     // The same curve as a cubic: control points two thirds of the way towards the quadratic's.
     cairo_curve_to(cr, x0 + 2.0 / 3.0 * (cx - x0), y0 + 2.0 / 3.0 * (cy - y0), x + 2.0 / 3.0 * (cx - x),
                    y + 2.0 / 3.0 * (cy - y), x, y);
 }
 
 void CairoContext::addArc(double cx, double cy, double radius, double startAngle, double endAngle, bool clockwise) {
-    if (!cr) return;
+    if (!cr)
+        return;
     // Angles grow from +x towards +y; clockwise means decreasing angles.
-    if (clockwise) cairo_arc_negative(cr, cx, cy, radius, startAngle, endAngle);
-    else cairo_arc(cr, cx, cy, radius, startAngle, endAngle);
+    if (clockwise)
+        cairo_arc_negative(cr, cx, cy, radius, startAngle, endAngle);
+    else
+        cairo_arc(cr, cx, cy, radius, startAngle, endAngle);
 }
 
 void CairoContext::closePath() {
-    if (cr) cairo_close_path(cr);
+    if (cr)
+        cairo_close_path(cr);
 }
 
-void CairoContext::useColor(const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * paint.alpha); }
+void CairoContext::useColor(const Color& c) {
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * paint.alpha);
+}
 
 void CairoContext::drawPath(PathDrawingMode mode) {
-    if (!cr) return;
+    if (!cr)
+        return;
     if (mode != PathDrawingMode::kStroke) {
         useColor(paint.fill);
         cairo_fill_preserve(cr);
@@ -190,7 +221,8 @@ void CairoContext::drawPath(PathDrawingMode mode) {
 }
 
 void CairoContext::fillRect(const Rect& r) {
-    if (!cr) return;
+    if (!cr)
+        return;
     cairo_new_path(cr);
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     useColor(paint.fill);
@@ -198,7 +230,8 @@ void CairoContext::fillRect(const Rect& r) {
 }
 
 void CairoContext::strokeRect(const Rect& r) {
-    if (!cr) return;
+    if (!cr)
+        return;
     cairo_new_path(cr);
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     useColor(paint.stroke);
@@ -206,7 +239,8 @@ void CairoContext::strokeRect(const Rect& r) {
 }
 
 void CairoContext::strokeLineSegments(const Point* points, std::size_t count) {
-    if (!cr || !points) return;
+    if (!cr || !points)
+        return;
     cairo_new_path(cr);
     for (std::size_t i = 0; i + 1 < count; i += 2) {
         cairo_move_to(cr, points[i].x, points[i].y);
@@ -223,7 +257,8 @@ namespace {
 PangoLayout* layoutFor(cairo_t* cr, bool antialias, const FontChoice& font, std::string_view utf8,
                        const TextStyle* style) {
     PangoContext* pc = pango_font_map_create_context(FontLibrary::fontMap());
-    if (cr) pango_cairo_update_context(cr, pc);
+    if (cr)
+        pango_cairo_update_context(cr, pc);
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -238,9 +273,11 @@ PangoLayout* layoutFor(cairo_t* cr, bool antialias, const FontChoice& font, std:
     pango_font_description_free(desc);
     if (style) {
         PangoAttrList* attrs = pango_attr_list_new();
-        if (style->underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (style->underline)
+            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
         if (style->kerning != 0)
-            pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(std::lround(style->kerning * PANGO_SCALE))));
+            pango_attr_list_insert(
+                attrs, pango_attr_letter_spacing_new(static_cast<int>(std::lround(style->kerning * PANGO_SCALE))));
         pango_layout_set_attributes(layout, attrs);
         pango_attr_list_unref(attrs);
     }
@@ -249,7 +286,8 @@ PangoLayout* layoutFor(cairo_t* cr, bool antialias, const FontChoice& font, std:
 }
 
 double layoutWidth(cairo_t* cr, bool antialias, const FontChoice& font, std::string_view utf8) {
-    if (!usable(font) || utf8CodePointCount(utf8) < 0) return -1;
+    if (!usable(font) || utf8CodePointCount(utf8) < 0)
+        return -1;
     PangoLayout* layout = layoutFor(cr, antialias, font, utf8, nullptr);
     PangoRectangle logical;
     pango_layout_get_extents(layout, nullptr, &logical);
@@ -268,13 +306,15 @@ double CairoContext::measureTextWidth(const FontChoice& font, std::string_view u
 }
 
 bool CairoContext::fontMetrics(const FontChoice& font, FontMetrics& out) {
-    if (!usable(font)) return false;
+    if (!usable(font))
+        return false;
     PangoContext* pc = pango_font_map_create_context(FontLibrary::fontMap());
     PangoFontDescription* desc = describe(font);
     PangoFont* loaded = pango_context_load_font(pc, desc);
     pango_font_description_free(desc);
     g_object_unref(pc);
-    if (!loaded) return false;
+    if (!loaded)
+        return false;
     PangoFontMetrics* metrics = pango_font_get_metrics(loaded, nullptr);
     out.ascent = double(pango_font_metrics_get_ascent(metrics)) / PANGO_SCALE;
     out.descent = double(pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
@@ -295,7 +335,8 @@ double CairoContext::textWidth(const FontChoice& font, std::string_view utf8) {
 
 void CairoContext::drawText(const FontChoice& font, std::string_view utf8, const Point& baseline,
                             const TextStyle& style) {
-    if (!cr || !usable(font) || utf8CodePointCount(utf8) < 0) return;
+    if (!cr || !usable(font) || utf8CodePointCount(utf8) < 0)
+        return;
     PangoLayout* layout = makeLayout(font, utf8, &style);
     cairo_new_path(cr);
     cairo_move_to(cr, baseline.x, baseline.y - double(pango_layout_get_baseline(layout)) / PANGO_SCALE);
@@ -307,7 +348,8 @@ void CairoContext::drawText(const FontChoice& font, std::string_view utf8, const
 
 void CairoContext::drawTextInRect(const FontChoice& font, std::string_view utf8, const Rect& rect,
                                   const TextStyle& style) {
-    if (!cr || !usable(font) || utf8CodePointCount(utf8) < 0 || rect.width <= 0 || rect.height <= 0) return;
+    if (!cr || !usable(font) || utf8CodePointCount(utf8) < 0 || rect.width <= 0 || rect.height <= 0)
+        return;
     PangoLayout* layout = makeLayout(font, utf8, &style);
     pango_layout_set_width(layout, static_cast<int>(rect.width * PANGO_SCALE));
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
@@ -333,8 +375,9 @@ void CairoContext::paintImage(const Image& image, const Rect& source, const Rect
             (std::uint32_t(premultiply(p[1], a)) << 8) | premultiply(p[2], a);
         p += 4;
     }
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_ARGB32, image.width, image.height, image.width * 4);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_ARGB32,
+                                            image.width, image.height, image.width * 4);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return;
@@ -365,13 +408,15 @@ std::unique_ptr<Context> CairoContext::createBitmapContext(int width, int height
 }
 
 bool CairoContext::copyBitmapImage(Image& out) const {
-    if (!ownSurface) return false;
+    if (!ownSurface)
+        return false;
     cairo_surface_flush(ownSurface);
     const int w = cairo_image_surface_get_width(ownSurface);
     const int h = cairo_image_surface_get_height(ownSurface);
     const int stride = cairo_image_surface_get_stride(ownSurface);
     const unsigned char* data = cairo_image_surface_get_data(ownSurface);
-    if (!data || w <= 0 || h <= 0) return false;
+    if (!data || w <= 0 || h <= 0)
+        return false;
     Image image;
     image.width = w;
     image.height = h;
@@ -394,7 +439,8 @@ bool CairoContext::copyBitmapImage(Image& out) const {
 }
 
 void CairoContext::synchronize() {
-    if (cr) cairo_surface_flush(cairo_get_target(cr));
+    if (cr)
+        cairo_surface_flush(cairo_get_target(cr));
 }
 
 }  // namespace platform::graphics

@@ -55,8 +55,7 @@ public:
     void moveTo(double x, double y) override;
     void addLineTo(double x, double y) override;
     void addQuadCurveTo(double cx, double cy, double x, double y) override;
-    void addArc(double cx, double cy, double radius, double startAngle, double endAngle,
-                bool clockwise) override;
+    void addArc(double cx, double cy, double radius, double startAngle, double endAngle, bool clockwise) override;
     void closePath() override;
     void drawPath(PathDrawingMode mode) override;
     void fillRect(const Rect& rect) override;

@@ -37,17 +37,16 @@ public:
     virtual void moveTo(double x, double y) = 0;
     virtual void addLineTo(double x, double y) = 0;
     virtual void addQuadCurveTo(double cx, double cy, double x, double y) = 0;
-    virtual void addArc(double cx, double cy, double radius, double startAngle, double endAngle,
-                        bool clockwise) = 0;
+    virtual void addArc(double cx, double cy, double radius, double startAngle, double endAngle, bool clockwise) = 0;
     virtual void closePath() = 0;
     // Adds a kept path to the current one, element by element.
     void addPath(const Path& path) {
         for (const Path::Element& e : path.elements) {
             switch (e.kind) {
-                case Path::Kind::kMove: moveTo(e.point.x, e.point.y); break;
-                case Path::Kind::kLine: addLineTo(e.point.x, e.point.y); break;
-                case Path::Kind::kQuad: addQuadCurveTo(e.control.x, e.control.y, e.point.x, e.point.y); break;
-                case Path::Kind::kClose: closePath(); break;
+            case Path::Kind::kMove: moveTo(e.point.x, e.point.y); break;
+            case Path::Kind::kLine: addLineTo(e.point.x, e.point.y); break;
+            case Path::Kind::kQuad: addQuadCurveTo(e.control.x, e.control.y, e.point.x, e.point.y); break;
+            case Path::Kind::kClose: closePath(); break;
             }
         }
     }

@@ -29,18 +29,21 @@ State& state() {
 }
 
 bool isRegularFile(const std::string& path) {
-    struct stat st {};
+    struct stat st{};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool build(const std::string& path, PangoFontMap*& out, std::string* error) {
     auto fail = [error](std::string message) {
-        if (error) *error = std::move(message);
+        if (error)
+            *error = std::move(message);
         return false;
     };
-    if (!isRegularFile(path)) return fail("font configuration not found: " + path);
+    if (!isRegularFile(path))
+        return fail("font configuration not found: " + path);
     FcConfig* config = FcConfigCreate();
-    if (!config) return fail("cannot create a font configuration");
+    if (!config)
+        return fail("cannot create a font configuration");
     if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue)) {
         FcConfigDestroy(config);
         return fail("font configuration cannot be read: " + path);
@@ -51,7 +54,8 @@ bool build(const std::string& path, PangoFontMap*& out, std::string* error) {
     }
     PangoFontMap* map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (!map || !PANGO_IS_FC_FONT_MAP(map)) {
-        if (map) g_object_unref(map);
+        if (map)
+            g_object_unref(map);
         FcConfigDestroy(config);
         return fail("no fontconfig font map");
     }
@@ -73,9 +77,11 @@ bool isBundleResources(const std::string& folder) {
 
 bool FontLibrary::useConfiguration(const std::string& path, std::string* error) {
     PangoFontMap* map = nullptr;
-    if (!build(path, map, error)) return false;
+    if (!build(path, map, error))
+        return false;
     State& s = state();
-    if (s.map) g_object_unref(s.map);
+    if (s.map)
+        g_object_unref(s.map);
     s.map = map;
     s.file = path;
     s.error.clear();
@@ -84,17 +90,21 @@ bool FontLibrary::useConfiguration(const std::string& path, std::string* error) 
 
 PangoFontMap* FontLibrary::fontMap() {
     State& s = state();
-    if (s.map) return s.map;
+    if (s.map)
+        return s.map;
     Bundle bundle;
     std::string candidate = TQ_FONTS_CONF_DEFAULT;
     const bool inBundle = Bundle::forModuleContaining(&anchor, bundle) && isBundleResources(bundle.resourcesFolder());
-    if (inBundle) candidate = bundle.resourcesFolder() + "/fonts.conf";  // never the source tree's file
+    if (inBundle)
+        candidate = bundle.resourcesFolder() + "/fonts.conf";  // never the source tree's file
     std::string error = "no font configuration";
-    if (!candidate.empty() && useConfiguration(candidate, &error)) return s.map;
+    if (!candidate.empty() && useConfiguration(candidate, &error))
+        return s.map;
     s.map = pango_cairo_font_map_new();
     s.file.clear();
     s.error = error;
-    if (inBundle) std::fprintf(stderr, "%s\n", error.c_str());
+    if (inBundle)
+        std::fprintf(stderr, "%s\n", error.c_str());
     return s.map;
 }
 
@@ -113,11 +123,13 @@ std::string FontLibrary::resolvedFamily(const std::string& name, bool bold) {
     PangoFontDescription* desc = pango_font_description_new();
     pango_font_description_set_family(desc, name.c_str());
     pango_font_description_set_absolute_size(desc, 12 * PANGO_SCALE);
-    if (bold) pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
+    if (bold)
+        pango_font_description_set_weight(desc, PANGO_WEIGHT_BOLD);
     std::string family;
     if (PangoFont* font = pango_context_load_font(context, desc)) {
         PangoFontDescription* real = pango_font_describe(font);
-        if (const char* f = pango_font_description_get_family(real)) family = f;
+        if (const char* f = pango_font_description_get_family(real))
+            family = f;
         pango_font_description_free(real);
         g_object_unref(font);
     }

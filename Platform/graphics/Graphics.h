@@ -46,7 +46,7 @@ struct FontChoice {
 
 struct FontMetrics {
     double ascent = 0;
-    double descent = 0;    // positive, below the baseline
+    double descent = 0;  // positive, below the baseline
     double capHeight = 0;
 };
 

@@ -12,15 +12,17 @@ namespace platform::graphics {
 namespace {
 
 bool fail(std::string* error, std::string message) {
-    if (error) *error = std::move(message);
+    if (error)
+        *error = std::move(message);
     return false;
 }
 
 bool isAllowedFormat(const GdkPixbufFormat* format) {
-    if (!format) return false;
+    if (!format)
+        return false;
     gchar* name = gdk_pixbuf_format_get_name(const_cast<GdkPixbufFormat*>(format));
-    bool ok = name && (std::strcmp(name, "png") == 0 || std::strcmp(name, "bmp") == 0 ||
-                       std::strcmp(name, "jpeg") == 0);
+    bool ok =
+        name && (std::strcmp(name, "png") == 0 || std::strcmp(name, "bmp") == 0 || std::strcmp(name, "jpeg") == 0);
     g_free(name);
     return ok;
 }
@@ -34,9 +36,11 @@ public:
 
 private:
     bool read(std::size_t at, std::size_t n, std::uint32_t& v) const {
-        if (at > data.size() || n > data.size() - at) return false;
+        if (at > data.size() || n > data.size() - at)
+            return false;
         v = 0;
-        for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + i])) << (8 * i);
+        for (std::size_t i = 0; i < n; ++i)
+            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[at + i])) << (8 * i);
         return true;
     }
     const std::string& data;
@@ -53,17 +57,23 @@ bool bmpHoldsItsPixels(const std::string& path) {
     const std::string bytes = readAll(path);
     Cursor c(bytes);
     std::uint32_t offBits = 0, headerSize = 0, width = 0, height = 0, bits = 0, compression = 0;
-    if (!c.u32(10, offBits) || !c.u32(14, headerSize)) return false;
+    if (!c.u32(10, offBits) || !c.u32(14, headerSize))
+        return false;
     if (headerSize == 12) {
-        if (!c.u16(18, width) || !c.u16(20, height) || !c.u16(24, bits)) return false;
+        if (!c.u16(18, width) || !c.u16(20, height) || !c.u16(24, bits))
+            return false;
     } else {
-        if (!c.u32(18, width) || !c.u32(22, height) || !c.u16(28, bits) || !c.u32(30, compression)) return false;
+        if (!c.u32(18, width) || !c.u32(22, height) || !c.u16(28, bits) || !c.u32(30, compression))
+            return false;
     }
-    if (compression != 0 && compression != 3) return true;  // run-length data: the decoder checks it
+    if (compression != 0 && compression != 3)
+        return true;  // run-length data: the decoder checks it
     const std::int64_t w = static_cast<std::int32_t>(width);
     std::int64_t h = headerSize == 12 ? static_cast<std::int64_t>(height) : static_cast<std::int32_t>(height);
-    if (h < 0) h = -h;
-    if (w <= 0 || bits == 0 || bits > 32) return false;
+    if (h < 0)
+        h = -h;
+    if (w <= 0 || bits == 0 || bits > 32)
+        return false;
     const std::int64_t stride = (w * bits + 31) / 32 * 4;
     return static_cast<std::int64_t>(bytes.size()) >= static_cast<std::int64_t>(offBits) + stride * h;
 }
@@ -74,7 +84,8 @@ bool bmpHoldsItsPixels(const std::string& path) {
 bool jpegIsComplete(const std::string& path) {
     const std::string bytes = readAll(path);
     const std::size_t scan = bytes.rfind("\xFF\xDA");
-    if (scan == std::string::npos) return false;
+    if (scan == std::string::npos)
+        return false;
     return bytes.find("\xFF\xD9", scan + 2) != std::string::npos;
 }
 
@@ -84,16 +95,18 @@ bool ImageDecoder::decodeFile(const std::string& path, Image& out, std::string* 
     int declaredWidth = 0;
     int declaredHeight = 0;
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &declaredWidth, &declaredHeight);
-    if (!isAllowedFormat(format)) return fail(error, "not a PNG, BMP or JPEG image: " + path);
-    if (declaredWidth <= 0 || declaredHeight <= 0 || declaredWidth > kMaxDimension ||
-        declaredHeight > kMaxDimension)
+    if (!isAllowedFormat(format))
+        return fail(error, "not a PNG, BMP or JPEG image: " + path);
+    if (declaredWidth <= 0 || declaredHeight <= 0 || declaredWidth > kMaxDimension || declaredHeight > kMaxDimension)
         return fail(error, "image size out of range: " + path);
     gchar* formatName = gdk_pixbuf_format_get_name(format);
     const bool isBmp = formatName && std::strcmp(formatName, "bmp") == 0;
     const bool isJpeg = formatName && std::strcmp(formatName, "jpeg") == 0;
     g_free(formatName);
-    if (isBmp && !bmpHoldsItsPixels(path)) return fail(error, "truncated BMP image: " + path);
-    if (isJpeg && !jpegIsComplete(path)) return fail(error, "truncated JPEG image: " + path);
+    if (isBmp && !bmpHoldsItsPixels(path))
+        return fail(error, "truncated BMP image: " + path);
+    if (isJpeg && !jpegIsComplete(path))
+        return fail(error, "truncated JPEG image: " + path);
 
     GError* gerror = nullptr;
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &gerror);
@@ -113,13 +126,12 @@ bool ImageDecoder::decodeFile(const std::string& path, Image& out, std::string* 
     const int stride = gdk_pixbuf_get_rowstride(pixbuf);
     const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
     const std::size_t byteLength = gdk_pixbuf_get_byte_length(pixbuf);
-    const bool sane = width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
-                      gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 &&
-                      gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
-                      (channels == 3 || channels == 4) && (channels == 4) == alpha && stride >= width * channels &&
-                      // the last row need not be padded to the full stride
-                      byteLength >= static_cast<std::size_t>(stride) * (height - 1) +
-                                        static_cast<std::size_t>(width) * channels;
+    const bool sane =
+        width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
+        gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 && gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
+        (channels == 3 || channels == 4) && (channels == 4) == alpha && stride >= width * channels &&
+        // the last row need not be padded to the full stride
+        byteLength >= static_cast<std::size_t>(stride) * (height - 1) + static_cast<std::size_t>(width) * channels;
     if (!sane) {
         g_object_unref(pixbuf);
         return fail(error, "unsupported pixel layout: " + path);

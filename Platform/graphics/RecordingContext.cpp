@@ -33,8 +33,7 @@ std::string fontText(const FontChoice& f) {
 
 }  // namespace
 
-RecordingContext::RecordingContext(int width, int height)
-    : bitmapWidth(width), bitmapHeight(height), isBitmap(true) {}
+RecordingContext::RecordingContext(int width, int height) : bitmapWidth(width), bitmapHeight(height), isBitmap(true) {}
 
 void RecordingContext::add(std::string line) { log.push_back(std::move(line)); }
 
@@ -52,7 +51,8 @@ void RecordingContext::setStrokeColor(const Color& c) { add("setStrokeColor" + c
 void RecordingContext::setLineWidth(double w) { add("setLineWidth" + join({w})); }
 void RecordingContext::setLineDash(double phase, const double* lengths, std::size_t count) {
     std::string line = "setLineDash" + join({phase});
-    for (std::size_t i = 0; lengths && i < count; ++i) line += join({lengths[i]});
+    for (std::size_t i = 0; lengths && i < count; ++i)
+        line += join({lengths[i]});
     add(line);
 }
 void RecordingContext::setGlobalAlpha(double a) { add("setGlobalAlpha" + join({a})); }
@@ -75,26 +75,31 @@ void RecordingContext::addArc(double cx, double cy, double r, double a0, double 
 }
 void RecordingContext::closePath() { add("closePath"); }
 void RecordingContext::drawPath(PathDrawingMode mode) {
-    add(std::string("drawPath ") +
-        (mode == PathDrawingMode::kFill ? "fill" : mode == PathDrawingMode::kStroke ? "stroke" : "fillStroke"));
+    add(std::string("drawPath ") + (mode == PathDrawingMode::kFill     ? "fill"
+                                    : mode == PathDrawingMode::kStroke ? "stroke"
+                                                                       : "fillStroke"));
 }
 void RecordingContext::fillRect(const Rect& r) { add("fillRect" + rectText(r)); }
 void RecordingContext::strokeRect(const Rect& r) { add("strokeRect" + rectText(r)); }
 void RecordingContext::strokeLineSegments(const Point* points, std::size_t count) {
     std::string line = "strokeLineSegments";
-    for (std::size_t i = 0; points && i < count; ++i) line += join({points[i].x, points[i].y});
+    for (std::size_t i = 0; points && i < count; ++i)
+        line += join({points[i].x, points[i].y});
     add(line);
 }
 
 bool RecordingContext::knows(const FontChoice& font) const {
-    if (font.name.empty() || font.size <= 0) return false;
+    if (font.name.empty() || font.size <= 0)
+        return false;
     for (const auto& name : missingFonts)
-        if (name == font.name) return false;
+        if (name == font.name)
+            return false;
     return true;
 }
 
 bool RecordingContext::fontMetrics(const FontChoice& font, FontMetrics& out) {
-    if (!knows(font)) return false;
+    if (!knows(font))
+        return false;
     out.ascent = font.size * 0.8;
     out.descent = font.size * 0.2;
     out.capHeight = font.size * 0.7;
@@ -103,7 +108,8 @@ bool RecordingContext::fontMetrics(const FontChoice& font, FontMetrics& out) {
 
 double RecordingContext::textWidth(const FontChoice& font, std::string_view utf8) {
     long n = utf8CodePointCount(utf8);
-    if (!knows(font) || n < 0) return -1;
+    if (!knows(font) || n < 0)
+        return -1;
     return static_cast<double>(n) * font.size * 0.5;
 }
 
@@ -128,12 +134,14 @@ void RecordingContext::drawImage(const Image& image, const Rect& source, const R
 
 std::unique_ptr<Context> RecordingContext::createBitmapContext(int width, int height) {
     add("createBitmapContext" + join({double(width), double(height)}));
-    if (width <= 0 || height <= 0) return nullptr;
+    if (width <= 0 || height <= 0)
+        return nullptr;
     return std::make_unique<RecordingContext>(width, height);
 }
 
 bool RecordingContext::copyBitmapImage(Image& out) const {
-    if (!isBitmap) return false;
+    if (!isBitmap)
+        return false;
     out.width = bitmapWidth;
     out.height = bitmapHeight;
     out.hasAlpha = true;

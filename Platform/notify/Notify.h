@@ -19,42 +19,42 @@ namespace platform::notify {
 enum class Kind { notice, alert };
 
 struct Call {
-  Kind kind = Kind::notice;
-  std::string title;
-  std::string text;
-  std::vector<std::string> buttons;
+    Kind kind = Kind::notice;
+    std::string title;
+    std::string text;
+    std::vector<std::string> buttons;
 };
 
 class Backend {
- public:
-  virtual ~Backend() = default;
-  // The chosen button's index, or -1 when the call could not be shown.
-  virtual int show(const Call& call) = 0;
+public:
+    virtual ~Backend() = default;
+    // The chosen button's index, or -1 when the call could not be shown.
+    virtual int show(const Call& call) = 0;
 };
 
 // Prints "title: text [buttons]" to stderr; answers 0.
 class StderrBackend : public Backend {
- public:
-  int show(const Call& call) override;
+public:
+    int show(const Call& call) override;
 };
 
 // Records every call; answers with the next scripted index, or 0 when the script is empty.
 // Thread-safe. onShow, when set, runs inside show() after recording (outside the lock), so a
 // test can act while a message is on screen.
 class Recorder : public Backend {
- public:
-  int show(const Call& call) override;
+public:
+    int show(const Call& call) override;
 
-  void queueAnswer(int index);
-  std::vector<Call> calls() const;
-  void clear();
+    void queueAnswer(int index);
+    std::vector<Call> calls() const;
+    void clear();
 
-  std::function<void(const Call&)> onShow;
+    std::function<void(const Call&)> onShow;
 
- private:
-  mutable std::mutex mutex_;
-  std::vector<Call> calls_;
-  std::deque<int> answers_;
+private:
+    mutable std::mutex mutex_;
+    std::vector<Call> calls_;
+    std::deque<int> answers_;
 };
 
 // Installs backend for every later call (not owned); nullptr restores the default backend.

@@ -29,260 +29,290 @@ constexpr const char* kGroup = "settings";
 
 // Serialises read-modify-write within the process; a lock file does it between processes.
 std::mutex& storeMutex() {
-  static std::mutex m;
-  return m;
+    static std::mutex m;
+    return m;
 }
 
 struct KeyFileDeleter {
-  void operator()(GKeyFile* k) const { g_key_file_free(k); }
+    void operator()(GKeyFile* k) const { g_key_file_free(k); }
 };
 using KeyFilePtr = std::unique_ptr<GKeyFile, KeyFileDeleter>;
 
 struct GFreeDeleter {
-  void operator()(void* p) const { g_free(p); }
+    void operator()(void* p) const { g_free(p); }
 };
 using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
 
 fs::path homeFolder() {
-  if (const char* h = std::getenv("HOME"); h && *h) return h;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  if (size < 1024) size = 16384;
-  std::vector<char> buf(static_cast<size_t>(size));
-  struct passwd pw{};
-  struct passwd* result = nullptr;
-  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) != 0 || !result) return {};
-  if (!result->pw_dir || !*result->pw_dir) return {};
-  return result->pw_dir;
+    if (const char* h = std::getenv("HOME"); h && *h)
+        return h;
+    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+    if (size < 1024)
+        size = 16384;
+    std::vector<char> buf(static_cast<size_t>(size));
+    struct passwd pw{};
+    struct passwd* result = nullptr;
+    if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) != 0 || !result)
+        return {};
+    if (!result->pw_dir || !*result->pw_dir)
+        return {};
+    return result->pw_dir;
 }
 
 // A domain names one file directly inside the store folder.
 bool validDomain(const std::string& domain) {
-  if (domain.empty() || domain == "." || domain == "..") return false;
-  for (unsigned char c : domain)
-    if (c == '/' || c < 0x20 || c == 0x7f) return false;
-  return true;
+    if (domain.empty() || domain == "." || domain == "..")
+        return false;
+    for (unsigned char c : domain)
+        if (c == '/' || c < 0x20 || c == 0x7f)
+            return false;
+    return true;
 }
 
 // Key as it is written to the key file. Bytes the key-file syntax cannot hold as they are
 // ('=', '[', ']', '%', controls, non-ASCII, a leading '#' or a space at either end) are written
 // as %XX, so every non-empty key has its own unambiguous name.
 std::string encodeKey(const std::string& key) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < key.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(key[i]);
-    const bool edge = i == 0 || i + 1 == key.size();
-    const bool escape = c < 0x20 || c >= 0x7f || c == '=' || c == '[' || c == ']' || c == '%' ||
-                        (i == 0 && c == '#') || (edge && c == ' ');
-    if (escape) {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < key.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(key[i]);
+        const bool edge = i == 0 || i + 1 == key.size();
+        const bool escape = c < 0x20 || c >= 0x7f || c == '=' || c == '[' || c == ']' || c == '%' ||
+                            (i == 0 && c == '#') || (edge && c == ' ');
+        if (escape) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 enum class Load { ok, missing, error };
 
 // Reads the domain file into kf. A missing file is an empty store.
 Load loadFile(const fs::path& file, GKeyFile* kf) {
-  GError* err = nullptr;
-  if (g_key_file_load_from_file(kf, file.c_str(), G_KEY_FILE_KEEP_COMMENTS, &err)) return Load::ok;
-  const bool missing = err && err->domain == G_FILE_ERROR && err->code == G_FILE_ERROR_NOENT;
-  g_clear_error(&err);
-  return missing ? Load::missing : Load::error;
+    GError* err = nullptr;
+    if (g_key_file_load_from_file(kf, file.c_str(), G_KEY_FILE_KEEP_COMMENTS, &err))
+        return Load::ok;
+    const bool missing = err && err->domain == G_FILE_ERROR && err->code == G_FILE_ERROR_NOENT;
+    g_clear_error(&err);
+    return missing ? Load::missing : Load::error;
 }
 
 std::optional<std::string> readRawFile(const fs::path& file, const std::string& key) {
-  if (file.empty() || key.empty()) return std::nullopt;
-  std::lock_guard lock(storeMutex());
-  KeyFilePtr kf(g_key_file_new());
-  if (loadFile(file, kf.get()) != Load::ok) return std::nullopt;
-  GError* err = nullptr;
-  GCharPtr v(g_key_file_get_string(kf.get(), kGroup, encodeKey(key).c_str(), &err));
-  g_clear_error(&err);
-  if (!v) return std::nullopt;
-  return std::string(v.get());
+    if (file.empty() || key.empty())
+        return std::nullopt;
+    std::lock_guard lock(storeMutex());
+    KeyFilePtr kf(g_key_file_new());
+    if (loadFile(file, kf.get()) != Load::ok)
+        return std::nullopt;
+    GError* err = nullptr;
+    GCharPtr v(g_key_file_get_string(kf.get(), kGroup, encodeKey(key).c_str(), &err));
+    g_clear_error(&err);
+    if (!v)
+        return std::nullopt;
+    return std::string(v.get());
 }
 
 std::optional<std::string> readRaw(const std::string& domain, const std::string& key) {
-  return readRawFile(domainFile(domain), key);
+    return readRawFile(domainFile(domain), key);
 }
 
 // Writes bytes to a temporary file beside target and renames it into place; a new file is
 // readable by its owner only.
 bool replaceFile(const fs::path& target, const std::string& bytes) {
-  return platform::files::writeFileAtomically(target.string(), bytes.data(), bytes.size(), nullptr,
-                                              0600);
+    return platform::files::writeFileAtomically(target.string(), bytes.data(), bytes.size(), nullptr, 0600);
 }
 
 class FileLock {
- public:
-  explicit FileLock(const fs::path& lockFile) {
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+public:
+    explicit FileLock(const fs::path& lockFile) {
+        fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+        }
     }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  bool held() const { return fd_ >= 0; }
+    ~FileLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool held() const { return fd_ >= 0; }
 
- private:
-  int fd_ = -1;
+private:
+    int fd_ = -1;
 };
 
 fs::path lockFileOf(const fs::path& file) { return file.parent_path() / ("." + file.filename().string() + ".lock"); }
 
 bool removeFile(const fs::path& file) {
-  if (file.empty()) return false;
-  std::lock_guard lock(storeMutex());
-  std::error_code ec;
-  fs::remove(file, ec);
-  const bool gone = !fs::exists(fs::symlink_status(file, ec));
-  std::error_code ignored;
-  fs::remove(lockFileOf(file), ignored);
-  return gone;
+    if (file.empty())
+        return false;
+    std::lock_guard lock(storeMutex());
+    std::error_code ec;
+    fs::remove(file, ec);
+    const bool gone = !fs::exists(fs::symlink_status(file, ec));
+    std::error_code ignored;
+    fs::remove(lockFileOf(file), ignored);
+    return gone;
 }
 
 // Loads the domain, lets change edit it and writes it back atomically. A file that exists but
 // cannot be read is left as it is and the write fails.
 template <typename Change>
 bool modify(const std::string& domain, const std::string& key, Change change) {
-  const fs::path file = domainFile(domain);
-  if (file.empty() || key.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(file.parent_path(), ec);
-  if (!fs::is_directory(file.parent_path(), ec)) return false;
-  std::lock_guard lock(storeMutex());
-  FileLock fileLock(lockFileOf(file));
-  if (!fileLock.held()) return false;
-  KeyFilePtr kf(g_key_file_new());
-  const Load state = loadFile(file, kf.get());
-  if (state == Load::error) return false;
-  bool needsWrite = true;
-  if (!change(kf.get(), encodeKey(key), state == Load::missing, needsWrite)) return false;
-  if (!needsWrite) return true;
-  gsize length = 0;
-  GCharPtr data(g_key_file_to_data(kf.get(), &length, nullptr));
-  if (!data) return false;
-  return replaceFile(file, std::string(data.get(), length));
+    const fs::path file = domainFile(domain);
+    if (file.empty() || key.empty())
+        return false;
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (!fs::is_directory(file.parent_path(), ec))
+        return false;
+    std::lock_guard lock(storeMutex());
+    FileLock fileLock(lockFileOf(file));
+    if (!fileLock.held())
+        return false;
+    KeyFilePtr kf(g_key_file_new());
+    const Load state = loadFile(file, kf.get());
+    if (state == Load::error)
+        return false;
+    bool needsWrite = true;
+    if (!change(kf.get(), encodeKey(key), state == Load::missing, needsWrite))
+        return false;
+    if (!needsWrite)
+        return true;
+    gsize length = 0;
+    GCharPtr data(g_key_file_to_data(kf.get(), &length, nullptr));
+    if (!data)
+        return false;
+    return replaceFile(file, std::string(data.get(), length));
 }
 
 bool isBase64(const std::string& s) {
-  if (s.size() % 4 != 0) return false;
-  size_t pad = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '=') {
-      ++pad;
-      continue;
+    if (s.size() % 4 != 0)
+        return false;
+    size_t pad = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '=') {
+            ++pad;
+            continue;
+        }
+        if (pad > 0)
+            return false;  // padding only at the end
+        if (!(std::isalnum(c) || c == '+' || c == '/'))
+            return false;
     }
-    if (pad > 0) return false;  // padding only at the end
-    if (!(std::isalnum(c) || c == '+' || c == '/')) return false;
-  }
-  return pad <= 2;
+    return pad <= 2;
 }
 
 }  // namespace
 
 fs::path storeFolder() {
-  if (const char* d = std::getenv("MORVELIN_PREFS_DIR"); d && *d) return d;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x && x[0] == '/')
-    return fs::path(x) / "tealquarry";
-  const fs::path home = homeFolder();
-  if (home.empty()) return {};
-  return home / ".config" / "tealquarry";
+    if (const char* d = std::getenv("MORVELIN_PREFS_DIR"); d && *d)
+        return d;
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x && x[0] == '/')
+        return fs::path(x) / "tealquarry";
+    const fs::path home = homeFolder();
+    if (home.empty())
+        return {};
+    return home / ".config" / "tealquarry";
 }
 
 fs::path domainFile(const std::string& domain) {
-  if (!validDomain(domain)) return {};
-  const fs::path folder = storeFolder();
-  if (folder.empty()) return {};
-  return folder / (domain + ".conf");
+    if (!validDomain(domain))
+        return {};
+    const fs::path folder = storeFolder();
+    if (folder.empty())
+        return {};
+    return folder / (domain + ".conf");
 }
 
-std::optional<std::string> getString(const std::string& domain, const std::string& key) {
-  return readRaw(domain, key);
-}
+std::optional<std::string> getString(const std::string& domain, const std::string& key) { return readRaw(domain, key); }
 
 bool setString(const std::string& domain, const std::string& key, const std::string& value) {
-  // The key file holds UTF-8 text; anything else could not be read back.
-  if (value.find('\0') != std::string::npos ||
-      !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr))
-    return false;
-  return modify(domain, key, [&](GKeyFile* kf, const std::string& name, bool, bool&) {
-    g_key_file_set_string(kf, kGroup, name.c_str(), value.c_str());
-    return true;
-  });
+    // The key file holds UTF-8 text; anything else could not be read back.
+    if (value.find('\0') != std::string::npos ||
+        !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr))
+        return false;
+    return modify(domain, key, [&](GKeyFile* kf, const std::string& name, bool, bool&) {
+        g_key_file_set_string(kf, kGroup, name.c_str(), value.c_str());
+        return true;
+    });
 }
 
 std::optional<long long> getInteger(const std::string& domain, const std::string& key) {
-  const auto text = readRaw(domain, key);
-  if (!text || text->empty()) return std::nullopt;
-  long long v = 0;
-  const char* first = text->data();
-  const char* last = first + text->size();
-  auto [ptr, ec] = std::from_chars(first, last, v);
-  if (ec != std::errc() || ptr != last) return std::nullopt;
-  return v;
+    const auto text = readRaw(domain, key);
+    if (!text || text->empty())
+        return std::nullopt;
+    long long v = 0;
+    const char* first = text->data();
+    const char* last = first + text->size();
+    auto [ptr, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || ptr != last)
+        return std::nullopt;
+    return v;
 }
 
 bool setInteger(const std::string& domain, const std::string& key, long long value) {
-  return setString(domain, key, std::to_string(value));
+    return setString(domain, key, std::to_string(value));
 }
 
 std::optional<std::vector<uint8_t>> getBytes(const std::string& domain, const std::string& key) {
-  const auto text = readRaw(domain, key);
-  if (!text || !isBase64(*text)) return std::nullopt;
-  if (text->empty()) return std::vector<uint8_t>{};
-  gsize length = 0;
-  std::unique_ptr<guchar, GFreeDeleter> raw(g_base64_decode(text->c_str(), &length));
-  if (!raw) return std::nullopt;
-  return std::vector<uint8_t>(raw.get(), raw.get() + length);
+    const auto text = readRaw(domain, key);
+    if (!text || !isBase64(*text))
+        return std::nullopt;
+    if (text->empty())
+        return std::vector<uint8_t>{};
+    gsize length = 0;
+    std::unique_ptr<guchar, GFreeDeleter> raw(g_base64_decode(text->c_str(), &length));
+    if (!raw)
+        return std::nullopt;
+    return std::vector<uint8_t>(raw.get(), raw.get() + length);
 }
 
 bool setBytes(const std::string& domain, const std::string& key, const uint8_t* data, size_t size) {
-  if (size > 0 && !data) return false;
-  GCharPtr text(size > 0 ? g_base64_encode(data, size) : g_strdup(""));
-  if (!text) return false;
-  return setString(domain, key, text.get());
+    if (size > 0 && !data)
+        return false;
+    GCharPtr text(size > 0 ? g_base64_encode(data, size) : g_strdup(""));
+    if (!text)
+        return false;
+    return setString(domain, key, text.get());
 }
 
 bool removeKey(const std::string& domain, const std::string& key) {
-  return modify(domain, key, [&](GKeyFile* kf, const std::string& name, bool missing, bool& needsWrite) {
-    if (missing || !g_key_file_has_key(kf, kGroup, name.c_str(), nullptr)) {
-      needsWrite = false;
-      return true;
-    }
-    return g_key_file_remove_key(kf, kGroup, name.c_str(), nullptr) != FALSE;
-  });
+    return modify(domain, key, [&](GKeyFile* kf, const std::string& name, bool missing, bool& needsWrite) {
+        if (missing || !g_key_file_has_key(kf, kGroup, name.c_str(), nullptr)) {
+            needsWrite = false;
+            return true;
+        }
+        return g_key_file_remove_key(kf, kGroup, name.c_str(), nullptr) != FALSE;
+    });
 }
 
 bool removeDomain(const std::string& domain) { return removeFile(domainFile(domain)); }
 
 fs::path storeFolderUnder(const fs::path& home) {
-  if (home.empty()) return {};
-  return home / ".config" / "tealquarry";
+    if (home.empty())
+        return {};
+    return home / ".config" / "tealquarry";
 }
 
 fs::path domainFileIn(const fs::path& folder, const std::string& domain) {
-  if (folder.empty() || !validDomain(domain)) return {};
-  return folder / (domain + ".conf");
+    if (folder.empty() || !validDomain(domain))
+        return {};
+    return folder / (domain + ".conf");
 }
 
-std::optional<std::string> getStringIn(const fs::path& folder, const std::string& domain,
-                                       const std::string& key) {
-  return readRawFile(domainFileIn(folder, domain), key);
+std::optional<std::string> getStringIn(const fs::path& folder, const std::string& domain, const std::string& key) {
+    return readRawFile(domainFileIn(folder, domain), key);
 }
 
 bool removeDomainIn(const fs::path& folder, const std::string& domain) {
-  return removeFile(domainFileIn(folder, domain));
+    return removeFile(domainFileIn(folder, domain));
 }
 
 }  // namespace platform::prefs

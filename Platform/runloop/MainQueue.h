@@ -9,21 +9,21 @@
 namespace platform::runloop {
 
 class MainQueue {
- public:
-  using Task = std::function<void()>;
+public:
+    using Task = std::function<void()>;
 
-  // Any thread except the audio thread (posting allocates). Empty tasks are ignored.
-  void post(Task task);
+    // Any thread except the audio thread (posting allocates). Empty tasks are ignored.
+    void post(Task task);
 
-  // Main thread: runs the tasks that were waiting when the call began, in posting order, and
-  // returns how many ran. Tasks they post run at the next drain.
-  size_t drain();
+    // Main thread: runs the tasks that were waiting when the call began, in posting order, and
+    // returns how many ran. Tasks they post run at the next drain.
+    size_t drain();
 
-  size_t pending() const;
+    size_t pending() const;
 
- private:
-  mutable std::mutex mutex_;
-  std::deque<Task> tasks_;
+private:
+    mutable std::mutex mutex_;
+    std::deque<Task> tasks_;
 };
 
 // The process's main queue.

@@ -13,7 +13,8 @@ namespace {
 
 // Straight RGBA to cairo's premultiplied native-endian ARGB32.
 cairo_surface_t* surfaceFromImage(const graphics::Image& image) {
-    if (!image.isValid()) return nullptr;
+    if (!image.isValid())
+        return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -38,16 +39,19 @@ cairo_surface_t* surfaceFromImage(const graphics::Image& image) {
 }  // namespace
 
 Compositor::ContextFactory Compositor::cairoContexts() {
-    return [](cairo_t* cr) -> std::unique_ptr<graphics::Context> { return std::make_unique<graphics::CairoContext>(cr); };
+    return
+        [](cairo_t* cr) -> std::unique_ptr<graphics::Context> { return std::make_unique<graphics::CairoContext>(cr); };
 }
 
 void Compositor::paint(cairo_t* cr, Layer& layer) const {
-    if (layer.isHidden() || layer.opacity() <= 0) return;
+    if (layer.isHidden() || layer.opacity() <= 0)
+        return;
     const graphics::Rect& f = layer.frame();
     cairo_save(cr);
     // A translucent layer is painted whole into a group first, then onto the picture at its alpha.
     const bool translucent = layer.opacity() < 1;
-    if (translucent) cairo_push_group(cr);
+    if (translucent)
+        cairo_push_group(cr);
     cairo_translate(cr, f.x, f.y);
     if (layer.masksToBounds()) {
         cairo_rectangle(cr, 0, 0, f.width, f.height);
@@ -83,8 +87,10 @@ void Compositor::paint(cairo_t* cr, Layer& layer) const {
         }
         cairo_restore(cr);
     }
-    if (layer.sublayerScale() != 1) cairo_scale(cr, layer.sublayerScale(), layer.sublayerScale());
-    for (const auto& child : layer.sublayersInPaintOrder()) paint(cr, *child);
+    if (layer.sublayerScale() != 1)
+        cairo_scale(cr, layer.sublayerScale(), layer.sublayerScale());
+    for (const auto& child : layer.sublayersInPaintOrder())
+        paint(cr, *child);
     if (translucent) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, layer.opacity());
@@ -93,7 +99,8 @@ void Compositor::paint(cairo_t* cr, Layer& layer) const {
 }
 
 cairo_surface_t* Compositor::render(Layer& root, int width, int height) const {
-    if (width <= 0 || height <= 0) return nullptr;
+    if (width <= 0 || height <= 0)
+        return nullptr;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -108,11 +115,13 @@ cairo_surface_t* Compositor::render(Layer& root, int width, int height) const {
 
 bool Compositor::writePng(Layer& root, int width, int height, const std::string& path, std::string* error) const {
     auto fail = [error](std::string message) {
-        if (error) *error = std::move(message);
+        if (error)
+            *error = std::move(message);
         return false;
     };
     cairo_surface_t* surface = render(root, width, height);
-    if (!surface) return fail("cannot render a snapshot of " + std::to_string(width) + " x " + std::to_string(height));
+    if (!surface)
+        return fail("cannot render a snapshot of " + std::to_string(width) + " x " + std::to_string(height));
     files::AtomicFile file;
     std::string why;
     if (!file.open(path, &why)) {
@@ -123,12 +132,14 @@ bool Compositor::writePng(Layer& root, int width, int height, const std::string&
         surface,
         [](void* closure, const unsigned char* data, unsigned int length) {
             return static_cast<files::AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                                  : CAIRO_STATUS_WRITE_ERROR;
+                                                                                 : CAIRO_STATUS_WRITE_ERROR;
         },
         &file);
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) return fail("cannot write " + path + ": " + cairo_status_to_string(status));
-    if (!file.commit(&why)) return fail(why);
+    if (status != CAIRO_STATUS_SUCCESS)
+        return fail("cannot write " + path + ": " + cairo_status_to_string(status));
+    if (!file.commit(&why))
+        return fail(why);
     return true;
 }
 

@@ -43,7 +43,7 @@ enum ModifierFlags : unsigned long {
 // Button numbers: 0 left, 1 right, 2 middle, 3 and 4 the extra buttons.
 struct Event {
     EventType type = EventType::kMouseMoved;
-    Point locationInWindow;           // window coordinates, y growing downward
+    Point locationInWindow;  // window coordinates, y growing downward
     int buttonNumber = 0;
     unsigned long modifierFlags = 0;
     int clickCount = 0;

@@ -15,29 +15,38 @@ View* EventInjector::viewAt(const Point& where) const { return host.hitTest(wher
 
 View* EventInjector::dragDestinationAt(const Point& where) const {
     for (View* v = viewAt(where); v; v = v->superview())
-        if (!v->registeredDraggedTypes().empty()) return v;
+        if (!v->registeredDraggedTypes().empty())
+            return v;
     return nullptr;
 }
 
 void EventInjector::mouseDown(const Point& where, int button, unsigned long modifiers, int clickCount) {
-    if (button < 0 || button > 31) return;
+    if (button < 0 || button > 31)
+        return;
     host.setPointerState(where, host.pressedMouseButtons() | (1u << button), modifiers);
     View* target = viewAt(where);
-    if (!host.pressedView) pressedButton = button;
-    if (target && !host.pressedView) host.pressedView = target;
-    if (!target) return;
-    EventType type = button == 0 ? EventType::kLeftMouseDown
-                   : button == 1 ? EventType::kRightMouseDown
-                                 : EventType::kOtherMouseDown;
+    if (!host.pressedView)
+        pressedButton = button;
+    if (target && !host.pressedView)
+        host.pressedView = target;
+    if (!target)
+        return;
+    EventType type = button == 0   ? EventType::kLeftMouseDown
+                     : button == 1 ? EventType::kRightMouseDown
+                                   : EventType::kOtherMouseDown;
     Event e = pointerEvent(type, where, button, modifiers);
     e.clickCount = clickCount;
-    if (button == 0) target->mouseDown(e);
-    else if (button == 1) target->rightMouseDown(e);
-    else target->otherMouseDown(e);
+    if (button == 0)
+        target->mouseDown(e);
+    else if (button == 1)
+        target->rightMouseDown(e);
+    else
+        target->otherMouseDown(e);
 }
 
 void EventInjector::mouseUp(const Point& where, int button, unsigned long modifiers) {
-    if (button < 0 || button > 31) return;
+    if (button < 0 || button > 31)
+        return;
     const unsigned remaining = host.pressedMouseButtons() & ~(1u << button);
     host.setPointerState(where, remaining, modifiers);
     View* target = host.pressedView ? host.pressedView : viewAt(where);
@@ -45,28 +54,35 @@ void EventInjector::mouseUp(const Point& where, int button, unsigned long modifi
         host.pressedView = nullptr;
         pressedButton = -1;
     }
-    if (!target) return;
-    EventType type = button == 0 ? EventType::kLeftMouseUp
-                   : button == 1 ? EventType::kRightMouseUp
-                                 : EventType::kOtherMouseUp;
+    if (!target)
+        return;
+    EventType type = button == 0   ? EventType::kLeftMouseUp
+                     : button == 1 ? EventType::kRightMouseUp
+                                   : EventType::kOtherMouseUp;
     Event e = pointerEvent(type, where, button, modifiers);
     e.clickCount = 1;
-    if (button == 0) target->mouseUp(e);
-    else if (button == 1) target->rightMouseUp(e);
-    else target->otherMouseUp(e);
+    if (button == 0)
+        target->mouseUp(e);
+    else if (button == 1)
+        target->rightMouseUp(e);
+    else
+        target->otherMouseUp(e);
 }
 
 void EventInjector::mouseMove(const Point& where, unsigned long modifiers) {
     host.setPointerState(where, host.pressedMouseButtons(), modifiers);
     if (host.pressedView && pressedButton >= 0) {
         View* target = host.pressedView;
-        EventType type = pressedButton == 0 ? EventType::kLeftMouseDragged
-                       : pressedButton == 1 ? EventType::kRightMouseDragged
-                                            : EventType::kOtherMouseDragged;
+        EventType type = pressedButton == 0   ? EventType::kLeftMouseDragged
+                         : pressedButton == 1 ? EventType::kRightMouseDragged
+                                              : EventType::kOtherMouseDragged;
         Event e = pointerEvent(type, where, pressedButton, modifiers);
-        if (pressedButton == 0) target->mouseDragged(e);
-        else if (pressedButton == 1) target->rightMouseDragged(e);
-        else target->otherMouseDragged(e);
+        if (pressedButton == 0)
+            target->mouseDragged(e);
+        else if (pressedButton == 1)
+            target->rightMouseDragged(e);
+        else
+            target->otherMouseDragged(e);
         return;
     }
     View* target = viewAt(where);
@@ -76,15 +92,18 @@ void EventInjector::mouseMove(const Point& where, unsigned long modifiers) {
             old->mouseExited(pointerEvent(EventType::kMouseExited, where, 0, modifiers));
         }
         host.hoveredView = target;
-        if (target) target->mouseEntered(pointerEvent(EventType::kMouseEntered, where, 0, modifiers));
+        if (target)
+            target->mouseEntered(pointerEvent(EventType::kMouseEntered, where, 0, modifiers));
     }
-    if (target && target == host.hoveredView) target->mouseMoved(pointerEvent(EventType::kMouseMoved, where, 0, modifiers));
+    if (target && target == host.hoveredView)
+        target->mouseMoved(pointerEvent(EventType::kMouseMoved, where, 0, modifiers));
 }
 
 void EventInjector::scrollWheel(const Point& where, double deltaX, double deltaY, unsigned long modifiers) {
     host.setPointerState(where, host.pressedMouseButtons(), modifiers);
     View* target = viewAt(where);
-    if (!target) return;
+    if (!target)
+        return;
     Event e = pointerEvent(EventType::kScrollWheel, where, 0, modifiers);
     e.deltaX = deltaX;
     e.deltaY = deltaY;
@@ -120,12 +139,14 @@ unsigned EventInjector::dragEnter(const Point& where, const Pasteboard& pasteboa
     dragPasteboard = std::make_shared<const Pasteboard>(pasteboard);
     host.setPointerState(where, host.pressedMouseButtons(), host.currentModifierFlags());
     host.dragDestination = dragDestinationAt(where);
-    if (!host.dragDestination) return kDragOperationNone;
+    if (!host.dragDestination)
+        return kDragOperationNone;
     return host.dragDestination->draggingEntered({where, dragPasteboard});
 }
 
 unsigned EventInjector::dragMove(const Point& where) {
-    if (!dragPasteboard) return kDragOperationNone;
+    if (!dragPasteboard)
+        return kDragOperationNone;
     host.setPointerState(where, host.pressedMouseButtons(), host.currentModifierFlags());
     View* target = dragDestinationAt(where);
     DraggingInfo info{where, dragPasteboard};
@@ -141,21 +162,26 @@ unsigned EventInjector::dragMove(const Point& where) {
 }
 
 void EventInjector::dragExit() {
-    if (!dragPasteboard) return;
+    if (!dragPasteboard)
+        return;
     View* target = host.dragDestination;
     host.dragDestination = nullptr;
-    if (target) target->draggingExited({host.mouseLocation(), dragPasteboard});
+    if (target)
+        target->draggingExited({host.mouseLocation(), dragPasteboard});
     dragPasteboard.reset();
 }
 
 bool EventInjector::drop(const Point& where) {
-    if (!dragPasteboard) return false;
+    if (!dragPasteboard)
+        return false;
     unsigned operation = dragMove(where);
     View* target = host.dragDestination;
     host.dragDestination = nullptr;
     bool accepted = false;
-    if (target && operation != kDragOperationNone) accepted = target->performDragOperation({where, dragPasteboard});
-    else if (target) target->draggingExited({where, dragPasteboard});
+    if (target && operation != kDragOperationNone)
+        accepted = target->performDragOperation({where, dragPasteboard});
+    else if (target)
+        target->draggingExited({where, dragPasteboard});
     dragPasteboard.reset();
     return accepted;
 }

@@ -21,8 +21,7 @@ public:
     void scrollWheel(const Point& where, double deltaX, double deltaY, unsigned long modifiers = 0);
     void keyDown(const std::u32string& charactersIgnoringModifiers, unsigned short keyCode,
                  unsigned long modifiers = 0);
-    void keyUp(const std::u32string& charactersIgnoringModifiers, unsigned short keyCode,
-               unsigned long modifiers = 0);
+    void keyUp(const std::u32string& charactersIgnoringModifiers, unsigned short keyCode, unsigned long modifiers = 0);
 
     // A drag from outside: enter, moves, then a drop or an exit. Answers are the destination's.
     unsigned dragEnter(const Point& where, const Pasteboard& pasteboard);

@@ -15,7 +15,8 @@ unsigned long currentEventModifierFlags() { return g_modifierFlags.load(); }
 HostView::HostView(double width, double height) : View({0, 0, width, height}) {}
 
 bool HostView::windowFrame(Rect& out) const {
-    if (!window) return false;
+    if (!window)
+        return false;
     out = *window;
     return true;
 }
@@ -29,24 +30,30 @@ void HostView::setPointerState(const Point& location, unsigned pressed, unsigned
 }
 
 bool HostView::makeFirstResponder(View* view) {
-    if (view && (!view->acceptsFirstResponder() || view->hostView() != this)) return false;
+    if (view && (!view->acceptsFirstResponder() || view->hostView() != this))
+        return false;
     View* previous = focus;
     focus = view;
-    if (previous && previous != view) previous->resignedFirstResponder();
+    if (previous && previous != view)
+        previous->resignedFirstResponder();
     return true;
 }
 
 void HostView::forgetSubtree(View* view) {
-    if (!view) return;
-    for (View* child : view->subviews()) forgetSubtree(child);
+    if (!view)
+        return;
+    for (View* child : view->subviews())
+        forgetSubtree(child);
     if (focus == view) {
         focus = nullptr;
         view->resignedFirstResponder();
     }
     for (View** slot : {&focus, &pressedView, &hoveredView, &dragDestination})
-        if (*slot == view) *slot = nullptr;
+        if (*slot == view)
+            *slot = nullptr;
     for (FileDrag& drag : drags)
-        if (drag.source == view) drag.source = nullptr;
+        if (drag.source == view)
+            drag.source = nullptr;
 }
 
 }  // namespace platform::view

@@ -5,19 +5,23 @@
 namespace platform::view {
 
 Layer::~Layer() {
-    for (auto& child : children) child->parent = nullptr;
+    for (auto& child : children)
+        child->parent = nullptr;
 }
 
 void Layer::display(graphics::Context& context) {
     dirty = false;
     ++displays;
-    if (drawer) drawer(*this, context);
+    if (drawer)
+        drawer(*this, context);
 }
 
 void Layer::addSublayer(const std::shared_ptr<Layer>& layer) {
-    if (!layer || layer.get() == this) return;
+    if (!layer || layer.get() == this)
+        return;
     for (Layer* up = parent; up; up = up->parent)
-        if (up == layer.get()) return;  // would make a cycle
+        if (up == layer.get())
+            return;  // would make a cycle
     std::shared_ptr<Layer> keep = layer;
     keep->removeFromSuperlayer();
     keep->parent = this;
@@ -25,12 +29,14 @@ void Layer::addSublayer(const std::shared_ptr<Layer>& layer) {
 }
 
 void Layer::removeFromSuperlayer() {
-    if (!parent) return;
+    if (!parent)
+        return;
     Layer* from = parent;
     parent = nullptr;
     auto it = std::find_if(from->children.begin(), from->children.end(),
                            [this](const std::shared_ptr<Layer>& l) { return l.get() == this; });
-    if (it != from->children.end()) from->children.erase(it);  // may destroy this layer last
+    if (it != from->children.end())
+        from->children.erase(it);  // may destroy this layer last
 }
 
 std::vector<std::shared_ptr<Layer>> Layer::sublayersInPaintOrder() const {

@@ -13,7 +13,8 @@ int g_height = 1080;
 
 bool mainScreenSize(int& width, int& height) {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_present) return false;
+    if (!g_present)
+        return false;
     width = g_width;
     height = g_height;
     return true;

@@ -10,13 +10,16 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
 }
 
 void ScrollView::setDocumentView(View* view) {
-    if (document && document->superview() == this) document->removeFromSuperview();
+    if (document && document->superview() == this)
+        document->removeFromSuperview();
     document = view;
-    if (view) addSubview(view);
+    if (view)
+        addSubview(view);
 }
 
 void ScrollView::setMagnification(double magnification) {
-    if (!(magnification > 0) || !std::isfinite(magnification)) return;
+    if (!(magnification > 0) || !std::isfinite(magnification))
+        return;
     factor = magnification;
     layer()->setSublayerScale(magnification);
 }
@@ -24,7 +27,8 @@ void ScrollView::setMagnification(double magnification) {
 void ScrollView::setMagnification(double magnification, const Point&) { setMagnification(magnification); }
 
 Point ScrollView::pointToSubview(const View& subview, const Point& local) const {
-    if (&subview == document) return {local.x / factor - subview.frame().x, local.y / factor - subview.frame().y};
+    if (&subview == document)
+        return {local.x / factor - subview.frame().x, local.y / factor - subview.frame().y};
     return View::pointToSubview(subview, local);
 }
 

@@ -20,8 +20,10 @@ std::u32string utf8ToCodePoints(const std::string& s) {
         bool ok = extra >= 0 && i + std::size_t(extra) < s.size() + (extra == 0 ? 1 : 0);
         for (int k = 1; ok && k <= extra; ++k) {
             const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d >> 6) != 2) ok = false;
-            else cp = (cp << 6) | (d & 0x3f);
+            if ((d >> 6) != 2)
+                ok = false;
+            else
+                cp = (cp << 6) | (d & 0x3f);
         }
         if (!ok) {
             out.push_back(U'\uFFFD');
@@ -62,7 +64,8 @@ TextEditor::TextEditor(const Rect& frame, bool multiLine) : View(frame), multi(m
 }
 
 TextEditor::~TextEditor() {
-    if (layer()) layer()->setDrawCallback(nullptr);
+    if (layer())
+        layer()->setDrawCallback(nullptr);
 }
 
 std::string TextEditor::string() const { return codePointsToUtf8(content); }
@@ -71,7 +74,8 @@ void TextEditor::setString(const std::string& utf8) {
     content = utf8ToCodePoints(utf8);
     selStart = content.size();
     selLength = 0;
-    if (layer()) layer()->setNeedsDisplay();
+    if (layer())
+        layer()->setNeedsDisplay();
 }
 
 void TextEditor::setSelection(std::size_t start, std::size_t length) {
@@ -82,25 +86,30 @@ void TextEditor::setSelection(std::size_t start, std::size_t length) {
 void TextEditor::selectAll() { setSelection(0, content.size()); }
 
 void TextEditor::copy() {
-    if (selLength > 0) generalPasteboard() = codePointsToUtf8(content.substr(selStart, selLength));
+    if (selLength > 0)
+        generalPasteboard() = codePointsToUtf8(content.substr(selStart, selLength));
 }
 
 void TextEditor::cut() {
-    if (!editable || selLength == 0) return;
+    if (!editable || selLength == 0)
+        return;
     copy();
     insertText(U"");
 }
 
 void TextEditor::paste() {
-    if (!editable) return;
+    if (!editable)
+        return;
     std::u32string pasted = utf8ToCodePoints(generalPasteboard());
     // A field holds one line: line breaks become spaces.
-    if (!multi) std::replace_if(pasted.begin(), pasted.end(), [](char32_t c) { return c == U'\n' || c == U'\r'; }, U' ');
+    if (!multi)
+        std::replace_if(pasted.begin(), pasted.end(), [](char32_t c) { return c == U'\n' || c == U'\r'; }, U' ');
     insertText(pasted);
 }
 
 void TextEditor::insertText(const std::u32string& text) {
-    if (!editable) return;
+    if (!editable)
+        return;
     content.replace(selStart, selLength, text);
     selStart += text.size();
     selLength = 0;
@@ -108,9 +117,11 @@ void TextEditor::insertText(const std::u32string& text) {
 }
 
 void TextEditor::deleteBackward() {
-    if (!editable) return;
+    if (!editable)
+        return;
     if (selLength == 0) {
-        if (selStart == 0) return;
+        if (selStart == 0)
+            return;
         --selStart;
         selLength = 1;
     }
@@ -118,23 +129,27 @@ void TextEditor::deleteBackward() {
 }
 
 void TextEditor::changed() {
-    if (layer()) layer()->setNeedsDisplay();
-    if (textDidChange) textDidChange();
+    if (layer())
+        layer()->setNeedsDisplay();
+    if (textDidChange)
+        textDidChange();
 }
 
 bool TextEditor::performKeyEquivalent(const Event& e) {
-    if (e.type != EventType::kKeyDown || !(e.modifierFlags & kCommandKeyMask)) return false;
+    if (e.type != EventType::kKeyDown || !(e.modifierFlags & kCommandKeyMask))
+        return false;
     switch (e.keyCode) {
-        case kKeyCodeA: selectAll(); return true;
-        case kKeyCodeX: cut(); return true;
-        case kKeyCodeC: copy(); return true;
-        case kKeyCodeV: paste(); return true;
-        default: return false;
+    case kKeyCodeA: selectAll(); return true;
+    case kKeyCodeX: cut(); return true;
+    case kKeyCodeC: copy(); return true;
+    case kKeyCodeV: paste(); return true;
+    default: return false;
     }
 }
 
 void TextEditor::keyDown(const Event& e) {
-    if (performKeyEquivalent(e)) return;
+    if (performKeyEquivalent(e))
+        return;
     if (e.modifierFlags & (kCommandKeyMask | kControlKeyMask)) {
         View::keyDown(e);
         return;
@@ -143,8 +158,10 @@ void TextEditor::keyDown(const Event& e) {
     const bool isReturn = e.keyCode == kKeyCodeReturn || c == U'\r' || c == U'\n';
     const bool isTab = e.keyCode == kKeyCodeTab || c == U'\t';
     if (isReturn || isTab) {
-        if (multi) insertText(isReturn ? U"\n" : U"\t");
-        else endEditing();
+        if (multi)
+            insertText(isReturn ? U"\n" : U"\t");
+        else
+            endEditing();
         return;
     }
     if (e.keyCode == kKeyCodeDelete || c == 0x7f || c == 0x08) {
@@ -153,7 +170,8 @@ void TextEditor::keyDown(const Event& e) {
     }
     std::u32string typed;
     for (char32_t ch : e.characters)
-        if (ch >= 0x20 && ch != 0x7f && !(ch >= 0xf700 && ch <= 0xf8ff)) typed.push_back(ch);
+        if (ch >= 0x20 && ch != 0x7f && !(ch >= 0xf700 && ch <= 0xf8ff))
+            typed.push_back(ch);
     if (typed.empty()) {
         View::keyDown(e);
         return;
@@ -162,7 +180,8 @@ void TextEditor::keyDown(const Event& e) {
 }
 
 void TextEditor::endEditing() {
-    if (multi || !textDidEndEditing) return;
+    if (multi || !textDidEndEditing)
+        return;
     // The owner may take this editor away while it is told: nothing of it is touched afterwards.
     auto notice = textDidEndEditing;
     notice();
@@ -179,8 +198,10 @@ void TextEditor::drawLayer(graphics::Context& context) {
     const double width = context.textWidth(font, text);
     const double inset = 2;
     double x = area.x + inset;
-    if (alignment == TextAlignment::kRight) x = area.x + area.width - inset - std::max(width, 0.0);
-    else if (alignment == TextAlignment::kCenter) x = area.x + (area.width - std::max(width, 0.0)) / 2;
+    if (alignment == TextAlignment::kRight)
+        x = area.x + area.width - inset - std::max(width, 0.0);
+    else if (alignment == TextAlignment::kCenter)
+        x = area.x + (area.width - std::max(width, 0.0)) / 2;
     context.clipToRect(area);
     context.drawTextInRect(font, text, {x, area.y, area.width - (x - area.x), area.height}, style);
     context.restoreState();

@@ -19,7 +19,8 @@ void reapFinished() {
     std::vector<pid_t> running;
     for (pid_t pid : g_children) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == 0) running.push_back(pid);
+        if (waitpid(pid, &status, WNOHANG) == 0)
+            running.push_back(pid);
     }
     g_children.swap(running);
 }
@@ -27,17 +28,20 @@ void reapFinished() {
 }  // namespace
 
 bool SpawnOpener::run(const std::vector<std::string>& argv) {
-    if (argv.empty() || argv[0].empty()) return false;
+    if (argv.empty() || argv[0].empty())
+        return false;
     std::vector<std::string> copy = argv;
     std::vector<char*> args;
-    for (auto& a : copy) args.push_back(a.data());
+    for (auto& a : copy)
+        args.push_back(a.data());
     args.push_back(nullptr);
     std::lock_guard<std::mutex> guard(g_childLock);
     reapFinished();
     // Not waited for: the opener may keep running (a browser started in the foreground). It is
     // reaped by a later call once it has ended.
     pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return false;
     g_children.push_back(pid);
     return true;
 }
@@ -77,7 +81,8 @@ Opener* setOpener(Opener* o) {
 }
 
 bool openURL(const std::string& url) {
-    if (url.empty()) return false;
+    if (url.empty())
+        return false;
     return opener().run({"xdg-open", url});
 }
 

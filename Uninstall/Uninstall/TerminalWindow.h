@@ -11,15 +11,15 @@
 namespace uninstall {
 
 struct Options {
-  bool anyBox = false;  // a box option was given: only the named boxes are on
-  BoxStates boxes;
-  std::string root = "/";
-  std::optional<std::string> home;
-  // Without --home, the running user's own settings store (where the environment puts it);
-  // empty: the store under the home folder given.
-  std::string settingsFolder;
-  bool yes = false;
-  bool help = false;
+    bool anyBox = false;  // a box option was given: only the named boxes are on
+    BoxStates boxes;
+    std::string root = "/";
+    std::optional<std::string> home;
+    // Without --home, the running user's own settings store (where the environment puts it);
+    // empty: the store under the home folder given.
+    std::string settingsFolder;
+    bool yes = false;
+    bool help = false;
 };
 
 // Exit codes of the program.
@@ -34,7 +34,6 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
 void renderWindow(ViewController& controller, std::ostream& out);
 
 // Whole program: parses, shows the window, asks, runs and shows the outcome.
-int runTerminal(int argc, const char* const* argv, std::istream& in, std::ostream& out,
-                std::ostream& err);
+int runTerminal(int argc, const char* const* argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace uninstall

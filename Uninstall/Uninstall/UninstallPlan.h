@@ -20,40 +20,40 @@ enum class Item { AU, VST, VST3, AAX, Standalone, Presets };
 inline constexpr int kItemCount = 6;
 
 struct BoxStates {
-  std::array<bool, kItemCount> on{};
-  bool operator[](Item i) const { return on[static_cast<int>(i)]; }
-  bool& operator[](Item i) { return on[static_cast<int>(i)]; }
-  bool allInstallBoxes() const;  // AU, VST, VST3, AAX and standalone
-  bool any() const;
+    std::array<bool, kItemCount> on{};
+    bool operator[](Item i) const { return on[static_cast<int>(i)]; }
+    bool& operator[](Item i) { return on[static_cast<int>(i)]; }
+    bool allInstallBoxes() const;  // AU, VST, VST3, AAX and standalone
+    bool any() const;
 };
 
 enum class Action {
-  Remove,          // remove the item; reveals the mark when it is gone
-  RemoveSettings,  // remove the settings domain through the preferences layer
-  RemoveIfEmpty,   // remove the folder when it holds nothing but desktop metadata
-  ShowPath,        // a folder named by a setting, inside the home or a product folder: left in
-                   // place and shown to the user
-  SkipTooLong,     // the formed path does not fit the path buffer: nothing is removed
+    Remove,          // remove the item; reveals the mark when it is gone
+    RemoveSettings,  // remove the settings domain through the preferences layer
+    RemoveIfEmpty,   // remove the folder when it holds nothing but desktop metadata
+    ShowPath,        // a folder named by a setting, inside the home or a product folder: left in
+                     // place and shown to the user
+    SkipTooLong,     // the formed path does not fit the path buffer: nothing is removed
 };
 
 enum class Base {
-  Mapped,  // a fixed system location: mapped under the root folder
-  AsIs,    // formed from the home folder or taken from a setting: used as it stands
+    Mapped,  // a fixed system location: mapped under the root folder
+    AsIs,    // formed from the home folder or taken from a setting: used as it stands
 };
 
 struct Operation {
-  int step = 0;
-  Action action = Action::Remove;
-  std::string path;  // for RemoveSettings: the settings domain
-  Base base = Base::Mapped;
-  std::optional<Item> mark;
+    int step = 0;
+    Action action = Action::Remove;
+    std::string path;  // for RemoveSettings: the settings domain
+    Base base = Base::Mapped;
+    std::optional<Item> mark;
 
-  bool operator==(const Operation&) const = default;
+    bool operator==(const Operation&) const = default;
 };
 
 struct PlanEnvironment {
-  std::string home;                            // the user's home folder
-  std::optional<std::string> instrumentsPath;  // the "InstrumentsPath" setting of that home, when a string
+    std::string home;                            // the user's home folder
+    std::optional<std::string> instrumentsPath;  // the "InstrumentsPath" setting of that home, when a string
 };
 
 std::vector<Operation> makePlan(const BoxStates& boxes, const PlanEnvironment& env);

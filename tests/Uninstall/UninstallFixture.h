@@ -13,17 +13,17 @@ namespace uninstall_test {
 const std::map<std::string, std::string>& locations();
 
 struct Tree {
-  std::filesystem::path root;
-  std::filesystem::path home;
+    std::filesystem::path root;
+    std::filesystem::path home;
 
-  std::filesystem::path real(const std::string& key) const;
-  // Creates the items of the keys: bundles and folders with a file inside; ".xml", hidden names
-  // and keys ending in "File" as files.
-  void install(const std::vector<std::string>& keys) const;
-  bool has(const std::string& key) const;
-  // The product's settings file in the home folder's store, as the plug-in would leave it.
-  std::filesystem::path settingsFile() const;
-  void writeSettings(const std::vector<std::pair<std::string, std::string>>& values) const;
+    std::filesystem::path real(const std::string& key) const;
+    // Creates the items of the keys: bundles and folders with a file inside; ".xml", hidden names
+    // and keys ending in "File" as files.
+    void install(const std::vector<std::string>& keys) const;
+    bool has(const std::string& key) const;
+    // The product's settings file in the home folder's store, as the plug-in would leave it.
+    std::filesystem::path settingsFile() const;
+    void writeSettings(const std::vector<std::pair<std::string, std::string>>& values) const;
 };
 
 // Settings of the product in the store the environment of the test names (the running user's),

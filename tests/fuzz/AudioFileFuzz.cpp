@@ -3,6 +3,6 @@
 #include "fuzz/AudioFileFuzzHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  audiofuzz::fuzzOne(data, size);
-  return 0;
+    audiofuzz::fuzzOne(data, size);
+    return 0;
 }

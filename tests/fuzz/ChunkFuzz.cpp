@@ -7,16 +7,14 @@
 namespace {
 
 // Messages about foreign files are expected here; they are neither shown nor kept.
-class Silent : public platform::notify::Backend
-{
+class Silent : public platform::notify::Backend {
 public:
     int show(const platform::notify::Call&) override { return 0; }
 };
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static Silent silent;
     platform::notify::setBackend(&silent);
     TQLIB::setPresetVersion(9);
@@ -24,7 +22,4 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    return chunkfuzz::fuzzOne(data, size);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return chunkfuzz::fuzzOne(data, size); }

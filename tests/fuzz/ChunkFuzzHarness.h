@@ -16,21 +16,17 @@
 
 namespace chunkfuzz {
 
-inline void runReads(TQChunk& chunk, const uint8_t* data, std::size_t size)
-{
+inline void runReads(TQChunk& chunk, const uint8_t* data, std::size_t size) {
     const std::size_t steps = size < 48 ? size : 48;
-    for (std::size_t i = 0; i < steps; ++i)
-    {
+    for (std::size_t i = 0; i < steps; ++i) {
         const uint8_t op = data[size - 1 - i];
         char buf[16];
-        switch (op % 11)
-        {
+        switch (op % 11) {
         case 0: (void)chunk.getInt(); break;
         case 1: (void)chunk.getFloat(); break;
         case 2: chunk.getString(buf); break;
         case 3: delete[] chunk.getString(); break;
-        case 4:
-        {
+        case 4: {
             std::string s;
             chunk.getString(s);
             break;
@@ -46,8 +42,7 @@ inline void runReads(TQChunk& chunk, const uint8_t* data, std::size_t size)
 }
 
 // A scratch file for the file readers, made once per process.
-inline const std::string& scratchPath()
-{
+inline const std::string& scratchPath() {
     static const std::string path = [] {
         const char* dir = std::getenv("TMPDIR");
         std::string pattern = std::string(dir != nullptr && *dir != 0 ? dir : "/tmp") + "/chunkfuzz.XXXXXX";
@@ -59,8 +54,7 @@ inline const std::string& scratchPath()
     return path;
 }
 
-inline int fuzzOne(const uint8_t* data, std::size_t size)
-{
+inline int fuzzOne(const uint8_t* data, std::size_t size) {
     std::vector<uint8_t> copy(data, data + size);
 
     TQChunk lent;
@@ -74,8 +68,7 @@ inline int fuzzOne(const uint8_t* data, std::size_t size)
     runReads(owned, data, size);
 
     const std::string& path = scratchPath();
-    if (std::FILE* f = std::fopen(path.c_str(), "wb"))
-    {
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
         if (size != 0)
             std::fwrite(data, 1, size, f);
         std::fclose(f);
@@ -86,8 +79,7 @@ inline int fuzzOne(const uint8_t* data, std::size_t size)
         uint32_t magic = 0;
         if (size >= 20)
             std::memcpy(&magic, data + 16, 4);
-        if (isAcceptedChunkMagic(magic))
-        {
+        if (isAcceptedChunkMagic(magic)) {
             TQStreamChunk stream;
             stream.LoadFromFile(path.c_str());
             runReads(stream, data, size);

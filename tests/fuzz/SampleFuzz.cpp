@@ -3,6 +3,6 @@
 #include "fuzz/SampleFuzzHarness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  samplefuzz::fuzzOne(data, size);
-  return 0;
+    samplefuzz::fuzzOne(data, size);
+    return 0;
 }

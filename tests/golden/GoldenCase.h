@@ -27,17 +27,17 @@
 namespace golden {
 
 struct Case {
-  std::string name;
-  std::string about;
-  uint32_t seed = 1;
-  double seconds = 1.5;
-  std::vector<std::string> input{"demo"};
-  std::vector<std::string> preset;
-  std::vector<std::string> host;
-  std::vector<std::string> midi;
-  // For tests of the seed itself: whether the render gets --seed, and variables set for it.
-  bool seedOption = true;
-  std::string environment;  // e.g. "TQ_RANDOM_SEED=7"
+    std::string name;
+    std::string about;
+    uint32_t seed = 1;
+    double seconds = 1.5;
+    std::vector<std::string> input{"demo"};
+    std::vector<std::string> preset;
+    std::vector<std::string> host;
+    std::vector<std::string> midi;
+    // For tests of the seed itself: whether the render gets --seed, and variables set for it.
+    bool seedOption = true;
+    std::string environment;  // e.g. "TQ_RANDOM_SEED=7"
 };
 
 // gtest prints a case by its name.
@@ -50,8 +50,8 @@ std::vector<Case> loadCases(const std::filesystem::path& file, std::string& erro
 std::vector<std::string> describe(const Case& c);
 
 struct Tools {
-  std::filesystem::path host;    // morvelin-host
-  std::filesystem::path bundle;  // Morvelin.aaxplugin
+    std::filesystem::path host;    // morvelin-host
+    std::filesystem::path bundle;  // Morvelin.aaxplugin
 };
 
 // Renders the case into work/NAME.wav and reads it back; false with a message on failure.

@@ -10,21 +10,21 @@
 namespace golden {
 
 struct Audio {
-  int channels = 0;
-  int rate = 0;
-  std::vector<float> samples;  // interleaved
-  size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
+    int channels = 0;
+    int rate = 0;
+    std::vector<float> samples;  // interleaved
+    size_t frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }
 };
 
 struct Summary {
-  size_t frames = 0;
-  int channels = 0;
-  int rate = 0;
-  uint64_t hash = 0;
-  size_t windowFrames = 0;
-  std::vector<std::vector<double>> rms;          // [channel][window]
-  std::vector<std::vector<uint32_t>> windowHash;  // [channel][window]
-  size_t windows() const { return rms.empty() ? 0 : rms.front().size(); }
+    size_t frames = 0;
+    int channels = 0;
+    int rate = 0;
+    uint64_t hash = 0;
+    size_t windowFrames = 0;
+    std::vector<std::vector<double>> rms;           // [channel][window]
+    std::vector<std::vector<uint32_t>> windowHash;  // [channel][window]
+    size_t windows() const { return rms.empty() ? 0 : rms.front().size(); }
 };
 
 // FNV-1a over the little-endian bytes of the samples, in their interleaved order.

@@ -25,9 +25,9 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes);
 // Runs a shell command and collects what it prints (add " 2>&1" to the command for its errors).
 // status is pclose's raw status (0 for success), exitCode the program's exit code or -1.
 struct CommandResult {
-  int status = -1;
-  int exitCode = -1;
-  std::string out;
+    int status = -1;
+    int exitCode = -1;
+    std::string out;
 };
 CommandResult runCommand(const std::string& command);
 

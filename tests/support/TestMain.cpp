@@ -7,9 +7,9 @@ void cleanupTestEnvironment();
 }  // namespace tqtest
 
 int main(int argc, char** argv) {
-  tqtest::initTestEnvironment();
-  ::testing::InitGoogleMock(&argc, argv);
-  int rc = RUN_ALL_TESTS();
-  tqtest::cleanupTestEnvironment();
-  return rc;
+    tqtest::initTestEnvironment();
+    ::testing::InitGoogleMock(&argc, argv);
+    int rc = RUN_ALL_TESTS();
+    tqtest::cleanupTestEnvironment();
+    return rc;
 }

@@ -11,7 +11,8 @@ template <class Predicate>
 bool waitUntil(Predicate done, double seconds = 60.0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return done();
+        if (std::chrono::steady_clock::now() >= end)
+            return done();
         std::this_thread::yield();
     }
     return true;

@@ -26,8 +26,8 @@ namespace pg = platform::graphics;
 
 namespace {
 
-constexpr int kBox = 190;    // thumbnail box
-constexpr int kLabel = 34;   // two lines of text under it
+constexpr int kBox = 190;   // thumbnail box
+constexpr int kLabel = 34;  // two lines of text under it
 constexpr int kGap = 12;
 
 const char* const kUsage =
@@ -46,12 +46,13 @@ std::vector<Region> thumbnailRegions(const TQBitmapFile& f) {
         return {{0, 0, double(f.width), double(f.height)}};
     const int cells = f.columns * f.rows;
     std::vector<int> picks{0};
-    if (cells > 2) picks.push_back(cells / 2);
+    if (cells > 2)
+        picks.push_back(cells / 2);
     picks.push_back(cells - 1);
     std::vector<Region> out;
     for (int i : picks)
-        out.push_back({double((i % f.columns) * f.cellWidth), double((i / f.columns) * f.cellHeight), double(f.cellWidth),
-                       double(f.cellHeight)});
+        out.push_back({double((i % f.columns) * f.cellWidth), double((i / f.columns) * f.cellHeight),
+                       double(f.cellWidth), double(f.cellHeight)});
     return out;
 }
 
@@ -81,7 +82,8 @@ int contactSheet(const std::string& folder, const std::string& out, int columns)
     const int rows = (kTQBitmapCount + columns - 1) / columns;
     const int cellW = kBox + kGap, cellH = kBox + kLabel + kGap;
     auto context = pg::CairoContext::createBitmap(columns * cellW + kGap, rows * cellH + kGap);
-    if (!context) return 1;
+    if (!context)
+        return 1;
     pg::CairoContext& c = *context;
     c.setFillColor({0.09f, 0.09f, 0.10f, 1});
     c.fillRect({0, 0, double(columns * cellW + kGap), double(rows * cellH + kGap)});
@@ -149,7 +151,8 @@ int frameSheet(const std::string& folder, const std::string& out, const std::str
         }
         frames.push_back(int(v));
     }
-    if (frames.empty()) return usage();
+    if (frames.empty())
+        return usage();
     pg::Image image;
     std::string error;
     if (!pg::ImageDecoder::decodeFile(folder + "/" + f.name, image, &error)) {
@@ -159,7 +162,8 @@ int frameSheet(const std::string& folder, const std::string& out, const std::str
     const double w = f.cellWidth * scale, h = f.cellHeight * scale;
     const double width = kGap + frames.size() * (w + kGap), height = kGap + h + 24 + kGap;
     auto context = pg::CairoContext::createBitmap(int(width), int(height));
-    if (!context) return 1;
+    if (!context)
+        return 1;
     pg::CairoContext& c = *context;
     c.setFillColor({0.09f, 0.09f, 0.10f, 1});
     c.fillRect({0, 0, width, height});
@@ -168,8 +172,9 @@ int frameSheet(const std::string& folder, const std::string& out, const std::str
         const int k = frames[i];
         const pg::Rect dest{kGap + i * (w + kGap), double(kGap), w, h};
         checkerboard(c, dest, 8);
-        c.drawImage(image, {double((k % f.columns) * f.cellWidth), double((k / f.columns) * f.cellHeight),
-                            double(f.cellWidth), double(f.cellHeight)},
+        c.drawImage(image,
+                    {double((k % f.columns) * f.cellWidth), double((k / f.columns) * f.cellHeight), double(f.cellWidth),
+                     double(f.cellHeight)},
                     dest);
         char label[32];
         std::snprintf(label, sizeof label, "frame %d", k);
@@ -187,8 +192,10 @@ int frameSheet(const std::string& folder, const std::string& out, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
-    if (argc < 3) return usage();
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
+    if (argc < 3)
+        return usage();
     const std::string folder = argv[1], out = argv[2];
     int columns = 10;
     double scale = 2;
@@ -206,6 +213,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (!framesOf.empty()) return frameSheet(folder, out, framesOf, frameList, scale);
+    if (!framesOf.empty())
+        return frameSheet(folder, out, framesOf, frameList, scale);
     return contactSheet(folder, out, columns);
 }

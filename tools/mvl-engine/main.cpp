@@ -68,7 +68,8 @@ void printRate(TQUniClient& e, float hz) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
     if (argc < 2)
         return usage();
     const std::string command = argv[1];
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     engine.reset();
     if (command == "info") {
         TQRegistry registry("Morvelin");
-        for (const char* key : {"installpath", "contentpath", "presetpath0", "presetsavepath0", "cc savepath", "audiofilepath"}) {
+        for (const char* key :
+             {"installpath", "contentpath", "presetpath0", "presetsavepath0", "cc savepath", "audiofilepath"}) {
             char value[1024] = {};
             registry.getkeyvalue(key, value, sizeof value);
             std::printf("setting %s = %s\n", key, value);

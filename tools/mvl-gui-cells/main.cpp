@@ -42,9 +42,16 @@ template <int N>
 void poly(const char* table, const TQPolyCells<N>& v, std::initializer_list<const char*> cells) {
     for (const char* c : cells) {
         const std::string n = c;
-        const float* a = n == "x" ? v.x : n == "y" ? v.y : n == "width" ? v.width : n == "height" ? v.height
-                       : n == "alpha" ? v.alpha : n == "spriteX" ? v.spriteX : n == "spriteY" ? v.spriteY
-                       : n == "red" ? v.red : n == "green" ? v.green : v.blue;
+        const float* a = n == "x"         ? v.x
+                         : n == "y"       ? v.y
+                         : n == "width"   ? v.width
+                         : n == "height"  ? v.height
+                         : n == "alpha"   ? v.alpha
+                         : n == "spriteX" ? v.spriteX
+                         : n == "spriteY" ? v.spriteY
+                         : n == "red"     ? v.red
+                         : n == "green"   ? v.green
+                                          : v.blue;
         put(table, c, a, N);
     }
 }

@@ -34,12 +34,18 @@ std::string shortest(float v) {
 std::string notesText(unsigned notes, const TQValueParamRow& row) {
     std::string s;
     auto add = [&](const std::string& t) { s += (s.empty() ? "" : ",") + t; };
-    if (notes & kTQParamHost) add("host");
-    if (notes & kTQParamNoUndo) add("no-undo");
-    if (notes & kTQParamRandom) add("random");
-    if (notes & kTQParamReset) add("reset=" + shortest(row.resetValue));
-    if (notes & kTQParamIsolate) add("isolate");
-    if (notes & kTQParamSettings) add("settings=" + std::to_string(row.settingIndex));
+    if (notes & kTQParamHost)
+        add("host");
+    if (notes & kTQParamNoUndo)
+        add("no-undo");
+    if (notes & kTQParamRandom)
+        add("random");
+    if (notes & kTQParamReset)
+        add("reset=" + shortest(row.resetValue));
+    if (notes & kTQParamIsolate)
+        add("isolate");
+    if (notes & kTQParamSettings)
+        add("settings=" + std::to_string(row.settingIndex));
     return s.empty() ? "-" : s;
 }
 
@@ -50,7 +56,8 @@ int usage() { return toolcli::usageError(kUsage); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
     bool hostOnly = false, summary = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--host"))
@@ -74,8 +81,8 @@ int main(int argc, char** argv) {
         for (const TQParameterObject* p : lists.host)
             host += p != nullptr;
         std::printf("objects %zu\nhost %d\ninternal %zu\narrays %d\nsnapshot %zu\nswitches %d\nundo %zu\n",
-                    lists.all.size(), host, lists.all.size() - host - arrays, arrays, lists.snapshots.size(),
-                    switches, lists.undoIds.size());
+                    lists.all.size(), host, lists.all.size() - host - arrays, arrays, lists.snapshots.size(), switches,
+                    lists.undoIds.size());
         return 0;
     }
 

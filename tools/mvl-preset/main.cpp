@@ -56,8 +56,8 @@ int dump(const char* path) {
         std::fprintf(stderr, "mvl-preset: %s is no preset file\n", path);
         return 1;
     }
-    std::printf("cells %d version %d tempo %g rate %g magic %u\n", chunk.sizeCells, chunk.presetVersion,
-                chunk.tempo, chunk.sampleRate, chunk.magic);
+    std::printf("cells %d version %d tempo %g rate %g magic %u\n", chunk.sizeCells, chunk.presetVersion, chunk.tempo,
+                chunk.sampleRate, chunk.magic);
     if (chunk.magic != kTQChunkMagicPlain) {
         std::printf("body not listed (described or compressed)\n");
         return 0;
@@ -110,7 +110,8 @@ int walk(const char* key, const char* folder, bool resave) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
     if (argc < 2)
         return usage();
     const std::string command = argv[1];

@@ -28,7 +28,6 @@ const char* const kUsage =
     "  CSV of the editor refresh per tick: tick,ms,elapsed,slide1,slide2,mover,x,y,visibility\n"
     "  (default 40 ticks of 30 ms)\n";
 
-
 std::vector<std::pair<std::string, TQControlMover*>> named(const TQUniClientEditorMovers& m) {
     std::vector<std::pair<std::string, TQControlMover*>> out = {
         {"flightHint", m.flightHint}, {"flightView", m.flightView}, {"flightButton", m.flightButton}};

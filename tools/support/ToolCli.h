@@ -28,11 +28,13 @@ inline int usageError(const char* usage) {
 
 // A whole decimal number from lo to hi, nothing else in the text; out is left alone otherwise.
 inline bool parseLong(const char* text, long lo, long hi, long& out) {
-    if (!text || !*text) return false;
+    if (!text || !*text)
+        return false;
     errno = 0;
     char* end = nullptr;
     const long v = std::strtol(text, &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
     out = v;
     return true;
 }

@@ -74,356 +74,372 @@ const char kUsage[] =
     "exit status: 0 done, 1 a file could not be read or written, 2 wrong arguments\n";
 
 int usageError(const char* what) {
-  std::fprintf(stderr, "tq-audio: %s\n%s", what, kUsage);
-  return 2;
+    std::fprintf(stderr, "tq-audio: %s\n%s", what, kUsage);
+    return 2;
 }
 
 const char* className(const TQAudioFileBase* file) {
-  if (dynamic_cast<const TQAudioFileWAV*>(file)) return "TQAudioFileWAV";
-  if (dynamic_cast<const TQAudioFileAIFF*>(file)) return "TQAudioFileAIFF";
-  if (dynamic_cast<const TQAudioFileDecoder*>(file)) return "TQAudioFileDecoder";
-  return "none";
+    if (dynamic_cast<const TQAudioFileWAV*>(file))
+        return "TQAudioFileWAV";
+    if (dynamic_cast<const TQAudioFileAIFF*>(file))
+        return "TQAudioFileAIFF";
+    if (dynamic_cast<const TQAudioFileDecoder*>(file))
+        return "TQAudioFileDecoder";
+    return "none";
 }
 
 const char* codeText(int code) {
-  static const char* const names[] = {"none",
-                                      "mono, 8-bit integer",
-                                      "mono, 16-bit integer",
-                                      "mono, 24-bit integer",
-                                      "mono, 32-bit integer",
-                                      "mono, 32-bit float",
-                                      "mono, 64-bit integer",
-                                      "mono, 64-bit float",
-                                      "stereo, 8-bit integer",
-                                      "stereo, 16-bit integer",
-                                      "stereo, 24-bit integer",
-                                      "stereo, 32-bit integer",
-                                      "stereo, 32-bit float",
-                                      "stereo, 64-bit integer",
-                                      "stereo, 64-bit float"};
-  return code >= 0 && code <= 14 ? names[code] : "unknown";
+    static const char* const names[] = {"none",
+                                        "mono, 8-bit integer",
+                                        "mono, 16-bit integer",
+                                        "mono, 24-bit integer",
+                                        "mono, 32-bit integer",
+                                        "mono, 32-bit float",
+                                        "mono, 64-bit integer",
+                                        "mono, 64-bit float",
+                                        "stereo, 8-bit integer",
+                                        "stereo, 16-bit integer",
+                                        "stereo, 24-bit integer",
+                                        "stereo, 32-bit integer",
+                                        "stereo, 32-bit float",
+                                        "stereo, 64-bit integer",
+                                        "stereo, 64-bit float"};
+    return code >= 0 && code <= 14 ? names[code] : "unknown";
 }
 
 // Why the reader chosen for path gave no frames, asked of the platform layer directly.
 std::string whyUnread(const std::string& path, const TQAudioFileBase* file) {
-  if (dynamic_cast<const TQAudioFileDecoder*>(file)) {
-    af::Decoder decoder;
-    const af::Status status = decoder.open(path, int(kReadRate));
-    if (status != af::Status::Ok)
-      return std::string(af::statusText(status)) + " (" + decoder.error() + ")";
-    return "it holds no sample frames";
-  }
-  af::Reader reader;
-  const af::Status status = reader.open(path);
-  if (status != af::Status::Ok && status != af::Status::Unsupported)
-    return std::string(af::statusText(status)) + " (" + reader.error() + ")";
-  const af::Description& d = reader.description();
-  const bool wav = dynamic_cast<const TQAudioFileWAV*>(file) != nullptr;
-  if (wav && d.container != af::Container::Wav)
-    return std::string("not a RIFF/WAVE file (") + af::containerName(d.container) + ")";
-  if (!wav && d.container != af::Container::Aiff && d.container != af::Container::Aifc)
-    return std::string("not an AIFF or AIFC file (") + af::containerName(d.container) + ")";
-  if (d.channels > 2) return std::to_string(d.channels) + " channels (only mono and stereo are read)";
-  if (status == af::Status::Unsupported || d.encoding == af::Encoding::Unsupported)
-    return "its sample encoding is not supported";
-  if (d.frames == 0) return "it holds no sample frames";
-  return "its sample data is too large (2 GB or more)";
+    if (dynamic_cast<const TQAudioFileDecoder*>(file)) {
+        af::Decoder decoder;
+        const af::Status status = decoder.open(path, int(kReadRate));
+        if (status != af::Status::Ok)
+            return std::string(af::statusText(status)) + " (" + decoder.error() + ")";
+        return "it holds no sample frames";
+    }
+    af::Reader reader;
+    const af::Status status = reader.open(path);
+    if (status != af::Status::Ok && status != af::Status::Unsupported)
+        return std::string(af::statusText(status)) + " (" + reader.error() + ")";
+    const af::Description& d = reader.description();
+    const bool wav = dynamic_cast<const TQAudioFileWAV*>(file) != nullptr;
+    if (wav && d.container != af::Container::Wav)
+        return std::string("not a RIFF/WAVE file (") + af::containerName(d.container) + ")";
+    if (!wav && d.container != af::Container::Aiff && d.container != af::Container::Aifc)
+        return std::string("not an AIFF or AIFC file (") + af::containerName(d.container) + ")";
+    if (d.channels > 2)
+        return std::to_string(d.channels) + " channels (only mono and stereo are read)";
+    if (status == af::Status::Unsupported || d.encoding == af::Encoding::Unsupported)
+        return "its sample encoding is not supported";
+    if (d.frames == 0)
+        return "it holds no sample frames";
+    return "its sample data is too large (2 GB or more)";
 }
 
 int info(const std::string& path) {
-  TQAudioFiles files;
-  const int frames = files.openFile(path.c_str(), nullptr, kReadRate);
-  TQAudioFileBase* file = files.audioFile;
-  if (frames <= 0) {
-    std::fprintf(stderr, "tq-audio: cannot read '%s' with %s: %s\n", path.c_str(), className(file),
-                 whyUnread(path, file).c_str());
+    TQAudioFiles files;
+    const int frames = files.openFile(path.c_str(), nullptr, kReadRate);
+    TQAudioFileBase* file = files.audioFile;
+    if (frames <= 0) {
+        std::fprintf(stderr, "tq-audio: cannot read '%s' with %s: %s\n", path.c_str(), className(file),
+                     whyUnread(path, file).c_str());
+        delete file;
+        return 1;
+    }
+    std::printf("reader: %s\n", className(file));
+    std::printf("format code: %d (%s)\n", file->formatCode, codeText(file->formatCode));
+    std::printf("frames: %d\n", frames);
+    std::printf("rate: %u\n", file->sampleRate);
+    std::printf("channels: %u\n", file->numChannels);
+    std::printf("bits: %u\n", file->bitsPerSample);
     delete file;
-    return 1;
-  }
-  std::printf("reader: %s\n", className(file));
-  std::printf("format code: %d (%s)\n", file->formatCode, codeText(file->formatCode));
-  std::printf("frames: %d\n", frames);
-  std::printf("rate: %u\n", file->sampleRate);
-  std::printf("channels: %u\n", file->numChannels);
-  std::printf("bits: %u\n", file->bitsPerSample);
-  delete file;
-  return 0;
+    return 0;
 }
 
 int convert(const std::string& in, const std::string& out) {
-  TQAudioFiles reading;
-  const int frames = reading.openFile(in.c_str(), nullptr, kReadRate);
-  TQAudioFileBase* source = reading.audioFile;
-  if (frames <= 0) {
-    std::fprintf(stderr, "tq-audio: cannot read '%s' with %s: %s\n", in.c_str(), className(source),
-                 whyUnread(in, source).c_str());
+    TQAudioFiles reading;
+    const int frames = reading.openFile(in.c_str(), nullptr, kReadRate);
+    TQAudioFileBase* source = reading.audioFile;
+    if (frames <= 0) {
+        std::fprintf(stderr, "tq-audio: cannot read '%s' with %s: %s\n", in.c_str(), className(source),
+                     whyUnread(in, source).c_str());
+        delete source;
+        return 1;
+    }
+    std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    float* channels[2] = {left.data(), right.data()};
+    const bool read = source->getData(channels);
+    const unsigned rate = source->sampleRate;
     delete source;
-    return 1;
-  }
-  std::vector<float> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
-  float* channels[2] = {left.data(), right.data()};
-  const bool read = source->getData(channels);
-  const unsigned rate = source->sampleRate;
-  delete source;
-  if (!read) {
-    std::fprintf(stderr, "tq-audio: cannot read '%s': its sample data ends early or cannot be read\n", in.c_str());
-    return 1;
-  }
+    if (!read) {
+        std::fprintf(stderr, "tq-audio: cannot read '%s': its sample data ends early or cannot be read\n", in.c_str());
+        return 1;
+    }
 
-  const char last = out.empty() ? 0 : out.back();
-  if (last != 'v' && last != 'f') {
-    std::fprintf(stderr,
-                 "tq-audio: cannot write '%s': the name must end in 'v' (.wav) or 'f' (.aif, .aiff), "
-                 "in lower case\n",
-                 out.c_str());
-    return 1;
-  }
-  TQAudioFiles writing;
-  if (!writing.writeFile(out.c_str(), static_cast<unsigned>(frames), rate, 9)) {
-    delete writing.audioFile;
-    // Ask the layer once more, for the reason.
-    af::Writer probe;
-    const af::Status status = probe.create(out, last == 'v' ? af::Container::Wav : af::Container::Aiff);
-    std::string why = status != af::Status::Ok ? probe.error() : "cannot write a file at " + std::to_string(rate) + " Hz";
-    probe.abort();
-    std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(), why.c_str());
-    return 1;
-  }
-  TQAudioFileBase* target = writing.audioFile;
-  bool ok = true;
-  for (unsigned done = 0; ok && done < unsigned(frames);) {
-    const unsigned n = unsigned(frames) - done < kPieceFrames ? unsigned(frames) - done : kPieceFrames;
-    float* piece[2] = {left.data() + done, right.data() + done};
-    done += n;
-    ok = target->setData(piece, n, done == unsigned(frames));
-  }
-  delete target;
-  if (!ok) {
-    std::fprintf(stderr, "tq-audio: writing '%s' failed; nothing was written\n", out.c_str());
-    return 1;
-  }
-  std::printf("%s: %d frames, %u Hz, 16-bit stereo %s\n", out.c_str(), frames, rate, last == 'v' ? "WAV" : "AIFF");
-  return 0;
+    const char last = out.empty() ? 0 : out.back();
+    if (last != 'v' && last != 'f') {
+        std::fprintf(stderr,
+                     "tq-audio: cannot write '%s': the name must end in 'v' (.wav) or 'f' (.aif, .aiff), "
+                     "in lower case\n",
+                     out.c_str());
+        return 1;
+    }
+    TQAudioFiles writing;
+    if (!writing.writeFile(out.c_str(), static_cast<unsigned>(frames), rate, 9)) {
+        delete writing.audioFile;
+        // Ask the layer once more, for the reason.
+        af::Writer probe;
+        const af::Status status = probe.create(out, last == 'v' ? af::Container::Wav : af::Container::Aiff);
+        std::string why =
+            status != af::Status::Ok ? probe.error() : "cannot write a file at " + std::to_string(rate) + " Hz";
+        probe.abort();
+        std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(), why.c_str());
+        return 1;
+    }
+    TQAudioFileBase* target = writing.audioFile;
+    bool ok = true;
+    for (unsigned done = 0; ok && done < unsigned(frames);) {
+        const unsigned n = unsigned(frames) - done < kPieceFrames ? unsigned(frames) - done : kPieceFrames;
+        float* piece[2] = {left.data() + done, right.data() + done};
+        done += n;
+        ok = target->setData(piece, n, done == unsigned(frames));
+    }
+    delete target;
+    if (!ok) {
+        std::fprintf(stderr, "tq-audio: writing '%s' failed; nothing was written\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %d frames, %u Hz, 16-bit stereo %s\n", out.c_str(), frames, rate, last == 'v' ? "WAV" : "AIFF");
+    return 0;
 }
 
 constexpr int kPreviewBlock = 512;
 
 int preview(const std::string& in, const std::string& out, bool synced, float speed) {
-  std::vector<float> left, right;
-  int rate = 44100;
-  {
-    TQPreview player;
-    const bool stored = player.synced;
-    player.synced = synced;
-    if (player.play(in.c_str()) != 1) {
-      player.synced = stored;
-      std::fprintf(stderr, "tq-audio: cannot read '%s': not a 16- or 24-bit mono or stereo WAV or AIFF file\n",
-                   in.c_str());
-      return 1;
+    std::vector<float> left, right;
+    int rate = 44100;
+    {
+        TQPreview player;
+        const bool stored = player.synced;
+        player.synced = synced;
+        if (player.play(in.c_str()) != 1) {
+            player.synced = stored;
+            std::fprintf(stderr, "tq-audio: cannot read '%s': not a 16- or 24-bit mono or stereo WAV or AIFF file\n",
+                         in.c_str());
+            return 1;
+        }
+        rate = player.file.getsrate();
+        const size_t fileFrames = size_t(player.frames);
+        if (speed > 0.0f)
+            player.setspeed(speed);
+        // Straight playback ends after the file's frames; grains after frames / (advance / 1.0002)
+        // or so: the bound only guards against a player that never ends.
+        const double limit = 8.0 * (double)player.frames + 4.0 * 88200.0;
+        float l[kPreviewBlock], r[kPreviewBlock];
+        while (player.playing && (double)left.size() < limit) {
+            std::fill(l, l + kPreviewBlock, 0.0f);
+            std::fill(r, r + kPreviewBlock, 0.0f);
+            player.process(l, r, kPreviewBlock);
+            left.insert(left.end(), l, l + kPreviewBlock);
+            right.insert(right.end(), r, r + kPreviewBlock);
+        }
+        // Straight playback writes exactly the file's frames; the rest of its last block is unused.
+        if (!synced && left.size() > fileFrames) {
+            left.resize(fileFrames);
+            right.resize(fileFrames);
+        }
+        player.synced = stored;  // the destructor writes the setting back as it was read
     }
-    rate = player.file.getsrate();
-    const size_t fileFrames = size_t(player.frames);
-    if (speed > 0.0f) player.setspeed(speed);
-    // Straight playback ends after the file's frames; grains after frames / (advance / 1.0002)
-    // or so: the bound only guards against a player that never ends.
-    const double limit = 8.0 * (double)player.frames + 4.0 * 88200.0;
-    float l[kPreviewBlock], r[kPreviewBlock];
-    while (player.playing && (double)left.size() < limit) {
-      std::fill(l, l + kPreviewBlock, 0.0f);
-      std::fill(r, r + kPreviewBlock, 0.0f);
-      player.process(l, r, kPreviewBlock);
-      left.insert(left.end(), l, l + kPreviewBlock);
-      right.insert(right.end(), r, r + kPreviewBlock);
+    TQAudiofile writer(rate);
+    if (writer.openafwrite(out.c_str()) != 1 || writer.writefloat(left.data(), right.data(), (int)left.size()) != 1 ||
+        writer.close() != 1) {
+        std::fprintf(stderr, "tq-audio: cannot write '%s'\n", out.c_str());
+        return 1;
     }
-    // Straight playback writes exactly the file's frames; the rest of its last block is unused.
-    if (!synced && left.size() > fileFrames) {
-      left.resize(fileFrames);
-      right.resize(fileFrames);
-    }
-    player.synced = stored;  // the destructor writes the setting back as it was read
-  }
-  TQAudiofile writer(rate);
-  if (writer.openafwrite(out.c_str()) != 1 || writer.writefloat(left.data(), right.data(), (int)left.size()) != 1 ||
-      writer.close() != 1) {
-    std::fprintf(stderr, "tq-audio: cannot write '%s'\n", out.c_str());
-    return 1;
-  }
-  std::printf("%s: %zu frames, %d Hz, 16-bit stereo WAV\n", out.c_str(), left.size(), rate);
-  return 0;
+    std::printf("%s: %zu frames, %d Hz, 16-bit stereo WAV\n", out.c_str(), left.size(), rate);
+    return 0;
 }
 
 // The value of "--name VALUE" options from argv[first] on; false for anything else.
 bool options(int argc, char** argv, int first, std::map<std::string, std::string>& out) {
-  for (int i = first; i < argc; i += 2) {
-    const std::string name = argv[i];
-    if (out.count(name) == 0 || i + 1 >= argc) return false;
-    out[name] = argv[i + 1];
-  }
-  return true;
+    for (int i = first; i < argc; i += 2) {
+        const std::string name = argv[i];
+        if (out.count(name) == 0 || i + 1 >= argc)
+            return false;
+        out[name] = argv[i + 1];
+    }
+    return true;
 }
 
 bool number(const std::string& text, double& value) {
-  char* end = nullptr;
-  errno = 0;
-  value = std::strtod(text.c_str(), &end);
-  return !text.empty() && end != nullptr && *end == '\0' && errno == 0 && std::isfinite(value);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end != nullptr && *end == '\0' && errno == 0 && std::isfinite(value);
 }
 
 int cycles(const std::string& path, int mode) {
-  TQAudioFiles files;
-  const int frames = files.openFile(path.c_str(), nullptr, kReadRate);
-  std::unique_ptr<TQAudioFileBase> file(files.audioFile);
-  if (frames <= 0) {
-    std::fprintf(stderr, "tq-audio: cannot read '%s' with %s: %s\n", path.c_str(), className(file.get()),
-                 whyUnread(path, file.get()).c_str());
-    return 1;
-  }
-  std::vector<float> left(static_cast<size_t>(frames) + 1), right(static_cast<size_t>(frames) + 1);
-  float* channels[2] = {left.data(), right.data()};
-  if (!file->getData(channels)) {
-    std::fprintf(stderr, "tq-audio: cannot read '%s': its sample data ends early or cannot be read\n", path.c_str());
-    return 1;
-  }
-  const unsigned rate = file->sampleRate;
-  std::vector<int32_t> map(static_cast<size_t>(frames));
-  std::vector<TQYinCycle> found;
-  doYinAnalyse(left.data(), map.data(), uint64_t(frames), unsigned(mode), float(rate), &found);
-  std::printf("frames: %d\n", frames);
-  std::printf("rate: %u\n", rate);
-  std::printf("mode: %d\n", mode);
-  std::printf("cycles: %zu\n", found.size());
-  if (found.empty()) {
-    const TQYinBlock block = yinBlockConstants(float(rate));
-    if (block.W == 0 || uint64_t(frames) <= block.L)
-      std::printf("(too short for one analysis block of %u frames)\n", block.L);
+    TQAudioFiles files;
+    const int frames = files.openFile(path.c_str(), nullptr, kReadRate);
+    std::unique_ptr<TQAudioFileBase> file(files.audioFile);
+    if (frames <= 0) {
+        std::fprintf(stderr, "tq-audio: cannot read '%s' with %s: %s\n", path.c_str(), className(file.get()),
+                     whyUnread(path, file.get()).c_str());
+        return 1;
+    }
+    std::vector<float> left(static_cast<size_t>(frames) + 1), right(static_cast<size_t>(frames) + 1);
+    float* channels[2] = {left.data(), right.data()};
+    if (!file->getData(channels)) {
+        std::fprintf(stderr, "tq-audio: cannot read '%s': its sample data ends early or cannot be read\n",
+                     path.c_str());
+        return 1;
+    }
+    const unsigned rate = file->sampleRate;
+    std::vector<int32_t> map(static_cast<size_t>(frames));
+    std::vector<TQYinCycle> found;
+    doYinAnalyse(left.data(), map.data(), uint64_t(frames), unsigned(mode), float(rate), &found);
+    std::printf("frames: %d\n", frames);
+    std::printf("rate: %u\n", rate);
+    std::printf("mode: %d\n", mode);
+    std::printf("cycles: %zu\n", found.size());
+    if (found.empty()) {
+        const TQYinBlock block = yinBlockConstants(float(rate));
+        if (block.W == 0 || uint64_t(frames) <= block.L)
+            std::printf("(too short for one analysis block of %u frames)\n", block.L);
+        return 0;
+    }
+    std::map<int, size_t> lengths;
+    double sum = 0.0;
+    for (const TQYinCycle& c : found) {
+        ++lengths[c.length];
+        sum += c.length;
+    }
+    std::printf("mean length: %.2f frames (%.2f Hz)\n", sum / double(found.size()),
+                double(rate) * double(found.size()) / sum);
+    std::printf("length  count\n");
+    for (const auto& [length, count] : lengths)
+        std::printf("%6d  %zu\n", length, count);
     return 0;
-  }
-  std::map<int, size_t> lengths;
-  double sum = 0.0;
-  for (const TQYinCycle& c : found) {
-    ++lengths[c.length];
-    sum += c.length;
-  }
-  std::printf("mean length: %.2f frames (%.2f Hz)\n", sum / double(found.size()),
-              double(rate) * double(found.size()) / sum);
-  std::printf("length  count\n");
-  for (const auto& [length, count] : lengths) std::printf("%6d  %zu\n", length, count);
-  return 0;
 }
 
 int grain(const std::string& in, const std::string& out, double pitch, double position, double seconds) {
-  if (out.empty() || out.back() != 'v') {
-    std::fprintf(stderr, "tq-audio: cannot write '%s': the name must end in 'v' (.wav)\n", out.c_str());
-    return 1;
-  }
-  TQSamplerPlusData data;
-  data.init(1);
-  if (!data.loadFile(in.c_str(), false, nullptr)) {
-    if (data.name.rfind("not found:", 0) == 0)
-      std::fprintf(stderr, "tq-audio: cannot read '%s'\n", in.c_str());
-    else if (data.name.rfind("!!", 0) == 0)
-      std::fprintf(stderr, "tq-audio: cannot read the sample data of '%s'\n", in.c_str());
-    else
-      std::fprintf(stderr, "tq-audio: '%s' is too short for the cycle analysis (%llu frames at %llu Hz)\n",
-                   in.c_str(), static_cast<unsigned long long>(data.frames),
-                   static_cast<unsigned long long>(data.fileRate));
-    return 1;
-  }
-  TQSystemInfo system(64, nullptr, nullptr, nullptr);
-  TQSamplerPlus voice;
-  voice.init(0, &system, &data);
-  voice.position = uint64_t(position);
-  voice.setPitch(pitch);
-  if (voice.grainLength > data.frames)
-    std::fprintf(stderr, "tq-audio: warning: the sample (%llu frames) is shorter than a grain (%llu frames); "
-                 "the output is silent\n", static_cast<unsigned long long>(data.frames),
-                 static_cast<unsigned long long>(voice.grainLength));
-  const unsigned total = unsigned(seconds * 44100.0);
-  std::vector<float> left(total), right(total);
-  const int block = system.controlLengthInt > 0 ? system.controlLengthInt : 200;
-  for (unsigned done = 0; done < total; done += unsigned(block)) {
-    const int n = int(std::min<unsigned>(unsigned(block), total - done));
-    voice.process(left.data() + done, right.data() + done, n);
-  }
-  TQAudioFiles writing;
-  if (!writing.writeFile(out.c_str(), total, 44100, 9)) {
-    delete writing.audioFile;
-    std::fprintf(stderr, "tq-audio: cannot write '%s'\n", out.c_str());
-    return 1;
-  }
-  std::unique_ptr<TQAudioFileBase> target(writing.audioFile);
-  bool ok = true;
-  for (unsigned done = 0; ok && done < total;) {
-    const unsigned n = total - done < kPieceFrames ? total - done : kPieceFrames;
-    float* piece[2] = {left.data() + done, right.data() + done};
-    done += n;
-    ok = target->setData(piece, n, done == total);
-  }
-  if (!ok) {
-    std::fprintf(stderr, "tq-audio: writing '%s' failed; nothing was written\n", out.c_str());
-    return 1;
-  }
-  std::printf("%s: %u frames, 44100 Hz, 16-bit stereo WAV (position %llu, pitch %g)\n", out.c_str(), total,
-              static_cast<unsigned long long>(voice.position), voice.pitch);
-  return 0;
+    if (out.empty() || out.back() != 'v') {
+        std::fprintf(stderr, "tq-audio: cannot write '%s': the name must end in 'v' (.wav)\n", out.c_str());
+        return 1;
+    }
+    TQSamplerPlusData data;
+    data.init(1);
+    if (!data.loadFile(in.c_str(), false, nullptr)) {
+        if (data.name.rfind("not found:", 0) == 0)
+            std::fprintf(stderr, "tq-audio: cannot read '%s'\n", in.c_str());
+        else if (data.name.rfind("!!", 0) == 0)
+            std::fprintf(stderr, "tq-audio: cannot read the sample data of '%s'\n", in.c_str());
+        else
+            std::fprintf(stderr, "tq-audio: '%s' is too short for the cycle analysis (%llu frames at %llu Hz)\n",
+                         in.c_str(), static_cast<unsigned long long>(data.frames),
+                         static_cast<unsigned long long>(data.fileRate));
+        return 1;
+    }
+    TQSystemInfo system(64, nullptr, nullptr, nullptr);
+    TQSamplerPlus voice;
+    voice.init(0, &system, &data);
+    voice.position = uint64_t(position);
+    voice.setPitch(pitch);
+    if (voice.grainLength > data.frames)
+        std::fprintf(stderr,
+                     "tq-audio: warning: the sample (%llu frames) is shorter than a grain (%llu frames); "
+                     "the output is silent\n",
+                     static_cast<unsigned long long>(data.frames), static_cast<unsigned long long>(voice.grainLength));
+    const unsigned total = unsigned(seconds * 44100.0);
+    std::vector<float> left(total), right(total);
+    const int block = system.controlLengthInt > 0 ? system.controlLengthInt : 200;
+    for (unsigned done = 0; done < total; done += unsigned(block)) {
+        const int n = int(std::min<unsigned>(unsigned(block), total - done));
+        voice.process(left.data() + done, right.data() + done, n);
+    }
+    TQAudioFiles writing;
+    if (!writing.writeFile(out.c_str(), total, 44100, 9)) {
+        delete writing.audioFile;
+        std::fprintf(stderr, "tq-audio: cannot write '%s'\n", out.c_str());
+        return 1;
+    }
+    std::unique_ptr<TQAudioFileBase> target(writing.audioFile);
+    bool ok = true;
+    for (unsigned done = 0; ok && done < total;) {
+        const unsigned n = total - done < kPieceFrames ? total - done : kPieceFrames;
+        float* piece[2] = {left.data() + done, right.data() + done};
+        done += n;
+        ok = target->setData(piece, n, done == total);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "tq-audio: writing '%s' failed; nothing was written\n", out.c_str());
+        return 1;
+    }
+    std::printf("%s: %u frames, 44100 Hz, 16-bit stereo WAV (position %llu, pitch %g)\n", out.c_str(), total,
+                static_cast<unsigned long long>(voice.position), voice.pitch);
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
-  if (argc < 2) return usageError("no command given");
-  const std::string command = argv[1];
-  if (command == "info") {
-    if (argc != 3) return usageError("info takes one FILE");
-    return info(argv[2]);
-  }
-  if (command == "convert") {
-    if (argc != 4) return usageError("convert takes IN and OUT");
-    return convert(argv[2], argv[3]);
-  }
-  if (command == "preview") {
-    if (argc < 4) return usageError("preview takes FILE and OUT.wav");
-    bool synced = false;
-    float speed = 0.0f;
-    for (int i = 4; i < argc; ++i) {
-      if (std::strcmp(argv[i], "--synced") == 0) {
-        synced = true;
-      } else if (std::strcmp(argv[i], "--speed") == 0 && i + 1 < argc) {
-        char* end = nullptr;
-        const double s = std::strtod(argv[++i], &end);
-        if (end == argv[i] || *end != 0 || !(s >= 0.05 && s <= 1.0))
-          return usageError("--speed takes a number from 0.05 to 1");
-        speed = float(s);
-      } else {
-        return usageError(("unknown option '" + std::string(argv[i]) + "'").c_str());
-      }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
-    return preview(argv[2], argv[3], synced, speed);
-  }
-  if (command == "cycles") {
-    std::map<std::string, std::string> opt{{"--mode", "0"}};
-    if (argc < 3 || !options(argc, argv, 3, opt)) return usageError("cycles takes FILE and --mode M");
-    double mode;
-    if (!number(opt["--mode"], mode) || mode < 0 || mode > 3 || mode != std::floor(mode))
-      return usageError("--mode takes 0, 1, 2 or 3");
-    return cycles(argv[2], int(mode));
-  }
-  if (command == "grain") {
-    std::map<std::string, std::string> opt{{"--pitch", "1"}, {"--position", "0"}, {"--seconds", "2"}};
-    if (argc < 4 || !options(argc, argv, 4, opt))
-      return usageError("grain takes FILE, OUT.wav, --pitch P, --position FRAME and --seconds S");
-    double pitch, position, seconds;
-    if (!number(opt["--pitch"], pitch) || pitch <= 0 || pitch > 64)
-      return usageError("--pitch takes a number above 0 and up to 64");
-    if (!number(opt["--position"], position) || position < 0 || position != std::floor(position) || position > 4e9)
-      return usageError("--position takes a frame number from 0");
-    if (!number(opt["--seconds"], seconds) || seconds <= 0 || seconds > 600)
-      return usageError("--seconds takes a number above 0 and up to 600");
-    return grain(argv[2], argv[3], pitch, position, seconds);
-  }
-  return usageError(("unknown command '" + command + "'").c_str());
+    if (argc < 2)
+        return usageError("no command given");
+    const std::string command = argv[1];
+    if (command == "info") {
+        if (argc != 3)
+            return usageError("info takes one FILE");
+        return info(argv[2]);
+    }
+    if (command == "convert") {
+        if (argc != 4)
+            return usageError("convert takes IN and OUT");
+        return convert(argv[2], argv[3]);
+    }
+    if (command == "preview") {
+        if (argc < 4)
+            return usageError("preview takes FILE and OUT.wav");
+        bool synced = false;
+        float speed = 0.0f;
+        for (int i = 4; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--synced") == 0) {
+                synced = true;
+            } else if (std::strcmp(argv[i], "--speed") == 0 && i + 1 < argc) {
+                char* end = nullptr;
+                const double s = std::strtod(argv[++i], &end);
+                if (end == argv[i] || *end != 0 || !(s >= 0.05 && s <= 1.0))
+                    return usageError("--speed takes a number from 0.05 to 1");
+                speed = float(s);
+            } else {
+                return usageError(("unknown option '" + std::string(argv[i]) + "'").c_str());
+            }
+        }
+        return preview(argv[2], argv[3], synced, speed);
+    }
+    if (command == "cycles") {
+        std::map<std::string, std::string> opt{{"--mode", "0"}};
+        if (argc < 3 || !options(argc, argv, 3, opt))
+            return usageError("cycles takes FILE and --mode M");
+        double mode;
+        if (!number(opt["--mode"], mode) || mode < 0 || mode > 3 || mode != std::floor(mode))
+            return usageError("--mode takes 0, 1, 2 or 3");
+        return cycles(argv[2], int(mode));
+    }
+    if (command == "grain") {
+        std::map<std::string, std::string> opt{{"--pitch", "1"}, {"--position", "0"}, {"--seconds", "2"}};
+        if (argc < 4 || !options(argc, argv, 4, opt))
+            return usageError("grain takes FILE, OUT.wav, --pitch P, --position FRAME and --seconds S");
+        double pitch, position, seconds;
+        if (!number(opt["--pitch"], pitch) || pitch <= 0 || pitch > 64)
+            return usageError("--pitch takes a number above 0 and up to 64");
+        if (!number(opt["--position"], position) || position < 0 || position != std::floor(position) || position > 4e9)
+            return usageError("--position takes a frame number from 0");
+        if (!number(opt["--seconds"], seconds) || seconds <= 0 || seconds > 600)
+            return usageError("--seconds takes a number above 0 and up to 600");
+        return grain(argv[2], argv[3], pitch, position, seconds);
+    }
+    return usageError(("unknown command '" + command + "'").c_str());
 }

@@ -15,53 +15,58 @@ const char* const kUsage = "usage: tq-banks scan ROOT [EXTENSION [MIN_VERSION [T
 int usage() { return toolcli::usageError(kUsage); }
 
 bool parseInt(const char* text, int& out) {
-  char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (!*text || *end || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int>(v);
-  return true;
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    out = static_cast<int>(v);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
-  if (argc < 3 || argc > 6 || std::strcmp(argv[1], "scan") != 0) return usage();
-  std::string root = argv[2];
-  std::string extension = argc > 3 ? argv[3] : "tqpe";
-  int minVersion = 2, tag = 210920;
-  if ((argc > 4 && !parseInt(argv[4], minVersion)) || (argc > 5 && !parseInt(argv[5], tag))) {
-    std::fprintf(stderr, "tq-banks: MIN_VERSION and TAG must be integers\n");
-    return 2;
-  }
-  if (!TQ_folderExists(root.c_str())) {
-    std::fprintf(stderr, "tq-banks: %s is not a folder\n", root.c_str());
-    return 1;
-  }
-  if (root.back() != '/') root += '/';
-
-  TQChunkBankManager manager(extension, minVersion, tag);
-  manager.scanFolder(root.data(), true);
-
-  const unsigned long count = manager.bankCount;
-  for (unsigned long b = 0; b < count; ++b) {
-    const TQChunkBank& bank = manager.banks[b];
-    std::printf("bank %lu: %s (%zu)\n", b, bank.name.c_str(), bank.entryCount());
-    for (size_t i = 0;; ++i) {
-      TQChunkEntry* e = bank.entryAt(i);
-      if (!e) break;
-      if (e->holdsCells())
-        std::printf("  %3zu %s [%d cells]\n", i, e->name.c_str(), e->sizeCells);
-      else
-        std::printf("  %3zu %s [%s]\n", i, e->name.c_str(), e->filePath.c_str());
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
+    if (argc < 3 || argc > 6 || std::strcmp(argv[1], "scan") != 0)
+        return usage();
+    std::string root = argv[2];
+    std::string extension = argc > 3 ? argv[3] : "tqpe";
+    int minVersion = 2, tag = 210920;
+    if ((argc > 4 && !parseInt(argv[4], minVersion)) || (argc > 5 && !parseInt(argv[5], tag))) {
+        std::fprintf(stderr, "tq-banks: MIN_VERSION and TAG must be integers\n");
+        return 2;
     }
-  }
-  const int midi = manager.midiBank;
-  if (midi >= 0)
-    std::printf("midi bank: %d (%s)\n", midi, manager.banks[midi].name.c_str());
-  else
-    std::printf("midi bank: none\n");
-  std::printf("banks: %lu\n", count);
-  std::printf("bytes: %llu\n", static_cast<unsigned long long>(manager.getHeldBytes()));
-  return 0;
+    if (!TQ_folderExists(root.c_str())) {
+        std::fprintf(stderr, "tq-banks: %s is not a folder\n", root.c_str());
+        return 1;
+    }
+    if (root.back() != '/')
+        root += '/';
+
+    TQChunkBankManager manager(extension, minVersion, tag);
+    manager.scanFolder(root.data(), true);
+
+    const unsigned long count = manager.bankCount;
+    for (unsigned long b = 0; b < count; ++b) {
+        const TQChunkBank& bank = manager.banks[b];
+        std::printf("bank %lu: %s (%zu)\n", b, bank.name.c_str(), bank.entryCount());
+        for (size_t i = 0;; ++i) {
+            TQChunkEntry* e = bank.entryAt(i);
+            if (!e)
+                break;
+            if (e->holdsCells())
+                std::printf("  %3zu %s [%d cells]\n", i, e->name.c_str(), e->sizeCells);
+            else
+                std::printf("  %3zu %s [%s]\n", i, e->name.c_str(), e->filePath.c_str());
+        }
+    }
+    const int midi = manager.midiBank;
+    if (midi >= 0)
+        std::printf("midi bank: %d (%s)\n", midi, manager.banks[midi].name.c_str());
+    else
+        std::printf("midi bank: none\n");
+    std::printf("banks: %lu\n", count);
+    std::printf("bytes: %llu\n", static_cast<unsigned long long>(manager.getHeldBytes()));
+    return 0;
 }

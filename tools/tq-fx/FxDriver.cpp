@@ -60,7 +60,9 @@ void FxDriver::setParameter(unsigned index, float value, std::size_t at) {
     events.push_back({at, kParameter, (int)index, value});
 }
 
-void FxDriver::setAttribute(int id, int value, std::size_t at) { events.push_back({at, kAttribute, id, (double)value}); }
+void FxDriver::setAttribute(int id, int value, std::size_t at) {
+    events.push_back({at, kAttribute, id, (double)value});
+}
 
 void FxDriver::setDryWet(float amount, std::size_t at) { events.push_back({at, kDryWet, 0, amount}); }
 

@@ -58,8 +58,8 @@ std::vector<float> sweep(std::size_t frames, double rate, double startHz, double
     for (std::size_t i = 0; i < frames; ++i) {
         const double t = (double)i / rate;
         // phase = 2 pi f0 T / k * (e^(k t / T) - 1)
-        const double phase = k == 0.0 ? kTwoPi * startHz * t
-                                      : kTwoPi * startHz * seconds / k * (std::exp(k * t / seconds) - 1.0);
+        const double phase =
+            k == 0.0 ? kTwoPi * startHz * t : kTwoPi * startHz * seconds / k * (std::exp(k * t / seconds) - 1.0);
         x[i] = (float)(amplitude * std::sin(phase));
     }
     return x;

@@ -26,10 +26,8 @@ std::vector<float> sine(std::size_t frames, double rate, double hz, float amplit
 // White noise, uniform in -amplitude..amplitude; the same seed gives the same samples everywhere.
 std::vector<float> noise(std::size_t frames, uint32_t seed, float amplitude = 1.0f);
 // Single-sample clicks every `period` frames, the first at `first`.
-std::vector<float> clickTrain(std::size_t frames, std::size_t period, float amplitude = 1.0f,
-                              std::size_t first = 0);
+std::vector<float> clickTrain(std::size_t frames, std::size_t period, float amplitude = 1.0f, std::size_t first = 0);
 // A sine whose frequency rises (or falls) exponentially from startHz to endHz over the frames.
-std::vector<float> sweep(std::size_t frames, double rate, double startHz, double endHz,
-                         float amplitude = 1.0f);
+std::vector<float> sweep(std::size_t frames, double rate, double startHz, double endHz, float amplitude = 1.0f);
 
 }  // namespace tqfx

@@ -328,8 +328,8 @@ int render(Options o) {
     auto at = [&](double seconds) { return (std::size_t)std::llround(seconds * rate); };
     for (const ParamChange& p : o.params) {
         if (p.index < 0 || p.index >= fx.paramCount) {
-            std::fprintf(stderr, "tq-fx: parameter index %ld out of range: %s has %d parameters (0 to %d)\n",
-                         p.index, o.className.c_str(), fx.paramCount, fx.paramCount - 1);
+            std::fprintf(stderr, "tq-fx: parameter index %ld out of range: %s has %d parameters (0 to %d)\n", p.index,
+                         o.className.c_str(), fx.paramCount, fx.paramCount - 1);
             return 2;
         }
         driver.setParameter((unsigned)p.index, (float)p.value, at(p.seconds));
@@ -357,13 +357,13 @@ int render(Options o) {
     const tqfx::FiniteReport right = tqfx::checkFinite(audio.right);
     if (!host::writeAudioFile(o.out, output, error))
         return fail(error);
-    std::printf("wrote %s: %zu frames at %ld Hz, stereo 32-bit float, peak %.2f dB\n", o.out.c_str(),
-                audio.frames(), (long)rate,
-                std::max(tqfx::peakDb(audio.left), tqfx::peakDb(audio.right)));
+    std::printf("wrote %s: %zu frames at %ld Hz, stereo 32-bit float, peak %.2f dB\n", o.out.c_str(), audio.frames(),
+                (long)rate, std::max(tqfx::peakDb(audio.left), tqfx::peakDb(audio.right)));
     if (!left.ok() || !right.ok())
         return fail("the output holds samples that are not finite normal numbers (NaN " +
-                    std::to_string(left.nan + right.nan) + ", infinite " + std::to_string(left.infinite + right.infinite) +
-                    ", subnormal " + std::to_string(left.subnormal + right.subnormal) + ")");
+                    std::to_string(left.nan + right.nan) + ", infinite " +
+                    std::to_string(left.infinite + right.infinite) + ", subnormal " +
+                    std::to_string(left.subnormal + right.subnormal) + ")");
     return 0;
 }
 

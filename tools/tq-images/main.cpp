@@ -26,8 +26,10 @@ const char* const kUsage = "usage: tq-images FOLDER\n";
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
-    if (argc != 2 || argv[1][0] == '-') return toolcli::usageError(kUsage);
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
+    if (argc != 2 || argv[1][0] == '-')
+        return toolcli::usageError(kUsage);
     std::error_code ec;
     fs::directory_iterator it(argv[1], ec);
     if (ec) {
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
     std::vector<fs::path> files;
     for (const auto& entry : it) {
         std::error_code typeError;
-        if (entry.is_regular_file(typeError) && isImageName(entry.path())) files.push_back(entry.path());
+        if (entry.is_regular_file(typeError) && isImageName(entry.path()))
+            files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
     int status = 0;

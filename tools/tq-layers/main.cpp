@@ -60,7 +60,8 @@ bool writeKeyedBmp(const std::string& path, int width, int height) {
     const std::uint32_t dataSize = std::uint32_t(rowBytes) * height, fileSize = 54 + dataSize;
     std::vector<std::uint8_t> file(fileSize, 0);
     auto put32 = [&file](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = std::uint8_t(v >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = std::uint8_t(v >> (8 * i));
     };
     file[0] = 'B', file[1] = 'M';
     put32(2, fileSize);
@@ -86,8 +87,10 @@ bool writeKeyedBmp(const std::string& path, int width, int height) {
 
 int main(int argc, char** argv) {
     const char* const usage = "usage: tq-layers OUTPUT.png\n";
-    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
-    if (argc != 2 || !argv[1][0] || argv[1][0] == '-') return toolcli::usageError(usage);
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(usage);
+    if (argc != 2 || !argv[1][0] || argv[1][0] == '-')
+        return toolcli::usageError(usage);
     const std::string output = argv[1];
     platform::view::HostView host(kWidth, kHeight);
     VSTGUIEditorInterface editor;
@@ -136,7 +139,8 @@ int main(int argc, char** argv) {
         // Four frames of 40 x 40, frame k with k + 1 vertical bars.
         const long k = y / 40, bars = k + 1, pitch = 40 / (2 * bars);
         const bool bar = (x / pitch) % 2 == 1 && x / pitch < 2 * bars;
-        static const CColor colours[4] = {{230, 60, 60, 255}, {60, 200, 90, 255}, {70, 120, 240, 255}, {240, 200, 40, 255}};
+        static const CColor colours[4] = {
+            {230, 60, 60, 255}, {60, 200, 90, 255}, {70, 120, 240, 255}, {240, 200, 40, 255}};
         return bar ? colours[k] : CColor{250, 250, 250, 255};
     }));
     auto* nested = newImage(40, 40, strip);
@@ -151,9 +155,11 @@ int main(int argc, char** argv) {
     }
 
     // A red image at alpha 127 over a blue one.
-    auto* blue = newImage(60, 60, keep(pixelBitmap(*frame, 60, 60, [](long, long) { return CColor{40, 80, 230, 255}; })));
+    auto* blue =
+        newImage(60, 60, keep(pixelBitmap(*frame, 60, 60, [](long, long) { return CColor{40, 80, 230, 255}; })));
     outer->addControl(blue, 270, 90);
-    auto* faded = newImage(60, 60, keep(pixelBitmap(*frame, 60, 60, [](long, long) { return CColor{240, 30, 30, 255}; })));
+    auto* faded =
+        newImage(60, 60, keep(pixelBitmap(*frame, 60, 60, [](long, long) { return CColor{240, 30, 30, 255}; })));
     faded->alphaBlend = true;
     faded->alphaValue = cell(127);
     outer->addControl(faded, 300, 120);
@@ -161,7 +167,8 @@ int main(int argc, char** argv) {
     // A keyed 24-bit BMP: magenta is cut out.
     const std::string bmpPath = output + ".keyed.bmp";
     auto* keyed = keep(new CBitmap());
-    if (writeKeyedBmp(bmpPath, 60, 60) && keyed->loadFromPath(bmpPath.c_str())) keyed->setTransparentColor({255, 0, 255, 255});
+    if (writeKeyedBmp(bmpPath, 60, 60) && keyed->loadFromPath(bmpPath.c_str()))
+        keyed->setTransparentColor({255, 0, 255, 255});
     std::remove(bmpPath.c_str());
     auto* keyedImage = newImage(60, 60, keyed);
     keyedImage->setTransparency(true);
@@ -181,8 +188,10 @@ int main(int argc, char** argv) {
 
     // A tiled image: a 16 x 24 tile repeated at a pitch of 16 over 320 pixels.
     auto* tiled = newImage(320, 24, keep(pixelBitmap(*frame, 16, 24, [](long x, long y) {
-        return x < 2 || y < 2 ? CColor{250, 250, 250, 255} : CColor{std::uint8_t(100 + 8 * x), 90, std::uint8_t(200 - 6 * y), 255};
-    })));
+                               return x < 2 || y < 2
+                                          ? CColor{250, 250, 250, 255}
+                                          : CColor{std::uint8_t(100 + 8 * x), 90, std::uint8_t(200 - 6 * y), 255};
+                           })));
     tiled->tileWidth = 16;
     outer->addControl(tiled, 20, 230);
 
@@ -216,7 +225,8 @@ int main(int argc, char** argv) {
     const bool written = platform::view::Compositor(platform::view::Compositor::cairoContexts())
                              .writePng(*native->layer(), kWidth, kHeight, output, &error);
     frame->forget();
-    for (CBitmap* b : bitmaps) b->forget();
+    for (CBitmap* b : bitmaps)
+        b->forget();
     if (!written) {
         std::fprintf(stderr, "tq-layers: %s\n", error.c_str());
         return 1;

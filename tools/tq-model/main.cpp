@@ -183,8 +183,8 @@ std::size_t dumpStepLine(const Cells& body, std::size_t base, bool& complete) {
     }
     const int32_t lines = static_cast<int32_t>(body[2]);
     const int32_t steps = static_cast<int32_t>(body[3]);
-    complete = lines >= 0 && steps >= 0 &&
-               static_cast<uint64_t>(lines) * static_cast<uint64_t>(steps) <= body.size() - 6;
+    complete =
+        lines >= 0 && steps >= 0 && static_cast<uint64_t>(lines) * static_cast<uint64_t>(steps) <= body.size() - 6;
     std::size_t i = 6;
     for (int32_t l = 0; l < lines && i < body.size(); ++l)
         for (int32_t s = 0; s < steps && i < body.size(); ++s, ++i)
@@ -294,12 +294,9 @@ void checkGlideTable(const Cells& body) { checkWithModel<TQGlideTable>(body, "gl
 
 // Layouts with a tag first: a float table's count test could take their cells by chance.
 const Layout kLayouts[] = {
-    {"two-dimensional table", dumpTableXY, checkWithTableXY},
-    {"step line", dumpStepLine, checkWithStepLine},
-    {"data matrix (poly)", dumpPolyMatrix, checkPolyMatrix},
-    {"data matrix (mono)", dumpMonoMatrix, checkMonoMatrix},
-    {"glide table", dumpGlideTable, checkGlideTable},
-    {"float table", dumpFloatTable, checkWithTable},
+    {"two-dimensional table", dumpTableXY, checkWithTableXY}, {"step line", dumpStepLine, checkWithStepLine},
+    {"data matrix (poly)", dumpPolyMatrix, checkPolyMatrix},  {"data matrix (mono)", dumpMonoMatrix, checkMonoMatrix},
+    {"glide table", dumpGlideTable, checkGlideTable},         {"float table", dumpFloatTable, checkWithTable},
 };
 
 bool readCells(const char* path, Cells& out) {
@@ -360,7 +357,8 @@ int dump(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(kUsage);
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
     if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
         return dump(argv[2]);
     return toolcli::usageError(kUsage);

@@ -32,8 +32,7 @@ const char kUsage[] =
     "\n"
     "exit status: 0 done, 1 a file or folder could not be read or written, 2 wrong arguments\n";
 
-int usageError(const char* what)
-{
+int usageError(const char* what) {
     std::fprintf(stderr, "tq-rom: %s\n%s", what, kUsage);
     return 2;
 }
@@ -41,8 +40,7 @@ int usageError(const char* what)
 // The library's messages, shown on stderr as the program's own.
 class MessagesToStderr : public platform::notify::Backend {
 public:
-    int show(const platform::notify::Call& call) override
-    {
+    int show(const platform::notify::Call& call) override {
         std::string text = call.text;
         text.erase(0, text.find_first_not_of(" \t\n"));
         while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
@@ -55,8 +53,7 @@ public:
 // The library shows why a file cannot be read ("loading ROM file from ... failed").
 bool load(TQRompler& rompler, const std::string& file) { return rompler.loadTQRom(file.c_str()); }
 
-int import(std::string folder, const std::string& out)
-{
+int import(std::string folder, const std::string& out) {
     if (!TQ_folderExists(folder.c_str())) {
         std::fprintf(stderr, "tq-rom: '%s' is not a folder\n", folder.c_str());
         return 1;
@@ -88,8 +85,7 @@ int import(std::string folder, const std::string& out)
     return 0;
 }
 
-int list(const std::string& file)
-{
+int list(const std::string& file) {
     TQRompler rompler;
     if (!load(rompler, file))
         return 1;
@@ -100,8 +96,7 @@ int list(const std::string& file)
     return 0;
 }
 
-int extract(const std::string& file, const std::string& folder)
-{
+int extract(const std::string& file, const std::string& folder) {
     TQRompler rompler;
     if (!load(rompler, file))
         return 1;
@@ -125,8 +120,7 @@ int extract(const std::string& file, const std::string& folder)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -124,16 +124,10 @@ bool loadAndSlice(TQSliceSampler& s, const char* file, const Options& o) {
         return false;
     }
     switch (o.method) {
-    case Options::kRand:
-        s.doRandSlice();
-        break;
-    case Options::kMath:
-        s.doMathSlice();
-        break;
+    case Options::kRand: s.doRandSlice(); break;
+    case Options::kMath: s.doMathSlice(); break;
     case Options::kSens:
-    case Options::kNone:
-        s.doSensSlice((float)o.sens);
-        break;
+    case Options::kNone: s.doSensSlice((float)o.sens); break;
     }
     return true;
 }

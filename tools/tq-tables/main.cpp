@@ -41,7 +41,6 @@ int fail(const std::string& message) {
     return 2;
 }
 
-
 const TQSyncList* syncList(const char* name) {
     TQSyncList* lists[] = {
         getDefaultPowerSyncList()->full,
@@ -74,9 +73,7 @@ int main(int argc, char** argv) {
     const char* a = argc > 2 ? argv[2] : nullptr;
     const char* b = argc > 3 ? argv[3] : nullptr;
     long i = 0, j = 0;
-    auto bad = [&](const char* what) {
-        return fail("bad or missing index for " + table + " (expected " + what + ")");
-    };
+    auto bad = [&](const char* what) { return fail("bad or missing index for " + table + " (expected " + what + ")"); };
 
     if (table == "note" || table == "semitone") {
         const bool note = table == "note";

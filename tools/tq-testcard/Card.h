@@ -11,8 +11,8 @@ namespace testcard {
 
 using namespace VSTGUI;
 
-inline constexpr CColor kPanel{38, 44, 52, 255}, kInk{230, 230, 230, 255}, kTeal{0, 170, 170, 255}, kOrange{255, 140, 0, 255},
-    kMagenta{255, 0, 255, 255}, kGrey{128, 128, 128, 255};
+inline constexpr CColor kPanel{38, 44, 52, 255}, kInk{230, 230, 230, 255}, kTeal{0, 170, 170, 255},
+    kOrange{255, 140, 0, 255}, kMagenta{255, 0, 255, 255}, kGrey{128, 128, 128, 255};
 
 inline void panel(CDrawContext& dc, const CRect& r, const char* title, CFontDesc* font) {
     dc.setFillColor(kPanel);

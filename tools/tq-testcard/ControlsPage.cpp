@@ -31,7 +31,8 @@ class Caption : public TQControl {
 public:
     Caption(TQFrame* frame, const CRect& r, const char* text) : TQControl(r, nullptr, 0, frame), text(text) {}
     void draw(CDrawContext* context) override {
-        if (!isVisible()) return;
+        if (!isVisible())
+            return;
         context->setFont(gNormalFont, 13);
         context->setFontColor({20, 40, 60, 255});
         context->drawString(text, size, 0, kAlignLeft);
@@ -47,7 +48,8 @@ class ShadowedCard : public TQControl {
 public:
     ShadowedCard(TQFrame* frame, const CRect& r, CColor colour) : TQControl(r, nullptr, 0, frame) { color = colour; }
     void draw(CDrawContext* context) override {
-        if (!isVisible()) return;
+        if (!isVisible())
+            return;
         CRect card{size.left, size.top, size.right - shadowWidth, size.bottom - shadowWidth};
         context->setFillColor(color);
         context->drawRect(card, kStyleFilled);
@@ -73,7 +75,8 @@ public:
 CBitmap* meterStrip(CFrame& frame) {
     return pixelBitmap(frame, 120, 120, [](long x, long y) -> std::uint32_t {
         const long frameIndex = y / 24, row = y % 24;
-        if (row < 2 || row > 21) return 0xff202830;
+        if (row < 2 || row > 21)
+            return 0xff202830;
         return x < frameIndex * 30 ? 0xff00aaaa : 0xff303a44;
     });
 }
@@ -83,7 +86,8 @@ class StripDisplay : public TQDisplay {
 public:
     using TQDisplay::TQDisplay;
     ~StripDisplay() override {
-        if (stripBitmap) stripBitmap->forget();
+        if (stripBitmap)
+            stripBitmap->forget();
     }
 };
 
@@ -92,8 +96,9 @@ void textControls(TQFrame* frame) {
     CColor ink{20, 40, 60, 255};
     frame->addView(new TQLabel({20, 410, 260, 430}, nullptr, 0, frame, "TQLabel: one line, inset by 1", gNormalFont, 13,
                                ink, 0, kAlignLeft));
-    frame->addView(new TQLabel({20, 440, 260, 500}, nullptr, 0, frame, "multi-line label\\nat a 16-pixel pitch\ncentred",
-                               gNormalFont, 12, {160, 40, 40, 255}, 16, kAlignCenter));
+    frame->addView(new TQLabel({20, 440, 260, 500}, nullptr, 0, frame,
+                               "multi-line label\\nat a 16-pixel pitch\ncentred", gNormalFont, 12, {160, 40, 40, 255},
+                               16, kAlignCenter));
 
     auto display = [&](const CRect& r) {
         auto* d = new StripDisplay(r, nullptr, 0, frame);
@@ -163,7 +168,9 @@ void buildControlsPage(TQFrame* frame) {
     // A light ground, so that the shadows show.
     auto* ground = box(frame, kControlsWidth, kControlsHeight, {214, 218, 222, 255});
     frame->addView(ground);
-    auto caption = [&](CCoord x, CCoord y, const char* text) { frame->addView(new Caption(frame, {x, y, x + 360, y + 20}, text)); };
+    auto caption = [&](CCoord x, CCoord y, const char* text) {
+        frame->addView(new Caption(frame, {x, y, x + 360, y + 20}, text));
+    };
 
     // Fill and drop shadow, with children at their relative places.
     caption(20, 20, "fill, two children");

@@ -61,8 +61,8 @@ FieldsFrame* buildFieldsPage() {
     list->color = {31, 42, 51, 255};
     look(list->detail, 16);
     list->detail->setEntryHeight(22);
-    for (const char* name : {"Sine", "Triangle", "Saw", "Square", "Pulse", "Noise", "Sample and hold", "Random", "Steps",
-                             "Ramp", "Envelope", "Follower"})
+    for (const char* name : {"Sine", "Triangle", "Saw", "Square", "Pulse", "Noise", "Sample and hold", "Random",
+                             "Steps", "Ramp", "Envelope", "Follower"})
         list->detail->entries.push_back(name);
     list->scrollbar->color = {60, 70, 80, 255};
     list->checkScrollbarVisibility();

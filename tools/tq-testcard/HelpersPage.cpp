@@ -12,7 +12,8 @@ namespace testcard {
 
 namespace {
 
-constexpr std::uint32_t kClear = 0, kEdge = 0xffe6e6e6, kShade = 0xff0a6e78, kNotch = 0xffff8c00, kFillWord = 0xff1d4a52;
+constexpr std::uint32_t kClear = 0, kEdge = 0xffe6e6e6, kShade = 0xff0a6e78, kNotch = 0xffff8c00,
+                        kFillWord = 0xff1d4a52;
 constexpr CColor kFill{29, 74, 82, 255};
 
 struct NinePart {
@@ -26,21 +27,24 @@ NinePart makeNinePart(CFrame& frame) {
         return pixelBitmap(frame, 14, 14, [=](long x, long y) -> std::uint32_t {
             const double cx = right ? -0.5 : 13.5, cy = bottom ? -0.5 : 13.5;
             const double d = std::hypot(x - cx, y - cy);
-            if (d > 13.5) return kClear;
+            if (d > 13.5)
+                return kClear;
             return d > 11 ? kEdge : kFillWord;
         });
     };
     auto horizontal = [&](bool bottom) {
         return pixelBitmap(frame, 12, 14, [=](long x, long y) -> std::uint32_t {
             const long edge = bottom ? 13 - y : y;
-            if (edge < 3) return x == 0 ? kNotch : kEdge;
+            if (edge < 3)
+                return x == 0 ? kNotch : kEdge;
             return edge < 5 ? kShade : kFillWord;
         });
     };
     auto vertical = [&](bool right) {
         return pixelBitmap(frame, 14, 12, [=](long x, long y) -> std::uint32_t {
             const long edge = right ? 13 - x : x;
-            if (edge < 3) return y == 0 ? kNotch : kEdge;
+            if (edge < 3)
+                return y == 0 ? kNotch : kEdge;
             return edge < 5 ? kShade : kFillWord;
         });
     };
@@ -49,7 +53,8 @@ NinePart makeNinePart(CFrame& frame) {
 }
 
 void release(NinePart& set) {
-    for (CBitmap* b : {set.topLeft, set.topRight, set.bottomLeft, set.bottomRight, set.top, set.bottom, set.left, set.right})
+    for (CBitmap* b :
+         {set.topLeft, set.topRight, set.bottomLeft, set.bottomRight, set.top, set.bottom, set.left, set.right})
         b->forget();
 }
 
@@ -68,8 +73,8 @@ void backgrounds(CDrawContext& dc, const CRect& cell, NinePart& set, bool corner
     TQResizableBackground background;
     background.init(kFill, set.topLeft, set.topRight, set.top, set.bottomLeft, set.bottomRight, set.bottom, set.left,
                     set.right, nullptr, cornersOnly);
-    const CRect sizes[] = {{20, 40, 300, 200}, {320, 40, 440, 100}, {320, 120, 370, 300}, {20, 220, 300, 260},
-                           {390, 120, 418, 148}, {20, 280, 200, 330}};
+    const CRect sizes[] = {{20, 40, 300, 200},  {320, 40, 440, 100},  {320, 120, 370, 300},
+                           {20, 220, 300, 260}, {390, 120, 418, 148}, {20, 280, 200, 330}};
     for (const CRect& s : sizes) {
         const CRect r{cell.left + s.left, cell.top + s.top, cell.left + s.right, cell.top + s.bottom};
         background.draw(r, &dc);
@@ -87,7 +92,8 @@ struct Bar {
 // has a dark seam at its left column.
 Bar makeBar(CFrame& frame, int rows) {
     auto shade = [](long y, bool seam) -> std::uint32_t {
-        if (seam) return 0xff202020;
+        if (seam)
+            return 0xff202020;
         return y < 20 ? (y % 20 < 3 ? 0xff7fe0e0 : 0xff00aaaa) : (y % 20 < 3 ? 0xffffd080 : 0xffff8c00);
     };
     auto cap = [&](bool right) {
@@ -207,7 +213,8 @@ void drawHelpersPage(CDrawContext& dc, CFrame& frame) {
                  {"TQResizableBackground: corners only, fill elsewhere", 1, 0},
                  {"drawRangeWithRelative at 0, 0.03, 0.25, 0.5, 0.98 and 1; bars", 0, 1},
                  {"calcPosition on all four sides; drawStringAligned modes", 1, 1}};
-    for (const auto& c : cells) panel(dc, cell(c.column, c.row), c.title, gNormalFont);
+    for (const auto& c : cells)
+        panel(dc, cell(c.column, c.row), c.title, gNormalFont);
 
     backgrounds(dc, cell(0, 0), set, false);
     backgrounds(dc, cell(1, 0), set, true);
@@ -219,7 +226,8 @@ void drawHelpersPage(CDrawContext& dc, CFrame& frame) {
     alignedText(dc, {lowerRight.left + 370, lowerRight.top, lowerRight.right, lowerRight.bottom});
     release(set);
     for (const Bar& b : {bar, slim})
-        for (CBitmap* bitmap : {b.leftCap, b.rightCap, b.middle}) bitmap->forget();
+        for (CBitmap* bitmap : {b.leftCap, b.rightCap, b.middle})
+            bitmap->forget();
 }
 
 }  // namespace testcard

@@ -32,7 +32,8 @@ class ImagesFrame : public TQFrame {
 public:
     using TQFrame::TQFrame;
     ~ImagesFrame() override {
-        for (CBitmap* b : bitmaps) b->forget();
+        for (CBitmap* b : bitmaps)
+            b->forget();
     }
     CBitmap* keep(CBitmap* b) {
         bitmaps.push_back(b);
@@ -58,7 +59,8 @@ public:
                 }
         dc->setFont(gNormalFont, 15);
         dc->setFontColor(kTeal);
-        dc->drawString(title.c_str(), CRect{size.left + 10, size.top + 4, size.right - 10, size.top + 26}, 0, kAlignLeft);
+        dc->drawString(title.c_str(), CRect{size.left + 10, size.top + 4, size.right - 10, size.top + 26}, 0,
+                       kAlignLeft);
     }
 
 private:
@@ -81,7 +83,8 @@ CBitmap* ring(CFrame& frame, bool keyed) {
         const double d = std::hypot(x - 39.5, y - 39.5);
         return d > 18 && d < 34 ? 0xff00aaaa : 0xffff00ff;
     });
-    if (keyed) b->setTransparentColor(kMagenta);
+    if (keyed)
+        b->setTransparentColor(kMagenta);
     return b;
 }
 
@@ -90,10 +93,12 @@ CBitmap* strip(CFrame& frame) {
     return pixelBitmap(frame, 60, 360, [](long x, long y) -> std::uint32_t {
         const long k = y / 60;
         const double cx = x - 29.5, cy = (y % 60) - 29.5, d = std::hypot(cx, cy);
-        if (d > 28) return 0xff262c34;
+        if (d > 28)
+            return 0xff262c34;
         const double a = -M_PI / 2 + k * M_PI / 3;
         const double along = cx * std::cos(a) + cy * std::sin(a), across = -cx * std::sin(a) + cy * std::cos(a);
-        if (along > 0 && std::fabs(across) < 3) return 0xffff8c00;
+        if (along > 0 && std::fabs(across) < 3)
+            return 0xffff8c00;
         return d > 25 ? 0xffe6e6e6 : 0xff26606a;
     });
 }
@@ -101,7 +106,8 @@ CBitmap* strip(CFrame& frame) {
 // A 30 x 40 tile: a chevron with a light edge on its left, so each tile's start shows.
 CBitmap* tile(CFrame& frame) {
     return pixelBitmap(frame, 30, 40, [](long x, long y) -> std::uint32_t {
-        if (x < 2) return 0xffe6e6e6;
+        if (x < 2)
+            return 0xffe6e6e6;
         const long v = std::labs(y - 20);
         return std::labs(x - 8 - v / 2) < 3 ? 0xffff8c00 : 0xff1f4a52;
     });
@@ -112,10 +118,12 @@ CBitmap* tile(CFrame& frame) {
 CBitmap* grid(CFrame& frame, int columns, int rows, int w, int h, bool lit) {
     return pixelBitmap(frame, columns * w, rows * h, [=](long x, long y) -> std::uint32_t {
         const long cx = x % w, cy = y % h, index = (y / h) * columns + x / w;
-        if (cx < 2 || cy < 2 || cx >= w - 2 || cy >= h - 2) return 0xff14181d;
+        if (cx < 2 || cy < 2 || cx >= w - 2 || cy >= h - 2)
+            return 0xff14181d;
         for (long k = 0; k <= index; ++k) {
             const long dx = cx - (8 + k * 8), dy = cy - h / 2;
-            if (dx * dx + dy * dy <= 6) return lit ? 0xff101010 : 0xff8fa3b0;
+            if (dx * dx + dy * dy <= 6)
+                return lit ? 0xff101010 : 0xff8fa3b0;
         }
         return lit ? 0xff00c8c8 : 0xff3a4652;
     });
@@ -142,7 +150,9 @@ TQRadioMatrix* matrix(ImagesFrame* frame, const CRect& r, int columns, int rows,
 
 ImagesFrame* buildImagesPage() {
     auto* frame = new ImagesFrame({0, 0, kImagesWidth, kImagesHeight}, nullptr, nullptr);
-    auto panel = [&](CRect r, const char* title, bool checkers = false) { frame->addView(new Panel(frame, r, title, checkers)); };
+    auto panel = [&](CRect r, const char* title, bool checkers = false) {
+        frame->addView(new Panel(frame, r, title, checkers));
+    };
 
     panel({10, 10, 440, 150}, "Alpha blend: cells 255, 170, 85", true);
     CBitmap* disc = frame->keep(softDisc(*frame));
@@ -189,7 +199,8 @@ ImagesFrame* buildImagesPage() {
     matrix(frame, {400, 515, 640, 620}, 3, 3, &gNine);
 
     // The cells are applied as at an idle pass.
-    for (TQControl* c : frame->controls) c->update(nullptr);
+    for (TQControl* c : frame->controls)
+        c->update(nullptr);
     return frame;
 }
 

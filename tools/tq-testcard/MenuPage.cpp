@@ -27,10 +27,12 @@ std::vector<CBitmap*> panelPieces(CFrame& frame) {
         });
     };
     auto horizontal = [&](bool bottom) {
-        return pixelBitmap(frame, 8, 8, [=](long, long y) -> std::uint32_t { return (bottom ? 7 - y : y) < 2 ? kRim : kBody; });
+        return pixelBitmap(frame, 8, 8,
+                           [=](long, long y) -> std::uint32_t { return (bottom ? 7 - y : y) < 2 ? kRim : kBody; });
     };
     auto vertical = [&](bool right) {
-        return pixelBitmap(frame, 8, 8, [=](long x, long) -> std::uint32_t { return (right ? 7 - x : x) < 2 ? kRim : kBody; });
+        return pixelBitmap(frame, 8, 8,
+                           [=](long x, long) -> std::uint32_t { return (right ? 7 - x : x) < 2 ? kRim : kBody; });
     };
     return {corner(false, false), corner(true, false), horizontal(false), corner(false, true),
             corner(true, true),   horizontal(true),    vertical(false),   vertical(true)};
@@ -47,8 +49,8 @@ void look(TQOptionMenu* m, const std::vector<CBitmap*>& pieces) {
     m->highlightTextColor = {10, 20, 30, 255};
     m->scrollbarColor = {40, 50, 60, 255};
     m->scrollbarThumbColor = {230, 140, 0, 255};
-    m->listBackground.init({31, 42, 51, 255}, pieces[0], pieces[1], pieces[2], pieces[3], pieces[4], pieces[5], pieces[6],
-                           pieces[7], nullptr, false);
+    m->listBackground.init({31, 42, 51, 255}, pieces[0], pieces[1], pieces[2], pieces[3], pieces[4], pieces[5],
+                           pieces[6], pieces[7], nullptr, false);
 }
 
 // A frame that releases the generated pieces with itself.
@@ -56,7 +58,8 @@ class MenuFrame : public TQFrame {
 public:
     using TQFrame::TQFrame;
     ~MenuFrame() override {
-        for (CBitmap* b : pieces) b->forget();
+        for (CBitmap* b : pieces)
+            b->forget();
     }
     std::vector<CBitmap*> pieces;
 };
@@ -69,10 +72,12 @@ TQFrame* buildMenuPage() {
 
     auto* menu = new TQOptionMenu({20, 20, 200, 50}, nullptr, 1, frame, nullptr, kTQMenuShowCurrent | kTQMenuNumbered);
     look(menu, frame->pieces);
-    for (const char* name : {"Sine", "Triangle", "Saw", "Square"}) menu->addEntry(name);
+    for (const char* name : {"Sine", "Triangle", "Saw", "Square"})
+        menu->addEntry(name);
     auto* sub = new TQOptionMenu({0, 0, 10, 10}, menu, 1, frame, nullptr, 0);
     look(sub, frame->pieces);
-    for (int i = 1; i <= 30; ++i) sub->addEntry(("Sample and hold " + std::to_string(i)).c_str());
+    for (int i = 1; i <= 30; ++i)
+        sub->addEntry(("Sample and hold " + std::to_string(i)).c_str());
     menu->addEntry(sub, "Random shapes");
     menu->addEntry("Envelope");
     menu->setValue(2.0f);
@@ -101,9 +106,8 @@ TQFrame* buildMenuPage() {
     striped->fontColor = {20, 30, 40, 255};
     striped->highlightTextColor = kWhiteCColor;
     striped->backgroundColor = {236, 238, 240, 255};
-    striped->rowStripeBitmap = pixelBitmap(*frame, 24, 24, [](long x, long y) -> std::uint32_t {
-        return (x + y) % 12 < 6 ? 0xffc8d8e4 : 0xffd8e4ec;
-    });
+    striped->rowStripeBitmap = pixelBitmap(
+        *frame, 24, 24, [](long x, long y) -> std::uint32_t { return (x + y) % 12 < 6 ? 0xffc8d8e4 : 0xffd8e4ec; });
     frame->pieces.push_back(striped->rowStripeBitmap);
     for (const char* name : {"Recent one", "Recent two", "Recent three", "Recent four", "Recent five"})
         striped->addEntry(name);
@@ -118,10 +122,13 @@ TQFrame* buildMenuPage() {
     auto band = [](std::uint32_t body, std::uint32_t mark) {
         return [=](long x, long y) -> std::uint32_t {
             const long row = y / kRow, in = y % kRow;
-            if (in == 0 || in == kRow - 1) return 0xff0d1318;
+            if (in == 0 || in == kRow - 1)
+                return 0xff0d1318;
             const std::uint32_t hues[] = {0xffe05050, 0xffe0a030, 0xff50c050, 0xff4090e0, 0xffb060d0};
-            if (x >= 8 && x < 26 && in >= 5 && in < 21) return hues[row % 5];
-            if (x >= 36 && x < 36 + 20 * (row + 2) && in >= 11 && in < 15) return mark;
+            if (x >= 8 && x < 26 && in >= 5 && in < 21)
+                return hues[row % 5];
+            if (x >= 36 && x < 36 + 20 * (row + 2) && in >= 11 && in < 15)
+                return mark;
             return body;
         };
     };
@@ -133,14 +140,16 @@ TQFrame* buildMenuPage() {
     pictures->listBitmap = pixelBitmap(*frame, kWide, kRow * kRows, band(0xff00a0a0, 0xffffffff));
     pictures->listSelectionBitmap = pixelBitmap(*frame, kWide, kRow * kRows, band(0xffe68c00, 0xff1f2a33));
     frame->pieces.insert(frame->pieces.end(), {plainRows, pictures->listBitmap, pictures->listSelectionBitmap});
-    for (const char* name : {"red", "amber", "green", "blue", "violet"}) pictures->addEntry(name);
+    for (const char* name : {"red", "amber", "green", "blue", "violet"})
+        pictures->addEntry(name);
     pictures->setValue(2.0f);
     frame->addView(pictures);
     auto* closedPictures = new TQOptionMenu({520, 200, 720, 226}, nullptr, 4, frame, nullptr, kTQMenuShowCurrent);
     closedPictures->fontSize = kRow;
     closedPictures->setBackground(plainRows);
     closedPictures->listBitmap = pictures->listBitmap;
-    for (const char* name : {"red", "amber", "green", "blue", "violet"}) closedPictures->addEntry(name);
+    for (const char* name : {"red", "amber", "green", "blue", "violet"})
+        closedPictures->addEntry(name);
     closedPictures->setValue(3.0f);
     frame->addView(closedPictures);
     CPoint picturesAt{520, 60};

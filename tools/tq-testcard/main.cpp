@@ -86,8 +86,10 @@ void rectangleRule(CDrawContext& dc, const CRect& r) {
         cg->setStrokeColor({0, 0, 0, 0.5f});
         cg->setLineWidth(1);
         for (int i = 0; i <= 24; ++i) {  // pixel grid
-            const pg::Point v[2] = {{r.left + 20 + i * 15.0, double(r.top + 40)}, {r.left + 20 + i * 15.0, r.top + 400.0}};
-            const pg::Point h[2] = {{double(r.left + 20), r.top + 40 + i * 15.0}, {r.left + 380.0, r.top + 40 + i * 15.0}};
+            const pg::Point v[2] = {{r.left + 20 + i * 15.0, double(r.top + 40)},
+                                    {r.left + 20 + i * 15.0, r.top + 400.0}};
+            const pg::Point h[2] = {{double(r.left + 20), r.top + 40 + i * 15.0},
+                                    {r.left + 380.0, r.top + 40 + i * 15.0}};
             cg->strokeLineSegments(v, 2);
             cg->strokeLineSegments(h, 2);
         }
@@ -137,14 +139,15 @@ void polygons(CDrawContext& dc, const CRect& r) {
     CPoint star[10];
     for (int i = 0; i < 10; ++i) {
         const double a = -std::numbers::pi / 2 + i * std::numbers::pi / 5, rad = i % 2 ? 40 : 95;
-        star[i] = {r.left + 120 + CCoord(std::lround(rad * std::cos(a))), r.top + 150 + CCoord(std::lround(rad * std::sin(a)))};
+        star[i] = {r.left + 120 + CCoord(std::lround(rad * std::cos(a))),
+                   r.top + 150 + CCoord(std::lround(rad * std::sin(a)))};
     }
     dc.setDrawMode(kDrawModeAntialias);
     dc.setFillColor(kOrange);
     dc.setFrameColor(kInk);
     dc.drawPolygon(star, 10, kStyleFilledStroked, true);
-    const CPoint zig[] = {{r.left + 260, r.top + 60}, {r.left + 300, r.top + 240}, {r.left + 340, r.top + 60},
-                          {r.left + 380, r.top + 240}, {r.left + 420, r.top + 60}, {r.left + 460, r.top + 240}};
+    const CPoint zig[] = {{r.left + 260, r.top + 60},  {r.left + 300, r.top + 240}, {r.left + 340, r.top + 60},
+                          {r.left + 380, r.top + 240}, {r.left + 420, r.top + 60},  {r.left + 460, r.top + 240}};
     dc.setLineWidth(3);
     dc.setFrameColor(kTeal);
     dc.drawPolygon(zig, 6, kStyleStroked, false);
@@ -153,8 +156,8 @@ void polygons(CDrawContext& dc, const CRect& r) {
     if (cg) {
         for (int roundTop = 0; roundTop < 2; ++roundTop) {
             cg->beginPath();
-            cg->addPath(CDrawContext::roundedRect({double(r.left + 30 + roundTop * 230), double(r.top + 280), 200, 110}, 20,
-                                                  roundTop != 0));
+            cg->addPath(CDrawContext::roundedRect({double(r.left + 30 + roundTop * 230), double(r.top + 280), 200, 110},
+                                                  20, roundTop != 0));
             cg->setFillColor({0.0f, 0.67f, 0.67f, 1});
             cg->setStrokeColor({1, 1, 1, 1});
             cg->setShouldAntialias(true);
@@ -248,10 +251,12 @@ void stripFrames(CDrawContext& dc, const CRect& r, CFrame& frame) {
     CBitmap* strip = pixelBitmap(frame, kFrame, kFrame * 6, [](long x, long y) -> std::uint32_t {
         const long k = y / kFrame;
         const double cx = x - 29.5, cy = (y % kFrame) - 29.5, d = std::hypot(cx, cy);
-        if (d > 28) return 0;
+        if (d > 28)
+            return 0;
         const double a = -std::numbers::pi / 2 + k * std::numbers::pi / 3;
         const double along = cx * std::cos(a) + cy * std::sin(a), across = -cx * std::sin(a) + cy * std::cos(a);
-        if (along > 0 && std::fabs(across) < 3) return 0xffff8c00;
+        if (along > 0 && std::fabs(across) < 3)
+            return 0xffff8c00;
         return d > 25 ? 0xffe6e6e6 : 0xff26606a;
     });
     for (int k = 0; k < 6; ++k) {
@@ -260,7 +265,7 @@ void stripFrames(CDrawContext& dc, const CRect& r, CFrame& frame) {
     }
     CRect whole{r.left + 20, r.top + 150, r.left + 20 + kFrame, r.top + 150 + kFrame * 4};
     strip->draw(&dc, whole, CPoint{0, 0});  // the strip itself, first four frames
-    for (int a = 0; a < 4; ++a) {  // alpha blends of frame 2
+    for (int a = 0; a < 4; ++a) {           // alpha blends of frame 2
         CRect dest{r.left + 120 + a * 90, r.top + 200, r.left + 120 + a * 90 + kFrame, r.top + 200 + kFrame};
         strip->drawAlphaBlend(&dc, dest, CPoint{0, 2 * kFrame}, static_cast<unsigned char>(255 - a * 70));
     }
@@ -270,7 +275,8 @@ void stripFrames(CDrawContext& dc, const CRect& r, CFrame& frame) {
 void checkerboard(CDrawContext& dc, const CRect& r) {
     for (CCoord y = r.top; y < r.bottom; y += 10)
         for (CCoord x = r.left; x < r.right; x += 10) {
-            dc.setFillColor(((x - r.left) / 10 + (y - r.top) / 10) % 2 ? CColor{90, 90, 90, 255} : CColor{160, 160, 160, 255});
+            dc.setFillColor(((x - r.left) / 10 + (y - r.top) / 10) % 2 ? CColor{90, 90, 90, 255}
+                                                                       : CColor{160, 160, 160, 255});
             dc.drawRect({x, y - 1, std::min(x + 10, r.right) + 1, std::min(y + 10, r.bottom)}, kStyleFilled);
         }
 }
@@ -312,7 +318,8 @@ void keyedAndTinted(CDrawContext& dc, const CRect& r, CFrame& frame) {
     tinted->draw(&dc, d, CPoint());
     CRect e{r.left + 340, r.top + 240, r.left + 440, r.top + 340};
     tinted->drawAlphaBlend(&dc, e, CPoint(), 110);
-    for (CBitmap* bm : {plain, keyed, original, tinted}) bm->forget();
+    for (CBitmap* bm : {plain, keyed, original, tinted})
+        bm->forget();
 }
 
 void offscreenCopy(CDrawContext& dc, const CRect& r) {
@@ -329,7 +336,7 @@ void offscreenCopy(CDrawContext& dc, const CRect& r) {
     oc.drawString("offscreen", CRect{0, 0, 200, 40}, 0, kAlignCenter);
     oc.copyFrom(&dc, {r.left + 20, r.top + 50, r.left + 220, r.top + 200});                   // whole
     oc.copyFrom(&dc, {r.left + 260, r.top + 50, r.left + 360, r.top + 125}, {100, 75});       // bottom-right quarter
-    oc.copyFrom(&dc, {r.left + 20, r.top + 240, r.left + 220, r.top + 390}, CPoint(), false, // mirrored
+    oc.copyFrom(&dc, {r.left + 20, r.top + 240, r.left + 220, r.top + 390}, CPoint(), false,  // mirrored
                 int(r.top + 240 + r.top + 390));
     auto* bm = new CBitmapForOC(oc.getCGImage());
     CRect dest{r.left + 260, r.top + 240, r.left + 460, r.top + 390};
@@ -383,13 +390,17 @@ constexpr int kPageWidth = 980, kPageHeight = 560;
 CBitmap* buttonStrip(CFrame& frame) {
     return pixelBitmap(frame, 90, 180, [](long x, long y) -> std::uint32_t {
         const long f = y / 30, row = y % 30, state = f / 3, kind = f % 3;
-        if (row == 0 || row == 29 || x == 0 || x == 89) return kind == 2 ? 0xffffffff : 0xff101418;
+        if (row == 0 || row == 29 || x == 0 || x == 89)
+            return kind == 2 ? 0xffffffff : 0xff101418;
         std::uint32_t base = state ? 0xff00aaaa : 0xff3a4450;
-        if (kind == 1) base = state ? 0xff006a6a : 0xff262c34;
-        if (kind == 2) base = state ? 0xff30d0d0 : 0xff56606c;
+        if (kind == 1)
+            base = state ? 0xff006a6a : 0xff262c34;
+        if (kind == 2)
+            base = state ? 0xff30d0d0 : 0xff56606c;
         // A lamp on the left, lit in state 1.
         const long dx = x - 14, dy = row - 15;
-        if (dx * dx + dy * dy < 25) return state ? 0xffffe060 : 0xff181c20;
+        if (dx * dx + dy * dy < 25)
+            return state ? 0xffffe060 : 0xff181c20;
         return base;
     });
 }
@@ -399,13 +410,16 @@ CBitmap* rotaryStrip(CFrame& frame, int frames) {
     return pixelBitmap(frame, 56, 56L * frames, [frames](long x, long y) -> std::uint32_t {
         const long f = y / 56, row = y % 56;
         const double dx = x - 27.5, dy = row - 27.5, r = std::sqrt(dx * dx + dy * dy);
-        if (r > 26) return 0x00000000;
+        if (r > 26)
+            return 0x00000000;
         const double angle = (-135.0 + 270.0 * double(f) / double(frames - 1)) * std::numbers::pi / 180.0;
         // Distance from the pointer's ray.
         const double px = std::sin(angle), py = -std::cos(angle);
         const double along = dx * px + dy * py, across = std::fabs(dx * py - dy * px);
-        if (along > 6 && along < 24 && across < 2.2) return 0xffff8c00;
-        if (r > 24) return 0xff101418;
+        if (along > 6 && along < 24 && across < 2.2)
+            return 0xffff8c00;
+        if (r > 24)
+            return 0xff101418;
         return 0xff4a5560;
     });
 }
@@ -413,7 +427,8 @@ CBitmap* rotaryStrip(CFrame& frame, int frames) {
 // A handle of w x h.
 CBitmap* handle(CFrame& frame, long w, long h) {
     return pixelBitmap(frame, w, h, [w, h](long x, long y) -> std::uint32_t {
-        if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return 0xff101418;
+        if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+            return 0xff101418;
         return 0xffe6e6e6;
     });
 }
@@ -526,7 +541,8 @@ int render(const char* output) {
             const CCoord x = 360 + i * 66;
             auto* k = new TQKnob({x, 170, x + 56, 226}, nullptr, 0, frame, rotary, 56, 31, 1.0f);
             k->externalValue = &cells[i];
-            if (i == 1) k->externalMax = 2.0f;
+            if (i == 1)
+                k->externalMax = 2.0f;
             frame->addView(k);
         }
 
@@ -566,7 +582,8 @@ int render(const char* output) {
         frame->draw(dc);
         dc->forget();
         frame->forget();
-        for (CBitmap* b : bitmaps) b->forget();
+        for (CBitmap* b : bitmaps)
+            b->forget();
     });
 }
 
@@ -601,7 +618,8 @@ CBitmap* discSheet(CFrame& frame) {
 // A 30 x 150 fader cap strip: a vertical gradient bar with a bright centre line.
 CBitmap* faderSheet(CFrame& frame) {
     return pixelBitmap(frame, 30, 150, [](long x, long y) -> std::uint32_t {
-        if (x < 3 || x > 26) return 0;
+        if (x < 3 || x > 26)
+            return 0;
         const std::uint32_t v = std::uint32_t(90 + y);
         return 0xff000000u | (y % 25 == 12 ? 0xffffffu : (v << 16 | (v / 2) << 8 | 40));
     });
@@ -611,11 +629,13 @@ struct Arrays {
     float count = 0;
     std::vector<float> a[kPolyAttributes];
     explicit Arrays(int n) : count(float(n)) {
-        for (auto& v : a) v.assign(std::size_t(n), 0.0f);
+        for (auto& v : a)
+            v.assign(std::size_t(n), 0.0f);
     }
     void bind(TQPolyObjectView& v) {
         v.countSource = &count;
-        for (int k = 0; k < kPolyAttributes; ++k) v.bind(TQPolyAttribute(k), a[k].data(), int32_t(a[k].size()));
+        for (int k = 0; k < kPolyAttributes; ++k)
+            v.bind(TQPolyAttribute(k), a[k].data(), int32_t(a[k].size()));
         v.saveLocal();
     }
 };
@@ -647,7 +667,8 @@ void draw(CDrawContext& dc, TQFrame* frame) {
                 for (int p = 0; p < 12; ++p) {
                     const double x = 83 + 70 * std::sin(t * (1.0 + 0.17 * p) + p);
                     const double y = 83 + 70 * std::cos(t * (1.3 + 0.11 * p) + 2 * p);
-                    const CColor c{std::uint8_t(120 + 11 * p), std::uint8_t(230 - 15 * p), std::uint8_t(60 + 16 * p), 255};
+                    const CColor c{std::uint8_t(120 + 11 * p), std::uint8_t(230 - 15 * p), std::uint8_t(60 + 16 * p),
+                                   255};
                     blit.drawPixel(long(x), long(y), c);
                 }
             }
@@ -805,7 +826,8 @@ void draw(CDrawContext& dc, TQFrame* frame) {
     CBitmap* strip = pixelBitmap(*frame, 20, 1000, [](long x, long y) -> std::uint32_t {
         const long f = y / 100, row = y % 100;
         const bool lit = row >= 100 - (f + 1) * 10 && x > 2 && x < 17;
-        return lit ? 0xff000000u | std::uint32_t(80 + f * 17) << 16 | std::uint32_t(220 - f * 18) << 8 | 60 : 0xff202020u;
+        return lit ? 0xff000000u | std::uint32_t(80 + f * 17) << 16 | std::uint32_t(220 - f * 18) << 8 | 60
+                   : 0xff202020u;
     });
     float peaks[3] = {0.04f, 0.3f, 4.0f};
     for (int i = 0; i < 3; ++i) {
@@ -818,11 +840,13 @@ void draw(CDrawContext& dc, TQFrame* frame) {
 
     const CRect env{370, 50, 730, 330};
     panel(dc, env, "Envelopes (A H D S R)", gNormalFont);
-    const float shapes[3][5] = {{0.5f, 0.25f, 0.5f, 0.5f, 1.0f}, {0.0f, 1.0f, 1.5f, 0.2f, 2.0f}, {1.0f, 1.0f, 1.0f, 0.5f, 3.0f}};
+    const float shapes[3][5] = {
+        {0.5f, 0.25f, 0.5f, 0.5f, 1.0f}, {0.0f, 1.0f, 1.5f, 0.2f, 2.0f}, {1.0f, 1.0f, 1.0f, 0.5f, 3.0f}};
     for (int i = 0; i < 3; ++i) {
         float cells[5];
         std::copy(shapes[i], shapes[i] + 5, cells);
-        TQEnvelopeView v({env.left + 20, env.top + 40 + i * 80, env.left + 340, env.top + 110 + i * 80}, nullptr, 0, frame);
+        TQEnvelopeView v({env.left + 20, env.top + 40 + i * 80, env.left + 340, env.top + 110 + i * 80}, nullptr, 0,
+                         frame);
         v.setColors({255, 200, 90, 255}, {30, 34, 40, 255}, {120, 90, 40, 255});
         v.attackCell = &cells[0], v.holdCell = &cells[1], v.decayCell = &cells[2], v.sustainCell = &cells[3],
         v.releaseCell = &cells[4];
@@ -835,8 +859,8 @@ void draw(CDrawContext& dc, TQFrame* frame) {
     panel(dc, waves, "Wave shapes 0-4 (rate 0.5), fading frame", gNormalFont);
     for (int i = 0; i < 5; ++i) {
         float rate = 0.5f, shape = float(i);
-        TQWaveFormView v({waves.left + 20, waves.top + 40 + i * 48, waves.right - 20, waves.top + 82 + i * 48}, nullptr, 0,
-                         frame);
+        TQWaveFormView v({waves.left + 20, waves.top + 40 + i * 48, waves.right - 20, waves.top + 82 + i * 48}, nullptr,
+                         0, frame);
         v.setColors({90, 220, 255, 255}, {20, 24, 30, 255}, {30, 90, 120, 255});
         v.frameWidth = 4;
         v.frameColor = {0, 0, 0, 255};
@@ -851,7 +875,8 @@ void draw(CDrawContext& dc, TQFrame* frame) {
         source[k] = 0.5f + 0.4f * float(std::sin(double(k) * 0.021) * std::cos(double(k) * 0.0037));
     unsigned write = 700;
     for (int i = 0; i < 3; ++i) {
-        TQScopeView v({scope.left + 20, scope.top + 40 + i * 80, scope.right - 20, scope.top + 110 + i * 80}, nullptr, 0, frame);
+        TQScopeView v({scope.left + 20, scope.top + 40 + i * 80, scope.right - 20, scope.top + 110 + i * 80}, nullptr,
+                      0, frame);
         v.autoDrawer.source = source.data();
         v.autoDrawer.writePosition = &write;
         v.autoDrawer.length = unsigned(source.size());
@@ -864,9 +889,11 @@ void draw(CDrawContext& dc, TQFrame* frame) {
     panel(dc, ctl, "Range control (plain, progress, wrapped) and a dragged image", gNormalFont);
     float lo[3] = {0.2f, 0.1f, 0.8f}, hi[3] = {0.7f, 0.9f, 0.25f}, progress = 0.6f;
     for (int i = 0; i < 3; ++i) {
-        TQMinMaxControl c({ctl.left + 20, ctl.top + 50 + i * 40, ctl.right - 20, ctl.top + 70 + i * 40}, nullptr, 1, 2, frame);
+        TQMinMaxControl c({ctl.left + 20, ctl.top + 50 + i * 40, ctl.right - 20, ctl.top + 70 + i * 40}, nullptr, 1, 2,
+                          frame);
         c.minCell = &lo[i], c.maxCell = &hi[i];
-        if (i == 1) c.progressCell = &progress;
+        if (i == 1)
+            c.progressCell = &progress;
         c.wrapAllowed = i == 2;
         dc.setFillColor(kGrey);
         dc.drawRect(c.getViewSize(), kStyleFilled);
@@ -899,11 +926,15 @@ int run(const char* output) {
 // ---- end of the curve displays page
 
 int main(int argc, char** argv) {
-    const char* const usage = "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields | --curves] OUTPUT.png\n";
-    if (toolcli::asksForHelp(argc, argv)) return toolcli::printHelp(usage);
+    const char* const usage =
+        "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields | --curves] "
+        "OUTPUT.png\n";
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(usage);
     if (argc == 3 && std::strcmp(argv[1], "--images") == 0 && argv[2][0] && argv[2][0] != '-') {
         std::string error;
-        if (writeImagesPage(argv[2], &error) == 0) return 0;
+        if (writeImagesPage(argv[2], &error) == 0)
+            return 0;
         std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
         return 1;
     }
@@ -911,12 +942,15 @@ int main(int argc, char** argv) {
         return buttonspage::render(argv[2]);  // the buttons page
     if (argc == 3 && std::strcmp(argv[1], "--fields") == 0 && argv[2][0] && argv[2][0] != '-') {
         std::string error;
-        if (testcard::writeFieldsPage(argv[2], &error) == 0) return 0;
+        if (testcard::writeFieldsPage(argv[2], &error) == 0)
+            return 0;
         std::fprintf(stderr, "tq-testcard: %s\n", error.c_str());
         return 1;
     }
-    if (argc == 3 && std::strcmp(argv[1], "--xy") == 0 && argv[2][0] && argv[2][0] != '-') return xypage::run(argv[2]);  // pixel views page
-    if (argc == 3 && std::strcmp(argv[1], "--curves") == 0 && argv[2][0] && argv[2][0] != '-') return curvespage::run(argv[2]);  // curve displays page
+    if (argc == 3 && std::strcmp(argv[1], "--xy") == 0 && argv[2][0] && argv[2][0] != '-')
+        return xypage::run(argv[2]);  // pixel views page
+    if (argc == 3 && std::strcmp(argv[1], "--curves") == 0 && argv[2][0] && argv[2][0] != '-')
+        return curvespage::run(argv[2]);  // curve displays page
     const bool helpers = argc == 3 && std::strcmp(argv[1], "--helpers") == 0;
     const bool controls = argc == 3 && std::strcmp(argv[1], "--controls") == 0;
     const bool menu = argc == 3 && std::strcmp(argv[1], "--menu") == 0;
@@ -956,31 +990,32 @@ int main(int argc, char** argv) {
             dc->forget();
             frame->forget();
         });
-    } else root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
-        auto* frame = new CFrame({0, 0, kWidth, kHeight}, nullptr, nullptr);
-        auto* dc = new CDrawContext(frame, &context, nullptr);
-        auto* title = new CFontDesc("TealFont-Bold", 30, 0);
-        dc->setFont(title);
-        title->forget();
-        dc->setFontColor(kInk);
-        dc->drawString("Morvelin drawing test card  2002 \xc3\x97 1362", CRect{0, 10, kWidth, 60}, 0, kAlignCenter);
-        CFontDesc* label = gNormalFont;
-        const char* titles[] = {"Lines: widths 1-5, dash, antialias off / on, segments",
-                                "Rectangle rule (offscreen, x15)",
-                                "Ellipses and circles",
-                                "Arcs",
-                                "Polygons and rounded rectangles",
-                                "Aligned text",
-                                "Rotated text and encodings",
-                                "Multi-line text",
-                                "Strip frames and alpha blends",
-                                "Keyed and tinted bitmaps",
-                                "Offscreen copies",
-                                "Colours"};
-        for (int i = 0; i < 12; ++i) {
-            const CRect c = cell(i % 4, i / 4);
-            panel(*dc, c, titles[i], label);
-            switch (i) {
+    } else
+        root->setDrawCallback([](platform::view::Layer&, pg::Context& context) {
+            auto* frame = new CFrame({0, 0, kWidth, kHeight}, nullptr, nullptr);
+            auto* dc = new CDrawContext(frame, &context, nullptr);
+            auto* title = new CFontDesc("TealFont-Bold", 30, 0);
+            dc->setFont(title);
+            title->forget();
+            dc->setFontColor(kInk);
+            dc->drawString("Morvelin drawing test card  2002 \xc3\x97 1362", CRect{0, 10, kWidth, 60}, 0, kAlignCenter);
+            CFontDesc* label = gNormalFont;
+            const char* titles[] = {"Lines: widths 1-5, dash, antialias off / on, segments",
+                                    "Rectangle rule (offscreen, x15)",
+                                    "Ellipses and circles",
+                                    "Arcs",
+                                    "Polygons and rounded rectangles",
+                                    "Aligned text",
+                                    "Rotated text and encodings",
+                                    "Multi-line text",
+                                    "Strip frames and alpha blends",
+                                    "Keyed and tinted bitmaps",
+                                    "Offscreen copies",
+                                    "Colours"};
+            for (int i = 0; i < 12; ++i) {
+                const CRect c = cell(i % 4, i / 4);
+                panel(*dc, c, titles[i], label);
+                switch (i) {
                 case 0: lines(*dc, c); break;
                 case 1: rectangleRule(*dc, c); break;
                 case 2: ellipses(*dc, c); break;
@@ -994,17 +1029,18 @@ int main(int argc, char** argv) {
                 case 10: offscreenCopy(*dc, c); break;
                 default:
                     for (int k = 0; k < 16; ++k) {
-                        const CColor colour{std::uint8_t(k * 17), std::uint8_t(255 - k * 17), std::uint8_t(k * 8 + 64), 255};
+                        const CColor colour{std::uint8_t(k * 17), std::uint8_t(255 - k * 17), std::uint8_t(k * 8 + 64),
+                                            255};
                         dc->setFillColor(colour);
-                        dc->drawRect({c.left + 20 + (k % 4) * 115, c.top + 45 + (k / 4) * 90, c.left + 125 + (k % 4) * 115,
-                                      c.top + 125 + (k / 4) * 90},
+                        dc->drawRect({c.left + 20 + (k % 4) * 115, c.top + 45 + (k / 4) * 90,
+                                      c.left + 125 + (k % 4) * 115, c.top + 125 + (k / 4) * 90},
                                      kStyleFilled);
                     }
+                }
             }
-        }
-        dc->forget();
-        frame->forget();
-    });
+            dc->forget();
+            frame->forget();
+        });
     root->setNeedsDisplay();
     platform::view::Compositor compositor(platform::view::Compositor::cairoContexts());
     std::string error;

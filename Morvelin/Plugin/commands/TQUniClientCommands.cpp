@@ -46,8 +46,7 @@ void TQUniClient::setSequencerCommand(int index, float v) {
             memoryAfterLoad30(&state);
         }
         return;
-    default:
-        break;
+    default: break;
     }
 
     // The value-row buttons: 260 to 265 and 274 to 279 in two groups with their own memories.

@@ -45,7 +45,7 @@ struct TQCommandState {
         float editStep = 0.0f;
     };
     RowDrag valueRow, lengthRow;
-    float stepCursorX = 0.0f;      // x of the editor's step cursor
+    float stepCursorX = 0.0f;  // x of the editor's step cursor
     // 519: the clock display drag.
     float reportedClock = -1.0f;
     TQEdge clockEdge;

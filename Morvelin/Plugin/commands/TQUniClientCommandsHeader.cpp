@@ -49,9 +49,7 @@ void TQUniClient::copyMouseArea(int tag, const TQMouseAreaState& s) {
         return;
     }
     switch (tag) {
-    case kCmdWaveformMouse:
-        e.waveformMouseState = s.left;
-        return;
+    case kCmdWaveformMouse: e.waveformMouseState = s.left; return;
     case kCmdHarvesterMouse:
         e.orbiter.mouseButton = s.left;
         e.orbiter.mouseX = s.x;
@@ -72,14 +70,9 @@ void TQUniClient::copyMouseArea(int tag, const TQMouseAreaState& s) {
         e.flightPath.selButton = s.left;
         e.flightPath.selRelY = s.y;
         return;
-    case kCmdSettingsMouse:
-        e.settingsMouseState = s.left;
-        return;
-    case kCmdPanelClose:
-        e.commands.panelCloseCells.left = s.left;
-        return;
-    default:
-        break;
+    case kCmdSettingsMouse: e.settingsMouseState = s.left; return;
+    case kCmdPanelClose: e.commands.panelCloseCells.left = s.left; return;
+    default: break;
     }
     if (!in(tag, kCmdAssignGrid, kCmdPanelToggle2))
         return;
@@ -145,9 +138,7 @@ void TQUniClient::setMouseCommand(int index, float v) {
         assignClockButton(1 + (index - kCmdAssignClock1), m.left);
         break;
     case kCmdPanelToggle1:
-    case kCmdPanelToggle2:
-        panelToggle(index, v, m.left);
-        break;
+    case kCmdPanelToggle2: panelToggle(index, v, m.left); break;
     case kCmdTriggerGrid:
         r.value = v;
         triggerGridEdit(m.left, m.x, m.y);
@@ -156,9 +147,7 @@ void TQUniClient::setMouseCommand(int index, float v) {
         r.value = v;
         valueRowEdit(m.left, m.x, m.y, m.control);
         break;
-    case kCmdPanelDrag:
-        panelDrag(v, m.left, m.y);
-        break;
+    case kCmdPanelDrag: panelDrag(v, m.left, m.y); break;
     case kCmdLengthRow:
         r.value = v;
         lengthRowEdit(m.left, m.x, m.y);

@@ -75,9 +75,7 @@ void TQUniClient::setModPanelCommand(int index, float v) {
         commandRedraw();
         randomMoonMotion(r.stepped);
         return;
-    case kParamMatrixRand:
-        matrixRandomiser(v);
-        return;
+    case kParamMatrixRand: matrixRandomiser(v); return;
     case kParamModPageToggle:
         tqSetSwitch(r, v);
         commandRedraw();
@@ -94,12 +92,8 @@ void TQUniClient::setModPanelCommand(int index, float v) {
         r.value = v;
         setParameter(kCmdPanelSwitch, 0.0f);
         return;
-    case kCmdPanelSwitch:
-        panelSwitch(v);
-        return;
-    default:
-        r.value = v;
-        return;
+    case kCmdPanelSwitch: panelSwitch(v); return;
+    default: r.value = v; return;
     }
 }
 

@@ -91,9 +91,10 @@ void TQUniClient::loadRandomPreset() {
     // One generator for the engine, seeded once; a draw is 31 bits as from rand().
     if (!presetRandomSeeded) {
         uint32_t fixed = 0;
-        presetRandomState = seedOverride                        ? *seedOverride
-                            : TQSystemInfo::fixedSeed(fixed) ? fixed
-                                                             : (uint32_t)std::chrono::steady_clock::now().time_since_epoch().count();
+        presetRandomState = seedOverride ? *seedOverride
+                            : TQSystemInfo::fixedSeed(fixed)
+                                ? fixed
+                                : (uint32_t)std::chrono::steady_clock::now().time_since_epoch().count();
         presetRandomSeeded = true;
     }
     auto draw = [this] {

@@ -43,9 +43,7 @@ constexpr int kBackgroundBitmap = 1000;
 }  // namespace
 
 TQUniClientEditor::TQUniClientEditor(AudioEffect* effect, bool ownTimer)
-    : TQEditorBase(effect),
-      engine(dynamic_cast<TQUniClient*>(effect)),
-      ownTimerRequested(ownTimer),
+    : TQEditorBase(effect), engine(dynamic_cast<TQUniClient*>(effect)), ownTimerRequested(ownTimer),
       guiTimer(nullptr, 100) {
     guiTimer.setReceiverAndTime(this, 25);
 

@@ -34,22 +34,21 @@ class TQUniClient;
 class TQViewContainer;
 struct TQEditorBuild;
 
-
 // The engine movers the refresh drives, by what they show, hide or slide.
 struct TQUniClientEditorMovers {
-    TQControlMover* flightHint = nullptr;    // hint while no flight point is set
+    TQControlMover* flightHint = nullptr;  // hint while no flight point is set
     TQControlMover* flightView = nullptr;
     TQControlMover* flightButton = nullptr;  // shown while the flight view is off
     TQControlMover* slotSources[12] = {};
     TQControlMover* slotSwitches[12] = {};
     TQControlMover* slotAmounts[12] = {};
     TQControlMover* randomAssign = nullptr;
-    TQControlMover* slide1[3] = {};          // modulation sources page, FX page, Orbiter footer
-    TQControlMover* slide2[5] = {};          // grain readouts, Orbiter page, grain page, its knob images, overlay
+    TQControlMover* slide1[3] = {};  // modulation sources page, FX page, Orbiter footer
+    TQControlMover* slide2[5] = {};  // grain readouts, Orbiter page, grain page, its knob images, overlay
     TQControlMover* modulationPage = nullptr;
     TQControlMover* settings = nullptr;
-    TQControlMover* moonLabels[12] = {};     // orbit page
-    TQControlMover* moonValues[12] = {};     // flight page
+    TQControlMover* moonLabels[12] = {};  // orbit page
+    TQControlMover* moonValues[12] = {};  // flight page
 };
 
 class TQUniClientEditor : public TQEditorBase, public VSTGUI::CControlListener, public TQTimerReceiver {
@@ -227,9 +226,9 @@ public:
     // -- manual link, sprite views, XY view
     static constexpr int kFirstSpriteView = 526;
     static constexpr int kSpriteViews = 31;
-    TQControl* manualLink = nullptr;                // tag 524
-    TQControl* spriteViews[kSpriteViews] = {};      // tags 526..556 in tag order
-    TQControl* xyView = nullptr;                    // tag 557
+    TQControl* manualLink = nullptr;            // tag 524
+    TQControl* spriteViews[kSpriteViews] = {};  // tags 526..556 in tag order
+    TQControl* xyView = nullptr;                // tag 557
 
     // -- labels
 
@@ -254,19 +253,19 @@ private:
     void registerMovers();
     void attachLearnMenu(TQEditorBuild& build);
     // The class blocks in build order, each in its own file.
-    void buildImages(TQEditorBuild& build);        // TQUniClientEditorImages.cpp
-    void buildKnobs(TQEditorBuild& build);         // TQUniClientEditorKnobs.cpp
-    void buildDisplays(TQEditorBuild& build);      // TQUniClientEditorDisplays.cpp
-    void buildButtons(TQEditorBuild& build);       // TQUniClientEditorButtons.cpp (all but 63 and 332)
+    void buildImages(TQEditorBuild& build);    // TQUniClientEditorImages.cpp
+    void buildKnobs(TQEditorBuild& build);     // TQUniClientEditorKnobs.cpp
+    void buildDisplays(TQEditorBuild& build);  // TQUniClientEditorDisplays.cpp
+    void buildButtons(TQEditorBuild& build);   // TQUniClientEditorButtons.cpp (all but 63 and 332)
     // Option menus 301..330 in tag order with the radio matrices 320, 321, 331 and the buttons 63
     // and 332 at their places (TQUniClientEditorMenus.cpp).
     void buildMenuRun(TQEditorBuild& build);
     void buildRadioMatrix(TQEditorBuild& build, int tag);  // TQUniClientEditorRadio.cpp
     void buildButton(TQEditorBuild& build, int tag);       // one button by tag (63, 332)
-    void buildMouseAreas(TQEditorBuild& build);    // TQUniClientEditorMouseAreas.cpp
-    void buildLinkSpritesXY(TQEditorBuild& build); // TQUniClientEditorSprites.cpp
-    void buildPresetMenu(TQEditorBuild& build);    // TQUniClientEditorMenus.cpp
-    void buildLabels(TQEditorBuild& build);        // TQUniClientEditorLabels.cpp
+    void buildMouseAreas(TQEditorBuild& build);            // TQUniClientEditorMouseAreas.cpp
+    void buildLinkSpritesXY(TQEditorBuild& build);         // TQUniClientEditorSprites.cpp
+    void buildPresetMenu(TQEditorBuild& build);            // TQUniClientEditorMenus.cpp
+    void buildLabels(TQEditorBuild& build);                // TQUniClientEditorLabels.cpp
     // Closing-phase steps of the class blocks.
     void rewirePresetButtons(TQEditorBuild& build);  // step 19, TQUniClientEditorMenus.cpp
     void wireTouchCells(TQEditorBuild& build);       // step 22, TQUniClientEditorDisplays.cpp

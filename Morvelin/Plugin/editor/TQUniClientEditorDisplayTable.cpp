@@ -18,11 +18,11 @@ constexpr int kBold = 4;       // TealFont-Bold 20
 constexpr int kRegular38 = 5;  // TealFont-Regular 38
 
 // Palette numbers of the text colours.
-constexpr int kGrey = 2;    // 136, 136, 138
-constexpr int kSage = 3;    // 160, 173, 169
-constexpr int kBlue = 5;    // 80, 174, 204
-constexpr int kBlack = 9;   // 0, 0, 0
-constexpr int kDark = 10;   // 131, 131, 133
+constexpr int kGrey = 2;   // 136, 136, 138
+constexpr int kSage = 3;   // 160, 173, 169
+constexpr int kBlue = 5;   // 80, 174, 204
+constexpr int kBlack = 9;  // 0, 0, 0
+constexpr int kDark = 10;  // 131, 131, 133
 
 constexpr bool kIndex = true;
 constexpr bool kScaled = false;
@@ -32,32 +32,31 @@ constexpr bool kLeft = false;
 using Rect = decltype(Row::rect);
 
 constexpr Row strip(int c, int tag, Rect r, Cell cell, int arg, int bitmap, int frames, int step, bool index) {
-    return {c, tag, r, Kind::Strip, cell, arg, -1, bitmap, frames, step, index,
-            nullptr, Conv::None, -1, -1, kMedium, 0, kGrey, false, nullptr, 0, 0};
+    return {c,       tag,        r,  Kind::Strip, cell,    arg, -1,    bitmap, frames,  step, index,
+            nullptr, Conv::None, -1, -1,          kMedium, 0,   kGrey, false,  nullptr, 0,    0};
 }
 
-constexpr Row nameValue(int c, int tag, Rect r, Cell cell, int arg, int touch, const char* name, Conv conv,
-                        int colour, int width = -1, int precision = -1, const char* prefix = nullptr,
-                        int insetLeft = 0) {
-    return {c, tag, r, Kind::NameValue, cell, arg, touch, 0, 0, 0, false,
-            name, conv, width, precision, kMedium, 20, colour, true, prefix, insetLeft, 0};
+constexpr Row nameValue(int c, int tag, Rect r, Cell cell, int arg, int touch, const char* name, Conv conv, int colour,
+                        int width = -1, int precision = -1, const char* prefix = nullptr, int insetLeft = 0) {
+    return {c,    tag,  r,     Kind::NameValue, cell,    arg, touch,  0,    0,      0,         false,
+            name, conv, width, precision,       kMedium, 20,  colour, true, prefix, insetLeft, 0};
 }
 
 constexpr Row name(int c, int tag, Rect r, Cell cell, int arg, const char* text, int font, int size, int colour) {
-    return {c, tag, r, Kind::Name, cell, arg, -1, 0, 0, 0, false,
-            text, Conv::None, -1, -1, font, size, colour, true, nullptr, 0, 0};
+    return {c,    tag,        r,  Kind::Name, cell, arg,  -1,     0,    0,       0, false,
+            text, Conv::None, -1, -1,         font, size, colour, true, nullptr, 0, 0};
 }
 
 constexpr Row readout(int c, int tag, Rect r, Cell cell, int arg, Conv conv, int width, int precision, int font,
                       int size, int colour, bool centred, const char* prefix = nullptr, int insetLeft = 0,
                       int background = 0) {
-    return {c, tag, r, Kind::Readout, cell, arg, -1, 0, 0, 0, false,
-            nullptr, conv, width, precision, font, size, colour, centred, prefix, insetLeft, background};
+    return {c,       tag,  r,     Kind::Readout, cell, arg,  -1,     0,       0,      0,         false,
+            nullptr, conv, width, precision,     font, size, colour, centred, prefix, insetLeft, background};
 }
 
 constexpr Row entryList(int c, int tag, Rect r, Cell cell, int arg, int font) {
-    return {c, tag, r, Kind::EntryList, cell, arg, -1, 0, 0, 0, true,
-            nullptr, Conv::None, -1, -1, font, 20, kGrey, true, nullptr, 0, 0};
+    return {c,  tag,  r,  Kind::EntryList, cell, arg,     -1, 0, 0, 0, true, nullptr, Conv::None, -1,
+            -1, font, 20, kGrey,           true, nullptr, 0,  0};
 }
 
 }  // namespace

@@ -22,26 +22,26 @@ enum class Conv : unsigned char { None, Percent, PercentNarrow, Bipolar, Pure, M
 // The engine cell a display reads, by role; the argument picks a parameter or an element.
 enum class Cell : unsigned char {
     None,
-    Value,              // value cell of parameter arg
-    Step,               // the float after the value cell of parameter arg (step value, index, clock value)
-    SlotSource,         // source index of modulation slot arg (0..11)
-    OrbitMeter,         // orbit meter arg (0..11)
-    Radius,             // radius readout
-    FlightSpeed,        // speed of the selected flight breakpoint
-    FlightPoint,        // number of the selected flight breakpoint
-    AssignLamp,         // random-assign clock lamp arg (1..3)
+    Value,        // value cell of parameter arg
+    Step,         // the float after the value cell of parameter arg (step value, index, clock value)
+    SlotSource,   // source index of modulation slot arg (0..11)
+    OrbitMeter,   // orbit meter arg (0..11)
+    Radius,       // radius readout
+    FlightSpeed,  // speed of the selected flight breakpoint
+    FlightPoint,  // number of the selected flight breakpoint
+    AssignLamp,   // random-assign clock lamp arg (1..3)
     AttackMs,
     HoldMs,
     DecayMs,
-    HoldDivision,       // transient-hold division
+    HoldDivision,  // transient-hold division
     RecordLamp,
-    Page,               // page selector: 1 Orbiter, 0 Modulation
-    FxMeter,            // FX level meter arg (0 inner, 1 outer)
-    DryWetMeter,        // the left wet meter
-    OrbitValue,         // per-cent display of orbit destination arg (0..11)
-    AssignPageLamp,     // the Random Assign panel flag
+    Page,            // page selector: 1 Orbiter, 0 Modulation
+    FxMeter,         // FX level meter arg (0 inner, 1 outer)
+    DryWetMeter,     // the left wet meter
+    OrbitValue,      // per-cent display of orbit destination arg (0..11)
+    AssignPageLamp,  // the Random Assign panel flag
     RateReadout,
-    StepLength,         // sequencer step arg (0..15)
+    StepLength,  // sequencer step arg (0..15)
     SequencerReadout,
     SequencerValueTag,  // the value of the step being edited
     ReverbSize,         // clamped reverb size
@@ -51,10 +51,10 @@ enum class Cell : unsigned char {
     GrainReadout,       // grain pitch shown in semitones
     Density,
     GrainSize,
-    SpeedReadout,       // scan speed -1..1
-    LastNote,           // the latched key
+    SpeedReadout,  // scan speed -1..1
+    LastNote,      // the latched key
     Velocity,
-    Diagnostic,         // diagnostic cell arg (0, 1)
+    Diagnostic,  // diagnostic cell arg (0, 1)
 };
 
 struct Row {
@@ -75,11 +75,11 @@ struct Row {
     // Texts.
     const char* name;
     Conv conv;
-    int width;      // number format; -1 keeps the display's own
+    int width;  // number format; -1 keeps the display's own
     int precision;
-    int font;       // editor font index (0-based)
+    int font;  // editor font index (0-based)
     int fontSize;
-    int colour;     // palette number
+    int colour;  // palette number
     bool centred;
     const char* prefix;
     int insetLeft;

@@ -21,12 +21,12 @@
 #include "vstgui/CParamDisplay.h"
 #include "vstgui/CBitmap.h"
 
-using VSTGUI::CRect;
-using VSTGUI::kConverterTextSize;
 using tqdisplays::Cell;
 using tqdisplays::Conv;
 using tqdisplays::Kind;
 using tqdisplays::Row;
+using VSTGUI::CRect;
+using VSTGUI::kConverterTextSize;
 
 // ---- value converters ---------------------------------------------------------------------------
 

@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr int kBlock = 16;          // frames of one processing call
+constexpr int kBlock = 16;  // frames of one processing call
 constexpr int kBlocksPerSet = 10;
 constexpr int kChannels = 2 * kBlocksPerSet;
-constexpr int kFadeSamples = 34;    // the fade ends at the last beat
-constexpr double kBeats = 4.0;      // length of the written file
-constexpr unsigned kStereo16 = 9;   // format code of a 16-bit stereo file
+constexpr int kFadeSamples = 34;   // the fade ends at the last beat
+constexpr double kBeats = 4.0;     // length of the written file
+constexpr unsigned kStereo16 = 9;  // format code of a 16-bit stereo file
 constexpr int kStopped = 0;
 constexpr int kPlaying = 2;
 constexpr int kCursorResetRefreshes = 3;

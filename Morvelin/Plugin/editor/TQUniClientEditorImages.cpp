@@ -53,7 +53,7 @@ struct ImageRow {
     struct {
         int left, top, right, bottom;
     } rect;
-    int8_t layer;      // in the container's queues, or the frame's for the frame
+    int8_t layer;  // in the container's queues, or the frame's for the frame
     int bitmap;
     Slot slot;
     Bind x, y, width, height, sourceX, sourceY, alpha;
@@ -239,8 +239,8 @@ float* cellFor(TQUniClient& e, Bind b) {
     case C::TriggerButtonRow: {
         // The follow switches in the order 251, 252, 245, 246, 247.
         const int slot = i == kParamRandomizeClockButton ? 0
-                         : i == kParamTrigSeqClockButton  ? 1
-                                                          : 2 + (i - kParamHostClkDivButton1);
+                         : i == kParamTrigSeqClockButton ? 1
+                                                         : 2 + (i - kParamHostClkDivButton1);
         return &e.clocks.followOffsets[slot];
     }
     case C::SeqTriggerRow: return &e.clocks.modSeqFollowOffset;

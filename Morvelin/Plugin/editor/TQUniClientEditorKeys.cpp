@@ -45,16 +45,11 @@ bool TQUniClientEditor::onKeyUp(VstKeyCode& key) {
     if (allKeysGrabbed)
         return false;
     switch (key.virt) {
-        case kVirtLeft:
-        case kVirtUp:
-            stepProgram(-1);
-            return true;
-        case kVirtRight:
-        case kVirtDown:
-            stepProgram(1);
-            return true;
-        default:
-            break;
+    case kVirtLeft:
+    case kVirtUp: stepProgram(-1); return true;
+    case kVirtRight:
+    case kVirtDown: stepProgram(1); return true;
+    default: break;
     }
     if (key.virt == kVirtInsert && resaveAllowed() && TQMSGBOXOKAY("resaving all presets ?"))
         engine->__TQChunk2TQChunk();

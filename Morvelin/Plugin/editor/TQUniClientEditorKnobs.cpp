@@ -132,8 +132,8 @@ float* touchCellOf(TQUniClient& engine, int tag) {
 // Steps 1 to 4 of one knob: construction, undo, the value cell, and the row's own set-up.
 TQKnob* makeKnob(TQUniClientEditor& editor, const KnobRow& row, const CRect& rect) {
     VSTGUI::CBitmap* strip = row.strip ? editor.getBmp(row.strip) : nullptr;
-    auto* knob = new TQKnob(rect, &editor, row.tag, editor.tqFrame, strip, row.frameSize, row.frameCount,
-                            row.dragFactor);
+    auto* knob =
+        new TQKnob(rect, &editor, row.tag, editor.tqFrame, strip, row.frameSize, row.frameCount, row.dragFactor);
     if (!hidden(row.tag))
         knob->undoMode = 1;
     if (TQParamRecord* record = editor.engine->recordFor(row.tag)) {

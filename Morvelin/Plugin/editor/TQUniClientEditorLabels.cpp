@@ -129,8 +129,7 @@ LabelRow unfold(const LabelRow& row, int k) {
     LabelRow r = row;
     r.tag += k;
     switch (row.fold) {
-    case Fold::kOne:
-        break;
+    case Fold::kOne: break;
     case Fold::kDestinations:
         r.container += k;
         r.text = kDestinations[k];
@@ -161,8 +160,8 @@ void TQUniClientEditor::buildLabels(TQEditorBuild& build) {
         for (int k = 0; k < count(folded.fold); ++k) {
             const LabelRow row = unfold(folded, k);
             const CRect rect{row.rect.left, row.rect.top, row.rect.right, row.rect.bottom};
-            auto* label = new TQLabel(rect, this, row.tag, tqFrame, row.text, getFont(row.font - 1),
-                                      unsigned(row.size), build.colour(row.colour), 0, unsigned(row.alignment));
+            auto* label = new TQLabel(rect, this, row.tag, tqFrame, row.text, getFont(row.font - 1), unsigned(row.size),
+                                      build.colour(row.colour), 0, unsigned(row.alignment));
             queue(build, label, row.container, row.tag == kAutoPilot ? 11 : 1);
             commonSetup(label, row.tag == kVersionLabel || row.tag == kVersionCaption ? 1 : 0);
         }

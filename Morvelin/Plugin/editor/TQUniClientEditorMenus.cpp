@@ -82,7 +82,7 @@ struct ChoiceMenuRow {
     Rgba closedText;
     Rgba current;
     int listOffsetX;
-    Box margins;  // mouse margins: left, top, right, bottom
+    Box margins;   // mouse margins: left, top, right, bottom
     bool ownFont;  // false: keeps the frame's default font object
 };
 
@@ -152,14 +152,12 @@ CRect rectOf(const Box& b) { return CRect{b.left, b.top, b.right, b.bottom}; }
 
 // The framed list background of "BG Popup" pieces.
 void framePopupList(TQUniClientEditor& ed, TQOptionMenu* menu) {
-    menu->listBackground.init(kListFill.colour(), ed.getBmp(tqBitmapId("BG Popup Top Left.png")),
-                              ed.getBmp(tqBitmapId("BG Popup Top Right.png")),
-                              ed.getBmp(tqBitmapId("BG Popup Top Mid.png")),
-                              ed.getBmp(tqBitmapId("BG Popup Bottom Left.png")),
-                              ed.getBmp(tqBitmapId("BG Popup Bottom Right.png")),
-                              ed.getBmp(tqBitmapId("BG Popup Bottom Mid.png")),
-                              ed.getBmp(tqBitmapId("BG Popup Mid Left.png")),
-                              ed.getBmp(tqBitmapId("BG Popup Mid Right.png")), nullptr, false);
+    menu->listBackground.init(
+        kListFill.colour(), ed.getBmp(tqBitmapId("BG Popup Top Left.png")),
+        ed.getBmp(tqBitmapId("BG Popup Top Right.png")), ed.getBmp(tqBitmapId("BG Popup Top Mid.png")),
+        ed.getBmp(tqBitmapId("BG Popup Bottom Left.png")), ed.getBmp(tqBitmapId("BG Popup Bottom Right.png")),
+        ed.getBmp(tqBitmapId("BG Popup Bottom Mid.png")), ed.getBmp(tqBitmapId("BG Popup Mid Left.png")),
+        ed.getBmp(tqBitmapId("BG Popup Mid Right.png")), nullptr, false);
 }
 
 // The look every choice menu shares; the caller sets what differs.

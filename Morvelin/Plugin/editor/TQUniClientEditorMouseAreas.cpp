@@ -76,9 +76,16 @@ constexpr TQMouseAreaTable makeTable() {
         t.rows[r.tag - TQUniClientEditor::kFirstMouseArea] = r;
     for (const TQSlotRun& run : kSlotRuns)
         for (int k = 0; k < 12; ++k)
-            t.rows[run.firstTag + k - TQUniClientEditor::kFirstMouseArea] = {
-                run.firstTag + k, kSlotLeft[k] + run.dl, run.top, kSlotLeft[k] + run.dr, run.bottom,
-                run.container,    1,                     1,       false,                 0};
+            t.rows[run.firstTag + k - TQUniClientEditor::kFirstMouseArea] = {run.firstTag + k,
+                                                                             kSlotLeft[k] + run.dl,
+                                                                             run.top,
+                                                                             kSlotLeft[k] + run.dr,
+                                                                             run.bottom,
+                                                                             run.container,
+                                                                             1,
+                                                                             1,
+                                                                             false,
+                                                                             0};
     return t;
 }
 

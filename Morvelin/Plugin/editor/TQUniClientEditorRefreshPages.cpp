@@ -227,16 +227,22 @@ float tqWindowShapeValue(int s, float p, const float* k, float twoPi) {
     const float t = 2.0f * p <= 1.0f ? 2.0f * p : 2.0f - 2.0f * p;
     switch (s) {
     case 0:
-        if (p < k[3]) return p * k[0];
-        if (p == k[3]) return 1.0f;
+        if (p < k[3])
+            return p * k[0];
+        if (p == k[3])
+            return 1.0f;
         return (1.0f - p) * k[1];
     case 1:
-        if (p < k[4]) return p * k[2];
-        if (p <= k[3]) return 1.0f;
+        if (p < k[4])
+            return p * k[2];
+        if (p <= k[3])
+            return 1.0f;
         return (1.0f - p) * k[2];
     case 2:
-        if (p < k[4]) return p * k[2];
-        if (p == k[4]) return 1.0f;
+        if (p < k[4])
+            return p * k[2];
+        if (p == k[4])
+            return 1.0f;
         return (1.0f - p) * k[0];
     case 3: return 0.5f * (1.0f + std::sin((p - 0.25f) * twoPi));
     case 4: return t;
@@ -382,8 +388,7 @@ void tqRefreshDecorations(const TQDecorationInputs& in, G& g) {
 
     // Dot field: the scene's pattern, its snapshot at a new scene, the random rows.
     const int stride = static_cast<int>(g.patternStride);
-    std::copy(in.dotPatterns + sceneIndex * stride, in.dotPatterns + sceneIndex * stride + G::kDots,
-              g.patternWindow);
+    std::copy(in.dotPatterns + sceneIndex * stride, in.dotPatterns + sceneIndex * stride + G::kDots, g.patternWindow);
     if (scene != g.sceneCopy) {
         g.sceneCopy = scene;
         if (scene > 0.0f)
@@ -494,8 +499,8 @@ TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e) {
     in.selectedDestination = st.modMatrix.assign.data[0];
     // The active source: the random choice while the slot's source list draws, else the menu's.
     for (int s = 0; s < 12; ++s)
-        in.slotSource[s] = in.modAssign[2][s] != 0.0f ? e.matrix.randomSource[s]
-                                                       : static_cast<float>(st.modMatrix.sources[s].step);
+        in.slotSource[s] =
+            in.modAssign[2][s] != 0.0f ? e.matrix.randomSource[s] : static_cast<float>(st.modMatrix.sources[s].step);
     for (int s = 0; s < 12; ++s)
         in.sourceReadout[s] = st.modMatrix.sources[s].value + 1.0f;
     in.slotLevel = e.matrix.effectiveAmount;
@@ -543,9 +548,7 @@ TQDecorationInputs tqDecorationInputs(TQUniClient& e) {
 
 // ---- The editor's refresh steps ----
 
-void TQUniClientEditor::refreshPageDisplays() {
-    tqRefreshPageScalars(tqPageDisplayInputs(*engine), engine->state.gui);
-}
+void TQUniClientEditor::refreshPageDisplays() { tqRefreshPageScalars(tqPageDisplayInputs(*engine), engine->state.gui); }
 
 void TQUniClientEditor::refreshDecorations() {
     TQUniClient& e = *engine;

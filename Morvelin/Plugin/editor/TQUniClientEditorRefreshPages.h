@@ -12,22 +12,22 @@ class TQUniClient;
 
 struct TQPageDisplayInputs {
     float page = 0.0f;
-    float midiVelocity = 0.0f;         // 0..1
-    float midiSliceSwitch = 0.0f;      // switch of "MIDI Slice"
-    float lfoPeriod = 0.0f;            // the rate read-out shows its reciprocal
-    float readoutPeriods[2] = {};      // density and grain size read-outs show their reciprocals
+    float midiVelocity = 0.0f;     // 0..1
+    float midiSliceSwitch = 0.0f;  // switch of "MIDI Slice"
+    float lfoPeriod = 0.0f;        // the rate read-out shows its reciprocal
+    float readoutPeriods[2] = {};  // density and grain size read-outs show their reciprocals
     float randomClockLamp = 0.0f;
     float flightState = 0.0f;
-    int32_t triggerSource = 0;         // integer of "DW Env TrgSource"
-    float heldNote = 0.0f;             // 1 while the last MIDI velocity is above 0
+    int32_t triggerSource = 0;  // integer of "DW Env TrgSource"
+    float heldNote = 0.0f;      // 1 while the last MIDI velocity is above 0
     float envelopeTriggerState = 0.0f;
-    float dividerLamps[4] = {};        // host-clock dividers 1..3, trigger-sequencer clock
+    float dividerLamps[4] = {};  // host-clock dividers 1..3, trigger-sequencer clock
     float sequencerClockLamp = 0.0f;
-    float envelope = 0.0f;             // 0..1
-    float lfo = 0.0f;                  // -1..1
+    float envelope = 0.0f;  // 0..1
+    float lfo = 0.0f;       // -1..1
     float endBarB = 0.0f, endBarC = 0.0f;
-    int32_t envelopeTrigger = 0;       // integer of "EnvTrigger"
-    int32_t lfoTrigger = 0;            // integer of "LFO Trigger"
+    int32_t envelopeTrigger = 0;  // integer of "EnvTrigger"
+    int32_t lfoTrigger = 0;       // integer of "LFO Trigger"
     float envelopeLamp = 0.0f, lfoLamp = 0.0f;
 
     const float* triggerMarksA = nullptr;  // 16
@@ -35,46 +35,46 @@ struct TQPageDisplayInputs {
     const float* overview = nullptr;       // overviewCount points
     int32_t overviewCount = 0;             // at most 172
     float overviewWritePos = 0.0f;
-    const float* stepsA = nullptr;         // 16 each
+    const float* stepsA = nullptr;  // 16 each
     const float* stepsB = nullptr;
     const float* stepsC = nullptr;
     float stepIndexB = 0.0f, stepIndexC = 0.0f;
-    const float* moonX = nullptr;          // 12 each
+    const float* moonX = nullptr;  // 12 each
     const float* moonY = nullptr;
     const float* moonOn = nullptr;
     const float* moonActive = nullptr;
-    const float* moonPhase = nullptr;      // turns
-    const float* flightX = nullptr;        // 12 each
+    const float* moonPhase = nullptr;  // turns
+    const float* flightX = nullptr;    // 12 each
     const float* flightY = nullptr;
     const float* pathOrder = nullptr;
     float flightPathLength = 0.0f;
     float flightTargetX = 0.0f, flightTargetY = 0.0f;
     float flightDrive = 0.0f;
-    int32_t midiRead = 0;                  // switch of "midiread"
-    float orbitX = 0.0f, orbitY = 0.0f;    // first "Rx" and "Ry"
-    const float* modAssign[3] = {};        // 12 each
+    int32_t midiRead = 0;                // switch of "midiread"
+    float orbitX = 0.0f, orbitY = 0.0f;  // first "Rx" and "Ry"
+    const float* modAssign[3] = {};      // 12 each
     float selectedDestination = 0.0f;
-    float slotSource[12] = {};             // active source number, 0 = none
-    float sourceReadout[12] = {};          // "Mod Source n c" value + 1
+    float slotSource[12] = {};     // active source number, 0 = none
+    float sourceReadout[12] = {};  // "Mod Source n c" value + 1
     const float* slotLevel = nullptr;
-    const float* bandLevel = nullptr;      // 8
+    const float* bandLevel = nullptr;  // 8
     float selectedBand = 0.0f;
     const float* slicePosition = nullptr;  // 64
     float sliceCount = 0.0f;
-    float sliceSwitch = 0.0f;              // switch of "Slice Position"
-    const float* voiceLevel = nullptr;     // 64 each
+    float sliceSwitch = 0.0f;           // switch of "Slice Position"
+    const float* voiceLevel = nullptr;  // 64 each
     const float* voicePan = nullptr;
     // The grain window on the recording display.
-    float recordingLength = 0.0f;          // R
+    float recordingLength = 0.0f;  // R
     float grainStart = 0.0f, grainLength = 0.0f, grainFade = 0.0f;
     int32_t windowShape = 0;
-    const float* columnIndex = nullptr;    // 336 column numbers
+    const float* columnIndex = nullptr;                                 // 336 column numbers
     float* windowShapeArrays[TQUniClientGuiState::kWindowShapes] = {};  // windowShapeColumns each
     int32_t windowShapeColumns = 0;
-    const float* waveform = nullptr;       // waveformCount values
-    int32_t waveformCount = 0;             // at most 336
-    const float* waveformSource = nullptr; // waveformCount values
-    float* waveformPositions = nullptr;    // out: waveformCount values
+    const float* waveform = nullptr;        // waveformCount values
+    int32_t waveformCount = 0;              // at most 336
+    const float* waveformSource = nullptr;  // waveformCount values
+    float* waveformPositions = nullptr;     // out: waveformCount values
 };
 
 struct TQDecorationInputs {

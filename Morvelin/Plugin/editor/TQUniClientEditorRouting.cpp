@@ -118,13 +118,9 @@ void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value
     }
     switch (tag) {
     case kParamRecTriggerMode:
-    case kParamQuality:
-        engine->setParameter(tag, value * kThird);
-        return;
+    case kParamQuality: engine->setParameter(tag, value * kThird); return;
     case kParamPIso:
-    case kParamPIsoCCIsolate:
-        routeSetting(tag, value);
-        return;
+    case kParamPIsoCCIsolate: routeSetting(tag, value); return;
     case kParamPIsoC:
         if (value == 1.0f)
             engine->importMidiCCMap(static_cast<const char*>(nullptr));
@@ -133,20 +129,11 @@ void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value
         if (value == 1.0f)
             engine->exportMidiCCMap(static_cast<const char*>(nullptr));
         return;
-    case kParamList:
-        engine->setParameter(kParamList, value * kSixth);
-        return;
-    case kParamBandSelect:
-        engine->setParameter(kParamBandSelect, value * kEighth);
-        return;
-    case kCmdScaleMenu:
-        routeZoom(zoomIndexOf(control, value));
-        return;
-    case kPresetMenuTag:
-        routePresetMenu(control);
-        return;
-    default:
-        break;
+    case kParamList: engine->setParameter(kParamList, value * kSixth); return;
+    case kParamBandSelect: engine->setParameter(kParamBandSelect, value * kEighth); return;
+    case kCmdScaleMenu: routeZoom(zoomIndexOf(control, value)); return;
+    case kPresetMenuTag: routePresetMenu(control); return;
+    default: break;
     }
     if (isMouseCommand(tag)) {
         engine->setParameterWithMouse(tag, control->getValue(), mouseAreaStateOf(control));
@@ -212,8 +199,7 @@ void TQUniClientEditor::routeSetting(int tag, float value) {
 
 void TQUniClientEditor::routeZoom(float value) {
     // An index that is negative, not a number or beyond any list gives factor 0: nothing changes.
-    const unsigned long index =
-        value >= 0.0f && value < 4294967296.0f ? static_cast<unsigned long>(value) : ~0ul;
+    const unsigned long index = value >= 0.0f && value < 4294967296.0f ? static_cast<unsigned long>(value) : ~0ul;
     const float factor = resizeHelper.getFactorScaleforIndex(index);
     if (factor != 0.0f)
         setScaleFactor(factor, false);

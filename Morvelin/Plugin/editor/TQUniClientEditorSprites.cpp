@@ -271,7 +271,8 @@ void TQUniClientEditor::buildLinkSpritesXY(TQEditorBuild& build) {
     // The XY view over the engine's pixel buffer, on the Orbiter page.
     auto* xy = new TQEngineXYDraw(CRect{1806, 862, 1972, 1028}, this, tqFrame, *engine);
     xyView = xy;
-    xy->initalize(&engine->state.display.xyPixels, &engine->state.display.xyColour, &engine->state.display.xyFade, true);
+    xy->initalize(&engine->state.display.xyPixels, &engine->state.display.xyColour, &engine->state.display.xyFade,
+                  true);
     queue(build, xy, 8, 1);
     commonSetup(xy, 0);
 }

@@ -104,8 +104,10 @@ TQUniClientGuiState::TQUniClientGuiState() {
         stepColour[c] = stepColourInit[c];
         stepHighlightColour[c] = highlightInit[c];
     }
-    row(envelopeMeter, 0.0f, static_cast<float>(kTQSheetEnvMeter.cellWidth), static_cast<float>(kTQSheetEnvMeter.cellHeight));
-    row(lfoMeter, 0.0f, static_cast<float>(kTQSheetLfoMeter.cellWidth), static_cast<float>(kTQSheetLfoMeter.cellHeight));
+    row(envelopeMeter, 0.0f, static_cast<float>(kTQSheetEnvMeter.cellWidth),
+        static_cast<float>(kTQSheetEnvMeter.cellHeight));
+    row(lfoMeter, 0.0f, static_cast<float>(kTQSheetLfoMeter.cellWidth),
+        static_cast<float>(kTQSheetLfoMeter.cellHeight));
     row(detectorBands, 40.0f, static_cast<float>(kTQSheetBandMeter.cellWidth), 2.0f);
 
     // Grain window colours: a dark base that fades to a light column colour after the window.

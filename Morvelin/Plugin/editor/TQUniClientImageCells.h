@@ -5,11 +5,11 @@
 
 struct TQUniClientImageCells {
     // Constants.
-    float recordClockRow = 34.0f;     // lit frame of the three record clock faces
-    float countOverlayRow = 2.0f;     // the count overlay is drawn from row 2
+    float recordClockRow = 34.0f;  // lit frame of the three record clock faces
+    float countOverlayRow = 2.0f;  // the count overlay is drawn from row 2
     float countOverlayAlpha = 196.0f;
     float warpOverlayAlpha = 127.0f;
-    float recordOverlayRow = 96.0f;   // the record overlay shows its second frame
+    float recordOverlayRow = 96.0f;  // the record overlay shows its second frame
 
     // Frame of the flight MIDI switch: 0 off, 50 on, 100 on while a note drives the flight
     // (editor refresh).

@@ -12,6 +12,6 @@ struct TQKnobTouchCells {
 // The parameters whose record's stepped form is the touch cell of their knob: their cases write
 // only the value, and the stepped form starts at 0 (no touch).
 constexpr bool tqSteppedIsTouchCell(int index) {
-    return index == 0 || index == 2 || (index >= 4 && index <= 15) || (index >= 46 && index <= 60) ||
-           index == 65 || index == 66 || index == 89;
+    return index == 0 || index == 2 || (index >= 4 && index <= 15) || (index >= 46 && index <= 60) || index == 65 ||
+           index == 66 || index == 89;
 }

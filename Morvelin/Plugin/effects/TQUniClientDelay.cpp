@@ -70,9 +70,7 @@ void TQUniClient::setDelayParameter(int index, float v) {
         delayLengths();
         break;
     }
-    case kParamDelFeedback:
-        s.feedback = v * s.limit;
-        break;
+    case kParamDelFeedback: s.feedback = v * s.limit; break;
     case kParamDelColor: {
         s.colorNote = 70.0f + 65.0f * v;
         s.colorFrequency = tqNoteTableAt(sysInfo.noteFrequencies, s.colorNote + 36.0f);
@@ -89,8 +87,7 @@ void TQUniClient::setDelayParameter(int index, float v) {
         s.setMode(m, state.delay.delFeedback.value);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -113,9 +110,7 @@ void TQUniClient::delayControl() {
 
     const float spms = sysInfo.samplesPerMs * 0.03125f;
     switch (s.mode) {
-    case 0:
-        s.leftTime = s.rightTime = rate.delayLengthClamped;
-        break;
+    case 0: s.leftTime = s.rightTime = rate.delayLengthClamped; break;
     case 1:
         s.leftTime = rate.delayLengthClamped;
         s.rightTime = rate.delayLengthThreeQuarter;
@@ -127,9 +122,7 @@ void TQUniClient::delayControl() {
         s.leftTime = (m + s.offset) * spms;
         s.rightTime = (s.offset - m) * spms;
         break;
-    default:
-        s.leftTime = s.rightTime = 0.0f;
-        break;
+    default: s.leftTime = s.rightTime = 0.0f; break;
     }
     ramps.aim(TQEffectSlots::kDelayLeft, s.leftTime);
     ramps.aim(TQEffectSlots::kDelayRight, s.rightTime);

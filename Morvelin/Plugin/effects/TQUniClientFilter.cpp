@@ -80,9 +80,7 @@ void TQUniClient::setFilterParameter(int index, float v) {
     r->value = v;
     TQFilterState& f = filterFx;
     switch (index) {
-    case kParamReso:
-        f.resoRoot = (v > 1.1754944e-38f) ? std::sqrt(v) : 0.0f;
-        break;
+    case kParamReso: f.resoRoot = (v > 1.1754944e-38f) ? std::sqrt(v) : 0.0f; break;
     case kParamEnhance: {
         tqSetSwitch(*r, v, 0.001f);
         const float s = r->stepped;
@@ -109,8 +107,7 @@ void TQUniClient::setFilterParameter(int index, float v) {
             uniEditor->update();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -24,7 +24,6 @@ struct TQFilterState {
     float typeValue = 0.0f;
     int32_t type = 0;
 
-
     TQControlGlide cutoff{0.000321f, 0.0f, 0.000123f, 0.0f};
     float frequency = 0.0f;
     // Grid columns and fractions of the three cutoff axes: f, min(2f, 16000), f / 2.

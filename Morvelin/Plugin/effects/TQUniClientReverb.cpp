@@ -21,14 +21,22 @@ constexpr int32_t kFixedBase = 22000;
 
 void collectReverbLines(TQReverbBlock& r, TQArray<float>* out[kReverbLines]) {
     int n = 0;
-    for (auto& a : r.group1) out[n++] = &a;
-    for (auto& a : r.group2) out[n++] = &a;
-    for (auto& a : r.group3) out[n++] = &a;
-    for (auto& a : r.group4) out[n++] = &a;
-    for (auto& a : r.group5) out[n++] = &a;
-    for (auto& a : r.group6) out[n++] = &a;
-    for (auto& a : r.group7) out[n++] = &a;
-    for (auto& a : r.group8) out[n++] = &a;
+    for (auto& a : r.group1)
+        out[n++] = &a;
+    for (auto& a : r.group2)
+        out[n++] = &a;
+    for (auto& a : r.group3)
+        out[n++] = &a;
+    for (auto& a : r.group4)
+        out[n++] = &a;
+    for (auto& a : r.group5)
+        out[n++] = &a;
+    for (auto& a : r.group6)
+        out[n++] = &a;
+    for (auto& a : r.group7)
+        out[n++] = &a;
+    for (auto& a : r.group8)
+        out[n++] = &a;
 }
 
 }  // namespace
@@ -109,8 +117,7 @@ void TQUniClient::setReverbParameter(int index, float v) {
         r->step = tqTruncInt(v);
         setParameter(kCmdReverbAlgorithm, v);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -178,9 +185,9 @@ namespace {
 
 // Lines per rate-sized group, groups 1 to 18, and each group's length at 44.1 kHz.
 constexpr int kGroupLines[18] = {1, 1, 4, 1, 1, 1, 1, 1, 4, 1, 1, 1, 1, 1, 4, 4, 4, 4};
-constexpr float kGroupBase[18] = {22000.0f,  22000.0f,  4410.0f,   44100.0f, 44100.0f,  192000.0f,
-                                  192000.0f, 44100.0f,  4410.0f,   44100.0f, 44100.0f,  192000.0f,
-                                  192000.0f, 44100.0f,  44100.0f,  44100.0f, 44100.0f,  192000.0f};
+constexpr float kGroupBase[18] = {22000.0f,  22000.0f, 4410.0f,  44100.0f, 44100.0f, 192000.0f,
+                                  192000.0f, 44100.0f, 4410.0f,  44100.0f, 44100.0f, 192000.0f,
+                                  192000.0f, 44100.0f, 44100.0f, 44100.0f, 44100.0f, 192000.0f};
 
 }  // namespace
 

@@ -72,8 +72,8 @@ __attribute__((always_inline)) inline V4 readHermite4(float* const lines[4], int
     const V4 f = sub(x, _mm_cvtepi32_ps(i));
     alignas(16) int32_t at[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(at), i);
-    V4 row[4] = {hermiteRow(lines[0], mask, at[0]), hermiteRow(lines[1], mask, at[1]), hermiteRow(lines[2], mask, at[2]),
-                 hermiteRow(lines[3], mask, at[3])};
+    V4 row[4] = {hermiteRow(lines[0], mask, at[0]), hermiteRow(lines[1], mask, at[1]),
+                 hermiteRow(lines[2], mask, at[2]), hermiteRow(lines[3], mask, at[3])};
     _MM_TRANSPOSE4_PS(row[0], row[1], row[2], row[3]);
     const V4 s0 = row[0], s1 = row[1], s2 = row[2], s3 = row[3];
     const V4 c1 = mul(splat(0.5f), sub(s2, s0));
@@ -114,8 +114,9 @@ inline bool floorIndices4(int32_t n, int32_t p, V4 d, int32_t at[4]) {
     const __m128i i = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), x)));
     const __m128i n4 = _mm_set1_epi32(n);
     const __m128i below = _mm_cmplt_epi32(i, _mm_setzero_si128());
-    const __m128i near = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(n4, _mm_set1_epi32(1)))),
-                                       _mm_cmplt_epi32(i, n4));
+    const __m128i near =
+        _mm_and_si128(_mm_cmpgt_epi32(i, _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(n4, _mm_set1_epi32(1)))),
+                      _mm_cmplt_epi32(i, n4));
     if (!allOf(_mm_and_si128(inRange, near)))
         return false;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(i, _mm_and_si128(below, n4)));
@@ -131,8 +132,9 @@ inline bool lineTaps4(int32_t n, int32_t p, V4 d, int32_t at[4], int32_t older[4
     const __m128i whole = _mm_cvttps_epi32(d);
     const __m128i n4 = _mm_set1_epi32(n);
     const __m128i i = _mm_sub_epi32(_mm_set1_epi32(p), whole);
-    const __m128i near = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(n4, _mm_set1_epi32(1)))),
-                                       _mm_cmplt_epi32(i, n4));
+    const __m128i near =
+        _mm_and_si128(_mm_cmpgt_epi32(i, _mm_sub_epi32(_mm_setzero_si128(), _mm_add_epi32(n4, _mm_set1_epi32(1)))),
+                      _mm_cmplt_epi32(i, n4));
     if (!allOf(_mm_and_si128(small, near)))
         return false;
     const __m128i ring = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n4));
@@ -306,14 +308,16 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     // Read indices of all lanes at once; a lane outside the usual ranges takes the scalar reads.
     alignas(16) int32_t apA[4], apB[4], mainAt[4], mainOlder[4];
     V4 mainFraction;
-    const bool fast = floorIndices4(allpassLength, allpassPos, _mm_shuffle_ps(apLo, apHi, _MM_SHUFFLE(2, 0, 2, 0)), apA) &&
-                      floorIndices4(allpassLength, allpassPos, _mm_shuffle_ps(apLo, apHi, _MM_SHUFFLE(3, 1, 3, 1)), apB) &&
-                      lineTaps4(mainLength, mainPos, mainD, mainAt, mainOlder, mainFraction);
+    const bool fast =
+        floorIndices4(allpassLength, allpassPos, _mm_shuffle_ps(apLo, apHi, _MM_SHUFFLE(2, 0, 2, 0)), apA) &&
+        floorIndices4(allpassLength, allpassPos, _mm_shuffle_ps(apLo, apHi, _MM_SHUFFLE(3, 1, 3, 1)), apB) &&
+        lineTaps4(mainLength, mainPos, mainD, mainAt, mainOlder, mainFraction);
 
     // Group A.
     const V4 in4 = splat(in);
     V4 x = add(_mm_loadu_ps(fbA), in4);
-    const V4 outA = add(mul(splat(0.666666f), x), _mm_setr_ps(allpassPrev[0], allpassPrev[2], allpassPrev[4], allpassPrev[6]));
+    const V4 outA =
+        add(mul(splat(0.666666f), x), _mm_setr_ps(allpassPrev[0], allpassPrev[2], allpassPrev[4], allpassPrev[6]));
     const V4 laneA = sub(x, mul(splat(0.666666f), outA));
     // The reads come back in registers and are packed by shuffles: a vector load of four scalars
     // just stored would stall on the store buffer.
@@ -336,7 +340,8 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
 
     // Group B.
     x = add(_mm_loadu_ps(fbB), in4);
-    const V4 o = add(mul(splat(0.666667f), x), _mm_setr_ps(allpassPrev[1], allpassPrev[3], allpassPrev[5], allpassPrev[7]));
+    const V4 o =
+        add(mul(splat(0.666667f), x), _mm_setr_ps(allpassPrev[1], allpassPrev[3], allpassPrev[5], allpassPrev[7]));
     const V4 laneB = sub(x, mul(splat(0.666667f), o));
     if (fast) {
         groupBLaneAt<0>(*this, laneB, apB);
@@ -401,10 +406,14 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     outR = ((laneOf<0>(S) + laneOf<1>(S)) + laneOf<2>(Dl)) + laneOf<3>(Dl);
     outL = ((laneOf<2>(S) + laneOf<3>(S)) + laneOf<0>(Dl)) + laneOf<1>(Dl);
 #else
-    for (TQSampleRamp& r : mainDelay) r.advance();
-    for (TQSampleRamp& r : allpassDelay) r.advance();
-    for (TQSampleRamp& r : window) r.advance();
-    for (TQSampleRamp& r : fixedTap) r.advance();
+    for (TQSampleRamp& r : mainDelay)
+        r.advance();
+    for (TQSampleRamp& r : allpassDelay)
+        r.advance();
+    for (TQSampleRamp& r : window)
+        r.advance();
+    for (TQSampleRamp& r : fixedTap)
+        r.advance();
     for (int k = 0; k < 4; ++k) {
         // Group A.
         const int ja = 2 * k;

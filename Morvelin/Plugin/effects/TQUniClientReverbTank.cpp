@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace {
 
 // clang-format off
@@ -14,7 +13,6 @@ constexpr float kDiffuserFactor[12] = {0.018965913f, 0.010176223f, 0.0064092292f
 // Sign of the +-6 ms offset each diffuser adds to the tank time.
 constexpr float kDiffuserOffset[12] = {-1, 1, -1, 1, -1, 1, 1, -1, 1, -1, 1, -1};
 constexpr float kTankFactor[3] = {0.5063291f, 0.8039216f, 1.0f};
-
 
 }  // namespace
 

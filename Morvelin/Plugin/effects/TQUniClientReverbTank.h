@@ -7,8 +7,16 @@
 
 struct TQReverbTank {
     // Ramps of the bank: predelay, 12 diffusers, 6 tank allpasses, 2 tank delays, c^3, early, late.
-    enum { kPredelay = 0, kDiffuser = 1, kTankAllpass = 13, kTankDelay = 19, kCube = 21, kEarly = 22, kLate = 23,
-           kRamps = 24 };
+    enum {
+        kPredelay = 0,
+        kDiffuser = 1,
+        kTankAllpass = 13,
+        kTankDelay = 19,
+        kCube = 21,
+        kEarly = 22,
+        kLate = 23,
+        kRamps = 24
+    };
 
     // The rate constants (low shelf b0, b1, b2, a1, a2; LFO step; quadrature allpass coefficient)
     // that the sample-rate set-up works out once through rateConstants.

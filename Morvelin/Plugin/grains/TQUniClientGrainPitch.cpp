@@ -26,18 +26,12 @@ float tqUniformPitch(int32_t selector, float p, float midiTranspose) {
         const float t = 2.0f * p - 1.0f;
         return 12.0f * (t * t * t);
     }
-    case 1:
-        return 48.0f * p - 24.0f;
-    case 2:
-        return k - 24.0f;
-    case 3:
-        return k + kMajorCorrection[m] - 24.0f;
-    case 4:
-        return k + kMinorCorrection[m] - 24.0f;
-    case 5:
-        return 12.0f * std::trunc(4.0f * p + 0.6f) - 24.0f;
-    default:
-        return k + midiTranspose - 24.0f;
+    case 1: return 48.0f * p - 24.0f;
+    case 2: return k - 24.0f;
+    case 3: return k + kMajorCorrection[m] - 24.0f;
+    case 4: return k + kMinorCorrection[m] - 24.0f;
+    case 5: return 12.0f * std::trunc(4.0f * p + 0.6f) - 24.0f;
+    default: return k + midiTranspose - 24.0f;
     }
 }
 

@@ -10,7 +10,7 @@ struct TQGrainPitchState {
     int32_t selector = 0;
     bool arp = false;
 
-    float pitch48 = 0.0f;  // 48 x "Pitch"
+    float pitch48 = 0.0f;    // 48 x "Pitch"
     float pitchStep = 0.0f;  // its integer part
 
     // Held count latch: the held weight sum of the previous block and the rise latch.

@@ -27,7 +27,7 @@ constexpr float kSizeDivision[28] = {16.0f, 12.0f, 8.0f,       6.0f,  4.0f,     
                                      0.8f,  0.75f, 0.6666667f, 0.5f,  0.4f,       0.33333334f, 0.25f,
                                      0.2f,  0.16666667f, 0.125f, 0.1f, 0.08333f,  0.05f, 0.025f};
 // clang-format on
-constexpr float kFreeSize[13] = {1.0f,  0.75f,     0.666f,  0.5f,  0.333f, 0.25f, 0.2f,
+constexpr float kFreeSize[13] = {1.0f,      0.75f,  0.666f,   0.5f,  0.333f, 0.25f, 0.2f,
                                  0.166666f, 0.125f, 0.08333f, 0.05f, 0.025f, 0.025f};
 
 constexpr float kRetriggerStep = 0.010869565f;
@@ -324,12 +324,9 @@ RenderFn pickPath() {
 template <int Shape>
 RenderFn pick(int interp, bool recordingMask) {
     switch (interp) {
-    case 0:
-        return recordingMask ? pickPath<Shape, 0, true>() : pickPath<Shape, 0, false>();
-    case 1:
-        return recordingMask ? pickPath<Shape, 1, true>() : pickPath<Shape, 1, false>();
-    default:
-        return recordingMask ? pickPath<Shape, 2, true>() : pickPath<Shape, 2, false>();
+    case 0: return recordingMask ? pickPath<Shape, 0, true>() : pickPath<Shape, 0, false>();
+    case 1: return recordingMask ? pickPath<Shape, 1, true>() : pickPath<Shape, 1, false>();
+    default: return recordingMask ? pickPath<Shape, 2, true>() : pickPath<Shape, 2, false>();
     }
 }
 
@@ -396,8 +393,7 @@ void TQUniClient::grainScheduler() {
     if (g.densityMode == 0) {
         inc = stepChanged ? 1.0f : 0.0f;
     } else {
-        const float period =
-            g.densityMode == 1 ? g.division * sysInfo.samplesPerBeat * g.sizeFraction : g.notePeriod;
+        const float period = g.densityMode == 1 ? g.division * sysInfo.samplesPerBeat * g.sizeFraction : g.notePeriod;
         inc = 1.0f / std::max(period / sysInfo.controlLength, 1.0f);
     }
     if (mix.sequencerEmit >= 0.5f)
@@ -576,7 +572,6 @@ void TQUniClient::grainVoiceControl() {
         }
     }
     g.panGainsKnown = true;
-
 }
 
 void TQUniClient::grainAudio() {
@@ -585,5 +580,5 @@ void TQUniClient::grainAudio() {
     const int last = std::clamp((int)rate.bufferLastIndex, 0, kTQRecordLength - 1);
     const float* mask = g.maskChoice == 1 ? g.weight : g.zeros;
     renderFor(g.window, g.interpolation, g.maskChoice == 2)(g, state.recorder.left, state.recorder.right, last,
-                                                           rec.writtenIndex, mask);
+                                                            rec.writtenIndex, mask);
 }

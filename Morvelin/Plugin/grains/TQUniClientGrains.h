@@ -66,8 +66,7 @@ struct TQGrainState {
     int32_t nextVoice = 0;
     int32_t previousNextVoice = -1;
     float retriggerRamp = 0.0f;
-    float panCentre = 0.0f, panCentreTarget = 0.0f, panCentreLast = 0.0f, panCentreStep = 0.0f,
-          panCentreCount = 0.0f;
+    float panCentre = 0.0f, panCentreTarget = 0.0f, panCentreLast = 0.0f, panCentreStep = 0.0f, panCentreCount = 0.0f;
     // Which per-voice gain array serves as the third factor: 0 zeros, 1 ones, 2 recording mask.
     int32_t maskChoice = 0;
     float sumL = 0.0f, sumR = 0.0f;

@@ -47,14 +47,10 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
         return;
     }
     switch (index) {
-    case kParamGrainPan:
-        r->value = v;
-        break;
+    case kParamGrainPan: r->value = v; break;
     case kParamQuantGrainSize:
     case kParamQuantSpeed:
-    case kParamQuantPosition:
-        tqSetSwitch(*r, v);
-        break;
+    case kParamQuantPosition: tqSetSwitch(*r, v); break;
     case kParamReverbMode:
         tqSetSwitch(*r, v);
         mix.reverbAddTarget = r->step == 0 ? state.bufferModes.rvm.stepped : 0.0f;
@@ -99,9 +95,7 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
         pitch.arp = v > 6.0f;
         break;
     case kParamModTimeTarget:
-    case kParamFilterModChoice:
-        indexRecord(*r, v);
-        break;
+    case kParamFilterModChoice: indexRecord(*r, v); break;
     case kParamAssignTarget:
         indexRecord(*r, v);
         k.assignTarget = 2 - tqMenuIndex(v, 2, 2);
@@ -134,9 +128,7 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
         r->step = k.reverbAlgorithm;
         refresh();
         break;
-    default:
-        r->value = v;
-        break;
+    default: r->value = v; break;
     }
 }
 

@@ -15,9 +15,9 @@ struct TQMainKnobState {
     float midiSliceOff = 1.0f;
     float sliceOff = 1.0f;
     // Editor offsets of the slice switches and the 64 slice lamps.
-    float midiSliceOffset = 0.0f;    // 123 x "MIDI Slice" x page
+    float midiSliceOffset = 0.0f;       // 123 x "MIDI Slice" x page
     float midiSliceGroupOffset = 0.0f;  // 98 x MIDI-slice flag
-    float sliceOffset = 0.0f;        // 102 x "Slice Position"
+    float sliceOffset = 0.0f;           // 102 x "Slice Position"
     float sliceLamps[64] = {};
 
     // "Assign": target number 2 - v and the per-block targets (0 pan centre, 1 resonance offset,

@@ -145,9 +145,8 @@ int TQUniClient::canDo(const char* text) {
         const char* text;
         int answer;
     } answers[] = {
-        {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"sendVstMidiEvent", 0},
-        {"sendVstEvent", 0},     {"receiveVstTimeInfo", 1},  {"hasAboutScreen", 0},
-        {"supportsViewDpiScaling", 1},
+        {"receiveVstEvents", 1},   {"receiveVstMidiEvent", 1}, {"sendVstMidiEvent", 0},       {"sendVstEvent", 0},
+        {"receiveVstTimeInfo", 1}, {"hasAboutScreen", 0},      {"supportsViewDpiScaling", 1},
     };
     for (const auto& a : answers)
         if (std::strcmp(text, a.text) == 0)

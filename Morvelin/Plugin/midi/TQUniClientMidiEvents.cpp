@@ -34,12 +34,8 @@ void TQUniClient::processEvent(TQEvent* event) {
     const int data1 = event->data1 & 0x7F;
     const int data2 = event->data2 & 0x7F;
     switch (event->type) {
-    case kTQEventNoteOn:
-        noteOn(data1, data2);
-        break;
-    case kTQEventNoteOff:
-        noteOff(data1);
-        break;
+    case kTQEventNoteOn: noteOn(data1, data2); break;
+    case kTQEventNoteOff: noteOff(data1); break;
     case kTQEventAllNotesOff: {
         const int n = std::min<int>(noteVoices, (int)sysInfo.voiceCount);
         for (int i = 0; i < n; ++i)
@@ -50,9 +46,7 @@ void TQUniClient::processEvent(TQEvent* event) {
         refreshNoteSources();
         break;
     }
-    case kTQEventController:
-        runController(data1, data2);
-        break;
+    case kTQEventController: runController(data1, data2); break;
     case kTQEventPitchBend: {
         const int b = data2 * 128 + data1;
         sysInfo.pitchBend = b < 8192 ? (float)(b - 8192) / 8192.0f : (float)(b - 8192) * kInv8191;
@@ -71,8 +65,7 @@ void TQUniClient::processEvent(TQEvent* event) {
         sysInfo.lastControllerValue = v;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -18,12 +18,8 @@ int TQUniClient::processEvents(VstEvents* events) {
         const bool editingMap = ccMapEditing.load() != 0;
         int32_t type;
         switch (status & 0xF0) {
-        case 0x80:
-            type = kTQEventNoteOff;
-            break;
-        case 0x90:
-            type = data2 == 0 ? kTQEventNoteOff : kTQEventNoteOn;
-            break;
+        case 0x80: type = kTQEventNoteOff; break;
+        case 0x90: type = data2 == 0 ? kTQEventNoteOff : kTQEventNoteOn; break;
         case 0xB0:
             if (data1 == 123 && channel == 0)
                 type = kTQEventAllNotesOff;
@@ -36,16 +32,13 @@ int TQUniClient::processEvents(VstEvents* events) {
             if (!editingMap && ignoreProgramChange == 0.0f)
                 requestProgram(data1);
             continue;
-        case 0xE0:
-            type = kTQEventPitchBend;
-            break;
+        case 0xE0: type = kTQEventPitchBend; break;
         case 0xD0:
             if (editingMap)
                 continue;
             type = kTQEventPressure;
             break;
-        default:
-            continue;  // polyphonic key pressure, system messages
+        default: continue;  // polyphonic key pressure, system messages
         }
         TQUserEvent u;
         u.delta = m->deltaFrames;

@@ -85,12 +85,13 @@ void TQUniClient::setClockParameter(int index, float v) {
     case kParamHostClkDivButton2:
     case kParamHostClkDivButton3: {
         tqSetSwitch(*r, v);
-        const int slot = index == kParamRandomizeClockButton ? 0 : index == kParamTrigSeqClockButton ? 1 : 2 + (index - kParamHostClkDivButton1);
+        const int slot = index == kParamRandomizeClockButton ? 0
+                         : index == kParamTrigSeqClockButton ? 1
+                                                             : 2 + (index - kParamHostClkDivButton1);
         clocks.followOffsets[slot] = 50.0f * r->stepped;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -123,7 +124,8 @@ void TQUniClient::modSeqClock() {
 }
 
 void TQUniClient::trigSeqClock() {
-    runClockUnit(TQClockState::kTrigSeq, clocks.displays[0].clockValue * 0.5f, recordFor(kParamTrigSeqClockButton)->stepped);
+    runClockUnit(TQClockState::kTrigSeq, clocks.displays[0].clockValue * 0.5f,
+                 recordFor(kParamTrigSeqClockButton)->stepped);
 }
 
 void TQUniClient::randomizeClock() {
@@ -140,7 +142,8 @@ void TQUniClient::randomizeClock() {
 
 void TQUniClient::hostClockDividers() {
     for (int k = 0; k < 3; ++k) {
-        runClockUnit(TQClockState::kDivider1 + k, clocks.displays[2 + k].clockValue * 0.5f, recordFor(kParamHostClkDivButton1 + k)->stepped);
+        runClockUnit(TQClockState::kDivider1 + k, clocks.displays[2 + k].clockValue * 0.5f,
+                     recordFor(kParamHostClkDivButton1 + k)->stepped);
         matrix.clockPulses[k] = clocks.units[TQClockState::kDivider1 + k].pulse;
     }
 }

@@ -27,8 +27,8 @@ struct TQClockState {
     enum Unit { kModSeq, kTrigSeq, kRandomize, kDivider1, kDivider2, kDivider3, kUnits };
     static constexpr int kTableSize = 12;
     // Clock values by index; x = value / 2. Three entries are not thirds.
-    static constexpr float kClockValues[kTableSize] = {0.5f, 0.666666f, 1.0f, 1.3333f, 1.5f, 2.0f,
-                                                       2.6666f, 3.0f, 4.0f, 5.0f, 6.0f, 8.0f};
+    static constexpr float kClockValues[kTableSize] = {0.5f,    0.666666f, 1.0f, 1.3333f, 1.5f, 2.0f,
+                                                       2.6666f, 3.0f,      4.0f, 5.0f,    6.0f, 8.0f};
 
     TQClockUnit units[kUnits];
 

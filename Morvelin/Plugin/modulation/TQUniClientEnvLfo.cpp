@@ -31,12 +31,8 @@ void TQUniClient::setEnvLfoParameter(int index, float v) {
     case kParamAttack:
     case kParamHold:
     case kParamDecay:
-    case kParamRate:
-        r->value = v;
-        break;
-    case kParamEnvShape:
-        tqSetSwitch(*r, v);
-        break;
+    case kParamRate: r->value = v; break;
+    case kParamEnvShape: tqSetSwitch(*r, v); break;
     case kParamList: {
         tqSetChoice(*r, v, 6);
         break;
@@ -60,8 +56,7 @@ void TQUniClient::setEnvLfoParameter(int index, float v) {
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -114,7 +109,8 @@ void TQUniClient::envLfoControl() {
         e.timeOffsets[target] = 2.0f * e.modTime - 1.0f;
 
     // 3. Envelope times.
-    e.decayMs = std::exp(5.756462f * std::clamp(recordFor(kParamDecay)->value + e.timeOffsets[3], 0.0f, 1.0f) + 3.4538774f);
+    e.decayMs =
+        std::exp(5.756462f * std::clamp(recordFor(kParamDecay)->value + e.timeOffsets[3], 0.0f, 1.0f) + 3.4538774f);
     e.holdMs = std::exp(9.2103395f * std::clamp(recordFor(kParamHold)->value + e.timeOffsets[2], 0.0f, 1.0f));
     e.attackMs = std::exp(9.2103395f * std::clamp(recordFor(kParamAttack)->value + e.timeOffsets[1], 0.0f, 1.0f));
 

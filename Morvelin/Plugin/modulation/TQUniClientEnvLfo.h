@@ -14,8 +14,9 @@ struct TQEnvLfoState {
     static constexpr int kPeriods = 27;
     // LFO periods in beats; 1.66 and 0.12 are kept as written.
     static constexpr float kPeriodBeats[kPeriods] = {
-        16.0f, 12.0f, 8.0f, 6.0f, 4.0f, 3.0f, 2.6666667f, 2.0f, 1.75f, 1.66f, 1.5f, 1.3333334f, 1.25f, 1.0f,
-        0.8f, 0.75f, 0.6666667f, 0.5f, 0.4f, 0.33333334f, 0.25f, 0.2f, 0.16666667f, 0.125f, 0.12f, 0.1f, 0.05f};
+        16.0f, 12.0f,       8.0f,       6.0f,  4.0f,        3.0f,   2.6666667f, 2.0f,       1.75f,
+        1.66f, 1.5f,        1.3333334f, 1.25f, 1.0f,        0.8f,   0.75f,      0.6666667f, 0.5f,
+        0.4f,  0.33333334f, 0.25f,      0.2f,  0.16666667f, 0.125f, 0.12f,      0.1f,       0.05f};
     static constexpr int kEnvSources = 4;
     static constexpr int kLfoSources = 5;
     static constexpr int kTimeTargets = 5;

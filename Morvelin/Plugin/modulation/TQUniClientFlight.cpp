@@ -12,7 +12,6 @@ constexpr int kPoints = TQFlightState::kPoints;
 // Breakpoint steps per beat at speeds 0, 0.5 and 1, with a repeat for the interpolation.
 constexpr float kSpeedSteps[4] = {1.0f, 4.0f, 64.0f, 64.0f};
 
-
 inline bool on(const TQParamRecord& r) { return r.stepped > 0.0f; }
 
 }  // namespace
@@ -80,9 +79,7 @@ void TQUniClient::setFlightParameter(int index, float v) {
         refresh();
         flightRandom();
         break;
-    case kParamFlightActivate:
-        tqSetSwitch(fb.flightActivate, v);
-        break;
+    case kParamFlightActivate: tqSetSwitch(fb.flightActivate, v); break;
     case kParamHarvRetrigger: {
         TQParamRecord& r = state.bufferModes.harvRetrigger;
         r.value = v;
@@ -103,8 +100,7 @@ void TQUniClient::setFlightParameter(int index, float v) {
         recordFor(kCmdFlightSelectionDrag)->value = v;
         flightSelectionDrag(v);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -18,9 +18,9 @@ struct TQMatrixState {
     float envelopeOutput = 0.0f;
     float lfoOutput = 0.0f;
     float modSequencerOutput = 0.0f;
-    float harvester[kSlots] = {};     // the harvester value of each moon
-    float clockPulses[3] = {};        // pulses of host clock dividers 1 to 3
-    float noTrigger = 0.0f;           // never changes
+    float harvester[kSlots] = {};  // the harvester value of each moon
+    float clockPulses[3] = {};     // pulses of host clock dividers 1 to 3
+    float noTrigger = 0.0f;        // never changes
 
     // Tables of references, bound once at start: [source][slot] and [list value][slot].
     const float* sources[kSources][kSlots] = {};

@@ -36,9 +36,7 @@ void TQUniClient::setMoonParameter(int index, float v) {
         applyMoonSpeed();
         break;
     }
-    case kParamRecon:
-        tqSetSwitch(state.harvester.recon, v);
-        break;
+    case kParamRecon: tqSetSwitch(state.harvester.recon, v); break;
     case kParamDelete: {
         TQParamRecord& r = state.harvester.deleteCell;
         tqSetSwitch(r, v);
@@ -51,8 +49,7 @@ void TQUniClient::setMoonParameter(int index, float v) {
             std::fill(state.orbit.maxx.data, state.orbit.maxx.data + kMoons, 0.0f);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -93,8 +90,8 @@ void TQUniClient::moonMotion() {
         }
     }
     for (int i = 0; i < kMoons; ++i)
-        mo.progress[i] = o.recordFlags[i] > 0.0f ? a * (1.0f / 128.0f)
-                                                 : mo.phase[i] / std::max(1.0f, loopLength(lengths[i], i));
+        mo.progress[i] =
+            o.recordFlags[i] > 0.0f ? a * (1.0f / 128.0f) : mo.phase[i] / std::max(1.0f, loopLength(lengths[i], i));
 
     if (rec > 0.0f) {
         const int s = k * kPerMoon + (int)a;

@@ -14,7 +14,6 @@ constexpr float kInvFieldWidth = 1.0f / 1550.0f;
 constexpr float kInvFieldHeight = 1.0f / 1054.0f;
 constexpr float kSmallest = 1.17549435e-38f;
 
-
 }  // namespace
 
 void TQUniClient::setOrbiterParameter(int index, float v) {
@@ -84,8 +83,7 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         recordFor(kCmdHarvesterMouse)->value = v;
         orbiterFieldMouse(v);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

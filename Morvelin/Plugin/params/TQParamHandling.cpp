@@ -320,27 +320,27 @@ std::span<const int> tqReapplyIds() { return kReapply; }
 
 const char* tqParamSectionName(TQParamSection section) {
     switch (section) {
-        case S::Plain: return "plain";
-        case S::Settings: return "settings";
-        case S::Recorder: return "recorder";
-        case S::Output: return "output";
-        case S::Detector: return "detector";
-        case S::Clock: return "clock";
-        case S::EnvLfo: return "envelope and LFO";
-        case S::Sequencer: return "sequencer";
-        case S::SequencerCommand: return "sequencer command";
-        case S::ModPanel: return "modulation panel";
-        case S::Header: return "header";
-        case S::Mouse: return "mouse area";
-        case S::Matrix: return "matrix";
-        case S::Orbiter: return "orbiter";
-        case S::Flight: return "flight";
-        case S::Moon: return "moon";
-        case S::MainKnobs: return "main knobs";
-        case S::Filter: return "filter";
-        case S::Reverb: return "reverb";
-        case S::Delay: return "delay";
-        case S::EditorFeed: return "editor feed";
+    case S::Plain: return "plain";
+    case S::Settings: return "settings";
+    case S::Recorder: return "recorder";
+    case S::Output: return "output";
+    case S::Detector: return "detector";
+    case S::Clock: return "clock";
+    case S::EnvLfo: return "envelope and LFO";
+    case S::Sequencer: return "sequencer";
+    case S::SequencerCommand: return "sequencer command";
+    case S::ModPanel: return "modulation panel";
+    case S::Header: return "header";
+    case S::Mouse: return "mouse area";
+    case S::Matrix: return "matrix";
+    case S::Orbiter: return "orbiter";
+    case S::Flight: return "flight";
+    case S::Moon: return "moon";
+    case S::MainKnobs: return "main knobs";
+    case S::Filter: return "filter";
+    case S::Reverb: return "reverb";
+    case S::Delay: return "delay";
+    case S::EditorFeed: return "editor feed";
     }
     return "?";
 }

@@ -12,8 +12,8 @@ struct TQUniClientState;
 
 // The setter that runs an identifier's case.
 enum class TQParamSection : unsigned char {
-    Plain,             // stores the value; the audio path reads it
-    Settings,          // settings panel and editor-only switches (TQUniClientSetParameter.cpp)
+    Plain,     // stores the value; the audio path reads it
+    Settings,  // settings panel and editor-only switches (TQUniClientSetParameter.cpp)
     Recorder,
     Output,
     Detector,
@@ -23,7 +23,7 @@ enum class TQParamSection : unsigned char {
     SequencerCommand,  // sequencer buttons and value-row commands
     ModPanel,
     Header,
-    Mouse,             // the editor's mouse areas of the modulation and sequencer pages
+    Mouse,  // the editor's mouse areas of the modulation and sequencer pages
     Matrix,
     Orbiter,
     Flight,

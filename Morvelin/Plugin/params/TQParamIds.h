@@ -230,4 +230,3 @@ inline constexpr int kCmdClockDisplay = 519;
 inline constexpr int kCmdPanelToggle2 = 520;
 inline constexpr int kCmdSettingsMouse = 522;
 inline constexpr int kCmdPanelClose = 523;
-

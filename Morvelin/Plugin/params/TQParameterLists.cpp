@@ -71,9 +71,9 @@ float TQParameterLists::getValueBySnapID(int snapId) const {
 
 const char* TQParameterLists::settingKey(unsigned settingIndex) {
     switch (settingIndex) {
-        case 0: return "ignorePrgChange";
-        case 1: return "CC Map Recall isolate";
-        default: return nullptr;
+    case 0: return "ignorePrgChange";
+    case 1: return "CC Map Recall isolate";
+    default: return nullptr;
     }
 }
 

@@ -17,18 +17,10 @@ size_t boundedCopy(const std::string& text, char* dst, size_t capacity) {
 }
 }  // namespace
 
-TQParameterObject::TQParameterObject(int snapId_, int index_, int type_, float* value_,
-                                     TQChunkableClass* owner_, const char* name_, const char* label_,
-                                     unsigned flags_, float randomRange_)
-    : snapId(snapId_),
-      index(index_),
-      type(type_),
-      value(value_),
-      randomRange(randomRange_),
-      owner(owner_),
-      name(name_ ? name_ : ""),
-      label(label_ ? label_ : ""),
-      flags(flags_) {}
+TQParameterObject::TQParameterObject(int snapId_, int index_, int type_, float* value_, TQChunkableClass* owner_,
+                                     const char* name_, const char* label_, unsigned flags_, float randomRange_)
+    : snapId(snapId_), index(index_), type(type_), value(value_), randomRange(randomRange_), owner(owner_),
+      name(name_ ? name_ : ""), label(label_ ? label_ : ""), flags(flags_) {}
 
 void TQParameterObject::saveToRegistry() const {
     if (ownerText) {

@@ -13,8 +13,8 @@ public:
 
     TQParameterObject() = default;
     // A null name or label becomes the empty string.
-    TQParameterObject(int snapId, int index, int type, float* value, TQChunkableClass* owner,
-                      const char* name, const char* label, unsigned flags, float randomRange);
+    TQParameterObject(int snapId, int index, int type, float* value, TQChunkableClass* owner, const char* name,
+                      const char* label, unsigned flags, float randomRange);
 
     // Writes the value to the settings store under the parameter's name: the owner's text when
     // ownerText is set (nothing without an owner or text), else the value cell as "%f".

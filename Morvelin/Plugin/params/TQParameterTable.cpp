@@ -182,12 +182,12 @@ const TQValueParamRow kValueParams[kTQValueParamCount] = {
 // clang-format on
 }  // namespace
 
-const float kDefaultMoonX[kTQMoonPointCount] = {
-    721.5f, 917.75f, 1269.9509f, 1110.0f, 1057.9509f, 915.75f, 721.5f, 527.25f,
-    385.0491f, 325.0f, 537.0491f, 527.2501f, 976.0f, 48.597374f, 115.796974f, 216.36815f};
-const float kDefaultMoonY[kTQMoonPointCount] = {
-    900.0f, 743.63f, 792.7034f, 499.99997f, 299.99982f, 153.58992f, 100.0f, 153.58981f,
-    300.0001f, 651.14734f, 569.0056f, 846.4104f, 317.0f, 351.84412f, 429.70563f, 481.7311f};
+const float kDefaultMoonX[kTQMoonPointCount] = {721.5f, 917.75f,    1269.9509f,  1110.0f,   1057.9509f, 915.75f,
+                                                721.5f, 527.25f,    385.0491f,   325.0f,    537.0491f,  527.2501f,
+                                                976.0f, 48.597374f, 115.796974f, 216.36815f};
+const float kDefaultMoonY[kTQMoonPointCount] = {900.0f, 743.63f,    792.7034f,  499.99997f, 299.99982f, 153.58992f,
+                                                100.0f, 153.58981f, 300.0001f,  651.14734f, 569.0056f,  846.4104f,
+                                                317.0f, 351.84412f, 429.70563f, 481.7311f};
 
 namespace {
 // snapshot id, name, N, fill, values, feature, block
@@ -295,18 +295,18 @@ struct IndexLast {
     float entry;
 };
 const IndexLast kIndexLast[] = {
-    {kParamListCC, kParamListCC, 7.0f},  // grain list
-    {kParamModSource1, kParamModSource12, 7.0f},  // modulation sources
-    {kParamEnvTrigger, kParamEnvTrigger, 3.0f},  // envelope trigger
-    {kParamLfoTrigger, kParamLfoTrigger, 4.0f},  // LFO trigger
-    {kParamScale, kParamScale, 7.0f},  // scales, then "MIDI Arp"
-    {kParamModTimeTarget, kParamModTimeTarget, 4.0f},  // time modulation
+    {kParamListCC, kParamListCC, 7.0f},                    // grain list
+    {kParamModSource1, kParamModSource12, 7.0f},           // modulation sources
+    {kParamEnvTrigger, kParamEnvTrigger, 3.0f},            // envelope trigger
+    {kParamLfoTrigger, kParamLfoTrigger, 4.0f},            // LFO trigger
+    {kParamScale, kParamScale, 7.0f},                      // scales, then "MIDI Arp"
+    {kParamModTimeTarget, kParamModTimeTarget, 4.0f},      // time modulation
     {kParamFilterModChoice, kParamFilterModChoice, 3.0f},  // filter modulation
-    {kParamAssignTarget, kParamAssignTarget, 2.0f},  // "Assign" target
-    {kParamReverbModeMenu, kParamReverbModeMenu, 2.0f},  // reverb algorithm
-    {kParamDelayModeC, kParamDelayModeC, 5.0f},  // delay mode
-    {kParamHarvRetrigger, kParamHarvRetrigger, 3.0f},  // harvester retrigger
-    {kParamFilters, kParamFilters, 3.0f},  // filter type
+    {kParamAssignTarget, kParamAssignTarget, 2.0f},        // "Assign" target
+    {kParamReverbModeMenu, kParamReverbModeMenu, 2.0f},    // reverb algorithm
+    {kParamDelayModeC, kParamDelayModeC, 5.0f},            // delay mode
+    {kParamHarvRetrigger, kParamHarvRetrigger, 3.0f},      // harvester retrigger
+    {kParamFilters, kParamFilters, 3.0f},                  // filter type
 };
 }  // namespace
 
@@ -337,36 +337,36 @@ const TQCommandRange* tqFindCommand(int id) {
 
 const char* tqParamKindName(TQParamKind kind) {
     switch (kind) {
-        case K::Level: return "level";
-        case K::Switch: return "switch";
-        case K::Choice: return "choice";
-        case K::Index: return "index";
-        case K::Array: return "array";
+    case K::Level: return "level";
+    case K::Switch: return "switch";
+    case K::Choice: return "choice";
+    case K::Index: return "index";
+    case K::Array: return "array";
     }
     return "?";
 }
 
 const char* tqParamFeatureName(TQParamFeature feature) {
     switch (feature) {
-        case F::Output: return "output";
-        case F::Sequencing: return "sequencing";
-        case F::Motion: return "motion";
-        case F::Grains: return "grains";
-        case F::Effects: return "effects";
-        case F::Options: return "options";
-        case F::Editor: return "editor";
+    case F::Output: return "output";
+    case F::Sequencing: return "sequencing";
+    case F::Motion: return "motion";
+    case F::Grains: return "grains";
+    case F::Effects: return "effects";
+    case F::Options: return "options";
+    case F::Editor: return "editor";
     }
     return "?";
 }
 
 const char* tqArrayBlockName(TQArrayBlock block) {
     switch (block) {
-        case B::Recorder: return "recorder";
-        case B::Sequencers: return "sequencers";
-        case B::Orbit: return "orbit";
-        case B::Flight: return "flight";
-        case B::ModulationMatrix: return "modulation matrix";
-        case B::DisplayXY: return "display and XY pad";
+    case B::Recorder: return "recorder";
+    case B::Sequencers: return "sequencers";
+    case B::Orbit: return "orbit";
+    case B::Flight: return "flight";
+    case B::ModulationMatrix: return "modulation matrix";
+    case B::DisplayXY: return "display and XY pad";
     }
     return "?";
 }

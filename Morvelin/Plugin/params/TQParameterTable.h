@@ -32,7 +32,7 @@ enum : unsigned {
 
 struct TQValueParamRow {
     int index;
-    int snapId;  // -1: not stored in presets
+    int snapId;        // -1: not stored in presets
     const char* name;  // exact, trailing blanks included
     TQParamKind kind;
     int steps;  // choices of a Choice (2 for a Switch), 0 otherwise
@@ -46,8 +46,8 @@ struct TQValueParamRow {
 struct TQArrayParamRow {
     int snapId;
     const char* name;
-    int count;  // N: 1, 12 or 16
-    float fill;  // default of every element when values is null
+    int count;            // N: 1, 12 or 16
+    float fill;           // default of every element when values is null
     const float* values;  // N default values, or null
     TQParamFeature feature;
     TQArrayBlock block;

@@ -7,9 +7,7 @@
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 const int* TQUniClient::reapplyIds() { return tqReapplyIds().data(); }
 
@@ -87,9 +85,7 @@ void TQUniClient::setSettingsParameter(int index, float v) {
     case kParamMgo:
     case kParamMgoC:
     case kParamMgoCC:
-    case kParamPIsoCCIsolate:
-        tqSetSwitch(*r, v);
-        break;
+    case kParamPIsoCCIsolate: tqSetSwitch(*r, v); break;
     case kParamQuality:
         tqSetChoice(*r, v, 3);
         setParameter(kCmdInterpolation, r->stepped);
@@ -105,9 +101,7 @@ void TQUniClient::setSettingsParameter(int index, float v) {
         if (r->step > 0)
             recordingFreeze = waveformMouseState;
         break;
-    case kCmdScaleMenu:
-        tqSetChoice(*r, v, 1);
-        break;
+    case kCmdScaleMenu: tqSetChoice(*r, v, 1); break;
     case kCmdWaveformMouse:
         r->value = v;
         if (recordFor(kParamQualityC)->stepped > 0.0f)
@@ -118,8 +112,6 @@ void TQUniClient::setSettingsParameter(int index, float v) {
         if (settingsMouseState > 0.0f)
             settingsPanelShown = 0.0f;
         break;
-    default:
-        r->value = v;
-        break;
+    default: r->value = v; break;
     }
 }

@@ -36,8 +36,7 @@ void TQProgramChangeWorker::stop() {
 void* TQProgramChangeWorker::threadMain(void* self) {
     auto* worker = static_cast<TQProgramChangeWorker*>(self);
     for (;;) {
-        while (sem_wait(&worker->semaphore) != 0) {
-        }
+        while (sem_wait(&worker->semaphore) != 0) {}
         if (worker->quit.load())
             return nullptr;
         worker->body(worker->argument);

@@ -151,7 +151,8 @@ private:
         TQChunk view;
         const unsigned char* cells = c.getCells() + static_cast<size_t>(start) * 4;
         std::vector<unsigned char> cleaned;
-        const TQArrayParamRow* row = owner.kind == kTQOwnerKindMemoryChunk ? tqFindArrayParamBySnap(obj.snapId) : nullptr;
+        const TQArrayParamRow* row =
+            owner.kind == kTQOwnerKindMemoryChunk ? tqFindArrayParamBySnap(obj.snapId) : nullptr;
         if (row && n >= 2 && cellAt(c, start) == static_cast<uint32_t>(TQUniMemoryChunk<float, 1>::kTag)) {
             cleaned.assign(cells, cells + static_cast<size_t>(n) * 4);
             for (int k = 2; k < n; ++k) {
@@ -418,9 +419,9 @@ bool expandChunk(TQChunk& chunk) {
         return false;
     std::vector<unsigned char> bytes(static_cast<size_t>(p) * 4 + inflated);
     std::memcpy(bytes.data(), chunk.getCells(), static_cast<size_t>(p) * 4);
-    const unsigned int got =
-        uncompress_MemoryArray(chunk.getCells() + static_cast<size_t>(p + 1) * 4, static_cast<unsigned int>(packedBytes),
-                               bytes.data() + static_cast<size_t>(p) * 4, inflated);
+    const unsigned int got = uncompress_MemoryArray(chunk.getCells() + static_cast<size_t>(p + 1) * 4,
+                                                    static_cast<unsigned int>(packedBytes),
+                                                    bytes.data() + static_cast<size_t>(p) * 4, inflated);
     if (got != inflated)
         return false;
     const uint32_t plainMagic =

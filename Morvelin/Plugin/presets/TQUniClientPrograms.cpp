@@ -25,7 +25,8 @@ void TQUniClient::setProgram(int program) {
     if (program == curProgram || !bankManager)
         return;
     curProgram = program;
-    TQChunkEntry* entry = bankManager->getChunkEntry(static_cast<unsigned long>(currentBank), static_cast<unsigned long>(program));
+    TQChunkEntry* entry =
+        bankManager->getChunkEntry(static_cast<unsigned long>(currentBank), static_cast<unsigned long>(program));
     if (!entry && program < 0) {
         const uint64_t banks = bankManager->bankCount.load();
         // Without any bank the bank index stays where it is.
@@ -84,7 +85,8 @@ void TQUniClient::getProgramName(char* name) {
         return;
     }
     char entryName[65] = {};
-    bankManager->getProgramName(entryName, static_cast<unsigned long>(currentBank), static_cast<unsigned long>(curProgram));
+    bankManager->getProgramName(entryName, static_cast<unsigned long>(currentBank),
+                                static_cast<unsigned long>(curProgram));
     copyProgramName(name, entryName);
 }
 

@@ -97,8 +97,7 @@ void TQUniClient::setDetectorParameter(int index, float v) {
         d.bandOffset = (float)d.manualBand * 40.0f;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -9,10 +9,10 @@
 #include "Plugin/state/TQUniClient.h"
 
 const uint8_t TQEditorFeed::kColours[kPoints][3] = {
-    {218, 118, 84}, {218, 118, 84},                                                    // 0, 1
-    {204, 174, 80}, {204, 174, 80}, {204, 174, 80}, {204, 174, 80}, {204, 174, 80},  // 2 to 6
+    {218, 118, 84},  {218, 118, 84},                                                   // 0, 1
+    {204, 174, 80},  {204, 174, 80},  {204, 174, 80}, {204, 174, 80}, {204, 174, 80},  // 2 to 6
     {94, 154, 192},                                                                    // 7
-    {118, 94, 209}, {118, 94, 209},                                                    // 8, 9
+    {118, 94, 209},  {118, 94, 209},                                                   // 8, 9
     {182, 100, 187}, {182, 100, 187},                                                  // 10, 11
 };
 
@@ -145,8 +145,8 @@ void TQUniClient::editorAudio() {
         const int row = (int)clampOrLow(f.drawnY[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
         // One word with the colour in bytes 0 to 2 and 255 in byte 3; the view fades and copies
         // the same words on its own thread, word by word as relaxed atomics.
-        const uint8_t px[4] = {TQEditorFeed::kColours[p][0], TQEditorFeed::kColours[p][1],
-                               TQEditorFeed::kColours[p][2], 255};
+        const uint8_t px[4] = {TQEditorFeed::kColours[p][0], TQEditorFeed::kColours[p][1], TQEditorFeed::kColours[p][2],
+                               255};
         uint32_t word;
         std::memcpy(&word, px, 4);
         std::atomic_ref<uint32_t>(f.pixels[(size_t)row * TQEditorFeed::kPixelStride + (size_t)col])

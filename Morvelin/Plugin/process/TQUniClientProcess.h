@@ -67,11 +67,11 @@ struct TQRecorderState {
     float detectorGate = 0.0f;
     float transientPulse = 0.0f;
 
-    float writeIndex = 0.0f;  // W: samples since the last restart
+    float writeIndex = 0.0f;    // W: samples since the last restart
     float writtenIndex = 0.0f;  // the array index of the current sample (W capped at 4 beats)
-    float mode = 0.0f;        // 0 host sync, 1 transient, 2 MIDI
-    int32_t divide = 1;       // N
-    float button = 0.0f;      // b
+    float mode = 0.0f;          // 0 host sync, 1 transient, 2 MIDI
+    int32_t divide = 1;         // N
+    float button = 0.0f;        // b
     float armedAfterToggle = 0.0f, armedBeforeToggle = 0.0f;
     bool toggled = false;
 
@@ -85,10 +85,10 @@ struct TQRecorderState {
     int32_t count = 0;
     float dividedTrigger = 0.0f;
     float prevBoundary = 0.0f;
-    float restart = 0.0f;          // Z, the "Rec Trigger" signal
-    float prevRestart = 0.0f;      // Z at its last change
-    float prevRestartPulse = 0.0f; // Z at the previous control block
-    float restartPulse = 0.0f;     // P
+    float restart = 0.0f;           // Z, the "Rec Trigger" signal
+    float prevRestart = 0.0f;       // Z at its last change
+    float prevRestartPulse = 0.0f;  // Z at the previous control block
+    float restartPulse = 0.0f;      // P
     float led = 0.0f, ledCounter = 0.0f;
     float envelope = 0.0f;
 

@@ -44,8 +44,7 @@ void TQUniClient::setRecorderParameter(int index, float v) {
         for (int m = 0; m < 3; ++m)
             rec.modeCells[m] = m == r->step ? 34.0f : 0.0f;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

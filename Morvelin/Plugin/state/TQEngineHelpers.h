@@ -155,9 +155,9 @@ struct TQOversampledClipper {
         h[2] = h[1];
         h[1] = h[0];
         h[0] = Row{clip(p1), clip(p2), clip(p3), clip(p4)};
-        const float out = 0.25f * (h[1].a + 0.867f * (h[1].b + h[2].d) + 0.5625f * (h[1].c + h[2].c) +
-                                   0.226563f * (h[2].b + h[1].d) - 0.07f * (h[0].b + h[3].d) -
-                                   0.0625f * (h[0].c + h[3].c) - 0.023438f * (h[3].b + h[0].d));
+        const float out =
+            0.25f * (h[1].a + 0.867f * (h[1].b + h[2].d) + 0.5625f * (h[1].c + h[2].c) + 0.226563f * (h[2].b + h[1].d) -
+                     0.07f * (h[0].b + h[3].d) - 0.0625f * (h[0].c + h[3].c) - 0.023438f * (h[3].b + h[0].d));
         s2 = s1;
         s1 = s0;
         s0 = u;

@@ -74,10 +74,10 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     // panel, horizontal for the Random Assign panel and the step-length display, both axes for
     // the trigger-sequencer panel and the moon labels and values. The others (the Orbiter page
     // among them) only show and hide.
-    for (TQControlMover* m : {&state.modMatrix.pageMovers[2], &state.modMatrix.pageMovers[3],
-                              &state.modMatrix.pageMovers[4], &state.modMatrix.pageMovers[5],
-                              &state.modMatrix.pageMovers[6], &state.display.movers[0], &state.display.movers[1],
-                              &state.display.movers[2]})
+    for (TQControlMover* m :
+         {&state.modMatrix.pageMovers[2], &state.modMatrix.pageMovers[3], &state.modMatrix.pageMovers[4],
+          &state.modMatrix.pageMovers[5], &state.modMatrix.pageMovers[6], &state.display.movers[0],
+          &state.display.movers[1], &state.display.movers[2]})
         m->setOffset(0, 1);
     state.modMatrix.randomAssignMover.setOffset(1, 0);
     state.sequencers.stepLengthMover.setOffset(1, 0);
@@ -213,8 +213,7 @@ TQUniClient::~TQUniClient() {
     if (uniEditor && uniEditor->isOpen())
         uniEditor->close();
     // Stop the program-change worker and wait until it has left before anything is released.
-    while (!workerHelper.setValue(&engineState, kEngineStopping)) {
-    }
+    while (!workerHelper.setValue(&engineState, kEngineStopping)) {}
     while (workerState.load() != 0)
         platform::runloop::sleepMs(1);
 
@@ -440,4 +439,3 @@ void TQUniClient::rescanBankManager() {
         return;
     bankManager->scanFolder(root, true);
 }
-

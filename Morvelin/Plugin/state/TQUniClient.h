@@ -363,8 +363,8 @@ public:
     // A copy of what a saved chunk holds, made by the audio thread between two blocks when a
     // thread that does not write the engine saves it, so the chunk is never torn.
     struct StateCopy {
-        std::vector<float> values;   // per snapshot object without an owner
-        std::vector<float> arrays;   // the array owners' values, back to back
+        std::vector<float> values;  // per snapshot object without an owner
+        std::vector<float> arrays;  // the array owners' values, back to back
         std::vector<intshort> controllers;
         uint32_t controllerCount[128] = {};
         std::vector<intshort> pressure;
@@ -439,8 +439,8 @@ public:
     bool loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder);
 
     // Preset files: a null path asks through the open or save panel.
-    void load(const char* path, int layer, const char* ext = "tqpe", const char* typeName = nullptr,
-              bool flag = false, void (*callback)(void*) = nullptr);
+    void load(const char* path, int layer, const char* ext = "tqpe", const char* typeName = nullptr, bool flag = false,
+              void (*callback)(void*) = nullptr);
     bool save(const char* path, int layer, const char* ext = "tqpe", const char* typeName = "Morvelin",
               TQPresetDescription* description = nullptr);
     bool directSave(int layer, const char* ext = "tqpe", const char* typeName = "Morvelin");

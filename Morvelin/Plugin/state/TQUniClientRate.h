@@ -80,22 +80,22 @@ struct TQRateDerived {
 // The MIDI note sources that the note-source refresh derives from the note slots (run after
 // note events, at construction and by the sample-rate set-up), with the inputs it reads.
 struct TQNoteState {
-    float noteGate = 0.0f;      // upper-key velocity: velocity when note > 11, else 0
-    float noteOnFlag = 0.0f;    // MIDI gate of notes 12 and above
-    float velocityFlag = 0.0f;  // MIDI gate of all notes
-    float lowNoteGate = 0.0f;   // low-key velocity: velocity when note < 36, else 0
+    float noteGate = 0.0f;                           // upper-key velocity: velocity when note > 11, else 0
+    float noteOnFlag = 0.0f;                         // MIDI gate of notes 12 and above
+    float velocityFlag = 0.0f;                       // MIDI gate of all notes
+    float lowNoteGate = 0.0f;                        // low-key velocity: velocity when note < 36, else 0
     float noteReference = 60.0f, noteScale = 12.0f;  // key-range start ("From") and span ("To")
-    float noteOffset = 0.0f;        // key offset: note - key-range start
-    float keyPosition = 0.0f;       // key offset / key-range span
-    float noteOffsetScaled = 0.0f;  // Key Range value: key position clamped to -1..+1
-    float lastSeenVelocity = 0.0f;  // upper-key velocity of the previous refresh
-    float heldNote = 0.0f;          // latched key
+    float noteOffset = 0.0f;                         // key offset: note - key-range start
+    float keyPosition = 0.0f;                        // key offset / key-range span
+    float noteOffsetScaled = 0.0f;                   // Key Range value: key position clamped to -1..+1
+    float lastSeenVelocity = 0.0f;                   // upper-key velocity of the previous refresh
+    float heldNote = 0.0f;                           // latched key
     float defaultNote = 60.0f;
     float heldOrDefault = 60.0f;
     float heldTranspose = 0.0f;       // free transpose
     float heldTransposeGated = 0.0f;  // held transpose
-    float heldChoice = 0.0f;        // MIDI transpose ("PMM" on: held, off: free)
-    float voiceTriggers[64] = {};   // held-slot velocities: slot velocity when its note > 11
+    float heldChoice = 0.0f;          // MIDI transpose ("PMM" on: held, off: free)
+    float voiceTriggers[64] = {};     // held-slot velocities: slot velocity when its note > 11
     float heldWeights[64] = {};
     float voiceWeights[64] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
                               1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
@@ -110,10 +110,9 @@ struct TQNoteState {
     float heldSlotOrder[64] = {};          // held slots, ascending slot index; rest 0
     float heldSlotOrderVelocity[64] = {};  // their held velocities
     float heldVelocitySum = 0.0f;
-    float defaultNotes[64] = {60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
-                              60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
-                              60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
-                              60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60};
+    float defaultNotes[64] = {60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
+                              60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
+                              60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60};
     float slotNotesOrDefault[64] = {};
     float sliceKey = 0.0f;
     float sliceCount = 48.0f;           // kept by the recorder

@@ -17,9 +17,7 @@ bool rateAccepted(float r) { return r >= kMinRate && r <= kMaxRate; }
 
 }  // namespace
 
-bool TQUniClient::onAudioThread() const {
-    return audioThreadKnown.load() && audioThreadId.load() == threadNumber();
-}
+bool TQUniClient::onAudioThread() const { return audioThreadKnown.load() && audioThreadId.load() == threadNumber(); }
 
 bool TQUniClient::holdProcessing() {
     for (int i = 0;; ++i) {
@@ -44,8 +42,7 @@ void TQUniClient::releaseProcessing() { engineLock = 0; }
 
 void TQUniClient::deferRebuild(int kind) {
     int seen = deferredRebuild.load();
-    while (seen < kind && !deferredRebuild.compare_exchange_weak(seen, kind)) {
-    }
+    while (seen < kind && !deferredRebuild.compare_exchange_weak(seen, kind)) {}
 }
 
 void TQUniClient::runDeferredRebuild() {
@@ -72,7 +69,8 @@ void TQUniClient::sizeGroup(TQArray<float>* arrays, int count, int32_t n, int32_
     int32_t usable = n;
     for (int i = 0; i < count; ++i) {
         sizeArray(arrays[i], n);
-        usable = std::min<int32_t>(usable, (int32_t)std::min<unsigned long long>(arrays[i].size, (unsigned long long)n));
+        usable =
+            std::min<int32_t>(usable, (int32_t)std::min<unsigned long long>(arrays[i].size, (unsigned long long)n));
     }
     length = usable;
     if (position >= length)
@@ -239,8 +237,7 @@ void TQUniClient::resume() {
         // Never allocate on the audio thread: remember the size for the next call off it.
         if (onAudioThread()) {
             int32_t seen = pendingInputCapacity.load();
-            while (seen < n && !pendingInputCapacity.compare_exchange_weak(seen, n)) {
-            }
+            while (seen < n && !pendingInputCapacity.compare_exchange_weak(seen, n)) {}
         } else {
             growInputCopies(n);
         }

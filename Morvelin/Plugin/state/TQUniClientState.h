@@ -63,12 +63,12 @@ constexpr int kTQFloatArrayCount = 66;
 struct TQEnhanceFilterBlock {
     TQParameterObject enhance;
     TQParameterObject filters;
-    TQParamRecord enhanceCell;   // 63
-    TQParamRecord filtersCell;   // 331
+    TQParamRecord enhanceCell;  // 63
+    TQParamRecord filtersCell;  // 331
 };
 
 struct TQBufferModesBlock {
-    TQParamRecord bufferSize;  // 67
+    TQParamRecord bufferSize;      // 67
     float lastBufferIndex = 5.0f;  // the last index into bufferBeats
     // Buffer lengths in beats; 1.333333 is kept as written, not as 4/3.
     float bufferBeats[6] = {0.25f, 0.5f, 1.0f, 1.333333f, 2.0f, 4.0f};
@@ -94,8 +94,8 @@ struct TQRecorderBlock {
     // zeros only when no fresh block can be had).
     void clearRecording();
 
-    TQArrayParam<1> page;  // 123
-    TQArrayParam<1> recB;  // 90
+    TQArrayParam<1> page;                                                  // 123
+    TQArrayParam<1> recB;                                                  // 90
     TQParamRecord harvesterOn, harvesterOff, recordButton, recTrigDivide;  // 281, 282, 69, 68
     float before = 96.0f;
     TQControlMover mover;
@@ -154,42 +154,43 @@ struct TQEnvLfoBlock {
 };
 
 struct TQOrbitBlock {
-    TQParamRecord radius;     // 89
-    TQArrayParam<16> orbons;  // 10
+    TQParamRecord radius;           // 89
+    TQArrayParam<16> orbons;        // 10
     const float* layout = nullptr;  // sPolyvoice2193table
-    TQArrayParam<16> x;       // 6
-    TQArrayParam<16> maxx;    // 11
-    TQArrayParam<16> y;       // 7
-    TQArrayParam<1> rx;       // 8
-    TQArrayParam<1> ry;       // 9
+    TQArrayParam<16> x;             // 6
+    TQArrayParam<16> maxx;          // 11
+    TQArrayParam<16> y;             // 7
+    TQArrayParam<1> rx;             // 8
+    TQArrayParam<1> ry;             // 9
 };
 
 struct TQFlightBlock {
     TQParamRecord flightActivate, clearPoints, flightStateOff, randomizePoints, all, randomizeSpeeds;
     TQParamRecord flightStateOn;
-    const float* steps = nullptr;  // sPolyvoice7309table
-    TQArrayParam<12> x;       // 13
-    TQArrayParam<12> y;       // 14
-    TQArrayParam<1> path;     // 15
-    TQArrayParam<1> flightState;  // 1 while the flight path is shown
-    float randomMargin = 50.0f;  // distance of random breakpoints from the field's edges
-    TQArrayParam<1> select;   // 120
-    TQArrayParam<12> speed;   // 16
+    const float* steps = nullptr;       // sPolyvoice7309table
+    TQArrayParam<12> x;                 // 13
+    TQArrayParam<12> y;                 // 14
+    TQArrayParam<1> path;               // 15
+    TQArrayParam<1> flightState;        // 1 while the flight path is shown
+    float randomMargin = 50.0f;         // distance of random breakpoints from the field's edges
+    TQArrayParam<1> select;             // 120
+    TQArrayParam<12> speed;             // 16
     const float* speedSteps = nullptr;  // sPolyvoice4211table
-    TQControlMover movers[3];  // the first in mode 1
+    TQControlMover movers[3];           // the first in mode 1
 };
 
 struct TQHarvesterBlock {
     TQParamRecord switches[12];  // host indexes 73 to 84
-    TQParamRecord recon, orbitInit, deleteCell, moonSpeed, moonRandom, matrixInit, matrixRand;  // 243, 233, 244, 20, 242, 250, 249
-    float unreadCell = 98.0f;  // a fixed cell of the block; no code reads it
+    TQParamRecord recon, orbitInit, deleteCell, moonSpeed, moonRandom, matrixInit,
+        matrixRand;                    // 243, 233, 244, 20, 242, 250, 249
+    float unreadCell = 98.0f;          // a fixed cell of the block; no code reads it
     const float* positions = nullptr;  // sPolyvoice4522table
     const float* offsets = nullptr;    // sPolyvoice4681table
 };
 
 struct TQClockDividersBlock {
-    TQParamRecord hostClkDiv[3];  // 90 to 92
-    TQParamRecord buttons[3];     // 245 to 247
+    TQParamRecord hostClkDiv[3];     // 90 to 92
+    TQParamRecord buttons[3];        // 245 to 247
     const float* offsets = nullptr;  // sPolyvoice5715table
 };
 
@@ -201,21 +202,21 @@ struct TQModMatrixBlock {
     TQParamRecord sources[12];    // 302 to 313
     TQControlMover sourceMovers[12];
     const float* sourceTables[2] = {};  // sPolyvoice5636table, sPolyvoice5655table
-    TQParamRecord switches[12];   // 22 to 33
+    TQParamRecord switches[12];         // 22 to 33
     TQControlMover switchMovers[12];
     const float* switchTables[2] = {};  // sPolyvoice5636table twice
-    TQParamRecord amounts[12];    // 34 to 45
+    TQParamRecord amounts[12];          // 34 to 45
     TQControlMover amountMovers[12];
     const float* amountTables[3] = {};  // sPolyvoice5636table, sPolyvoice5454table, sPolyvoice5636table
-    TQParamRecord modWarp, modMix;  // 16, 3
+    TQParamRecord modWarp, modMix;      // 16, 3
     float mixScale = 127.0f;
     // The Mod Mix knob (shown while Mod Warp is on) and the picture in its place (while off).
     TQControlMover warpMovers[2];
     TQParamRecord modPageToggle, modPanelClose;
-    TQControlMover randomAssignMover;  // the Random Assign panel
-    TQControlMover aboutMover;         // the About panel, shown by the choice of 332
+    TQControlMover randomAssignMover;   // the Random Assign panel
+    TQControlMover aboutMover;          // the About panel, shown by the choice of 332
     const float* panelTable = nullptr;  // sPolyvoice5636table
-    TQArrayParam<1> modPageState;  // toggled by 280
+    TQArrayParam<1> modPageState;       // toggled by 280
     // The pages: Orbiter, Modulation, modulation sources, grain page, its knob pictures, Orbiter
     // overlay, Orbiter footer. The 1st, 3rd, 4th, 5th and 7th in mode 1.
     TQControlMover pageMovers[7];
@@ -223,15 +224,15 @@ struct TQModMatrixBlock {
 
 struct TQGrainSchedulerBlock {
     float dotCount = 630.0f;
-    const float* dotX = nullptr;        // sPolyvoice15929table
-    const float* dotShade = nullptr;    // sPolyvoice16600table
-    const float* dotY = nullptr;        // sPolyvoice17264table
-    const float* dotLevel = nullptr;    // sPolyvoice17904table
-    const float* dotPatterns = nullptr; // sdotmatrix17924table
-    const float* dotIndex = nullptr;    // sPolyvoice18657table
-    const float* dataList = nullptr;    // sDataList18665table
+    const float* dotX = nullptr;         // sPolyvoice15929table
+    const float* dotShade = nullptr;     // sPolyvoice16600table
+    const float* dotY = nullptr;         // sPolyvoice17264table
+    const float* dotLevel = nullptr;     // sPolyvoice17904table
+    const float* dotPatterns = nullptr;  // sdotmatrix17924table
+    const float* dotIndex = nullptr;     // sPolyvoice18657table
+    const float* dataList = nullptr;     // sDataList18665table
     float dotStep = 0.025f;
-    const float* dotIndex2 = nullptr;   // sPolyvoice18657table
+    const float* dotIndex2 = nullptr;  // sPolyvoice18657table
     float minusOne = -1.0f;
     float fractions[3] = {0.666f, 0.166666f, 0.08333f};
     float pans[7] = {-0.75f, -0.6666f, -0.5f, -0.333f, -0.25f, -0.125f, 0.6666f};
@@ -240,7 +241,7 @@ struct TQGrainSchedulerBlock {
 
 struct TQOutputBlock {
     TQParamRecord fxLevelEnv, fxLevel, dwEnvTrgSource, dwEnvDelay, dwEnvTime, dryWet;  // 62, 1, 61, 60, 59, 0
-    float dryWetIsolate = 0.0f;  // set by command 232
+    float dryWetIsolate = 0.0f;                                                        // set by command 232
     TQControlMover mover;
 };
 
@@ -299,7 +300,7 @@ struct TQDisplayXYBlock {
     TQRawBlit xyPixels{166, 166};
     VSTGUI::CColor xyColour{26, 26, 26, 0};  // kept for the XY view, not drawn with
     float xyFade = 0.94f;                    // the XY view's fade per step
-    TQControlMover movers[27];  // the first three in mode 1
+    TQControlMover movers[27];               // the first three in mode 1
 };
 
 struct alignas(32) TQUniClientState {
@@ -364,36 +365,53 @@ void memoryAfterLoad30(void* state);
 template <typename F>
 void TQUniClientState::forEachMover(F f) {
     f(recorder.mover);
-    for (auto& m : grainParams.movers) f(m);
+    for (auto& m : grainParams.movers)
+        f(m);
     f(sequencers.panelMover);
     f(sequencers.stepLengthMover);
-    for (auto& m : flight.movers) f(m);
-    for (auto& m : modMatrix.sourceMovers) f(m);
-    for (auto& m : modMatrix.switchMovers) f(m);
-    for (auto& m : modMatrix.amountMovers) f(m);
-    for (auto& m : modMatrix.warpMovers) f(m);
+    for (auto& m : flight.movers)
+        f(m);
+    for (auto& m : modMatrix.sourceMovers)
+        f(m);
+    for (auto& m : modMatrix.switchMovers)
+        f(m);
+    for (auto& m : modMatrix.amountMovers)
+        f(m);
+    for (auto& m : modMatrix.warpMovers)
+        f(m);
     f(modMatrix.randomAssignMover);
     f(modMatrix.aboutMover);
-    for (auto& m : modMatrix.pageMovers) f(m);
+    for (auto& m : modMatrix.pageMovers)
+        f(m);
     f(output.mover);
-    for (auto& m : display.movers) f(m);
+    for (auto& m : display.movers)
+        f(m);
 }
 
 template <typename F>
 void TQUniClientState::forEachReverbArray(F f) {
-    for (auto& a : reverb.group1) f(a);
-    for (auto& a : reverb.group2) f(a);
-    for (auto& a : reverb.group3) f(a);
-    for (auto& a : reverb.group4) f(a);
-    for (auto& a : reverb.group5) f(a);
-    for (auto& a : reverb.group6) f(a);
-    for (auto& a : reverb.group7) f(a);
-    for (auto& a : reverb.group8) f(a);
+    for (auto& a : reverb.group1)
+        f(a);
+    for (auto& a : reverb.group2)
+        f(a);
+    for (auto& a : reverb.group3)
+        f(a);
+    for (auto& a : reverb.group4)
+        f(a);
+    for (auto& a : reverb.group5)
+        f(a);
+    for (auto& a : reverb.group6)
+        f(a);
+    for (auto& a : reverb.group7)
+        f(a);
+    for (auto& a : reverb.group8)
+        f(a);
 }
 
 template <typename F>
 void TQUniClientState::forEachFloatArray(F f) {
-    for (auto& a : transient.delayLines) f(a);
+    for (auto& a : transient.delayLines)
+        f(a);
     forEachReverbArray(f);
     f(delay.buffer);
     f(delay.line);

@@ -36,10 +36,10 @@ constexpr std::array<float, N> build(F f) {
 
 constexpr auto k345 = build<kTQTable345Size>([](int i) { return i < 333 ? float(i) : 0.0f; });
 constexpr auto k18657 = build<kTQDotTableSize>([](int i) { return i < kTQDotCount ? float(i) : 0.0f; });
-constexpr auto k15929 = build<kTQDotTableSize>(
-    [](int i) { return i < kTQDotCount ? float(-288 + 6 * (i % kTQDotColumns)) : 0.0f; });
-constexpr auto k17264 = build<kTQDotTableSize>(
-    [](int i) { return i < kTQDotCount ? float(-21 + 6 * (i / kTQDotColumns)) : 0.0f; });
+constexpr auto k15929 =
+    build<kTQDotTableSize>([](int i) { return i < kTQDotCount ? float(-288 + 6 * (i % kTQDotColumns)) : 0.0f; });
+constexpr auto k17264 =
+    build<kTQDotTableSize>([](int i) { return i < kTQDotCount ? float(-21 + 6 * (i / kTQDotColumns)) : 0.0f; });
 // Display shading per dot: a fixed scatter over the grid.
 constexpr auto k16600 = build<kTQDotTableSize>(
     [](int i) { return i < kTQDotCount ? 255.7f * float((i * 37) % kTQDotCount) / float(kTQDotCount - 1) : 0.0f; });
@@ -53,12 +53,12 @@ constexpr auto kDotMatrix = build<kTQDotMatrixSize>([](int i) {
     const int row = dot / kTQDotColumns;
     bool on = true;
     switch (pattern) {
-        case 1: on = (row + col) % 2 == 0; break;
-        case 2: on = row % 2 == 0; break;
-        case 3: on = col % 2 == 0; break;
-        case 4: on = row == 0 || row == 6 || col == 0 || col == kTQDotColumns - 1; break;
-        case 5: on = (col + row) % 7 == 0; break;
-        default: break;
+    case 1: on = (row + col) % 2 == 0; break;
+    case 2: on = row % 2 == 0; break;
+    case 3: on = col % 2 == 0; break;
+    case 4: on = row == 0 || row == 6 || col == 0 || col == kTQDotColumns - 1; break;
+    case 5: on = (col + row) % 7 == 0; break;
+    default: break;
     }
     return on ? 1.0f : 0.0f;
 });

@@ -17,7 +17,8 @@ using tqeffect::clamp01;
 // ---------------------------------------------------------------------------------------------
 // TQAmp
 
-TQAmp::TQAmp(int effectId, float& gateLevel, TQSystemInfo& info) : TQEffect(effectId, 3, info, nullptr), level(&gateLevel) {
+TQAmp::TQAmp(int effectId, float& gateLevel, TQSystemInfo& info)
+    : TQEffect(effectId, 3, info, nullptr), level(&gateLevel) {
     setName("Amp");
     defineParameter(0, "Amp", 0.5f);
     defineParameter(1, "Pan", 0.5f);

@@ -97,7 +97,8 @@ TQBeatStretcher::TQBeatStretcher(int effectId, TQSystemInfo& info, TQPowerSyncLi
     const double twelveBeats = 12.0 * (double)info.samplesPerBeat + prerollLength;
     const double needed = (double)regionSamples + 2.0 * prerollLength;
     const double record = std::max(twelveBeats, needed);
-    const bool scratchOk = tqloop::allocArrays({&scratchL, &scratchR}, (unsigned long)std::max(1, info.controlLengthInt));
+    const bool scratchOk =
+        tqloop::allocArrays({&scratchL, &scratchR}, (unsigned long)std::max(1, info.controlLengthInt));
     if (regionSamples > 0 && record <= kMaxRecord) {
         tqloop::allocArrays({&recL, &recR}, (unsigned long)record);
         tqloop::allocArrays({&ringL, &ringR}, (unsigned long)prerollLength);
@@ -117,8 +118,8 @@ void TQBeatStretcher::fitArrays() {
     }
     // One preroll of headroom behind the region, for reads that run past its end.
     const unsigned long record = (unsigned long)l + 2ul * (unsigned long)p;
-    const bool ok = recL.resize(record) && recR.resize(record) && ringL.resize((unsigned long)p) &&
-                    ringR.resize((unsigned long)p);
+    const bool ok =
+        recL.resize(record) && recR.resize(record) && ringL.resize((unsigned long)p) && ringR.resize((unsigned long)p);
     reader.sourceL = recL.data;
     reader.sourceR = recR.data;
     reader.regionStart = (unsigned)p;
@@ -239,8 +240,7 @@ void TQBeatStretcher::onBPMChange() {
             reader.grainLength = (unsigned)grainSamples;
             reader.fadeLength = (unsigned)((float)(grainSamples - 4) * fadeFraction + 3.0f);
             reader.stretch = stretchFactor;
-            reader.nextStart =
-                (unsigned)((double)reader.regionStart + (double)grainSamples * (double)stretchFactor);
+            reader.nextStart = (unsigned)((double)reader.regionStart + (double)grainSamples * (double)stretchFactor);
         }
     }
 }

@@ -3,7 +3,7 @@
 #include "foundation/TQMemoryManager.h"
 #include "foundation/TQSystemInfo.h"
 
-TQBsmallfilter::TQBsmallfilter(TQSystemInfo& info, double dampValue, double TQBsmallfilter::*outputState)
+TQBsmallfilter::TQBsmallfilter(TQSystemInfo& info, double dampValue, double TQBsmallfilter::* outputState)
     : damp(dampValue), output(&(this->*outputState)), memoryManager(info.memoryManager) {
     if (memoryManager) {
         memoryManager->addResetMemory(&low, sizeof low);

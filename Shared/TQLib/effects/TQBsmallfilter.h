@@ -10,7 +10,7 @@ public:
     // Clears the states and freq, points output at the chosen state (&TQBsmallfilter::low, ::high
     // or ::band) and, when the context has a memory manager, registers low, high and band with it
     // as three 8-byte entries, in that order.
-    TQBsmallfilter(TQSystemInfo& info, double damp, double TQBsmallfilter::*outputState);
+    TQBsmallfilter(TQSystemInfo& info, double damp, double TQBsmallfilter::* outputState);
     // Erases the three entries from the memory manager's list, low first.
     ~TQBsmallfilter();
     TQBsmallfilter(const TQBsmallfilter&) = delete;

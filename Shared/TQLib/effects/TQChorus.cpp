@@ -140,8 +140,7 @@ int TQChorus::prepare() {
 // Faded: the ring input scaled by a moving gain and the output crossfaded with a moving mix;
 // otherwise the delayed signal alone.
 template <bool Faded>
-void TQChorus::run(float* left, float* right, int frames, float mix, float mixStep, float inputGain,
-                   float inputStep) {
+void TQChorus::run(float* left, float* right, int frames, float mix, float mixStep, float inputGain, float inputStep) {
     const float size = 256.0f * depth;
     const float offset = width * kPi;
     int w = writeIndex;
@@ -242,7 +241,10 @@ void TQChorus::getParameterValueString(unsigned index, float value, char* out, s
     case 2: {
         const Kernel k = kernelFor(value);
         std::snprintf(out, capacity, "%s",
-                      k == tqbsine ? "SINE" : k == tqbtri ? "TRI" : k == tqbcubic ? "CUBIC" : "CUBIC2");
+                      k == tqbsine    ? "SINE"
+                      : k == tqbtri   ? "TRI"
+                      : k == tqbcubic ? "CUBIC"
+                                      : "CUBIC2");
         break;
     }
     case 3: std::snprintf(out, capacity, "%f", value * 180.0f); break;

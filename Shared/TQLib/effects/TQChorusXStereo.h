@@ -44,18 +44,18 @@ public:
     float mixStep = 0.0f;
     float inputGain = kInputGain;
     // LFO 1
-    float ratePlus = 1.04f;    // v + 0.04
-    float rate1 = 0.0f;        // Hz
-    float depthPlus = 1.05f;   // v + 0.05
-    float centreMs1 = 0.0f;    // 4 (v + 0.05)
+    float ratePlus = 1.04f;   // v + 0.04
+    float rate1 = 0.0f;       // Hz
+    float depthPlus = 1.05f;  // v + 0.05
+    float centreMs1 = 0.0f;   // 4 (v + 0.05)
     float samplesPerMs = 44.1f;
-    float centre1 = 0.0f;      // samples
+    float centre1 = 0.0f;  // samples
     float swing1 = 0.0f;
     float value1 = 0.0f;
-    float phase1 = 0.0f;       // 0..1
+    float phase1 = 0.0f;  // 0..1
     // LFO 2
     float rate2 = 0.0f;
-    float centreMs2 = 0.0f;    // 4.76394 (v + 0.05)
+    float centreMs2 = 0.0f;  // 4.76394 (v + 0.05)
     float centre2 = 0.0f;
     float swing2 = 0.0f;
     float value2 = 0.0f;

@@ -36,7 +36,7 @@ public:
     float delayStep = 0.0f;
     float delayTarget = 0.0f;
     float ticksLeft = 0.0f;
-    float sampleDelay = 0.0f;       // per sample
+    float sampleDelay = 0.0f;  // per sample
     float sampleDelayStep = 0.0f;
     float sampleFeedback = 0.0f;
     float sampleFeedbackStep = 0.0f;

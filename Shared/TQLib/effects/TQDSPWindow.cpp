@@ -60,8 +60,8 @@ void fillTables() {
     }
     for (int i = 0; i < W::kPoints; ++i) {
         const double a = 2.0 * kPi * i / 255.0;
-        W::blackmanharriswindow[i] =
-            (float)(0.3635819 - 0.4891775 * std::cos(a) + 0.1365995 * std::cos(2.0 * a) - 0.0106411 * std::cos(3.0 * a));
+        W::blackmanharriswindow[i] = (float)(0.3635819 - 0.4891775 * std::cos(a) + 0.1365995 * std::cos(2.0 * a) -
+                                             0.0106411 * std::cos(3.0 * a));
     }
     // Kaiser, beta = 16 pi: I0(beta sqrt(1 - t^2)) / I0(beta), t from -1 to 1.
     const float halfBeta = (float)(8.0 * kPi);

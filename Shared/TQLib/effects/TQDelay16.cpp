@@ -56,8 +56,8 @@ TQDelay16::~TQDelay16() {
 }
 
 void TQDelay16::updateState() {
-    const bool ready = current && step && lineLength >= 2 && lineLeft.size >= lineLength &&
-                       lineRight.size >= lineLength;
+    const bool ready =
+        current && step && lineLength >= 2 && lineLeft.size >= lineLength && lineRight.size >= lineLength;
     state = ready ? 0 : 1;
 }
 

@@ -34,7 +34,7 @@ public:
     // Slots of the current and step vectors.
     enum { kDryWet = 0, kTimeLeft = 1, kTimeRight = 2, kLineInput = 3 };
 
-    double targetLeft = 0.0;   // samples
+    double targetLeft = 0.0;  // samples
     double targetRight = 0.0;
     float feedbackGain = 0.0f;
     float dryWetTarget = 0.0f;

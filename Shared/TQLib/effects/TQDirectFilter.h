@@ -81,7 +81,7 @@ public:
     float currentF = 0.0f, stepF = 0.0f, currentQ = 0.0f, stepQ = 0.0f;
 
     int mode = 0;
-    float cutoffHz = -1.0f;   // cutoff and (mode-scaled) resonance of the last coefficients
+    float cutoffHz = -1.0f;  // cutoff and (mode-scaled) resonance of the last coefficients
     float resonance = -1.0f;
     int coefficientMode = -1;  // the mode those coefficients were computed for
 

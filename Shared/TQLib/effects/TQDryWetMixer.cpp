@@ -7,17 +7,36 @@ TQDryWetMixer::TQDryWetMixer() = default;
 
 bool TQDryWetMixer::lawGains(int which, float x, float* g) {
     switch (which) {
-    case 0: g[0] = g[1] = 1.0f - x; g[2] = g[3] = x; return true;
-    case 1: g[0] = g[1] = std::sqrt(1.0f - x); g[2] = g[3] = std::sqrt(x); return true;
-    case 2: g[0] = g[1] = 1.0f; g[2] = g[3] = x; return true;
-    case 3: g[0] = g[1] = x; g[2] = g[3] = 1.0f; return true;
-    case 4: g[0] = g[1] = 0.0f; g[2] = g[3] = x; return true;
+    case 0:
+        g[0] = g[1] = 1.0f - x;
+        g[2] = g[3] = x;
+        return true;
+    case 1:
+        g[0] = g[1] = std::sqrt(1.0f - x);
+        g[2] = g[3] = std::sqrt(x);
+        return true;
+    case 2:
+        g[0] = g[1] = 1.0f;
+        g[2] = g[3] = x;
+        return true;
+    case 3:
+        g[0] = g[1] = x;
+        g[2] = g[3] = 1.0f;
+        return true;
+    case 4:
+        g[0] = g[1] = 0.0f;
+        g[2] = g[3] = x;
+        return true;
     case 5:
         g[0] = g[1] = 0.0f;
         g[2] = x <= 0.5f ? 1.0f : 2.0f - 2.0f * x;
         g[3] = x < 0.5f ? 2.0f * x : 1.0f;
         return true;
-    case 6: g[0] = g[1] = 0.5f; g[2] = 1.0f - x; g[3] = x; return true;
+    case 6:
+        g[0] = g[1] = 0.5f;
+        g[2] = 1.0f - x;
+        g[3] = x;
+        return true;
     case 7: {
         const float p = x * (1.0f - x);
         const float m = (1.4186f * p + 1.0f) * p;

@@ -20,10 +20,7 @@ void copyText(char* out, std::size_t capacity, const char* text) {
 }  // namespace
 
 TQEffect::TQEffect(int effectId, int count, TQSystemInfo& info, TQPowerSyncList* sync)
-    : id(effectId),
-      paramCount(count > 0 ? count : 0),
-      sysInfo(&info),
-      memoryManager(info.memoryManager),
+    : id(effectId), paramCount(count > 0 ? count : 0), sysInfo(&info), memoryManager(info.memoryManager),
       syncList(sync) {
     copyText(name, sizeof name, "TQEffect unspecified");
     if (paramCount == 0)
@@ -129,9 +126,7 @@ void TQEffect::setdrywet(float amount) {
     dryGain = std::fabs(dry) < FLT_MIN ? 0.0f : std::sqrt(dry);
 }
 
-float TQEffect::getDefaultValue(int index) const {
-    return index >= 0 && index < paramCount ? defaults[index] : 0.0f;
-}
+float TQEffect::getDefaultValue(int index) const { return index >= 0 && index < paramCount ? defaults[index] : 0.0f; }
 
 int TQEffect::read(TQChunk&, bool) { return 1; }
 void TQEffect::write(TQChunk&) {}
@@ -143,8 +138,7 @@ void TQEffect::getParameterValueString(unsigned index, float value, char* out, s
     std::snprintf(out, capacity, "%f", value);
 }
 
-void TQEffect::getParameterValueStringWithMode(unsigned index, char, float value, char* out,
-                                               std::size_t capacity) {
+void TQEffect::getParameterValueStringWithMode(unsigned index, char, float value, char* out, std::size_t capacity) {
     getParameterValueString(index, value, out, capacity);
 }
 

@@ -108,7 +108,7 @@ public:
     int getSyncIndex(float value) const;
     const char* getSyncLabel(float value) const;
     double getSyncSamples(float value) const;  // samples per beat (double) x the entry's beats
-    float getSyncNumSteps() const;              // the list's float count
+    float getSyncNumSteps() const;             // the list's float count
     void fillSyncMenu(std::vector<std::string>& out) const;
 
     float* values = nullptr;

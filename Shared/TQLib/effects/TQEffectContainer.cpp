@@ -120,7 +120,9 @@ void TQEffectContainer::getParameterValueStringWithMode(unsigned index, char mod
         out[0] = '\0';
 }
 
-bool TQEffectContainer::getBipolarDisplay(unsigned index) { return current ? current->getBipolarDisplay(index) : false; }
+bool TQEffectContainer::getBipolarDisplay(unsigned index) {
+    return current ? current->getBipolarDisplay(index) : false;
+}
 
 void TQEffectContainer::setSyncMode(TQSyncFilter mode) {
     syncMode = mode;

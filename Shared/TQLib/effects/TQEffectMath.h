@@ -23,9 +23,9 @@ inline float softClip(float x) {
 
 // The stepped delay times as divisors of a beat's samples: 3/128 beat to four beats.
 inline constexpr int kTempoDivisorCount = 16;
-inline constexpr float kTempoDivisors[kTempoDivisorCount] = {
-    42.666668f, 32.0f, 21.333334f, 16.0f, 10.666667f, 8.0f, 5.333333f, 4.0f,
-    2.666667f,  2.0f,  1.333333f,  1.0f,  0.666667f,  0.5f, 0.333333f, 0.25f};
+inline constexpr float kTempoDivisors[kTempoDivisorCount] = {42.666668f, 32.0f, 21.333334f, 16.0f, 10.666667f, 8.0f,
+                                                             5.333333f,  4.0f,  2.666667f,  2.0f,  1.333333f,  1.0f,
+                                                             0.666667f,  0.5f,  0.333333f,  0.25f};
 
 // The name of a note 0..126 with its octave ("C-2" for 0).
 inline void noteLabel(int note, char* out, std::size_t capacity) {

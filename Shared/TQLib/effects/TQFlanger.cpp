@@ -40,9 +40,7 @@ float fastSine(float x) {
 
 int TQFlanger::tempoStep(float value) { return (int)(15.0f * clamp01(value) + 0.5f); }
 
-const char* TQFlanger::tempoStepLabel(int step) {
-    return step >= 0 && step < kTempoSteps ? kSteps[step].label : "";
-}
+const char* TQFlanger::tempoStepLabel(int step) { return step >= 0 && step < kTempoSteps ? kSteps[step].label : ""; }
 
 double TQFlanger::tempoStepBeats(int step) { return step >= 0 && step < kTempoSteps ? kSteps[step].beats : 0.0; }
 

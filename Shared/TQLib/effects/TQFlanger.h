@@ -58,7 +58,7 @@ public:
     float feedback = 0.693f;
     int writeIndex = 0;
     int offset = 180;
-    int sync = 0;  // attribute 0
+    int sync = 0;               // attribute 0
     float updateFactor = 0.0f;  // 32 pi / sample rate
 
 private:

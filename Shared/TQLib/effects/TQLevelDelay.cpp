@@ -37,7 +37,8 @@ void snap(float& step, float& value, float target) {
 
 }  // namespace
 
-TQLevelDelay::TQLevelDelay(int effectId, TQSystemInfo& info, TQPowerSyncList* sync) : TQEffect(effectId, 5, info, sync) {
+TQLevelDelay::TQLevelDelay(int effectId, TQSystemInfo& info, TQPowerSyncList* sync)
+    : TQEffect(effectId, 5, info, sync) {
     static_assert(kDivisorCount == tqeffect::kTempoDivisorCount);
     std::memcpy(divisors, tqeffect::kTempoDivisors, sizeof divisors);
     const uint32_t n = (uint32_t)(info.samplesPerBeat * 6.0f);

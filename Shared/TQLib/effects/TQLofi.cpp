@@ -35,12 +35,10 @@ float tqlofi::shape(float h) {
 // TQLofi
 
 TQLofi::TQLofi(int effectId, TQSystemInfo& info)
-    : TQEffect(effectId, 4, info, nullptr),
-      highPassL(new TQBsmallfilter(info, 1.0, &TQBsmallfilter::high)),
+    : TQEffect(effectId, 4, info, nullptr), highPassL(new TQBsmallfilter(info, 1.0, &TQBsmallfilter::high)),
       highPassR(new TQBsmallfilter(info, 1.0, &TQBsmallfilter::high)),
       lowPassL(new TQBsmallfilter(info, 1.0, &TQBsmallfilter::low)),
-      lowPassR(new TQBsmallfilter(info, 1.0, &TQBsmallfilter::low)),
-      wetNoiseState(info.randomSeed) {
+      lowPassR(new TQBsmallfilter(info, 1.0, &TQBsmallfilter::low)), wetNoiseState(info.randomSeed) {
     setName("Lofi");
     defineParameter(0, "Bit", 0.5f);
     defineParameter(1, "SampleRate", 0.5f);

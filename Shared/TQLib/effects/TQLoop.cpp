@@ -21,7 +21,8 @@ int noteOf(float value) { return (int)(value * 127.0f + 1.0f); }
 
 }  // namespace
 
-TQLoop::TQLoop(int effectId, float* table, TQSystemInfo& info) : TQEffect(effectId, 3, info, nullptr), noteTable(table) {
+TQLoop::TQLoop(int effectId, float* table, TQSystemInfo& info)
+    : TQEffect(effectId, 3, info, nullptr), noteTable(table) {
     construct();
 }
 
@@ -71,8 +72,8 @@ bool TQLoop::alloc() {
 }
 
 void TQLoop::dealloc() {
-    for (float** p : {&playLeft, &playRight, &reverseLeft, &reverseRight, &blendLeft, &blendRight, &forwardLeft,
-                      &forwardRight}) {
+    for (float** p :
+         {&playLeft, &playRight, &reverseLeft, &reverseRight, &blendLeft, &blendRight, &forwardLeft, &forwardRight}) {
         delete[] *p;
         *p = nullptr;
     }

@@ -159,8 +159,7 @@ void TQLoopHistoryRing::zero() { zeroArrays({&channel[0], &channel[1]}); }
 
 TQLooperBase::TQLooperBase(int effectId, int count, TQSystemInfo& info, TQPowerSyncList* sync, float bound,
                            TQPowerSyncList* fallback)
-    : TQEffect(effectId, count, info,
-               sync ? sync : (fallback ? fallback : getDefaultPowerSyncListOneBeatNoP())),
+    : TQEffect(effectId, count, info, sync ? sync : (fallback ? fallback : getDefaultPowerSyncListOneBeatNoP())),
       snapBound(bound) {}
 
 void TQLooperBase::setdrywet(float amount) { wetGain = tqloop::clampParameter(amount); }

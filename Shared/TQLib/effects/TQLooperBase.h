@@ -92,7 +92,10 @@ public:
     void readOldestFirst(float* left, float* right) const;
     void zero();  // whole capacity
     unsigned long length() const { return used; }
-    bool ready() const { return used > 0 && channel[0].data && channel[1].data && channel[0].capacity >= used && channel[1].capacity >= used; }
+    bool ready() const {
+        return used > 0 && channel[0].data && channel[1].data && channel[0].capacity >= used &&
+               channel[1].capacity >= used;
+    }
 
     TQArray<float> channel[2];
     unsigned long writePosition = 0;

@@ -45,8 +45,8 @@ void TQLooperX::updateState() {
     }
     const unsigned long long n = (unsigned long long)barSize;
     const bool fits = loop[0].data && loop[1].data && loop[0].capacity >= 2 * n && loop[1].capacity >= 2 * n &&
-                      preroll[0].data && preroll[1].data && preroll[0].capacity >= n &&
-                      preroll[1].capacity >= n && ring.ready() && ring.length() == n;
+                      preroll[0].data && preroll[1].data && preroll[0].capacity >= n && preroll[1].capacity >= n &&
+                      ring.ready() && ring.length() == n;
     state = fits ? 0 : 1;
 }
 

@@ -41,8 +41,8 @@ public:
     float* buffer0 = nullptr;
     float* buffer1 = nullptr;
     unsigned capacity = 0;
-    float states[32] = {};   // one-channel decimation states for owners
-    Pair history[10] = {};   // the last ten stereo inputs, oldest first
+    float states[32] = {};  // one-channel decimation states for owners
+    Pair history[10] = {};  // the last ten stereo inputs, oldest first
 
 private:
     void clearStates();

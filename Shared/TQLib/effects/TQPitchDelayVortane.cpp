@@ -14,8 +14,8 @@ using tqeffect::clamp01;
 
 constexpr const char* kTimeModes[3] = {"Sync", "SyncTP", "Free"};
 constexpr const char* kFilterNames[TQPitchDelayVortane::kFilterTypes] = {
-    "Pitch", "+LP ", "+LP Q", "+Comb ", "+Comb Q", "+HP", "+HP Q", "-LP ", "-LP Q", "-Comb ",
-    "-Comb Q", "-HP", "-HP Q", "LP", "LP Q", "Comb ", "Comb Q", "HP", "HP Q"};
+    "Pitch",   "+LP ", "+LP Q", "+Comb ", "+Comb Q", "+HP",   "+HP Q",  "-LP ", "-LP Q", "-Comb ",
+    "-Comb Q", "-HP",  "-HP Q", "LP",     "LP Q",    "Comb ", "Comb Q", "HP",   "HP Q"};
 
 const TQSyncList* listOf(unsigned mode) {
     return mode == 0 ? getSyncListSmallHalfTo128Straight() : getSyncListHalfTo128StraightWithTP();

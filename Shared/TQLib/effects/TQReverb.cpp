@@ -179,12 +179,14 @@ void TQReverbCore::freeLines() {
 }
 
 float TQReverbCore::networkLeft(float x) {
-    const Channel c{combBufL, combPosL, combStoreL, tqreverb::combsLsize, allpassBufL, allpassPosL, tqreverb::allpassLsize};
+    const Channel c{
+        combBufL, combPosL, combStoreL, tqreverb::combsLsize, allpassBufL, allpassPosL, tqreverb::allpassLsize};
     return runAdvanceFirst(c, x, combFeedback, dampInput, dampStore);
 }
 
 float TQReverbCore::networkRight(float x) {
-    const Channel c{combBufR, combPosR, combStoreR, tqreverb::combsRsize, allpassBufR, allpassPosR, tqreverb::allpassRsize};
+    const Channel c{
+        combBufR, combPosR, combStoreR, tqreverb::combsRsize, allpassBufR, allpassPosR, tqreverb::allpassRsize};
     return runAdvanceFirst(c, x, combFeedback, dampInput, dampStore);
 }
 
@@ -196,8 +198,10 @@ void TQReverbCore::process(float* left, float* right) {
     if (!ready() || !left || !right)
         return;
     const float x = (*left + *right) * inputGain;
-    const Channel cl{combBufL, combPosL, combStoreL, tqreverb::combsLsize, allpassBufL, allpassPosL, tqreverb::allpassLsize};
-    const Channel cr{combBufR, combPosR, combStoreR, tqreverb::combsRsize, allpassBufR, allpassPosR, tqreverb::allpassRsize};
+    const Channel cl{
+        combBufL, combPosL, combStoreL, tqreverb::combsLsize, allpassBufL, allpassPosL, tqreverb::allpassLsize};
+    const Channel cr{
+        combBufR, combPosR, combStoreR, tqreverb::combsRsize, allpassBufR, allpassPosR, tqreverb::allpassRsize};
     const float oL = runReadFirst(cl, x, combFeedback, dampInput, dampStore);
     const float oR = runReadFirst(cr, x, combFeedback, dampInput, dampStore);
     float inL, inR;

@@ -72,15 +72,15 @@ public:
     Smoother segment;            // S
     float counter0 = 0.0f;       // c routed by s
     float counter1 = 0.0f;
-    float position0 = 0.0f;      // len - c0
-    float position1 = 0.0f;      // len - c1
-    float rampStart = 0.0f;      // R = L - 32
-    int rampCounter = 0;         // k
+    float position0 = 0.0f;  // len - c0
+    float position1 = 0.0f;  // len - c1
+    float rampStart = 0.0f;  // R = L - 32
+    int rampCounter = 0;     // k
     float rampLatched = 0.0f;
     float rampShape[kRampLength];
-    float gain = 1.0f;           // G
-    Channel channelLeft;         // tables 1 and 2
-    Channel channelRight;        // tables 3 and 4
+    float gain = 1.0f;     // G
+    Channel channelLeft;   // tables 1 and 2
+    Channel channelRight;  // tables 3 and 4
 
 private:
     void applyLength(float value);

@@ -175,8 +175,8 @@ void TQScratchLooper::blockprocess(float* left, float* right, int frames) {
     float* io[2] = {left, right};
     for (int k = 0; k < frames; ++k) {
         const float phi = phase;
-        const float t = phi < kHalfPi ? phi * kTwoOverPi
-                                      : (phi < kThreeHalfPi ? 2.0f - phi * kTwoOverPi : phi * kTwoOverPi - 4.0f);
+        const float t =
+            phi < kHalfPi ? phi * kTwoOverPi : (phi < kThreeHalfPi ? 2.0f - phi * kTwoOverPi : phi * kTwoOverPi - 4.0f);
         gains.next();
         const float x = kPi - phi;
         const float y = x * kFourOverPi - x * std::fabs(x) * kFourOverPiSquared;

@@ -90,8 +90,8 @@ void TQVinyl::setdrywet(float amount) {
     wetGain = 0.99f * amount;
 }
 
-void TQVinyl::glide(float target, float& seen, int& count, float& stageStep, float& stage, float& out,
-                    float& outStep, int ticks) const {
+void TQVinyl::glide(float target, float& seen, int& count, float& stageStep, float& stage, float& out, float& outStep,
+                    int ticks) const {
     if (target != seen) {
         seen = target;
         count = ticks;

@@ -48,8 +48,8 @@ public:
 
 private:
     // One two-stage glide per tick (ticks = the ticks in 15 ms).
-    void glide(float target, float& seen, int& count, float& stageStep, float& stage, float& out,
-               float& outStep, int ticks) const;
+    void glide(float target, float& seen, int& count, float& stageStep, float& stage, float& out, float& outStep,
+               int ticks) const;
     const float* sine = nullptr;
     const float* sineStep = nullptr;
 };

@@ -13,8 +13,7 @@ void* _aligned_malloc_impl(long long size, long long alignment) {
     void* raw = std::malloc(total);
     if (!raw)
         return nullptr;
-    const std::uintptr_t a =
-        ((std::uintptr_t)raw + (std::uintptr_t)alignment + 7u) & ~((std::uintptr_t)alignment - 1u);
+    const std::uintptr_t a = ((std::uintptr_t)raw + (std::uintptr_t)alignment + 7u) & ~((std::uintptr_t)alignment - 1u);
     reinterpret_cast<void**>(a)[-1] = raw;
     return reinterpret_cast<void*>(a);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 void TQBPMChangeManager::addClient(TQBPMChangeClient* effect) { clients.push_back(effect); }
 
 void TQBPMChangeManager::removeClient(TQBPMChangeClient* effect) {

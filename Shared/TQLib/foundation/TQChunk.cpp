@@ -17,10 +17,7 @@ namespace {
 
 constexpr const char* kInvalidFormat = "\t This is no valid %s format!";
 
-void showInvalidFormat()
-{
-    TQMSGBOX(kInvalidFormat, TQLIB::getApplicationName());
-}
+void showInvalidFormat() { TQMSGBOX(kInvalidFormat, TQLIB::getApplicationName()); }
 
 }  // namespace
 
@@ -28,8 +25,7 @@ using tqchunkfile::cellsFor;
 using tqchunkfile::regularFileSize;
 using tqchunkfile::usablePath;
 
-bool isAcceptedChunkMagic(uint32_t magic)
-{
+bool isAcceptedChunkMagic(uint32_t magic) {
     return magic == kTQChunkMagicPlain || magic == kTQChunkMagicDescription || magic == kTQChunkMagicCompressed ||
            magic == kTQChunkMagicCompressedDescription;
 }
@@ -41,13 +37,9 @@ TQChunk::TQChunk() = default;
 
 TQChunk::~TQChunk() = default;  // owned cells live in `owned`; lent ones are the caller's
 
-TQChunk::TQChunk(TQChunk&& other) noexcept
-{
-    *this = std::move(other);
-}
+TQChunk::TQChunk(TQChunk&& other) noexcept { *this = std::move(other); }
 
-TQChunk& TQChunk::operator=(TQChunk&& other) noexcept
-{
+TQChunk& TQChunk::operator=(TQChunk&& other) noexcept {
     if (this == &other)
         return *this;
     externalData = other.externalData;
@@ -77,8 +69,7 @@ TQChunk& TQChunk::operator=(TQChunk&& other) noexcept
     return *this;
 }
 
-void TQChunk::reset()
-{
+void TQChunk::reset() {
     owned.clear();
     owned.shrink_to_fit();
     cells = nullptr;
@@ -92,8 +83,7 @@ void TQChunk::reset()
     sizeCells = 0;
 }
 
-void TQChunk::allocate(std::size_t cellCount)
-{
+void TQChunk::allocate(std::size_t cellCount) {
     countOnly = false;
     owned.assign(cellCount, 0u);
     cells = cellCount != 0 ? reinterpret_cast<unsigned char*>(owned.data()) : nullptr;
@@ -102,8 +92,7 @@ void TQChunk::allocate(std::size_t cellCount)
     headerRead = false;
 }
 
-void TQChunk::setData(const void* bytes, std::size_t byteCount)
-{
+void TQChunk::setData(const void* bytes, std::size_t byteCount) {
     std::vector<uint32_t> buffer(cellsFor(byteCount), 0u);
     if (byteCount != 0)
         std::memcpy(buffer.data(), bytes, byteCount);
@@ -117,8 +106,7 @@ void TQChunk::setData(const void* bytes, std::size_t byteCount)
     headerRead = false;
 }
 
-void TQChunk::setExternalData(void* bytes, std::size_t byteCount)
-{
+void TQChunk::setExternalData(void* bytes, std::size_t byteCount) {
     owned.clear();
     owned.shrink_to_fit();
     cells = static_cast<unsigned char*>(bytes);
@@ -130,23 +118,19 @@ void TQChunk::setExternalData(void* bytes, std::size_t byteCount)
     headerRead = false;
 }
 
-std::size_t TQChunk::readLimit() const
-{
+std::size_t TQChunk::readLimit() const {
     if (headerRead && sizeCells >= 0)
         return std::min<std::size_t>(static_cast<std::size_t>(sizeCells), capacityCells);
     return capacityCells;
 }
 
-std::size_t TQChunk::remainingCells() const
-{
+std::size_t TQChunk::remainingCells() const {
     const std::size_t limit = readLimit();
     return cursor < limit ? limit - cursor : 0;
 }
 
-bool TQChunk::readCell(uint32_t& value)
-{
-    if (cells == nullptr || cursor >= readLimit())
-    {
+bool TQChunk::readCell(uint32_t& value) {
+    if (cells == nullptr || cursor >= readLimit()) {
         error = true;
         value = 0;
         return false;
@@ -156,15 +140,12 @@ bool TQChunk::readCell(uint32_t& value)
     return true;
 }
 
-bool TQChunk::writeCell(uint32_t value)
-{
-    if (countOnly)
-    {
+bool TQChunk::writeCell(uint32_t value) {
+    if (countOnly) {
         ++cursor;
         return true;
     }
-    if (cells == nullptr || cursor >= capacityCells)
-    {
+    if (cells == nullptr || cursor >= capacityCells) {
         error = true;
         return false;
     }
@@ -173,11 +154,9 @@ bool TQChunk::writeCell(uint32_t value)
     return true;
 }
 
-bool TQChunk::readPacked(unsigned char* dst, std::size_t n, std::size_t keep)
-{
+bool TQChunk::readPacked(unsigned char* dst, std::size_t n, std::size_t keep) {
     const std::size_t count = cellsFor(n);
-    if (count > remainingCells())
-    {
+    if (count > remainingCells()) {
         error = true;
         return false;
     }
@@ -187,16 +166,13 @@ bool TQChunk::readPacked(unsigned char* dst, std::size_t n, std::size_t keep)
     return true;
 }
 
-void TQChunk::writePacked(const unsigned char* data, std::size_t n)
-{
+void TQChunk::writePacked(const unsigned char* data, std::size_t n) {
     const std::size_t count = cellsFor(n);
-    if (countOnly)
-    {
+    if (countOnly) {
         cursor += static_cast<uint32_t>(count);
         return;
     }
-    if (cells == nullptr || count > capacityCells || cursor > capacityCells - count)
-    {
+    if (cells == nullptr || count > capacityCells || cursor > capacityCells - count) {
         error = true;
         return;
     }
@@ -209,106 +185,63 @@ void TQChunk::writePacked(const unsigned char* data, std::size_t n)
     cursor += static_cast<uint32_t>(count);
 }
 
-void TQChunk::addFloat(float value)
-{
-    writeCell(std::bit_cast<uint32_t>(value));
-}
+void TQChunk::addFloat(float value) { writeCell(std::bit_cast<uint32_t>(value)); }
 
-float TQChunk::getFloat()
-{
+float TQChunk::getFloat() {
     uint32_t v = 0;
     readCell(v);
     return std::bit_cast<float>(v);
 }
 
-void TQChunk::getFloat(float& value)
-{
-    value = getFloat();
-}
+void TQChunk::getFloat(float& value) { value = getFloat(); }
 
-void TQChunk::stepBack()
-{
+void TQChunk::stepBack() {
     if (cursor > 0)
         --cursor;
 }
 
-void TQChunk::add128Bit(TQBitfield128 bits)
-{
+void TQChunk::add128Bit(TQBitfield128 bits) {
     for (uint32_t w : bits.words)
         addInt(static_cast<int>(w));
 }
 
-TQBitfield128 TQChunk::get128Bit()
-{
+TQBitfield128 TQChunk::get128Bit() {
     TQBitfield128 bits;
     for (uint32_t& w : bits.words)
         w = static_cast<uint32_t>(getInt());
     return bits;
 }
 
-void TQChunk::get128Bit(TQBitfield128& bits)
-{
-    bits = get128Bit();
-}
+void TQChunk::get128Bit(TQBitfield128& bits) { bits = get128Bit(); }
 
-void TQChunk::addInt(int value)
-{
-    writeCell(static_cast<uint32_t>(value));
-}
+void TQChunk::addInt(int value) { writeCell(static_cast<uint32_t>(value)); }
 
-int TQChunk::getInt()
-{
+int TQChunk::getInt() {
     uint32_t v = 0;
     readCell(v);
     return static_cast<int>(v);
 }
 
-void TQChunk::getInt(int& value)
-{
-    value = getInt();
-}
+void TQChunk::getInt(int& value) { value = getInt(); }
 
-void TQChunk::addVal(int value)
-{
-    addInt(value);
-}
+void TQChunk::addVal(int value) { addInt(value); }
 
-void TQChunk::addVal(unsigned int value)
-{
-    addInt(static_cast<int>(value));
-}
+void TQChunk::addVal(unsigned int value) { addInt(static_cast<int>(value)); }
 
-void TQChunk::addVal(float value)
-{
-    addFloat(value);
-}
+void TQChunk::addVal(float value) { addFloat(value); }
 
-void TQChunk::getVal(int& value)
-{
-    getInt(value);
-}
+void TQChunk::getVal(int& value) { getInt(value); }
 
-void TQChunk::getVal(unsigned int& value)
-{
-    value = static_cast<unsigned int>(getInt());
-}
+void TQChunk::getVal(unsigned int& value) { value = static_cast<unsigned int>(getInt()); }
 
-void TQChunk::getVal(float& value)
-{
-    getFloat(value);
-}
+void TQChunk::getVal(float& value) { getFloat(value); }
 
-void TQChunk::writeBytes(const void* data, unsigned int n)
-{
-    writePacked(static_cast<const unsigned char*>(data), n);
-}
+void TQChunk::writeBytes(const void* data, unsigned int n) { writePacked(static_cast<const unsigned char*>(data), n); }
 
-void TQChunk::readNextBytes(char* dst, unsigned int n)
-{
+void TQChunk::readNextBytes(char* dst, unsigned int n) {
     if (n == 0)
         return;
-    if (dst == nullptr)
-    {
+    if (dst == nullptr) {
         error = true;
         return;
     }
@@ -316,38 +249,29 @@ void TQChunk::readNextBytes(char* dst, unsigned int n)
         std::memset(dst, 0, n);
 }
 
-void TQChunk::addString(char* data, int n)
-{
+void TQChunk::addString(char* data, int n) {
     if (n > 0)
         writeBytes(data, static_cast<unsigned int>(n));
 }
 
-void TQChunk::getString(char* dst, int n)
-{
+void TQChunk::getString(char* dst, int n) {
     if (n > 0)
         readNextBytes(dst, static_cast<unsigned int>(n));
 }
 
-void TQChunk::getBytes(unsigned char* dst, unsigned int n)
-{
-    readNextBytes(reinterpret_cast<char*>(dst), n);
-}
+void TQChunk::getBytes(unsigned char* dst, unsigned int n) { readNextBytes(reinterpret_cast<char*>(dst), n); }
 
-void TQChunk::addString(const char* s)
-{
+void TQChunk::addString(const char* s) {
     const std::size_t len = s != nullptr ? std::strlen(s) : 0;
     addBytes(reinterpret_cast<const unsigned char*>(s), len);
 }
 
-void TQChunk::addBytes(const unsigned char* data, unsigned long n)
-{
-    if (data == nullptr || n == 0)
-    {
+void TQChunk::addBytes(const unsigned char* data, unsigned long n) {
+    if (data == nullptr || n == 0) {
         addInt(0);
         return;
     }
-    if (n > static_cast<unsigned long>(INT_MAX))
-    {
+    if (n > static_cast<unsigned long>(INT_MAX)) {
         // A length cell cannot describe it; keep the layout readable.
         error = true;
         addInt(0);
@@ -357,13 +281,11 @@ void TQChunk::addBytes(const unsigned char* data, unsigned long n)
     writePacked(data, n);
 }
 
-bool TQChunk::readLength(int& n)
-{
+bool TQChunk::readLength(int& n) {
     n = getInt();
     if (error)
         return false;
-    if (n < 0 || static_cast<std::size_t>(n) > remainingCells() * 4)
-    {
+    if (n < 0 || static_cast<std::size_t>(n) > remainingCells() * 4) {
         error = true;
         n = 0;
         return false;
@@ -371,8 +293,7 @@ bool TQChunk::readLength(int& n)
     return true;
 }
 
-bool TQChunk::getCString(char* dst, std::size_t capacity)
-{
+bool TQChunk::getCString(char* dst, std::size_t capacity) {
     if (dst != nullptr && capacity != 0)
         dst[0] = 0;
     int n = 0;
@@ -389,19 +310,17 @@ bool TQChunk::getCString(char* dst, std::size_t capacity)
     return true;
 }
 
-char* TQChunk::getString()
-{
+char* TQChunk::getString() {
     int n = 0;
     if (!readLength(n) || n == 0)
         return nullptr;
     auto* buffer = new (std::nothrow) char[static_cast<std::size_t>(n) + 1];
-    if (buffer == nullptr)
-    {
+    if (buffer == nullptr) {
         error = true;
         return nullptr;
     }
-    if (!readPacked(reinterpret_cast<unsigned char*>(buffer), static_cast<std::size_t>(n), static_cast<std::size_t>(n)))
-    {
+    if (!readPacked(reinterpret_cast<unsigned char*>(buffer), static_cast<std::size_t>(n),
+                    static_cast<std::size_t>(n))) {
         delete[] buffer;
         return nullptr;
     }
@@ -409,17 +328,14 @@ char* TQChunk::getString()
     return buffer;
 }
 
-bool TQChunk::getString(std::string& out)
-{
+bool TQChunk::getString(std::string& out) {
     int n = 0;
-    if (!readLength(n))
-    {
+    if (!readLength(n)) {
         out.clear();
         return false;
     }
     std::string text(static_cast<std::size_t>(n), '\0');
-    if (n != 0 && !readPacked(reinterpret_cast<unsigned char*>(text.data()), text.size(), text.size()))
-    {
+    if (n != 0 && !readPacked(reinterpret_cast<unsigned char*>(text.data()), text.size(), text.size())) {
         out.clear();
         return false;
     }
@@ -427,10 +343,8 @@ bool TQChunk::getString(std::string& out)
     return true;
 }
 
-void TQChunk::writeHeader(uint32_t headerMagic)
-{
-    if (countOnly)
-    {
+void TQChunk::writeHeader(uint32_t headerMagic) {
+    if (countOnly) {
         presetVersion = TQLIB::getPresetVersion();
         cursor += kTQChunkHeaderCells;
         return;
@@ -444,8 +358,7 @@ void TQChunk::writeHeader(uint32_t headerMagic)
     addInt(static_cast<int>(headerMagic));
 }
 
-bool TQChunk::readHeader(bool quiet)
-{
+bool TQChunk::readHeader(bool quiet) {
     if (cells == nullptr && sourceKind == 0)
         return false;
     rewindForRead();
@@ -459,8 +372,7 @@ bool TQChunk::readHeader(bool quiet)
     if (error)
         return false;  // fewer than five cells: not a chunk
     const bool sizeFits = sizeCells >= kTQChunkHeaderCells && static_cast<std::size_t>(sizeCells) <= dataCells();
-    if (!isAcceptedChunkMagic(magic) || !sizeFits)
-    {
+    if (!isAcceptedChunkMagic(magic) || !sizeFits) {
         if (!quiet)
             showInvalidFormat();
         return false;
@@ -469,26 +381,21 @@ bool TQChunk::readHeader(bool quiet)
     return true;
 }
 
-bool TQChunk::LoadFromFile(const char* path, bool quiet)
-{
+bool TQChunk::LoadFromFile(const char* path, bool quiet) {
     if (!usablePath(path))
         return false;
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr)
         return false;
     const long size = regularFileSize(f);
-    if (size <= 0)
-    {
+    if (size <= 0) {
         std::fclose(f);
         return false;
     }
     std::vector<uint32_t> buffer;
-    try
-    {
+    try {
         buffer.assign(cellsFor(static_cast<std::size_t>(size)), 0u);
-    }
-    catch (const std::exception&)
-    {
+    } catch (const std::exception&) {
         std::fclose(f);
         return false;
     }
@@ -505,8 +412,7 @@ bool TQChunk::LoadFromFile(const char* path, bool quiet)
         return false;
     const auto headerSize = static_cast<int32_t>(buffer[0]);
     if (!isAcceptedChunkMagic(buffer[4]) || headerSize < kTQChunkHeaderCells ||
-        static_cast<std::size_t>(headerSize) > fileCells)
-    {
+        static_cast<std::size_t>(headerSize) > fileCells) {
         sizeCells = headerSize;
         presetVersion = static_cast<int32_t>(buffer[1]);
         std::memcpy(&tempo, &buffer[2], sizeof tempo);

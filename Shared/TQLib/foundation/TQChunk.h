@@ -18,25 +18,23 @@
 static_assert(std::endian::native == std::endian::little, "chunk cells are stored as little-endian words");
 
 // Header magics.
-inline constexpr uint32_t kTQChunkMagicPlain = 26101977;                    // body follows the header
-inline constexpr uint32_t kTQChunkMagicDescription = 26101978;              // description block, then body
-inline constexpr uint32_t kTQChunkMagicFresh = 26453978;                    // neither written nor read
-inline constexpr uint32_t kTQChunkMagicCompressed = 26453980;               // byte count, zlib stream
-inline constexpr uint32_t kTQChunkMagicCompressedDescription = 26453981;    // description, byte count, zlib
+inline constexpr uint32_t kTQChunkMagicPlain = 26101977;                  // body follows the header
+inline constexpr uint32_t kTQChunkMagicDescription = 26101978;            // description block, then body
+inline constexpr uint32_t kTQChunkMagicFresh = 26453978;                  // neither written nor read
+inline constexpr uint32_t kTQChunkMagicCompressed = 26453980;             // byte count, zlib stream
+inline constexpr uint32_t kTQChunkMagicCompressedDescription = 26453981;  // description, byte count, zlib
 inline constexpr int kTQChunkHeaderCells = 5;
 
 // True for the four magics that readers accept.
 bool isAcceptedChunkMagic(uint32_t magic);
 
 // A 128-bit flag set held as four 32-bit words.
-struct TQBitfield128
-{
+struct TQBitfield128 {
     uint32_t words[4] = {0, 0, 0, 0};
     bool operator==(const TQBitfield128&) const = default;
 };
 
-class TQChunk
-{
+class TQChunk {
 public:
     TQChunk();
     TQChunk(const TQChunk&) = delete;
@@ -84,8 +82,7 @@ public:
     virtual char* getString();
     virtual bool getString(std::string& out);
     template <std::size_t N>
-    bool getString(char (&dst)[N])
-    {
+    bool getString(char (&dst)[N]) {
         return getCString(dst, N);
     }
 
@@ -166,8 +163,7 @@ protected:
 
 // Holder of the open file of a file chunk. A file opened for writing is written under a temporary name
 // in the same folder and renamed into place by close(); a failed write never destroys the old file.
-class TQStreamableFile
-{
+class TQStreamableFile {
 public:
     TQStreamableFile() = default;
     TQStreamableFile(const TQStreamableFile&) = delete;
@@ -198,8 +194,7 @@ private:
     bool writeFailed = false;
 };
 
-class TQStreamChunk : public TQChunk
-{
+class TQStreamChunk : public TQChunk {
 public:
     TQStreamChunk();
     TQStreamChunk(TQStreamChunk&&) = delete;

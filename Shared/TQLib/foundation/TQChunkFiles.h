@@ -10,19 +10,12 @@
 namespace tqchunkfile {
 
 // Whole 32-bit cells that hold a number of bytes.
-inline std::size_t cellsFor(std::size_t bytes)
-{
-    return (bytes + 3) / 4;
-}
+inline std::size_t cellsFor(std::size_t bytes) { return (bytes + 3) / 4; }
 
-inline bool usablePath(const char* path)
-{
-    return path != nullptr && std::strlen(path) >= 2;
-}
+inline bool usablePath(const char* path) { return path != nullptr && std::strlen(path) >= 2; }
 
 // Byte size of an open regular file, or -1 (folders, devices and pipes are not chunk files).
-inline long regularFileSize(std::FILE* f)
-{
+inline long regularFileSize(std::FILE* f) {
     struct stat st;
     if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > LONG_MAX)
         return -1;

@@ -6,8 +6,7 @@
 
 #include <string>
 
-bool saveClass(TQChunkableClass* object, TQChunk& chunk)
-{
+bool saveClass(TQChunkableClass* object, TQChunk& chunk) {
     if (object == nullptr)
         return false;
     chunk.setCountOnly(true);
@@ -22,32 +21,27 @@ bool saveClass(TQChunkableClass* object, TQChunk& chunk)
     return chunk.getCursor() == n && !chunk.readError();
 }
 
-bool loadClass(TQChunkableClass* object, TQChunk& chunk)
-{
+bool loadClass(TQChunkableClass* object, TQChunk& chunk) {
     if (object == nullptr || !chunk.readHeader(false))
         return false;
     const int r = object->read(chunk, false);
     return r == 1 && !chunk.readError();
 }
 
-bool saveClassWithPath(TQChunkableClass* object, const char* path)
-{
+bool saveClassWithPath(TQChunkableClass* object, const char* path) {
     if (object == nullptr || path == nullptr)
         return false;
     TQChunk chunk;
     bool ok = saveClass(object, chunk);
-    if (ok)
-    {
+    if (ok) {
         TQStreamableFile file;
         ok = file.openForWrite(path);
-        if (ok)
-        {
+        if (ok) {
             ok = file.write(chunk.getCells(), static_cast<int>(chunk.getByteSize()));
             ok = file.close() && ok;
         }
     }
-    if (!ok)
-    {
+    if (!ok) {
         TQMSGBOX("saving preset to %s failed", path);
         return false;
     }
@@ -56,8 +50,7 @@ bool saveClassWithPath(TQChunkableClass* object, const char* path)
     return true;
 }
 
-bool loadClassWithPath(TQChunkableClass* object, const char* path)
-{
+bool loadClassWithPath(TQChunkableClass* object, const char* path) {
     if (object == nullptr || path == nullptr)
         return false;
     TQChunk chunk;
@@ -66,10 +59,8 @@ bool loadClassWithPath(TQChunkableClass* object, const char* path)
     TQChunk backup;
     const bool backedUp = saveClass(object, backup);
     const int r = object->read(chunk, false);
-    if (r != 1 || chunk.readError())
-    {
-        if (backedUp)
-        {
+    if (r != 1 || chunk.readError()) {
+        if (backedUp) {
             backup.readHeader(true);
             object->read(backup, false);
         }

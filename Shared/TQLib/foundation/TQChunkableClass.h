@@ -7,8 +7,7 @@ class TQChunk;
 class TQMorphChunk;
 
 // Owner kinds: the class number a parameter owner carries, which the preset reader switches on.
-enum TQOwnerKind : int32_t
-{
+enum TQOwnerKind : int32_t {
     kTQOwnerKindNone = 0,
     kTQOwnerKindSampleData = 1,
     kTQOwnerKindTable = 4,
@@ -19,8 +18,7 @@ enum TQOwnerKind : int32_t
     kTQOwnerKindMemoryChunk = 11,
 };
 
-class TQChunkableClass
-{
+class TQChunkableClass {
 public:
     virtual ~TQChunkableClass() = default;
     // Reads the cells that write() lays out from the chunk's cursor; 1 on success, any other value is a

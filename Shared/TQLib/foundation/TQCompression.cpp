@@ -9,8 +9,7 @@ namespace {
 constexpr unsigned int kWorkSize = 8192;
 }
 
-void compress_memory(void* data, unsigned long size, std::vector<unsigned char>& out)
-{
+void compress_memory(void* data, unsigned long size, std::vector<unsigned char>& out) {
     out.clear();
     // zlib counts its input in 32 bits: a larger block would be compressed cut short.
     if (size > std::numeric_limits<uInt>::max() || (data == nullptr && size != 0))
@@ -24,22 +23,18 @@ void compress_memory(void* data, unsigned long size, std::vector<unsigned char>&
     zs.next_out = work;
     zs.avail_out = kWorkSize;
 
-    while (zs.avail_in > 0)
-    {
+    while (zs.avail_in > 0) {
         if (deflate(&zs, Z_NO_FLUSH) == Z_STREAM_ERROR)
             break;
-        if (zs.avail_out == 0)
-        {
+        if (zs.avail_out == 0) {
             out.insert(out.end(), work, work + kWorkSize);
             zs.next_out = work;
             zs.avail_out = kWorkSize;
         }
     }
     int rc = Z_OK;
-    do
-    {
-        if (zs.avail_out == 0)
-        {
+    do {
+        if (zs.avail_out == 0) {
             out.insert(out.end(), work, work + kWorkSize);
             zs.next_out = work;
             zs.avail_out = kWorkSize;
@@ -51,8 +46,7 @@ void compress_memory(void* data, unsigned long size, std::vector<unsigned char>&
 }
 
 unsigned int uncompress_MemoryArray(unsigned char* src, unsigned int srcLength, unsigned char* dst,
-                                    unsigned int dstCapacity)
-{
+                                    unsigned int dstCapacity) {
     if (src == nullptr || srcLength == 0)
         return kTQUncompressFailed;
     z_stream zs{};
@@ -70,23 +64,20 @@ unsigned int uncompress_MemoryArray(unsigned char* src, unsigned int srcLength, 
     return rc == Z_STREAM_END ? produced : kTQUncompressFailed;
 }
 
-unsigned int uncompress_Memory(std::vector<unsigned char>& src, unsigned char* dst, unsigned int dstCapacity)
-{
+unsigned int uncompress_Memory(std::vector<unsigned char>& src, unsigned char* dst, unsigned int dstCapacity) {
     if (src.empty())
         return kTQUncompressFailed;
     return uncompress_MemoryArray(src.data(), static_cast<unsigned int>(src.size()), dst, dstCapacity);
 }
 
-unsigned char* TQCompressedData::unCompress() const
-{
+unsigned char* TQCompressedData::unCompress() const {
     if (uncompressedSize == 0)
         return nullptr;
     auto* buffer = new (std::nothrow) unsigned char[uncompressedSize];
     if (buffer == nullptr)
         return nullptr;
     std::vector<unsigned char>& src = const_cast<std::vector<unsigned char>&>(bytes);
-    if (uncompress_Memory(src, buffer, uncompressedSize) != uncompressedSize)
-    {
+    if (uncompress_Memory(src, buffer, uncompressedSize) != uncompressedSize) {
         delete[] buffer;
         return nullptr;
     }

@@ -16,8 +16,7 @@ unsigned int uncompress_Memory(std::vector<unsigned char>& src, unsigned char* d
 inline constexpr unsigned int kTQUncompressFailed = 0xFFFFFFFFu;
 
 // A compressed block together with its size before compression.
-class TQCompressedData
-{
+class TQCompressedData {
 public:
     uint32_t uncompressedSize = 0;  // 0: empty
     std::vector<uint8_t> bytes;     // the zlib stream

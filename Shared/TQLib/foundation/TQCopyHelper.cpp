@@ -6,9 +6,7 @@
 #include "foundation/TQInitInterface.h"
 
 namespace {
-unsigned long keyOf(const TQInitInterface* c, bool dimensional) {
-    return dimensional ? c->dimensionalKey : c->copyKey;
-}
+unsigned long keyOf(const TQInitInterface* c, bool dimensional) { return dimensional ? c->dimensionalKey : c->copyKey; }
 }  // namespace
 
 TQCopyHelper::~TQCopyHelper() {
@@ -17,9 +15,7 @@ TQCopyHelper::~TQCopyHelper() {
     clones.clear();
 }
 
-void TQCopyHelper::doCopy(TQInitInterface* object, unsigned long a, unsigned long b) {
-    store(object, a, b, false);
-}
+void TQCopyHelper::doCopy(TQInitInterface* object, unsigned long a, unsigned long b) { store(object, a, b, false); }
 
 void TQCopyHelper::doDimensionalCopy(TQInitInterface* object, unsigned long a, unsigned long b) {
     store(object, a, b, true);

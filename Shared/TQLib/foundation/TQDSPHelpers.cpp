@@ -32,18 +32,12 @@ void appendi(std::string& out, const char* format, long long v) {
 // Element i of a one-dimensional array, in the element's own format.
 void appendElement(std::string& out, const void* data, TQDataPrintTypes type, int i, bool first) {
     switch (type) {
-    case kPrintFloat:
-        appendf(out, first ? " %ff " : ",%ff", static_cast<const float*>(data)[i]);
-        break;
-    case kPrintInt32:
-        appendi(out, first ? "%lld" : ",%lld", static_cast<const int32_t*>(data)[i]);
-        break;
+    case kPrintFloat: appendf(out, first ? " %ff " : ",%ff", static_cast<const float*>(data)[i]); break;
+    case kPrintInt32: appendi(out, first ? "%lld" : ",%lld", static_cast<const int32_t*>(data)[i]); break;
     case kPrintFloatAsInt:
         appendi(out, first ? "%lld" : ",%lld", truncToInt(static_cast<const float*>(data)[i]));
         break;
-    case kPrintUInt8:
-        appendi(out, first ? "%lld" : ",%lld", static_cast<const uint8_t*>(data)[i]);
-        break;
+    case kPrintUInt8: appendi(out, first ? "%lld" : ",%lld", static_cast<const uint8_t*>(data)[i]); break;
     }
 }
 
@@ -96,8 +90,7 @@ bool writeData(std::string& out, void* data, TQDataPrintTypes type, int count) {
     return true;
 }
 
-bool writeData(std::string& out, void** rows, TQDataPrintTypes type, int rowCount, int rowLength,
-               bool braces) {
+bool writeData(std::string& out, void** rows, TQDataPrintTypes type, int rowCount, int rowLength, bool braces) {
     if (!rows || rowCount < 1 || rowLength < 1 || (type != kPrintFloat && type != kPrintInt32))
         return false;
     for (int r = 0; r < rowCount; ++r)

@@ -11,8 +11,7 @@ int nextPow2(int n);
 
 // Unsupported types (and null data or a count below 1) append nothing and give false.
 bool writeData(std::string& out, void* data, TQDataPrintTypes type, int count);
-bool writeData(std::string& out, void** rows, TQDataPrintTypes type, int rowCount, int rowLength,
-               bool braces);
+bool writeData(std::string& out, void** rows, TQDataPrintTypes type, int rowCount, int rowLength, bool braces);
 
 unsigned getconvertsize(float sourceRate, float targetRate, int length);
 // `output` must hold getconvertsize(sourceRate, targetRate, length) samples.

@@ -6,27 +6,27 @@
 #include <vector>
 
 enum TQFolderTypes : int {
-  kTQFilesOnly = 1,
-  kTQFoldersOnly = 2,
-  kTQFilesAndFolders = 0,
+    kTQFilesOnly = 1,
+    kTQFoldersOnly = 2,
+    kTQFilesAndFolders = 0,
 };
 
 enum TQFolderWalkMode : int {
-  kTQWalkFolderOnly = 0,
-  kTQWalkOneLevel = 1,
-  kTQWalkAllLevels = 2,
+    kTQWalkFolderOnly = 0,
+    kTQWalkOneLevel = 1,
+    kTQWalkAllLevels = 2,
 };
 
 // One entry of a folder scan.
 class TQDirHelper {
- public:
-  TQDirHelper(const char* dir, const char* name, bool isFolder, bool flag);
-  TQDirHelper(const char* dir, std::string name, bool isFolder, bool flag);
+public:
+    TQDirHelper(const char* dir, const char* name, bool isFolder, bool flag);
+    TQDirHelper(const char* dir, std::string name, bool isFolder, bool flag);
 
-  std::string dir;   // the scanned folder, ending with "/"
-  std::string name;  // the entry's name
-  bool isFolder = false;
-  bool flag = false;
+    std::string dir;   // the scanned folder, ending with "/"
+    std::string name;  // the entry's name
+    bool isFolder = false;
+    bool flag = false;
 };
 
 bool TQ_folderExists(const char* path);
@@ -43,38 +43,38 @@ void TQ_ScanFolderForFiles(const char* folder, std::vector<std::string>& names, 
 long getNumEntriesInFolder(const char* path, bool countFolders);
 
 class TQFileio {
- public:
-  TQFileio() = default;
-  virtual ~TQFileio();
-  TQFileio(const TQFileio&) = delete;
-  TQFileio& operator=(const TQFileio&) = delete;
+public:
+    TQFileio() = default;
+    virtual ~TQFileio();
+    TQFileio(const TQFileio&) = delete;
+    TQFileio& operator=(const TQFileio&) = delete;
 
-  // Writes size bytes through a temporary file in the same folder that is then renamed into place;
-  // true only when every byte was written and the file replaced.
-  bool writetopath(const char* path, void* data, unsigned long size);
-  // Reads size bytes from the file's start; false when the file holds fewer.
-  bool readfrompath(const char* path, void* buffer, unsigned long size);
-  bool testFileForOpenRead(const char* path);
-  long getFileSizeInBytes(const char* path);
-  bool copyFile(const char* source, const char* target);
+    // Writes size bytes through a temporary file in the same folder that is then renamed into place;
+    // true only when every byte was written and the file replaced.
+    bool writetopath(const char* path, void* data, unsigned long size);
+    // Reads size bytes from the file's start; false when the file holds fewer.
+    bool readfrompath(const char* path, void* buffer, unsigned long size);
+    bool testFileForOpenRead(const char* path);
+    long getFileSizeInBytes(const char* path);
+    bool copyFile(const char* source, const char* target);
 
-  std::string getTmpPath();
-  std::string getDesktopPath();
-  std::string getPersonalPath();
-  const char* getFilterStr(unsigned int index);
-  unsigned long countFolder(unsigned long n);
+    std::string getTmpPath();
+    std::string getDesktopPath();
+    std::string getPersonalPath();
+    const char* getFilterStr(unsigned int index);
+    unsigned long countFolder(unsigned long n);
 
-  void walkthroughFolder(const char* folder, void (*callback)(const char* path, void* user), void* user,
-                         TQFolderWalkMode mode);
-  bool isSupportedAudioFormat(const char* path);
+    void walkthroughFolder(const char* folder, void (*callback)(const char* path, void* user), void* user,
+                           TQFolderWalkMode mode);
+    bool isSupportedAudioFormat(const char* path);
 
-  bool createdir(const char*);
-  bool deletefile(const char*);
-  bool scanvolumes(unsigned long*);
+    bool createdir(const char*);
+    bool deletefile(const char*);
+    bool scanvolumes(unsigned long*);
 
-  void deallocfilenames();
+    void deallocfilenames();
 
-  std::vector<std::string> fileNames;
-  std::vector<unsigned char> fileTypes;  // 1 marks a folder
-  uint64_t fileCount = 0;
+    std::vector<std::string> fileNames;
+    std::vector<unsigned char> fileTypes;  // 1 marks a folder
+    uint64_t fileCount = 0;
 };

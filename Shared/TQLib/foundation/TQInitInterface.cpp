@@ -45,9 +45,7 @@ void TQInitInterface::storeDimensionalCopy(TQCopyHelper& helper, unsigned long a
         helper.doDimensionalCopy(this, a, b);
 }
 
-TQInitInterface* TQInitInterface::findCopy(const TQCopyHelper& helper) const {
-    return helper.findCopy(copyKey);
-}
+TQInitInterface* TQInitInterface::findCopy(const TQCopyHelper& helper) const { return helper.findCopy(copyKey); }
 
 TQInitInterface* TQInitInterface::findDimensionalCopy(const TQCopyHelper& helper) const {
     return helper.findDimensional(dimensionalKey);

@@ -93,9 +93,8 @@ void initInterPolCurveSineUp(TQInterPolPointCurve* c, int n) {
 }
 
 void initInterPolCurveSigmoid(TQInterPolPointCurve* c, int n) {
-    generate<double>(c, n, [](double x) {
-        return 1.0 / (std::pow(2.0, 19.931568569324174 - 39.86313713864835 * x) + 1.0);
-    });
+    generate<double>(c, n,
+                     [](double x) { return 1.0 / (std::pow(2.0, 19.931568569324174 - 39.86313713864835 * x) + 1.0); });
 }
 
 void initInterPolCurveAntiSigmoid(TQInterPolPointCurve* c, int n) {
@@ -108,9 +107,8 @@ void initInterPolCurveAntiSigmoid(TQInterPolPointCurve* c, int n) {
 }
 
 void initInterPolCurveSigmoidSoft(TQInterPolPointCurve* c, int n) {
-    generate<double>(c, n, [](double x) {
-        return 1.0 / (std::pow(2.0, 6.643856189774724 - 13.287712379549449 * x) + 1.0);
-    });
+    generate<double>(c, n,
+                     [](double x) { return 1.0 / (std::pow(2.0, 6.643856189774724 - 13.287712379549449 * x) + 1.0); });
 }
 
 void initInterPolCurveSqrt(TQInterPolPointCurve* c, int n) {

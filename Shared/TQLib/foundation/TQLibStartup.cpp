@@ -3,8 +3,8 @@
 // Definition order is construction order.
 
 namespace tqlib {
-std::string s_chordNames[12] = {"Dur", "Moll", "Dur+", "Min-", "Maj", "Min",
-                                "Maj7", "Min7", "k6Plus", "k6Minus", "k9", "?"};
+std::string s_chordNames[12] = {"Dur",  "Moll", "Dur+",   "Min-",    "Maj", "Min",
+                                "Maj7", "Min7", "k6Plus", "k6Minus", "k9",  "?"};
 std::string s_noteNames[13] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "H", "?"};
 }  // namespace tqlib
 

@@ -5,32 +5,32 @@
 #include "foundation/TQSync.h"
 
 class TQLinkedItem {
- public:
-  TQLinkedItem() = default;
-  virtual ~TQLinkedItem() = default;
-  // A new item of the same kind with the same content; its prev and next are null.
-  virtual TQLinkedItem* clone();
+public:
+    TQLinkedItem() = default;
+    virtual ~TQLinkedItem() = default;
+    // A new item of the same kind with the same content; its prev and next are null.
+    virtual TQLinkedItem* clone();
 
-  TQLinkedItem* prev = nullptr;
-  TQLinkedItem* next = nullptr;
+    TQLinkedItem* prev = nullptr;
+    TQLinkedItem* next = nullptr;
 
- protected:
-  TQLinkedItem(const TQLinkedItem&) : prev(nullptr), next(nullptr) {}
-  TQLinkedItem& operator=(const TQLinkedItem&) = delete;
+protected:
+    TQLinkedItem(const TQLinkedItem&) : prev(nullptr), next(nullptr) {}
+    TQLinkedItem& operator=(const TQLinkedItem&) = delete;
 };
 
 class TQTimedItem : public TQLinkedItem {
- public:
-  TQTimedItem() = default;
-  explicit TQTimedItem(double pos) : position(pos) {}
-  // Keeps position and link; lists of clones remap their links themselves.
-  TQTimedItem* clone() override;
+public:
+    TQTimedItem() = default;
+    explicit TQTimedItem(double pos) : position(pos) {}
+    // Keeps position and link; lists of clones remap their links themselves.
+    TQTimedItem* clone() override;
 
-  double position = 0.0;      // in beats
-  TQTimedItem* link = nullptr;  // another item of the same list, or null
+    double position = 0.0;        // in beats
+    TQTimedItem* link = nullptr;  // another item of the same list, or null
 
- protected:
-  TQTimedItem(const TQTimedItem& o) : TQLinkedItem(o), position(o.position), link(o.link) {}
+protected:
+    TQTimedItem(const TQTimedItem& o) : TQLinkedItem(o), position(o.position), link(o.link) {}
 };
 
 void insertAfter(TQLinkedItem* item, TQLinkedItem* newItem);

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-void TQMemoryManager::addResetMemory(void* buffer, unsigned long bytes) {
-    entries.push_back({buffer, bytes, 0.0f});
-}
+void TQMemoryManager::addResetMemory(void* buffer, unsigned long bytes) { entries.push_back({buffer, bytes, 0.0f}); }
 
 void TQMemoryManager::addAudioMemory(void* buffer, unsigned long bytes) {
     TQMemoryEntry e{buffer, bytes, 0.0f};
@@ -16,8 +14,8 @@ void TQMemoryManager::addAudioMemory(void* buffer, unsigned long bytes) {
 }
 
 void TQMemoryManager::eraseFirst(void* buffer) {
-    auto it = std::find_if(entries.begin(), entries.end(),
-                           [buffer](const TQMemoryEntry& e) { return e.buffer == buffer; });
+    auto it =
+        std::find_if(entries.begin(), entries.end(), [buffer](const TQMemoryEntry& e) { return e.buffer == buffer; });
     if (it != entries.end())
         entries.erase(it);
 }

@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-class TQMorphChunk
-{
+class TQMorphChunk {
 public:
     void addValue(float value) { values.push_back(value); }
     std::size_t size() const { return values.size(); }

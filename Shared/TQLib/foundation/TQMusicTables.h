@@ -24,9 +24,9 @@ float getFreqForPitch(unsigned pitch, double sampleRate);
 
 class TQScaleBase {
 public:
-    TQScaleBase(unsigned value1, unsigned value2, unsigned value3, unsigned value4, unsigned value5,
-                unsigned value6, unsigned value7, unsigned value8, unsigned value9,
-                unsigned value10, unsigned value11, unsigned value12);
+    TQScaleBase(unsigned value1, unsigned value2, unsigned value3, unsigned value4, unsigned value5, unsigned value6,
+                unsigned value7, unsigned value8, unsigned value9, unsigned value10, unsigned value11,
+                unsigned value12);
 
     unsigned values[12];
 };

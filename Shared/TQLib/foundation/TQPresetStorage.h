@@ -11,9 +11,9 @@
 #include "foundation/TQPresetDescription.h"
 
 struct TQTagEntry {
-  std::string name;
-  std::vector<uint32_t> presets;  // description indices
-  bool selected = false;
+    std::string name;
+    std::vector<uint32_t> presets;  // description indices
+    bool selected = false;
 };
 
 class TQPresetStorage;
@@ -21,61 +21,61 @@ class TQPresetStorage;
 // Orders description indices by the descriptions' names: bytes compared as unsigned values over
 // the shorter length, then the shorter name first.
 class TQPresetNameOrder {
- public:
-  explicit TQPresetNameOrder(const TQPresetStorage& s) : storage(&s) {}
-  bool operator()(unsigned a, unsigned b) const;
+public:
+    explicit TQPresetNameOrder(const TQPresetStorage& s) : storage(&s) {}
+    bool operator()(unsigned a, unsigned b) const;
 
- private:
-  const TQPresetStorage* storage;
+private:
+    const TQPresetStorage* storage;
 };
 
 class TQPresetStorage {
- public:
-  static constexpr int32_t kDatabaseFormat = 1;
-  static constexpr int32_t kRecordMarker = 54398725;
-  static constexpr int32_t kEndMarker = 646464353;
+public:
+    static constexpr int32_t kDatabaseFormat = 1;
+    static constexpr int32_t kRecordMarker = 54398725;
+    static constexpr int32_t kEndMarker = 646464353;
 
-  TQPresetStorage() = default;
-  TQPresetStorage(const TQPresetStorage&) = delete;
-  TQPresetStorage& operator=(const TQPresetStorage&) = delete;
+    TQPresetStorage() = default;
+    TQPresetStorage(const TQPresetStorage&) = delete;
+    TQPresetStorage& operator=(const TQPresetStorage&) = delete;
 
-  // Adds a description for every preset file below the preset root, then the tag and author
-  // lists, and replaces the result list with every description sorted by name.
-  void readDirect();
-  // Writes "db.tq" into the preset root (through a temporary file). Files of a foreign kind are
-  // left out and named together in one message. False when the file could not be written.
-  bool createDatabaseFile();
-  // Adds the records of "db.tq", then builds the tag lists (also when the file is missing).
-  // A damaged database adds nothing; false then, and when the file is missing or foreign.
-  bool readDatabaseFile();
-  // Rewrites desc's preset file with desc's block, keeping the header's tempo and sample rate
-  // and the body. Refuses descriptions without a real file name and compressed presets.
-  bool updatePreset(TQPresetDescription* desc);
+    // Adds a description for every preset file below the preset root, then the tag and author
+    // lists, and replaces the result list with every description sorted by name.
+    void readDirect();
+    // Writes "db.tq" into the preset root (through a temporary file). Files of a foreign kind are
+    // left out and named together in one message. False when the file could not be written.
+    bool createDatabaseFile();
+    // Adds the records of "db.tq", then builds the tag lists (also when the file is missing).
+    // A damaged database adds nothing; false then, and when the file is missing or foreign.
+    bool readDatabaseFile();
+    // Rewrites desc's preset file with desc's block, keeping the header's tempo and sample rate
+    // and the body. Refuses descriptions without a real file name and compressed presets.
+    bool updatePreset(TQPresetDescription* desc);
 
-  void addPreset(TQPresetDescription* desc);
-  void buildTagLists();
-  bool addTagToList(unsigned index, const char* tag, bool sort);
-  bool addTagToAuthorList(unsigned index, const char* author);
-  bool removeTagPreset(TQPresetDescription* desc, std::string& tag);
-  bool removeAuthorPreset(TQPresetDescription* desc);
+    void addPreset(TQPresetDescription* desc);
+    void buildTagLists();
+    bool addTagToList(unsigned index, const char* tag, bool sort);
+    bool addTagToAuthorList(unsigned index, const char* author);
+    bool removeTagPreset(TQPresetDescription* desc, std::string& tag);
+    bool removeAuthorPreset(TQPresetDescription* desc);
 
-  uint32_t descriptionCount() const { return static_cast<uint32_t>(descriptions.size()); }
-  uint32_t tagCount() const { return static_cast<uint32_t>(tags.size()); }
-  uint32_t authorCount() const { return static_cast<uint32_t>(authors.size()); }
+    uint32_t descriptionCount() const { return static_cast<uint32_t>(descriptions.size()); }
+    uint32_t tagCount() const { return static_cast<uint32_t>(tags.size()); }
+    uint32_t authorCount() const { return static_cast<uint32_t>(authors.size()); }
 
-  // "<presetpath0>/" (no "/" added to an empty root).
-  static std::string getPresetRoot();
+    // "<presetpath0>/" (no "/" added to an empty root).
+    static std::string getPresetRoot();
 
-  std::vector<TQPresetDescription> descriptions;  // element i has index i
-  std::vector<TQTagEntry> tags;
-  std::vector<TQTagEntry> authors;
-  TQMidiPrgList midiPrograms;
-  std::vector<uint32_t> result;
-  // When set, readDirect only takes files whose name (with extension) is in the list.
-  const std::vector<std::string>* fileFilter = nullptr;
-  const char* extension = "tqpe";
-  bool keepCase = false;
+    std::vector<TQPresetDescription> descriptions;  // element i has index i
+    std::vector<TQTagEntry> tags;
+    std::vector<TQTagEntry> authors;
+    TQMidiPrgList midiPrograms;
+    std::vector<uint32_t> result;
+    // When set, readDirect only takes files whose name (with extension) is in the list.
+    const std::vector<std::string>* fileFilter = nullptr;
+    const char* extension = "tqpe";
+    bool keepCase = false;
 
- private:
-  static bool removeFromList(std::vector<TQTagEntry>& list, const std::string& name, uint32_t index);
+private:
+    static bool removeFromList(std::vector<TQTagEntry>& list, const std::string& name, uint32_t index);
 };

@@ -10,29 +10,29 @@
 #include <vector>
 
 class TQRegistry {
- public:
-  // The second argument is not used.
-  explicit TQRegistry(const char* applicationName, const char* unused = nullptr);
-  ~TQRegistry() = default;
+public:
+    // The second argument is not used.
+    explicit TQRegistry(const char* applicationName, const char* unused = nullptr);
+    ~TQRegistry() = default;
 
-  const std::string& getDomain() const { return domain; }
+    const std::string& getDomain() const { return domain; }
 
-  // Copies the string value with its terminator into out; false when it does not fit into
-  // capacity bytes (out untouched).
-  bool getkeyvalue(const char* key, char* out, size_t capacity = 512);
-  bool setkeyvalue(const char* key, const char* value);
+    // Copies the string value with its terminator into out; false when it does not fit into
+    // capacity bytes (out untouched).
+    bool getkeyvalue(const char* key, char* out, size_t capacity = 512);
+    bool setkeyvalue(const char* key, const char* value);
 
-  // Integer values are stored as decimal text; a value outside int gives false.
-  bool getkeyvalue(const char* key, int* out);
-  bool setkeyvalue(const char* key, int value);
+    // Integer values are stored as decimal text; a value outside int gives false.
+    bool getkeyvalue(const char* key, int* out);
+    bool setkeyvalue(const char* key, int value);
 
-  // A block of length 0 gives *size = 0 and leaves *data alone; otherwise *data is a new
-  // buffer (release with delete[]).
-  bool getkeyvalue(const char* key, unsigned char** data, unsigned int* size);
-  bool setkeyvalue(const char* key, const unsigned char* data, unsigned int size);
+    // A block of length 0 gives *size = 0 and leaves *data alone; otherwise *data is a new
+    // buffer (release with delete[]).
+    bool getkeyvalue(const char* key, unsigned char** data, unsigned int* size);
+    bool setkeyvalue(const char* key, const unsigned char* data, unsigned int size);
 
- private:
-  std::string domain;
+private:
+    std::string domain;
 };
 
 // Recent-entry lists: entries under prefix + index ("P0", "P1", ...), index 0 the newest, in the

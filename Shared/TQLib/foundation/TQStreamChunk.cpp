@@ -9,30 +9,23 @@
 using tqchunkfile::cellsFor;
 using tqchunkfile::usablePath;
 
-TQStreamChunk::TQStreamChunk()
-{
+TQStreamChunk::TQStreamChunk() {
     countOnly = false;
     sourceKind = 1;
 }
 
-TQStreamChunk::~TQStreamChunk()
-{
-    close();
-}
+TQStreamChunk::~TQStreamChunk() { close(); }
 
-std::size_t TQStreamChunk::remainingCells() const
-{
+std::size_t TQStreamChunk::remainingCells() const {
     std::size_t limit = fileCells;
     if (headerRead && sizeCells >= 0)
         limit = std::min<std::size_t>(limit, static_cast<std::size_t>(sizeCells));
     return fileCell < limit ? limit - fileCell : 0;
 }
 
-bool TQStreamChunk::readCell(uint32_t& value)
-{
+bool TQStreamChunk::readCell(uint32_t& value) {
     value = 0;
-    if (!stream.isOpen() || stream.isWriting() || remainingCells() == 0 || !stream.read(&value, 4))
-    {
+    if (!stream.isOpen() || stream.isWriting() || remainingCells() == 0 || !stream.read(&value, 4)) {
         value = 0;
         error = true;
         return false;
@@ -41,28 +34,23 @@ bool TQStreamChunk::readCell(uint32_t& value)
     return true;
 }
 
-bool TQStreamChunk::writeCell(uint32_t value)
-{
-    if (!stream.isWriting() || !stream.write(&value, 4))
-    {
+bool TQStreamChunk::writeCell(uint32_t value) {
+    if (!stream.isWriting() || !stream.write(&value, 4)) {
         error = true;
         return false;
     }
     return true;
 }
 
-bool TQStreamChunk::readPacked(unsigned char* dst, std::size_t n, std::size_t keep)
-{
+bool TQStreamChunk::readPacked(unsigned char* dst, std::size_t n, std::size_t keep) {
     const std::size_t count = cellsFor(n);
-    if (!stream.isOpen() || stream.isWriting() || count > remainingCells())
-    {
+    if (!stream.isOpen() || stream.isWriting() || count > remainingCells()) {
         error = true;
         return false;
     }
     keep = std::min(keep, n);
     if ((keep != 0 && !stream.read(dst, static_cast<int>(keep))) ||
-        std::fseek(stream.file, static_cast<long>(count * 4 - keep), SEEK_CUR) != 0)
-    {
+        std::fseek(stream.file, static_cast<long>(count * 4 - keep), SEEK_CUR) != 0) {
         error = true;
         return false;
     }
@@ -70,10 +58,8 @@ bool TQStreamChunk::readPacked(unsigned char* dst, std::size_t n, std::size_t ke
     return true;
 }
 
-void TQStreamChunk::writePacked(const unsigned char* data, std::size_t n)
-{
-    if (!stream.isWriting() || n > static_cast<std::size_t>(INT_MAX) - 4)
-    {
+void TQStreamChunk::writePacked(const unsigned char* data, std::size_t n) {
+    if (!stream.isWriting() || n > static_cast<std::size_t>(INT_MAX) - 4) {
         error = true;
         return;
     }
@@ -91,23 +77,20 @@ void TQStreamChunk::writePacked(const unsigned char* data, std::size_t n)
         error = true;
 }
 
-void TQStreamChunk::rewindForRead()
-{
+void TQStreamChunk::rewindForRead() {
     cursor = 0;
     fileCell = 0;
     if (stream.isOpen() && !stream.isWriting())
         std::fseek(stream.file, 0, SEEK_SET);
 }
 
-int TQStreamChunk::readNext4Bytes()
-{
+int TQStreamChunk::readNext4Bytes() {
     uint32_t v = 0;
     readCell(v);
     return static_cast<int>(v);
 }
 
-bool TQStreamChunk::openFile(const char* path, bool forWrite)
-{
+bool TQStreamChunk::openFile(const char* path, bool forWrite) {
     close();
     headerRead = false;
     error = false;
@@ -116,8 +99,7 @@ bool TQStreamChunk::openFile(const char* path, bool forWrite)
     return usablePath(path) && (forWrite ? stream.openForWrite(path) : stream.openForRead(path));
 }
 
-bool TQStreamChunk::LoadFromFile(const char* path)
-{
+bool TQStreamChunk::LoadFromFile(const char* path) {
     if (!openFile(path, false))
         return false;
     fileCells = static_cast<std::size_t>(stream.getFileBytes()) / 4;
@@ -126,8 +108,7 @@ bool TQStreamChunk::LoadFromFile(const char* path)
     return magic == kTQChunkMagicPlain;
 }
 
-bool TQStreamChunk::WriteToFile(const char* path, bool withDescription)
-{
+bool TQStreamChunk::WriteToFile(const char* path, bool withDescription) {
     if (!openFile(path, true))
         return false;
     cursor = 0;
@@ -136,22 +117,18 @@ bool TQStreamChunk::WriteToFile(const char* path, bool withDescription)
     return true;
 }
 
-bool TQStreamChunk::close()
-{
-    if (!stream.isOpen())
-    {
+bool TQStreamChunk::close() {
+    if (!stream.isOpen()) {
         sizePending = false;
         return true;
     }
-    if (sizePending)
-    {
+    if (sizePending) {
         sizePending = false;
         const long bytes = stream.getSize();
         stream.rewind();
         writeCell(static_cast<uint32_t>(bytes / 4));
         std::fseek(stream.file, 0, SEEK_END);
-        if (error)
-        {
+        if (error) {
             stream.discard();
             return false;
         }

@@ -12,13 +12,9 @@
 using tqchunkfile::regularFileSize;
 using tqchunkfile::usablePath;
 
-TQStreamableFile::~TQStreamableFile()
-{
-    close();
-}
+TQStreamableFile::~TQStreamableFile() { close(); }
 
-bool TQStreamableFile::openForRead(const char* path)
-{
+bool TQStreamableFile::openForRead(const char* path) {
     close();
     if (!usablePath(path))
         return false;
@@ -26,8 +22,7 @@ bool TQStreamableFile::openForRead(const char* path)
     if (file == nullptr)
         return false;
     const long size = regularFileSize(file);
-    if (size < 0)
-    {
+    if (size < 0) {
         std::fclose(file);
         file = nullptr;
         return false;
@@ -36,8 +31,7 @@ bool TQStreamableFile::openForRead(const char* path)
     return true;
 }
 
-bool TQStreamableFile::openForWrite(const char* path)
-{
+bool TQStreamableFile::openForWrite(const char* path) {
     close();
     if (!usablePath(path))
         return false;
@@ -45,8 +39,7 @@ bool TQStreamableFile::openForWrite(const char* path)
         return false;
     const int fd = ::dup(out.fd());
     file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
-    if (file == nullptr)
-    {
+    if (file == nullptr) {
         if (fd >= 0)
             ::close(fd);
         out.discard();
@@ -57,30 +50,25 @@ bool TQStreamableFile::openForWrite(const char* path)
     return true;
 }
 
-bool TQStreamableFile::read(void* buf, int n)
-{
+bool TQStreamableFile::read(void* buf, int n) {
     if (file == nullptr || n < 0 || (buf == nullptr && n > 0))
         return false;
     return std::fread(buf, 1, static_cast<std::size_t>(n), file) == static_cast<std::size_t>(n);
 }
 
-bool TQStreamableFile::write(const void* buf, int n)
-{
-    if (file == nullptr || n < 0 || (buf == nullptr && n > 0))
-    {
+bool TQStreamableFile::write(const void* buf, int n) {
+    if (file == nullptr || n < 0 || (buf == nullptr && n > 0)) {
         writeFailed = true;
         return false;
     }
-    if (std::fwrite(buf, 1, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n))
-    {
+    if (std::fwrite(buf, 1, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n)) {
         writeFailed = true;
         return false;
     }
     return true;
 }
 
-void TQStreamableFile::rewind()
-{
+void TQStreamableFile::rewind() {
     if (file == nullptr)
         return;
     if (std::ferror(file))
@@ -88,17 +76,12 @@ void TQStreamableFile::rewind()
     std::fseek(file, 0, SEEK_SET);
 }
 
-long TQStreamableFile::getSize()
-{
-    return file != nullptr ? std::ftell(file) : 0;
-}
+long TQStreamableFile::getSize() { return file != nullptr ? std::ftell(file) : 0; }
 
-bool TQStreamableFile::close()
-{
+bool TQStreamableFile::close() {
     if (file == nullptr)
         return true;
-    if (!out.isOpen())
-    {
+    if (!out.isOpen()) {
         std::fclose(file);
         file = nullptr;
         fileBytes = 0;
@@ -115,8 +98,7 @@ bool TQStreamableFile::close()
     return ok;
 }
 
-void TQStreamableFile::discard()
-{
+void TQStreamableFile::discard() {
     if (file == nullptr)
         return;
     std::fclose(file);

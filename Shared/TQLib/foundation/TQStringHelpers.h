@@ -44,7 +44,7 @@ bool containsStr(const char* text, const char* part);
 bool catseperatorifnotthere(char* path, size_t capacity);
 template <size_t N>
 bool catseperatorifnotthere(char (&path)[N]) {
-  return catseperatorifnotthere(path, N);
+    return catseperatorifnotthere(path, N);
 }
 // Removes one trailing "/"; true when removed. Null or empty path: false.
 bool killseperatorifhere(char* path);
@@ -75,7 +75,7 @@ bool compareextension(const char* name, const char* ext);
 bool catextensionifnotthere(char* path, size_t capacity, const char* ext);
 template <size_t N>
 bool catextensionifnotthere(char (&path)[N], const char* ext) {
-  return catextensionifnotthere(path, N, ext);
+    return catextensionifnotthere(path, N, ext);
 }
 // The last element has an extension (ext null), or one that ends in ext.
 bool hasExtension(const char* path, const char* ext = nullptr);
@@ -85,7 +85,7 @@ bool hasExtension(const char* path, const char* ext = nullptr);
 char* stripAndRepairExtension(char* path, size_t capacity, const std::string& ext);
 template <size_t N>
 char* stripAndRepairExtension(char (&path)[N], const std::string& ext) {
-  return stripAndRepairExtension(path, N, ext);
+    return stripAndRepairExtension(path, N, ext);
 }
 
 // ---- Copies, notes, tags ----
@@ -99,7 +99,7 @@ bool TQStrCpy(char* dst, const char* src, unsigned long size);
 void valtonote(int value, char* dst, size_t capacity);
 template <size_t N>
 void valtonote(int value, char (&dst)[N]) {
-  valtonote(value, dst, N);
+    valtonote(value, dst, N);
 }
 
 // Position of the first "<tag>" in the text, or std::string::npos.

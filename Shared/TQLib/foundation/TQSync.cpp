@@ -117,7 +117,7 @@ void copyEntries(TQSyncList& to, unsigned at, const TQSyncList& from, unsigned f
         to.entries[at++] = from.entries[i];
 }
 
-const double kWhole = TQSyncValues[kSync1_1];    // 1 whole note = 4 beats in the lists
+const double kWhole = TQSyncValues[kSync1_1];  // 1 whole note = 4 beats in the lists
 const double kQuarter = TQSyncValues[kSync1_4];
 const double kEighth = TQSyncValues[kSync1_8];
 const double kSixteenth = TQSyncValues[kSync1_16];
@@ -175,9 +175,7 @@ TQSyncTypes getGlobalSync(SyncStraight4to32 v) {
     return (TQSyncTypes)(i + 3);
 }
 
-Sync4to32withTriplets getSync4to32withTriplets(float x) {
-    return (Sync4to32withTriplets)knobIndex(x * 7.92f, 7);
-}
+Sync4to32withTriplets getSync4to32withTriplets(float x) { return (Sync4to32withTriplets)knobIndex(x * 7.92f, 7); }
 
 float getGenericSync4to32withTriplets(Sync4to32withTriplets v) { return (float)v * 0.125f; }
 
@@ -248,7 +246,9 @@ unsigned syncToNext(TQSyncTypes t, TQSystemInfo& sys) {
     return (unsigned)toI32((double)sys.samplesPerBeat * s + extra);
 }
 
-unsigned getSamplesToNext32(const TQSystemInfo& sys, double position) { return samplesToNextGrid(sys, position, 0.125); }
+unsigned getSamplesToNext32(const TQSystemInfo& sys, double position) {
+    return samplesToNextGrid(sys, position, 0.125);
+}
 unsigned getSamplesToNext16(const TQSystemInfo& sys, double position) { return samplesToNextGrid(sys, position, 0.25); }
 unsigned getSamplesToNext8(const TQSystemInfo& sys, double position) { return samplesToNextGrid(sys, position, 0.5); }
 unsigned getSamplesToNext4(const TQSystemInfo& sys, double position) { return samplesToNextGrid(sys, position, 1.0); }
@@ -327,66 +327,66 @@ DefSyncListCreator::DefSyncListCreator() {
     allocList(L11, 9);
 
     const double bar = 4.0 * kWhole;
-    fill(L0, 0, {{"Off", 0.0},
-                 {"4 bars", 4 * bar},
-                 {"3 bars", 3 * bar},
-                 {"2 bars", 2 * bar},
-                 {"1.5 bars", 1.5 * bar},
-                 {"bar", bar},
-                 {"3//4 bar", 3 * 4.0 * kQuarter},
-                 {"1//2 bar", 2 * 4.0 * kQuarter},
-                 {"3//8", 3 * 4.0 * kEighth},
-                 {"1/4", 4.0 * kQuarter},
-                 {"3//16", 3 * 4.0 * kSixteenth},
-                 {"1//8", 4.0 * kEighth},
-                 {"3//32", 3 * 4.0 * kThirtySecond},
-                 {"1//16", 4.0 * kSixteenth},
-                 {"3//64", 1.5 * 4.0 * kThirtySecond},
-                 {"1//32", 4.0 * kThirtySecond}});
+    fill(L0, 0,
+         {{"Off", 0.0},
+          {"4 bars", 4 * bar},
+          {"3 bars", 3 * bar},
+          {"2 bars", 2 * bar},
+          {"1.5 bars", 1.5 * bar},
+          {"bar", bar},
+          {"3//4 bar", 3 * 4.0 * kQuarter},
+          {"1//2 bar", 2 * 4.0 * kQuarter},
+          {"3//8", 3 * 4.0 * kEighth},
+          {"1/4", 4.0 * kQuarter},
+          {"3//16", 3 * 4.0 * kSixteenth},
+          {"1//8", 4.0 * kEighth},
+          {"3//32", 3 * 4.0 * kThirtySecond},
+          {"1//16", 4.0 * kSixteenth},
+          {"3//64", 1.5 * 4.0 * kThirtySecond},
+          {"1//32", 4.0 * kThirtySecond}});
     P0.createByFullSyncList(&L0);
 
     unsigned at = fill(L1, 0, {{"bar", bar}});
-    fillMasters(L1, at, {kSync1_1T, kSync1_2, kSync1_2T, kSync1_4, kSync1_4T, kSync1_8, kSync1_8T,
-                         kSync1_16, kSync1_16T, kSync1_32, kSync1_32T, kSync1_64, kSync1_64T,
-                         kSync1_128, kSync1_128T});
+    fillMasters(L1, at,
+                {kSync1_1T, kSync1_2, kSync1_2T, kSync1_4, kSync1_4T, kSync1_8, kSync1_8T, kSync1_16, kSync1_16T,
+                 kSync1_32, kSync1_32T, kSync1_64, kSync1_64T, kSync1_128, kSync1_128T});
     P1.createByFullSyncList(&L1);
 
-    fillMasters(L2, 0, {kSync1_2, kSync1_2T, kSync1_4, kSync1_4T, kSync1_8, kSync1_8T, kSync1_16,
-                        kSync1_16T, kSync1_32, kSync1_32T});
+    fillMasters(
+        L2, 0,
+        {kSync1_2, kSync1_2T, kSync1_4, kSync1_4T, kSync1_8, kSync1_8T, kSync1_16, kSync1_16T, kSync1_32, kSync1_32T});
     P2.createByFullSyncList(&L2);
 
     fillMasters(L3, 0, {kSync1_2, kSync1_4, kSync1_8, kSync1_16, kSync1_32, kSync1_64, kSync1_128});
-    fillMasters(L4, 0, {kSync1_2, kSync1_2T, kSync1_4, kSync1_4T, kSync1_8, kSync1_8T, kSync1_16,
-                        kSync1_16T, kSync1_32, kSync1_32T, kSync1_64, kSync1_64T, kSync1_128,
-                        kSync1_128T});
+    fillMasters(L4, 0,
+                {kSync1_2, kSync1_2T, kSync1_4, kSync1_4T, kSync1_8, kSync1_8T, kSync1_16, kSync1_16T, kSync1_32,
+                 kSync1_32T, kSync1_64, kSync1_64T, kSync1_128, kSync1_128T});
     at = fill(L5, 0, {{"Off", 0.0}});
     copyEntries(L5, at, L3);
     at = fill(L6, 0, {{"Off", 0.0}});
     copyEntries(L6, at, L4);
     at = fill(L7, 0, {{"Off", 0.0}, {"2 bars", 2 * bar}, {"bar", bar}});
     fillMasters(L7, at, {kSync1_2, kSync1_4, kSync1_8, kSync1_16, kSync1_32, kSync1_64, kSync1_128});
-    at = fill(L8, 0, {{"Off", 0.0},
-                      {"2 bars", 2 * bar},
-                      {"1.5 bars", 1.5 * bar},
-                      {"bar", bar},
-                      {"0.75 bar", 3 * 4.0 * kQuarter}});
+    at = fill(
+        L8, 0,
+        {{"Off", 0.0}, {"2 bars", 2 * bar}, {"1.5 bars", 1.5 * bar}, {"bar", bar}, {"0.75 bar", 3 * 4.0 * kQuarter}});
     copyEntries(L8, at, L4);
     at = fill(L9, 0, {{"Off", 0.0}});
-    fillMasters(L9, at, {kSync1_2P, kSync1_2, kSync1_2T, kSync1_4P, kSync1_4, kSync1_4T, kSync1_8P,
-                         kSync1_8, kSync1_8T, kSync1_16P, kSync1_16, kSync1_16T, kSync1_32P,
-                         kSync1_32, kSync1_32T, kSync1_64P, kSync1_64, kSync1_64T, kSync1_128P,
-                         kSync1_128, kSync1_128T});
+    fillMasters(L9, at, {kSync1_2P,  kSync1_2,   kSync1_2T,  kSync1_4P,  kSync1_4,    kSync1_4T,  kSync1_8P,
+                         kSync1_8,   kSync1_8T,  kSync1_16P, kSync1_16,  kSync1_16T,  kSync1_32P, kSync1_32,
+                         kSync1_32T, kSync1_64P, kSync1_64,  kSync1_64T, kSync1_128P, kSync1_128, kSync1_128T});
     copyEntries(L10, 0, L9, 1);
     const double s16 = 4.0 * kSixteenth;
-    fill(L11, 0, {{"1//16", s16},
-                  {"2//16", 2 * s16},
-                  {"3//16", 3 * s16},
-                  {"4//16", 4 * s16},
-                  {"6//16", 6 * s16},
-                  {"8//16", 8 * s16},
-                  {"10//16", 10 * s16},
-                  {"12//16", 12 * s16},
-                  {"16//16", 16 * s16}});
+    fill(L11, 0,
+         {{"1//16", s16},
+          {"2//16", 2 * s16},
+          {"3//16", 3 * s16},
+          {"4//16", 4 * s16},
+          {"6//16", 6 * s16},
+          {"8//16", 8 * s16},
+          {"10//16", 10 * s16},
+          {"12//16", 12 * s16},
+          {"16//16", 16 * s16}});
 }
 
 DefSyncListCreator::~DefSyncListCreator() {

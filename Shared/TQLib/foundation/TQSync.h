@@ -16,7 +16,14 @@ enum TQSyncTypes : int {
 enum SyncStraight4to32 : int { kStraight1_4 = 0, kStraight1_8, kStraight1_16, kStraight1_32 };
 
 enum Sync4to32withTriplets : int {
-    kTrip1_4 = 0, kTrip1_4T, kTrip1_8, kTrip1_8T, kTrip1_16, kTrip1_16T, kTrip1_32, kTrip1_32T
+    kTrip1_4 = 0,
+    kTrip1_4T,
+    kTrip1_8,
+    kTrip1_8T,
+    kTrip1_16,
+    kTrip1_16T,
+    kTrip1_32,
+    kTrip1_32T
 };
 
 enum SyncModi : int { kSyncModeStraight4to32 = 0, kSyncMode4to32withTriplets, kSyncModeComplete };

@@ -27,23 +27,23 @@ char* changeCharToJava(const char* src, char* dst, size_t capacity);
 
 template <size_t N>
 bool insertChar13(const char* src, char (&dst)[N]) {
-  return insertChar13(src, dst, N);
+    return insertChar13(src, dst, N);
 }
 template <size_t N>
 bool eraseChar13(const char* src, char (&dst)[N]) {
-  return eraseChar13(src, dst, N);
+    return eraseChar13(src, dst, N);
 }
 template <size_t N>
 bool changeChar10ToBreak(const char* src, char (&dst)[N]) {
-  return changeChar10ToBreak(src, dst, N);
+    return changeChar10ToBreak(src, dst, N);
 }
 template <size_t N>
 bool changeChar34Add92(const char* src, char (&dst)[N]) {
-  return changeChar34Add92(src, dst, N);
+    return changeChar34Add92(src, dst, N);
 }
 template <size_t N>
 char* changeCharToJava(const char* src, char (&dst)[N]) {
-  return changeCharToJava(src, dst, N);
+    return changeCharToJava(src, dst, N);
 }
 
 // Number of lines: 1 + the number of breaks.
@@ -54,7 +54,7 @@ unsigned int getnumLineBreaks(const char* text);
 bool getLine(unsigned int index, char* dst, size_t capacity, const char* text);
 template <size_t N>
 bool getLine(unsigned int index, char (&dst)[N], const char* text) {
-  return getLine(index, dst, N, text);
+    return getLine(index, dst, N, text);
 }
 
 // Replaces everything from the first "[" to the end by "[value]". No "[": unchanged. False, and
@@ -62,7 +62,7 @@ bool getLine(unsigned int index, char (&dst)[N], const char* text) {
 bool exchangebracketcontent(char* text, size_t capacity, int value);
 template <size_t N>
 bool exchangebracketcontent(char (&text)[N], int value) {
-  return exchangebracketcontent(text, N, value);
+    return exchangebracketcontent(text, N, value);
 }
 
 // Replaces occurrences of from by to, resuming the search at the last inserted character (behind

@@ -4,8 +4,7 @@
 
 bool setVolatileInt(volatile int* target, int value) {
     int expected = __atomic_load_n(target, __ATOMIC_RELAXED);
-    return __atomic_compare_exchange_n(target, &expected, value, false, __ATOMIC_SEQ_CST,
-                                       __ATOMIC_SEQ_CST);
+    return __atomic_compare_exchange_n(target, &expected, value, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
 }
 
 bool TQThreadHelper::setValue(volatile int* target, int value) { return setVolatileInt(target, value); }

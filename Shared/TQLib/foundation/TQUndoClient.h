@@ -4,13 +4,11 @@
 class TQChunk;
 class TQPresetDescription;
 
-enum TQ_Notify_Event : int
-{
+enum TQ_Notify_Event : int {
     TQ_Notify_SnapshotLoaded = 0,  // sent by the undo manager after it loaded a whole-state snapshot
 };
 
-class TQUndoClient
-{
+class TQUndoClient {
 public:
     virtual ~TQUndoClient() = default;
     // Writes the whole state into a fresh chunk (two-pass save).

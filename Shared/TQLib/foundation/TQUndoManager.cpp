@@ -12,13 +12,9 @@ TQUndoEntry::TQUndoEntry(TQChunkableClass* obj) : undoChunk(std::make_unique<TQC
 
 TQUndoEntry::TQUndoEntry(long paramId) : undoChunk(std::make_unique<TQChunk>()), id(static_cast<int32_t>(paramId)) {}
 
-TQUndoManager::TQUndoManager() : guard(std::make_shared<Guard>())
-{
-    guard->manager = this;
-}
+TQUndoManager::TQUndoManager() : guard(std::make_shared<Guard>()) { guard->manager = this; }
 
-TQUndoManager::~TQUndoManager()
-{
+TQUndoManager::~TQUndoManager() {
     {
         std::lock_guard<std::mutex> lock(guard->mutex);
         guard->manager = nullptr;
@@ -27,23 +23,19 @@ TQUndoManager::~TQUndoManager()
         delete e;
 }
 
-void TQUndoManager::createUndo(TQUndoEntry* entry)
-{
+void TQUndoManager::createUndo(TQUndoEntry* entry) {
     if (entry == nullptr)
         return;
-    if (busy)
-    {
+    if (busy) {
         delete entry;
         return;
     }
-    while (entries.size() > position)
-    {
+    while (entries.size() > position) {
         delete entries.back();
         entries.pop_back();
     }
     entries.push_back(entry);
-    if (entries.size() == static_cast<std::size_t>(maxEntries))
-    {
+    if (entries.size() == static_cast<std::size_t>(maxEntries)) {
         delete entries.front();
         entries.erase(entries.begin());
     }
@@ -52,12 +44,10 @@ void TQUndoManager::createUndo(TQUndoEntry* entry)
     canRedo = 0.0f;
 }
 
-bool TQUndoManager::saveSnapshot(TQChunk& target, TQCompressedData& packed, bool updateHint)
-{
+bool TQUndoManager::saveSnapshot(TQChunk& target, TQCompressedData& packed, bool updateHint) {
     if (pluginBase == nullptr)
         return false;
-    if (!compress)
-    {
+    if (!compress) {
         pluginBase->save(target, 0, nullptr);
         return true;
     }
@@ -72,8 +62,7 @@ bool TQUndoManager::saveSnapshot(TQChunk& target, TQCompressedData& packed, bool
     return true;
 }
 
-void TQUndoManager::createUndo()
-{
+void TQUndoManager::createUndo() {
     if (disabled || pluginBase == nullptr)
         return;
     auto* entry = new TQUndoEntry();
@@ -81,11 +70,9 @@ void TQUndoManager::createUndo()
     createUndo(entry);
 }
 
-void TQUndoManager::createUndo(long id)
-{
+void TQUndoManager::createUndo(long id) {
     const int32_t key = static_cast<int32_t>(id);
-    if (std::find(autoIDs.begin(), autoIDs.end(), key) == autoIDs.end())
-    {
+    if (std::find(autoIDs.begin(), autoIDs.end(), key) == autoIDs.end()) {
         createUndo();
         return;
     }
@@ -96,8 +83,7 @@ void TQUndoManager::createUndo(long id)
     createUndo(entry);
 }
 
-void TQUndoManager::createUndo(int id, float* value)
-{
+void TQUndoManager::createUndo(int id, float* value) {
     auto* entry = new TQUndoEntry(static_cast<long>(id));
     entry->value = value;
     if (value != nullptr)
@@ -107,8 +93,7 @@ void TQUndoManager::createUndo(int id, float* value)
     createUndo(entry);
 }
 
-void TQUndoManager::createUndo(TQChunkableClass* object)
-{
+void TQUndoManager::createUndo(TQChunkableClass* object) {
     if (object == nullptr)
         return;
     auto* entry = new TQUndoEntry(object);
@@ -116,41 +101,32 @@ void TQUndoManager::createUndo(TQChunkableClass* object)
     createUndo(entry);
 }
 
-void TQUndoManager::createRedo(TQUndoEntry* entry)
-{
+void TQUndoManager::createRedo(TQUndoEntry* entry) {
     if (entry == nullptr)
         return;
-    if (entry->isObject())
-    {
-        if (!entry->redoChunk)
-        {
+    if (entry->isObject()) {
+        if (!entry->redoChunk) {
             entry->redoChunk = std::make_unique<TQChunk>();
             saveClass(entry->object, *entry->redoChunk);
         }
-    }
-    else if (entry->isValue())
-    {
+    } else if (entry->isValue()) {
         if (entry->value != nullptr)
             entry->redoValue = *entry->value;
         else if (pluginBase != nullptr)
             entry->redoValue = pluginBase->getParameter(entry->id);
-    }
-    else if (!entry->redoChunk)
-    {
+    } else if (!entry->redoChunk) {
         entry->redoChunk = std::make_unique<TQChunk>();
         saveSnapshot(*entry->redoChunk, entry->redoCompressed, false);
     }
 }
 
-bool TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedData& packed)
-{
+bool TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedData& packed) {
     if (pluginBase == nullptr)
         return false;
     TQChunk inflated;
     TQChunk* source = chunk;
     // An entry recorded with compression keeps its state packed, whatever the option says now.
-    if (packed.uncompressedSize != 0 || !packed.bytes.empty())
-    {
+    if (packed.uncompressedSize != 0 || !packed.bytes.empty()) {
         unsigned char* bytes = packed.unCompress();
         if (bytes == nullptr)
             return false;  // a damaged snapshot is not loaded; the step is not counted
@@ -167,13 +143,11 @@ bool TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedData& packed
     return true;
 }
 
-bool TQUndoManager::doUndo()
-{
+bool TQUndoManager::doUndo() {
     if (busy)
         return false;
     busy = true;
-    if (position == 0)
-    {
+    if (position == 0) {
         busy = false;
         return false;
     }
@@ -182,15 +156,12 @@ bool TQUndoManager::doUndo()
     bool done = true;
     if (entry->isObject())
         loadClass(entry->object, *entry->undoChunk);
-    else if (entry->isValue())
-    {
+    else if (entry->isValue()) {
         if (pluginBase != nullptr)
             pluginBase->setParameter(entry->id, entry->undoValue);
-    }
-    else
+    } else
         done = applySnapshot(entry->undoChunk.get(), entry->undoCompressed);
-    if (done)
-    {
+    if (done) {
         canRedo = 1.0f;
         --position;
         if (position == 0)
@@ -200,32 +171,25 @@ bool TQUndoManager::doUndo()
     return done;
 }
 
-bool TQUndoManager::doRedo()
-{
+bool TQUndoManager::doRedo() {
     if (busy)
         return false;
     busy = true;
-    if (position >= entries.size())
-    {
+    if (position >= entries.size()) {
         busy = false;
         return false;
     }
     TQUndoEntry* entry = entries[position];
     bool done = true;
-    if (entry->isObject())
-    {
+    if (entry->isObject()) {
         if (entry->redoChunk)
             loadClass(entry->object, *entry->redoChunk);
-    }
-    else if (entry->isValue())
-    {
+    } else if (entry->isValue()) {
         if (pluginBase != nullptr)
             pluginBase->setParameter(entry->id, entry->redoValue);
-    }
-    else
+    } else
         done = applySnapshot(entry->redoChunk.get(), entry->redoCompressed);
-    if (done)
-    {
+    if (done) {
         ++position;
         if (position == entries.size())
             canRedo = 0.0f;
@@ -235,8 +199,7 @@ bool TQUndoManager::doRedo()
     return done;
 }
 
-void TQUndoManager::deleteLastUndoPoint()
-{
+void TQUndoManager::deleteLastUndoPoint() {
     if (entries.empty())
         return;
     delete entries.back();
@@ -246,8 +209,7 @@ void TQUndoManager::deleteLastUndoPoint()
     canRedo = position < entries.size() ? 1.0f : 0.0f;
 }
 
-void TQUndoManager::postUndo()
-{
+void TQUndoManager::postUndo() {
     platform::runloop::mainQueue().post([g = guard] {
         std::lock_guard<std::mutex> lock(g->mutex);
         if (g->manager != nullptr)
@@ -255,8 +217,7 @@ void TQUndoManager::postUndo()
     });
 }
 
-void TQUndoManager::postRedo()
-{
+void TQUndoManager::postRedo() {
     platform::runloop::mainQueue().post([g = guard] {
         std::lock_guard<std::mutex> lock(g->mutex);
         if (g->manager != nullptr)

@@ -12,12 +12,11 @@
 
 class TQChunkableClass;
 
-class TQUndoEntry
-{
+class TQUndoEntry {
 public:
-    TQUndoEntry();                                  // snapshot entry
+    TQUndoEntry();                                   // snapshot entry
     explicit TQUndoEntry(TQChunkableClass* object);  // object entry
-    explicit TQUndoEntry(long id);                  // value entry
+    explicit TQUndoEntry(long id);                   // value entry
 
     bool isObject() const { return object != nullptr; }
     bool isValue() const { return object == nullptr && (value != nullptr || id >= 0); }
@@ -34,8 +33,7 @@ public:
     float redoValue = 0.0f;
 };
 
-class TQUndoManager
-{
+class TQUndoManager {
 public:
     TQUndoManager();
     TQUndoManager(const TQUndoManager&) = delete;
@@ -99,8 +97,7 @@ private:
     bool disabled = false;
 
     // Shared with queued requests; cleared by the destructor.
-    struct Guard
-    {
+    struct Guard {
         std::mutex mutex;
         TQUndoManager* manager = nullptr;
     };

@@ -15,6 +15,8 @@ TQBufferAlpha::TQBufferAlpha(CFrame* frame, long width, long height) {
 }
 
 TQBufferAlpha::~TQBufferAlpha() {
-    if (context) context->forget();
-    if (bitmap) bitmap->forget();
+    if (context)
+        context->forget();
+    if (bitmap)
+        bitmap->forget();
 }

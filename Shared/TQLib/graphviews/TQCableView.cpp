@@ -28,15 +28,18 @@ void TQCableView::draw(CDrawContext* context) {
         COffscreenContext* second = buffers[1]->getContext();
         second->copyFrom(first, {0, 0, second->getWidth(), second->getHeight()});
     }
-    if (context && !getLayer() && isVisible()) first->copyFrom(context, size);
+    if (context && !getLayer() && isVisible())
+        first->copyFrom(context, size);
     setDirty(false);
 }
 
 CLayerCable TQCableView::getLayerCable() const {
     CLayerCable facts;
     facts.state = state;
-    if (CBitmap* bitmap = buffers[0]->getBitmap()) facts.size = {bitmap->getWidth(), bitmap->getHeight()};
-    else facts.size = {buffers[0]->getContext()->getWidth(), buffers[0]->getContext()->getHeight()};
+    if (CBitmap* bitmap = buffers[0]->getBitmap())
+        facts.size = {bitmap->getWidth(), bitmap->getHeight()};
+    else
+        facts.size = {buffers[0]->getContext()->getWidth(), buffers[0]->getContext()->getHeight()};
     facts.second = buffers[1]->getContext();
     return facts;
 }

@@ -51,8 +51,9 @@ void TQBufferDraw::buildFadeTables() {
         fadeToBackground[k] = opaqueWord(CColor{mix(curveColor.red, backgroundColor.red, k),
                                                 mix(curveColor.green, backgroundColor.green, k),
                                                 mix(curveColor.blue, backgroundColor.blue, k), 255});
-        fadeToFill[k] = opaqueWord(CColor{mix(curveColor.red, fillColor.red, k), mix(curveColor.green, fillColor.green, k),
-                                          mix(curveColor.blue, fillColor.blue, k), 255});
+        fadeToFill[k] =
+            opaqueWord(CColor{mix(curveColor.red, fillColor.red, k), mix(curveColor.green, fillColor.green, k),
+                              mix(curveColor.blue, fillColor.blue, k), 255});
     }
 }
 
@@ -90,9 +91,9 @@ void TQBufferDraw::render(Fill mode, unsigned startColumn) {
         const long y = std::clamp(long(float(H - 2) - v * float(H - 4)), 0L, H - 1);
         auto filled = [&](long r) {
             switch (mode) {
-                case Fill::Below: return r > y;
-                case Fill::Above: return r < y;
-                default: return y < centre ? (r > y && r <= centre) : (r >= centre && r < y);
+            case Fill::Below: return r > y;
+            case Fill::Above: return r < y;
+            default: return y < centre ? (r > y && r <= centre) : (r >= centre && r < y);
             }
         };
         for (long r = 0; r < H; ++r)

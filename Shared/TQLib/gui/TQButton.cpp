@@ -17,7 +17,9 @@ using namespace VSTGUI;
 
 namespace {
 
-bool inside(const CRect& r, const CPoint& p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
+bool inside(const CRect& r, const CPoint& p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
 
 constexpr long kAnyButton = kMouseLeft | kMouseMiddle | kMouseRight | kMouseButton4 | kMouseButton5;
 
@@ -38,13 +40,15 @@ TQButton::TQButton(const CRect& r, CControlListener* l, int tag, TQFrame* f, con
 TQButton::~TQButton() { delete condition; }
 
 void TQButton::setButtonText(const char* text) {
-    if (!text || !*text) return;
+    if (!text || !*text)
+        return;
     buttonText = text;
     setDirty(true);
 }
 
 int TQButton::cmpButtonText(const char* text) const {
-    if (!text || !*text || buttonText.empty()) return 1;
+    if (!text || !*text || buttonText.empty())
+        return 1;
     return std::strcmp(buttonText.c_str(), text);
 }
 
@@ -52,7 +56,8 @@ bool TQButton::isTypeOf(const char* name) const { return name && std::strcmp(nam
 
 CRect TQButton::getSizeDirect() const {
     CRect r = size;
-    for (const TQControl* info : mouseOverControls) r.unite(info->getSizeDirect());
+    for (const TQControl* info : mouseOverControls)
+        r.unite(info->getSizeDirect());
     return r;
 }
 
@@ -67,19 +72,24 @@ void TQButton::onMenuClose(TQOptionMenu*) {
 }
 
 void TQButton::notify() {
-    if (sendsEdits) beginEdit();
-    if (listener) listener->valueChanged(this);
-    if (sendsEdits) endEdit();
+    if (sendsEdits)
+        beginEdit();
+    if (listener)
+        listener->valueChanged(this);
+    if (sendsEdits)
+        endEdit();
 }
 
 void TQButton::hideLater() {
-    if (frame) hideTime = frame->clock + frame->infoHideDelay;
+    if (frame)
+        hideTime = frame->clock + frame->infoHideDelay;
 }
 
 // ---- mouse ---------------------------------------------------------------------------------------
 
 MouseResult TQButton::onMouseDown(CPoint& where, const long& buttons, unsigned) {
-    if (!inside(mouseableArea, where) || !(isVisible() || clickableWhenHidden)) return kMouseNotHandled;
+    if (!inside(mouseableArea, where) || !(isVisible() || clickableWhenHidden))
+        return kMouseNotHandled;
 
     auto* optionMenu = dynamic_cast<TQOptionMenu*>(menu);
     if (mode == kMenu && optionMenu) {
@@ -106,39 +116,44 @@ MouseResult TQButton::onMouseDown(CPoint& where, const long& buttons, unsigned) 
     }
     if (mode == kClickKind) {
         value = (buttons & kMouseDoubleClick) ? 3.0f : (buttons & kMouseLeft) ? 1.0f : 2.0f;
-        if (listener) listener->valueChanged(this);
+        if (listener)
+            listener->valueChanged(this);
         return kMouseHandledNoTracking;
     }
     const bool left = buttons & kMouseLeft;
-    if (!left && !(mode == kToggle && (buttons & kAnyButton))) return kMouseHandledNoTracking;
+    if (!left && !(mode == kToggle && (buttons & kAnyButton)))
+        return kMouseHandledNoTracking;
 
     TQBeginEdit();
     showInfo();
     pressed = true;
     switch (mode) {
-        case kCycle: {
-            float next = (linkedValue ? *linkedValue : value) + 1.0f;
-            if (next >= float(stateCount)) next = 0.0f;
-            if ((buttons & kMouseRight) && stateCount >= 3) next = 0.0f;
-            value = next;
-            notify();
-            break;
-        }
-        case kSet:
-            value = 1.0f;
-            notify();
-            break;
-        case kSilentPress: value = 1.0f; break;
-        case kToggle:
-            value = value != 0.0f ? 0.0f : left ? 1.0f : 2.0f;
-            notify();
-            break;
-        case kCycleOnRelease: break;
-        default:  // 0, 3, 4, 5, a menu button without an option menu, unknown modes
-            value = 1.0f;
-            if (flashCount > 0) flashCount = 3;
-            notify();
-            break;
+    case kCycle: {
+        float next = (linkedValue ? *linkedValue : value) + 1.0f;
+        if (next >= float(stateCount))
+            next = 0.0f;
+        if ((buttons & kMouseRight) && stateCount >= 3)
+            next = 0.0f;
+        value = next;
+        notify();
+        break;
+    }
+    case kSet:
+        value = 1.0f;
+        notify();
+        break;
+    case kSilentPress: value = 1.0f; break;
+    case kToggle:
+        value = value != 0.0f ? 0.0f : left ? 1.0f : 2.0f;
+        notify();
+        break;
+    case kCycleOnRelease: break;
+    default:  // 0, 3, 4, 5, a menu button without an option menu, unknown modes
+        value = 1.0f;
+        if (flashCount > 0)
+            flashCount = 3;
+        notify();
+        break;
     }
     setDirty(true);
     return kMouseHandled;
@@ -148,33 +163,36 @@ MouseResult TQButton::onMouseUp(CPoint& where, const long&, unsigned) {
     pressed = false;
     hideLater();
     switch (mode) {
-        case kMomentary:
-            if (value != 0.0f) {
-                value = 0.0f;
-                notify();
-            }
-            break;
-        case kPressRelease:
-        case kPressReleaseMove:
-        case kSilentPress:
+    case kMomentary:
+        if (value != 0.0f) {
             value = 0.0f;
             notify();
-            break;
-        case kCycleOnRelease:
-            if (inside(size, where)) {
-                value += 1.0f;
-                if (value >= float(stateCount)) value = 0.0f;
-                notify();
-            }
-            break;
-        default: break;
+        }
+        break;
+    case kPressRelease:
+    case kPressReleaseMove:
+    case kSilentPress:
+        value = 0.0f;
+        notify();
+        break;
+    case kCycleOnRelease:
+        if (inside(size, where)) {
+            value += 1.0f;
+            if (value >= float(stateCount))
+                value = 0.0f;
+            notify();
+        }
+        break;
+    default: break;
     }
-    if (mode != kPressRelease) setDirty(true);
+    if (mode != kPressRelease)
+        setDirty(true);
     return kMouseHandled;
 }
 
 MouseResult TQButton::onMouseMoved(CPoint& where, const long& buttons, unsigned) {
-    if (pressed && mode == kPressReleaseMove && value == 1.0f && !(buttons & (kMouseLeft | kMouseRight))) notify();
+    if (pressed && mode == kPressReleaseMove && value == 1.0f && !(buttons & (kMouseLeft | kMouseRight)))
+        notify();
     if (mode == kCycleOnRelease) {
         const bool over = inside(mouseableArea, where);
         if (over != mouseOver) {
@@ -188,13 +206,15 @@ MouseResult TQButton::onMouseMoved(CPoint& where, const long& buttons, unsigned)
 void TQButton::onMouseCancelled(unsigned) {
     pressed = false;
     hideLater();
-    if (mode == kPressRelease || mode == kPressReleaseMove) value = 0.0f;
+    if (mode == kPressRelease || mode == kPressReleaseMove)
+        value = 0.0f;
     setDirty(true);
 }
 
 MouseResult TQButton::onMouseEntered(CPoint&, const long&) {
     mouseOver = true;
-    if (bitmapLayout & 0xEu) setDirty(true);
+    if (bitmapLayout & 0xEu)
+        setDirty(true);
     if (frame && !frame->infosDisabled) {
         showTime = frame->clock + frame->infoShowDelay;
         hideTime = -1;
@@ -204,7 +224,8 @@ MouseResult TQButton::onMouseEntered(CPoint&, const long&) {
 
 MouseResult TQButton::onMouseExited(CPoint&, const long&) {
     mouseOver = false;
-    if (bitmapLayout & 0xEu) setDirty(true);
+    if (bitmapLayout & 0xEu)
+        setDirty(true);
     if (frame) {
         hideTime = frame->clock + frame->infoHideDelay;
         showTime = -1;
@@ -215,24 +236,29 @@ MouseResult TQButton::onMouseExited(CPoint&, const long&) {
 // ---- refresh and drawing -------------------------------------------------------------------------
 
 void TQButton::update(CDrawContext* context) {
-    if (!isVisible()) return;
+    if (!isVisible())
+        return;
     if (linkedValue && *linkedValue != value) {
         setDirty(true);
         hideLater();
     }
     if (condition) {
         const bool on = condition->isTrue();
-        if ((!on && value != 0.0f) || (on && value != 1.0f)) setDirty(true);
+        if ((!on && value != 0.0f) || (on && value != 1.0f))
+            setDirty(true);
     }
     TQControl::update(context);
 }
 
 int32_t TQButton::frameFor(int32_t index) const {
     const int32_t b0 = bitmapLayout & 1u, b1 = (bitmapLayout >> 1) & 1u;
-    if (bitmapLayout & 4u) return pressed ? 1 : mouseOver ? 2 : 0;
-    if (bitmapLayout & 8u) return value != 0.0f ? 1 : mouseOver ? 2 : 0;
+    if (bitmapLayout & 4u)
+        return pressed ? 1 : mouseOver ? 2 : 0;
+    if (bitmapLayout & 8u)
+        return value != 0.0f ? 1 : mouseOver ? 2 : 0;
     const int32_t base = (1 + b0 + b1) * index;
-    if (pressed && b0) return base + 1;
+    if (pressed && b0)
+        return base + 1;
     return base + (mouseOver && b1 ? 1 + b0 : 0);
 }
 
@@ -247,13 +273,17 @@ void TQButton::drawCaption(CDrawContext* context, const char* caption) {
 }
 
 void TQButton::draw(CDrawContext* context) {
-    if (!context || !isVisible()) return;
-    if (linkedValue) value = *linkedValue;
-    if (condition) value = condition->isTrue() ? 1.0f : 0.0f;
+    if (!context || !isVisible())
+        return;
+    if (linkedValue)
+        value = *linkedValue;
+    if (condition)
+        value = condition->isTrue() ? 1.0f : 0.0f;
 
     if (listMode) {
         const int index = tqTruncate(value);
-        if (!coloredText.entries.empty() && index >= 0) coloredText.draw(size, context, unsigned(index));
+        if (!coloredText.entries.empty() && index >= 0)
+            coloredText.draw(size, context, unsigned(index));
         return;
     }
 
@@ -289,6 +319,7 @@ void TQButton::draw(CDrawContext* context) {
         drawCaption(context, caption);
     } else if (!coloredText.entries.empty()) {
         const int entry = tqTruncate(value);
-        if (entry >= 0) coloredText.draw(size, context, unsigned(entry));
+        if (entry >= 0)
+            coloredText.draw(size, context, unsigned(entry));
     }
 }

@@ -20,11 +20,11 @@ public:
 
     // Behaviour modes (see onMouseDown and onMouseUp).
     enum Mode : int32_t {
-        kMomentary = 0,       // 1 while held, 0 at release
-        kCycle = 1,           // next state on every click
-        kSet = 2,             // 1 on every click
-        kPress = 3,           // 1 on every click, flashing
-        kPressRelease = 4,    // 1 while held, 0 at release (no redraw asked)
+        kMomentary = 0,     // 1 while held, 0 at release
+        kCycle = 1,         // next state on every click
+        kSet = 2,           // 1 on every click
+        kPress = 3,         // 1 on every click, flashing
+        kPressRelease = 4,  // 1 while held, 0 at release (no redraw asked)
         kPressReleaseMove = 5,
         kSilentPress = 6,     // 1 while held unreported, 0 reported at release
         kToggle = 7,          // left 1, right 2, any click from non-zero 0

@@ -27,11 +27,13 @@ std::uint8_t limited(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 2
 CColor& TQLIB::getTQColor(TQColours index) { return g_colourTable[inTable(index) ? index : 0]; }
 
 void TQLIB::setTQColor(TQColours index, CColor color) {
-    if (inTable(index)) g_colourTable[index] = color;
+    if (inTable(index))
+        g_colourTable[index] = color;
 }
 
 void TQLIB::setTQColor(TQColours index, char r, char g, char b) {
-    setTQColor(index, CColor{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 0});
+    setTQColor(index,
+               CColor{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b), 0});
 }
 
 CColor charToCol(unsigned char r, unsigned char g, unsigned char b, unsigned char a) { return {r, g, b, a}; }

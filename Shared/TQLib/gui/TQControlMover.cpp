@@ -13,36 +13,39 @@ using namespace VSTGUI;
 
 namespace {
 
-uint64_t pack(float x, float y) {
-    return (uint64_t(std::bit_cast<uint32_t>(x)) << 32) | std::bit_cast<uint32_t>(y);
-}
+uint64_t pack(float x, float y) { return (uint64_t(std::bit_cast<uint32_t>(x)) << 32) | std::bit_cast<uint32_t>(y); }
 
 float high(uint64_t v) { return std::bit_cast<float>(uint32_t(v >> 32)); }
 float low(uint64_t v) { return std::bit_cast<float>(uint32_t(v)); }
 
 void markFrameDirty(TQControl* c) {
-    if (c->frame) c->frame->setDirty(true);
+    if (c->frame)
+        c->frame->setDirty(true);
 }
 
 }  // namespace
 
 void TQControlMover::addControl(TQControl* control) {
-    if (!control) return;
+    if (!control)
+        return;
     TQCtrlPos entry{control, 0, 0, true};
     const CView* parent = control->getParentView();
     if (parent && parent->isTypeOf("TQVC")) {
         int rx = 0, ry = 0;
-        if (control->getVCRelatedPosition(rx, ry)) entry.x = rx, entry.y = ry;
+        if (control->getVCRelatedPosition(rx, ry))
+            entry.x = rx, entry.y = ry;
     } else {
         entry.x = control->getViewSize().left;
         entry.y = control->getViewSize().top;
     }
     controls.push_back(entry);
-    if (visibility == 0.0f) control->setVisible(false);
+    if (visibility == 0.0f)
+        control->setVisible(false);
 }
 
 void TQControlMover::move(float newX, float newY) {
-    if (newX == x && newY == y) return;
+    if (newX == x && newY == y)
+        return;
     x = newX;
     y = newY;
     const int32_t dx = tqTruncate(offsetX * x);
@@ -54,7 +57,8 @@ void TQControlMover::move(float newX, float newY) {
         const auto top = static_cast<int32_t>(static_cast<uint32_t>(controls[i].y) + static_cast<uint32_t>(dy));
         const CRect now = c->getViewSize();
         c->setViewAndMouseSizeVCAware({left, top, now.right + left - now.left, now.bottom + top - now.top});
-        if (mode == 1) markFrameDirty(c);
+        if (mode == 1)
+            markFrameDirty(c);
     }
 }
 
@@ -63,10 +67,12 @@ void TQControlMover::applyVisibility(float newVisibility) {
     for (std::size_t i = 0; i < controls.size(); ++i) {
         TQControl* c = controls[i].control;
         if (newVisibility > 0.0f) {
-            if (!c->isVisible()) c->setVisible(true);
+            if (!c->isVisible())
+                c->setVisible(true);
         } else if (c->isVisible()) {
             c->setVisible(false);
-            if (mode == 1) markFrameDirty(c);
+            if (mode == 1)
+                markFrameDirty(c);
         }
     }
 }
@@ -76,7 +82,8 @@ void TQControlMover::doForceUpdate() {
     x += 1.0f;
     y += 1.0f;
     move(fx, fy);
-    if (visibility >= 0.0f) applyVisibility(visibility);
+    if (visibility >= 0.0f)
+        applyVisibility(visibility);
 }
 
 void TQControlMover::checkUpdate(float newX, float newY, float newVisibility) {
@@ -92,7 +99,8 @@ void TQControlMover::checkUpdate(float newX, float newY, float newVisibility) {
     }
     applyPending();
     move(newX, newY);
-    if (newVisibility >= 0.0f) applyVisibility(newVisibility);
+    if (newVisibility >= 0.0f)
+        applyVisibility(newVisibility);
 }
 
 void TQControlMover::checkUpdateVisiblityOnly(float newVisibility) {
@@ -116,20 +124,24 @@ void TQControlMover::forceUpdate() {
 
 bool TQControlMover::applyPending() {
     const uint32_t bits = pending.exchange(0, std::memory_order_acq_rel);
-    if (bits == 0) return false;
+    if (bits == 0)
+        return false;
     if (bits & kMove) {
         const uint64_t packed = requestedMove.load(std::memory_order_relaxed);
         move(high(packed), low(packed));
     }
-    if (bits & kVisibility) applyVisibility(std::bit_cast<float>(requestedVisibility.load(std::memory_order_relaxed)));
-    if (bits & kForce) doForceUpdate();
+    if (bits & kVisibility)
+        applyVisibility(std::bit_cast<float>(requestedVisibility.load(std::memory_order_relaxed)));
+    if (bits & kForce)
+        doForceUpdate();
     return true;
 }
 
 // ---- free helpers --------------------------------------------------------------------------------
 
 int32_t calculateMagnetPosition(int32_t position, int32_t grid, int32_t offset) {
-    if (grid == 0) return position;
+    if (grid == 0)
+        return position;
     // In 64 bits: the remainders of the extreme values must not overflow.
     const int64_t p = position, g = grid;
     const int64_t base = p - p % g;
@@ -154,7 +166,8 @@ void tqSliceMousing(float click, float x, float y, float startValue, float& resu
             return;
         }
     } else if (click == 0.0f) {
-        if (clicked) clickCount += 1.0f;
+        if (clicked)
+            clickCount += 1.0f;
         mouseMode = clicked = false;
         return;
     }
@@ -167,8 +180,12 @@ void tqSliceMousing(float click, float x, float y, float startValue, float& resu
     } else if (column != pressColumn) {
         mouseMode = true;
     }
-    if (std::fabs(y - pressY) > 0.03 && pressY > y && row != pressRow) mouseMode = true;
-    if (int64_t(pressRow) + 1 < row && !(row == 2 && pressRow == 0)) mouseMode = true;
-    if (int64_t(pressRow) - 1 > row) mouseMode = true;
-    if (mouseMode) result = y + x;
+    if (std::fabs(y - pressY) > 0.03 && pressY > y && row != pressRow)
+        mouseMode = true;
+    if (int64_t(pressRow) + 1 < row && !(row == 2 && pressRow == 0))
+        mouseMode = true;
+    if (int64_t(pressRow) - 1 > row)
+        mouseMode = true;
+    if (mouseMode)
+        result = y + x;
 }

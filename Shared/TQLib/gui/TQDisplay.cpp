@@ -21,11 +21,14 @@ namespace {
 
 constexpr std::size_t kLineSize = 1024;
 
-bool inside(const CRect& r, const CPoint& p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
+bool inside(const CRect& r, const CPoint& p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
 
 // Truncation toward zero that stays defined for values an int cannot hold.
 int64_t truncated(double v) {
-    if (!std::isfinite(v)) return 0;
+    if (!std::isfinite(v))
+        return 0;
     return int64_t(std::clamp(v, -9.0e18, 9.0e18));
 }
 
@@ -53,7 +56,8 @@ void TQMultipleColoredText::addEntry(std::string entryText, CColor colour) {
 }
 
 void TQMultipleColoredText::draw(CRect rect, CDrawContext* context, unsigned int index) {
-    if (!context || index >= entries.size()) return;
+    if (!context || index >= entries.size())
+        return;
     context->setFont(font, fontSize, -1);
     rect.left += xOffset, rect.right += xOffset;
     rect.top += yOffset, rect.bottom += yOffset;
@@ -83,14 +87,17 @@ TQDisplay::~TQDisplay() {
 }
 
 void TQDisplay::setstr(const char* newText) {
-    if (!newText) return;
+    if (!newText)
+        return;
     text = newText;
     setDirty(true);
 }
 
 void TQDisplay::addAsterixToStringIfNotThere() {
-    if (text.empty()) return;
-    if (text.find('*') == std::string::npos) text += '*';
+    if (text.empty())
+        return;
+    if (text.find('*') == std::string::npos)
+        text += '*';
     setDirty(true);
 }
 
@@ -133,8 +140,10 @@ int32_t TQDisplay::clampFrame(double index) const {
 }
 
 int32_t TQDisplay::frameOffset(bool rounding) const {
-    if (!externalValue) return clampFrame(double(frameCount - 1) * value) * frameHeight;
-    if (directIndex) return clampFrame(*externalValue) * frameHeight;
+    if (!externalValue)
+        return clampFrame(double(frameCount - 1) * value) * frameHeight;
+    if (directIndex)
+        return clampFrame(*externalValue) * frameHeight;
     return clampFrame(double(frameCount - 1) * normalised(*externalValue) + (rounding ? 0.5 : 0.0)) * frameHeight;
 }
 
@@ -147,8 +156,10 @@ std::string TQDisplay::getValueText() {
     } else if (stringConvert || stringConvertWithUser) {
         // Converters write at most kConverterTextSize bytes; the buffer is closed after the call.
         char converted[kConverterTextSize] = "";
-        if (stringConvert) stringConvert(value, converted);
-        else stringConvertWithUser(value, converted, convertUser);
+        if (stringConvert)
+            stringConvert(value, converted);
+        else
+            stringConvertWithUser(value, converted, convertUser);
         converted[kConverterTextSize - 1] = '\0';
         out = stringConvert ? prefix + converted : std::string(converted);
     } else {
@@ -168,8 +179,10 @@ std::string TQDisplay::getValueText() {
         }
         out += suffix;
     }
-    if (!(value >= offThreshold)) out = offText;
-    if (out.size() > kValueTextSize - 1) out.resize(kValueTextSize - 1);
+    if (!(value >= offThreshold))
+        out = offText;
+    if (out.size() > kValueTextSize - 1)
+        out.resize(kValueTextSize - 1);
     return out;
 }
 
@@ -179,27 +192,36 @@ void TQDisplay::drawLines(CDrawContext* context, const CRect& rect, const char* 
     char buffer[kLineSize];
     for (unsigned i = 0; i <= count; ++i) {
         if (getLine(i, buffer, lines)) {
-            if (pictureFont) pictureFont->draw(context, line, buffer, unsigned(pictureAlign), false, cutText ? 1 : 0);
-            else context->drawString(buffer, line, 0, static_cast<CHoriTxtAlign>(alignment));
+            if (pictureFont)
+                pictureFont->draw(context, line, buffer, unsigned(pictureAlign), false, cutText ? 1 : 0);
+            else
+                context->drawString(buffer, line, 0, static_cast<CHoriTxtAlign>(alignment));
         }
         line.top += lineHeight, line.bottom += lineHeight;
     }
 }
 
 void TQDisplay::draw(CDrawContext* context) {
-    if (!context || !isVisible()) return;
+    if (!context || !isVisible())
+        return;
     CRect area = size;
     // Background.
     if (CBitmap* bitmap = getBackground()) {
-        if (backgroundAlphaBlend) bitmap->drawAlphaBlend(context, area, CPoint{0, 0}, alpha);
-        else if (getTransparency()) bitmap->drawTransparent(context, area, CPoint{0, 0});
-        else bitmap->draw(context, area, CPoint{0, 0});
+        if (backgroundAlphaBlend)
+            bitmap->drawAlphaBlend(context, area, CPoint{0, 0}, alpha);
+        else if (getTransparency())
+            bitmap->drawTransparent(context, area, CPoint{0, 0});
+        else
+            bitmap->draw(context, area, CPoint{0, 0});
     } else if (stripBitmap) {
         const int32_t offset = frameOffset(frameRounding);
-        if (externalValue) lastFrameOffset = offset;
+        if (externalValue)
+            lastFrameOffset = offset;
         const CPoint source = horizontalStrip ? CPoint{CCoord(offset), 0} : CPoint{0, CCoord(offset)};
-        if (getTransparency()) stripBitmap->drawTransparent(context, area, source);
-        else stripBitmap->draw(context, area, source);
+        if (getTransparency())
+            stripBitmap->drawTransparent(context, area, source);
+        else
+            stripBitmap->draw(context, area, source);
     } else if (!noResizableBackground) {
         resizableBackground.draw(size, context);
     }
@@ -217,13 +239,15 @@ void TQDisplay::draw(CDrawContext* context) {
             } else if (listed) {
                 const int64_t index = entryIndex(*externalValue);
                 const bool valid = index >= 0 && index < int64_t(coloredText.entries.size());
-                pictureFont->draw(context, textRect, valid ? coloredText.entries[std::size_t(index)].text.c_str() : "Err",
+                pictureFont->draw(context, textRect,
+                                  valid ? coloredText.entries[std::size_t(index)].text.c_str() : "Err",
                                   unsigned(coloredText.alignment), false, cutText ? 1 : 0);
             } else {
                 pictureFont->draw(context, textRect, text.c_str(), unsigned(mapped), false, cutText ? 1 : 0);
             }
         } else {
-            if (font) font->setStyle(fontStyle);
+            if (font)
+                font->setStyle(fontStyle);
             context->setFont(font, fontSize, -1);
             context->setFontColor(fontColor);
             context->setFontSpace(fontSpace);
@@ -231,18 +255,21 @@ void TQDisplay::draw(CDrawContext* context) {
                 drawLines(context, textRect, text.c_str(), 0);
             } else if (listed) {
                 const int64_t index = entryIndex(*externalValue);
-                if (index >= 0 && index <= int64_t(UINT32_MAX)) coloredText.draw(size, context, unsigned(index));
+                if (index >= 0 && index <= int64_t(UINT32_MAX))
+                    coloredText.draw(size, context, unsigned(index));
             } else {
                 context->drawString(text.c_str(), textRect, 0, static_cast<CHoriTxtAlign>(alignment));
             }
             // The value goes right of the whole static text, whatever was drawn.
             textRect.left += context->getStringWidth(text.c_str());
-            if (font) font->setStyle(0);
+            if (font)
+                font->setStyle(0);
         }
     }
 
     // Value text.
-    if (!showValue || (modeValue && *modeValue != 1.0f)) return;
+    if (!showValue || (modeValue && *modeValue != 1.0f))
+        return;
     const std::string valueText = getValueText();
     const CRect valueRect = inset(textRect, marginLeft, marginTop, marginRight, marginBottom);
     if (pictureFont) {
@@ -257,18 +284,23 @@ void TQDisplay::draw(CDrawContext* context) {
         }
         return;
     }
-    if (font) font->setStyle(fontStyle);
+    if (font)
+        font->setStyle(fontStyle);
     context->setFont(font, fontSize, -1);
     context->setFontColor(fontColor);
     context->setFontSpace(fontSpace);
-    if (lineHeight != 0) drawLines(context, valueRect, valueText.c_str(), 0);
-    else context->drawString(valueText.c_str(), valueRect, 0, static_cast<CHoriTxtAlign>(alignment));
+    if (lineHeight != 0)
+        drawLines(context, valueRect, valueText.c_str(), 0);
+    else
+        context->drawString(valueText.c_str(), valueRect, 0, static_cast<CHoriTxtAlign>(alignment));
     context->setFontSpace(0);
-    if (font) font->setStyle(0);
+    if (font)
+        font->setStyle(0);
 }
 
 void TQDisplay::update(CDrawContext* context) {
-    if (!isVisible()) return;
+    if (!isVisible())
+        return;
     if (externalText && *externalText != text) {
         text = *externalText;
         setDirty(true);
@@ -283,8 +315,10 @@ void TQDisplay::update(CDrawContext* context) {
             // The new value alone does not ask for a redraw: the frame offset decides.
             const bool wasDirty = isDirty();
             value = next;
-            if (!wasDirty) setOldValue(value);
-            if (frameOffset(false) != lastFrameOffset) setDirty(true);
+            if (!wasDirty)
+                setOldValue(value);
+            if (frameOffset(false) != lastFrameOffset)
+                setDirty(true);
         }
     }
     if (condition && textSource && condition->isTrue()) {
@@ -296,14 +330,18 @@ void TQDisplay::update(CDrawContext* context) {
 
 void TQDisplay::changeValue(float delta) {
     value += delta;
-    if (value > getMax()) value = getMax();
-    if (value < getMin()) value = getMin();
-    if (listener) listener->valueChanged(this);
+    if (value > getMax())
+        value = getMax();
+    if (value < getMin())
+        value = getMin();
+    if (listener)
+        listener->valueChanged(this);
     setDirty(true);
 }
 
 MouseResult TQDisplay::onMouseDown(CPoint& where, const long& buttons, unsigned) {
-    if (!inside(size, where) || !getMouseEnabled() || !isVisible()) return kMouseNotHandled;
+    if (!inside(size, where) || !getMouseEnabled() || !isVisible())
+        return kMouseNotHandled;
     if ((buttons & kMouseRight) && menu) {
         CRect area = getMouseableArea();
         menu->showModal(TQModalMode(2), &where, getTag(), &area, false);
@@ -315,7 +353,8 @@ MouseResult TQDisplay::onMouseDown(CPoint& where, const long& buttons, unsigned)
 }
 
 MouseResult TQDisplay::onMouseMoved(CPoint& where, const long& buttons, unsigned) {
-    if (!showValue || !(buttons & (kMouseLeft | kMouseRight)) || !dragging) return kMouseNotHandled;
+    if (!showValue || !(buttons & (kMouseLeft | kMouseRight)) || !dragging)
+        return kMouseNotHandled;
     const double step = horizontalDrag ? -(where.x - lastMouse.x) : where.y - lastMouse.y;
     lastMouse = where;
     const float delta = float(step * ((buttons & kKeyShift) ? -0.0005 : -0.01));
@@ -325,7 +364,8 @@ MouseResult TQDisplay::onMouseMoved(CPoint& where, const long& buttons, unsigned
 
 MouseResult TQDisplay::onMouseUp(CPoint&, const long&, unsigned) {
     dragging = false;
-    if (integerMode) setValue(std::trunc(value));
+    if (integerMode)
+        setValue(std::trunc(value));
     setDirty(true);
     return kMouseNotHandled;
 }
@@ -336,7 +376,8 @@ void TQDisplay::onMouseCancelled(unsigned) {
 }
 
 bool TQDisplay::onWheel(const CPoint&, const float& distance, const long&) {
-    if (!getMouseEnabled() || !isVisible()) return false;
+    if (!getMouseEnabled() || !isVisible())
+        return false;
     changeValue(distance * 0.0175f);
     return true;
 }

@@ -79,7 +79,7 @@ public:
     void* convertUser = nullptr;
     TQResizableBackground resizableBackground;
     TQMultipleColoredText coloredText;
-    TQCondition* condition = nullptr;          // owned
+    TQCondition* condition = nullptr;           // owned
     TQDisplayTextSource* textSource = nullptr;  // owned
     int32_t lineHeight = 0;
     TQControl* menu = nullptr;

@@ -34,13 +34,15 @@ void fill(CDrawContext* ctx, CColor c, const CRect& r) {
 }  // namespace
 
 void drawStringAligned(CDrawContext* ctx, CRect r, const char* text, unsigned int mode) {
-    if (!ctx || !text) return;
+    if (!ctx || !text)
+        return;
     const CCoord width = r.right - r.left;
     if (mode <= 1) {
         // Cut by width alone, however long the text is.
         std::string shown = text;
         const bool utf8 = platform::graphics::utf8CodePointCount(shown) >= 0;
-        while (!shown.empty() && ctx->getStringWidth(shown.c_str()) > width) tqDropLastCharacter(shown, utf8);
+        while (!shown.empty() && ctx->getStringWidth(shown.c_str()) > width)
+            tqDropLastCharacter(shown, utf8);
         ctx->drawString(shown.c_str(), r, 0, mode == 0 ? kAlignLeft : kAlignCenter);
         return;
     }
@@ -52,7 +54,8 @@ void drawStringAligned(CDrawContext* ctx, CRect r, const char* text, unsigned in
 }
 
 void drawLeftMiddleRight(CDrawContext* ctx, CBitmap* leftCap, CBitmap* middle, CBitmap* rightCap, CRect r) {
-    if (!ctx || !leftCap || !middle || !rightCap) return;
+    if (!ctx || !leftCap || !middle || !rightCap)
+        return;
     const CCoord lw = leftCap->getWidth(), rw = rightCap->getWidth();
     drawAt(leftCap, ctx, {r.left, r.top, r.left + lw, r.bottom});
     drawAt(rightCap, ctx, {r.right - rw, r.top, r.right, r.bottom});
@@ -60,7 +63,8 @@ void drawLeftMiddleRight(CDrawContext* ctx, CBitmap* leftCap, CBitmap* middle, C
 }
 
 void drawLeftRightColor(CDrawContext* ctx, CBitmap* leftCap, CBitmap* rightCap, CColor c, CRect r) {
-    if (!ctx || !leftCap || !rightCap) return;
+    if (!ctx || !leftCap || !rightCap)
+        return;
     const CCoord lw = leftCap->getWidth(), rw = rightCap->getWidth();
     drawAt(leftCap, ctx, {r.left, r.top, r.left + lw, r.bottom});
     drawAt(rightCap, ctx, {r.right - rw, r.top, r.right, r.bottom});
@@ -68,19 +72,22 @@ void drawLeftRightColor(CDrawContext* ctx, CBitmap* leftCap, CBitmap* rightCap, 
 }
 
 void drawContinues(CDrawContext* ctx, CBitmap* tile, CRect r) {
-    if (!ctx || !tile) return;
+    if (!ctx || !tile)
+        return;
     const CCoord w = tile->getWidth();
     CCoord x = r.left;
     while (w > 0 && x + w < r.right) {
         drawAt(tile, ctx, {x, r.top, x + w, r.bottom});
         x += w;
     }
-    if (x < r.right) drawAt(tile, ctx, {x, r.top, r.right, r.bottom});
+    if (x < r.right)
+        drawAt(tile, ctx, {x, r.top, r.right, r.bottom});
 }
 
 void drawRangeWithOffset(CDrawContext* ctx, CRect r, CBitmap* leftCap, CBitmap* rightCap, CBitmap* middle, int height,
                          int offsetY) {
-    if (!ctx || !leftCap || !rightCap || !middle) return;
+    if (!ctx || !leftCap || !rightCap || !middle)
+        return;
     const CCoord lw = leftCap->getWidth(), rw = rightCap->getWidth();
     const CPoint offset{0, offsetY};
     const CCoord bottom = r.top + height;
@@ -91,20 +98,24 @@ void drawRangeWithOffset(CDrawContext* ctx, CRect r, CBitmap* leftCap, CBitmap* 
 
 void drawRangeWithRelative(CDrawContext* ctx, CRect r, CBitmap* leftCap, CBitmap* rightCap, CBitmap* middle,
                            float relative) {
-    if (!ctx || !leftCap || !rightCap || !middle) return;
+    if (!ctx || !leftCap || !rightCap || !middle)
+        return;
     const CCoord lw = leftCap->getWidth(), rw = rightCap->getWidth(), mw = middle->getWidth();
     const CCoord h = rightCap->getHeight();
     const CCoord end = r.left + tqTruncate(static_cast<float>(r.right - r.left) * relative);
     const CCoord leftEnd = std::min(end, r.left + lw);
     drawAt(leftCap, ctx, {r.left, r.top, leftEnd, r.top + h});
-    if (leftEnd == end) return;
+    if (leftEnd == end)
+        return;
     const CCoord rightStart = r.right - rw;
     const CCoord limit = std::min(end, rightStart);
     for (CCoord x = r.left + lw; x < limit; x += mw) {
         drawAt(middle, ctx, {x, r.top, std::min(x + mw, limit), r.top + h});
-        if (mw <= 0) break;
+        if (mw <= 0)
+            break;
     }
-    if (end > rightStart) drawAt(rightCap, ctx, {rightStart, r.top, std::min(end, r.right), r.top + h});
+    if (end > rightStart)
+        drawAt(rightCap, ctx, {rightStart, r.top, std::min(end, r.right), r.top + h});
 }
 
 CRect calcPosition(int side, const CRect& anchor, const CRect& box, int gap) {
@@ -113,13 +124,15 @@ CRect calcPosition(int side, const CRect& anchor, const CRect& box, int gap) {
     const CCoord cx = anchor.left + (anchor.right - anchor.left) / 2 - w / 2;
     CRect r;
     switch (side) {
-        case 0: r = {anchor.left - gap - w, cy, anchor.left - gap, cy + h}; break;
-        case 1: r = {anchor.right + gap, cy, anchor.right + gap + w, cy + h}; break;
-        case 2: r = {cx, anchor.top - gap - h, cx + w, anchor.top - gap}; break;
-        case 3: r = {cx, anchor.bottom + gap, cx + w, anchor.bottom + gap + h}; break;
-        default: return {0, 0, w, h};
+    case 0: r = {anchor.left - gap - w, cy, anchor.left - gap, cy + h}; break;
+    case 1: r = {anchor.right + gap, cy, anchor.right + gap + w, cy + h}; break;
+    case 2: r = {cx, anchor.top - gap - h, cx + w, anchor.top - gap}; break;
+    case 3: r = {cx, anchor.bottom + gap, cx + w, anchor.bottom + gap + h}; break;
+    default: return {0, 0, w, h};
     }
-    if (r.left < 0) r = {0, r.top, w, r.bottom};
-    if (r.top < 0) r = {r.left, 0, r.right, h};
+    if (r.left < 0)
+        r = {0, r.top, w, r.bottom};
+    if (r.top < 0)
+        r = {r.left, 0, r.right, h};
     return r;
 }

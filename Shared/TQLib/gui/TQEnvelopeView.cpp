@@ -124,7 +124,9 @@ TQEnvelopeView::TQEnvelopeView(CRect size, CControlListener* listener, int tag, 
 
 TQEnvelopeView::~TQEnvelopeView() = default;
 
-void TQEnvelopeView::setColors(CColor curve, CColor background, CColor fill) { drawer.setColors(curve, background, fill); }
+void TQEnvelopeView::setColors(CColor curve, CColor background, CColor fill) {
+    drawer.setColors(curve, background, fill);
+}
 
 void TQEnvelopeView::updateGraphBuffer() {
     const long W = long(drawer.rect.right - drawer.rect.left);

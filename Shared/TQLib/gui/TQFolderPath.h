@@ -19,7 +19,8 @@ public:
     static constexpr std::size_t kKeySize = 32;
     static constexpr std::size_t kPathSize = 512;
 
-    TQRegPathBase(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int tag, TQFrame* frame, const char* key);
+    TQRegPathBase(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int tag, TQFrame* frame,
+                  const char* key);
 
     char key[kKeySize] = {};
     char path[kPathSize] = {};

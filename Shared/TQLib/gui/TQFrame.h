@@ -62,11 +62,11 @@ public:
     // Whether touch's last press went past a modal container of close mode 7 or 8.
     bool isOutside(unsigned touch) const { return touch < 2 && outsideFlag[touch] != 0; }
 
-    int64_t clock;                       // milliseconds, read at construction and every idle
-    std::vector<TQControl*> controls;    // every control built with this frame; not owned
+    int64_t clock;                     // milliseconds, read at construction and every idle
+    std::vector<TQControl*> controls;  // every control built with this frame; not owned
     TQControl* modalControl = nullptr;
     VSTGUI::CView* topView = nullptr;
-    AudioEffect* effect = nullptr;       // the editor's plug-in object
+    AudioEffect* effect = nullptr;  // the editor's plug-in object
     VSTGUI::CBitmap* sharedBitmap = nullptr;
     VSTGUI::CBitmap** bitmapSet = nullptr;
     VSTGUI::CFontDesc* defaultFont = nullptr;
@@ -74,7 +74,7 @@ public:
     int32_t infoShowDelay = 2;
     int32_t infoHideDelay = 5;
     int32_t outsideFlag[2] = {0, 0};
-    uint32_t drawPassCounter = 0;        // raised by every draw and drawRect
+    uint32_t drawPassCounter = 0;  // raised by every draw and drawRect
     bool redrawAll = false;
     bool infosDisabled = false;
     bool hoverTracking = true;

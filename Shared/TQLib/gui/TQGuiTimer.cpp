@@ -7,15 +7,18 @@ TQGuiTimer::TQGuiTimer(TQTimerReceiver* r, int ms) : receiver(r), milliseconds(m
 TQGuiTimer::~TQGuiTimer() { stop(); }
 
 bool TQGuiTimer::start() {
-    if (timer) return true;
+    if (timer)
+        return true;
     auto made = std::make_unique<platform::runloop::Timer>(milliseconds, [this] { timerCallback(this); });
-    if (!made->start()) return false;
+    if (!made->start())
+        return false;
     timer = std::move(made);
     return true;
 }
 
 bool TQGuiTimer::stop() {
-    if (!timer) return false;
+    if (!timer)
+        return false;
     timer->stop();
     timer.reset();
     return true;
@@ -31,14 +34,16 @@ void TQGuiTimer::setReceiverAndTime(TQTimerReceiver* newReceiver, int newMillise
 }
 
 bool TQGuiTimer::setFireTime(int newMilliseconds) {
-    if (newMilliseconds == milliseconds) return false;
+    if (newMilliseconds == milliseconds)
+        return false;
     const bool wasRunning = stop();
     milliseconds = newMilliseconds;
     return wasRunning ? start() : true;
 }
 
 void TQGuiTimer::timerCallback(TQGuiTimer* t) {
-    if (!t || !t->receiver) return;
+    if (!t || !t->receiver)
+        return;
     try {
         t->receiver->onTimer();
     } catch (...) {

@@ -13,23 +13,17 @@ namespace {
 
 float myzero = 0.0f;
 
-bool inside(const CRect& r, const CPoint& p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
+bool inside(const CRect& r, const CPoint& p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
 
 }  // namespace
 
 float* TQImage::getZeroFloat() { return &myzero; }
 
 TQImage::TQImage(const CRect& rect, CControlListener* l, int t, TQFrame* f, CBitmap* normal, CBitmap* hover)
-    : TQControl(rect, l, t, f),
-      bitmap(normal ? normal : hover),
-      hoverBitmap(hover),
-      xValue(&myzero),
-      yValue(&myzero),
-      widthValue(&myzero),
-      heightValue(&myzero),
-      sourceXValue(&myzero),
-      sourceYValue(&myzero),
-      baseRect(rect) {
+    : TQControl(rect, l, t, f), bitmap(normal ? normal : hover), hoverBitmap(hover), xValue(&myzero), yValue(&myzero),
+      widthValue(&myzero), heightValue(&myzero), sourceXValue(&myzero), sourceYValue(&myzero), baseRect(rect) {
     type = kTQControlImage;
     setMouseEnabled(false);
 }
@@ -48,13 +42,15 @@ void TQImage::setViewSize(CRect& rect, bool invalid) {
 }
 
 void TQImage::updateExternScaleAndOffset() {
-    if (frozen || !isVisible()) return;
+    if (frozen || !isVisible())
+        return;
     lastWidth = *widthValue;
     lastHeight = *heightValue;
     lastX = *xValue;
     lastY = *yValue;
     const CRect placed{baseRect.left + tqTruncate(lastX), baseRect.top + tqTruncate(lastY),
-                       baseRect.right + tqTruncate(lastX + lastWidth), baseRect.bottom + tqTruncate(lastY + lastHeight)};
+                       baseRect.right + tqTruncate(lastX + lastWidth),
+                       baseRect.bottom + tqTruncate(lastY + lastHeight)};
     if (placed != size) {
         CRect area = size;
         CRect next = placed;
@@ -90,26 +86,31 @@ CLayerImage TQImage::getLayerImage() const {
     facts.bitmap = bitmap;
     facts.offset = {sourceX, sourceY};
     facts.keyed = getTransparency();
-    if (alphaBlend && alphaValue) facts.opacity = (tqTruncate(*alphaValue) & 0xff) / 255.0;
+    if (alphaBlend && alphaValue)
+        facts.opacity = (tqTruncate(*alphaValue) & 0xff) / 255.0;
     return facts;
 }
 
 void TQImage::draw(CDrawContext* context) {
-    if (!isVisible() || sourceX < 0 || sourceY < 0) return;
+    if (!isVisible() || sourceX < 0 || sourceY < 0)
+        return;
     drawArea(context, size);
 }
 
 void TQImage::drawRect(CDrawContext* context, const CRect& updateRect) {
-    if (!isVisible() || sourceX < 0 || sourceY < 0) return;
+    if (!isVisible() || sourceX < 0 || sourceY < 0)
+        return;
     CRect area = updateRect;
     area.bound(size);
-    if (area.isEmpty()) return;
+    if (area.isEmpty())
+        return;
     drawArea(context, area);
 }
 
 void TQImage::drawArea(CDrawContext* context, const CRect& area) {
     CBitmap* shown = hovering && hoverBitmap ? hoverBitmap : bitmap;
-    if (!shown) return;
+    if (!shown)
+        return;
     CRect part = area;
     const CPoint from{CCoord(sourceX + (area.left - size.left)), CCoord(sourceY + (area.top - size.top))};
     if (alphaBlend && alphaValue) {
@@ -123,7 +124,8 @@ void TQImage::drawArea(CDrawContext* context, const CRect& area) {
             const CRect tile{left, size.top, std::min<CCoord>(left + tileWidth, size.right), size.bottom};
             CRect piece = tile;
             piece.bound(area);
-            if (piece.isEmpty()) continue;
+            if (piece.isEmpty())
+                continue;
             shown->draw(context, piece, {CCoord(sourceX + (piece.left - left)), from.y});
         }
     } else {
@@ -136,20 +138,24 @@ void TQImage::drawArea(CDrawContext* context, const CRect& area) {
 bool TQImage::hitTest(const CPoint& where, long) { return mouseActive && inside(size, where); }
 
 MouseResult TQImage::onMouseDown(CPoint& where, const long&, unsigned) {
-    if (!mouseActive || !inside(getMouseableArea(), where)) return kMouseNotHandled;
-    if (notifyTarget) notifyTarget->notify(this, "mousedown");
+    if (!mouseActive || !inside(getMouseableArea(), where))
+        return kMouseNotHandled;
+    if (notifyTarget)
+        notifyTarget->notify(this, "mousedown");
     return kMouseHandled;
 }
 
 MouseResult TQImage::onMouseEntered(CPoint&, const long&) {
     hovering = true;
-    if (hoverBitmap) setDirty(true);
+    if (hoverBitmap)
+        setDirty(true);
     return kMouseHandled;
 }
 
 MouseResult TQImage::onMouseExited(CPoint&, const long&) {
     hovering = false;
-    if (hoverBitmap) setDirty(true);
+    if (hoverBitmap)
+        setDirty(true);
     return kMouseHandled;
 }
 
@@ -161,16 +167,19 @@ TQBackgroundImage::TQBackgroundImage(const CRect& rect, CControlListener* l, int
 }
 
 void TQBackgroundImage::draw(CDrawContext* context) {
-    if (!isVisible() || !getBackground()) return;
+    if (!isVisible() || !getBackground())
+        return;
     CRect area = size;
     getBackground()->draw(context, area, offset);
 }
 
 void TQBackgroundImage::drawRect(CDrawContext* context, const CRect& updateRect) {
-    if (!isVisible() || !getBackground()) return;
+    if (!isVisible() || !getBackground())
+        return;
     CRect area = updateRect;
     area.bound(size);
-    if (area.isEmpty()) return;
+    if (area.isEmpty())
+        return;
     getBackground()->draw(context, area, {offset.x + (area.left - size.left), offset.y + (area.top - size.top)});
 }
 

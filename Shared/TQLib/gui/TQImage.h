@@ -63,8 +63,8 @@ public:
     float lastHeight = 0.0f;
     int64_t sourceX = 0;  // a negative offset hides the image
     int64_t sourceY = 0;
-    int32_t tileWidth = 0;             // when not 0, the bitmap repeats across at this pitch
-    float* alphaValue = nullptr;       // 0..255, used with alphaBlend
+    int32_t tileWidth = 0;        // when not 0, the bitmap repeats across at this pitch
+    float* alphaValue = nullptr;  // 0..255, used with alphaBlend
     VSTGUI::CRect baseRect;
     bool hovering = false;
     bool mouseActive = false;

@@ -49,7 +49,7 @@ public:
 
     std::unique_ptr<TQKnobValueFilter> valueFilter;
     VSTGUI::CPoint lastMouse{0, 0};
-    TQControl* menu = nullptr;  // not owned
+    TQControl* menu = nullptr;     // not owned
     VSTGUI::CBitmap* stripBitmap;  // the frame strip, or the handle in absolute mode 2; not owned
     VSTGUI::CBitmap* underlayBitmap = nullptr;
     VSTGUI::CBitmap* indicatorBitmap = nullptr;

@@ -12,8 +12,8 @@ extern const char* const kTQMakerWebAddress;
 class TQLocalLink : public TQControl {
 public:
     // folderOnly does not change what a click opens; path is kept, not used for opening.
-    TQLocalLink(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int tag, TQFrame* frame, const char* path,
-                bool folderOnly);
+    TQLocalLink(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, int tag, TQFrame* frame,
+                const char* path, bool folderOnly);
     ~TQLocalLink() override;
 
     void draw(VSTGUI::CDrawContext* context) override;

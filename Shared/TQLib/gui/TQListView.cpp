@@ -30,26 +30,31 @@ TQListViewDetail::TQListViewDetail(const CRect& r, CControlListener* l, int t, T
     : TQControl(r, l, t, f), visibleRows(long(r.bottom - r.top) / 16) {}
 
 void TQListViewDetail::setEntryHeight(unsigned long h) {
-    if (h == 0) return;
+    if (h == 0)
+        return;
     entryHeight = long(h);
     visibleRows = long(size.bottom - size.top) / entryHeight;
 }
 
 int TQListViewDetail::relToAbs(float r) const {
     const long n = long(entries.size());
-    if (n < visibleRows) return 0;
+    if (n < visibleRows)
+        return 0;
     return int(std::trunc(float(n - visibleRows) * r));
 }
 
 float TQListViewDetail::absToRel(int i) const {
     const long n = long(entries.size());
-    if (n <= visibleRows) return 0.0f;
+    if (n <= visibleRows)
+        return 0.0f;
     return float(i) / float(n - visibleRows) + 0.0001f;
 }
 
 int TQListViewDetail::ypixtoindex(int y) const { return int((y - long(size.top)) / entryHeight); }
 
-bool TQListViewDetail::tallerThanView() const { return long(entries.size()) * entryHeight > long(size.bottom - size.top); }
+bool TQListViewDetail::tallerThanView() const {
+    return long(entries.size()) * entryHeight > long(size.bottom - size.top);
+}
 
 int TQListViewDetail::lastFirst() const {
     return std::max(0, int(long(entries.size()) - long(size.bottom - size.top) / entryHeight));
@@ -62,7 +67,8 @@ void TQListViewDetail::scrollToFirst(int first) {
 }
 
 void TQListViewDetail::tell(const char* event) {
-    if (eventReceiver) eventReceiver->notify(this, event);
+    if (eventReceiver)
+        eventReceiver->notify(this, event);
 }
 
 void TQListViewDetail::redrawAll() {
@@ -74,15 +80,18 @@ void TQListViewDetail::redrawAll() {
 }
 
 void TQListViewDetail::update(CDrawContext*) {
-    if (!isVisible()) return;
+    if (!isVisible())
+        return;
     if (has(kTQListHover)) {
         CPoint p;
         int row = -1;
-        if (frame && frame->getCurrentMouseLocation(p) && insideInclusive(size, p)) row = ypixtoindex(int(p.y));
+        if (frame && frame->getCurrentMouseLocation(p) && insideInclusive(size, p))
+            row = ypixtoindex(int(p.y));
         if (row != hoverRow) {
             hoverRow = row;
             setDirty(true);
-            if (owner) owner->needsRedraw = true;
+            if (owner)
+                owner->needsRedraw = true;
         }
     }
     if (has(kTQListMomentum) && !has(kTQListPressed) && velocity != 0.0f) {
@@ -90,23 +99,28 @@ void TQListViewDetail::update(CDrawContext*) {
         const float d = float(t - lastTime) * 0.01f * velocity;
         lastTime = t;
         const float total = float(long(entries.size()) * entryHeight);
-        if (total > 0) scrollPosition = std::clamp(scrollPosition + d / total, 0.0f, 1.0f);
+        if (total > 0)
+            scrollPosition = std::clamp(scrollPosition + d / total, 0.0f, 1.0f);
         redrawAll();
         velocity = std::fabs(velocity * 0.8f) < 3.0f ? 0.0f : velocity * 0.8f;
     }
 }
 
 void TQListViewDetail::draw(CDrawContext* context) {
-    if (!context || !isVisible()) return;
+    if (!context || !isVisible())
+        return;
     CRect area = size;
-    if (has(kTQListDrawAtOrigin)) area = {0, 0, size.right - size.left, size.bottom - size.top};
+    if (has(kTQListDrawAtOrigin))
+        area = {0, 0, size.right - size.left, size.bottom - size.top};
     const int n = int(entries.size());
     const int first = firstShown();
     const int end = has(kTQListFixedRows) ? first + int(visibleRows) : n;
-    if (!drawRowCallback && !pictureFont && font) context->setFont(font, fontSize, -1);
+    if (!drawRowCallback && !pictureFont && font)
+        context->setFont(font, fontSize, -1);
     const CCoord limit = area.bottom + (has(kTQListExtraRow) ? CCoord(entryHeight) : 0);
     int fitting = 0;
-    while (area.top + CCoord((fitting + 1) * entryHeight) <= limit) ++fitting;
+    while (area.top + CCoord((fitting + 1) * entryHeight) <= limit)
+        ++fitting;
     const int last = std::min(end - first, fitting) - 1;
     for (int k = 0; k <= last; ++k) {
         const int index = first + k;
@@ -126,7 +140,8 @@ void TQListViewDetail::draw(CDrawContext* context) {
 }
 
 MouseResult TQListViewDetail::onMouseDown(CPoint& where, const long& buttons, unsigned) {
-    if (!isVisible() || !getMouseEnabled() || !insideInclusive(getMouseableArea(), where)) return kMouseNotHandled;
+    if (!isVisible() || !getMouseEnabled() || !insideInclusive(getMouseableArea(), where))
+        return kMouseNotHandled;
     lastPoint = where;
     pressTime = lastTime = now();
     velocity = 0.0f;
@@ -134,20 +149,23 @@ MouseResult TQListViewDetail::onMouseDown(CPoint& where, const long& buttons, un
     pressX = int32_t(where.x);
     pressedRow = ypixtoindex(int(where.y));
     const int first = firstShown();
-    if (first + pressedRow >= int(entries.size())) return kMouseHandled;  // below the last entry
+    if (first + pressedRow >= int(entries.size()))
+        return kMouseHandled;  // below the last entry
     flags &= ~uint32_t(kTQListMoved);
     flags |= kTQListPressed;
     tell("onMouseDown");
     if (has(kTQListSelectOnDown)) {
         value = float(first + pressedRow);
-        if (listener) listener->valueChanged(this);
+        if (listener)
+            listener->valueChanged(this);
     }
     rightClick = (buttons & (kMouseRight | kKeyControl)) != 0;
     return kMouseHandled;
 }
 
 MouseResult TQListViewDetail::onMouseMoved(CPoint& where, const long&, unsigned) {
-    if (!isVisible() || !getMouseEnabled() || !has(kTQListPressed)) return kMouseHandled;
+    if (!isVisible() || !getMouseEnabled() || !has(kTQListPressed))
+        return kMouseHandled;
     lastPoint = where;
     currentRow = ypixtoindex(int(where.y));
     tell(has(kTQListDraggingEntry) ? "onMouseDrag" : "onMouseMoved");
@@ -182,7 +200,8 @@ MouseResult TQListViewDetail::onMouseUp(CPoint& where, const long&, unsigned) {
         const int row = ypixtoindex(int(where.y));
         if (row == pressedRow && insideInclusive(getMouseableArea(), where)) {
             value = float(firstShown() + row);
-            if (listener) listener->valueChanged(this);
+            if (listener)
+                listener->valueChanged(this);
         }
         rightClick = false;
     }
@@ -194,8 +213,10 @@ MouseResult TQListViewDetail::onMouseUp(CPoint& where, const long&, unsigned) {
         const int64_t t = now();
         const int64_t dt = t - lastTime;
         velocity = dt < 500 ? (0.15f - 0.0003f * float(dt)) * velocity : 0.0f;
-        if (t - pressTime < 50 || std::fabs(velocity) < 10.0f) velocity = 0.0f;
-        else velocity = std::clamp(velocity, -500.0f, 500.0f);
+        if (t - pressTime < 50 || std::fabs(velocity) < 10.0f)
+            velocity = 0.0f;
+        else
+            velocity = std::clamp(velocity, -500.0f, 500.0f);
         lastTime = t;
     }
     flags &= ~uint32_t(kTQListPressed);
@@ -208,8 +229,10 @@ void TQListViewDetail::onMouseCancelled(unsigned) {
 }
 
 bool TQListViewDetail::onWheel(const CPoint&, const float& distance, const long& buttons) {
-    if (!isVisible()) return false;
-    if (!tallerThanView()) return true;
+    if (!isVisible())
+        return false;
+    if (!tallerThanView())
+        return true;
     const float step = (buttons & kKeyShift) ? 20.0f : 1.0f;
     const int first = std::clamp(int(std::trunc(float(firstShown()) - step * distance)), 0, lastFirst());
     const long n = long(entries.size());
@@ -242,26 +265,33 @@ TQListView::TQListView(const CRect& r, CControlListener* l, int t, TQFrame* f, b
 }
 
 TQListView::~TQListView() {
-    if (listOffscreen) listOffscreen->forget();
+    if (listOffscreen)
+        listOffscreen->forget();
 }
 
 void TQListView::setUseOffscreen(bool state) {
     useOffscreen = state;
-    if (state) detail->flags |= kTQListDrawAtOrigin;
-    else detail->flags &= ~uint32_t(kTQListDrawAtOrigin);
+    if (state)
+        detail->flags |= kTQListDrawAtOrigin;
+    else
+        detail->flags &= ~uint32_t(kTQListDrawAtOrigin);
     needsRedraw = true;
 }
 
 void TQListView::setMouseAccFactor(float factor) { detail->acceleration = factor; }
 
 void TQListView::checkScrollbarVisibility() {
-    if (!scrollbar) return;
+    if (!scrollbar)
+        return;
     const bool needed = (detail->flags & kTQListScrollbarAlways) || long(detail->entries.size()) > detail->visibleRows;
-    if (needed == scrollbar->isVisible()) return;
+    if (needed == scrollbar->isVisible())
+        return;
     scrollbar->setVisible(needed);
     CRect r = size;
-    if (needed) r.right -= scrollbar->getViewSize().right - scrollbar->getViewSize().left;
-    else detail->scrollPosition = 0.0f;
+    if (needed)
+        r.right -= scrollbar->getViewSize().right - scrollbar->getViewSize().left;
+    else
+        detail->scrollPosition = 0.0f;
     detail->setViewAndMouseSize(r);
     needsRedraw = true;
     setDirty(true);
@@ -277,7 +307,8 @@ void TQListView::setViewAndMouseSize(CRect r) {
 }
 
 void TQListView::setupScrollBar(unsigned int width, CBitmap* top, CBitmap* middle, CBitmap* bottom) {
-    if (!scrollbar) return;
+    if (!scrollbar)
+        return;
     scrollbar->keepDragAfterPage = true;
     scrollbar->thumbTop = top;
     scrollbar->thumbMiddle = middle;
@@ -292,10 +323,12 @@ void TQListView::setupScrollBar(unsigned int width, CBitmap* top, CBitmap* middl
 }
 
 void TQListView::moveScrollToIndex(int index) {
-    if (!scrollbar || !scrollbar->isVisible()) return;
+    if (!scrollbar || !scrollbar->isVisible())
+        return;
     detail->velocity = 0.0f;
     const int first = detail->firstShown();
-    if (index >= first && index <= first + int(detail->visibleRows) - 1) return;
+    if (index >= first && index <= first + int(detail->visibleRows) - 1)
+        return;
     const long n = long(detail->entries.size());
     detail->scrollPosition =
         n > detail->visibleRows ? std::min(float(index) / float(n - detail->visibleRows) + 0.0001f, 1.0f) : 0.0f;
@@ -308,13 +341,15 @@ void TQListView::valueChanged(CControl* c) {
     if (c && c->getTag() == 0) {
         previousSelected = selected;
         selected = int32_t(std::trunc(c->getValue()));
-        if (listener) listener->valueChanged(this);
+        if (listener)
+            listener->valueChanged(this);
     }
     setDirty(true);
 }
 
 void TQListView::update(CDrawContext* context) {
-    if (isVisible()) TQViewContainer::update(context);
+    if (isVisible())
+        TQViewContainer::update(context);
 }
 
 void TQListView::drawTrack(CDrawContext* context) {
@@ -325,7 +360,8 @@ void TQListView::drawTrack(CDrawContext* context) {
         trackBitmap->draw(context, r, CPoint{0, 0});
         return;
     }
-    if (!trackTop || !trackMiddle || !trackBottom) return;
+    if (!trackTop || !trackMiddle || !trackBottom)
+        return;
     const CCoord w = CCoord(trackMiddle->getWidth());
     CCoord y = size.top;
     CRect top{left, y, left + w, y + CCoord(trackTop->getHeight())};
@@ -349,7 +385,8 @@ void TQListView::drawTrack(CDrawContext* context) {
 
 void TQListView::drawList(CDrawContext* context) {
     detail->draw(context);
-    if (!scrollbar || !scrollbar->isVisible()) return;
+    if (!scrollbar || !scrollbar->isVisible())
+        return;
     drawTrack(context);
     if (detail->flags & kTQListDrawAtOrigin) {
         // Drawn in the list's own coordinates, then put back.
@@ -358,7 +395,8 @@ void TQListView::drawList(CDrawContext* context) {
         CRect moved{kept.left - size.left, 0, kept.right - size.left, kept.bottom - kept.top};
         scrollbar->setViewSize(moved, false);
         const int32_t right = scrollMarginRight == -1000 ? scrollMarginLeft : scrollMarginRight;
-        scrollbar->setMouseableArea({moved.left - scrollMarginLeft, moved.top - 2, moved.right + right, moved.bottom + 2});
+        scrollbar->setMouseableArea(
+            {moved.left - scrollMarginLeft, moved.top - 2, moved.right + right, moved.bottom + 2});
         scrollbar->draw(context);
         CRect back = kept;
         scrollbar->setViewSize(back, false);
@@ -370,9 +408,11 @@ void TQListView::drawList(CDrawContext* context) {
 
 bool TQListView::renderOffscreen() {
     const long w = long(size.right - size.left), h = long(size.bottom - size.top);
-    if (w <= 0 || h <= 0 || !frame) return false;
+    if (w <= 0 || h <= 0 || !frame)
+        return false;
     if (!listOffscreen || listOffscreen->getWidth() != w || listOffscreen->getHeight() != h) {
-        if (listOffscreen) listOffscreen->forget();
+        if (listOffscreen)
+            listOffscreen->forget();
         listOffscreen = new COffscreenContext(frame, w, h, color);
         needsRedraw = true;
     }
@@ -391,20 +431,24 @@ bool TQListView::renderOffscreen() {
 }
 
 void TQListView::draw(CDrawContext* context) {
-    if (!context) return;
+    if (!context)
+        return;
     setUseOffscreen(true);
     needsRedraw = true;
-    if (renderOffscreen()) listOffscreen->copyFrom(context, size, CPoint{0, 0});
+    if (renderOffscreen())
+        listOffscreen->copyFrom(context, size, CPoint{0, 0});
     setDirty(false);
 }
 
 void TQListView::drawRect(CDrawContext* context, const CRect& updateRect) {
-    if (!context) return;
+    if (!context)
+        return;
     if (!useOffscreen) {
         drawList(context);
         return;
     }
-    if (!renderOffscreen()) return;
+    if (!renderOffscreen())
+        return;
     CRect part = updateRect;
     part.bound(size);
     listOffscreen->copyFrom(context, part, CPoint{part.left - size.left, part.top - size.top});

@@ -8,7 +8,9 @@ using namespace VSTGUI;
 
 namespace {
 
-bool inside(const CRect& r, const CPoint& p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
+bool inside(const CRect& r, const CPoint& p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
 
 float bit(long buttons, long mask) { return (buttons & mask) ? 1.0f : 0.0f; }
 
@@ -45,17 +47,22 @@ void TQMouseArea::place(const CPoint& where, bool limit) {
 }
 
 void TQMouseArea::tellListener() {
-    if (listener) listener->valueChanged(this);
+    if (listener)
+        listener->valueChanged(this);
 }
 
 MouseResult TQMouseArea::onMouseDown(CPoint& where, const long& buttons, unsigned) {
-    if (!inside(size, where) || !isVisible() || !getMouseEnabled()) return kMouseNotHandled;
+    if (!inside(size, where) || !isVisible() || !getMouseEnabled())
+        return kMouseNotHandled;
     readButtons(buttons);
     place(where, false);
     doubleClick = bit(buttons, kMouseDoubleClick);
-    if (doubleClick != 0.0f) leftButton = 0.0f;
-    if (undoMode != 0 && (!undoOnLeftOnly || (buttons & kMouseLeft))) TQBeginEdit();
-    if (sendsEdits) beginEdit();
+    if (doubleClick != 0.0f)
+        leftButton = 0.0f;
+    if (undoMode != 0 && (!undoOnLeftOnly || (buttons & kMouseLeft)))
+        TQBeginEdit();
+    if (sendsEdits)
+        beginEdit();
     tellListener();
     if (doubleClick != 0.0f) {
         doubleClick = 0.0f;
@@ -66,7 +73,8 @@ MouseResult TQMouseArea::onMouseDown(CPoint& where, const long& buttons, unsigne
 }
 
 MouseResult TQMouseArea::onMouseMoved(CPoint& where, const long& buttons, unsigned) {
-    if (!mouseIsDown) return kMouseHandled;
+    if (!mouseIsDown)
+        return kMouseHandled;
     readButtons(buttons);
     place(where, clamp);
     tellListener();
@@ -80,8 +88,10 @@ MouseResult TQMouseArea::onMouseUp(CPoint&, const long&, unsigned) {
     tellListener();
     mouseIsDown = false;
     setDirty(true);
-    if (sendsEdits) endEdit();
-    if (frame) hideTime = frame->clock + frame->infoHideDelay;
+    if (sendsEdits)
+        endEdit();
+    if (frame)
+        hideTime = frame->clock + frame->infoHideDelay;
     return kMouseHandled;
 }
 
@@ -94,7 +104,8 @@ void TQMouseArea::onMouseCancelled(unsigned) {
 }
 
 bool TQMouseArea::onWheel(const CPoint& where, const float& distance, const long& buttons) {
-    if (!getMouseEnabled() || !inside(size, where) || !wheelEnabled) return false;
+    if (!getMouseEnabled() || !inside(size, where) || !wheelEnabled)
+        return false;
     readButtons(buttons);
     place(where, false);
     wheelDistance = distance;
@@ -104,13 +115,16 @@ bool TQMouseArea::onWheel(const CPoint& where, const float& distance, const long
 }
 
 void TQMouseArea::update(CDrawContext*) {
-    if (!trackHover || !isVisible() || !frame) return;
+    if (!trackHover || !isVisible() || !frame)
+        return;
     CPoint p;
-    if (!frame->getCurrentMouseLocation(p)) return;
+    if (!frame->getCurrentMouseLocation(p))
+        return;
     const bool now = inside(size, p);
     place(p, clamp);
     setOldValue(x);
-    if (!now && !pointerInside) return;
+    if (!now && !pointerInside)
+        return;
     pointerInside = now;
     const long buttons = frame->getCurrentMouseButtons();
     shiftKey = bit(buttons, kKeyShift);

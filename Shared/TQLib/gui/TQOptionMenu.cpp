@@ -25,7 +25,9 @@ using namespace VSTGUI;
 
 namespace {
 
-bool inside(const CRect& r, const CPoint& p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
+bool inside(const CRect& r, const CPoint& p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
 
 bool meets(const CRect& a, const CRect& b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
@@ -50,7 +52,8 @@ bool ready(CBitmap* b) { return b && (b->isLoaded() || b->checkInitialization())
 
 bool wheelGateOpen(int64_t& last) {
     const int64_t now = platform::runloop::nowMs();
-    if (now - last < TQOptionMenu::kWheelGateMs) return false;
+    if (now - last < TQOptionMenu::kWheelGateMs)
+        return false;
     last = now;
     return true;
 }
@@ -98,7 +101,8 @@ TQOptionMenu::TQOptionMenu(const CRect& r, CControlListener* l, long tag, TQFram
     scrollbar->thumbColor = kWhiteCColor;
     scrollbar->sizeDragEnabled = false;
     scrollbar->setVisible(false);
-    if (menuStyle & kTQMenuFolder) folderPath.reserve(1024);
+    if (menuStyle & kTQMenuFolder)
+        folderPath.reserve(1024);
     chosenPath = "none";
     fontColor = kWhiteCColor;
     helper = new TQMenuHelper(this, f, this);
@@ -107,14 +111,16 @@ TQOptionMenu::TQOptionMenu(const CRect& r, CControlListener* l, long tag, TQFram
     if (frame)
         for (TQControl* owned : std::initializer_list<TQControl*>{scrollbar, helper}) {
             auto it = std::find(frame->controls.begin(), frame->controls.end(), owned);
-            if (it != frame->controls.end()) frame->controls.erase(it);
+            if (it != frame->controls.end())
+                frame->controls.erase(it);
         }
 }
 
 TQOptionMenu::~TQOptionMenu() {
     // A menu that goes while its list is open takes the list out of the frame first, so that no
     // view is left forwarding to it.
-    if (isOpen) close();
+    if (isOpen)
+        close();
     removeAllEntry();
     helper->forget();
     scrollbar->forget();
@@ -124,7 +130,8 @@ TQOptionMenu::~TQOptionMenu() {
 
 bool TQOptionMenu::doAllocate(int n) {
     auto* grown = new TQOptionMenuEntryInfo[std::size_t(nbAllocated + std::max(n, 0))];
-    for (int i = 0; i < nbAllocated; ++i) grown[i] = std::move(entries[i]);
+    for (int i = 0; i < nbAllocated; ++i)
+        grown[i] = std::move(entries[i]);
     delete[] entries;
     entries = grown;
     nbAllocated += std::max(n, 0);
@@ -133,10 +140,12 @@ bool TQOptionMenu::doAllocate(int n) {
 
 void TQOptionMenu::freeEntry(TQOptionMenuEntryInfo& entry) {
     if (entry.subMenu) {
-        if (openSubMenu == entry.subMenu) closeSubMenu();
+        if (openSubMenu == entry.subMenu)
+            closeSubMenu();
         if (frame) {
             auto it = std::find(frame->controls.begin(), frame->controls.end(), entry.subMenu);
-            if (it != frame->controls.end()) frame->controls.erase(it);
+            if (it != frame->controls.end())
+                frame->controls.erase(it);
         }
         entry.subMenu->forget();
     }
@@ -146,12 +155,15 @@ void TQOptionMenu::freeEntry(TQOptionMenuEntryInfo& entry) {
 }
 
 void TQOptionMenu::addEntries(std::vector<std::string> names) {
-    for (const std::string& name : names) addEntry(name.c_str(), -1, false, nullptr, false);
+    for (const std::string& name : names)
+        addEntry(name.c_str(), -1, false, nullptr, false);
 }
 
 bool TQOptionMenu::addEntry(TQOptionMenu* subMenu, const char* entryText, bool inSecondFolder) {
-    if (!subMenu || !entryText) return false;
-    if (nbEntries >= nbAllocated) doAllocate(32);
+    if (!subMenu || !entryText)
+        return false;
+    if (nbEntries >= nbAllocated)
+        doAllocate(32);
     TQOptionMenuEntryInfo& e = entries[nbEntries];
     e = TQOptionMenuEntryInfo{};
     e.subMenu = subMenu;
@@ -160,32 +172,39 @@ bool TQOptionMenu::addEntry(TQOptionMenu* subMenu, const char* entryText, bool i
     // The menu owns its sub-menus: the frame does not delete them at its end.
     if (frame) {
         auto it = std::find(frame->controls.begin(), frame->controls.end(), subMenu);
-        if (it != frame->controls.end()) frame->controls.erase(it);
+        if (it != frame->controls.end())
+            frame->controls.erase(it);
     }
     ++nbEntries;
     return true;
 }
 
 bool TQOptionMenu::addEntry(const char* entryText, int index, bool isTitle, int* outIndex, bool inSecondFolder) {
-    if (nbEntries >= kMaxEntries) return false;
-    if (nbEntries >= nbAllocated) doAllocate(32);
+    if (nbEntries >= kMaxEntries)
+        return false;
+    if (nbEntries >= nbAllocated)
+        doAllocate(32);
     const int oldCount = nbEntries;
     int pos = nbEntries;
     if (index >= 0 && index != nbEntries) {
         if (index < nbEntries) {
-            for (int i = nbEntries; i > index; --i) entries[i] = std::move(entries[i - 1]);
+            for (int i = nbEntries; i > index; --i)
+                entries[i] = std::move(entries[i - 1]);
             pos = index;
         }
-        if (currentIndex >= index) ++currentIndex;
+        if (currentIndex >= index)
+            ++currentIndex;
     }
     TQOptionMenuEntryInfo& e = entries[pos];
     e = TQOptionMenuEntryInfo{};
     e.text = entryText ? entryText : "";
     e.isTitle = isTitle;
     e.inSecondFolder = inSecondFolder;
-    if (outIndex) *outIndex = pos;
+    if (outIndex)
+        *outIndex = pos;
     ++nbEntries;
-    if (currentIndex < 0 || currentIndex > oldCount) currentIndex = 0;
+    if (currentIndex < 0 || currentIndex > oldCount)
+        currentIndex = 0;
     return true;
 }
 
@@ -205,23 +224,29 @@ bool TQOptionMenu::addUserEntryData(const char* entryText, int index, TQOptionMe
 
 void TQOptionMenu::fillByVector(std::vector<std::string>& names) {
     removeAllEntry();
-    for (std::size_t i = 0; i < names.size(); ++i) addEntry(names[i].c_str(), int(i), false, nullptr, false);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        addEntry(names[i].c_str(), int(i), false, nullptr, false);
 }
 
 bool TQOptionMenu::removeEntry(int index) {
-    if (!validIndex(index)) return false;
+    if (!validIndex(index))
+        return false;
     freeEntry(entries[index]);
-    for (int i = index; i < nbEntries - 1; ++i) entries[i] = std::move(entries[i + 1]);
+    for (int i = index; i < nbEntries - 1; ++i)
+        entries[i] = std::move(entries[i + 1]);
     --nbEntries;
     entries[nbEntries] = TQOptionMenuEntryInfo{};
-    if (nbEntries == 0) currentIndex = -1;
-    else if (currentIndex >= index) --currentIndex;
+    if (nbEntries == 0)
+        currentIndex = -1;
+    else if (currentIndex >= index)
+        --currentIndex;
     return true;
 }
 
 bool TQOptionMenu::removeAllEntry() {
     closeSubMenu();
-    for (int i = 0; i < nbAllocated; ++i) freeEntry(entries[i]);
+    for (int i = 0; i < nbAllocated; ++i)
+        freeEntry(entries[i]);
     delete[] entries;
     entries = nullptr;
     nbEntries = 0;
@@ -233,62 +258,78 @@ bool TQOptionMenu::removeAllEntry() {
 TQOptionMenuEntryInfo* TQOptionMenu::getEntry(int index) { return validIndex(index) ? &entries[index] : nullptr; }
 
 bool TQOptionMenu::getEntry(int index, char* out, std::size_t capacity) {
-    if (!validIndex(index)) return false;
-    if (!out) return true;
+    if (!validIndex(index))
+        return false;
+    if (!out)
+        return true;
     const std::string& t = entries[index].text;
-    if (t.size() > 1023 || t.size() + 1 > capacity) return false;
+    if (t.size() > 1023 || t.size() + 1 > capacity)
+        return false;
     std::memcpy(out, t.c_str(), t.size() + 1);
     return true;
 }
 
 bool TQOptionMenu::getEntry(int index, std::string& out) {
-    if (!validIndex(index)) return false;
+    if (!validIndex(index))
+        return false;
     out = entries[index].text;
     return true;
 }
 
 bool TQOptionMenu::setEntry(int index, const char* entryText) {
-    if (!validIndex(index)) return false;
-    if (entryText) entries[index].text = entryText;
+    if (!validIndex(index))
+        return false;
+    if (entryText)
+        entries[index].text = entryText;
     return true;
 }
 
 int TQOptionMenu::getIndex(const char* t) {
-    if (!t) return -1;
+    if (!t)
+        return -1;
     for (int i = 0; i < nbEntries; ++i)
-        if (entries[i].text == t) return i;
+        if (entries[i].text == t)
+            return i;
     return -1;
 }
 
 int TQOptionMenu::getIndexNoExtension(const char* name) {
-    if (!name || nbEntries == 0) return -1;
+    if (!name || nbEntries == 0)
+        return -1;
     for (int i = 0; i < nbEntries; ++i)
-        if (getFileNameWithoutExtension(entries[i].text) == name) return i;
+        if (getFileNameWithoutExtension(entries[i].text) == name)
+            return i;
     return -1;
 }
 
 int TQOptionMenu::searchEntry(const char* t) {
-    if (!t) return -1;
+    if (!t)
+        return -1;
     for (int i = getFirstValidIndex(); i < nbEntries; ++i)
-        if (entries[i].text == t) return i;
+        if (entries[i].text == t)
+            return i;
     return -1;
 }
 
 bool TQOptionMenu::checkEntry(int index, bool state) {
-    if (!validIndex(index)) return false;
+    if (!validIndex(index))
+        return false;
     entries[index].checked = state;
     return true;
 }
 
 bool TQOptionMenu::enableEntry(int index, bool state) {
-    if (!validIndex(index)) return false;
+    if (!validIndex(index))
+        return false;
     entries[index].enabled = state;
     return true;
 }
 
 bool TQOptionMenu::checkEntryAlone(int index) {
-    if (!validIndex(index)) return false;
-    for (int i = 0; i < nbEntries; ++i) entries[i].checked = false;
+    if (!validIndex(index))
+        return false;
+    for (int i = 0; i < nbEntries; ++i)
+        entries[i].checked = false;
     entries[index].checked = true;
     return true;
 }
@@ -308,14 +349,16 @@ int TQOptionMenu::getUserData(int index) {
 
 bool TQOptionMenu::hasSubmenu() const {
     for (int i = 0; i < nbEntries; ++i)
-        if (entries[i].subMenu) return true;
+        if (entries[i].subMenu)
+            return true;
     return false;
 }
 
 int TQOptionMenu::getFirstValidIndex() const {
     int n = 0;
     for (uint64_t bit : {kTQMenuSelectFolder, kTQMenuSavePreset, kTQMenuFolderTitle, kTQMenuLoadPreset})
-        if (menuStyle & bit) ++n;
+        if (menuStyle & bit)
+            ++n;
     return n;
 }
 
@@ -325,7 +368,8 @@ int TQOptionMenu::getFirstStepIndex() const {
 
 long TQOptionMenu::runningCount(int end) const {
     long sum = 0;
-    for (int i = 0; i < std::min(end, int(nbEntries)); ++i) sum += entries[i].subMenu ? entries[i].subMenu->getNbEntries() : 1;
+    for (int i = 0; i < std::min(end, int(nbEntries)); ++i)
+        sum += entries[i].subMenu ? entries[i].subMenu->getNbEntries() : 1;
     return sum;
 }
 
@@ -342,7 +386,8 @@ long TQOptionMenu::getAbsoluteIndex(TQOptionMenu* sub) {
 bool TQOptionMenu::getSubmenuStack(TQOptionMenu* sub, std::vector<int>& path) {
     for (int i = 0; i < nbEntries; ++i) {
         TQOptionMenu* m = entries[i].subMenu;
-        if (!m) continue;
+        if (!m)
+            continue;
         if (m == sub || m->getSubmenuStack(sub, path)) {
             path.push_back(i);
             return true;
@@ -353,27 +398,34 @@ bool TQOptionMenu::getSubmenuStack(TQOptionMenu* sub, std::vector<int>& path) {
 
 long TQOptionMenu::getCurrent(char* out, bool countSeparator) {
     if (!entries) {
-        if (out) std::strcpy(out, "Empty");
+        if (out)
+            std::strcpy(out, "Empty");
         currentIndex = -1;
         return -1;
     }
-    if (currentIndex < 0) return -1;
+    if (currentIndex < 0)
+        return -1;
     const bool valid = currentIndex < nbEntries;
     if (countSeparator) {
-        if (out && valid) std::snprintf(out, 1024, "%s", entries[currentIndex].text.c_str());
+        if (out && valid)
+            std::snprintf(out, 1024, "%s", entries[currentIndex].text.c_str());
         return currentIndex;
     }
     long counted = 0;
     for (int i = 0; i < std::min(currentIndex, nbEntries); ++i)
-        if (!isSeparatorOrTitle(entries[i].text)) ++counted;
-    if (out && valid) std::snprintf(out, 1024, "%s", entries[currentIndex].text.c_str());
+        if (!isSeparatorOrTitle(entries[i].text))
+            ++counted;
+    if (out && valid)
+        std::snprintf(out, 1024, "%s", entries[currentIndex].text.c_str());
     return counted;
 }
 
 bool TQOptionMenu::setCurrent(int index, bool countSeparator) {
-    if (!validIndex(index)) return false;
+    if (!validIndex(index))
+        return false;
     if (countSeparator) {
-        if (entries[index].text == "-") return false;
+        if (entries[index].text == "-")
+            return false;
         currentIndex = index;
     } else {
         int found = nbEntries - 1, seen = 0;
@@ -390,28 +442,37 @@ bool TQOptionMenu::setCurrent(int index, bool countSeparator) {
 
 bool TQOptionMenu::setCurrent(const char* t) {
     const int index = getIndex(t);
-    if (index < 0) return false;
+    if (index < 0)
+        return false;
     currentIndex = index;
     value = float(index);
     return true;
 }
 
 void TQOptionMenu::getFont(char* name, std::size_t capacity, int* size, CColor* colour, CColor* textColour) {
-    if (name && capacity) std::snprintf(name, capacity, "%s", font && font->getName() ? font->getName() : "ArialMT");
-    if (size) *size = fontSize;
-    if (colour) *colour = backgroundColor;
-    if (textColour) *textColour = fontColor;
+    if (name && capacity)
+        std::snprintf(name, capacity, "%s", font && font->getName() ? font->getName() : "ArialMT");
+    if (size)
+        *size = fontSize;
+    if (colour)
+        *colour = backgroundColor;
+    if (textColour)
+        *textColour = fontColor;
 }
 
 unsigned TQOptionMenu::closedAlignment() const {
-    if (menuStyle & kTQMenuClosedAlign3) return 3;
-    if (menuStyle & kTQMenuClosedAlign2) return 2;
-    if (menuStyle & kTQMenuClosedLeft) return 0;
+    if (menuStyle & kTQMenuClosedAlign3)
+        return 3;
+    if (menuStyle & kTQMenuClosedAlign2)
+        return 2;
+    if (menuStyle & kTQMenuClosedLeft)
+        return 0;
     return 1;
 }
 
 void TQOptionMenu::copyGuiSetinngs(TQOptionMenu* to) {
-    if (!to) return;
+    if (!to)
+        return;
     to->subMenuArrowBitmap = subMenuArrowBitmap;
     to->backgroundColor = backgroundColor;
     to->highlightColor = highlightColor;
@@ -451,36 +512,44 @@ void TQOptionMenu::setValue(float v) {
 
 void TQOptionMenu::nextEntry() {
     long v = truncated(value) + 1;
-    if (v == nbEntries) v = 0;
+    if (v == nbEntries)
+        v = 0;
     setValue(float(v));
-    if (listener) listener->valueChanged(this);
+    if (listener)
+        listener->valueChanged(this);
 }
 
 void TQOptionMenu::prevEntry() {
     const long t = truncated(value);
     setValue(float((t >= 1 ? t : nbEntries) - 1));
-    if (listener) listener->valueChanged(this);
+    if (listener)
+        listener->valueChanged(this);
 }
 
 // ---- listener side ------------------------------------------------------------------------------
 
 void TQOptionMenu::notifyListener(CControl* about) {
     notifying = true;
-    if (listener) listener->valueChanged(about);
+    if (listener)
+        listener->valueChanged(about);
     notifying = false;
     setDirty(true);
 }
 
 void TQOptionMenu::valueChanged(CControl* c) {
-    if (!c) return;
-    if (frame) hideTime = frame->clock + frame->infoHideDelay;
+    if (!c)
+        return;
+    if (frame)
+        hideTime = frame->clock + frame->infoHideDelay;
     auto* menu = dynamic_cast<TQOptionMenu*>(c);
     if (c->getTag() != getTag()) {
         const long tag = c->getTag();
         const bool released = c->getValue() == 0.0f;
         if (tag == kNextTag || tag == kPreviousTag) {
-            if (!released) return;
-            if (valueSource && truncated(*valueSource) != currentIndex) setValue(float(truncated(*valueSource)));
+            if (!released)
+                return;
+            if (valueSource && truncated(*valueSource) != currentIndex)
+                setValue(float(truncated(*valueSource)));
             if (menuStyle & kTQMenuPresetStepping) {
                 changePreset(tag == kNextTag);
                 return;
@@ -488,13 +557,16 @@ void TQOptionMenu::valueChanged(CControl* c) {
             long v;
             if (tag == kNextTag) {
                 v = truncated(value) + 1;
-                if (v >= getNbEntries()) v = getFirstStepIndex();
+                if (v >= getNbEntries())
+                    v = getFirstStepIndex();
             } else {
                 v = truncated(value) - 1;
-                if (v < 0) v = getNbEntries() - 1;
+                if (v < 0)
+                    v = getNbEntries() - 1;
             }
             setValue(float(v));
-            if (listener) listener->valueChanged(this);
+            if (listener)
+                listener->valueChanged(this);
         } else if (tag == kCode10053) {
             if (released) {
                 value = float(kCode10053);
@@ -505,7 +577,8 @@ void TQOptionMenu::valueChanged(CControl* c) {
                 value = float(kRandomTag);
                 notifyListener(this);
             }
-            if (c->getValue() == 1.0f) changePresetRandom(-1, false);
+            if (c->getValue() == 1.0f)
+                changePresetRandom(-1, false);
         } else if (tag == 0) {
             helper->setDirty(true);
         } else {
@@ -515,8 +588,10 @@ void TQOptionMenu::valueChanged(CControl* c) {
     }
     const int leading = getFirstStepIndex();
     if (c == this && has(kTQMenuFolder | kTQMenuTree)) {
-        if (value < float(1 + leading)) notifyListener(this);
-        else setDirty(true);
+        if (value < float(1 + leading))
+            notifyListener(this);
+        else
+            setDirty(true);
         return;
     }
     if (c == this && (menuStyle & kTQMenuSelectFolder)) {
@@ -530,14 +605,16 @@ void TQOptionMenu::valueChanged(CControl* c) {
             value = float((menuStyle & kTQMenuSelectFolder) ? 2 : 1);
         } else {
             menu->getFilePath(path, extension.c_str());
-            if (menu->menuStyle & kTQMenuSampleMode) menu->value = 100.0f;
+            if (menu->menuStyle & kTQMenuSampleMode)
+                menu->value = 100.0f;
             value = float(1 + leading);
         }
         chosenPath = path;
         chosenName = getFileNameWithoutExtension(chosenPath);
         if (menuStyle & kTQMenuMarkCurrent) {
             for (int i = 0; i < nbEntries; ++i)
-                if (entries[i].subMenu && i != openedSubMenuIndex) entries[i].subMenu->markedIndex = -1;
+                if (entries[i].subMenu && i != openedSubMenuIndex)
+                    entries[i].subMenu->markedIndex = -1;
             markedIndex = openedSubMenuIndex;
         }
     } else if (menuStyle & kTQMenuRunningCount) {
@@ -560,65 +637,72 @@ void TQOptionMenu::valueChanged(CControl* c) {
 void TQOptionMenu::selectCallBack(int kind, int index, int subIndex, std::string path, std::string name) {
     const int leading = getFirstValidIndex();
     switch (kind) {
-        case 0: {
-            const int a = leading + index;
-            if (menuStyle & kTQMenuTree) {
-                TQOptionMenu* sub = getSubMenu(a);
-                if (!sub) return;
-                sub->setValue(float(subIndex));
-                std::string found;
-                sub->getFilePath(found, (menuStyle & kTQMenuSampleMode) ? "" : extension.c_str());
-                chosenPath = found;
-                chosenName = getFileNameWithoutExtension(chosenPath);
-                value = float(1 + getFirstStepIndex());
-            } else if (menuStyle & kTQMenuRunningCount) {
-                long count = 0;
-                if (index >= 1)
-                    for (int i = leading; i < std::min(a, int(nbEntries)); ++i)
-                        count += entries[i].subMenu ? entries[i].subMenu->getNbEntries() : 1;
-                value = float(count + subIndex);
-            } else {
-                value = float(a);
-            }
-            break;
+    case 0: {
+        const int a = leading + index;
+        if (menuStyle & kTQMenuTree) {
+            TQOptionMenu* sub = getSubMenu(a);
+            if (!sub)
+                return;
+            sub->setValue(float(subIndex));
+            std::string found;
+            sub->getFilePath(found, (menuStyle & kTQMenuSampleMode) ? "" : extension.c_str());
+            chosenPath = found;
+            chosenName = getFileNameWithoutExtension(chosenPath);
+            value = float(1 + getFirstStepIndex());
+        } else if (menuStyle & kTQMenuRunningCount) {
+            long count = 0;
+            if (index >= 1)
+                for (int i = leading; i < std::min(a, int(nbEntries)); ++i)
+                    count += entries[i].subMenu ? entries[i].subMenu->getNbEntries() : 1;
+            value = float(count + subIndex);
+        } else {
+            value = float(a);
         }
-        case 1: value = (menuStyle & kTQMenuSelectFolder) ? 1.0f : 0.0f; break;
-        case 2: {
-            ScanFolder(nullptr, extension.c_str(), -1, true);
-            if (auto* plugin = frame ? dynamic_cast<TQPluginBase*>(frame->effect) : nullptr) plugin->rescanBankManager();
-            return;
+        break;
+    }
+    case 1: value = (menuStyle & kTQMenuSelectFolder) ? 1.0f : 0.0f; break;
+    case 2: {
+        ScanFolder(nullptr, extension.c_str(), -1, true);
+        if (auto* plugin = frame ? dynamic_cast<TQPluginBase*>(frame->effect) : nullptr)
+            plugin->rescanBankManager();
+        return;
+    }
+    case 3:
+    case 4:
+        if (!path.empty()) {
+            chosenPath = path;
+            chosenName = name;
+            value = kind == 3 ? float(1 + getFirstStepIndex()) : 0.0f;
         }
-        case 3:
-        case 4:
-            if (!path.empty()) {
-                chosenPath = path;
-                chosenName = name;
-                value = kind == 3 ? float(1 + getFirstStepIndex()) : 0.0f;
-            }
-            break;
-        default: break;
+        break;
+    default: break;
     }
     notifying = true;
-    if (listener) listener->valueChanged(this);
+    if (listener)
+        listener->valueChanged(this);
     notifying = false;
 }
 
 // ---- drag and drop ------------------------------------------------------------------------------
 
 void TQOptionMenu::onDragEnter(CDragContainer* drag, const CPoint&) {
-    if (!drag || !(menuStyle & kTQMenuAcceptsDrops)) return;
+    if (!drag || !(menuStyle & kTQMenuAcceptsDrops))
+        return;
     long size = 0, kind = 0;
     drag->accept = drag->first(size, kind) != nullptr;
 }
 
 bool TQOptionMenu::onDrop(CDragContainer* drag, const CPoint&) {
-    if (!drag || !(menuStyle & kTQMenuAcceptsDrops)) return false;
+    if (!drag || !(menuStyle & kTQMenuAcceptsDrops))
+        return false;
     long size = 0, kind = 0;
     const void* item = drag->first(size, kind);
-    if (!item) return false;
+    if (!item)
+        return false;
     droppedPath.assign(static_cast<const char*>(item), std::strlen(static_cast<const char*>(item)));
     value = 5.0f;
-    if (listener) listener->valueChanged(this);
+    if (listener)
+        listener->valueChanged(this);
     droppedPath.clear();
     return true;
 }
@@ -630,7 +714,8 @@ bool TQOptionMenu::scrollbarVisible() const { return scrollbar && scrollbar->isV
 long TQOptionMenu::innerHeight() const { return long(listRect.bottom - (listRect.top + padTop + padBottom)); }
 
 int TQOptionMenu::firstRow() const {
-    if (!scrollbarVisible() || rowHeight() <= 0) return 0;
+    if (!scrollbarVisible() || rowHeight() <= 0)
+        return 0;
     const long shown = innerHeight() / rowHeight();
     return std::max(0, int(std::trunc(scrollPosition * float(nbEntries - shown))));
 }
@@ -642,7 +727,8 @@ int TQOptionMenu::rowAt(CCoord y, bool skipTitles) const {
     for (int k = firstRow(); k < nbEntries; ++k) {
         const long top = rowTop(k);
         if (top <= y && y <= top + rowHeight()) {
-            if (skipTitles && entries[k].isTitle) continue;
+            if (skipTitles && entries[k].isTitle)
+                continue;
             return k;
         }
     }
@@ -651,7 +737,8 @@ int TQOptionMenu::rowAt(CCoord y, bool skipTitles) const {
 
 CRect TQOptionMenu::getSizeDirect() const {
     CRect r = size;
-    if (openSubMenu) r.unite(openSubMenu->getSizeDirect());
+    if (openSubMenu)
+        r.unite(openSubMenu->getSizeDirect());
     return r;
 }
 
@@ -660,8 +747,10 @@ bool TQOptionMenu::checkUpdate(const CRect& r) const { return meets(r, size); }
 void TQOptionMenu::setViewSize(CRect& rect, bool invalid) {
     CBitmap* background = getBackground();
     if (background && listBitmap && isOpen) {
-        CRect r{rect.left, rect.top, rect.left + CCoord(background->getWidth()), rect.top + CCoord(background->getHeight())};
-        if (frame && r.right > frame->getViewSize().right) moveBy(r, frame->getViewSize().right - 5 - r.right, 0);
+        CRect r{rect.left, rect.top, rect.left + CCoord(background->getWidth()),
+                rect.top + CCoord(background->getHeight())};
+        if (frame && r.right > frame->getViewSize().right)
+            moveBy(r, frame->getViewSize().right - 5 - r.right, 0);
         TQControl::setViewSize(r, invalid);
         return;
     }
@@ -678,10 +767,13 @@ void TQOptionMenu::showModal(TQModalMode, CPoint* where, long id, CRect*, bool a
 }
 
 void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
-    if (!frame) return;
-    if (currentIndex == -1) currentIndex = 0;
+    if (!frame)
+        return;
+    if (currentIndex == -1)
+        currentIndex = 0;
     selectionMade = false;
-    if (!prepareMenu()) return;
+    if (!prepareMenu())
+        return;
     const long rowH = rowHeight();
     const long listFontSize = fontSize - fontSizeReduction + rowSpaceAbove;
     ready(rowStripeBitmap);
@@ -692,11 +784,15 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
     } else {
         listWidth = (menuStyle & kTQMenuFitText) ? 0 : long(size.right - size.left);
         CDrawContext measure(frame, nullptr, nullptr);
-        if (font) measure.setFont(font, listFontSize, -1);
-        auto width = [&](const char* t) { return pictureFont ? pictureFont->getStringWidth(t) : measure.getStringWidth(t); };
+        if (font)
+            measure.setFont(font, listFontSize, -1);
+        auto width = [&](const char* t) {
+            return pictureFont ? pictureFont->getStringWidth(t) : measure.getStringWidth(t);
+        };
         for (int i = 0; i < nbEntries; ++i) {
             std::string shown = entries[i].text;
-            if (has(kTQMenuNumbered | kTQMenuFitText)) shown = std::to_string(i) + ". " + shown;
+            if (has(kTQMenuNumbered | kTQMenuFitText))
+                shown = std::to_string(i) + ". " + shown;
             listWidth = std::max<int64_t>(listWidth, width(shown.c_str()));
         }
         textW = long(listWidth);
@@ -715,10 +811,13 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
     const CRect F{fr.left + 2, fr.top + 2, fr.right - 2, fr.bottom - 2};
     if (menuStyle & kTQMenuFitText) {
         listWidth = textW + markerW + padLeft + padRight + 12;
-        if (F.bottom < CCoord(nbEntries * rowH + padTop + padBottom)) listWidth += scrollbarWidth + arrowGap;
+        if (F.bottom < CCoord(nbEntries * rowH + padTop + padBottom))
+            listWidth += scrollbarWidth + arrowGap;
     }
-    if (maxListWidth != 0) listWidth = std::min<int64_t>(listWidth, maxListWidth);
-    if (minListWidth != 0) listWidth = std::max<int64_t>(listWidth, minListWidth);
+    if (maxListWidth != 0)
+        listWidth = std::min<int64_t>(listWidth, maxListWidth);
+    if (minListWidth != 0)
+        listWidth = std::max<int64_t>(listWidth, minListWidth);
     const CCoord x = listWidth <= F.right - where.x ? where.x : F.right - CCoord(listWidth);
     listRect = {0, 0, CCoord(listWidth), CCoord(nbEntries * rowH + padTop + padBottom)};
     if (listBitmap && ready(getBackground())) {
@@ -731,11 +830,14 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
 
     TQEditorBase* editor = frame->getTQEditor();
     const CCoord limit = (fr.bottom - fr.top) + (editor ? CCoord(editor->extraHeight) : 0);
-    if (listRect.bottom > limit) moveBy(listRect, 0, limit - listRect.bottom);
-    if (listRect.right > F.right - F.left) moveBy(listRect, (F.right - F.left) - listRect.right, 0);
+    if (listRect.bottom > limit)
+        moveBy(listRect, 0, limit - listRect.bottom);
+    if (listRect.right > F.right - F.left)
+        moveBy(listRect, (F.right - F.left) - listRect.right, 0);
     if ((menuStyle & kTQMenuStriped) && listBackground.top && listBackground.bottom) {
         const CCoord both = CCoord(listBackground.top->getHeight() + listBackground.bottom->getHeight());
-        if (listRect.bottom - listRect.top < both) listRect.bottom = listRect.top + both - 25;
+        if (listRect.bottom - listRect.top < both)
+            listRect.bottom = listRect.top + both - 25;
     }
     if (listRect.top <= 0) {
         // Too tall for the frame: a scrolling list as high as the frame.
@@ -745,9 +847,12 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
         scrollSize = fullHeight > 0 ? float(1.0 - H / fullHeight) : 0.0f;
         listRect.top = 0;
         listRect.bottom = fixedListHeight != 0 ? fixedListHeight : CCoord(H + 4);
-        if (!(menuStyle & kTQMenuFitText)) listRect.right += scrollbarWidth;
-        else if (rowH > 0) listRect.bottom -= (long(listRect.bottom) - padTop - padBottom) % rowH;
-        scrollbarRect = {listRect.right - 3 - scrollbarWidth, listRect.top + 2, listRect.right - 3, listRect.bottom - 2};
+        if (!(menuStyle & kTQMenuFitText))
+            listRect.right += scrollbarWidth;
+        else if (rowH > 0)
+            listRect.bottom -= (long(listRect.bottom) - padTop - padBottom) % rowH;
+        scrollbarRect = {listRect.right - 3 - scrollbarWidth, listRect.top + 2, listRect.right - 3,
+                         listRect.bottom - 2};
         const bool complete = listBackground.valid && !listBackground.cornersOnly;
         if (complete && listBackground.topRight && listBackground.bottomRight) {
             moveBy(scrollbarRect, 3 - CCoord(listBackground.topRight->getWidth()), 0);
@@ -755,8 +860,8 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
             scrollbarRect.bottom -= CCoord(listBackground.bottomRight->getHeight()) + 4;
         }
         if (menuStyle & kTQMenuFitText)
-            scrollbarRect = {listRect.right - padRight - scrollbarWidth, listRect.top + padTop, listRect.right - padRight,
-                             listRect.bottom - padBottom - rowSpaceBelow};
+            scrollbarRect = {listRect.right - padRight - scrollbarWidth, listRect.top + padTop,
+                             listRect.right - padRight, listRect.bottom - padBottom - rowSpaceBelow};
         if (menuStyle & kTQMenuStriped)
             scrollbarRect = {listRect.right - padRight, CCoord(padTop), listRect.right - padRight + 16,
                              listRect.bottom - padBottom};
@@ -768,21 +873,26 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
     swallowMouseUp = meets(listRect, size);
     isOpen = true;
     hoverIndex = -1;
-    if (menuStyle & kTQMenuTree) chosenPath = "none";
-    if (alignRight && where.x > listRect.left) moveBy(listRect, (where.x - 2) - listRect.right, 0);
+    if (menuStyle & kTQMenuTree)
+        chosenPath = "none";
+    if (alignRight && where.x > listRect.left)
+        moveBy(listRect, (where.x - 2) - listRect.right, 0);
     helper->setViewSize(listRect);
     helper->setMouseableArea(listRect);
     frame->addView(helper, false);
     helper->TQControl::showModal(TQModalMode(2));
-    if (extraCallBack) extraCallBack->onMenuOpen(this);
+    if (extraCallBack)
+        extraCallBack->onMenuOpen(this);
 }
 
 void TQOptionMenu::closeSubMenu() {
-    if (!openSubMenu) return;
+    if (!openSubMenu)
+        return;
     TQOptionMenu* sub = openSubMenu;
     openSubMenu = nullptr;
     sub->close();
-    if (frame) frame->removeView(sub, true);
+    if (frame)
+        frame->removeView(sub, true);
     setDirty(true);
 }
 
@@ -790,7 +900,8 @@ void TQOptionMenu::close() {
     closeSubMenu();
     isOpen = false;
     hoverIndex = -1;
-    if (!frame) return;
+    if (!frame)
+        return;
     if (frame->getModalControl() == helper) {
         frame->setModalControl(helper->previousModal);
         helper->previousModal = nullptr;
@@ -798,12 +909,15 @@ void TQOptionMenu::close() {
     }
     frame->removeView(helper, false);
     frame->setRedrawAll();
-    if (extraCallBack) extraCallBack->onMenuClose(this);
+    if (extraCallBack)
+        extraCallBack->onMenuClose(this);
 }
 
 void TQOptionMenu::looseFocus() {
-    if (parentMenu) parentMenu->close();
-    else close();
+    if (parentMenu)
+        parentMenu->close();
+    else
+        close();
 }
 
 // ---- mouse and wheel ----------------------------------------------------------------------------
@@ -820,12 +934,14 @@ struct FlagScope {
 }  // namespace
 
 MouseResult TQOptionMenu::onMouseDown(CPoint& where, const long& buttons, unsigned touch) {
-    if (!isVisible()) return kMouseNotHandled;
+    if (!isVisible())
+        return kMouseNotHandled;
     openedSubMenuIndex = -1;
     FlagScope busy(inMouseEvent);
     scrollbarDragging = false;
     if (!isOpen) {
-        if (!inside(getMouseableArea(), where)) return kMouseNotHandled;
+        if (!inside(getMouseableArea(), where))
+            return kMouseNotHandled;
         if ((buttons & kMouseRight) && attachedMenu) {
             CRect r = attachedMenu->getViewSize();
             moveBy(r, where.x - r.left, where.y - r.top);
@@ -846,15 +962,19 @@ MouseResult TQOptionMenu::onMouseDown(CPoint& where, const long& buttons, unsign
     }
     if (inside(listRect, where)) {
         const int k = rowAt(where.y, true);
-        if (k < 0) return kMouseHandled;
+        if (k < 0)
+            return kMouseHandled;
         currentIndex = k;
         value = float(k);
-        if (!entries[k].enabled || entries[k].keepsMenuOpen) return kMouseHandled;
+        if (!entries[k].enabled || entries[k].keepsMenuOpen)
+            return kMouseHandled;
         selectionMade = true;
-        if (menuStyle & kTQMenuMarkCurrent) markedIndex = k;
+        if (menuStyle & kTQMenuMarkCurrent)
+            markedIndex = k;
         valueChanged(this);
     }
-    if (parentMenu) return parentMenu->onMouseDown(where, buttons, touch);
+    if (parentMenu)
+        return parentMenu->onMouseDown(where, buttons, touch);
     looseFocus();
     return kMouseHandled;
 }
@@ -873,38 +993,49 @@ MouseResult TQOptionMenu::onMouseUp(CPoint& where, const long&, unsigned) {
         if (clickStepsBack) {
             const long t = truncated(value);
             value = float(t <= 0 ? nbEntries - 1 : t - 1);
-            if (listener) listener->valueChanged(this);
+            if (listener)
+                listener->valueChanged(this);
         } else if (clickStepsForward) {
             long t = truncated(value) + 1;
-            if (t == nbEntries) t = 0;
+            if (t == nbEntries)
+                t = 0;
             value = float(t);
-            if (listener) listener->valueChanged(this);
+            if (listener)
+                listener->valueChanged(this);
         }
         return kMouseHandledNoTracking;
     }
-    if (firstRow() >= nbEntries || selectionMade) return kMouseHandled;
+    if (firstRow() >= nbEntries || selectionMade)
+        return kMouseHandled;
     int k = rowAt(where.y, false);
-    if (k < 0 && nbEntries > 0 && entries[0].keepsMenuOpen && where.y <= rowTop(0) + rowHeight()) k = 0;
-    if (k < 0) return kMouseHandled;
+    if (k < 0 && nbEntries > 0 && entries[0].keepsMenuOpen && where.y <= rowTop(0) + rowHeight())
+        k = 0;
+    if (k < 0)
+        return kMouseHandled;
     currentIndex = k;
     value = float(k);
     const TQOptionMenuEntryInfo& e = entries[k];
-    if (e.isTitle || e.subMenu || !e.enabled) return kMouseHandled;
+    if (e.isTitle || e.subMenu || !e.enabled)
+        return kMouseHandled;
     const bool keepsOpen = e.keepsMenuOpen;
     valueChanged(this);
     selectionMade = !keepsOpen;
-    if (!keepsOpen) looseFocus();
+    if (!keepsOpen)
+        looseFocus();
     return kMouseHandled;
 }
 
 MouseResult TQOptionMenu::onMouseMoved(CPoint& where, const long& buttons, unsigned touch) {
-    if (inMouseEvent) return kMouseHandled;
-    if (parentMenu) parentMenu->onMouseMoved(where, buttons, touch);
+    if (inMouseEvent)
+        return kMouseHandled;
+    if (parentMenu)
+        parentMenu->onMouseMoved(where, buttons, touch);
     if (scrollbarDragging) {
         if (buttons & (kMouseLeft | kMouseRight | kMouseMiddle)) {
             const float before = scrollPosition;
             scrollbar->onMouseMoved(where, buttons, touch);
-            if (scrollPosition != before && frame) frame->invalidRect(listRect);
+            if (scrollPosition != before && frame)
+                frame->invalidRect(listRect);
         } else {
             scrollbarDragging = false;
         }
@@ -935,17 +1066,23 @@ bool TQOptionMenu::onWheel(const CPoint& where, const float& distance, const lon
         return parentMenu ? parentMenu->onWheel(where, distance, buttons) : false;
     }
     if (menuStyle & kTQMenuPresetStepping) {
-        if (distance == 0.0f || !(menuStyle & kTQMenuTree)) return false;
-        if (!wheelGateOpen(gLastPresetStep)) return false;
+        if (distance == 0.0f || !(menuStyle & kTQMenuTree))
+            return false;
+        if (!wheelGateOpen(gLastPresetStep))
+            return false;
         changePreset(distance < 0.0f);
         return true;
     }
-    if (!wheelGateOpen(gLastValueStep)) return false;
+    if (!wheelGateOpen(gLastValueStep))
+        return false;
     long v = truncated(value) + (distance > 0.0f ? 1 : -1);
-    if (v >= getNbEntries()) v = getFirstStepIndex();
-    if (v < 0) v = getNbEntries() - 1;
+    if (v >= getNbEntries())
+        v = getFirstStepIndex();
+    if (v < 0)
+        v = getNbEntries() - 1;
     setValue(float(v));
-    if (listener) listener->valueChanged(this);
+    if (listener)
+        listener->valueChanged(this);
     setDirty(true);
     return true;
 }
@@ -959,7 +1096,8 @@ void TQOptionMenu::hoverTrack(const CPoint& p) {
         if (listBackground.valid && !listBackground.cornersOnly && listBackground.topRight)
             right -= CCoord(listBackground.topRight->getWidth());
     }
-    if (p.x < listRect.left || p.x > right) return;
+    if (p.x < listRect.left || p.x > right)
+        return;
     int k = -1;
     for (int row = firstRow(); row < nbEntries; ++row) {
         const long top = rowTop(row);
@@ -968,7 +1106,8 @@ void TQOptionMenu::hoverTrack(const CPoint& p) {
             break;
         }
     }
-    if (k < 0) return;
+    if (k < 0)
+        return;
     TQOptionMenu* sub = entries[k].subMenu;
     if (!sub) {
         closeSubMenu();
@@ -994,7 +1133,8 @@ void TQOptionMenu::hoverTrack(const CPoint& p) {
 }
 
 void TQOptionMenu::update(CDrawContext* context) {
-    if (!isVisible() || inMouseEvent || notifying) return;
+    if (!isVisible() || inMouseEvent || notifying)
+        return;
     if (valueSource && truncated(*valueSource) != currentIndex) {
         setValue(float(truncated(*valueSource)));
         markedIndex = -1;
@@ -1003,7 +1143,8 @@ void TQOptionMenu::update(CDrawContext* context) {
         auto* request = static_cast<TQMenuPrepareRequest*>(prepareUserData);
         if (request->reprepare) {
             request->reprepare = false;
-            if (prepareCallBack) prepareCallBack(this, prepareUserData);
+            if (prepareCallBack)
+                prepareCallBack(this, prepareUserData);
         }
     }
     updateInfo();
@@ -1019,9 +1160,12 @@ void TQOptionMenu::update(CDrawContext* context) {
         TQControl* modal = frame->getModalControl();
         TQOptionMenu* modalMenu = dynamic_cast<TQOptionMenu*>(modal);
         if (!modalMenu)
-            if (auto* h = dynamic_cast<TQMenuHelper*>(modal)) modalMenu = h->menu;
-        if (modalMenu && (modalMenu->menuStyle & kTQMenuOpenOnHover)) modalMenu->looseFocus();
-        else if (!modal) open(context, p, nullptr, false);
+            if (auto* h = dynamic_cast<TQMenuHelper*>(modal))
+                modalMenu = h->menu;
+        if (modalMenu && (modalMenu->menuStyle & kTQMenuOpenOnHover))
+            modalMenu->looseFocus();
+        else if (!modal)
+            open(context, p, nullptr, false);
         updateInfo();
     }
     const bool nowHovered = hoverTextColor != kTQInvalidColor && located && inside(getMouseableArea(), p) && !isOpen;
@@ -1038,14 +1182,17 @@ std::string TQOptionMenu::rowText(int k) const {
 }
 
 const std::string* TQOptionMenu::closedEntryText(int index) const {
-    if (index < 0) return nullptr;
+    if (index < 0)
+        return nullptr;
     int row = 0;
     for (int i = 0; i < nbEntries; ++i) {
         if (const TQOptionMenu* sub = entries[i].subMenu) {
-            if (index < row + sub->nbEntries) return &sub->entries[index - row].text;
+            if (index < row + sub->nbEntries)
+                return &sub->entries[index - row].text;
             row += sub->nbEntries;
         } else {
-            if (index == row) return &entries[i].text;
+            if (index == row)
+                return &entries[i].text;
             ++row;
         }
     }
@@ -1053,9 +1200,11 @@ const std::string* TQOptionMenu::closedEntryText(int index) const {
 }
 
 void TQOptionMenu::drawOpen(CDrawContext* context) {
-    if (!context || !isOpen) return;
+    if (!context || !isOpen)
+        return;
     CRect list = listRect;
-    if (listBackground.valid) listBackground.draw(list, context);
+    if (listBackground.valid)
+        listBackground.draw(list, context);
     else if (CBitmap* b = getBackground();
              b && b->getWidth() >= list.right - list.left && b->getHeight() >= list.bottom - list.top)
         b->drawAlphaBlend(context, list, CPoint{0, 0}, static_cast<unsigned char>(bitmapAlpha));
@@ -1065,22 +1214,27 @@ void TQOptionMenu::drawOpen(CDrawContext* context) {
     }
     context->setFillColor(highlightColor);
     context->setFontColor(fontColor);
-    if (font) context->setFont(font, fontSize - fontSizeReduction + rowSpaceAbove, -1);
+    if (font)
+        context->setFont(font, fontSize - fontSizeReduction + rowSpaceAbove, -1);
     const CCoord width = list.right - list.left;
     CRect row{list.left + (listBitmap ? 0 : padLeft), list.top + padTop, 0, list.top + padTop + rowHeight()};
     const bool complete = listBackground.valid && !listBackground.cornersOnly && listBackground.topRight;
     row.right = list.left + width - (complete ? CCoord(listBackground.topRight->getWidth()) : 1);
-    if (scrollbarVisible()) row.right -= scrollbarRect.right - scrollbarRect.left;
+    if (scrollbarVisible())
+        row.right -= scrollbarRect.right - scrollbarRect.left;
     if (menuStyle & kTQMenuFitText)
         row.right = list.left + width - padRight - (scrollbarVisible() ? scrollbarWidth + arrowGap : 0);
-    if (menuStyle & kTQMenuStriped) row.right = list.left + width - padRight + 2;
+    if (menuStyle & kTQMenuStriped)
+        row.right = list.left + width - padRight + 2;
     drawList(context, row, hoverIndex, false);
-    if (scrollbarVisible()) scrollbar->draw(context);
+    if (scrollbarVisible())
+        scrollbar->draw(context);
     if (drawFrame) {
         context->setFrameColor(frameColor);
         context->drawRect(list, kStyleStroked);
     }
-    if (!openSubMenu && (style & kTQStyleShadow)) drawShadow(context, &list);
+    if (!openSubMenu && (style & kTQStyleShadow))
+        drawShadow(context, &list);
 }
 
 void TQOptionMenu::drawList(CDrawContext* context, const CRect& firstRowRect, int hoverRow, bool onlyMarkedRows) {
@@ -1117,12 +1271,13 @@ void TQOptionMenu::drawList(CDrawContext* context, const CRect& firstRowRect, in
         }
         TQOptionMenuEntryInfo& e = entries[k];
         const bool hot = (k == hoverRow || k == markedIndex) && !e.isTitle;
-        if (onlyMarkedRows && !hot) continue;
+        if (onlyMarkedRows && !hot)
+            continue;
         if (imageList) {
             // Rows cut from pictures of the whole list.
             CBitmap* picture = k == currentIndex && listSelectionBitmap ? listSelectionBitmap
-                               : k == hoverRow                         ? listBitmap
-                                                                       : background;
+                               : k == hoverRow                          ? listBitmap
+                                                                        : background;
             if (picture)
                 picture->drawAlphaBlend(context, row, CPoint{0, CCoord(k) * fontSize + padTop},
                                         static_cast<unsigned char>(std::clamp(bitmapAlpha, 0, 255)));
@@ -1138,7 +1293,8 @@ void TQOptionMenu::drawList(CDrawContext* context, const CRect& firstRowRect, in
 void TQOptionMenu::drawRowText(CDrawContext* context, const CRect& row, int k, bool hot, const CColor& fill) {
     TQOptionMenuEntryInfo& e = entries[k];
     std::string shown = rowText(k);
-    if ((menuStyle & kTQMenuNumbered) && !e.isTitle) shown = std::to_string(k) + ". " + shown;
+    if ((menuStyle & kTQMenuNumbered) && !e.isTitle)
+        shown = std::to_string(k) + ". " + shown;
     CRect r = row;
     if (hot) {
         context->setFontColor(highlightTextColor);
@@ -1146,26 +1302,36 @@ void TQOptionMenu::drawRowText(CDrawContext* context, const CRect& row, int k, b
             context->setFillColor(fill);
             context->drawRect(r, kStyleFilled);
         }
-        if (hoverPictureFont) hoverPictureFont->draw(context, r, shown.c_str(), 0, true, 0);
-        else context->drawString(shown.c_str(), r, 0, kAlignLeft);
+        if (hoverPictureFont)
+            hoverPictureFont->draw(context, r, shown.c_str(), 0, true, 0);
+        else
+            context->drawString(shown.c_str(), r, 0, kAlignLeft);
         context->setFontColor(fontColor);
     } else if (e.isTitle) {
-        if (titlePictureFont) titlePictureFont->draw(context, r, shown.c_str(), 1, true, 0);
-        else context->drawString(shown.c_str(), r, 0, kAlignCenter);
+        if (titlePictureFont)
+            titlePictureFont->draw(context, r, shown.c_str(), 1, true, 0);
+        else
+            context->drawString(shown.c_str(), r, 0, kAlignCenter);
     } else {
-        TQPictureFont* pf = (!e.enabled && titlePictureFont && (menuStyle & kTQMenuNumbered)) ? titlePictureFont : pictureFont;
+        TQPictureFont* pf =
+            (!e.enabled && titlePictureFont && (menuStyle & kTQMenuNumbered)) ? titlePictureFont : pictureFont;
         const bool current = (menuStyle & kTQMenuCurrentColour) && float(k) == value;
-        if (current) context->setFontColor(currentTextColor);
+        if (current)
+            context->setFontColor(currentTextColor);
         const bool centred = k == 0 && pf && has(kTQMenuSavePreset | kTQMenuBrackets);
-        if (pf) pf->draw(context, r, shown.c_str(), centred ? 1 : 0, true, 0);
-        else context->drawString(shown.c_str(), r, 0, kAlignLeft);
-        if (current) context->setFontColor(fontColor);
+        if (pf)
+            pf->draw(context, r, shown.c_str(), centred ? 1 : 0, true, 0);
+        else
+            context->drawString(shown.c_str(), r, 0, kAlignLeft);
+        if (current)
+            context->setFontColor(fontColor);
     }
 }
 
 void TQOptionMenu::drawMarker(CDrawContext* context, const CRect& row, int k, int hoverRow) {
     const TQOptionMenuEntryInfo& e = entries[k];
-    if (!e.subMenu || e.subMenu->getNbEntries() <= 0) return;
+    if (!e.subMenu || e.subMenu->getNbEntries() <= 0)
+        return;
     if (subMenuArrowBitmap) {
         const CCoord w = CCoord(subMenuArrowBitmap->getWidth());
         CCoord right = row.right - (scrollbarVisible() ? 13 : 0);
@@ -1184,20 +1350,27 @@ void TQOptionMenu::drawMarker(CDrawContext* context, const CRect& row, int k, in
 }
 
 void TQOptionMenu::draw(CDrawContext* context) {
-    if (!context || !isVisible()) return;
+    if (!context || !isVisible())
+        return;
     context->setFillColor((menuStyle & kTQMenuClosedHighlight) ? highlightColor : backgroundColor);
     context->setFontColor(highlightTextColor);
-    if (size.right - size.left <= 0) return;
+    if (size.right - size.left <= 0)
+        return;
     CRect textRect{size.left + textInsetLeft, size.top, size.right, size.bottom};
     const unsigned align = closedAlignment();
-    const bool sideLeft = (menuStyle & kTQMenuSideBitmapLeft) && sideBitmap && !isOpen && !(menuStyle & kTQMenuNoSideBitmap);
-    if (sideLeft) textRect.left += CCoord(sideBitmap->getWidth());
+    const bool sideLeft =
+        (menuStyle & kTQMenuSideBitmapLeft) && sideBitmap && !isOpen && !(menuStyle & kTQMenuNoSideBitmap);
+    if (sideLeft)
+        textRect.left += CCoord(sideBitmap->getWidth());
     CColor textColour = highlightTextColor;
-    if (hovered && hoverTextColor != kTQInvalidColor) textColour = hoverTextColor;
-    else if (closedTextColor != kTQInvalidColor) textColour = closedTextColor;
+    if (hovered && hoverTextColor != kTQInvalidColor)
+        textColour = hoverTextColor;
+    else if (closedTextColor != kTQInvalidColor)
+        textColour = closedTextColor;
     auto closedFontOn = [&] {
         CFontDesc* f = closedFont ? closedFont : font;
-        if (f) context->setFont(f, fontSize - fontSizeReduction, -1);
+        if (f)
+            context->setFont(f, fontSize - fontSizeReduction, -1);
     };
     CBitmap* background = getBackground();
     if ((menuStyle & kTQMenuShowCurrent) && currentIndex >= 0) {
@@ -1211,8 +1384,10 @@ void TQOptionMenu::draw(CDrawContext* context) {
         } else if ((listBitmap || stateBitmap) && background) {
             // The control's own image holds one frame per entry, fontSize high.
             if (currentIndex < nbEntries) {
-                const CCoord side = (menuStyle & kTQMenuSideBitmapLeft) && sideBitmap ? CCoord(sideBitmap->getWidth()) : 0;
-                CRect r{size.left + side, size.top, size.left + side + CCoord(background->getWidth()) + side, size.bottom};
+                const CCoord side =
+                    (menuStyle & kTQMenuSideBitmapLeft) && sideBitmap ? CCoord(sideBitmap->getWidth()) : 0;
+                CRect r{size.left + side, size.top, size.left + side + CCoord(background->getWidth()) + side,
+                        size.bottom};
                 background->drawAlphaBlend(context, r, CPoint{0, CCoord(currentIndex) * fontSize},
                                            static_cast<unsigned char>(std::clamp(bitmapAlpha, 0, 255)));
             }
@@ -1229,7 +1404,8 @@ void TQOptionMenu::draw(CDrawContext* context) {
             }
         }
     } else if ((menuStyle & kTQMenuPresetStepping) && displayText) {
-        if (background) background->draw(context, size, CPoint{0, 0});
+        if (background)
+            background->draw(context, size, CPoint{0, 0});
         std::string shown = *displayText;
         CColor colour = textColour;
         const std::size_t notFound = shown.find("not found:");

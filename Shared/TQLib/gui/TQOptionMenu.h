@@ -151,7 +151,8 @@ public:
     long getAbsoluteIndex(TQOptionMenu* sub);
     bool getSubmenuStack(TQOptionMenu* sub, std::vector<int>& path);
     void copyGuiSetinngs(TQOptionMenu* to);
-    virtual void getFont(char* name, std::size_t capacity, int* size, VSTGUI::CColor* colour, VSTGUI::CColor* textColour);
+    virtual void getFont(char* name, std::size_t capacity, int* size, VSTGUI::CColor* colour,
+                         VSTGUI::CColor* textColour);
     // The alignment of the closed text for drawStringAligned.
     unsigned closedAlignment() const;
 
@@ -203,8 +204,8 @@ public:
     long rowTop(int k) const;
     bool scrollbarVisible() const;
 
-    void showModal(TQModalMode mode, VSTGUI::CPoint* where = nullptr, long additionalID = -1, VSTGUI::CRect* rect = nullptr,
-                   bool alignRight = false) override;
+    void showModal(TQModalMode mode, VSTGUI::CPoint* where = nullptr, long additionalID = -1,
+                   VSTGUI::CRect* rect = nullptr, bool alignRight = false) override;
     void looseFocus() override;
     void draw(VSTGUI::CDrawContext* context) override;
     bool checkUpdate(const VSTGUI::CRect& r) const override;
@@ -330,7 +331,8 @@ private:
     int rowAt(VSTGUI::CCoord y, bool skipTitles) const;
     void hoverTrack(const VSTGUI::CPoint& p);
     std::string rowText(int k) const;
-    void drawRowText(VSTGUI::CDrawContext* context, const VSTGUI::CRect& row, int k, bool hot, const VSTGUI::CColor& fill);
+    void drawRowText(VSTGUI::CDrawContext* context, const VSTGUI::CRect& row, int k, bool hot,
+                     const VSTGUI::CColor& fill);
     void drawMarker(VSTGUI::CDrawContext* context, const VSTGUI::CRect& row, int k, int hoverRow);
     // The text of entry index counted through the sub-menus' rows; null when out of range.
     const std::string* closedEntryText(int index) const;

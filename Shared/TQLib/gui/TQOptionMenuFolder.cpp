@@ -35,7 +35,8 @@ bool endsWith(const std::string& name, const char* tail) {
 int intPart(float v) { return std::isfinite(v) ? int(std::clamp(double(v), -2.0e9, 2.0e9)) : 0; }
 
 std::string withSeparator(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
     return folder;
 }
 
@@ -47,19 +48,24 @@ void TQOptionMenu::setSystemVersion(uint32_t version) { gSystemVersion = version
 // ---- scans --------------------------------------------------------------------------------------
 
 void TQOptionMenu::ScanFolder(const char* path, const char* ext, int id, bool full) {
-    if (id != -1) folderId = id;
-    if (!(menuStyle & kTQMenuFolder)) return;
+    if (id != -1)
+        folderId = id;
+    if (!(menuStyle & kTQMenuFolder))
+        return;
     std::string folder;
     if (full) {
-        if (path) folderPath = withSeparator(path);
+        if (path)
+            folderPath = withSeparator(path);
         folder = folderPath;
         removeAllEntry();
         const bool brackets = (menuStyle & kTQMenuBrackets) != 0;
         const bool sample = (menuStyle & kTQMenuSampleMode) != 0;
-        if (menuStyle & kTQMenuSelectFolder) addEntry(brackets ? "[Select Folder]" : "Select Folder", 0, false, nullptr, false);
-        if (menuStyle & kTQMenuSavePreset) addEntry(brackets ? "[Save Preset]" : "Save Preset", 1, false, nullptr, false);
+        if (menuStyle & kTQMenuSelectFolder)
+            addEntry(brackets ? "[Select Folder]" : "Select Folder", 0, false, nullptr, false);
+        if (menuStyle & kTQMenuSavePreset)
+            addEntry(brackets ? "[Save Preset]" : "Save Preset", 1, false, nullptr, false);
         if (menuStyle & kTQMenuLoadPreset) {
-            std::string load = sample ? (brackets ? "[Load Sample]" : "Load Sample")
+            std::string load = sample              ? (brackets ? "[Load Sample]" : "Load Sample")
                                : !loadText.empty() ? loadText
                                : brackets          ? "[Load Preset]"
                                                    : "Load Preset";
@@ -70,7 +76,8 @@ void TQOptionMenu::ScanFolder(const char* path, const char* ext, int id, bool fu
             addEntry(title.c_str(), 3, true, nullptr, false);
         }
     } else {
-        if (!path) return;
+        if (!path)
+            return;
         secondFolder = path;
         folder = secondFolder;
     }
@@ -78,13 +85,15 @@ void TQOptionMenu::ScanFolder(const char* path, const char* ext, int id, bool fu
 
     if (!(menuStyle & kTQMenuTree)) {
         std::vector<std::string> names;
-        if (!folder.empty()) TQ_ScanFolder(folder.c_str(), names, kTQFilesOnly);
+        if (!folder.empty())
+            TQ_ScanFolder(folder.c_str(), names, kTQFilesOnly);
         addEntries(names, ext, !full);
         return;
     }
 
     std::vector<TQDirHelper> folders;
-    if (!folder.empty()) TQ_ScanFolder(folder.c_str(), folders, kTQFoldersOnly);
+    if (!folder.empty())
+        TQ_ScanFolder(folder.c_str(), folders, kTQFoldersOnly);
     TQRegistry settings(TQLIB::getApplicationName());
     const long rowH = fontSize + rowSpaceAbove + rowSpaceBelow;
     const uint64_t inherited = menuStyle & (kTQMenuNoHoverFill | kTQMenuMarkCurrent | kTQMenuFitText);
@@ -103,10 +112,12 @@ void TQOptionMenu::ScanFolder(const char* path, const char* ext, int id, bool fu
     }
     sortCaseInsensitiveFolders(folders);
     for (const TQDirHelper& d : folders) {
-        if (!d.isFolder) continue;
+        if (!d.isFolder)
+            continue;
         const std::string subPath = withSeparator(d.dir) + d.name;
-        auto* sub = new TQOptionMenu(size, this, getTag(), frame, nullptr,
-                                     kFolderSubMenuStyle | inherited | (extension == "wav" ? uint64_t(kTQMenuNoExtension) : uint64_t(0)));
+        auto* sub = new TQOptionMenu(
+            size, this, getTag(), frame, nullptr,
+            kFolderSubMenuStyle | inherited | (extension == "wav" ? uint64_t(kTQMenuNoExtension) : uint64_t(0)));
         sub->ScanFolder(subPath.c_str(), ext, -1, true);
         setUpSubMenu(sub, rowH);
         addEntry(sub, d.name.c_str(), d.flag);
@@ -128,7 +139,8 @@ void TQOptionMenu::setUpSubMenu(TQOptionMenu* sub, long rowH) {
 }
 
 void TQOptionMenu::addEntries(std::vector<std::string> names, const char* ext, bool inSecondFolder) {
-    if (names.empty()) return;
+    if (names.empty())
+        return;
     sortCaseInsensitive(names);
     const bool compressed = systemVersion() >= 0x1070;
     const bool audio = extension == "wav";
@@ -136,10 +148,13 @@ void TQOptionMenu::addEntries(std::vector<std::string> names, const char* ext, b
     for (const std::string& name : names) {
         if (audio) {
             bool keep = false;
-            for (const char* tail : {"wav", "WAV", "aif", "AIF", "aiff", "AIFF"}) keep = keep || endsWith(name, tail);
+            for (const char* tail : {"wav", "WAV", "aif", "AIF", "aiff", "AIFF"})
+                keep = keep || endsWith(name, tail);
             if (compressed)
-                for (const char* tail : {"m4a", "M4A", "mp3", "MP3"}) keep = keep || endsWith(name, tail);
-            if (keep) addEntry(name.c_str(), -1, false, nullptr, inSecondFolder);
+                for (const char* tail : {"m4a", "M4A", "mp3", "MP3"})
+                    keep = keep || endsWith(name, tail);
+            if (keep)
+                addEntry(name.c_str(), -1, false, nullptr, inSecondFolder);
         } else if (!ext) {
             addEntry(name.c_str(), -1, false, nullptr, inSecondFolder);
         } else if (name.size() > extLength && endsWith(name, ext)) {
@@ -153,7 +168,8 @@ void TQOptionMenu::addEntries(std::vector<std::string> names, const char* ext, b
 // ---- paths and names ----------------------------------------------------------------------------
 
 bool TQOptionMenu::getFilePath(std::string& out, const char* ext) {
-    if (!(menuStyle & kTQMenuFolder)) return false;
+    if (!(menuStyle & kTQMenuFolder))
+        return false;
     std::string path;
     if (!droppedPath.empty()) {
         path = droppedPath;
@@ -161,26 +177,31 @@ bool TQOptionMenu::getFilePath(std::string& out, const char* ext) {
         path = chosenPath;
     } else {
         const TQOptionMenuEntryInfo* entry = getEntry(intPart(value));
-        if (!entry) return false;
+        if (!entry)
+            return false;
         const std::string& folder = entry->inSecondFolder && !secondFolder.empty() ? secondFolder : folderPath;
         path = withSeparator(folder) + entry->text;
-        if (ext && *ext && !hasExtension(path.c_str(), ext) && !(std::strcmp(ext, "wav") == 0 && hasExtension(path.c_str())))
+        if (ext && *ext && !hasExtension(path.c_str(), ext) &&
+            !(std::strcmp(ext, "wav") == 0 && hasExtension(path.c_str())))
             path += std::string(".") + ext;
     }
-    if (path.size() > kMaxPathLength) return false;
+    if (path.size() > kMaxPathLength)
+        return false;
     out = path;
     return true;
 }
 
 bool TQOptionMenu::getFilePath(char* out, std::size_t capacity, const char* ext) {
     std::string path;
-    if (!out || !getFilePath(path, ext) || path.size() + 1 > capacity) return false;
+    if (!out || !getFilePath(path, ext) || path.size() + 1 > capacity)
+        return false;
     std::memcpy(out, path.c_str(), path.size() + 1);
     return true;
 }
 
 bool TQOptionMenu::getFileName(std::string& out) {
-    if (!(menuStyle & kTQMenuFolder)) return false;
+    if (!(menuStyle & kTQMenuFolder))
+        return false;
     if ((menuStyle & kTQMenuTree) && chosenPath != "none") {
         out = chosenName;
         return true;
@@ -189,14 +210,16 @@ bool TQOptionMenu::getFileName(std::string& out) {
 }
 
 bool TQOptionMenu::doPathCheck(const char* filePath, const char* ext) {
-    if (!filePath || std::strlen(filePath) > kMaxPathLength) return false;
+    if (!filePath || std::strlen(filePath) > kMaxPathLength)
+        return false;
     const std::string file = filePath;
     const std::size_t slash = file.find_last_of("/\\");
     const std::string folder = slash != std::string::npos && slash >= 1 ? file.substr(0, slash + 1) : std::string();
     ScanFolder(folder.c_str(), ext, -1, true);
     setValue(0.0f);
     const int index = getIndex(getFileNameWithoutExtension(file).c_str());
-    if (index >= 0) setValue(float(index));
+    if (index >= 0)
+        setValue(float(index));
     return true;
 }
 
@@ -207,7 +230,8 @@ bool TQOptionMenu::prepareMenu() {
         removeAllEntry();
         std::vector<std::string> recent;
         getTQRecentList(recentListName.c_str(), &recent, recentListMax);
-        for (std::size_t i = 0; i < recent.size(); ++i) addEntry(recent[i].c_str(), int(i), false, nullptr, false);
+        for (std::size_t i = 0; i < recent.size(); ++i)
+            addEntry(recent[i].c_str(), int(i), false, nullptr, false);
     }
     if (rescanOnOpen) {
         const std::string folder = folderPath;
@@ -218,12 +242,15 @@ bool TQOptionMenu::prepareMenu() {
 }
 
 void TQOptionMenu::preselect() {
-    if (folderId != 0 || !has(kTQMenuFolder | kTQMenuMarkCurrent) || !frame) return;
+    if (folderId != 0 || !has(kTQMenuFolder | kTQMenuMarkCurrent) || !frame)
+        return;
     auto* plugin = dynamic_cast<TQPluginBase*>(frame->effect);
     int folder = -1, file = -1;
-    if (!plugin || !plugin->getCurrentFolderAndPath(folder, file)) return;
+    if (!plugin || !plugin->getCurrentFolderAndPath(folder, file))
+        return;
     const int a = getFirstValidIndex() + folder;
-    if (folder < 0 || a >= nbEntries) return;
+    if (folder < 0 || a >= nbEntries)
+        return;
     if (TQOptionMenu* sub = entries[a].subMenu) {
         if (validIndex(markedIndex) && markedIndex != a && entries[markedIndex].subMenu)
             entries[markedIndex].subMenu->markedIndex = -1;
@@ -250,9 +277,11 @@ void TQOptionMenu::changePreset(bool next) {
     bool inLast = false;
     for (int i = 0; i < nbEntries && !inLast; ++i) {
         TQOptionMenu* S = entries[i].subMenu;
-        if (!S || !S->validIndex(S->currentIndex)) continue;
+        if (!S || !S->validIndex(S->currentIndex))
+            continue;
         std::string t = S->entries[S->currentIndex].text;
-        if (!nHasExtension && hasExtension(t.c_str())) t = getFileNameWithoutExtension(t);
+        if (!nHasExtension && hasExtension(t.c_str()))
+            t = getFileNameWithoutExtension(t);
         if (t == N) {
             folderEntry = i;
             candidate = S->currentIndex + d;
@@ -263,7 +292,8 @@ void TQOptionMenu::changePreset(bool next) {
         const std::string bare = getFileNameWithoutExtension(N);
         for (int i = 0; i < nbEntries; ++i) {
             TQOptionMenu* S = entries[i].subMenu;
-            if (!S) continue;
+            if (!S)
+                continue;
             const int row = S->getIndexNoExtension(bare.c_str());
             if (row >= 0) {
                 folderEntry = i;
@@ -289,7 +319,8 @@ void TQOptionMenu::changePreset(bool next) {
         const int count = folder->nbEntries;
         if (candidate == -1) {
             int j = folderEntry - 1;
-            while (j >= 0 && !hasRows(entries[j].subMenu)) --j;
+            while (j >= 0 && !hasRows(entries[j].subMenu))
+                --j;
             if (j < 0)  // from the last entry backwards
                 for (j = nbEntries - 1; j >= 0 && entries[j].subMenu && !hasRows(entries[j].subMenu); --j) {}
             if (j >= 0 && entries[j].subMenu) {
@@ -301,7 +332,8 @@ void TQOptionMenu::changePreset(bool next) {
             }
         } else if (candidate == count) {
             int j = folderEntry + 1;
-            while (j < nbEntries && entries[j].subMenu && !hasRows(entries[j].subMenu)) ++j;
+            while (j < nbEntries && entries[j].subMenu && !hasRows(entries[j].subMenu))
+                ++j;
             if (j < nbEntries && entries[j].subMenu) {
                 folderEntry = j;
                 folder = entries[j].subMenu;
@@ -325,11 +357,14 @@ void TQOptionMenu::changePreset(bool next) {
                 row = (folder->menuStyle & kTQMenuSampleMode) ? 2 : 0;
             }
         if (!folder) {
-            if (menuStyle & kTQMenuTree || nbEntries == 0) return;
+            if (menuStyle & kTQMenuTree || nbEntries == 0)
+                return;
             const int L = getFirstValidIndex();
             int r = getIndex(N.c_str()) + d;
-            if (r >= nbEntries) r = L;
-            if (r < L) r = next ? L : nbEntries - 1;
+            if (r >= nbEntries)
+                r = L;
+            if (r < L)
+                r = next ? L : nbEntries - 1;
             setValue(float(r));
             std::string path;
             if (getFilePath(path, extension.c_str())) {
@@ -345,13 +380,15 @@ void TQOptionMenu::changePreset(bool next) {
     // 6. Marks.
     if (menuStyle & kTQMenuMarkCurrent) {
         for (int i = 0; i < nbEntries; ++i)
-            if (entries[i].subMenu) entries[i].subMenu->markedIndex = -1;
+            if (entries[i].subMenu)
+                entries[i].subMenu->markedIndex = -1;
         markedIndex = folderEntry;
         folder->markedIndex = row;
     }
     // 7. The file reached.
     std::string path;
-    if (!folder->getFilePath(path, extension.c_str())) return;
+    if (!folder->getFilePath(path, extension.c_str()))
+        return;
     lastSubMenu = folder;
     chosenPath = path;
     chosenName = getFileNameWithoutExtension(path);
@@ -361,33 +398,42 @@ void TQOptionMenu::changePreset(bool next) {
 
 void TQOptionMenu::changePresetRandom(int folderIndex, bool notify) {
     const int f = randomFolderSource ? intPart(*randomFolderSource) : folderIndex;
-    if (nbEntries == 0) return;
+    if (nbEntries == 0)
+        return;
     TQOptionMenu* folder = nullptr;
     if (f >= 0) {
         if (f >= nbEntries) {
-            for (int i = nbEntries - 1; i >= 1 && !folder; --i) folder = entries[i].subMenu;
+            for (int i = nbEntries - 1; i >= 1 && !folder; --i)
+                folder = entries[i].subMenu;
         } else {
             folder = entries[f].subMenu;
         }
     } else {
         std::vector<TQOptionMenu*> candidates;
         for (int i = 0; i < nbEntries; ++i)
-            if (entries[i].subMenu && entries[i].subMenu->nbEntries >= 2) candidates.push_back(entries[i].subMenu);
-        if (candidates.empty()) return;
+            if (entries[i].subMenu && entries[i].subMenu->nbEntries >= 2)
+                candidates.push_back(entries[i].subMenu);
+        if (candidates.empty())
+            return;
         folder = candidates[std::uniform_int_distribution<std::size_t>(0, candidates.size() - 1)(random)];
     }
-    if (!folder || folder->nbEntries == 0) return;
+    if (!folder || folder->nbEntries == 0)
+        return;
     const int r = std::uniform_int_distribution<int>(0, folder->nbEntries - 1)(random);
     std::string current;
-    if (!folder->getFilePath(current, extension.c_str())) return;
+    if (!folder->getFilePath(current, extension.c_str()))
+        return;
     std::string path = withSeparator(folder->folderPath) + folder->entries[r].text;
-    if (folder->entries[r].text.find('.') == std::string::npos) path += "." + extension;
-    if (path.size() > kMaxPathLength) return;
+    if (folder->entries[r].text.find('.') == std::string::npos)
+        path += "." + extension;
+    if (path.size() > kMaxPathLength)
+        return;
     value = float(r);
     chosenName = folder->entries[r].text;
     chosenPath = path;
     if (notify) {
         value = float(getFirstValidIndex());
-        if (listener) listener->valueChanged(this);
+        if (listener)
+            listener->valueChanged(this);
     }
 }

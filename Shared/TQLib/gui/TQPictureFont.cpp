@@ -13,9 +13,11 @@ using namespace VSTGUI;
 TQPictureFont::TQPictureFont() { std::fill(std::begin(glyphWidths), std::end(glyphWidths), uint8_t(10)); }
 
 long TQPictureFont::getStringWidth(const char* text) const {
-    if (!text) return 0;
+    if (!text)
+        return 0;
     long w = 0;
-    for (const char* p = text; *p; ++p) w += glyphWidths[glyphOf(static_cast<unsigned char>(*p))] + spacing();
+    for (const char* p = text; *p; ++p)
+        w += glyphWidths[glyphOf(static_cast<unsigned char>(*p))] + spacing();
     return w;
 }
 
@@ -25,18 +27,23 @@ void TQPictureFont::drawGlyphs(CDrawContext* context, long x, long top, const ch
         x += spacing();
         CRect r{CCoord(x), CCoord(top), CCoord(x + glyphWidths[k]), CCoord(top + glyphHeight)};
         const CPoint source{0, CCoord(k) * glyphHeight};
-        if (alpha >= 0) bitmap->drawAlphaBlend(context, r, source, static_cast<unsigned char>(alpha));
-        else if (transparent) bitmap->drawTransparent(context, r, source);
-        else bitmap->draw(context, r, source);
+        if (alpha >= 0)
+            bitmap->drawAlphaBlend(context, r, source, static_cast<unsigned char>(alpha));
+        else if (transparent)
+            bitmap->drawTransparent(context, r, source);
+        else
+            bitmap->draw(context, r, source);
         x += glyphWidths[k];
     }
 }
 
 void TQPictureFont::draw(CDrawContext* context, CRect rect, const char* text, unsigned align, bool centreVertically,
                          int cutMode) {
-    if (!bitmap || !text || !context) return;
+    if (!bitmap || !text || !context)
+        return;
     const long height = long(rect.bottom - rect.top);
-    if (centreVertically && height > glyphHeight) rect.top += (height - glyphHeight) / 2;
+    if (centreVertically && height > glyphHeight)
+        rect.top += (height - glyphHeight) / 2;
     const auto w = int32_t(getStringWidth(text));
     const auto W = int32_t(rect.right - rect.left);
     const std::size_t n = std::strlen(text);
@@ -50,14 +57,17 @@ void TQPictureFont::draw(CDrawContext* context, CRect rect, const char* text, un
         return;
     }
     long x = long(rect.left);
-    if (align == 3) x = long(rect.right) - w;
-    else if ((align == 1 || (align == 2 && w < W)) && w <= W) x = long(rect.left) + (W - w) / 2;
+    if (align == 3)
+        x = long(rect.right) - w;
+    else if ((align == 1 || (align == 2 && w < W)) && w <= W)
+        x = long(rect.left) + (W - w) / 2;
     drawGlyphs(context, x, long(rect.top), text, -1);
 }
 
 void TQPictureFont::drawAlphaBlend(CDrawContext* context, CRect rect, const char* text, unsigned alpha, bool centred,
                                    bool cutIfTooLong) {
-    if (!bitmap || !text || !context) return;
+    if (!bitmap || !text || !context)
+        return;
     const auto w = int32_t(getStringWidth(text));
     const auto W = int32_t(rect.right - rect.left);
     const std::size_t n = std::strlen(text);
@@ -76,24 +86,28 @@ void TQPictureFont::drawAlphaBlend(CDrawContext* context, CRect rect, const char
 
 void TQPictureFont::drawMultiLine(CDrawContext* context, CRect rect, int lineHeight, const char* text, unsigned align,
                                   bool centreVertically, bool cut) {
-    if (!text) return;
+    if (!text)
+        return;
     const unsigned lines = getnumLineBreaks(text);
     char line[128];
     for (unsigned i = 0; i < lines; ++i) {
-        if (!getLine(i, line, text)) continue;
+        if (!getLine(i, line, text))
+            continue;
         const CRect r{rect.left, rect.top + CCoord(i) * lineHeight, rect.right, rect.top + CCoord(i + 1) * lineHeight};
         draw(context, r, line, align, centreVertically, cut ? 1 : 0);
     }
 }
 
 void TQPictureFont::cutName(const char* text, char* out, unsigned long maxWidth, int mode) {
-    if (!text || !out) return;
+    if (!text || !out)
+        return;
     const auto tooWide = [&] { return static_cast<unsigned long>(std::max(getStringWidth(out), 0L)) > maxWidth; };
     const std::size_t length = std::strlen(text);
     if (mode == 2 && length >= 3) {
         unsigned long p = length / 2;
         while (tooWide()) {
-            if (p <= 3) return;  // the next round would fall below 3
+            if (p <= 3)
+                return;  // the next round would fall below 3
             --p;
             buildCutmode2String(text, out, p);
         }
@@ -113,7 +127,8 @@ void TQPictureFont::cutName(const char* text, char* out, unsigned long maxWidth,
         out[0] = text[0];
         out[1] = text[1];
         out[2] = '\0';
-        if (tooWide()) out[1] = '\0';
+        if (tooWide())
+            out[1] = '\0';
     }
 }
 
@@ -137,14 +152,16 @@ CHoriTxtAlign toAlign(int align) { return static_cast<CHoriTxtAlign>(align); }
 }  // namespace
 
 long drawMultiLineRegularFeedback(CDrawContext* context, const char* text, int align, CRect rect, int lineHeight) {
-    if (!context || !text) return 0;
+    if (!context || !text)
+        return 0;
     CRect line{rect.left, rect.top, rect.right, rect.top + lineHeight};
     const long W = long(line.right - line.left);
     long overflow = 0, slack = 10000;
     const unsigned lines = getnumLineBreaks(text);
     char buffer[kLineCapacity];
     for (unsigned i = 0; i < lines; ++i) {
-        if (!getLine(i, buffer, text)) continue;
+        if (!getLine(i, buffer, text))
+            continue;
         const long w = context->getStringWidth(buffer);
         if (w >= W) {
             overflow = std::max(overflow, w - W);
@@ -159,7 +176,8 @@ long drawMultiLineRegularFeedback(CDrawContext* context, const char* text, int a
 }
 
 void drawMultiLineAutoLineBreak(CDrawContext* context, const char* text, int align, CRect rect, int lineHeight) {
-    if (!context || !text) return;
+    if (!context || !text)
+        return;
     CRect line{rect.left, rect.top, rect.right, rect.top + lineHeight};
     const long W = long(line.right - line.left);
     const auto fits = [&](const std::string& s) { return context->getStringWidth(s.c_str()) <= W; };
@@ -171,7 +189,8 @@ void drawMultiLineAutoLineBreak(CDrawContext* context, const char* text, int ali
     // character still moves on.
     const auto fittingStart = [&](const std::string& s) {
         std::size_t k = 1;
-        while (k < s.size() && fits(s.substr(0, k + 1))) ++k;
+        while (k < s.size() && fits(s.substr(0, k + 1)))
+            ++k;
         return k;
     };
     const auto breakLong = [&](std::string& pending) {
@@ -198,9 +217,11 @@ void drawMultiLineAutoLineBreak(CDrawContext* context, const char* text, int ali
             pending = word.substr(k);
             breakLong(pending);
         }
-        if (!end) break;
+        if (!end)
+            break;
         pending += ' ';
         p = end + 1;
     }
-    if (!pending.empty()) emit(pending);
+    if (!pending.empty())
+        emit(pending);
 }

@@ -229,74 +229,73 @@ void TQPolyObjectView::MydrawRect(CDrawContext* context, const CRect& update) {
         return length > 0 ? long(truncInt(widths[std::min(i, length - 1)])) : 1L;
     };
     switch (mode) {
-        case 0: {
-            if (!spriteBitmap)
-                break;
-            for (int32_t i = 0; i < n; ++i) {
-                CRect r = objectRects[size_t(i)];
-                const CPoint from{cached(kPolySpriteX, i), cached(kPolySpriteY, i)};
-                if (alphaBlend && !attributeCache[kPolyAlpha].empty()) {
-                    if (touches(r))
-                        spriteBitmap->drawAlphaBlend(context, r, from, uint8_t(cached(kPolyAlpha, i)));
-                } else if (!getTransparency()) {
-                    if (touches(r))
-                        spriteBitmap->draw(context, r, from);
-                } else {
-                    spriteBitmap->drawTransparent(context, r, from);
-                }
-            }
+    case 0: {
+        if (!spriteBitmap)
             break;
+        for (int32_t i = 0; i < n; ++i) {
+            CRect r = objectRects[size_t(i)];
+            const CPoint from{cached(kPolySpriteX, i), cached(kPolySpriteY, i)};
+            if (alphaBlend && !attributeCache[kPolyAlpha].empty()) {
+                if (touches(r))
+                    spriteBitmap->drawAlphaBlend(context, r, from, uint8_t(cached(kPolyAlpha, i)));
+            } else if (!getTransparency()) {
+                if (touches(r))
+                    spriteBitmap->draw(context, r, from);
+            } else {
+                spriteBitmap->drawTransparent(context, r, from);
+            }
         }
-        case 1:
-            for (int32_t i = 0; i < n; ++i) {
-                context->setFillColor(colourOf(i));
-                context->drawRect(objectRects[size_t(i)], kStyleFilled);
-            }
-            break;
-        case 2:
-            for (int32_t i = 0; i < n; ++i) {
-                if (widths)
-                    context->setLineWidth(widthOf(0));
-                context->setFrameColor(colourOf(i));
-                context->moveTo(objectRects[size_t(i)].getTopLeft());
-                context->lineTo(objectRects[size_t(i)].getBottomRight());
-            }
-            break;
-        case 3: {
-            const CLineStyle style = context->getLineStyle();
+        break;
+    }
+    case 1:
+        for (int32_t i = 0; i < n; ++i) {
+            context->setFillColor(colourOf(i));
+            context->drawRect(objectRects[size_t(i)], kStyleFilled);
+        }
+        break;
+    case 2:
+        for (int32_t i = 0; i < n; ++i) {
+            if (widths)
+                context->setLineWidth(widthOf(0));
+            context->setFrameColor(colourOf(i));
+            context->moveTo(objectRects[size_t(i)].getTopLeft());
+            context->lineTo(objectRects[size_t(i)].getBottomRight());
+        }
+        break;
+    case 3: {
+        const CLineStyle style = context->getLineStyle();
+        context->setLineStyle(kLineStyleOnOff);
+        for (int32_t i = 0; i < n; ++i) {
+            if (widths)
+                context->setLineWidth(widthOf(i));
+            context->setFrameColor(colourOf(i));
+            context->moveTo(objectRects[size_t(i)].getTopLeft());
+            context->lineTo(objectRects[size_t(i)].getBottomRight());
+        }
+        context->setLineStyle(style);
+        if (widths)
+            context->setLineWidth(1);
+        break;
+    }
+    case 4:
+    case 5:
+    case 6: {
+        const CLineStyle style = context->getLineStyle();
+        if (mode == 5)
             context->setLineStyle(kLineStyleOnOff);
-            for (int32_t i = 0; i < n; ++i) {
-                if (widths)
-                    context->setLineWidth(widthOf(i));
-                context->setFrameColor(colourOf(i));
-                context->moveTo(objectRects[size_t(i)].getTopLeft());
-                context->lineTo(objectRects[size_t(i)].getBottomRight());
-            }
+        for (int32_t i = 0; i < n; ++i) {
+            if (widths)
+                context->setLineWidth(widthOf(i));
+            context->setFrameColor(colourOf(i));
+            context->drawArc(objectRects[size_t(i)], 90, 90, mode == 6 ? kStyleFilledStroked : kStyleStroked);
+        }
+        if (mode == 5)
             context->setLineStyle(style);
-            if (widths)
-                context->setLineWidth(1);
-            break;
-        }
-        case 4:
-        case 5:
-        case 6: {
-            const CLineStyle style = context->getLineStyle();
-            if (mode == 5)
-                context->setLineStyle(kLineStyleOnOff);
-            for (int32_t i = 0; i < n; ++i) {
-                if (widths)
-                    context->setLineWidth(widthOf(i));
-                context->setFrameColor(colourOf(i));
-                context->drawArc(objectRects[size_t(i)], 90, 90, mode == 6 ? kStyleFilledStroked : kStyleStroked);
-            }
-            if (mode == 5)
-                context->setLineStyle(style);
-            if (widths)
-                context->setLineWidth(1);
-            break;
-        }
-        default:
-            break;
+        if (widths)
+            context->setLineWidth(1);
+        break;
+    }
+    default: break;
     }
 }
 

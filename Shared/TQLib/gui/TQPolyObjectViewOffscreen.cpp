@@ -180,8 +180,7 @@ void TQPolyObjectView::DrawSuperBlit() {
                     if ((e & 0xffu) == 0)
                         continue;
                     const uint32_t q = (256u - e) & 0xffu;
-                    const uint32_t tb = tw & 0xffu, tg = (tw >> 8) & 0xffu, tr = (tw >> 16) & 0xffu,
-                                   ta = tw >> 24;
+                    const uint32_t tb = tw & 0xffu, tg = (tw >> 8) & 0xffu, tr = (tw >> 16) & 0xffu, ta = tw >> 24;
                     const uint32_t ob = ((blue * e) >> 8) + ((tb * q) >> 8);
                     const uint32_t og = ((green * e) >> 8) + ((tg * q) >> 8);
                     const uint32_t orr = ((red * e) >> 8) + ((tr * q) >> 8);

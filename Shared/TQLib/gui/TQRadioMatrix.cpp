@@ -12,7 +12,9 @@ using namespace VSTGUI;
 
 namespace {
 
-bool inside(const CRect& r, const CPoint& p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
+bool inside(const CRect& r, const CPoint& p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
 
 }  // namespace
 
@@ -25,14 +27,18 @@ long TQRadioMatrix::cellWidth() const { return std::max<long>((size.right - size
 long TQRadioMatrix::cellHeight() const { return std::max<long>((size.bottom - size.top) / std::max(rows, 1), 1); }
 
 long TQRadioMatrix::pixToX(long px) const {
-    if (px <= size.left) return 0;
-    if (px >= size.right) return std::max(columns, 1) - 1;
+    if (px <= size.left)
+        return 0;
+    if (px >= size.right)
+        return std::max(columns, 1) - 1;
     return std::min<long>((px - size.left) / cellWidth(), std::max(columns, 1) - 1);
 }
 
 long TQRadioMatrix::pixToY(long py) const {
-    if (py <= size.top) return 0;
-    if (py >= size.bottom) return std::max(rows, 1) - 1;
+    if (py <= size.top)
+        return 0;
+    if (py >= size.bottom)
+        return std::max(rows, 1) - 1;
     return std::min<long>((py - size.top) / cellHeight(), std::max(rows, 1) - 1);
 }
 
@@ -41,11 +47,13 @@ float TQRadioMatrix::indexAt(const CPoint& where) const {
 }
 
 void TQRadioMatrix::tellListener() {
-    if (listener) listener->valueChanged(this);
+    if (listener)
+        listener->valueChanged(this);
 }
 
 void TQRadioMatrix::draw(CDrawContext* context) {
-    if (!isVisible() || !selectedBitmap || !valueCell) return;
+    if (!isVisible() || !selectedBitmap || !valueCell)
+        return;
     if (CBitmap* background = getBackground()) {
         CRect all = size;
         background->draw(context, all, {0, 0});
@@ -60,7 +68,8 @@ void TQRadioMatrix::draw(CDrawContext* context) {
 }
 
 MouseResult TQRadioMatrix::onMouseDown(CPoint& where, const long& buttons, unsigned) {
-    if (!inside(size, where) || !getMouseEnabled()) return kMouseNotHandled;
+    if (!inside(size, where) || !getMouseEnabled())
+        return kMouseNotHandled;
     if ((buttons & (kMouseRight | kKeyControl)) && menu) {
         menu->setVisible(true);
         menu->setAdditionalID(getTag());
@@ -68,7 +77,8 @@ MouseResult TQRadioMatrix::onMouseDown(CPoint& where, const long& buttons, unsig
         CRect area = size;
         menu->showModal(TQModalMode(2), &where, getTag(), &area, true);
         setDirty(true);
-        if (frame) hideTime = frame->clock + frame->infoHideDelay;
+        if (frame)
+            hideTime = frame->clock + frame->infoHideDelay;
         return kMouseHandledNoTracking;
     }
     TQBeginEdit();
@@ -97,13 +107,15 @@ MouseResult TQRadioMatrix::onMouseUp(CPoint& where, const long&, unsigned) {
 void TQRadioMatrix::onMouseCancelled(unsigned) { tracking = false; }
 
 void TQRadioMatrix::valueChanged(CControl* control) {
-    if (!control || control->getValue() != 0.0f) return;
+    if (!control || control->getValue() != 0.0f)
+        return;
     const long stepTag = control->getTag();
     if (stepTag != kNextTag && stepTag != kPreviousTag) {
         TQMSGBOX("unknown value in RadioMatrix::valueChanged : val:%ld", stepTag);
         return;
     }
-    if (!valueCell) return;
+    if (!valueCell)
+        return;
     if (stepTag == kNextTag) {
         const float v = *valueCell + 1.0f;
         setValue(v < float(choiceCount) ? v : 0.0f);

@@ -30,8 +30,8 @@ public:
     // The stepping buttons: a button acts when it goes back to 0, on its release.
     void valueChanged(VSTGUI::CControl* control) override;
 
-    TQControl* menu = nullptr;                 // not owned
-    float* valueCell = nullptr;                // the selection shown, as a float index
+    TQControl* menu = nullptr;                  // not owned
+    float* valueCell = nullptr;                 // the selection shown, as a float index
     VSTGUI::CBitmap* selectedBitmap = nullptr;  // the whole grid with every cell selected; not owned
     int32_t choiceCount = 1;
     int32_t columns = 1;

@@ -60,9 +60,7 @@ void TQRawBlit::setSize(long w, long h) {
     pixelCount = newCount;
 }
 
-bool TQRawBlit::hasForeignPixels() const {
-    return pixels && (!offscreen || offscreen->getPixels() != pixels);
-}
+bool TQRawBlit::hasForeignPixels() const { return pixels && (!offscreen || offscreen->getPixels() != pixels); }
 
 void TQRawBlit::dealloc() {
     const bool foreign = hasForeignPixels();

@@ -18,8 +18,8 @@ void fill(CDrawContext* ctx, CColor c, const CRect& r) {
 
 }  // namespace
 
-void TQResizableBackground::init(CColor fill, CBitmap* tl, CBitmap* tr, CBitmap* t, CBitmap* bl, CBitmap* br, CBitmap* b,
-                                 CBitmap* l, CBitmap* r, CBitmap* x, bool corners) {
+void TQResizableBackground::init(CColor fill, CBitmap* tl, CBitmap* tr, CBitmap* t, CBitmap* bl, CBitmap* br,
+                                 CBitmap* b, CBitmap* l, CBitmap* r, CBitmap* x, bool corners) {
     fillColor = fill;
     topLeft = tl, topRight = tr, top = t;
     bottomLeft = bl, bottomRight = br, bottom = b;
@@ -27,14 +27,18 @@ void TQResizableBackground::init(CColor fill, CBitmap* tl, CBitmap* tr, CBitmap*
     cornersOnly = corners;
     const bool haveCorners = tl && tr && bl && br;
     valid = corners ? haveCorners : haveCorners && t && b && l && r;
-    if (!valid) return;
-    for (CBitmap* bitmap : {tl, tr, bl, br}) bitmap->checkInitialization();
+    if (!valid)
+        return;
+    for (CBitmap* bitmap : {tl, tr, bl, br})
+        bitmap->checkInitialization();
     if (!corners)
-        for (CBitmap* bitmap : {t, b, l, r}) bitmap->checkInitialization();
+        for (CBitmap* bitmap : {t, b, l, r})
+            bitmap->checkInitialization();
 }
 
 void TQResizableBackground::draw(CRect r, CDrawContext* ctx) {
-    if (!valid || !ctx) return;
+    if (!valid || !ctx)
+        return;
     const CCoord L = r.left, T = r.top, R = r.right, B = r.bottom;
     auto w = [](CBitmap* bitmap) { return bitmap->getWidth(); };
     auto h = [](CBitmap* bitmap) { return bitmap->getHeight(); };

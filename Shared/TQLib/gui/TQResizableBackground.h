@@ -15,8 +15,8 @@ public:
     // Stores everything; valid once the four corners (corners-only) or all eight drawing bitmaps
     // are given, and then the bitmaps that will be drawn are made ready.
     void init(VSTGUI::CColor fill, VSTGUI::CBitmap* topLeft, VSTGUI::CBitmap* topRight, VSTGUI::CBitmap* top,
-              VSTGUI::CBitmap* bottomLeft, VSTGUI::CBitmap* bottomRight, VSTGUI::CBitmap* bottom,
-              VSTGUI::CBitmap* left, VSTGUI::CBitmap* right, VSTGUI::CBitmap* extra, bool cornersOnly);
+              VSTGUI::CBitmap* bottomLeft, VSTGUI::CBitmap* bottomRight, VSTGUI::CBitmap* bottom, VSTGUI::CBitmap* left,
+              VSTGUI::CBitmap* right, VSTGUI::CBitmap* extra, bool cornersOnly);
     // Nothing while not valid.
     void draw(VSTGUI::CRect r, VSTGUI::CDrawContext* ctx);
 

@@ -16,7 +16,9 @@ namespace {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-bool inside(const CRect& r, const CPoint& p) { return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom; }
+bool inside(const CRect& r, const CPoint& p) {
+    return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
+}
 
 long heightOf(CBitmap* b) { return b ? b->getHeight() : 0; }
 
@@ -24,12 +26,14 @@ long heightOf(CBitmap* b) { return b ? b->getHeight() : 0; }
 
 // ---- shared -------------------------------------------------------------------------------------
 
-TQScrollbarBase::TQScrollbarBase(const CRect& r, CControlListener* l, int tag, TQFrame* f, float& size_, float& position_)
+TQScrollbarBase::TQScrollbarBase(const CRect& r, CControlListener* l, int tag, TQFrame* f, float& size_,
+                                 float& position_)
     : TQControl(r, l, tag, f), size(&size_), position(&position_) {}
 
 float TQScrollbarBase::viewRatio() const {
     const long h = long(scrollView->getViewSize().bottom - scrollView->getViewSize().top);
-    if (h <= 0) return 1.0f;
+    if (h <= 0)
+        return 1.0f;
     return std::max(float(scrollView->getVirtualHeight()) / float(h), 1.0f);
 }
 
@@ -47,7 +51,8 @@ long TQScrollbarBase::getScrollBarHeight() { return scrollView ? viewThumbHeight
 void TQScrollbarBase::update(CDrawContext* context) {
     if (isVisible() && scrollView) {
         const long start = viewThumbStart();
-        if (start != thumbStart || start + viewThumbHeight() != thumbEnd) setDirty(true);
+        if (start != thumbStart || start + viewThumbHeight() != thumbEnd)
+            setDirty(true);
     }
     TQControl::update(context);
 }
@@ -57,14 +62,16 @@ void TQScrollbarBase::drawViewThumb(CDrawContext* context) {
     const long th = viewThumbHeight();
     thumbStart = viewThumbStart();
     thumbEnd = thumbStart + th;
-    if (barHeight() <= th) return;
+    if (barHeight() <= th)
+        return;
     if (!thumbTop) {
         context->setFillColor(kWhiteCColor);
         context->drawRect({bar.left + 1, CCoord(thumbStart), bar.right - 1, CCoord(thumbEnd)}, kStyleFilled);
         return;
     }
     long m = heightOf(thumbMiddle);
-    if (twoStateThumb) m /= 2;
+    if (twoStateThumb)
+        m /= 2;
     const CPoint source{0, CCoord(m * (dragging ? 1 : 0))};
     const long topH = heightOf(thumbTop), bottomH = heightOf(thumbBottom);
     CRect top{bar.left + 1, CCoord(thumbStart), bar.right - 1, CCoord(thumbStart + topH)};
@@ -89,7 +96,8 @@ MouseResult TQScrollbarBase::viewMouseDown(const CPoint& where, bool& paged) {
     }
     lastPoint = where;
     const CRect& bar = getViewSize();
-    if (bar.left <= where.x && where.x <= bar.right && thumbStart <= where.y && where.y <= thumbEnd) return kMouseHandled;
+    if (bar.left <= where.x && where.x <= bar.right && thumbStart <= where.y && where.y <= thumbEnd)
+        return kMouseHandled;
     const float step = float(viewThumbHeight()) / float(barHeight());
     *position = clamp01(where.y >= thumbStart ? *position + step : *position - step);
     setDirty(true);
@@ -100,9 +108,11 @@ MouseResult TQScrollbarBase::viewMouseDown(const CPoint& where, bool& paged) {
 }
 
 MouseResult TQScrollbarBase::viewMouseMoved(const CPoint& where) {
-    if (!dragging) return kMouseNotHandled;
+    if (!dragging)
+        return kMouseNotHandled;
     const long travel = barHeight() - viewThumbHeight();
-    if (travel > 0) *position = clamp01(*position + float(where.y - lastPoint.y) / float(travel));
+    if (travel > 0)
+        *position = clamp01(*position + float(where.y - lastPoint.y) / float(travel));
     lastPoint = where;
     scrollView->setDirty(true);
     setDirty(true);
@@ -110,7 +120,8 @@ MouseResult TQScrollbarBase::viewMouseMoved(const CPoint& where) {
 }
 
 bool TQScrollbarBase::wheelToView(const CRect& area, const CPoint& where, float distance, long buttons) {
-    if (!scrollView || !inside(area, where)) return false;
+    if (!scrollView || !inside(area, where))
+        return false;
     const CRect& v = scrollView->getViewSize();
     scrollView->onWheel(CPoint{v.left + 1, v.top + 1}, distance, buttons);
     setDirty(true);
@@ -118,7 +129,8 @@ bool TQScrollbarBase::wheelToView(const CRect& area, const CPoint& where, float 
 }
 
 void TQScrollbarBase::notify() {
-    if (listener) listener->valueChanged(this);
+    if (listener)
+        listener->valueChanged(this);
 }
 
 MouseResult TQScrollbarBase::onMouseUp(CPoint&, const long&, unsigned) {
@@ -134,12 +146,11 @@ TQScrollbarY::TQScrollbarY(const CRect& r, CControlListener* l, int tag, TQFrame
     color = kBlackCColor;
 }
 
-long TQScrollbarY::zoomLength(long height) const {
-    return long(std::trunc(float(height - 5) * (1.0f - *size) + 5.0f));
-}
+long TQScrollbarY::zoomLength(long height) const { return long(std::trunc(float(height - 5) * (1.0f - *size) + 5.0f)); }
 
 void TQScrollbarY::draw(CDrawContext* context) {
-    if (!context || !isVisible()) return;
+    if (!context || !isVisible())
+        return;
     if (scrollView) {
         drawViewThumb(context);
         return;
@@ -148,7 +159,8 @@ void TQScrollbarY::draw(CDrawContext* context) {
     const long H = barHeight();
     if (thumbTop) {
         const long length = zoomLength(H);
-        if (H <= length) return;
+        if (H <= length)
+            return;
         thumbStart = long(bar.top) + long(std::trunc(float(H - length) * *position));
         thumbEnd = thumbStart + length;
         const CCoord right = bar.left + thumbTop->getWidth();
@@ -192,17 +204,22 @@ MouseResult TQScrollbarY::onMouseDown(CPoint& where, const long&, unsigned) {
 }
 
 MouseResult TQScrollbarY::onMouseMoved(CPoint& where, const long&, unsigned) {
-    if (scrollView) return viewMouseMoved(where);
-    if (!dragging) return kMouseNotHandled;
+    if (scrollView)
+        return viewMouseMoved(where);
+    if (!dragging)
+        return kMouseNotHandled;
     const float dx = float(where.x - lastPoint.x), dy = float(where.y - lastPoint.y);
     lastPoint = where;
     const float oldSize = *size, oldPosition = *position;
-    if (sizeDragEnabled) *size = clamp01(*size + dx * 0.005f);
+    if (sizeDragEnabled)
+        *size = clamp01(*size + dx * 0.005f);
     const float length = float(barHeight() - 5) * (1.0f - *size) + 5.0f;
     const float travel = float(barHeight() - long(std::trunc(length)));
     // A thumb as long as the bar has no travel: the position stays.
-    if (travel > 0.0f) *position = clamp01((dy + std::trunc(*position * travel)) / travel);
-    if (*size != oldSize || *position != oldPosition) notify();
+    if (travel > 0.0f)
+        *position = clamp01((dy + std::trunc(*position * travel)) / travel);
+    if (*size != oldSize || *position != oldPosition)
+        notify();
     setDirty(true);
     return kMouseHandled;
 }
@@ -219,15 +236,18 @@ TQScrollbarX::TQScrollbarX(const CRect& r, CControlListener* l, int tag, TQFrame
 }
 
 void TQScrollbarX::draw(CDrawContext* context) {
-    if (!context || !isVisible()) return;
+    if (!context || !isVisible())
+        return;
     if (scrollView) {
         drawViewThumb(context);
         return;
     }
-    if (!frame) return;
+    if (!frame)
+        return;
     const CRect& bar = getViewSize();
     const long w = long(bar.right - bar.left), h = barHeight();
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0)
+        return;
     COffscreenContext offscreen(frame, w + 1, h + 1, TQLIB::getTQColor(kTQColour11));
     offscreen.setFrameColor(fontColor);
     offscreen.drawRect({0, 0, CCoord(w), CCoord(h)}, kStyleStroked);
@@ -261,13 +281,16 @@ MouseResult TQScrollbarX::onMouseDown(CPoint& where, const long&, unsigned) {
 MouseResult TQScrollbarX::onMouseMoved(CPoint& where, const long&, unsigned) {
     if (scrollView) {
         const MouseResult result = viewMouseMoved(where);
-        if (result == kMouseHandled) notify();
+        if (result == kMouseHandled)
+            notify();
         return result;
     }
-    if (!dragging) return kMouseNotHandled;
+    if (!dragging)
+        return kMouseNotHandled;
     const float dx = float(where.x - lastPoint.x), dy = float(where.y - lastPoint.y);
     lastPoint = where;
-    if (sizeDragEnabled) *size = std::clamp(*size + dy * 0.005f, 0.0f, std::max(maxSize, 0.0f));
+    if (sizeDragEnabled)
+        *size = std::clamp(*size + dy * 0.005f, 0.0f, std::max(maxSize, 0.0f));
     *position = clamp01(*position + dx * 0.005f);
     notify();
     setDirty(true);
@@ -287,7 +310,8 @@ TQScrollXY::TQScrollXY(const CRect& r, CControlListener* l, int tag, TQFrame* f,
 }
 
 void TQScrollXY::draw(CDrawContext* context) {
-    if (!context || !isVisible()) return;
+    if (!context || !isVisible())
+        return;
     const CRect& r = getViewSize();
     context->setFrameColor(color);
     context->drawRect(r, kStyleStroked);
@@ -310,6 +334,7 @@ MouseResult TQScrollXY::onMouseMoved(CPoint& where, const long& buttons, unsigne
         *x1 = clamp01(*x1 + dx);
         *y1 = clamp01(*y1 + dy);
     }
-    if (listener) listener->valueChanged(this);
+    if (listener)
+        listener->valueChanged(this);
     return kMouseHandled;
 }

@@ -24,8 +24,8 @@ bool insideInclusive(const CRect& r, const CPoint& p) {
 
 // ---- shared part --------------------------------------------------------------------------------
 
-TQTextFieldBase::TQTextFieldBase(const CRect& r, CControlListener* l, CControlListener* editListener, long t, TQFrame* f,
-                                 CBitmap* background)
+TQTextFieldBase::TQTextFieldBase(const CRect& r, CControlListener* l, CControlListener* editListener, long t,
+                                 TQFrame* f, CBitmap* background)
     : TQControl(r, l, t, f, background), textEdit(r, editListener, t, nullptr, nullptr, 0) {
     type = kTQControlTextEdit;
     textEdit.setParents(f, nullptr);
@@ -37,7 +37,8 @@ TQTextFieldBase::TQTextFieldBase(const CRect& r, CControlListener* l, CControlLi
 TQTextFieldBase::~TQTextFieldBase() {
     // The embedded editor closes an open native editor without telling anybody.
     textEdit.setListener(nullptr);
-    if (textEdit.isEditing()) textEdit.looseFocus();
+    if (textEdit.isEditing())
+        textEdit.looseFocus();
     textEdit.setParents(nullptr, nullptr);
     textEdit.setLayer(nullptr);  // the control's own layer goes with the control
 }
@@ -51,8 +52,8 @@ void TQTextFieldBase::placeEditor(CRect r, int dy) {
     r.top += dy;
     textEdit.setLayer(getLayer());
     textEdit.setViewSize(r, true);
-    textEdit.setMouseableArea({r.left - mouseMarginLeft, r.top - mouseMarginTop, r.right + mouseMarginRight,
-                               r.bottom + mouseMarginBottom});
+    textEdit.setMouseableArea(
+        {r.left - mouseMarginLeft, r.top - mouseMarginTop, r.right + mouseMarginRight, r.bottom + mouseMarginBottom});
 }
 
 bool TQTextFieldBase::editControlRect(CDrawContext* context, CPoint& delta, long& mode) {
@@ -63,7 +64,8 @@ bool TQTextFieldBase::editControlRect(CDrawContext* context, CPoint& delta, long
         size.left += delta.x, size.right += delta.x;
         size.top += delta.y, size.bottom += delta.y;
     }
-    if (context) draw(context);
+    if (context)
+        draw(context);
     CRect r = size;
     textEdit.setViewSize(r, true);
     textEdit.setMouseableArea(r);
@@ -72,14 +74,18 @@ bool TQTextFieldBase::editControlRect(CDrawContext* context, CPoint& delta, long
 
 void TQTextFieldBase::drawBackground(CDrawContext* context) {
     CBitmap* b = textEdit.getBackground();
-    if (!b) return;
+    if (!b)
+        return;
     CRect r = size;
-    if (getTransparency()) b->drawTransparent(context, r, CPoint{0, 0});
-    else b->draw(context, r, CPoint{0, 0});
+    if (getTransparency())
+        b->drawTransparent(context, r, CPoint{0, 0});
+    else
+        b->draw(context, r, CPoint{0, 0});
 }
 
 void TQTextFieldBase::grabKeys(bool state) {
-    if (auto* editor = dynamic_cast<AEffGUIEditor*>(getEditor())) editor->grabAllKeys(state);
+    if (auto* editor = dynamic_cast<AEffGUIEditor*>(getEditor()))
+        editor->grabAllKeys(state);
 }
 
 // ---- text field ---------------------------------------------------------------------------------
@@ -92,7 +98,8 @@ TQTextEdit::TQTextEdit(const CRect& r, CControlListener* l, int t, TQFrame* f, C
 }
 
 void TQTextEdit::setText(const char* newText) {
-    if (boundText && newText) *boundText = newText;
+    if (boundText && newText)
+        *boundText = newText;
     textEdit.setText(newText);
 }
 
@@ -111,26 +118,32 @@ void TQTextEdit::setText(int v) {
 }
 
 void TQTextEdit::draw(CDrawContext* context) {
-    if (!context || !isVisible()) return;
+    if (!context || !isVisible())
+        return;
     drawBackground(context);
     const char* shown = boundText ? boundText->c_str() : textEdit.getText();
     CRect r = size;
     if (pictureFont) {
         pictureFont->draw(context, r, shown, 0, centreVertically, 1);
     } else {
-        if (font) context->setFont(font, fontSize, font->getStyle());
+        if (font)
+            context->setFont(font, fontSize, font->getStyle());
         context->setFontColor(textEdit.getFontColor());
-        if (textEdit.multiLine && font) font->setStyle(kFontMultiLine);
+        if (textEdit.multiLine && font)
+            font->setStyle(kFontMultiLine);
         context->drawString(shown, r, 0, textEdit.getHoriAlign());
-        if (textEdit.multiLine && font) font->setStyle(0);
+        if (textEdit.multiLine && font)
+            font->setStyle(0);
     }
     setDirty(false);
 }
 
 MouseResult TQTextEdit::onMouseDown(CPoint& where, const long& buttons, unsigned touch) {
-    if (!isVisible() || !getMouseEnabled() || !insideInclusive(textEdit.getMouseableArea(), where)) return kMouseNotHandled;
+    if (!isVisible() || !getMouseEnabled() || !insideInclusive(textEdit.getMouseableArea(), where))
+        return kMouseNotHandled;
     textEdit.setParents((buttons == kMouseRight || (buttons & kMouseLeft)) ? frame : textEdit.getFrame(), frame);
-    if (boundText) textEdit.setText(boundText->c_str());
+    if (boundText)
+        textEdit.setText(boundText->c_str());
     grabKeys(true);
     textEdit.onMouseDown(where, buttons, touch);
     // Whatever the user leaves in the native editor differs from this, so the end of the edit
@@ -147,12 +160,14 @@ void TQTextEdit::takeFocus() {
 void TQTextEdit::looseFocus() {
     textEdit.looseFocus();
     grabKeys(false);
-    if (boundText) *boundText = textEdit.getText();
+    if (boundText)
+        *boundText = textEdit.getText();
 }
 
 void TQTextEdit::setViewSize(CRect& rect, bool invalid) {
     size = rect;
-    if (invalid) TQControl::setDirty(true);
+    if (invalid)
+        TQControl::setDirty(true);
     placeEditor(rect, editOffsetY);
 }
 
@@ -167,16 +182,19 @@ TQBPMControl::TQBPMControl(TQSystemInfo& info, const CRect& r, int t, TQFrame* f
 
 void TQBPMControl::valueChanged(CControl*) {
     const float bpm = std::max(float(std::atof(textEdit.getText())), kMinTempo);
-    if (!(bpm < kTempoLimit)) return;
+    if (!(bpm < kTempoLimit))
+        return;
     systemInfo->applyTempo(double(bpm));
 }
 
 void TQBPMControl::update(CDrawContext*) {
-    if (systemInfo->tempo != shownTempo) setDirty(true);
+    if (systemInfo->tempo != shownTempo)
+        setDirty(true);
 }
 
 void TQBPMControl::draw(CDrawContext* context) {
-    if (!context || !isVisible()) return;
+    if (!context || !isVisible())
+        return;
     drawBackground(context);
     char shown[64];
     std::snprintf(shown, sizeof shown, "%3.2f", double(float(systemInfo->tempo)));
@@ -186,7 +204,8 @@ void TQBPMControl::draw(CDrawContext* context) {
     if (pictureFont) {
         pictureFont->draw(context, r, shown, centred == 1 ? 1 : 0, false, 0);
     } else {
-        if (font) context->setFont(font, fontSize, -1);
+        if (font)
+            context->setFont(font, fontSize, -1);
         context->setFontColor(fontColor);
         context->drawString(shown, r, 0, kAlignCenter);
     }

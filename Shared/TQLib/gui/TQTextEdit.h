@@ -23,8 +23,8 @@ public:
 // state, the background and the mouseable area.
 class TQTextFieldBase : public TQControl {
 public:
-    TQTextFieldBase(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener, VSTGUI::CControlListener* editListener,
-                    long tag, TQFrame* frame, VSTGUI::CBitmap* background);
+    TQTextFieldBase(const VSTGUI::CRect& size, VSTGUI::CControlListener* listener,
+                    VSTGUI::CControlListener* editListener, long tag, TQFrame* frame, VSTGUI::CBitmap* background);
     ~TQTextFieldBase() override;
 
     bool isDirty() const override { return textEdit.isDirty(); }
@@ -75,7 +75,8 @@ public:
     static constexpr float kMinTempo = 45.0f;
     static constexpr float kTempoLimit = 500.0f;
 
-    TQBPMControl(TQSystemInfo& info, const VSTGUI::CRect& size, int tag, TQFrame* frame, VSTGUI::CBitmap* background = nullptr);
+    TQBPMControl(TQSystemInfo& info, const VSTGUI::CRect& size, int tag, TQFrame* frame,
+                 VSTGUI::CBitmap* background = nullptr);
 
     void valueChanged(VSTGUI::CControl* control) override;
     long controlModifierClicked(VSTGUI::CControl*, long) override { return 0; }
@@ -83,7 +84,9 @@ public:
     void controlEndEdit(VSTGUI::CControl*) override {}
     void draw(VSTGUI::CDrawContext* context) override;
     void update(VSTGUI::CDrawContext* context) override;
-    VSTGUI::MouseResult onMouseDown(VSTGUI::CPoint&, const long&, unsigned) override { return VSTGUI::kMouseNotHandled; }
+    VSTGUI::MouseResult onMouseDown(VSTGUI::CPoint&, const long&, unsigned) override {
+        return VSTGUI::kMouseNotHandled;
+    }
     void takeFocus() override { textEdit.takeFocus(); }
     void looseFocus() override { textEdit.looseFocus(); }
 

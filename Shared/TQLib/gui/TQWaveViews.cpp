@@ -30,7 +30,8 @@ void copyPart(TQBufferDraw& drawer, CDrawContext* context, const CRect& size, co
     CRect part = update;
     part.bound(size);
     if (!part.isEmpty())
-        drawer.rawBlit->offscreen->copyFrom(context, part, CPoint{part.left - size.left, part.top - size.top}, false, -1);
+        drawer.rawBlit->offscreen->copyFrom(context, part, CPoint{part.left - size.left, part.top - size.top}, false,
+                                            -1);
 }
 
 }  // namespace
@@ -50,7 +51,9 @@ TQWaveFormView::TQWaveFormView(CRect size, CControlListener* listener, int tag, 
 
 TQWaveFormView::~TQWaveFormView() = default;
 
-void TQWaveFormView::setColors(CColor curve, CColor background, CColor fill) { drawer.setColors(curve, background, fill); }
+void TQWaveFormView::setColors(CColor curve, CColor background, CColor fill) {
+    drawer.setColors(curve, background, fill);
+}
 
 bool TQWaveFormView::cellsChanged() const {
     return (rateCell && differs(*rateCell, lastRate)) || (shapeCell && differs(*shapeCell, lastShape));
@@ -67,13 +70,11 @@ void TQWaveFormView::updateGraphBuffer() {
     const float* table = nullptr;
     long L = 1024;
     switch (shape) {
-        case 0: table = getSineTable(); break;
-        case 1: table = getPureSquare(); break;
-        case 2: table = getSawTable(); break;
-        case 3: table = getTriTable(); break;
-        default:
-            table = randomValues;
-            L = 16;
+    case 0: table = getSineTable(); break;
+    case 1: table = getPureSquare(); break;
+    case 2: table = getSawTable(); break;
+    case 3: table = getTriTable(); break;
+    default: table = randomValues; L = 16;
     }
     const long W = long(drawer.rect.right - drawer.rect.left);
     if (W > 0 && drawer.buffer && table) {
@@ -147,7 +148,9 @@ TQScopeView::TQScopeView(CRect size, CControlListener* listener, int tag, TQFram
 
 TQScopeView::~TQScopeView() = default;
 
-void TQScopeView::setColors(CColor curve, CColor background, CColor fill) { autoDrawer.setColors(curve, background, fill); }
+void TQScopeView::setColors(CColor curve, CColor background, CColor fill) {
+    autoDrawer.setColors(curve, background, fill);
+}
 
 void TQScopeView::update(CDrawContext*) {
     if (!isVisible() || rendered)
@@ -156,10 +159,10 @@ void TQScopeView::update(CDrawContext*) {
     if (!autoDrawer.prepareDraw())
         return;
     switch (fillMode) {
-        case 2: autoDrawer.bufferDrawFillBipolarRaw(); break;
-        case 1: autoDrawer.bufferDrawFillInvertRaw(); break;
-        case 0: autoDrawer.bufferDrawFillRaw(0); break;
-        default: break;
+    case 2: autoDrawer.bufferDrawFillBipolarRaw(); break;
+    case 1: autoDrawer.bufferDrawFillInvertRaw(); break;
+    case 0: autoDrawer.bufferDrawFillRaw(0); break;
+    default: break;
     }
     rendered = true;
     setDirty(true);

@@ -18,9 +18,13 @@ public:
     void update(VSTGUI::CDrawContext* context) override;
     void draw(VSTGUI::CDrawContext* context) override;
     void drawRect(VSTGUI::CDrawContext* context, const VSTGUI::CRect& update) override;
-    VSTGUI::MouseResult onMouseDown(VSTGUI::CPoint&, const long&, unsigned) override { return VSTGUI::kMouseNotHandled; }
+    VSTGUI::MouseResult onMouseDown(VSTGUI::CPoint&, const long&, unsigned) override {
+        return VSTGUI::kMouseNotHandled;
+    }
     VSTGUI::MouseResult onMouseUp(VSTGUI::CPoint&, const long&, unsigned) override { return VSTGUI::kMouseNotHandled; }
-    VSTGUI::MouseResult onMouseMoved(VSTGUI::CPoint&, const long&, unsigned) override { return VSTGUI::kMouseNotHandled; }
+    VSTGUI::MouseResult onMouseMoved(VSTGUI::CPoint&, const long&, unsigned) override {
+        return VSTGUI::kMouseNotHandled;
+    }
     void onMouseCancelled(unsigned) override {}
     void setViewSize(VSTGUI::CRect& rect, bool invalid = true) override;
 
@@ -50,8 +54,12 @@ public:
     void update(VSTGUI::CDrawContext* context) override;
     void draw(VSTGUI::CDrawContext* context) override;
     void drawRect(VSTGUI::CDrawContext* context, const VSTGUI::CRect& update) override;
-    VSTGUI::MouseResult onMouseDown(VSTGUI::CPoint&, const long&, unsigned) override { return VSTGUI::kMouseNotHandled; }
-    VSTGUI::MouseResult onMouseMoved(VSTGUI::CPoint&, const long&, unsigned) override { return VSTGUI::kMouseNotHandled; }
+    VSTGUI::MouseResult onMouseDown(VSTGUI::CPoint&, const long&, unsigned) override {
+        return VSTGUI::kMouseNotHandled;
+    }
+    VSTGUI::MouseResult onMouseMoved(VSTGUI::CPoint&, const long&, unsigned) override {
+        return VSTGUI::kMouseNotHandled;
+    }
     void setViewSize(VSTGUI::CRect& rect, bool invalid = true) override;
 
     bool initialised = false;

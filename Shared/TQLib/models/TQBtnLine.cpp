@@ -48,9 +48,7 @@ bool TQBtnLine::init(unsigned long n, unsigned long l) {
 
 void TQBtnLine::deInit() { tqstepline::freeGrid(values, lines); }
 
-float* TQBtnLine::line() const {
-    return values != nullptr && currentLine < lines ? values[currentLine] : nullptr;
-}
+float* TQBtnLine::line() const { return values != nullptr && currentLine < lines ? values[currentLine] : nullptr; }
 
 void TQBtnLine::incValue(unsigned long step) {
     float* v = line();

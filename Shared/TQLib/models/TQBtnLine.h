@@ -58,9 +58,9 @@ public:
     unsigned long position = 0;  // step the editor highlights; none when not below steps
     float density = 0.0f;        // randomize: chance of an empty step
     float fillValue = 0.0f;
-    bool alternate = false;      // defaultize writes 1 - fillValue, fillValue, ...
-    bool keepSize = false;       // a chunk read never changes steps, lines or maxValue
-    float** values = nullptr;    // lines arrays of steps aligned floats
+    bool alternate = false;    // defaultize writes 1 - fillValue, fillValue, ...
+    bool keepSize = false;     // a chunk read never changes steps, lines or maxValue
+    float** values = nullptr;  // lines arrays of steps aligned floats
 
 private:
     float* line() const;

@@ -372,9 +372,7 @@ void TQDataMatrixPolyFloat::write(TQChunk& chunk) {
 // Mono
 
 TQDataMatrixMonoFloat::TQDataMatrixMonoFloat(TQSystemInfo* ctx, unsigned long initLayer, bool doNotRegister)
-    : TQInitInterface(initLayer, doNotRegister),
-      TQDataMatrixBase(ctx),
-      selection(sizeX * pages, 0.0f),
+    : TQInitInterface(initLayer, doNotRegister), TQDataMatrixBase(ctx), selection(sizeX * pages, 0.0f),
       counts(sizeX * pages, 0.0f) {
     registerWith(ctx);
 }

@@ -50,8 +50,8 @@ public:
     unsigned long sizeY = 1;     // lanes per step
     unsigned long pages = 1;
     unsigned long currentPage = 0;
-    float density = 0.0f;        // randomise: probability that a cell becomes 0
-    float defaultValue = 0.0f;   // value of new cells and of defaultize
+    float density = 0.0f;       // randomise: probability that a cell becomes 0
+    float defaultValue = 0.0f;  // value of new cells and of defaultize
     TQSystemInfo* context;
 };
 
@@ -144,9 +144,9 @@ public:
     int read(TQChunk& chunk, bool skip) override;
     void write(TQChunk& chunk) override;
 
-    int64_t maxCount = 0;            // the repeat count wraps when it reaches this
-    std::vector<float> selection;    // selected lane per step, sizeX x pages (page-major)
-    std::vector<float> counts;       // repeat count per step, sizeX x pages
+    int64_t maxCount = 0;          // the repeat count wraps when it reaches this
+    std::vector<float> selection;  // selected lane per step, sizeX x pages (page-major)
+    std::vector<float> counts;     // repeat count per step, sizeX x pages
 
 private:
     // Index of step x of the current page, or -1 when the arrays do not hold it.

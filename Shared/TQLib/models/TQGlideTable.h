@@ -90,7 +90,7 @@ public:
     unsigned long currentRow = 0;
     unsigned long redrawStamp = 0;  // the editor redraws whenever it changes
     unsigned long activeRow = 0;
-    float density = 0.0f;           // randomise: probability of a 0 value, threshold of the glide draw
+    float density = 0.0f;  // randomise: probability of a 0 value, threshold of the glide draw
 
 private:
     bool holdsTable() const;

@@ -19,8 +19,7 @@ TQCopyHelper s_listlineDimensionalCopyHelper;
 TQCopyHelper* getStaticListLineCopyHelper() { return &s_listlinetableCopyHelper; }
 TQCopyHelper* getStaticListLineDimensionalCopyHelper() { return &s_listlineDimensionalCopyHelper; }
 
-TQListLine::TQListLine(TQSystemInfo* ctx, unsigned long n, unsigned long l, unsigned long layer,
-                       bool doNotRegister)
+TQListLine::TQListLine(TQSystemInfo* ctx, unsigned long n, unsigned long l, unsigned long layer, bool doNotRegister)
     : TQInitInterface(layer, doNotRegister), context(ctx) {
     init(n, l);
     kind = kTQOwnerKindListLine;
@@ -52,9 +51,7 @@ bool TQListLine::init(unsigned long n, unsigned long l) {
 
 void TQListLine::deInit() { tqstepline::freeGrid(values, lines); }
 
-float* TQListLine::line() const {
-    return values != nullptr && currentLine < lines ? values[currentLine] : nullptr;
-}
+float* TQListLine::line() const { return values != nullptr && currentLine < lines ? values[currentLine] : nullptr; }
 
 float TQListLine::stepUp(float v) const {
     const float up = v + 1.0f;

@@ -62,14 +62,14 @@ public:
     TQSystemInfo* context;
     unsigned long steps = 0;
     unsigned long lines = 0;
-    float maxValue = 1.0f;           // number of list entries
-    unsigned long position = 0;      // step the editor highlights; none when not below steps
+    float maxValue = 1.0f;       // number of list entries
+    unsigned long position = 0;  // step the editor highlights; none when not below steps
     unsigned long currentLine = 0;
-    unsigned long outputLine = 0;    // the line getYData copies out
+    unsigned long outputLine = 0;  // the line getYData copies out
     float density = 0.0f;
     float fillValue = 0.0f;
-    bool keepSize = false;           // a chunk read never changes steps or lines
-    float** values = nullptr;        // lines arrays of steps aligned floats
+    bool keepSize = false;     // a chunk read never changes steps or lines
+    float** values = nullptr;  // lines arrays of steps aligned floats
 
 private:
     float* line() const;

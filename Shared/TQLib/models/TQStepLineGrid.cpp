@@ -111,8 +111,8 @@ void pasteLine(float* dst, unsigned long steps, unsigned long from, unsigned lon
     }
 }
 
-void writeGrid(TQChunk& chunk, float** values, unsigned long steps, unsigned long lines,
-               unsigned long currentLine, float maxValue, float fill) {
+void writeGrid(TQChunk& chunk, float** values, unsigned long steps, unsigned long lines, unsigned long currentLine,
+               float maxValue, float fill) {
     chunk.addInt(kTQStepLineChunkMagic);
     chunk.addInt(kTQStepLineChunkVersion);
     chunk.addInt(countCell(lines));

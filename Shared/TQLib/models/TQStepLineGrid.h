@@ -32,8 +32,8 @@ void pasteLine(float* dst, unsigned long steps, unsigned long from, unsigned lon
                unsigned long sourceSteps, unsigned long copyFrom, unsigned long copyTo);
 
 // The chunk cells of a grid.
-void writeGrid(TQChunk& chunk, float** values, unsigned long steps, unsigned long lines,
-               unsigned long currentLine, float maxValue, float fill);
+void writeGrid(TQChunk& chunk, float** values, unsigned long steps, unsigned long lines, unsigned long currentLine,
+               float maxValue, float fill);
 
 struct GridChunk {
     int32_t lines = 0;

@@ -111,9 +111,7 @@ bool TQTable::enter(Access access) const {
     return access == Access::Direct || (flags.load(std::memory_order_seq_cst) & kTQTableBusy) == 0;
 }
 
-bool TQTable::ownedByThisThread() const {
-    return exclusiveOwner.load(std::memory_order_relaxed) == threadTag();
-}
+bool TQTable::ownedByThisThread() const { return exclusiveOwner.load(std::memory_order_relaxed) == threadTag(); }
 
 bool TQTable::beginExclusive() {
     const void* me = threadTag();
@@ -150,9 +148,7 @@ void TQTable::endExclusive() {
     exclusiveOwner.store(nullptr, std::memory_order_release);
 }
 
-float TQTable::cell(unsigned long i) const {
-    return std::atomic_ref<float>(cells[i]).load(std::memory_order_relaxed);
-}
+float TQTable::cell(unsigned long i) const { return std::atomic_ref<float>(cells[i]).load(std::memory_order_relaxed); }
 
 void TQTable::setCell(unsigned long i, float v) {
     std::atomic_ref<float>(cells[i]).store(v, std::memory_order_relaxed);
@@ -240,9 +236,8 @@ void TQTable::setSize(unsigned long n, TQTableCopyMode mode) {
         defaultize();
     }
     size = n;
-    length = context.samplesPerBeat != 0.0f
-                 ? static_cast<float>(n) * context.controlLength / context.samplesPerBeat
-                 : 0.0f;
+    length =
+        context.samplesPerBeat != 0.0f ? static_cast<float>(n) * context.controlLength / context.samplesPerBeat : 0.0f;
     clampCells();
     endExclusive();
 }

@@ -27,12 +27,12 @@ inline constexpr TQTableCopyMode kTQTableCopyResample = 2;
 
 // Bits of the flag word that the table itself reads; the others are display options of the editor.
 enum TQTableFlags : uint32_t {
-    kTQTableBusy = 0x1,               // cells being replaced or rewritten
-    kTQTableReaderLock = 0x2,         // set by a reader that walks the cells (the editor)
-    kTQTableInterpolate = 0x8,        // linear interpolation between neighbouring cells
+    kTQTableBusy = 0x1,         // cells being replaced or rewritten
+    kTQTableReaderLock = 0x2,   // set by a reader that walks the cells (the editor)
+    kTQTableInterpolate = 0x8,  // linear interpolation between neighbouring cells
     kTQTableNoEqualNeighbours = 0x1000,
     kTQTableIntegerMode = 0x8000,
-    kTQTableRegistered = 0x80000,     // cells are in the memory manager's reset list
+    kTQTableRegistered = 0x80000,  // cells are in the memory manager's reset list
     kTQTableConstructionFlags = 0x60188,
 };
 
@@ -110,15 +110,15 @@ public:
     TQSystemInfo& context;
     std::atomic<uint32_t> flags{0};
     std::atomic<float> readPos{0.0f};  // last position read by getValue(float) or getValue(unsigned long)
-    float writePos = 0.0f;              // cell written by setValue(float), setValueFloat, setValueInteger
+    float writePos = 0.0f;             // cell written by setValue(float), setValueFloat, setValueInteger
     int32_t loopStripHeight = 10;
     int32_t minLoopLength = 1;
-    float* cells = nullptr;             // size + 1 cells, 16-byte aligned; the last mirrors cell 0
+    float* cells = nullptr;  // size + 1 cells, 16-byte aligned; the last mirrors cell 0
     unsigned long size = 0;
-    float length = 0.0f;                // in beats
+    float length = 0.0f;  // in beats
     float min = 0.0f;
     float max = 1.0f;
-    float defaultValue = 0.0f;          // exactly -0.33 marks a ramp table
+    float defaultValue = 0.0f;  // exactly -0.33 marks a ramp table
     float defaultProbability = 0.0f;
     float loopStart = 0.0f;
     float loopEnd = 0.0f;

@@ -17,8 +17,7 @@ namespace {
 constexpr int kReturnBufferSize = 1024;
 
 // Copies at most size - 1 bytes of text and a terminator.
-void copyCut(char* dst, std::size_t size, const std::string& text)
-{
+void copyCut(char* dst, std::size_t size, const std::string& text) {
     if (size == 0)
         return;
     const std::size_t n = std::min(text.size(), size - 1);
@@ -26,8 +25,7 @@ void copyCut(char* dst, std::size_t size, const std::string& text)
     dst[n] = 0;
 }
 
-VstFileType makeFileType(const std::string& name, const std::string& extension)
-{
+VstFileType makeFileType(const std::string& name, const std::string& extension) {
     VstFileType t{};
     copyCut(t.description, sizeof t.description, name);
     copyCut(t.macType, sizeof t.macType, "." + extension);
@@ -36,8 +34,7 @@ VstFileType makeFileType(const std::string& name, const std::string& extension)
     return t;
 }
 
-std::vector<VstFileType> makeFileTypes(const std::vector<std::pair<std::string, std::string>>& pairs)
-{
+std::vector<VstFileType> makeFileTypes(const std::vector<std::pair<std::string, std::string>>& pairs) {
     std::vector<VstFileType> out;
     out.reserve(pairs.size());
     for (const auto& p : pairs)
@@ -46,14 +43,12 @@ std::vector<VstFileType> makeFileTypes(const std::vector<std::pair<std::string, 
 }
 
 // The chosen path up to and including its last "/" or "\", or "" when it has neither.
-std::string folderOf(const std::string& path)
-{
+std::string folderOf(const std::string& path) {
     const std::size_t sep = path.find_last_of("/\\");
     return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
-void setTypes(VstFileSelect& select, std::vector<VstFileType>& types)
-{
+void setTypes(VstFileSelect& select, std::vector<VstFileType>& types) {
     select.fileTypeCount = static_cast<int32_t>(types.size());
     select.fileTypes = types.empty() ? nullptr : types.data();
 }
@@ -62,16 +57,14 @@ void setTypes(VstFileSelect& select, std::vector<VstFileType>& types)
 
 // ---------------------------------------------------------------------------------------------------------
 
-int NewMacFileSelector::run(VstFileSelect* select, const char* defaultName, void* /*parentWindow*/)
-{
+int NewMacFileSelector::run(VstFileSelect* select, const char* defaultName, void* /*parentWindow*/) {
     if (select == nullptr)
         return 0;
     platform::dialogs::Request request;
     request.style = select->command == kVstFileLoad   ? platform::dialogs::Style::open
                     : select->command == kVstFileSave ? platform::dialogs::Style::save
                                                       : platform::dialogs::Style::chooseFolder;
-    for (int32_t i = 0; select->fileTypes != nullptr && i < select->fileTypeCount; ++i)
-    {
+    for (int32_t i = 0; select->fileTypes != nullptr && i < select->fileTypeCount; ++i) {
         const VstFileType& t = select->fileTypes[i];
         request.fileTypes.push_back({std::string(t.description, strnlen(t.description, sizeof t.description)),
                                      std::string(t.dosType, strnlen(t.dosType, sizeof t.dosType))});
@@ -92,30 +85,24 @@ int NewMacFileSelector::run(VstFileSelect* select, const char* defaultName, void
     return 1;
 }
 
-int NewMacFileSelector::notify(NewMacFileSelector*, const char*)
-{
-    return 1;
-}
+int NewMacFileSelector::notify(NewMacFileSelector*, const char*) { return 1; }
 
 // ---------------------------------------------------------------------------------------------------------
 
-TQFileChooser::TQFileChooser(AudioEffectX* fx, const char* typeName, const char* extension) : effect(fx)
-{
+TQFileChooser::TQFileChooser(AudioEffectX* fx, const char* typeName, const char* extension) : effect(fx) {
     if (typeName != nullptr && extension != nullptr)
         addFileType(typeName, extension);
 }
 
 TQFileChooser::~TQFileChooser() = default;
 
-void TQFileChooser::addFileType(std::string name, std::string extension)
-{
+void TQFileChooser::addFileType(std::string name, std::string extension) {
     fileTypes.emplace_back(std::move(name), std::move(extension));
 }
 
 bool TQFileChooser::choose(int32_t command, const std::string& title, std::vector<VstFileType>& types,
                            char* initialPath, char* returnPath, int32_t returnPathSize, const char* defaultName,
-                           bool grab)
-{
+                           bool grab) {
     VstFileSelect select{};
     select.command = command;
     copyCut(select.title, sizeof select.title, title);
@@ -132,16 +119,14 @@ bool TQFileChooser::choose(int32_t command, const std::string& title, std::vecto
     return chosen;
 }
 
-void TQFileChooser::grabKeys(bool grab)
-{
+void TQFileChooser::grabKeys(bool grab) {
     if (effect == nullptr)
         return;
     if (auto* grabber = dynamic_cast<TQKeyGrabber*>(effect->getEditor()))
         grabber->grabAllKeys(grab);
 }
 
-std::string TQFileChooser::startFolder(const std::string& path, const std::string& settingsKey) const
-{
+std::string TQFileChooser::startFolder(const std::string& path, const std::string& settingsKey) const {
     if (settingsKey == kTQFileChooserNoKey)
         return path;
     char stored[kReturnBufferSize] = {};
@@ -150,8 +135,7 @@ std::string TQFileChooser::startFolder(const std::string& path, const std::strin
     return stored;
 }
 
-void TQFileChooser::rememberFolder(const std::string& settingsKey, const std::string& chosen, bool isFolder) const
-{
+void TQFileChooser::rememberFolder(const std::string& settingsKey, const std::string& chosen, bool isFolder) const {
     if (settingsKey == kTQFileChooserNoKey)
         return;
     std::string folder = isFolder ? chosen : folderOf(chosen);
@@ -160,8 +144,7 @@ void TQFileChooser::rememberFolder(const std::string& settingsKey, const std::st
     setkeyvalue(settingsKey.c_str(), folder.c_str());
 }
 
-bool TQFileChooser::load(std::string& path, std::string settingsKey)
-{
+bool TQFileChooser::load(std::string& path, std::string settingsKey) {
     std::vector<VstFileType> types = makeFileTypes(fileTypes);
     std::string start = startFolder(path, settingsKey);
     if (!start.empty() && start.back() != '/')
@@ -175,8 +158,7 @@ bool TQFileChooser::load(std::string& path, std::string settingsKey)
     return true;
 }
 
-bool TQFileChooser::save(std::string& path, std::string settingsKey, std::string title, const char* defaultName)
-{
+bool TQFileChooser::save(std::string& path, std::string settingsKey, std::string title, const char* defaultName) {
     std::vector<VstFileType> types = makeFileTypes(fileTypes);
     std::string start = startFolder(path, settingsKey);
     char returnPath[kReturnBufferSize] = {};
@@ -185,7 +167,8 @@ bool TQFileChooser::save(std::string& path, std::string settingsKey, std::string
         start += '/';
     if (!choose(kVstFileSave, title, types, start.data(), returnPath, kReturnBufferSize, defaultName, true))
         return false;
-    if (!fileTypes.empty() && stripAndRepairExtension(returnPath, sizeof returnPath, fileTypes.front().second) == nullptr)
+    if (!fileTypes.empty() &&
+        stripAndRepairExtension(returnPath, sizeof returnPath, fileTypes.front().second) == nullptr)
         return false;  // the name with its extension would not fit
     path = returnPath;
     rememberFolder(settingsKey, path, false);
@@ -193,11 +176,9 @@ bool TQFileChooser::save(std::string& path, std::string settingsKey, std::string
 }
 
 bool TQFileChooser::dir(std::string& path, std::string settingsKey, std::string title, unsigned char** /*data*/,
-                        unsigned long* /*size*/)
-{
+                        unsigned long* /*size*/) {
     std::string start;
-    if (settingsKey != kTQFileChooserNoKey)
-    {
+    if (settingsKey != kTQFileChooserNoKey) {
         char stored[kReturnBufferSize] = {};
         if (getkeyvalue(settingsKey.c_str(), stored, sizeof stored))
             start = stored;
@@ -213,8 +194,7 @@ bool TQFileChooser::dir(std::string& path, std::string settingsKey, std::string 
     return true;
 }
 
-bool TQFileChooser::load(char* path, const char* extension, unsigned char** /*data*/, unsigned long* /*size*/)
-{
+bool TQFileChooser::load(char* path, const char* extension, unsigned char** /*data*/, unsigned long* /*size*/) {
     if (path == nullptr)
         return false;
     std::vector<VstFileType> types;
@@ -228,8 +208,7 @@ bool TQFileChooser::load(char* path, const char* extension, unsigned char** /*da
     return choose(kVstFileLoad, "Choose a file to load", types, start.data(), path, kTextPathSize, nullptr, false);
 }
 
-bool TQFileChooser::save(char* path, const char* extension, char* folder, const char* defaultName)
-{
+bool TQFileChooser::save(char* path, const char* extension, char* folder, const char* defaultName) {
     if (path == nullptr)
         return false;
     std::vector<VstFileType> types;
@@ -241,8 +220,7 @@ bool TQFileChooser::save(char* path, const char* extension, char* folder, const 
     return choose(kVstFileSave, "Choose a file to save", types, start.data(), path, kTextPathSize, defaultName, true);
 }
 
-bool TQFileChooser::dir(char* path, const char* title)
-{
+bool TQFileChooser::dir(char* path, const char* title) {
     if (path == nullptr)
         return false;
     std::vector<VstFileType> types = {makeFileType("Kellmoria file", "wav")};
@@ -254,8 +232,7 @@ bool TQFileChooser::dir(char* path, const char* title)
 // ---------------------------------------------------------------------------------------------------------
 
 bool saveClass(TQChunkableClass* object, AudioEffectX* effect, const char* typeName, const char* extension,
-               const char* settingsKey)
-{
+               const char* settingsKey) {
     TQFileChooser chooser(effect, typeName, extension);
     std::string path;
     if (!chooser.save(path, settingsKey != nullptr ? settingsKey : kTQFileChooserNoKey, "Save File", nullptr))
@@ -264,8 +241,7 @@ bool saveClass(TQChunkableClass* object, AudioEffectX* effect, const char* typeN
 }
 
 bool loadClass(TQChunkableClass* object, AudioEffectX* effect, const char* typeName, const char* extension,
-               const char* settingsKey)
-{
+               const char* settingsKey) {
     TQFileChooser chooser(effect, typeName, extension);
     std::string path;
     if (!chooser.load(path, settingsKey != nullptr ? settingsKey : kTQFileChooserNoKey))

@@ -16,8 +16,7 @@ struct VstFileType;
 inline constexpr const char* kTQFileChooserNoKey = "notset";
 
 // Shows a dialog described by a VstFileSelect and copies the chosen path back.
-class NewMacFileSelector
-{
+class NewMacFileSelector {
 public:
     NewMacFileSelector() = default;
     virtual ~NewMacFileSelector() = default;
@@ -28,8 +27,7 @@ public:
     virtual int notify(NewMacFileSelector* sender, const char* message);
 };
 
-class TQFileChooser
-{
+class TQFileChooser {
 public:
     TQFileChooser(AudioEffectX* effect, const char* typeName, const char* extension);
     virtual ~TQFileChooser();
@@ -43,8 +41,7 @@ public:
     bool save(std::string& path, std::string settingsKey, std::string title, const char* defaultName);
     // Folder dialog. On a choice path holds the folder (without a trailing "/"); true. data and size are
     // not touched.
-    bool dir(std::string& path, std::string settingsKey, std::string title, unsigned char** data,
-             unsigned long* size);
+    bool dir(std::string& path, std::string settingsKey, std::string title, unsigned char** data, unsigned long* size);
 
     // Text forms: path is the caller's buffer of kTextPathSize bytes; it receives the chosen path.
     static constexpr int kTextPathSize = 256;

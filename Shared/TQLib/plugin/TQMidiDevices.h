@@ -5,14 +5,12 @@
 
 class TQChunk;
 
-class TQDeviceContainerBase
-{
+class TQDeviceContainerBase {
 public:
     virtual ~TQDeviceContainerBase() = default;
 };
 
-class TQDeviceContainer : public TQDeviceContainerBase
-{
+class TQDeviceContainer : public TQDeviceContainerBase {
 public:
     ~TQDeviceContainer() override = default;
     virtual unsigned int getNumVirtualDevices() const { return numVirtualDevices; }
@@ -30,8 +28,7 @@ protected:
     unsigned int numVirtualDevices = 0;
 };
 
-class TQMidiOutDeviceContainer : public TQDeviceContainer
-{
+class TQMidiOutDeviceContainer : public TQDeviceContainer {
 public:
     ~TQMidiOutDeviceContainer() override;
     unsigned int getNumRealDevices() const override { return 0; }
@@ -45,8 +42,7 @@ public:
     void sendMidiClock() {}
 };
 
-class TQMidiInDeviceContainer : public TQDeviceContainer
-{
+class TQMidiInDeviceContainer : public TQDeviceContainer {
 public:
     ~TQMidiInDeviceContainer() override;
     unsigned int getNumRealDevices() const override { return 0; }

@@ -11,8 +11,7 @@
 
 namespace {
 
-struct VendorText
-{
+struct VendorText {
     const char* text;
     int32_t code;
 };
@@ -28,16 +27,14 @@ constexpr VendorText kVendors[] = {
 };
 // clang-format on
 
-std::string withTrailingSlash(std::string path)
-{
+std::string withTrailingSlash(std::string path) {
     if (path.empty() || path.back() != '/')
         path += '/';
     return path;
 }
 
 // The home folder: HOME, else the password database; empty when neither knows it.
-std::string homeFolder()
-{
+std::string homeFolder() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && *home != 0)
         return home;
@@ -52,71 +49,61 @@ std::string homeFolder()
 }  // namespace
 
 TQPluginBase::TQPluginBase(audioMasterCallback audioMaster, int numPrograms, int numParams, bool flag)
-    : AudioEffectX(audioMaster, numPrograms, numParams), constructionFlag(flag)
-{
+    : AudioEffectX(audioMaster, numPrograms, numParams), constructionFlag(flag) {
     evaluateVendor();
     midiOutGate = 0.0f;
 }
 
 TQPluginBase::~TQPluginBase() = default;
 
-void TQPluginBase::evaluateVendor()
-{
+void TQPluginBase::evaluateVendor() {
     hostVendorCode = kTQHostOther;
     // Starts empty: a host that answers nothing (or nobody, during construction) gives code 0.
     char vendor[72] = {};
     getHostVendorString(vendor);
     vendor[sizeof vendor - 1] = 0;
-    for (const VendorText& v : kVendors)
-    {
+    for (const VendorText& v : kVendors) {
         const char* lower = tq_tolower(vendor);
-        if (lower != nullptr && std::strstr(lower, v.text) != nullptr)
-        {
+        if (lower != nullptr && std::strstr(lower, v.text) != nullptr) {
             hostVendorCode = v.code;
             return;
         }
     }
 }
 
-bool TQPluginBase::setBypass(bool onOff)
-{
+bool TQPluginBase::setBypass(bool onOff) {
     bypass.store(onOff, std::memory_order_relaxed);
     return onOff;
 }
 
-bool TQPluginBase::updateDisplay()
-{
+bool TQPluginBase::updateDisplay() {
     displayUpdating = true;
     const bool answered = AudioEffectX::updateDisplay();
     displayUpdating = false;
     return answered;
 }
 
-void TQPluginBase::updateParameterNames()
-{
+void TQPluginBase::updateParameterNames() {
     audioMasterCallback host = getHostCallback();
     if (constructionFlag && host != nullptr)
         host(getAeffect(), kTQAudioMasterParameterNamesChanged, 0, 0, nullptr, 0.0f);
 }
 
-void TQPluginBase::prepareRegistry(const char* name, bool, bool)
-{
+void TQPluginBase::prepareRegistry(const char* name, bool, bool) {
     if (name == nullptr)
         return;
     TQRegistry registry(name);
     const std::string install = withTrailingSlash(std::string("/Applications/Teal Quarry/") + name);
     registry.setkeyvalue("installpath", install.c_str());
     const std::string home = homeFolder();
-    if (!home.empty())
-    {
+    if (!home.empty()) {
         const std::string content = withTrailingSlash(home + "/Documents/Teal Quarry/" + name);
         registry.setkeyvalue("contentpath", content.c_str());
     }
     registry.setkeyvalue("updatePathes", 0);
 }
 
-void TQPluginBase::TQ_sendVstEventsToHost(VstEvents* events)
-{
+void TQPluginBase::TQ_sendVstEventsToHost(VstEvents* events) {
     if (midiOutGate == 0.0f)
         sendVstEventsToHost(events);
 }

@@ -17,8 +17,7 @@ class TQSystemInfo;
 class TQUniClientEditor;
 
 // Host makers that the vendor string is searched for.
-enum TQHostVendor : int32_t
-{
+enum TQHostVendor : int32_t {
     kTQHostOther = 0,
     kTQHostTealQuarry = 1,
     kTQHostNativeInstruments = 2,
@@ -33,8 +32,7 @@ enum TQHostVendor : int32_t
 // Host-callback opcode that tells the host that the parameter names changed.
 inline constexpr int kTQAudioMasterParameterNamesChanged = 1234567;
 
-class TQPluginBase : public AudioEffectX, public TQUndoClient
-{
+class TQPluginBase : public AudioEffectX, public TQUndoClient {
 public:
     TQPluginBase(audioMasterCallback audioMaster, int numPrograms, int numParams, bool flag);
     ~TQPluginBase() override;

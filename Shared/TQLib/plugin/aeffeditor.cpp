@@ -1,21 +1,21 @@
 #include "plugin/aeffeditor.h"
 
-AEffEditor::AEffEditor(AudioEffect* effect)
-    : effect(effect), systemWindow(nullptr), windowController(nullptr) {}
+AEffEditor::AEffEditor(AudioEffect* effect) : effect(effect), systemWindow(nullptr), windowController(nullptr) {}
 
 AEffEditor::~AEffEditor() = default;
 
 AudioEffect* AEffEditor::getEffect() { return effect; }
 
 bool AEffEditor::getRect(ERect** rect) {
-  if (rect != nullptr) *rect = nullptr;
-  return false;
+    if (rect != nullptr)
+        *rect = nullptr;
+    return false;
 }
 
 bool AEffEditor::open(void* parent, void* second) {
-  systemWindow = parent;
-  windowController = second;
-  return false;  // nothing of its own to show
+    systemWindow = parent;
+    windowController = second;
+    return false;  // nothing of its own to show
 }
 
 void AEffEditor::close() { systemWindow = nullptr; }

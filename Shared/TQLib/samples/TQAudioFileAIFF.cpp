@@ -10,15 +10,13 @@ namespace {
 constexpr unsigned kMaxRate = (1u << 30) - 1;
 }
 
-int TQAudioFileAIFF::openFile(const char* path, std::string*, float)
-{
+int TQAudioFileAIFF::openFile(const char* path, std::string*, float) {
     if (!open(path, false))
         return 0;
     return readHeader();
 }
 
-int TQAudioFileAIFF::readHeader()
-{
+int TQAudioFileAIFF::readHeader() {
     const platform::audiofile::Reader* r = reader();
     if (r == nullptr)
         return 0;
@@ -33,15 +31,13 @@ int TQAudioFileAIFF::readHeader()
     return int(numFrames);
 }
 
-bool TQAudioFileAIFF::writeFile(const char* path, unsigned frames, unsigned rate, unsigned code)
-{
+bool TQAudioFileAIFF::writeFile(const char* path, unsigned frames, unsigned rate, unsigned code) {
     if (!open(path, true))
         return false;
     return writeHeader(frames, rate, code);
 }
 
-bool TQAudioFileAIFF::writeHeader(unsigned, unsigned rate, unsigned)
-{
+bool TQAudioFileAIFF::writeHeader(unsigned, unsigned rate, unsigned) {
     platform::audiofile::Writer* w = writer();
     if (w == nullptr)
         return false;
@@ -55,8 +51,7 @@ bool TQAudioFileAIFF::writeHeader(unsigned, unsigned rate, unsigned)
     return true;
 }
 
-void TQAudioFileAIFF::encodeSamplerate(unsigned rate, unsigned char* out)
-{
+void TQAudioFileAIFF::encodeSamplerate(unsigned rate, unsigned char* out) {
     if (rate <= 1) {
         out[0] = 0x3F;
         out[1] = 0xFF;
@@ -79,8 +74,7 @@ void TQAudioFileAIFF::encodeSamplerate(unsigned rate, unsigned char* out)
     out[5] = (unsigned char)m;
 }
 
-unsigned TQAudioFileAIFF::decodeSamplerate(unsigned char* in)
-{
+unsigned TQAudioFileAIFF::decodeSamplerate(unsigned char* in) {
     if (in[0] != 0x40 || in[1] > 28)
         return 0;
     const uint32_t m = uint32_t(in[2]) << 24 | uint32_t(in[3]) << 16 | uint32_t(in[4]) << 8 | uint32_t(in[5]);

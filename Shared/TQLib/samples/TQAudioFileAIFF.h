@@ -6,8 +6,7 @@
 
 class TQAudioFileAIFF : public TQAudioFileBase {
 public:
-    TQAudioFileAIFF()
-    {
+    TQAudioFileAIFF() {
         fileType = 2;
         bigEndian = 1;
     }

@@ -41,8 +41,7 @@ struct Int16 {
 };
 struct Int24 {
     static constexpr int bytes = 3;
-    static float get(const unsigned char* p, bool big)
-    {
+    static float get(const unsigned char* p, bool big) {
         int32_t v = int32_t(load(p, 3, big));
         if (v >= 0x800000)
             v -= 0x1000000;
@@ -51,7 +50,9 @@ struct Int24 {
 };
 struct Int32 {
     static constexpr int bytes = 4;
-    static float get(const unsigned char* p, bool big) { return float(double(int32_t(uint32_t(load(p, 4, big)))) * (1.0 / 2147483648.0)); }
+    static float get(const unsigned char* p, bool big) {
+        return float(double(int32_t(uint32_t(load(p, 4, big)))) * (1.0 / 2147483648.0));
+    }
 };
 struct Float32 {
     static constexpr int bytes = 4;
@@ -63,8 +64,7 @@ struct Float64 {
 };
 
 template <class Sample, bool Stereo>
-bool convert(const char* buffer, float** out, int& position, int bytes, bool big)
-{
+bool convert(const char* buffer, float** out, int& position, int bytes, bool big) {
     constexpr int frameBytes = Sample::bytes * (Stereo ? 2 : 1);
     if (buffer == nullptr || out == nullptr || bytes < frameBytes)
         return false;
@@ -81,8 +81,7 @@ bool convert(const char* buffer, float** out, int& position, int bytes, bool big
     return true;
 }
 
-inline int16_t toSample(float x)
-{
+inline int16_t toSample(float x) {
     if (x > 1.0f || std::isnan(x))
         return 32767;
     if (x < -1.0f)
@@ -94,18 +93,15 @@ inline int16_t toSample(float x)
 
 TQAudioFileBase::~TQAudioFileBase() { close(); }
 
-Reader* TQAudioFileBase::reader() const
-{
+Reader* TQAudioFileBase::reader() const {
     return fileHandle && !fileHandle->forWriting() ? static_cast<Reader*>(fileHandle.get()) : nullptr;
 }
 
-Writer* TQAudioFileBase::writer() const
-{
+Writer* TQAudioFileBase::writer() const {
     return fileHandle && fileHandle->forWriting() ? static_cast<Writer*>(fileHandle.get()) : nullptr;
 }
 
-bool TQAudioFileBase::open(const char* path, bool write)
-{
+bool TQAudioFileBase::open(const char* path, bool write) {
     close();
     if (path == nullptr)
         return false;
@@ -125,8 +121,7 @@ bool TQAudioFileBase::open(const char* path, bool write)
     return true;
 }
 
-bool TQAudioFileBase::closeHandle()
-{
+bool TQAudioFileBase::closeHandle() {
     bool ok = true;
     if (Writer* w = writer())
         ok = w->commit();
@@ -139,21 +134,18 @@ bool TQAudioFileBase::closeHandle()
 
 void TQAudioFileBase::close() { closeHandle(); }
 
-void TQAudioFileBase::closeFile()
-{
+void TQAudioFileBase::closeFile() {
     if (fileHandle)
         closeHandle();
 }
 
-void TQAudioFileBase::dropFile()
-{
+void TQAudioFileBase::dropFile() {
     if (Writer* w = writer())
         w->abort();
     closeHandle();
 }
 
-bool TQAudioFileBase::takeLayout(const Description& d)
-{
+bool TQAudioFileBase::takeLayout(const Description& d) {
     if (d.channels < 1 || d.channels > 2)
         return false;
     const bool mono = d.channels == 1;
@@ -183,8 +175,7 @@ bool TQAudioFileBase::takeLayout(const Description& d)
     return true;
 }
 
-bool TQAudioFileBase::convertBlock(char* buffer, float** out, int& position, int bytes)
-{
+bool TQAudioFileBase::convertBlock(char* buffer, float** out, int& position, int bytes) {
     if (unsignedSamples && bitsPerSample == 8)
         for (int i = 0; i < bytes; ++i)
             buffer[i] = char(uint8_t(buffer[i]) ^ 0x80);
@@ -205,8 +196,7 @@ bool TQAudioFileBase::convertBlock(char* buffer, float** out, int& position, int
     }
 }
 
-bool TQAudioFileBase::getData(float** out)
-{
+bool TQAudioFileBase::getData(float** out) {
     Reader* r = reader();
     if (r == nullptr || out == nullptr || out[0] == nullptr || out[1] == nullptr)
         return false;
@@ -232,8 +222,7 @@ bool TQAudioFileBase::getData(float** out)
     return true;
 }
 
-bool TQAudioFileBase::setData(float** channels, unsigned frames, bool closeAfter)
-{
+bool TQAudioFileBase::setData(float** channels, unsigned frames, bool closeAfter) {
     Writer* w = writer();
     if (w == nullptr || channels == nullptr || channels[0] == nullptr || channels[1] == nullptr)
         return false;
@@ -255,23 +244,46 @@ bool TQAudioFileBase::setData(float** channels, unsigned frames, bool closeAfter
     return true;
 }
 
-bool TQAudioFileBase::readMono8Bit(char* b, float** o, int& p, int n) { return convert<Int8, false>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readMono16Bit(char* b, float** o, int& p, int n) { return convert<Int16, false>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readMono24Bit(char* b, float** o, int& p, int n) { return convert<Int24, false>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readMono32Bit(char* b, float** o, int& p, int n) { return convert<Int32, false>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readMono32BitFloat(char* b, float** o, int& p, int n) { return convert<Float32, false>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readMono64BitFloat(char* b, float** o, int& p, int n) { return convert<Float64, false>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readStereo8Bit(char* b, float** o, int& p, int n) { return convert<Int8, true>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readStereo16Bit(char* b, float** o, int& p, int n) { return convert<Int16, true>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readStereo24Bit(char* b, float** o, int& p, int n) { return convert<Int24, true>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readStereo32Bit(char* b, float** o, int& p, int n) { return convert<Int32, true>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readStereo32BitFloat(char* b, float** o, int& p, int n) { return convert<Float32, true>(b, o, p, n, bigEndian); }
-bool TQAudioFileBase::readStereo64BitFloat(char* b, float** o, int& p, int n) { return convert<Float64, true>(b, o, p, n, bigEndian); }
+bool TQAudioFileBase::readMono8Bit(char* b, float** o, int& p, int n) {
+    return convert<Int8, false>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readMono16Bit(char* b, float** o, int& p, int n) {
+    return convert<Int16, false>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readMono24Bit(char* b, float** o, int& p, int n) {
+    return convert<Int24, false>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readMono32Bit(char* b, float** o, int& p, int n) {
+    return convert<Int32, false>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readMono32BitFloat(char* b, float** o, int& p, int n) {
+    return convert<Float32, false>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readMono64BitFloat(char* b, float** o, int& p, int n) {
+    return convert<Float64, false>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readStereo8Bit(char* b, float** o, int& p, int n) {
+    return convert<Int8, true>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readStereo16Bit(char* b, float** o, int& p, int n) {
+    return convert<Int16, true>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readStereo24Bit(char* b, float** o, int& p, int n) {
+    return convert<Int24, true>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readStereo32Bit(char* b, float** o, int& p, int n) {
+    return convert<Int32, true>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readStereo32BitFloat(char* b, float** o, int& p, int n) {
+    return convert<Float32, true>(b, o, p, n, bigEndian);
+}
+bool TQAudioFileBase::readStereo64BitFloat(char* b, float** o, int& p, int n) {
+    return convert<Float64, true>(b, o, p, n, bigEndian);
+}
 
 void TQAudioFileBase::put8Bit(unsigned char* dst, unsigned char v) { dst[0] = v; }
 
-void TQAudioFileBase::put16Bit(unsigned char* dst, unsigned short v)
-{
+void TQAudioFileBase::put16Bit(unsigned char* dst, unsigned short v) {
     if (bigEndian) {
         dst[0] = (unsigned char)(v >> 8);
         dst[1] = (unsigned char)v;
@@ -281,8 +293,7 @@ void TQAudioFileBase::put16Bit(unsigned char* dst, unsigned short v)
     }
 }
 
-void TQAudioFileBase::put32Bit(unsigned char* dst, int v)
-{
+void TQAudioFileBase::put32Bit(unsigned char* dst, int v) {
     const uint32_t u = uint32_t(v);
     for (int i = 0; i < 4; ++i)
         dst[bigEndian ? 3 - i : i] = (unsigned char)(u >> (8 * i));

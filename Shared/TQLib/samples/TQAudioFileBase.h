@@ -77,16 +77,16 @@ public:
     void putTag(char* dst, const char* tag);
 
     std::unique_ptr<platform::audiofile::File> fileHandle;  // the open file, owned
-    uint32_t dataOffset = 0;     // not used: the layer starts reads at the first frame
-    uint32_t numFrames = 0;      // sample frames in the file
-    uint32_t dataSize = 0;       // bytes of sample data that getData reads (below 2^31)
-    uint32_t sampleRate = 0;     // Hz
-    uint32_t numChannels = 0;    // as stored
-    int32_t formatCode = 0;      // 0 = none
-    uint32_t bitsPerSample = 0;  // as stored
-    int32_t fileType = 0;        // 0 none (base, decoder), 1 WAV, 2 AIFF
-    int32_t bigEndian = 0;       // samples in the file are big-endian
-    bool isWriting = false;      // the handle is a writer
+    uint32_t dataOffset = 0;                                // not used: the layer starts reads at the first frame
+    uint32_t numFrames = 0;                                 // sample frames in the file
+    uint32_t dataSize = 0;                                  // bytes of sample data that getData reads (below 2^31)
+    uint32_t sampleRate = 0;                                // Hz
+    uint32_t numChannels = 0;                               // as stored
+    int32_t formatCode = 0;                                 // 0 = none
+    uint32_t bitsPerSample = 0;                             // as stored
+    int32_t fileType = 0;                                   // 0 none (base, decoder), 1 WAV, 2 AIFF
+    int32_t bigEndian = 0;                                  // samples in the file are big-endian
+    bool isWriting = false;                                 // the handle is a writer
 
 protected:
     platform::audiofile::Reader* reader() const;

@@ -4,8 +4,7 @@
 
 #include "Platform/audiofile/Decoder.h"
 
-TQAudioFileDecoder::TQAudioFileDecoder()
-{
+TQAudioFileDecoder::TQAudioFileDecoder() {
     sampleRate = 44100;
     numChannels = 2;
     formatCode = 9;
@@ -14,8 +13,7 @@ TQAudioFileDecoder::TQAudioFileDecoder()
 
 TQAudioFileDecoder::~TQAudioFileDecoder() = default;
 
-int TQAudioFileDecoder::openFile(const char* path, std::string*, float rate)
-{
+int TQAudioFileDecoder::openFile(const char* path, std::string*, float rate) {
     audioFileRef.reset();
     numFrames = 0;
     sampleRate = rate >= 1.0f && rate < 2147483648.0f ? uint32_t(rate) : 0;
@@ -30,8 +28,7 @@ int TQAudioFileDecoder::openFile(const char* path, std::string*, float rate)
     return int(numFrames);
 }
 
-bool TQAudioFileDecoder::getData(float** out)
-{
+bool TQAudioFileDecoder::getData(float** out) {
     if (!audioFileRef)
         return false;
     bool ok = false;

@@ -5,15 +5,13 @@
 #include "Platform/audiofile/Reader.h"
 #include "Platform/audiofile/Writer.h"
 
-int TQAudioFileWAV::openFile(const char* path, std::string*, float)
-{
+int TQAudioFileWAV::openFile(const char* path, std::string*, float) {
     if (!open(path, false))
         return 0;
     return readHeader();
 }
 
-int TQAudioFileWAV::readHeader()
-{
+int TQAudioFileWAV::readHeader() {
     const platform::audiofile::Reader* r = reader();
     if (r == nullptr)
         return 0;
@@ -24,15 +22,13 @@ int TQAudioFileWAV::readHeader()
     return int(numFrames);
 }
 
-bool TQAudioFileWAV::writeFile(const char* path, unsigned frames, unsigned rate, unsigned code)
-{
+bool TQAudioFileWAV::writeFile(const char* path, unsigned frames, unsigned rate, unsigned code) {
     if (!open(path, true))
         return false;
     return writeHeader(frames, rate, code);
 }
 
-bool TQAudioFileWAV::writeHeader(unsigned, unsigned rate, unsigned)
-{
+bool TQAudioFileWAV::writeHeader(unsigned, unsigned rate, unsigned) {
     platform::audiofile::Writer* w = writer();
     if (w == nullptr)
         return false;

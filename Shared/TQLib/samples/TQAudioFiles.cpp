@@ -10,8 +10,7 @@
 namespace {
 
 // The text after the last dot of the file name, in lower case; empty without one.
-std::string lowerExtension(const char* path)
-{
+std::string lowerExtension(const char* path) {
     const char* name = std::strrchr(path, '/');
     name = name ? name + 1 : path;
     const char* dot = std::strrchr(name, '.');
@@ -23,8 +22,7 @@ std::string lowerExtension(const char* path)
 
 }  // namespace
 
-int TQAudioFiles::openFile(const char* path, std::string* info, float sampleRate)
-{
+int TQAudioFiles::openFile(const char* path, std::string* info, float sampleRate) {
     if (path == nullptr || *path == 0)
         return 0;
     delete audioFile;
@@ -39,8 +37,7 @@ int TQAudioFiles::openFile(const char* path, std::string* info, float sampleRate
     return audioFile->openFile(path, info, sampleRate);
 }
 
-int TQAudioFiles::writeFile(const char* path, unsigned frames, unsigned sampleRate, unsigned formatCode)
-{
+int TQAudioFiles::writeFile(const char* path, unsigned frames, unsigned sampleRate, unsigned formatCode) {
     delete audioFile;
     audioFile = nullptr;
     if (path == nullptr || *path == 0)

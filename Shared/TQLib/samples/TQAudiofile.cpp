@@ -17,27 +17,24 @@ using platform::audiofile::Writer;
 
 namespace {
 
-constexpr float kScale16 = 3.0517578e-5f;   // 2^-15
-constexpr float kScale24 = 1.1920929e-7f;   // 2^-23
+constexpr float kScale16 = 3.0517578e-5f;  // 2^-15
+constexpr float kScale24 = 1.1920929e-7f;  // 2^-23
 constexpr int kWriteFrames = TQAudiofile::kBlockBytes / 4;
 // Largest frame count a 16-bit stereo header can hold: 36 + frames x 4 below 2^32.
 constexpr int kMaxHeaderFrames = int((0xFFFFFFFFu - 46u) / 4u);
 
-inline int get16(const unsigned char* p, bool big)
-{
+inline int get16(const unsigned char* p, bool big) {
     const int v = big ? (p[0] << 8 | p[1]) : (p[1] << 8 | p[0]);
     return v >= 0x8000 ? v - 0x10000 : v;
 }
 
-inline int get24(const unsigned char* p, bool big)
-{
+inline int get24(const unsigned char* p, bool big) {
     const int v = big ? (p[0] << 16 | p[1] << 8 | p[2]) : (p[2] << 16 | p[1] << 8 | p[0]);
     return v >= 0x800000 ? v - 0x1000000 : v;
 }
 
 template <int Bytes, bool Stereo, bool Big>
-void convertFrames(const void* block, float* left, float* right, int& position, int bytes)
-{
+void convertFrames(const void* block, float* left, float* right, int& position, int bytes) {
     constexpr int frameBytes = Bytes * (Stereo ? 2 : 1);
     if (block == nullptr || left == nullptr || right == nullptr || bytes < frameBytes)
         return;
@@ -57,8 +54,7 @@ void convertFrames(const void* block, float* left, float* right, int& position, 
     position += n;
 }
 
-inline int16_t toSample(float x)
-{
+inline int16_t toSample(float x) {
     if (x > 1.0f || std::isnan(x))
         return 32767;
     if (x < -1.0f)
@@ -66,41 +62,29 @@ inline int16_t toSample(float x)
     return int16_t(x * 32767.0f);
 }
 
-inline void swapWords(unsigned char* p, int bytes)
-{
+inline void swapWords(unsigned char* p, int bytes) {
     for (int i = 0; i + 4 <= bytes; i += 4) {
         std::swap(p[i], p[i + 3]);
         std::swap(p[i + 1], p[i + 2]);
     }
 }
 
-bool isAiffRate(int rate)
-{
-    return rate == 44100 || rate == 48000 || rate == 22050 || rate == 88200 || rate == 96000;
-}
+bool isAiffRate(int rate) { return rate == 44100 || rate == 48000 || rate == 22050 || rate == 88200 || rate == 96000; }
 
 }  // namespace
 
 TQAudiofile::TQAudiofile(int rate) : block(new unsigned char[kBlockBufferBytes]()), sampleRate(rate) {}
 
-TQAudiofile::~TQAudiofile()
-{
+TQAudiofile::~TQAudiofile() {
     if (mode != 0)
         close();
 }
 
-Reader* TQAudiofile::reader() const
-{
-    return file && !file->forWriting() ? static_cast<Reader*>(file.get()) : nullptr;
-}
+Reader* TQAudiofile::reader() const { return file && !file->forWriting() ? static_cast<Reader*>(file.get()) : nullptr; }
 
-Writer* TQAudiofile::writer() const
-{
-    return file && file->forWriting() ? static_cast<Writer*>(file.get()) : nullptr;
-}
+Writer* TQAudiofile::writer() const { return file && file->forWriting() ? static_cast<Writer*>(file.get()) : nullptr; }
 
-void TQAudiofile::closedState()
-{
+void TQAudiofile::closedState() {
     file.reset();
     readIndex = 0;
     frames = 0;
@@ -115,8 +99,7 @@ void TQAudiofile::closedState()
     wrote = writeFailed = false;
 }
 
-int TQAudiofile::close()
-{
+int TQAudiofile::close() {
     int result = 1;
     if (Writer* w = writer()) {
         if (wrote && !writeFailed)
@@ -128,8 +111,7 @@ int TQAudiofile::close()
     return result;
 }
 
-int TQAudiofile::openafread(const char* path)
-{
+int TQAudiofile::openafread(const char* path) {
     if (mode != 0)
         close();
     if (path == nullptr || std::strlen(path) < 2)
@@ -153,8 +135,7 @@ int TQAudiofile::openafread(const char* path)
     return result;
 }
 
-int TQAudiofile::readwavheader()
-{
+int TQAudiofile::readwavheader() {
     Reader* r = reader();
     if (r == nullptr)
         return 0;
@@ -168,8 +149,7 @@ int TQAudiofile::readwavheader()
     return takeLayout(0);
 }
 
-int TQAudiofile::readaifheader()
-{
+int TQAudiofile::readaifheader() {
     Reader* r = reader();
     if (r == nullptr)
         return 0;
@@ -185,8 +165,7 @@ int TQAudiofile::readaifheader()
     return takeLayout(1);
 }
 
-int TQAudiofile::takeLayout(int formatCode)
-{
+int TQAudiofile::takeLayout(int formatCode) {
     Reader* r = reader();
     if (r == nullptr || !r->isOpen())
         return 0;
@@ -206,8 +185,7 @@ int TQAudiofile::takeLayout(int formatCode)
     return 1;
 }
 
-void TQAudiofile::setreadfunction()
-{
+void TQAudiofile::setreadfunction() {
     if (format == 2 || (channels != 1 && channels != 2))
         return;
     const bool b16 = bits == 16;
@@ -217,14 +195,12 @@ void TQAudiofile::setreadfunction()
         readIndex = channels == 1 ? (b16 ? 1 : 3) : (b16 ? 5 : 7);
 }
 
-int TQAudiofile::swap4bytes(int value)
-{
+int TQAudiofile::swap4bytes(int value) {
     const uint32_t v = uint32_t(value);
     return int(v >> 24 | (v >> 8 & 0xFF00u) | (v << 8 & 0xFF0000u) | v << 24);
 }
 
-int TQAudiofile::readBytes(unsigned char* dst, int bytes)
-{
+int TQAudiofile::readBytes(unsigned char* dst, int bytes) {
     Reader* r = reader();
     if (r == nullptr || mode != 1 || dst == nullptr || bytes <= 0)
         return 0;
@@ -249,8 +225,7 @@ int TQAudiofile::readBytes(unsigned char* dst, int bytes)
     return done;
 }
 
-void TQAudiofile::convert(float* left, float* right, int& position, int bytes)
-{
+void TQAudiofile::convert(float* left, float* right, int& position, int bytes) {
     void* b = block.get();
     switch (readIndex) {
     case 0: read16bitmono(b, left, right, position, bytes); break;
@@ -264,8 +239,7 @@ void TQAudiofile::convert(float* left, float* right, int& position, int bytes)
     }
 }
 
-int TQAudiofile::readBlocks(float* left, float* right, int64_t total, bool report)
-{
+int TQAudiofile::readBlocks(float* left, float* right, int64_t total, bool report) {
     blockSize = bits == 24 ? kBlock24Bytes : kBlockBytes;
     int64_t remaining = total;
     int position = 0;
@@ -289,8 +263,7 @@ int TQAudiofile::readBlocks(float* left, float* right, int64_t total, bool repor
     }
 }
 
-int TQAudiofile::readfloat(float* left, float* right)
-{
+int TQAudiofile::readfloat(float* left, float* right) {
     Reader* r = reader();
     if (mode != 1 || r == nullptr || left == nullptr || right == nullptr)
         return 0;
@@ -303,15 +276,13 @@ int TQAudiofile::readfloat(float* left, float* right)
     return readBlocks(left, right, int64_t(bits / 8) * frames * channels, true);
 }
 
-int TQAudiofile::readfloat(float* left, float* right, int count)
-{
+int TQAudiofile::readfloat(float* left, float* right, int count) {
     if (mode != 1 || reader() == nullptr || left == nullptr || right == nullptr || count < 0)
         return 0;
     return readBlocks(left, right, int64_t(bits / 8) * count * channels, false);
 }
 
-bool TQAudiofile::readshort(short* left, short* right)
-{
+bool TQAudiofile::readshort(short* left, short* right) {
     if (mode != 1 || left == nullptr || right == nullptr)
         return false;
     std::unique_ptr<float[]> l(new (std::nothrow) float[size_t(frames) + 1]);
@@ -326,8 +297,7 @@ bool TQAudiofile::readshort(short* left, short* right)
     return ok == 1;
 }
 
-Writer* TQAudiofile::writerFor(bool aiff)
-{
+Writer* TQAudiofile::writerFor(bool aiff) {
     Writer* w = writer();
     if (mode != 2 || w == nullptr)
         return nullptr;
@@ -340,8 +310,7 @@ Writer* TQAudiofile::writerFor(bool aiff)
     return w;
 }
 
-bool TQAudiofile::startHeader(bool aiff, int count)
-{
+bool TQAudiofile::startHeader(bool aiff, int count) {
     Writer* w = writerFor(aiff);
     if (w == nullptr || count < 0 || count > kMaxHeaderFrames)
         return false;
@@ -352,8 +321,7 @@ int TQAudiofile::writewavheader(int count) { return startHeader(false, count) ? 
 
 int TQAudiofile::writeaifheader(int count) { return startHeader(true, count) ? 1 : 0; }
 
-int TQAudiofile::openafwrite(const char* path)
-{
+int TQAudiofile::openafwrite(const char* path) {
     if (mode != 0)
         close();
     if (path == nullptr || *path == 0)
@@ -371,8 +339,7 @@ int TQAudiofile::openafwrite(const char* path)
     return 1;
 }
 
-bool TQAudiofile::writeFrames(const int16_t* samples, int count)
-{
+bool TQAudiofile::writeFrames(const int16_t* samples, int count) {
     Writer* w = writer();
     if (mode != 2 || w == nullptr || !w->isStarted())
         return false;
@@ -384,8 +351,7 @@ bool TQAudiofile::writeFrames(const int16_t* samples, int count)
     return ok;
 }
 
-bool TQAudiofile::writeStored(const unsigned char* bytes, int count, bool reversed)
-{
+bool TQAudiofile::writeStored(const unsigned char* bytes, int count, bool reversed) {
     Writer* w = writer();
     if (mode != 2 || w == nullptr || !w->isStarted() || count < 0 || count % 4 != 0 || (bytes == nullptr && count > 0))
         return false;
@@ -411,18 +377,15 @@ bool TQAudiofile::writeStored(const unsigned char* bytes, int count, bool revers
     return true;
 }
 
-bool TQAudiofile::rawwrite(const void* buffer, int bytes)
-{
+bool TQAudiofile::rawwrite(const void* buffer, int bytes) {
     return writeStored(static_cast<const unsigned char*>(buffer), bytes, false);
 }
 
-bool TQAudiofile::rawwriteswapped(const void* buffer, int bytes)
-{
+bool TQAudiofile::rawwriteswapped(const void* buffer, int bytes) {
     return writeStored(static_cast<const unsigned char*>(buffer), bytes, true);
 }
 
-bool TQAudiofile::rawwritedata(const void* buffer, int bytes)
-{
+bool TQAudiofile::rawwritedata(const void* buffer, int bytes) {
     if (format == 2 || bytes < 0 || bytes % 4 != 0 || (buffer == nullptr && bytes > 0))
         return false;
     // This machine's samples: the writer stores them in the file's byte order.
@@ -439,8 +402,7 @@ bool TQAudiofile::rawwritedata(const void* buffer, int bytes)
     return true;
 }
 
-int TQAudiofile::writefloat(const float* left, const float* right, int count)
-{
+int TQAudiofile::writefloat(const float* left, const float* right, int count) {
     if (mode != 2)
         return 3;
     int header = 0;
@@ -466,8 +428,7 @@ int TQAudiofile::writefloat(const float* left, const float* right, int count)
     return 1;
 }
 
-bool TQAudiofile::rawread(void* buffer, int bytes)
-{
+bool TQAudiofile::rawread(void* buffer, int bytes) {
     if (mode != 1 || buffer == nullptr || bytes < 0)
         return false;
     return readBytes(static_cast<unsigned char*>(buffer), bytes) == bytes;
@@ -475,8 +436,7 @@ bool TQAudiofile::rawread(void* buffer, int bytes)
 
 bool TQAudiofile::rawreadreal(void* buffer, int bytes) { return rawread(buffer, bytes); }
 
-bool TQAudiofile::rawreadswapped(void* buffer, int bytes)
-{
+bool TQAudiofile::rawreadswapped(void* buffer, int bytes) {
     if (bytes % 4 != 0)
         return false;
     const bool ok = rawread(buffer, bytes);
@@ -487,11 +447,27 @@ bool TQAudiofile::rawreadswapped(void* buffer, int bytes)
 
 bool TQAudiofile::rawreadunswapped(void* buffer, int bytes) { return rawreadswapped(buffer, bytes); }
 
-void TQAudiofile::read16bitmono(void* b, float* l, float* r, int& p, int n) { convertFrames<2, false, false>(b, l, r, p, n); }
-void TQAudiofile::read16bitmonosw(void* b, float* l, float* r, int& p, int n) { convertFrames<2, false, true>(b, l, r, p, n); }
-void TQAudiofile::read24bitmono(void* b, float* l, float* r, int& p, int n) { convertFrames<3, false, false>(b, l, r, p, n); }
-void TQAudiofile::read24bitmonosw(void* b, float* l, float* r, int& p, int n) { convertFrames<3, false, true>(b, l, r, p, n); }
-void TQAudiofile::read16bitstereo(void* b, float* l, float* r, int& p, int n) { convertFrames<2, true, false>(b, l, r, p, n); }
-void TQAudiofile::read16bitstereosw(void* b, float* l, float* r, int& p, int n) { convertFrames<2, true, true>(b, l, r, p, n); }
-void TQAudiofile::read24bitstereo(void* b, float* l, float* r, int& p, int n) { convertFrames<3, true, false>(b, l, r, p, n); }
-void TQAudiofile::read24bitstereosw(void* b, float* l, float* r, int& p, int n) { convertFrames<3, true, true>(b, l, r, p, n); }
+void TQAudiofile::read16bitmono(void* b, float* l, float* r, int& p, int n) {
+    convertFrames<2, false, false>(b, l, r, p, n);
+}
+void TQAudiofile::read16bitmonosw(void* b, float* l, float* r, int& p, int n) {
+    convertFrames<2, false, true>(b, l, r, p, n);
+}
+void TQAudiofile::read24bitmono(void* b, float* l, float* r, int& p, int n) {
+    convertFrames<3, false, false>(b, l, r, p, n);
+}
+void TQAudiofile::read24bitmonosw(void* b, float* l, float* r, int& p, int n) {
+    convertFrames<3, false, true>(b, l, r, p, n);
+}
+void TQAudiofile::read16bitstereo(void* b, float* l, float* r, int& p, int n) {
+    convertFrames<2, true, false>(b, l, r, p, n);
+}
+void TQAudiofile::read16bitstereosw(void* b, float* l, float* r, int& p, int n) {
+    convertFrames<2, true, true>(b, l, r, p, n);
+}
+void TQAudiofile::read24bitstereo(void* b, float* l, float* r, int& p, int n) {
+    convertFrames<3, true, false>(b, l, r, p, n);
+}
+void TQAudiofile::read24bitstereosw(void* b, float* l, float* r, int& p, int n) {
+    convertFrames<3, true, true>(b, l, r, p, n);
+}

@@ -111,14 +111,14 @@ public:
     // Converters: the whole frames in `bytes` bytes of block to left[position] and right[position]
     // onward (mono to both); position advances by the frames converted. Fewer bytes than a frame
     // convert nothing. Read index in brackets; "sw" = big-endian (AIFF).
-    void read16bitmono(void* block, float* left, float* right, int& position, int bytes);       // [0]
-    void read16bitmonosw(void* block, float* left, float* right, int& position, int bytes);     // [1]
-    void read24bitmono(void* block, float* left, float* right, int& position, int bytes);       // [2]
-    void read24bitmonosw(void* block, float* left, float* right, int& position, int bytes);     // [3]
-    void read16bitstereo(void* block, float* left, float* right, int& position, int bytes);     // [4]
-    void read16bitstereosw(void* block, float* left, float* right, int& position, int bytes);   // [5]
-    void read24bitstereo(void* block, float* left, float* right, int& position, int bytes);     // [6]
-    void read24bitstereosw(void* block, float* left, float* right, int& position, int bytes);   // [7]
+    void read16bitmono(void* block, float* left, float* right, int& position, int bytes);      // [0]
+    void read16bitmonosw(void* block, float* left, float* right, int& position, int bytes);    // [1]
+    void read24bitmono(void* block, float* left, float* right, int& position, int bytes);      // [2]
+    void read24bitmonosw(void* block, float* left, float* right, int& position, int bytes);    // [3]
+    void read16bitstereo(void* block, float* left, float* right, int& position, int bytes);    // [4]
+    void read16bitstereosw(void* block, float* left, float* right, int& position, int bytes);  // [5]
+    void read24bitstereo(void* block, float* left, float* right, int& position, int bytes);    // [6]
+    void read24bitstereosw(void* block, float* left, float* right, int& position, int bytes);  // [7]
 
     // Called by readfloat(left, right) before each block when both are set: (user, fraction read).
     void (*progress)(void* user, float fraction) = nullptr;

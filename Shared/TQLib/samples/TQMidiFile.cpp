@@ -114,8 +114,12 @@ bool TQMidiFile::writeFileHeader() {
     const int count = getNumTracks();
     const unsigned tracksWritten = count < 1 ? 1u : (unsigned)count;
     const unsigned format = tracksWritten == 1 ? 0u : 1u;
-    const unsigned char rest[6] = {0, (unsigned char)format, (unsigned char)(tracksWritten >> 8),
-                                   (unsigned char)tracksWritten, (unsigned char)(ppq >> 8), (unsigned char)ppq};
+    const unsigned char rest[6] = {0,
+                                   (unsigned char)format,
+                                   (unsigned char)(tracksWritten >> 8),
+                                   (unsigned char)tracksWritten,
+                                   (unsigned char)(ppq >> 8),
+                                   (unsigned char)ppq};
     return put("MThd", 4) && put32(6) && put(rest, 6);
 }
 
@@ -134,7 +138,8 @@ bool TQMidiFile::writeTempo() {
     if (bpm < 4)
         return false;  // 60000000 / bpm does not fit 24 bits
     const unsigned t = 60000000u / bpm;
-    const unsigned char e[7] = {0x00, 0xFF, 0x51, 0x03, (unsigned char)(t >> 16), (unsigned char)(t >> 8), (unsigned char)t};
+    const unsigned char e[7] = {
+        0x00, 0xFF, 0x51, 0x03, (unsigned char)(t >> 16), (unsigned char)(t >> 8), (unsigned char)t};
     return put(e, 7);
 }
 
@@ -187,8 +192,8 @@ bool TQMidiFile::writeTrack(int channel) {
     if (end < 0)
         return false;
     const unsigned length = (unsigned)(end - lengthPosition - 4);
-    const unsigned char b[4] = {(unsigned char)(length >> 24), (unsigned char)(length >> 16), (unsigned char)(length >> 8),
-                                (unsigned char)length};
+    const unsigned char b[4] = {(unsigned char)(length >> 24), (unsigned char)(length >> 16),
+                                (unsigned char)(length >> 8), (unsigned char)length};
     return ::pwrite(fd, b, 4, (off_t)lengthPosition) == 4;
 }
 

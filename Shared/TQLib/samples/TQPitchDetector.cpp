@@ -24,12 +24,8 @@ float clampUnit(float v) {
 }  // namespace
 
 TQPitchDetector::TQPitchDetector(TQSystemInfo& context, int base)
-    : frequencyTable(get121Filter1()),
-      dampingTable(get121Filter2()),
-      currentNote(base),
-      baseNote(base),
-      samplesPerMs(context.samplesPerMs),
-      sampleRate(context.sampleRate) {
+    : frequencyTable(get121Filter1()), dampingTable(get121Filter2()), currentNote(base), baseNote(base),
+      samplesPerMs(context.samplesPerMs), sampleRate(context.sampleRate) {
     for (int k = 0; k < kBands; ++k)
         bandNote[k] = (float)(base + k);
     releaseParameter = kDefaultRelease;
@@ -50,8 +46,9 @@ TQPitchDetector::TQPitchDetector(TQSystemInfo& context, int base)
 }
 
 void TQPitchDetector::zeroDerived() {
-    for (float* a : {bandAverage, bandFrequency, column, columnWeight, columnRest, cellA, weightA, cellB, weightB, cellC,
-                     weightC, cellD, weightD, f, q, band, low, high, envelope, decrement})
+    for (float* a : {bandAverage, bandFrequency, column, columnWeight, columnRest, cellA,    weightA,
+                     cellB,       weightB,       cellC,  weightC,      cellD,      weightD,  f,
+                     q,           band,          low,    high,         envelope,   decrement})
         std::memset(a, 0, sizeof(float) * kBands);
     rowScaled = rowCentred = rowIndex = rowWeight = rowTimes11 = rowOffset = rowRest = 0.0f;
 }
@@ -105,11 +102,15 @@ void TQPitchDetector::computeCoefficients() {
             weightB[k] = gRest * w;
             weightC[k] = g * wRest;
             weightD[k] = g * w;
-            const float fAB = weightA[k] * gridValue(frequencyTable, cellA[k]) + weightB[k] * gridValue(frequencyTable, cellB[k]);
-            const float fCD = weightC[k] * gridValue(frequencyTable, cellC[k]) + weightD[k] * gridValue(frequencyTable, cellD[k]);
+            const float fAB =
+                weightA[k] * gridValue(frequencyTable, cellA[k]) + weightB[k] * gridValue(frequencyTable, cellB[k]);
+            const float fCD =
+                weightC[k] * gridValue(frequencyTable, cellC[k]) + weightD[k] * gridValue(frequencyTable, cellD[k]);
             f[k] = fAB + fCD;
-            const float qAB = weightA[k] * gridValue(dampingTable, cellA[k]) + weightB[k] * gridValue(dampingTable, cellB[k]);
-            const float qCD = weightC[k] * gridValue(dampingTable, cellC[k]) + weightD[k] * gridValue(dampingTable, cellD[k]);
+            const float qAB =
+                weightA[k] * gridValue(dampingTable, cellA[k]) + weightB[k] * gridValue(dampingTable, cellB[k]);
+            const float qCD =
+                weightC[k] * gridValue(dampingTable, cellC[k]) + weightD[k] * gridValue(dampingTable, cellD[k]);
             q[k] = qAB + qCD;
         }
     }

@@ -71,8 +71,8 @@ public:
     float resonance = 0.9964f;
     // R = 10 x resonance, R - 0.5, r = its truncation, the row weight R - r, r x 11, the row
     // offset trunc(r x 11), 1 - row weight.
-    float rowScaled = 0.0f, rowCentred = 0.0f, rowIndex = 0.0f, rowWeight = 0.0f, rowTimes11 = 0.0f,
-          rowOffset = 0.0f, rowRest = 0.0f;
+    float rowScaled = 0.0f, rowCentred = 0.0f, rowIndex = 0.0f, rowWeight = 0.0f, rowTimes11 = 0.0f, rowOffset = 0.0f,
+          rowRest = 0.0f;
     float threshold = 1.0f;
 
 private:

@@ -10,14 +10,13 @@
 #include "foundation/TQStringHelpers.h"
 
 const charToAdd TQRompler::adds[8] = {{'c', 0}, {'d', 2}, {'e', 4}, {'f', 5}, {'g', 7}, {'a', 9}, {'h', 11}, {'#', 1}};
-const charToAdd TQRompler::addsoct[10] = {{'0', 12}, {'1', 24}, {'2', 36}, {'3', 48}, {'4', 60},
+const charToAdd TQRompler::addsoct[10] = {{'0', 12}, {'1', 24}, {'2', 36}, {'3', 48},  {'4', 60},
                                           {'5', 72}, {'6', 84}, {'7', 96}, {'8', 108}, {'9', 120}};
 
 namespace {
 
 // a + n, held within the int32 range.
-int32_t moved(int32_t a, int n)
-{
+int32_t moved(int32_t a, int n) {
     const int64_t v = int64_t(a) + n;
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
@@ -27,8 +26,7 @@ constexpr std::size_t kSmallestZoneCells = 7 + 5;
 
 }  // namespace
 
-int TQRompler::getValFor(char c, const charToAdd* table, unsigned n)
-{
+int TQRompler::getValFor(char c, const charToAdd* table, unsigned n) {
     if (table == nullptr)
         return 0;
     for (unsigned i = 0; i < n; ++i)
@@ -37,8 +35,7 @@ int TQRompler::getValFor(char c, const charToAdd* table, unsigned n)
     return 0;
 }
 
-int TQRompler::keyForFileName(std::string_view fileName)
-{
+int TQRompler::keyForFileName(std::string_view fileName) {
     const std::string_view stem = fileName.substr(0, fileName.find('.'));
     const int n = int(stem.size());
     // Characters before the start of the name count as absent.
@@ -56,8 +53,7 @@ int TQRompler::keyForFileName(std::string_view fileName)
 
 // ---- record ----
 
-int TQRompler::readZones(TQChunk& chunk, bool skip, ZoneList& out)
-{
+int TQRompler::readZones(TQChunk& chunk, bool skip, ZoneList& out) {
     const bool errorBefore = chunk.readError();
     if (chunk.remainingCells() < 1)
         return kReadRefused;
@@ -78,8 +74,7 @@ int TQRompler::readZones(TQChunk& chunk, bool skip, ZoneList& out)
     return kReadOk;
 }
 
-int TQRompler::loadTQRom(TQChunk& chunk, bool skip)
-{
+int TQRompler::loadTQRom(TQChunk& chunk, bool skip) {
     ZoneList read;
     if (readZones(chunk, skip, read) != kReadOk)
         return kReadRefused;
@@ -89,8 +84,7 @@ int TQRompler::loadTQRom(TQChunk& chunk, bool skip)
     return kReadOk;
 }
 
-int TQRompler::read(TQChunk& chunk, bool skip)
-{
+int TQRompler::read(TQChunk& chunk, bool skip) {
     ZoneList read;
     if (readZones(chunk, skip, read) != kReadOk)
         return kReadRefused;
@@ -100,23 +94,20 @@ int TQRompler::read(TQChunk& chunk, bool skip)
     return kReadOk;
 }
 
-void TQRompler::saveTQRom(TQChunk& chunk)
-{
+void TQRompler::saveTQRom(TQChunk& chunk) {
     chunk.addInt(int(zones.size()));
     for (auto& zone : zones)
         zone->write(chunk);
 }
 
-void TQRompler::setZonesToChunkSave(bool on)
-{
+void TQRompler::setZonesToChunkSave(bool on) {
     for (auto& zone : zones)
         zone->sample.storeAudio = on;
 }
 
 // ---- file ----
 
-bool TQRompler::loadTQRom(const char* path)
-{
+bool TQRompler::loadTQRom(const char* path) {
     const char* shown = path != nullptr ? path : "";
     TQStreamChunk file;
     ZoneList read;
@@ -131,8 +122,7 @@ bool TQRompler::loadTQRom(const char* path)
     return true;
 }
 
-bool TQRompler::saveTQRom(const char* path)
-{
+bool TQRompler::saveTQRom(const char* path) {
     setZonesToChunkSave(true);
     bool ok = false;
     {
@@ -159,8 +149,7 @@ bool TQRompler::saveTQRom(const char* path)
 
 // ---- zones ----
 
-TQSampleZone* TQRompler::addZone(int low, int high, const char* path)
-{
+TQSampleZone* TQRompler::addZone(int low, int high, const char* path) {
     std::unique_ptr<TQSampleZone> zone(new TQSampleZone);
     zone->lowKey = low;
     zone->highKey = high;
@@ -171,15 +160,13 @@ TQSampleZone* TQRompler::addZone(int low, int high, const char* path)
     return zones.back().get();
 }
 
-void TQRompler::delZone(TQSampleZone* zone)
-{
+void TQRompler::delZone(TQSampleZone* zone) {
     const auto it = std::find_if(zones.begin(), zones.end(), [&](const auto& z) { return z.get() == zone; });
     if (it != zones.end())
         zones.erase(it);
 }
 
-void TQRompler::createMap(TQSampleZone* map[128][128]) const
-{
+void TQRompler::createMap(TQSampleZone* map[128][128]) const {
     if (map == nullptr)
         return;
     for (const auto& zone : zones) {
@@ -191,8 +178,7 @@ void TQRompler::createMap(TQSampleZone* map[128][128]) const
     }
 }
 
-TQSampleZone* TQRompler::getZoneByKey(int key, int velocity) const
-{
+TQSampleZone* TQRompler::getZoneByKey(int key, int velocity) const {
     if (key < 0 || key > 127 || velocity < 0 || velocity > 127)
         return nullptr;
     for (const auto& zone : zones)
@@ -201,8 +187,7 @@ TQSampleZone* TQRompler::getZoneByKey(int key, int velocity) const
     return nullptr;
 }
 
-TQSampleZone* TQRompler::getZoneByKey(int key) const
-{
+TQSampleZone* TQRompler::getZoneByKey(int key) const {
     if (key < 0 || key > 127)
         return nullptr;
     for (const auto& zone : zones)
@@ -211,8 +196,7 @@ TQSampleZone* TQRompler::getZoneByKey(int key) const
     return nullptr;
 }
 
-void TQRompler::importByRootkeyName(const char* folder)
-{
+void TQRompler::importByRootkeyName(const char* folder) {
     if (folder == nullptr)
         return;
     std::vector<std::string> names;
@@ -233,8 +217,7 @@ void TQRompler::importByRootkeyName(const char* folder)
 
 // ---- mapping ----
 
-void TQRompler::raiseHighKeys()
-{
+void TQRompler::raiseHighKeys() {
     for (auto& zone : zones) {
         const int h = zone->highKey;
         if (h >= 127)
@@ -248,8 +231,7 @@ void TQRompler::raiseHighKeys()
     }
 }
 
-void TQRompler::lowerLowKeys(bool half)
-{
+void TQRompler::lowerLowKeys(bool half) {
     for (auto& zone : zones) {
         const int l = zone->lowKey;
         if (l < 0)
@@ -270,20 +252,17 @@ void TQRompler::lowerLowKeys(bool half)
 
 void TQRompler::mapUp() { raiseHighKeys(); }
 
-void TQRompler::mapDown()
-{
+void TQRompler::mapDown() {
     lowerLowKeys(false);
     raiseHighKeys();
 }
 
-void TQRompler::mapEqual()
-{
+void TQRompler::mapEqual() {
     lowerLowKeys(true);
     raiseHighKeys();
 }
 
-void TQRompler::moveZones(int n)
-{
+void TQRompler::moveZones(int n) {
     for (auto& zone : zones) {
         zone->lowKey = moved(zone->lowKey, n);
         zone->highKey = moved(zone->highKey, n);
@@ -291,14 +270,12 @@ void TQRompler::moveZones(int n)
     }
 }
 
-void TQRompler::moveRootNotes(int n)
-{
+void TQRompler::moveRootNotes(int n) {
     for (auto& zone : zones)
         zone->rootKey = moved(zone->rootKey, n);
 }
 
-void TQRompler::addZoneRange(int direction)
-{
+void TQRompler::addZoneRange(int direction) {
     for (auto& zone : zones) {
         if (direction == -1)
             zone->lowKey = moved(zone->lowKey, -1);
@@ -307,8 +284,7 @@ void TQRompler::addZoneRange(int direction)
     }
 }
 
-void TQRompler::selectByText(const char* text)
-{
+void TQRompler::selectByText(const char* text) {
     const std::string wanted = text != nullptr ? text : "";
     for (auto& zone : zones)
         zone->selected = zone->sample.name.find(wanted) != std::string::npos;
@@ -316,14 +292,12 @@ void TQRompler::selectByText(const char* text)
 
 // ---- level, loop and tune ----
 
-void TQRompler::normalize()
-{
+void TQRompler::normalize() {
     for (auto& zone : zones)
         zone->sample.normalize(1.0f);
 }
 
-void TQRompler::multiNormalize()
-{
+void TQRompler::multiNormalize() {
     int peak = 0;
     for (const auto& zone : zones)
         peak = std::max(peak, int(zone->sample.getMax()));
@@ -334,8 +308,7 @@ void TQRompler::multiNormalize()
         zone->sample.mult(factor);
 }
 
-void TQRompler::setLoopAll(TQSampleZone* source)
-{
+void TQRompler::setLoopAll(TQSampleZone* source) {
     if (source == nullptr)
         return;
     const int start = source->sample.loopStart, end = source->sample.loopEnd;
@@ -344,20 +317,17 @@ void TQRompler::setLoopAll(TQSampleZone* source)
             zone->sample.setLoop(start, end);
 }
 
-void TQRompler::setLoop(bool on)
-{
+void TQRompler::setLoop(bool on) {
     for (auto& zone : zones)
         zone->sample.loopOn = on;
 }
 
-void TQRompler::setTuneAll(float tune)
-{
+void TQRompler::setTuneAll(float tune) {
     for (auto& zone : zones)
         zone->tune = tune;
 }
 
-void TQRompler::crop()
-{
+void TQRompler::crop() {
     for (auto& zone : zones) {
         TQSampleData& s = zone->sample;
         if (s.loopEnd > 0 && s.loopEnd < s.frames)
@@ -365,8 +335,7 @@ void TQRompler::crop()
     }
 }
 
-void TQRompler::cutStart(int n)
-{
+void TQRompler::cutStart(int n) {
     if (n == 0)
         return;
     for (auto& zone : zones)
@@ -374,24 +343,21 @@ void TQRompler::cutStart(int n)
             zone->sample.cutStart(n);
 }
 
-void TQRompler::cutEnd(int n)
-{
+void TQRompler::cutEnd(int n) {
     if (n == 0)
         return;
     for (auto& zone : zones)
         zone->sample.cutEnd(n);
 }
 
-void TQRompler::xfade(int size)
-{
+void TQRompler::xfade(int size) {
     for (auto& zone : zones)
         zone->sample.xfade(size);
 }
 
 // ---- files of the samples ----
 
-int TQRompler::extractFiles(const char* folder)
-{
+int TQRompler::extractFiles(const char* folder) {
     int written = 0;
     for (auto& zone : zones)
         if (zone->sample.save(folder))
@@ -399,8 +365,7 @@ int TQRompler::extractFiles(const char* folder)
     return written;
 }
 
-void TQRompler::reaload(const char* folder, std::string& missing)
-{
+void TQRompler::reaload(const char* folder, std::string& missing) {
     if (folder == nullptr)
         return;
     std::string base = folder;

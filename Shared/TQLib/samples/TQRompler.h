@@ -123,8 +123,7 @@ public:
     static int keyForFileName(std::string_view fileName);
 
     int getZoneCount() const { return int(zones.size()); }
-    TQSampleZone* getZone(int index) const
-    {
+    TQSampleZone* getZone(int index) const {
         return index >= 0 && index < int(zones.size()) ? zones[size_t(index)].get() : nullptr;
     }
 

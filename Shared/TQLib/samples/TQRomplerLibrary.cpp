@@ -10,15 +10,11 @@
 namespace {
 
 // Rompler files: names of at least 3 characters ending in the last two letters of ".tqr".
-bool isRomplerFile(const std::string& name)
-{
-    return name.size() >= 3 && name.compare(name.size() - 2, 2, "qr") == 0;
-}
+bool isRomplerFile(const std::string& name) { return name.size() >= 3 && name.compare(name.size() - 2, 2, "qr") == 0; }
 
 }  // namespace
 
-void TQRomplerLibrary::addFiles(const std::string& folder, const std::string& category)
-{
+void TQRomplerLibrary::addFiles(const std::string& folder, const std::string& category) {
     std::vector<std::string> files;
     TQ_ScanFolder(folder.c_str(), files, kTQFilesOnly);
     for (const std::string& file : files)
@@ -26,8 +22,7 @@ void TQRomplerLibrary::addFiles(const std::string& folder, const std::string& ca
             entries.push_back({getFileNameWithoutExtension(file), category, nullptr, 0});
 }
 
-void TQRomplerLibrary::scanLibrary(bool force)
-{
+void TQRomplerLibrary::scanLibrary(bool force) {
     std::vector<Entry> inUse;
     for (const Entry& entry : entries)
         if (entry.refCount != 0)
@@ -67,8 +62,7 @@ void TQRomplerLibrary::scanLibrary(bool force)
     }
 }
 
-TQRomplerLibrary::Entry* TQRomplerLibrary::findRomplByName(const char* name)
-{
+TQRomplerLibrary::Entry* TQRomplerLibrary::findRomplByName(const char* name) {
     if (name == nullptr)
         return nullptr;
     for (Entry& entry : entries)
@@ -77,8 +71,7 @@ TQRomplerLibrary::Entry* TQRomplerLibrary::findRomplByName(const char* name)
     return nullptr;
 }
 
-TQRomplerLibrary::Entry* TQRomplerLibrary::findRomplByInstance(TQRompler* rompler)
-{
+TQRomplerLibrary::Entry* TQRomplerLibrary::findRomplByInstance(TQRompler* rompler) {
     if (rompler == nullptr)
         return nullptr;
     for (Entry& entry : entries)
@@ -87,8 +80,7 @@ TQRomplerLibrary::Entry* TQRomplerLibrary::findRomplByInstance(TQRompler* romple
     return nullptr;
 }
 
-std::string TQRomplerLibrary::pathOf(const Entry& entry) const
-{
+std::string TQRomplerLibrary::pathOf(const Entry& entry) const {
     std::string path = libraryFolder;
     if (entry.category != "none")
         path += entry.category;
@@ -97,8 +89,7 @@ std::string TQRomplerLibrary::pathOf(const Entry& entry) const
     return path + entry.name + ".tqr";
 }
 
-TQRompler* TQRomplerLibrary::exchange(TQRompler* current, const char* name, bool deleteNow)
-{
+TQRompler* TQRomplerLibrary::exchange(TQRompler* current, const char* name, bool deleteNow) {
     Entry* from = findRomplByInstance(current);
     Entry* to = findRomplByName(name);
     if (from == to)
@@ -126,8 +117,7 @@ TQRompler* TQRomplerLibrary::exchange(TQRompler* current, const char* name, bool
     return rompler;
 }
 
-void TQRomplerLibrary::removeRef(TQRompler* rompler)
-{
+void TQRomplerLibrary::removeRef(TQRompler* rompler) {
     Entry* entry = findRomplByInstance(rompler);
     if (entry == nullptr)
         return;
@@ -138,8 +128,7 @@ void TQRomplerLibrary::removeRef(TQRompler* rompler)
     }
 }
 
-void TQRomplerLibrary::cleanup()
-{
+void TQRomplerLibrary::cleanup() {
     for (TQRompler* rompler : releaseList)
         delete rompler;
     releaseList.clear();

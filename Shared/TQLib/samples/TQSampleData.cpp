@@ -18,16 +18,14 @@ namespace {
 using Samples = std::unique_ptr<int16_t[]>;
 
 // A zeroed array of n samples, or null when it cannot be had.
-Samples newSamples(int64_t n)
-{
+Samples newSamples(int64_t n) {
     if (n < 1 || uint64_t(n) > SIZE_MAX / sizeof(int16_t))
         return nullptr;
     return Samples(new (std::nothrow) int16_t[size_t(n)]());
 }
 
 // Truncated toward zero and limited to the 16-bit range; NaN gives 0.
-int16_t limit16(float x)
-{
+int16_t limit16(float x) {
     if (std::isnan(x))
         return 0;
     if (x >= 32767.0f)
@@ -38,8 +36,7 @@ int16_t limit16(float x)
 }
 
 // The four samples after the last frame: the loop's first samples, or the sample's first.
-void fillGuard(int16_t* a, int frames, bool loopOn, int loopStart)
-{
+void fillGuard(int16_t* a, int frames, bool loopOn, int loopStart) {
     const int from = loopOn ? loopStart : 0;
     for (int k = 0; k < 4; ++k)
         a[frames + k] = a[from + k];
@@ -64,8 +61,7 @@ struct Record {
 };
 
 // Reads a record; false when it announces more than the chunk holds or a negative frame count.
-bool parseRecord(TQChunk& chunk, Record& r)
-{
+bool parseRecord(TQChunk& chunk, Record& r) {
     if (chunk.remainingCells() < 1)
         return false;
     const int first = chunk.getInt();
@@ -116,8 +112,7 @@ bool parseRecord(TQChunk& chunk, Record& r)
 }
 
 // The name as one file name: no separators, no leading dots.
-std::string fileNameOf(const std::string& name)
-{
+std::string fileNameOf(const std::string& name) {
     std::string out;
     for (char c : name)
         if (c != '/' && c != '\\' && c != 0 && !(out.empty() && c == '.'))
@@ -127,8 +122,7 @@ std::string fileNameOf(const std::string& name)
 
 }  // namespace
 
-TQSampleData::~TQSampleData()
-{
+TQSampleData::~TQSampleData() {
     // The audio side must let go before the arrays go, however long it takes.
     loading.store(true);
     while (inUse.load())
@@ -138,8 +132,7 @@ TQSampleData::~TQSampleData()
         delete[] right;
 }
 
-TQSampleData::ReadGuard::ReadGuard(TQSampleData& sample) : data(sample)
-{
+TQSampleData::ReadGuard::ReadGuard(TQSampleData& sample) : data(sample) {
     data.inUse.store(true);
     if (data.loading.load())
         data.inUse.store(false);
@@ -147,14 +140,12 @@ TQSampleData::ReadGuard::ReadGuard(TQSampleData& sample) : data(sample)
         held = true;
 }
 
-TQSampleData::ReadGuard::~ReadGuard()
-{
+TQSampleData::ReadGuard::~ReadGuard() {
     if (held)
         data.inUse.store(false);
 }
 
-bool TQSampleData::beginReplace()
-{
+bool TQSampleData::beginReplace() {
     loading.store(true);
     for (int polls = 0; inUse.load(); ++polls) {
         if (polls >= kWaitPolls) {
@@ -166,8 +157,7 @@ bool TQSampleData::beginReplace()
     return true;
 }
 
-void TQSampleData::limitLoop()
-{
+void TQSampleData::limitLoop() {
     if (loopEnd > frames)
         loopEnd = frames;
     if (loopEnd < 0)
@@ -178,8 +168,7 @@ void TQSampleData::limitLoop()
         loopStart = loopEnd;
 }
 
-bool TQSampleData::load(const char* file, void (*)(float, void*), void*)
-{
+bool TQSampleData::load(const char* file, void (*)(float, void*), void*) {
     if (file == nullptr)
         return false;
     TQAudioFiles files;
@@ -234,8 +223,7 @@ bool TQSampleData::load(const char* file, void (*)(float, void*), void*)
     return true;
 }
 
-bool TQSampleData::load(const short* l, const short* r, int count, float rate)
-{
+bool TQSampleData::load(const short* l, const short* r, int count, float rate) {
     if (l == nullptr || count < 0)
         return false;
     Samples nl = newSamples(int64_t(count) + 5);
@@ -271,8 +259,7 @@ bool TQSampleData::load(const short* l, const short* r, int count, float rate)
     return true;
 }
 
-bool TQSampleData::clear()
-{
+bool TQSampleData::clear() {
     if (!beginReplace())
         return false;
     delete[] left;
@@ -287,8 +274,7 @@ bool TQSampleData::clear()
     return true;
 }
 
-int TQSampleData::read(TQChunk& chunk, bool skip)
-{
+int TQSampleData::read(TQChunk& chunk, bool skip) {
     Record rec;
     if (!parseRecord(chunk, rec))
         return kReadTruncated;
@@ -346,8 +332,7 @@ int TQSampleData::read(TQChunk& chunk, bool skip)
     return result;
 }
 
-void TQSampleData::write(TQChunk& chunk)
-{
+void TQSampleData::write(TQChunk& chunk) {
     chunk.addInt(int(kMagic));
     chunk.addInt(kVersion);
     if (writeEmpty) {
@@ -381,8 +366,7 @@ void TQSampleData::write(TQChunk& chunk)
     chunk.addString(name.c_str());
 }
 
-bool TQSampleData::save(const char* folder)
-{
+bool TQSampleData::save(const char* folder) {
     if (folder == nullptr || left == nullptr || frames < 1)
         return false;
     const std::string file = fileNameOf(name);
@@ -405,8 +389,7 @@ bool TQSampleData::save(const char* folder)
     return out.close() == 1 && written;
 }
 
-float TQSampleData::getMax() const
-{
+float TQSampleData::getMax() const {
     if (frames < 1)
         return 0.0f;
     int peak = 0;
@@ -422,8 +405,7 @@ float TQSampleData::getMax() const
     return float(peak);
 }
 
-void TQSampleData::normalize(float target)
-{
+void TQSampleData::normalize(float target) {
     const int peak = int(getMax());
     if (peak == 0)
         return;
@@ -437,8 +419,7 @@ void TQSampleData::normalize(float target)
     endReplace();
 }
 
-void TQSampleData::mult(float gain)
-{
+void TQSampleData::mult(float gain) {
     if (frames < 0)
         return;
     if (!beginReplace())
@@ -450,8 +431,7 @@ void TQSampleData::mult(float gain)
     endReplace();
 }
 
-void TQSampleData::findFirstZeroCross()
-{
+void TQSampleData::findFirstZeroCross() {
     if (left == nullptr || frames < 2)
         return;
     for (int i = 1; i < frames; ++i)
@@ -461,8 +441,7 @@ void TQSampleData::findFirstZeroCross()
         }
 }
 
-void TQSampleData::nextZero(bool forStart, int from)
-{
+void TQSampleData::nextZero(bool forStart, int from) {
     if (left == nullptr)
         return;
     if (from == -1)
@@ -485,14 +464,12 @@ void TQSampleData::nextZero(bool forStart, int from)
     }
 }
 
-void TQSampleData::setLoop(int start, int end)
-{
+void TQSampleData::setLoop(int start, int end) {
     nextZero(true, start);
     nextZero(false, end);
 }
 
-void TQSampleData::prevZero(bool forStart, int from)
-{
+void TQSampleData::prevZero(bool forStart, int from) {
     if (left == nullptr)
         return;
     if (from == -1)
@@ -513,8 +490,7 @@ void TQSampleData::prevZero(bool forStart, int from)
     }
 }
 
-void TQSampleData::cutEnd(int n)
-{
+void TQSampleData::cutEnd(int n) {
     if (n <= 0 || n >= frames)
         return;
     if (!beginReplace())
@@ -529,18 +505,16 @@ void TQSampleData::cutEnd(int n)
     endReplace();
 }
 
-void TQSampleData::cutStart(int n)
-{
+void TQSampleData::cutStart(int n) {
     if (left == nullptr || n <= 0 || n >= frames)
         return;
     load(left + n, hasRight() ? right + n : nullptr, frames - n, sampleRate);
 }
 
-void TQSampleData::xfade(int size)
-{
+void TQSampleData::xfade(int size) {
     if (loopStart < size || loopEnd - loopStart < size || loopEnd > frames || left == nullptr) {
-        TQMSGBOX("xfade problem: loops: %d, loope :%d xfadesize %d samplesize:%d name:%s", loopStart, loopEnd, size, frames,
-                 name.c_str());
+        TQMSGBOX("xfade problem: loops: %d, loope :%d xfadesize %d samplesize:%d name:%s", loopStart, loopEnd, size,
+                 frames, name.c_str());
         return;
     }
     if (size <= 0)

@@ -2,8 +2,7 @@
 
 #include "foundation/TQChunk.h"
 
-int TQSampleZone::read(TQChunk& chunk, bool skip)
-{
+int TQSampleZone::read(TQChunk& chunk, bool skip) {
     if (chunk.remainingCells() < 7)
         return TQSampleData::kReadTruncated;
     int32_t v[6];
@@ -23,8 +22,7 @@ int TQSampleZone::read(TQChunk& chunk, bool skip)
     return result;
 }
 
-void TQSampleZone::write(TQChunk& chunk)
-{
+void TQSampleZone::write(TQChunk& chunk) {
     for (int32_t x : {lowKey, highKey, lowVelocity, highVelocity, rootKey, sixthSetting})
         chunk.addInt(x);
     chunk.addFloat(tune);

@@ -27,8 +27,7 @@ public:
 
     // Whether the zone holds the key (and the velocity).
     bool holdsKey(int key) const { return lowKey <= key && key <= highKey; }
-    bool holds(int key, int velocity) const
-    {
+    bool holds(int key, int velocity) const {
         return holdsKey(key) && lowVelocity <= velocity && velocity <= highVelocity;
     }
 

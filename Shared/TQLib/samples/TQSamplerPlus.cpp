@@ -10,8 +10,7 @@ static_assert(sizeof(TQGrainReadKN) == 88, "a grain reader is an 88-byte record"
 
 // ---- grain reader ----
 
-void TQGrainReadKN::sampleAt(float& l, float& r) const
-{
+void TQGrainReadKN::sampleAt(float& l, float& r) const {
     const double p = offset + position;
     const int64_t k = int64_t(p);
     const double f = p - double(k);
@@ -27,8 +26,7 @@ void TQGrainReadKN::sampleAt(float& l, float& r) const
     r *= window;
 }
 
-void TQGrainReadKN::blockProcess(float* outLeft, float* outRight, int n)
-{
+void TQGrainReadKN::blockProcess(float* outLeft, float* outRight, int n) {
     if (n <= 0)
         return;
     const double end = position + double(n) * increment;
@@ -53,13 +51,13 @@ void TQGrainReadKN::blockProcess(float* outLeft, float* outRight, int n)
 
 // ---- voice ----
 
-void TQSamplerPlus::init(int voice, TQSystemInfo* sys, TQSamplerPlusData* source)
-{
+void TQSamplerPlus::init(int voice, TQSystemInfo* sys, TQSamplerPlusData* source) {
     voiceIndex = uint64_t(std::max(voice, 0));
     firstReader = currentReader = kReadersPerVoice * voiceIndex;
     system = sys;
     data = source;
-    const unsigned long size = sys != nullptr && sys->controlLengthInt > 0 ? static_cast<unsigned long>(sys->controlLengthInt) : 0;
+    const unsigned long size =
+        sys != nullptr && sys->controlLengthInt > 0 ? static_cast<unsigned long>(sys->controlLengthInt) : 0;
     for (TQArray<float>* scratch : {&leftScratch, &rightScratch}) {
         scratch->memoryManager = sys != nullptr ? sys->memoryManager : nullptr;
         scratch->registerForReset = scratch->memoryManager != nullptr;
@@ -68,8 +66,7 @@ void TQSamplerPlus::init(int voice, TQSystemInfo* sys, TQSamplerPlusData* source
     }
 }
 
-void TQSamplerPlus::setPitch(double p)
-{
+void TQSamplerPlus::setPitch(double p) {
     pitch = p >= 0.1 ? p : 0.1;
     if (data == nullptr || system == nullptr || data->fileRate == 0)
         return;
@@ -77,16 +74,14 @@ void TQSamplerPlus::setPitch(double p)
         pitch = double(float(pitch) * (float(data->fileRate) * system->samplePeriod));
 }
 
-bool TQSamplerPlus::bound() const
-{
+bool TQSamplerPlus::bound() const {
     return data != nullptr && voiceIndex < uint64_t(data->voiceCount) && voiceIndex < data->countdowns.size() &&
            firstReader + kReadersPerVoice <= data->readers.size();
 }
 
 uint64_t TQSamplerPlus::readerCount() const { return std::min(readersPerVoice, kReadersPerVoice); }
 
-void TQSamplerPlus::startGrain()
-{
+void TQSamplerPlus::startGrain() {
     TQSamplerPlusData& d = *data;
     const uint64_t frames = d.frames;
     const uint64_t p = std::min(position, frames - 1);
@@ -108,8 +103,7 @@ void TQSamplerPlus::startGrain()
     currentReader = currentReader + 1 > firstReader + count - 1 ? firstReader : currentReader + 1;
 }
 
-void TQSamplerPlus::countDown(int n)
-{
+void TQSamplerPlus::countDown(int n) {
     int32_t& countdown = data->countdowns[voiceIndex];
     // The step between grain starts is at least one sample.
     const float step = grainSpacing + 1.0f >= 1.0f ? grainSpacing + 1.0f : 1.0f;
@@ -121,8 +115,7 @@ void TQSamplerPlus::countDown(int n)
     countdown = int32_t(std::min<int64_t>(c, INT32_MAX));
 }
 
-void TQSamplerPlus::processPiece(float* outLeft, float* outRight, int n)
-{
+void TQSamplerPlus::processPiece(float* outLeft, float* outRight, int n) {
     TQSamplerPlusData& d = *data;
     if (readersPerVoice == 0) {
         if (position < d.frames)
@@ -157,8 +150,7 @@ void TQSamplerPlus::processPiece(float* outLeft, float* outRight, int n)
     }
 }
 
-void TQSamplerPlus::process(float* outLeft, float* outRight, int n)
-{
+void TQSamplerPlus::process(float* outLeft, float* outRight, int n) {
     if (data == nullptr || outLeft == nullptr || outRight == nullptr || n <= 0)
         return;
     // In use first, then the ready test: a load that cleared ready waits for this flag.
@@ -187,8 +179,7 @@ void TQSamplerPlus::process(float* outLeft, float* outRight, int n)
     data->inUse.store(0);
 }
 
-void TQSamplerPlus::processSampleNoReadyCheck(float* outLeft, float* outRight)
-{
+void TQSamplerPlus::processSampleNoReadyCheck(float* outLeft, float* outRight) {
     if (data == nullptr || outLeft == nullptr || outRight == nullptr)
         return;
     TQSamplerPlusData& d = *data;

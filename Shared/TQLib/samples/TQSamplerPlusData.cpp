@@ -33,8 +33,7 @@ constexpr int kDeepestFolder = 32;
 
 // ---- channel blocks ----
 
-float* TQSamplerPlusData::allocChannel(uint64_t frames)
-{
+float* TQSamplerPlusData::allocChannel(uint64_t frames) {
     if (frames > (uint64_t(1) << 40))
         return nullptr;
     const size_t bytes = size_t(frames) * 4 + 27;
@@ -50,8 +49,7 @@ float* TQSamplerPlusData::allocChannel(uint64_t frames)
     return channel;
 }
 
-void TQSamplerPlusData::freeChannel(float* channel)
-{
+void TQSamplerPlusData::freeChannel(float* channel) {
     if (channel == nullptr)
         return;
     unsigned char* block;
@@ -65,16 +63,14 @@ TQSamplerPlusData::TQSamplerPlusData() : readers(TQSamplerPlus::kReadersPerVoice
 
 TQSamplerPlusData::~TQSamplerPlusData() { clear(); }
 
-void TQSamplerPlusData::init(int voices)
-{
+void TQSamplerPlusData::init(int voices) {
     voices = std::max(voices, 1);
     readers.assign(size_t(voices) * TQSamplerPlus::kReadersPerVoice, TQGrainReadKN());
     countdowns.assign(size_t(voices), 0);
     voiceCount = voices;
 }
 
-void TQSamplerPlusData::clear()
-{
+void TQSamplerPlusData::clear() {
     if (right != left)
         freeChannel(right);
     freeChannel(left);
@@ -86,8 +82,7 @@ void TQSamplerPlusData::clear()
     cycleMap = nullptr;
 }
 
-bool TQSamplerPlusData::takeFromVoices()
-{
+bool TQSamplerPlusData::takeFromVoices() {
     ready.store(0);
     // Once a voice is seen without the flag, any voice that takes it later finds ready cleared.
     for (int i = 0;; ++i) {
@@ -99,8 +94,7 @@ bool TQSamplerPlusData::takeFromVoices()
     }
 }
 
-void TQSamplerPlusData::prepareReaders()
-{
+void TQSamplerPlusData::prepareReaders() {
     if (readers.empty())
         readers.resize(TQSamplerPlus::kReadersPerVoice);
     const int32_t n = int32_t(std::min<uint64_t>(frames, INT32_MAX));
@@ -116,14 +110,12 @@ void TQSamplerPlusData::prepareReaders()
     std::fill(countdowns.begin(), countdowns.end(), 0);
 }
 
-void TQSamplerPlusData::changed()
-{
+void TQSamplerPlusData::changed() {
     if (changeCallback != nullptr && changeCallback->function != nullptr)
         changeCallback->function(changeCallback->argument);
 }
 
-void TQSamplerPlusData::Float32_To_Int16(short** out, float** in, unsigned long n)
-{
+void TQSamplerPlusData::Float32_To_Int16(short** out, float** in, unsigned long n) {
     if (out == nullptr || in == nullptr)
         return;
     for (int c = 0; c < 2; ++c) {
@@ -139,8 +131,7 @@ void TQSamplerPlusData::Float32_To_Int16(short** out, float** in, unsigned long 
 
 // ---- loading ----
 
-void TQSamplerPlusData::loadCycleMap()
-{
+void TQSamplerPlusData::loadCycleMap() {
     const uint64_t count = frames + 1;
     auto* map = cycleMap;
     if (cachePath.size() >= 2) {
@@ -171,11 +162,11 @@ void TQSamplerPlusData::loadCycleMap()
         for (int i = 0; i < 4; ++i)
             bytes[k * 4 + i] = static_cast<unsigned char>(map[k] >> (8 * i));
     TQFileio io;
-    io.writetopath(cachePath.c_str(), bytes.data(), static_cast<unsigned long>(bytes.size()));  // a failure only costs the next analysis
+    io.writetopath(cachePath.c_str(), bytes.data(),
+                   static_cast<unsigned long>(bytes.size()));  // a failure only costs the next analysis
 }
 
-bool TQSamplerPlusData::loadFile(const char* filePath, bool with16Bit, TQChunk* chunk)
-{
+bool TQSamplerPlusData::loadFile(const char* filePath, bool with16Bit, TQChunk* chunk) {
     if (filePath == nullptr || filePath[0] == '\0')
         return false;
     if (!takeFromVoices())
@@ -258,8 +249,7 @@ bool TQSamplerPlusData::loadFile(const char* filePath, bool with16Bit, TQChunk* 
     return true;
 }
 
-bool TQSamplerPlusData::setData(float* newLeft, float* newRight, unsigned newFrames, unsigned long rate)
-{
+bool TQSamplerPlusData::setData(float* newLeft, float* newRight, unsigned newFrames, unsigned long rate) {
     if (!takeFromVoices())
         return false;
     clear();
@@ -276,8 +266,7 @@ bool TQSamplerPlusData::setData(float* newLeft, float* newRight, unsigned newFra
     return true;
 }
 
-void TQSamplerPlusData::setActive(bool on)
-{
+void TQSamplerPlusData::setActive(bool on) {
     if (on == active)
         return;
     active = on;
@@ -291,8 +280,7 @@ void TQSamplerPlusData::setActive(bool on)
 
 // ---- record ----
 
-std::string TQSamplerPlusData::samplesFolder()
-{
+std::string TQSamplerPlusData::samplesFolder() {
     char value[4096];
     if (!getkeyvalue("contentpath", value, sizeof value) || value[0] == '\0')
         return "";
@@ -302,8 +290,7 @@ std::string TQSamplerPlusData::samplesFolder()
     return text + "Samples/";
 }
 
-void TQSamplerPlusData::write(TQChunk& chunk)
-{
+void TQSamplerPlusData::write(TQChunk& chunk) {
     chunk.addInt(kTag);
     chunk.addInt(kVersion);
     if (path.empty()) {
@@ -318,8 +305,7 @@ void TQSamplerPlusData::write(TQChunk& chunk)
     chunk.addString(stored.c_str());
 }
 
-int TQSamplerPlusData::read(TQChunk& chunk, bool)
-{
+int TQSamplerPlusData::read(TQChunk& chunk, bool) {
     if (chunk.remainingCells() < 2 || chunk.getInt() != kTag)
         return kReadOther;
     const int version = chunk.getInt();
@@ -354,8 +340,7 @@ int TQSamplerPlusData::read(TQChunk& chunk, bool)
 }
 
 bool TQSamplerPlusData::searchRecursiveInRegistryRelatedPaths(std::string settingKey, std::string wanted,
-                                                               TQChunk* chunk)
-{
+                                                              TQChunk* chunk) {
     char value[4096];
     if (!getkeyvalue(settingKey.c_str(), value, sizeof value) || value[0] == '\0')
         return false;
@@ -365,19 +350,16 @@ bool TQSamplerPlusData::searchRecursiveInRegistryRelatedPaths(std::string settin
     return findAndLoadFile(base, wanted, true, chunk);
 }
 
-bool TQSamplerPlusData::findAndLoadFile(std::string base, std::string wanted, bool withoutExtension, TQChunk* chunk)
-{
+bool TQSamplerPlusData::findAndLoadFile(std::string base, std::string wanted, bool withoutExtension, TQChunk* chunk) {
     std::set<std::pair<uint64_t, uint64_t>> visited;
     return findAndLoadFile(base, wanted, withoutExtension, chunk, 0, visited);
 }
 
 bool TQSamplerPlusData::findAndLoadFile(const std::string& base, const std::string& wanted, bool withoutExtension,
-                                        TQChunk* chunk, int depth,
-                                        std::set<std::pair<uint64_t, uint64_t>>& visited)
-{
+                                        TQChunk* chunk, int depth, std::set<std::pair<uint64_t, uint64_t>>& visited) {
     if (depth > kDeepestFolder)
         return false;
-    struct stat info {};
+    struct stat info{};
     if (::stat(base.c_str(), &info) != 0 || !visited.insert({uint64_t(info.st_dev), uint64_t(info.st_ino)}).second)
         return false;
 

@@ -118,6 +118,6 @@ private:
     void changed();
     // The cycle map from the cache when it is valid, else analysed and written to the cache.
     void loadCycleMap();
-    bool findAndLoadFile(const std::string& folder, const std::string& name, bool withoutExtension,
-                         TQChunk* chunk, int depth, std::set<std::pair<uint64_t, uint64_t>>& visited);
+    bool findAndLoadFile(const std::string& folder, const std::string& name, bool withoutExtension, TQChunk* chunk,
+                         int depth, std::set<std::pair<uint64_t, uint64_t>>& visited);
 };

@@ -150,8 +150,7 @@ bool TQSliceSampleReader::process(float* outLeft, float* outRight, int n) {
                 ended = true;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         g = level * gain;
     }

@@ -347,7 +347,7 @@ bool TQSliceSampler::searchFolder(const std::string& folder, const std::string& 
                                   std::set<std::pair<unsigned long, unsigned long>>& visited) {
     if (depth > kMaxSearchDepth || folder.empty())
         return false;
-    struct stat st {};
+    struct stat st{};
     if (::stat(folder.c_str(), &st) != 0)
         return false;
     if (!visited.insert({(unsigned long)st.st_dev, (unsigned long)st.st_ino}).second)
@@ -721,8 +721,7 @@ void TQSliceSampler::trigger(unsigned long slice, float pitch, float attack, flo
             activeReaderCount = 0;
             if (from >= 0 && from < to) {
                 TQSliceSampleReader& v = readers[0];
-                v.startPlain(rec.left + from, rec.right + from, (unsigned long)(to - from), *systemInfo,
-                             rateFactor[l]);
+                v.startPlain(rec.left + from, rec.right + from, (unsigned long)(to - from), *systemInfo, rateFactor[l]);
                 v.sliceIndex = kWholeRange;
                 activeReaders[0] = &v;
                 activeReaderCount = 1;
@@ -766,8 +765,8 @@ void TQSliceSampler::trigger(unsigned long slice, float pitch, float attack, flo
             valid = n > (int64_t)kMinSliceFrames;
         }
         if (valid) {
-            voice->start(pitch, attack, release, gain, hold, reverse, rec.left + s0, rec.right + s0,
-                         (unsigned long)n, *systemInfo, rateFactor[l]);
+            voice->start(pitch, attack, release, gain, hold, reverse, rec.left + s0, rec.right + s0, (unsigned long)n,
+                         *systemInfo, rateFactor[l]);
             voice->sliceIndex = slice;
             bool listed = false;
             for (uint64_t i = 0; i < activeReaderCount; ++i)

@@ -32,7 +32,7 @@ public:
     void clear();
 
     std::string path;
-    float* left = nullptr;   // frames + 1 floats, 16-byte aligned
+    float* left = nullptr;  // frames + 1 floats, 16-byte aligned
     float* right = nullptr;
     float rateFactor = 1.0f;  // file rate / 44100
     uint64_t frames = 0;
@@ -44,9 +44,9 @@ public:
     static constexpr int kLayers = 16;
     static constexpr int kMarkers = 17;
     static constexpr int kVoices = 16;
-    static constexpr uint64_t kNoData = ~0ull;   // data index of a layer without a record
-    static constexpr unsigned long kWholeRange = 17;  // trigger: toggle the whole range
-    static constexpr unsigned long kReleaseAll = 18;  // trigger: release every voice
+    static constexpr uint64_t kNoData = ~0ull;         // data index of a layer without a record
+    static constexpr unsigned long kWholeRange = 17;   // trigger: toggle the whole range
+    static constexpr unsigned long kReleaseAll = 18;   // trigger: release every voice
     static constexpr uint32_t kChunkTag = 0x7364636D;  // "sdcm"
     static constexpr int kChunkVersion = 4;
 

@@ -89,7 +89,8 @@ bool doWaveTableCatch(float* samples, unsigned long count, std::vector<TQWaveCyc
     return true;
 }
 
-bool doWaveTableCatchPitched(float* samples, unsigned long count, TQSystemInfo& context, std::vector<TQWaveCycle*>& out) {
+bool doWaveTableCatchPitched(float* samples, unsigned long count, TQSystemInfo& context,
+                             std::vector<TQWaveCycle*>& out) {
     if (!samples || count == 0)
         return true;
     // Long silences squeezed: from a run's 200th silent sample on, every further one lands in the

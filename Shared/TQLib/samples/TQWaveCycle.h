@@ -14,9 +14,9 @@ struct TQWaveCycle {
     TQWaveCycle(const TQWaveCycle&) = delete;
     TQWaveCycle& operator=(const TQWaveCycle&) = delete;
 
-    float level = 0.0f;     // mean absolute value (zero-crossing capture) or 1.0 (pitched)
-    int length = 0;         // samples of the cycle
-    float polarity = 1.0f;  // sign of the sample after the half-wave (zero-crossing capture)
+    float level = 0.0f;        // mean absolute value (zero-crossing capture) or 1.0 (pitched)
+    int length = 0;            // samples of the cycle
+    float polarity = 1.0f;     // sign of the sample after the half-wave (zero-crossing capture)
     float* samples = nullptr;  // length + 1 floats
 };
 
@@ -31,7 +31,8 @@ bool doWaveTableCatch(float* samples, unsigned long count, std::vector<TQWaveCyc
 // About 16 cycles one period of the detected note long (the period taken at 44100 Hz whatever
 // the context's rate), after silences of 200 samples and more are squeezed to one sample. A
 // sample that squeezes to 12,789 samples or fewer gives none. Always true.
-bool doWaveTableCatchPitched(float* samples, unsigned long count, TQSystemInfo& context, std::vector<TQWaveCycle*>& out);
+bool doWaveTableCatchPitched(float* samples, unsigned long count, TQSystemInfo& context,
+                             std::vector<TQWaveCycle*>& out);
 // The sum of |buffer[i]|; buffer 16-byte aligned, count at least 4.
 float getIntegralAlignedBuffer(const float* buffer, int count);
 // The lag in fromLag .. toLag - 1 whose window of toLag samples differs least from the start

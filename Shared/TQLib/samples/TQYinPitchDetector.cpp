@@ -11,8 +11,7 @@
 
 // ---- streaming detector ----
 
-void TQYinPitchDetector::allocateRing()
-{
+void TQYinPitchDetector::allocateRing() {
     delete[] ring;
     ring = nullptr;
     N = 0;
@@ -24,16 +23,14 @@ void TQYinPitchDetector::allocateRing()
     std::memset(ring, 0, (size_t(N) + 1) * sizeof(float));
 }
 
-void TQYinPitchDetector::init(TQSystemInfo* ctx)
-{
+void TQYinPitchDetector::init(TQSystemInfo* ctx) {
     context = ctx;
     if (context != nullptr)
         allocateRing();
     reset();
 }
 
-void TQYinPitchDetector::alloc()
-{
+void TQYinPitchDetector::alloc() {
     if (context == nullptr)
         return;
     allocateRing();
@@ -44,8 +41,7 @@ void TQYinPitchDetector::alloc()
         writePosition = 0;
 }
 
-void TQYinPitchDetector::reset()
-{
+void TQYinPitchDetector::reset() {
     for (int k = 0; k < kSlots; ++k) {
         crossing[k] = -1;
         fraction[k] = 0.0f;
@@ -56,8 +52,7 @@ void TQYinPitchDetector::reset()
     period = 0.0f;
 }
 
-void TQYinPitchDetector::onCrossing(float x)
-{
+void TQYinPitchDetector::onCrossing(float x) {
     // The distance between two crossings, folded on the ring.
     auto folded = [&](int32_t a, int32_t b) {
         const int64_t d = std::llabs(int64_t(a) - int64_t(b));
@@ -113,8 +108,7 @@ void TQYinPitchDetector::onCrossing(float x)
     fraction[currentSlot] = std::fabs(previousSample / (x - previousSample));
 }
 
-float TQYinPitchDetector::process(const float* input, unsigned count)
-{
+float TQYinPitchDetector::process(const float* input, unsigned count) {
     if (count == 0 || input == nullptr || ring == nullptr || context == nullptr)
         return period;
     for (unsigned i = 0; i < count; ++i) {
@@ -149,8 +143,7 @@ float TQYinPitchDetector::process(const float* input, unsigned count)
 namespace {
 
 // Sums of absolute values and of absolute differences, four lanes at a time, the lanes added at the end.
-float laneSum(const float* a, const float* b, uint32_t n)
-{
+float laneSum(const float* a, const float* b, uint32_t n) {
     float lane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     for (uint32_t i = 0; i < n; ++i)
         lane[i & 3] += std::fabs(b != nullptr ? a[i] - b[i] : a[i]);
@@ -159,8 +152,7 @@ float laneSum(const float* a, const float* b, uint32_t n)
 
 }  // namespace
 
-TQYinBlock yinBlockConstants(float sampleRate)
-{
+TQYinBlock yinBlockConstants(float sampleRate) {
     TQYinBlock b;
     const float wf = sampleRate * 0.013786848f;
     // A rate that gives no block, or one beyond any memory, is not analysed.
@@ -174,8 +166,7 @@ TQYinBlock yinBlockConstants(float sampleRate)
     return b;
 }
 
-void yinSpreadCycles(const int32_t* cycles, uint64_t n, int32_t* cycleMap, uint64_t frames)
-{
+void yinSpreadCycles(const int32_t* cycles, uint64_t n, int32_t* cycleMap, uint64_t frames) {
     if (cycles == nullptr || cycleMap == nullptr || n == 0 || frames == 0)
         return;
     const uint64_t per = frames / n;
@@ -189,8 +180,7 @@ void yinSpreadCycles(const int32_t* cycles, uint64_t n, int32_t* cycleMap, uint6
 }
 
 void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint32_t mode, float sampleRate,
-                  std::vector<TQYinCycle>* found)
-{
+                  std::vector<TQYinCycle>* found) {
     if (cycleMap == nullptr || frames == 0)
         return;
     if (mode > 3)

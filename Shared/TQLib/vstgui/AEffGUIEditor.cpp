@@ -25,7 +25,8 @@ int g_bundleUsers = 0;
 bool acquireBundle() {
     std::lock_guard<std::mutex> guard(g_bundleLock);
     if (!g_bundle) {
-        if (VSTGUI::gBundleRef) return false;  // set by someone else: not ours to manage
+        if (VSTGUI::gBundleRef)
+            return false;  // set by someone else: not ours to manage
         auto bundle = std::make_unique<platform::graphics::Bundle>();
         if (!platform::graphics::Bundle::forModuleContaining(reinterpret_cast<const void*>(&acquireBundle), *bundle))
             return false;
@@ -38,8 +39,10 @@ bool acquireBundle() {
 
 void releaseBundle() {
     std::lock_guard<std::mutex> guard(g_bundleLock);
-    if (g_bundleUsers == 0 || --g_bundleUsers > 0) return;
-    if (VSTGUI::gBundleRef == g_bundle.get()) VSTGUI::gBundleRef = nullptr;
+    if (g_bundleUsers == 0 || --g_bundleUsers > 0)
+        return;
+    if (VSTGUI::gBundleRef == g_bundle.get())
+        VSTGUI::gBundleRef = nullptr;
     g_bundle.reset();
 }
 
@@ -54,13 +57,15 @@ void* getBundleRef() { return const_cast<platform::graphics::Bundle*>(gBundleRef
 }  // namespace VSTGUI
 
 AEffGUIEditor::AEffGUIEditor(void* owner) : AEffEditor(static_cast<AudioEffect*>(owner)) {
-    if (effect) effect->setEditor(this);
+    if (effect)
+        effect->setEditor(this);
     lastTicks = getTicks();
     holdsBundle = acquireBundle();
 }
 
 AEffGUIEditor::~AEffGUIEditor() {
-    if (holdsBundle) releaseBundle();
+    if (holdsBundle)
+        releaseBundle();
 }
 
 AudioEffectX* AEffGUIEditor::effectX() const { return dynamic_cast<AudioEffectX*>(effect); }
@@ -71,11 +76,13 @@ uint64_t AEffGUIEditor::getTicks() {
 }
 
 void AEffGUIEditor::wait(unsigned long ms) {
-    if (ms > 0) platform::runloop::sleepMs(static_cast<int64_t>(ms));
+    if (ms > 0)
+        platform::runloop::sleepMs(static_cast<int64_t>(ms));
 }
 
 bool AEffGUIEditor::getRect(ERect** out) {
-    if (out) *out = &rect;
+    if (out)
+        *out = &rect;
     return true;
 }
 
@@ -86,16 +93,18 @@ bool AEffGUIEditor::open(void* parentView, void* controller) {
 }
 
 void AEffGUIEditor::idle() {
-    if (inIdleStuff || !frame) return;
+    if (inIdleStuff || !frame)
+        return;
     frame->idle();
 }
 
 void AEffGUIEditor::draw(ERect* area) {
-    if (!frame) return;
+    if (!frame)
+        return;
     VSTGUI::CRect update;
     if (area) {
-        update = {std::min(area->left, area->right), std::min(area->top, area->bottom), std::max(area->left, area->right),
-                  std::max(area->top, area->bottom)};
+        update = {std::min(area->left, area->right), std::min(area->top, area->bottom),
+                  std::max(area->left, area->right), std::max(area->top, area->bottom)};
     } else {
         update = frame->getViewSize();
     }
@@ -116,11 +125,13 @@ bool AEffGUIEditor::setKnobMode(int mode) {
 long AEffGUIEditor::getKnobMode() const { return g_knobMode; }
 
 void AEffGUIEditor::beginEdit(long index) {
-    if (AudioEffectX* fx = effectX()) fx->beginEdit(static_cast<int>(index));
+    if (AudioEffectX* fx = effectX())
+        fx->beginEdit(static_cast<int>(index));
 }
 
 void AEffGUIEditor::endEdit(long index) {
-    if (AudioEffectX* fx = effectX()) fx->endEdit(static_cast<int>(index));
+    if (AudioEffectX* fx = effectX())
+        fx->endEdit(static_cast<int>(index));
 }
 
 void AEffGUIEditor::doIdleStuff() {
@@ -128,31 +139,36 @@ void AEffGUIEditor::doIdleStuff() {
     if (lastTicks > now) {
         wait(4);
         now += 4;
-        if (now + 50 < lastTicks) return;
+        if (now + 50 < lastTicks)
+            return;
     }
     idle();
     lastTicks = now + 100;
     inIdleStuff = true;
-    if (effect) effect->masterIdle();
+    if (effect)
+        effect->masterIdle();
     inIdleStuff = false;
 }
 
 void AEffGUIEditor::setScaleFactor(float relative, bool force) {
-    if (resizeHelper.getOriginalWidth() == 0 || !effect) return;
+    if (resizeHelper.getOriginalWidth() == 0 || !effect)
+        return;
     if (relative != 1.0f) {
         const float absolute = resizeHelper.getDefaultScaleFactor() * relative;
         int screenWidth = 1920, screenHeight = 1024;
         VSTGUI::getSizeOfScreen(&screenWidth, &screenHeight);
         const bool fits = screenWidth >= static_cast<int>(resizeHelper.getOriginalWidth() * absolute) &&
                           screenHeight >= static_cast<int>(absolute * resizeHelper.getOriginalHeight());
-        if (!fits && !force) return;
+        if (!fits && !force)
+            return;
     }
     // The native view sits in a magnifying scroll view exactly while the window is scaled: a
     // switch between the two re-creates it.
     auto applyFactor = [this](float factor) {
         const bool wasScaled = resizeHelper.isScaled();
         resizeHelper.setScaleFactor(factor);
-        if (wasScaled != resizeHelper.isScaled() && frame && frame->getNativeView()) frame->recreateNSView();
+        if (wasScaled != resizeHelper.isScaled() && frame && frame->getNativeView())
+            frame->recreateNSView();
     };
     applyFactor(relative);
 
@@ -165,7 +181,8 @@ void AEffGUIEditor::setScaleFactor(float relative, bool force) {
             rect.right = static_cast<int16_t>(resizeHelper.getScaledWidth());
             rect.bottom = static_cast<int16_t>(resizeHelper.getScaledHeight());
         }
-        if (frame) VSTGUI::zoomNSView(frame->getNativeView(), resizeHelper.getScaleFactor(), 0, 0);
+        if (frame)
+            VSTGUI::zoomNSView(frame->getNativeView(), resizeHelper.getScaleFactor(), 0, 0);
         return;
     }
     const int oldRight = rect.right, oldBottom = rect.bottom;

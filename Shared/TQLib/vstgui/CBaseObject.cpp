@@ -3,7 +3,8 @@
 namespace VSTGUI {
 
 void CBaseObject::forget() {
-    if (--nbReference == 0) delete this;
+    if (--nbReference == 0)
+        delete this;
 }
 
 long CBaseObject::notify(CBaseObject*, const char*) { return 0; }

@@ -41,16 +41,20 @@ CBitmap::CBitmap() = default;
 
 CBitmap::CBitmap(const CResourceDescription& desc, int late, const CColor* tintColor)
     : resourceDesc(desc), loadLate(late) {
-    if (late != 0 && !tintColor) return;
+    if (late != 0 && !tintColor)
+        return;
     loadFromResource(desc);
-    if (tintColor) tint(*tintColor);
+    if (tintColor)
+        tint(*tintColor);
 }
 
 CBitmap::CBitmap(CFrame&, long w, long h) {
-    if (w <= 0 || h <= 0 || std::size_t(w) > (SIZE_MAX / 4) / std::size_t(h)) return;
+    if (w <= 0 || h <= 0 || std::size_t(w) > (SIZE_MAX / 4) / std::size_t(h))
+        return;
     // Cleared, so that a buffer nobody has drawn into yet shows nothing.
     pixels = static_cast<std::uint8_t*>(std::calloc(std::size_t(w) * std::size_t(h), 4));
-    if (!pixels) return;
+    if (!pixels)
+        return;
     width = w;
     height = h;
 }
@@ -59,7 +63,8 @@ CBitmap::CBitmap(CGImageRef newImage) : image(std::move(newImage)) {
     if (image && image->isValid()) {
         width = image->width;
         height = image->height;
-        if (image->hasAlpha) noAlpha = false;
+        if (image->hasAlpha)
+            noAlpha = false;
     } else {
         image.reset();
     }
@@ -74,14 +79,16 @@ void CBitmap::dispose() {
 }
 
 void CBitmap::setBitsDirty() {
-    if (pixels) image.reset();
+    if (pixels)
+        image.reset();
 }
 
 bool CBitmap::loadFromResource(const CResourceDescription& desc) {
     dispose();
     width = 0;
     height = 0;
-    if (!gBundleRef) return false;
+    if (!gBundleRef)
+        return false;
     std::string path;
     bool found;
     if (desc.type != 0) {
@@ -89,7 +96,8 @@ bool CBitmap::loadFromResource(const CResourceDescription& desc) {
     } else {
         found = gBundleRef->findNumberedResource(desc.u.id, path);
     }
-    if (!found) return false;
+    if (!found)
+        return false;
     return loadFromPath(path.c_str());
 }
 
@@ -97,10 +105,13 @@ bool CBitmap::loadFromPath(const void* url) {
     dispose();
     width = 0;
     height = 0;
-    if (!url) return false;
+    if (!url)
+        return false;
     auto decoded = std::make_shared<pg::Image>();
-    if (!pg::ImageDecoder::decodeFile(static_cast<const char*>(url), *decoded)) return false;
-    if (decoded->hasAlpha) noAlpha = false;
+    if (!pg::ImageDecoder::decodeFile(static_cast<const char*>(url), *decoded))
+        return false;
+    if (decoded->hasAlpha)
+        noAlpha = false;
     width = decoded->width;
     height = decoded->height;
     image = std::move(decoded);
@@ -108,27 +119,32 @@ bool CBitmap::loadFromPath(const void* url) {
 }
 
 bool CBitmap::checkInitialization() {
-    if (isLoaded()) return true;
+    if (isLoaded())
+        return true;
     loadFromResource(resourceDesc);
     return isLoaded();
 }
 
 void CBitmap::loadIfLate() {
-    if (!isLoaded() && loadLate == 1) loadFromResource(resourceDesc);
+    if (!isLoaded() && loadLate == 1)
+        loadFromResource(resourceDesc);
 }
 
 void CBitmap::forceLoad() {
-    if (!isLoaded()) loadFromResource(resourceDesc);
+    if (!isLoaded())
+        loadFromResource(resourceDesc);
 }
 
 void CBitmap::setTransparentColor(CColor color) {
     transparentColor = color;
-    if (!noAlpha) return;
+    if (!noAlpha)
+        return;
     if (pixels) {
         image.reset();  // the next createCGImage(true) keys the colour out
         return;
     }
-    if (!image) return;
+    if (!image)
+        return;
     // The exact colour masked once, alpha not looked at.
     auto keyed = std::make_shared<pg::Image>(*image);
     for (std::size_t i = 0; i + 3 < keyed->pixels.size(); i += 4) {
@@ -141,8 +157,10 @@ void CBitmap::setTransparentColor(CColor color) {
 }
 
 void CBitmap::tint(CColor color) {
-    if (!image && !pixels) loadFromResource(resourceDesc);
-    if (!image) return;
+    if (!image && !pixels)
+        loadFromResource(resourceDesc);
+    if (!image)
+        return;
     // A one-colour silhouette: every pixel takes the tint and keeps its coverage.
     auto tinted = std::make_shared<pg::Image>(*image);
     for (std::size_t i = 0; i + 3 < tinted->pixels.size(); i += 4) {
@@ -155,8 +173,10 @@ void CBitmap::tint(CColor color) {
 }
 
 CGImageRef CBitmap::createCGImage(bool transparent) {
-    if (image) return image;
-    if (!pixels) return nullptr;
+    if (image)
+        return image;
+    if (!pixels)
+        return nullptr;
     const std::size_t count = std::size_t(width) * std::size_t(height);
     auto made = std::make_shared<pg::Image>();
     made->width = static_cast<int>(width);
@@ -181,10 +201,12 @@ CGImageRef CBitmap::createCGImage(bool transparent) {
 }
 
 bool CBitmap::CopyRawData(void* dest) {
-    if (!dest || (!image && !pixels)) return false;
+    if (!dest || (!image && !pixels))
+        return false;
     // A pixel bitmap without an image yet is copied from its buffer.
     CGImageRef source = image ? image : createCGImage(false);
-    if (!source) return false;
+    if (!source)
+        return false;
     auto* out = static_cast<std::uint8_t*>(dest);
     const std::uint8_t* in = source->pixels.data();
     for (std::size_t i = 0; i < source->pixels.size(); i += 4) {
@@ -198,29 +220,37 @@ bool CBitmap::CopyRawData(void* dest) {
 }
 
 void CBitmap::draw(CDrawContext* context, CRect& rect, const CPoint& offset) {
-    if (rect.right <= rect.left || rect.bottom <= rect.top) return;
-    if (!isLoaded() && !checkInitialization()) return;
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
+        return;
+    if (!isLoaded() && !checkInitialization())
+        return;
     drawAlphaBlend(context, rect, offset, 255);
 }
 
 void CBitmap::drawTransparent(CDrawContext* context, CRect& rect, const CPoint& offset) {
-    if (!isLoaded() && !checkInitialization()) return;
+    if (!isLoaded() && !checkInitialization())
+        return;
     if (!noAlpha) {
         drawAlphaBlend(context, rect, offset, 255);
         return;
     }
     // Made keyed now and kept, so the draw below shows it.
     CGImageRef keyed = createCGImage(true);
-    if (!keyed) return;
+    if (!keyed)
+        return;
     drawAlphaBlend(context, rect, offset, 255);
 }
 
 void CBitmap::drawAlphaBlend(CDrawContext* context, CRect& rect, const CPoint& offset, unsigned char alpha) {
-    if (!isLoaded()) forceLoad();
-    if (!isLoaded() || !context) return;
-    if (offset.x < 0 || offset.y < 0 || rect.right == rect.left || rect.bottom == rect.top) return;
+    if (!isLoaded())
+        forceLoad();
+    if (!isLoaded() || !context)
+        return;
+    if (offset.x < 0 || offset.y < 0 || rect.right == rect.left || rect.bottom == rect.top)
+        return;
     pg::Context* cg = context->getPlatformContext();
-    if (!cg) return;
+    if (!cg)
+        return;
     CRect clip;
     context->getClipRect(clip);
     const CPoint o = context->getOffset();
@@ -231,7 +261,8 @@ void CBitmap::drawAlphaBlend(CDrawContext* context, CRect& rect, const CPoint& o
     cg->clipToRect({double(clip.left + o.x), double(clip.top + o.y), double(clip.right - clip.left),
                     double(clip.bottom - clip.top)});
     cg->setInterpolationQuality(0);
-    if (alpha < 255) cg->setGlobalAlpha(alpha / 255.0);
+    if (alpha < 255)
+        cg->setGlobalAlpha(alpha / 255.0);
     CGImageRef drawn = createCGImage(false);
     if (!drawn) {
         cg->restoreState();
@@ -239,8 +270,8 @@ void CBitmap::drawAlphaBlend(CDrawContext* context, CRect& rect, const CPoint& o
     }
     cg->clipToRect({double(bounded.left), double(bounded.top), double(bounded.right - bounded.left),
                     double(bounded.bottom - bounded.top)});
-    cg->drawImage(*drawn, {double(rect.left - offset.x + o.x), double(rect.top - offset.y + o.y), double(width),
-                           double(height)});
+    cg->drawImage(
+        *drawn, {double(rect.left - offset.x + o.x), double(rect.top - offset.y + o.y), double(width), double(height)});
     cg->restoreState();
     context->markDrawn();
 }

@@ -7,24 +7,17 @@
 
 namespace VSTGUI {
 
-CControl::CControl(const CRect& rect, CControlListener* l, long t, CBitmap* bitmap)
-    : CView(rect), listener(l), tag(t) {
+CControl::CControl(const CRect& rect, CControlListener* l, long t, CBitmap* bitmap) : CView(rect), listener(l), tag(t) {
     background = bitmap;
-    if (background) background->remember();
+    if (background)
+        background->remember();
     setDirty(true);
 }
 
 CControl::CControl(const CControl& other)
-    : CView(other),
-      listener(other.listener),
-      tag(other.tag),
-      oldValue(other.oldValue),
-      defaultValue(other.defaultValue),
-      value(other.value),
-      vmin(other.vmin),
-      vmax(other.vmax),
-      wheelInc(other.wheelInc),
-      clickTime(other.clickTime) {}
+    : CView(other), listener(other.listener), tag(other.tag), oldValue(other.oldValue),
+      defaultValue(other.defaultValue), value(other.value), vmin(other.vmin), vmax(other.vmax),
+      wheelInc(other.wheelInc), clickTime(other.clickTime) {}
 
 bool CControl::isDirty() const {
     // Any comparison with NaN fails, so two NaN values count as equal here.
@@ -34,8 +27,10 @@ bool CControl::isDirty() const {
 
 void CControl::setDirty(bool state) {
     CView::setDirty(state);
-    if (state) oldValue = value != -1.0f ? -1.0f : 0.0f;
-    else oldValue = value;
+    if (state)
+        oldValue = value != -1.0f ? -1.0f : 0.0f;
+    else
+        oldValue = value;
 }
 
 bool CControl::isTypeOf(const char* type) const {
@@ -43,25 +38,31 @@ bool CControl::isTypeOf(const char* type) const {
 }
 
 void CControl::doIdleStuff() {
-    if (parentFrame) parentFrame->doIdleStuff();
+    if (parentFrame)
+        parentFrame->doIdleStuff();
 }
 
 void CControl::bounceValue() {
-    if (value > vmax) value = vmax;
-    else if (value < vmin) value = vmin;
+    if (value > vmax)
+        value = vmax;
+    else if (value < vmin)
+        value = vmin;
 }
 
 bool CControl::checkDefaultValue(long buttons) {
-    if (buttons != (kMouseLeft | kKeyCommand)) return false;
+    if (buttons != (kMouseLeft | kKeyCommand))
+        return false;
     beginEdit();
     value = getDefaultValue();
-    if (isDirty() && listener) listener->valueChanged(this);
+    if (isDirty() && listener)
+        listener->valueChanged(this);
     endEdit();
     return true;
 }
 
 void CControl::beginEdit() {
-    if (listener) listener->controlBeginEdit(this);
+    if (listener)
+        listener->controlBeginEdit(this);
     if (parentFrame) {
         parentFrame->setFocusView(this);
         parentFrame->beginEdit(tag);
@@ -69,8 +70,10 @@ void CControl::beginEdit() {
 }
 
 void CControl::endEdit() {
-    if (parentFrame) parentFrame->endEdit(tag);
-    if (listener) listener->controlEndEdit(this);
+    if (parentFrame)
+        parentFrame->endEdit(tag);
+    if (listener)
+        listener->controlEndEdit(this);
 }
 
 void CControl::copyBackOffset() { backOffset = size.getTopLeft(); }

@@ -54,19 +54,20 @@ void appendUtf8(std::string& out, char32_t cp) {
 
 std::string textAsUtf8(const char* text) {
     std::string bytes(text ? text : "");
-    if (pg::utf8CodePointCount(bytes) >= 0) return bytes;
+    if (pg::utf8CodePointCount(bytes) >= 0)
+        return bytes;
     std::string out;
-    for (unsigned char c : bytes) appendUtf8(out, c < 0x80 ? char32_t(c) : char32_t(kMacRoman[c - 0x80]));
+    for (unsigned char c : bytes)
+        appendUtf8(out, c < 0x80 ? char32_t(c) : char32_t(kMacRoman[c - 0x80]));
     return out;
 }
 
 CDrawContext::CDrawContext(CFrame* frame, void* systemContext, void* window)
-    : cgContext(static_cast<pg::Context*>(systemContext)),
-      systemContext(systemContext),
-      window(window),
-      frame(frame) {
-    if (frame) clipRect = frame->getViewSize();
-    else clipRect = {0, 0, 1000, 1000};
+    : cgContext(static_cast<pg::Context*>(systemContext)), systemContext(systemContext), window(window), frame(frame) {
+    if (frame)
+        clipRect = frame->getViewSize();
+    else
+        clipRect = {0, 0, 1000, 1000};
     if (cgContext) {
         cgContext->saveState();
         cgContext->setShouldAntialias(false);
@@ -82,7 +83,8 @@ CDrawContext::CDrawContext(CFrame* frame, void* systemContext, void* window)
 }
 
 CDrawContext::~CDrawContext() {
-    if (font) font->forget();
+    if (font)
+        font->forget();
     if (cgContext) {
         cgContext->restoreState();
         cgContext->restoreState();
@@ -103,31 +105,39 @@ void CDrawContext::synchronizeCGContext() {
 }
 
 void CDrawContext::setFrameColor(CColor color) {
-    if (color == frameColor) return;
+    if (color == frameColor)
+        return;
     frameColor = color;
-    if (cgContext) cgContext->setStrokeColor(scaled(color));
+    if (cgContext)
+        cgContext->setStrokeColor(scaled(color));
 }
 
 void CDrawContext::setFillColor(CColor color) {
-    if (color == fillColor) return;
+    if (color == fillColor)
+        return;
     fillColor = color;
-    if (cgContext) cgContext->setFillColor(scaled(color));
+    if (cgContext)
+        cgContext->setFillColor(scaled(color));
 }
 
 void CDrawContext::setFontColor(CColor color) { fontColor = color; }
 
 void CDrawContext::setLineWidth(long width) {
-    if (width == lineWidth) return;
+    if (width == lineWidth)
+        return;
     lineWidth = width;
-    if (cgContext) cgContext->setLineWidth(double(width));
+    if (cgContext)
+        cgContext->setLineWidth(double(width));
 }
 
 void CDrawContext::setLineStyle(CLineStyle style) { lineStyle = style; }
 
 void CDrawContext::setDrawMode(CDrawMode mode) {
-    if (mode == drawMode) return;
+    if (mode == drawMode)
+        return;
     drawMode = mode;
-    if (cgContext) cgContext->setShouldAntialias(mode == kDrawModeAntialias);
+    if (cgContext)
+        cgContext->setShouldAntialias(mode == kDrawModeAntialias);
 }
 
 void CDrawContext::setClipRect(const CRect& r) {
@@ -140,12 +150,15 @@ CRect& CDrawContext::getClipRect(CRect& out) const {
 }
 
 void CDrawContext::resetClipRect() {
-    if (frame) clipRect = frame->getViewSize();
-    else clipRect = {0, 0, 1000, 1000};
+    if (frame)
+        clipRect = frame->getViewSize();
+    else
+        clipRect = {0, 0, 1000, 1000};
 }
 
 void CDrawContext::setFont(CFontDesc* newFont, const long& size, const long& style) {
-    if (!newFont || !newFont->getName()) return;
+    if (!newFont || !newFont->getName())
+        return;
     // The new font is held before the old one is dropped, as they may be the same.
     const long wantedSize = size < 1 ? newFont->getSize() : size;
     const long wantedStyle = style == -1 ? newFont->getStyle() : style;
@@ -156,7 +169,8 @@ void CDrawContext::setFont(CFontDesc* newFont, const long& size, const long& sty
     } else {
         next = new CFontDesc(newFont->getName(), wantedSize, wantedStyle);
     }
-    if (font) font->forget();
+    if (font)
+        font->forget();
     font = next;
     pg::FontMetrics metrics;
     if (cgContext && font->getPlatformFont() && cgContext->fontMetrics(*font->getPlatformFont(), metrics))
@@ -181,7 +195,8 @@ void CDrawContext::applyDash() {
 }
 
 void CDrawContext::halfPixelShift() {
-    if (lineWidth % 2 != 0) cgContext->translate(0.5, -0.5);
+    if (lineWidth % 2 != 0)
+        cgContext->translate(0.5, -0.5);
 }
 
 void CDrawContext::moveTo(const CPoint& p) { penLocation = {p.x + offset.x, p.y + offset.y}; }
@@ -202,7 +217,8 @@ void CDrawContext::lineTo(const CPoint& p) {
 }
 
 void CDrawContext::drawLines(const CPoint* points, const long& count) {
-    if (!cgContext || !points || count <= 0) return;
+    if (!cgContext || !points || count <= 0)
+        return;
     std::vector<pg::Point> ends(static_cast<std::size_t>(count) * 2);
     for (std::size_t i = 0; i < ends.size(); ++i)
         ends[i] = {double(points[i].x + offset.x), double(points[i].y + offset.y)};
@@ -214,25 +230,29 @@ void CDrawContext::drawLines(const CPoint* points, const long& count) {
 }
 
 void CDrawContext::drawShapePath(CDrawStyle style) {
-    cgContext->drawPath(style == kStyleFilled         ? pg::PathDrawingMode::kFill
+    cgContext->drawPath(style == kStyleFilled          ? pg::PathDrawingMode::kFill
                         : style == kStyleFilledStroked ? pg::PathDrawingMode::kFillStroke
                                                        : pg::PathDrawingMode::kStroke);
 }
 
 void CDrawContext::drawPolygon(const CPoint* points, long count, CDrawStyle style, bool close) {
-    if (!cgContext || !points || count <= 0) return;
+    if (!cgContext || !points || count <= 0)
+        return;
     beginDrawing();
     applyDash();
     cgContext->beginPath();
     cgContext->moveTo(double(points[0].x + offset.x), double(points[0].y + offset.y));
-    for (long i = 1; i < count; ++i) cgContext->addLineTo(double(points[i].x + offset.x), double(points[i].y + offset.y));
-    if (close) cgContext->closePath();
+    for (long i = 1; i < count; ++i)
+        cgContext->addLineTo(double(points[i].x + offset.x), double(points[i].y + offset.y));
+    if (close)
+        cgContext->closePath();
     drawShapePath(style);
     endDrawing();
 }
 
 void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
-    if (!cgContext) return;
+    if (!cgContext)
+        return;
     const CRect r{rect.left + offset.x, rect.top + offset.y, rect.right + offset.x, rect.bottom + offset.y};
     const double w = double(r.right - r.left), h = double(r.bottom - r.top);
     beginDrawing();
@@ -261,7 +281,8 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
 }
 
 void CDrawContext::drawArc(const CRect& rect, float startAngle, float endAngle, CDrawStyle style) {
-    if (!cgContext) return;
+    if (!cgContext)
+        return;
     const CRect r{rect.left + offset.x, rect.top + offset.y, rect.right + offset.x, rect.bottom + offset.y};
     const CCoord hw = (r.right - r.left) / 2, hh = (r.bottom - r.top) / 2;
     beginDrawing();
@@ -311,14 +332,16 @@ pg::Path CDrawContext::roundedRect(const pg::Rect& r, double radius, bool roundT
 }
 
 pg::Context* CDrawContext::beginCGContext(bool) {
-    if (!cgContext) return nullptr;
+    if (!cgContext)
+        return nullptr;
     cgContext->saveState();
     cgContext->clipToRect(toRect(clipRect));
     return cgContext;
 }
 
 void CDrawContext::releaseCGContext(pg::Context* context) {
-    if (!context) return;
+    if (!context)
+        return;
     context->restoreState();
     needsSync = true;
 }
@@ -331,14 +354,17 @@ void CDrawContext::applySettingsTo(pg::Context& target) const {
 }
 
 void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
-    if (!cgContext) return;
-    if (style != kStyleStroked && style != kStyleFilled && style != kStyleFilledStroked) return;
+    if (!cgContext)
+        return;
+    if (style != kStyleStroked && style != kStyleFilled && style != kStyleFilledStroked)
+        return;
     const CRect r{rect.left + offset.x, rect.top + offset.y, rect.right + offset.x, rect.bottom + offset.y};
     beginDrawing();
     halfPixelShift();
     const pg::Rect drawn{double(r.left), double(r.top + 1), double(std::max<CCoord>(r.right - r.left - 1, 0)),
                          double(std::max<CCoord>(r.bottom - r.top - 1, 0))};
-    if (style == kStyleFilled || style == kStyleFilledStroked) cgContext->fillRect(drawn);
+    if (style == kStyleFilled || style == kStyleFilledStroked)
+        cgContext->fillRect(drawn);
     if (style == kStyleStroked || style == kStyleFilledStroked) {
         applyDash();
         cgContext->strokeRect(drawn);
@@ -347,28 +373,34 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
 }
 
 void CDrawContext::drawString(const char* text, const CRect& r, short, CHoriTxtAlign align) {
-    if (!text) return;
+    if (!text)
+        return;
     drawStringUTF8(text, r, align, true);
 }
 
 long CDrawContext::getStringWidth(const char* text) { return getStringWidthUTF8(text); }
 
 long CDrawContext::getStringWidthUTF8(const char* text) {
-    if (!font || !text) return -1;
+    if (!font || !text)
+        return -1;
     const pg::FontChoice* fontChoice = font->getPlatformFont();
-    if (!fontChoice || pg::utf8CodePointCount(text) < 0) return -1;
+    if (!fontChoice || pg::utf8CodePointCount(text) < 0)
+        return -1;
     // Measuring is not drawing: a context without a platform context measures through the font
     // map alone, as an untransformed platform context would.
     const double width =
         cgContext ? cgContext->textWidth(*fontChoice, text) : pg::CairoContext::measureTextWidth(*fontChoice, text);
-    if (width < 0) return -1;
+    if (width < 0)
+        return -1;
     return static_cast<long>(std::floor(width + 0.5));
 }
 
 void CDrawContext::drawStringUTF8(const char* text, const CRect& rect, CHoriTxtAlign align, bool antialias) {
-    if (!text || !font || !font->getPlatformFont()) return;
+    if (!text || !font || !font->getPlatformFont())
+        return;
     pg::FontMetrics metrics;
-    if (!cgContext || !cgContext->fontMetrics(*font->getPlatformFont(), metrics)) return;
+    if (!cgContext || !cgContext->fontMetrics(*font->getPlatformFont(), metrics))
+        return;
     const double fontSize = double(font->getSize());
     const CCoord y = static_cast<CCoord>(std::trunc(double(rect.bottom) - 0.5 - double((rect.bottom - rect.top) / 2) +
                                                     (fontSize - metrics.descent) * 0.5));
@@ -391,9 +423,11 @@ void CDrawContext::drawStringUTF8(const char* text, const CRect& rect, CHoriTxtA
 }
 
 void CDrawContext::drawStringUTF8(const char* text, const CPoint& point, bool antialias) {
-    if (!text || !font || !cgContext) return;
+    if (!text || !font || !cgContext)
+        return;
     const pg::FontChoice* fontChoice = font->getPlatformFont();
-    if (!fontChoice) return;
+    if (!fontChoice)
+        return;
     const CPoint p{point.x + offset.x, point.y + offset.y};
     const std::string utf8 = textAsUtf8(text);
     pg::TextStyle style;

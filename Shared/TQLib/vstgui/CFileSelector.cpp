@@ -10,7 +10,8 @@ namespace VSTGUI {
 namespace {
 
 char* copyOf(const char* s) {
-    if (!s) return nullptr;
+    if (!s)
+        return nullptr;
     size_t n = std::strlen(s) + 1;
     char* c = new char[n];
     std::memcpy(c, s, n);
@@ -30,11 +31,8 @@ CFileExtension::CFileExtension(const char* description, const char* extension, c
     : description(copyOf(description)), extension(copyOf(extension)), mimeType(copyOf(mimeType)), macType(macType) {}
 
 CFileExtension::CFileExtension(const CFileExtension& other)
-    : CBaseObject(other),
-      description(copyOf(other.description)),
-      extension(copyOf(other.extension)),
-      mimeType(copyOf(other.mimeType)),
-      macType(other.macType) {}
+    : CBaseObject(other), description(copyOf(other.description)), extension(copyOf(other.extension)),
+      mimeType(copyOf(other.mimeType)), macType(other.macType) {}
 
 CFileExtension::~CFileExtension() {
     delete[] description;
@@ -43,8 +41,10 @@ CFileExtension::~CFileExtension() {
 }
 
 bool CFileExtension::operator==(const CFileExtension& other) const {
-    if (extension && other.extension) return std::strcmp(extension, other.extension) == 0;
-    if (mimeType && other.mimeType) return std::strcmp(mimeType, other.mimeType) == 0;
+    if (extension && other.extension)
+        return std::strcmp(extension, other.extension) == 0;
+    if (mimeType && other.mimeType)
+        return std::strcmp(mimeType, other.mimeType) == 0;
     return macType != 0 && macType == other.macType;
 }
 
@@ -66,22 +66,30 @@ protected:
     void cancelInternal() override {}
     bool runModalInternal() override {
         namespace dialogs = platform::dialogs;
-        using dialogs::Request;
         using dialogs::Answer;
+        using dialogs::Request;
         clearResult();
         Request r;
-        r.style = style == kSelectSaveFile ? dialogs::Style::save : style == kSelectDirectory ? dialogs::Style::chooseFolder : dialogs::Style::open;
-        if (getTitle()) r.title = getTitle();
-        if (getInitialDirectory()) r.initialFolder = getInitialDirectory();
-        if (style == kSelectSaveFile && getDefaultSaveName()) r.defaultName = getDefaultSaveName();
+        r.style = style == kSelectSaveFile    ? dialogs::Style::save
+                  : style == kSelectDirectory ? dialogs::Style::chooseFolder
+                                              : dialogs::Style::open;
+        if (getTitle())
+            r.title = getTitle();
+        if (getInitialDirectory())
+            r.initialFolder = getInitialDirectory();
+        if (style == kSelectSaveFile && getDefaultSaveName())
+            r.defaultName = getDefaultSaveName();
         for (const auto& e : getExtensions())
-            r.fileTypes.push_back({e.getDescription() ? e.getDescription() : "", e.getExtension() ? e.getExtension() : ""});
+            r.fileTypes.push_back(
+                {e.getDescription() ? e.getDescription() : "", e.getExtension() ? e.getExtension() : ""});
         r.allowMultiple = style == kSelectFile && getAllowMultiFileSelection();
         Answer a = platform::dialogs::run(r);
-        if (!a || a->empty()) return false;
+        if (!a || a->empty())
+            return false;
         for (const auto& p : *a) {
             addResult(p.c_str());
-            if (style != kSelectFile || !r.allowMultiple) break;  // one path unless several were asked for
+            if (style != kSelectFile || !r.allowMultiple)
+                break;  // one path unless several were asked for
         }
         return true;
     }
@@ -93,7 +101,8 @@ private:
 }  // namespace
 
 CNewFileSelector* CNewFileSelector::create(CFrame* frame, Style style) {
-    if (style != kSelectFile && style != kSelectSaveFile && style != kSelectDirectory) return nullptr;
+    if (style != kSelectFile && style != kSelectSaveFile && style != kSelectDirectory)
+        return nullptr;
     return new PlatformFileSelector(frame, style);
 }
 
@@ -122,9 +131,11 @@ const CFileExtension* CNewFileSelector::findExtension(const CFileExtension& ext)
 }
 
 void CNewFileSelector::setDefaultExtension(const CFileExtension& ext) {
-    if (defaultExtension) return;
+    if (defaultExtension)
+        return;
     defaultExtension = findExtension(ext);
-    if (defaultExtension) return;
+    if (defaultExtension)
+        return;
     extensions.push_front(ext);
     defaultExtension = findExtension(ext);
 }
@@ -135,17 +146,20 @@ const CFileExtension& CNewFileSelector::getAllFilesExtension() {
 }
 
 bool CNewFileSelector::run(CBaseObject* delegate, void* userData) {
-    if (!delegate) return false;
+    if (!delegate)
+        return false;
     return runInternal(delegate, userData);
 }
 
 const char* CNewFileSelector::getSelectedFile(int index) const {
-    if (index < 0 || static_cast<size_t>(index) >= result.size()) return nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= result.size())
+        return nullptr;
     return result[static_cast<size_t>(index)];
 }
 
 void CNewFileSelector::clearResult() {
-    for (char* p : result) delete[] p;
+    for (char* p : result)
+        delete[] p;
     result.clear();
 }
 

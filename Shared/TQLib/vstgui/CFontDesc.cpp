@@ -13,7 +13,8 @@ CFontDesc::CFontDesc(const CFontDesc& other) : CBaseObject(other), size(other.si
 }
 
 CFontDesc& CFontDesc::operator=(const CFontDesc& other) {
-    if (this == &other) return *this;
+    if (this == &other)
+        return *this;
     setName(other.name);
     size = other.size;
     style = other.style;
@@ -24,8 +25,10 @@ CFontDesc& CFontDesc::operator=(const CFontDesc& other) {
 CFontDesc::~CFontDesc() { delete[] name; }
 
 void CFontDesc::setName(const char* newName) {
-    if (name == newName) return;
-    if (name && newName && std::strcmp(name, newName) == 0) return;
+    if (name == newName)
+        return;
+    if (name && newName && std::strcmp(name, newName) == 0)
+        return;
     delete[] name;
     name = nullptr;
     if (newName) {
@@ -47,19 +50,20 @@ void CFontDesc::setStyle(long newStyle) {
 }
 
 bool CFontDesc::operator==(const CFontDesc& other) const {
-    const bool sameName = (name == nullptr && other.name == nullptr) ||
-                          (name && other.name && std::strcmp(name, other.name) == 0);
+    const bool sameName =
+        (name == nullptr && other.name == nullptr) || (name && other.name && std::strcmp(name, other.name) == 0);
     return sameName && size == other.size && style == other.style;
 }
 
 const platform::graphics::FontChoice* CFontDesc::getPlatformFont() {
     if (!platformFont) {
-        if (!name) return nullptr;
+        if (!name)
+            return nullptr;
         platform::graphics::FontChoice fontChoice;
         fontChoice.name = name;
         fontChoice.size = static_cast<double>(size);
         fontChoice.traits = ((style & kFontBold) ? platform::graphics::kTraitBold : 0u) |
-                      ((style & kFontItalic) ? platform::graphics::kTraitItalic : 0u);
+                            ((style & kFontItalic) ? platform::graphics::kTraitItalic : 0u);
         platformFont = fontChoice;
     }
     return &*platformFont;

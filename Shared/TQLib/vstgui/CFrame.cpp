@@ -23,7 +23,8 @@ bool isContainer(const CView* view) { return view && view->isTypeOf("CViewContai
 // view itself or one of the views it sits in.
 bool isInside(const CView* view, const CView* ancestor) {
     for (const CView* v = view; v; v = v->getParentView())
-        if (v == ancestor) return true;
+        if (v == ancestor)
+            return true;
     return false;
 }
 
@@ -47,30 +48,25 @@ CFrame::CFrame(const CRect& rect, void* parent, VSTGUIEditorInterface* editorInt
 }
 
 CFrame::CFrame(const CFrame& other)
-    : CViewContainer(other),
-      dragOutFilePath(other.dragOutFilePath),
-      extraBottomMargin(other.extraBottomMargin),
-      editor(other.editor),
-      mouseObserver(other.mouseObserver),
-      hostParentView(other.hostParentView),
-      windowController(other.windowController),
-      firstDraw(other.firstDraw),
-      openFlag(other.openFlag),
-      dropActive(other.dropActive),
-      idleCounter(other.idleCounter),
-      cachedMouseLocation(other.cachedMouseLocation),
+    : CViewContainer(other), dragOutFilePath(other.dragOutFilePath), extraBottomMargin(other.extraBottomMargin),
+      editor(other.editor), mouseObserver(other.mouseObserver), hostParentView(other.hostParentView),
+      windowController(other.windowController), firstDraw(other.firstDraw), openFlag(other.openFlag),
+      dropActive(other.dropActive), idleCounter(other.idleCounter), cachedMouseLocation(other.cachedMouseLocation),
       cachedMouseCounter(other.cachedMouseCounter) {
     parentFrame = this;
     attachedFlag = true;
-    for (CCView* n = getFirstChildNode(); n; n = n->pNext) n->pView->attached(this, false);
+    for (CCView* n = getFirstChildNode(); n; n = n->pNext)
+        n->pView->attached(this, false);
 }
 
 CFrame::~CFrame() {
-    if (modalView) removeView(modalView, false);
+    if (modalView)
+        removeView(modalView, false);
     modalView = nullptr;
     setCursor(kCursorDefault);
     setDropActive(false);
-    if (cachedContext) cachedContext->forget();
+    if (cachedContext)
+        cachedContext->forget();
     cachedContext = nullptr;
     // The children go while the frame is whole; the frame is no longer its own frame by then.
     parentFrame = nullptr;
@@ -79,7 +75,8 @@ CFrame::~CFrame() {
 }
 
 void CFrame::destroyNativeView() {
-    if (nativeView) destroyNSView(nativeView, isAudioUnitConfiguration());
+    if (nativeView)
+        destroyNSView(nativeView, isAudioUnitConfiguration());
     nativeView = nullptr;
 }
 
@@ -90,7 +87,8 @@ bool CFrame::open(CPoint*) { return false; }
 bool CFrame::close() { return false; }
 
 bool CFrame::initFrame(void* parent) {
-    if (!parent) return false;
+    if (!parent)
+        return false;
     destroyNativeView();
     nativeView = createNSView(this, size);
     size = {0, 0, size.right - size.left, size.bottom - size.top};
@@ -98,9 +96,11 @@ bool CFrame::initFrame(void* parent) {
 }
 
 void CFrame::recreateNSView() {
-    if (!nativeView) return;
+    if (!nativeView)
+        return;
     destroyNativeView();
-    if (!hostParentView) return;
+    if (!hostParentView)
+        return;
     nativeView = createNSView(this, size);
     size = {0, 0, size.right - size.left, size.bottom - size.top};
     // The views' layers belonged to the old native view's layer.
@@ -125,51 +125,62 @@ long CFrame::getKnobMode() const { return editor ? editor->getKnobMode() : 0; }
 bool CFrame::setPosition(long, long) { return false; }
 
 bool CFrame::getPosition(long& x, long& y) const {
-    if (!openFlag || nativeView) return false;
+    if (!openFlag || nativeView)
+        return false;
     x = 0;
     y = 0;
     return true;
 }
 
 bool CFrame::setSize(long width, long height) {
-    if (!openFlag) return false;
-    if (width == size.right - size.left && height == size.bottom - size.top) return false;
+    if (!openFlag)
+        return false;
+    if (width == size.right - size.left && height == size.bottom - size.top)
+        return false;
     CRect newSize{size.left, size.top, size.left + width, size.top + height};
     auto* gui = dynamic_cast<AEffGUIEditor*>(editor);
     auto* effect = gui ? dynamic_cast<AudioEffectX*>(gui->getEffect()) : nullptr;
-    if (effect && effect->canHostDo("sizeWindow") && effect->sizeWindow(static_cast<int>(width), static_cast<int>(height))) {
+    if (effect && effect->canHostDo("sizeWindow") &&
+        effect->sizeWindow(static_cast<int>(width), static_cast<int>(height))) {
         setViewSize(newSize, true);
         return true;
     }
-    if (nativeView) resizeNSView(nativeView, newSize);
+    if (nativeView)
+        resizeNSView(nativeView, newSize);
     setViewSize(newSize, true);
     return true;
 }
 
 bool CFrame::getSize(CRect* out) const {
-    if (!openFlag) return false;
-    if (nativeView && out) getSizeOfNSView(nativeView, out);
+    if (!openFlag)
+        return false;
+    if (nativeView && out)
+        getSizeOfNSView(nativeView, out);
     return true;
 }
 
 // ---- idle, edits, platform queries ---------------------------------------------------------------
 
 void CFrame::idle() {
-    if (!openFlag) return;
+    if (!openFlag)
+        return;
     invalidateDirtyViews();
     ++idleCounter;
 }
 
 void CFrame::doIdleStuff() {
-    if (editor) editor->doIdleStuff();
+    if (editor)
+        editor->doIdleStuff();
 }
 
 void CFrame::beginEdit(long index) {
-    if (editor) editor->beginEdit(index);
+    if (editor)
+        editor->beginEdit(index);
 }
 
 void CFrame::endEdit(long index) {
-    if (editor) editor->endEdit(index);
+    if (editor)
+        editor->endEdit(index);
 }
 
 bool CFrame::getCurrentMouseLocation(CPoint& where) {
@@ -177,7 +188,8 @@ bool CFrame::getCurrentMouseLocation(CPoint& where) {
         where = cachedMouseLocation;
         return true;
     }
-    if (!nativeView) return false;
+    if (!nativeView)
+        return false;
     cachedMouseCounter = idleCounter;
     const bool answer = nsViewGetCurrentMouseLocation(nativeView, where);
     cachedMouseLocation = where;
@@ -187,7 +199,8 @@ bool CFrame::getCurrentMouseLocation(CPoint& where) {
 long CFrame::getCurrentMouseButtons() const { return getMouseButtons(); }
 
 void CFrame::setCursor(CCursorType type) {
-    if (nativeView) nsViewSetMouseCursor(type);
+    if (nativeView)
+        nsViewSetMouseCursor(type);
 }
 
 bool CFrame::setDropActive(bool state) {
@@ -220,8 +233,10 @@ void CFrame::draw(CDrawContext* context) { drawRect(context, size); }
 void CFrame::drawRect(CDrawContext* context, const CRect& updateRect) {
     firstDraw = false;
     CDrawContext* target = context;
-    if (target) target->remember();
-    else target = createDrawContext();
+    if (target)
+        target->remember();
+    else
+        target = createDrawContext();
     CRect oldClip;
     target->getClipRect(oldClip);
     CRect clip = oldClip;
@@ -234,13 +249,16 @@ void CFrame::drawRect(CDrawContext* context, const CRect& updateRect) {
 }
 
 bool CFrame::scrollRect(const CRect& rect, const CPoint& distance) {
-    if (nativeView) nsViewScrollRect(nativeView, rect, distance);
-    else invalidRect(rect);
+    if (nativeView)
+        nsViewScrollRect(nativeView, rect, distance);
+    else
+        invalidRect(rect);
     return true;
 }
 
 void CFrame::invalidRect(CRect rect) {
-    if (visible && nativeView) invalidNSViewRect(nativeView, rect);
+    if (visible && nativeView)
+        invalidNSViewRect(nativeView, rect);
 }
 
 void CFrame::invalid() {
@@ -259,7 +277,8 @@ void CFrame::invalidate(const CRect& rect) {
 // ---- children ------------------------------------------------------------------------------------
 
 bool CFrame::removeView(CView* view, const bool& withForget) {
-    if (view && view == modalView) modalView = nullptr;
+    if (view && view == modalView)
+        modalView = nullptr;
     return CViewContainer::removeView(view, withForget);
 }
 
@@ -271,18 +290,23 @@ bool CFrame::removeAll(const bool& withForget) {
 }
 
 void CFrame::onViewRemoved(CView* view) {
-    if (!view) return;
-    if (isInside(mouseInsideView, view)) mouseInsideView = nullptr;
-    if (isInside(focusView, view)) focusView = nullptr;
+    if (!view)
+        return;
+    if (isInside(mouseInsideView, view))
+        mouseInsideView = nullptr;
+    if (isInside(focusView, view))
+        focusView = nullptr;
 }
 
 long CFrame::setModalView(CView* view) {
     if (view) {
-        if (modalView || view->isAttached()) return 0;
+        if (modalView || view->isAttached())
+            return 0;
         modalView = view;
         return addView(view, false) ? 1 : 0;
     }
-    if (modalView) removeView(modalView, false);
+    if (modalView)
+        removeView(modalView, false);
     modalView = nullptr;
     return 1;
 }
@@ -290,9 +314,12 @@ long CFrame::setModalView(CView* view) {
 // ---- mouse and wheel -----------------------------------------------------------------------------
 
 MouseResult CFrame::onMouseDown(CPoint& where, const long& buttons, unsigned touch) {
-    if (getMouseDownView(touch)) CViewContainer::onMouseCancelled(touch);
-    if (focusView) setFocusView(nullptr);
-    if (mouseObserver) mouseObserver->onMouseDown(this, where);
+    if (getMouseDownView(touch))
+        CViewContainer::onMouseCancelled(touch);
+    if (focusView)
+        setFocusView(nullptr);
+    if (mouseObserver)
+        mouseObserver->onMouseDown(this, where);
     return CViewContainer::onMouseDown(where, buttons, touch);
 }
 
@@ -301,8 +328,10 @@ MouseResult CFrame::onMouseUp(CPoint& where, const long& buttons, unsigned touch
 }
 
 MouseResult CFrame::onMouseMoved(CPoint& where, const long& buttons, unsigned touch) {
-    if (mouseObserver) mouseObserver->onMouseMoved(this, where);
-    if (modalView) return modalView->onMouseMoved(where, buttons, touch);
+    if (mouseObserver)
+        mouseObserver->onMouseMoved(this, where);
+    if (modalView)
+        return modalView->onMouseMoved(where, buttons, touch);
     if (getMouseDownView(touch) && CViewContainer::onMouseMoved(where, buttons, touch) == kMouseHandled)
         return kMouseHandled;
     CView* v = getViewAt(where, true);
@@ -310,14 +339,16 @@ MouseResult CFrame::onMouseMoved(CPoint& where, const long& buttons, unsigned to
         if (CView* old = mouseInsideView) {
             CPoint p = toLocal(old, where);
             old->onMouseExited(p, buttons);
-            if (mouseObserver) mouseObserver->onMouseExited(old, this);
+            if (mouseObserver)
+                mouseObserver->onMouseExited(old, this);
         }
         mouseInsideView = nullptr;
         if (v) {
             CPoint p = toLocal(v, where);
             v->onMouseEntered(p, buttons);
             mouseInsideView = v;
-            if (mouseObserver) mouseObserver->onMouseEntered(v, this);
+            if (mouseObserver)
+                mouseObserver->onMouseEntered(v, this);
         }
         return kMouseHandled;
     }
@@ -332,19 +363,22 @@ MouseResult CFrame::onMouseExited(CPoint& where, const long& buttons) {
     if (CView* old = mouseInsideView) {
         CPoint p = toLocal(old, where);
         old->onMouseExited(p, buttons);
-        if (mouseObserver) mouseObserver->onMouseExited(old, this);
+        if (mouseObserver)
+            mouseObserver->onMouseExited(old, this);
     }
     mouseInsideView = nullptr;
     return kMouseHandled;
 }
 
 bool CFrame::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance, const long& buttons) {
-    if (getMouseDownView(0)) return false;
+    if (getMouseDownView(0))
+        return false;
     CView* receiver = modalView ? modalView : getViewAt(where, false);
     bool answer = false;
     while (receiver) {
         answer = receiver->onWheel(where, axis, distance, buttons);
-        if (answer) break;
+        if (answer)
+            break;
         receiver = getViewAt(where, receiver);
     }
     return answer;
@@ -368,7 +402,8 @@ long CFrame::onKeyDown(VstKeyCode& key) {
             return 1;
         }
         if (zoom.enabled && key.virt == 37) {
-            if (index >= 1) gui->setScaleFactor(list[static_cast<std::size_t>(index - 1)], false);
+            if (index >= 1)
+                gui->setScaleFactor(list[static_cast<std::size_t>(index - 1)], false);
             return 1;
         }
         if (key.virt == 24 || key.character == '0') {
@@ -379,36 +414,46 @@ long CFrame::onKeyDown(VstKeyCode& key) {
     }
     if (focusView) {
         const long answer = focusView->onKeyDown(key);
-        if (answer != -1) return answer;
+        if (answer != -1)
+            return answer;
     }
     if (modalView) {
         const long answer = modalView->onKeyDown(key);
-        if (answer != -1) return answer;
+        if (answer != -1)
+            return answer;
     }
-    if (key.virt == 2) return advanceNextFocusView(focusView, (key.modifier & 1) != 0) ? 1 : -1;
+    if (key.virt == 2)
+        return advanceNextFocusView(focusView, (key.modifier & 1) != 0) ? 1 : -1;
     return -1;
 }
 
 long CFrame::onKeyUp(VstKeyCode& key) {
     if (focusView) {
         const long answer = focusView->onKeyUp(key);
-        if (answer != -1) return answer;
+        if (answer != -1)
+            return answer;
     }
-    if (modalView) return modalView->onKeyUp(key);
+    if (modalView)
+        return modalView->onKeyUp(key);
     return -1;
 }
 
 bool CFrame::advanceNextFocusView(CView* oldFocus, bool reverse) {
     if (modalView) {
-        if (isContainer(modalView)) return static_cast<CViewContainer*>(modalView)->advanceNextFocusView(oldFocus, reverse);
-        if (oldFocus == modalView) return false;
+        if (isContainer(modalView))
+            return static_cast<CViewContainer*>(modalView)->advanceNextFocusView(oldFocus, reverse);
+        if (oldFocus == modalView)
+            return false;
         setFocusView(modalView);
         return true;
     }
-    if (!oldFocus) oldFocus = focusView;
-    if (!oldFocus) return CViewContainer::advanceNextFocusView(nullptr, reverse);
+    if (!oldFocus)
+        oldFocus = focusView;
+    if (!oldFocus)
+        return CViewContainer::advanceNextFocusView(nullptr, reverse);
     if (isChild(oldFocus)) {
-        if (CViewContainer::advanceNextFocusView(oldFocus, reverse)) return true;
+        if (CViewContainer::advanceNextFocusView(oldFocus, reverse))
+            return true;
         setFocusView(nullptr);
         return false;
     }
@@ -416,19 +461,22 @@ bool CFrame::advanceNextFocusView(CView* oldFocus, bool reverse) {
     // the walk came from.
     CView* from = oldFocus;
     for (CView* parent = oldFocus->getParentView(); isContainer(parent); parent = parent->getParentView()) {
-        if (static_cast<CViewContainer*>(parent)->advanceNextFocusView(from, reverse)) return true;
+        if (static_cast<CViewContainer*>(parent)->advanceNextFocusView(from, reverse))
+            return true;
         from = parent;
     }
     return CViewContainer::advanceNextFocusView(oldFocus, reverse);
 }
 
 void CFrame::setFocusView(CView* view) {
-    if (view == focusView || g_settingFocus) return;
+    if (view == focusView || g_settingFocus)
+        return;
     g_settingFocus = true;
     CView* previous = focusView;
     focusView = view;
     auto tellAncestors = [this](CView* from, const char* message) {
-        for (CView* up = from->getParentView(); up && up != this; up = up->getParentView()) up->notify(from, message);
+        for (CView* up = from->getParentView(); up && up != this; up = up->getParentView())
+            up->notify(from, message);
     };
     if (view && view->wantsFocus()) {
         view->setDirty(true);

@@ -10,17 +10,19 @@ namespace VSTGUI {
 namespace pg = platform::graphics;
 
 std::unique_ptr<pg::CairoContext> createOffscreenBitmap(long width, long height, void** pixels, bool) {
-    if (!pixels || width <= 0 || height <= 0 || width > 0x7fffffff / 4 || height > 0x7fffffff) return nullptr;
+    if (!pixels || width <= 0 || height <= 0 || width > 0x7fffffff / 4 || height > 0x7fffffff)
+        return nullptr;
     const std::size_t bytes = std::size_t(width) * 4 * std::size_t(height);
     if (!*pixels) {
         *pixels = std::calloc(bytes, 1);
-        if (!*pixels) return nullptr;
+        if (!*pixels)
+            return nullptr;
     } else {
         std::memset(*pixels, 0, bytes);
     }
-    auto context =
-        pg::CairoContext::createOverMemory(static_cast<unsigned char*>(*pixels), int(width), int(height));
-    if (!context) return nullptr;
+    auto context = pg::CairoContext::createOverMemory(static_cast<unsigned char*>(*pixels), int(width), int(height));
+    if (!context)
+        return nullptr;
     context->saveState();
     context->setShouldAntialias(false);
     context->clipToRect({0, 0, double(width), double(height)});
@@ -44,26 +46,31 @@ COffscreenContext::COffscreenContext(CFrame* frame, long w, long h, CColor backg
 }
 
 COffscreenContext::~COffscreenContext() {
-    if (ownBitmap) ownBitmap->forget();
+    if (ownBitmap)
+        ownBitmap->forget();
     if (bitmapContext) {
         bitmapContext->restoreState();
         cgContext = nullptr;
         bitmapContext.reset();
     }
-    if (destroyPixels) std::free(pixels);
+    if (destroyPixels)
+        std::free(pixels);
     pixels = nullptr;
 }
 
 CGImageRef COffscreenContext::getCGImage() const {
-    if (!bitmapContext) return nullptr;
+    if (!bitmapContext)
+        return nullptr;
     auto image = std::make_shared<pg::Image>();
-    if (!bitmapContext->copyBitmapImage(*image)) return nullptr;
+    if (!bitmapContext->copyBitmapImage(*image))
+        return nullptr;
     return image;
 }
 
 void COffscreenContext::copyFrom(CDrawContext* dest, CRect destRect, CPoint srcOffset, bool, int flipShift) {
     pg::Context* target = dest ? dest->getPlatformContext() : nullptr;
-    if (!bitmapContext || !target) return;
+    if (!bitmapContext || !target)
+        return;
     CRect destClip;
     dest->getClipRect(destClip);
     const CPoint o = dest->getOffset();
@@ -91,7 +98,8 @@ void COffscreenContext::copyFrom(CDrawContext* dest, CRect destRect, CPoint srcO
 }
 
 void COffscreenContext::releaseCGContext(pg::Context* context) {
-    if (drawInBitmap && sourceBitmap) sourceBitmap->setBitsDirty();
+    if (drawInBitmap && sourceBitmap)
+        sourceBitmap->setBitsDirty();
     CDrawContext::releaseCGContext(context);
 }
 

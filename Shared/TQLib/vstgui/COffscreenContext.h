@@ -34,9 +34,7 @@ public:
     // where the first row would land upright. extraFlag changes nothing.
     void copyFrom(CDrawContext* dest, CRect destRect, CPoint srcOffset = CPoint(), bool extraFlag = false,
                   int flipShift = -1);
-    void copyTo(CDrawContext* dest, CRect& rect, CPoint offset = CPoint()) {
-        (void)dest, (void)rect, (void)offset;
-    }
+    void copyTo(CDrawContext* dest, CRect& rect, CPoint offset = CPoint()) { (void)dest, (void)rect, (void)offset; }
     void releaseCGContext(platform::graphics::Context* context) override;
 
     long getWidth() const { return width; }

@@ -10,29 +10,23 @@ namespace VSTGUI {
 CParamDisplay::CParamDisplay(const CRect& rect, CBitmap* bitmap, long displayStyle)
     : CControl(rect, nullptr, 0, bitmap), style(displayStyle), font(gNormalFont) {
     font->remember();
-    if (style & kDisplayNoDraw) setDirty(false);
+    if (style & kDisplayNoDraw)
+        setDirty(false);
 }
 
 CParamDisplay::CParamDisplay(const CParamDisplay& other)
-    : CControl(other),
-      stringConvert(other.stringConvert),
-      stringConvert2(other.stringConvert2),
-      string2FloatConvert(other.string2FloatConvert),
-      userData(other.userData),
-      horiAlign(other.horiAlign),
-      style(other.style),
-      font(other.font),
-      fontColor(other.fontColor),
-      backColor(other.backColor),
-      frameColor(other.frameColor),
-      shadowColor(other.shadowColor),
-      textTransparency(other.textTransparency),
+    : CControl(other), stringConvert(other.stringConvert), stringConvert2(other.stringConvert2),
+      string2FloatConvert(other.string2FloatConvert), userData(other.userData), horiAlign(other.horiAlign),
+      style(other.style), font(other.font), fontColor(other.fontColor), backColor(other.backColor),
+      frameColor(other.frameColor), shadowColor(other.shadowColor), textTransparency(other.textTransparency),
       antialias(other.antialias) {
-    if (font) font->remember();
+    if (font)
+        font->remember();
 }
 
 CParamDisplay::~CParamDisplay() {
-    if (font) font->forget();
+    if (font)
+        font->forget();
 }
 
 bool CParamDisplay::isTypeOf(const char* type) const {
@@ -43,21 +37,27 @@ CView* CParamDisplay::newCopy() const { return new CParamDisplay(*this); }
 
 void CParamDisplay::draw(CDrawContext* context) {
     char text[kConverterTextSize] = {};
-    if (stringConvert2) stringConvert2(value, text, userData);
-    else if (stringConvert) stringConvert(value, text);
-    else std::snprintf(text, sizeof text, "%2.2f", value);
+    if (stringConvert2)
+        stringConvert2(value, text, userData);
+    else if (stringConvert)
+        stringConvert(value, text);
+    else
+        std::snprintf(text, sizeof text, "%2.2f", value);
     text[sizeof text - 1] = '\0';  // a converter that filled the buffer still leaves a text
     drawText(context, text, nullptr);
 }
 
 void CParamDisplay::drawText(CDrawContext* context, const char* text, CBitmap* newBack) {
     setDirty(false);
-    if (style & kDisplayNoDraw) return;
+    if (style & kDisplayNoDraw)
+        return;
 
     if (CBitmap* bitmap = newBack ? newBack : background) {
         CRect r = size;
-        if (transparencyEnabled) bitmap->drawTransparent(context, r, backOffset);
-        else bitmap->draw(context, r, backOffset);
+        if (transparencyEnabled)
+            bitmap->drawTransparent(context, r, backOffset);
+        else
+            bitmap->draw(context, r, backOffset);
     } else if (!transparencyEnabled) {
         context->setFillColor(backColor);
         context->drawRect(size, kStyleFilled);
@@ -83,7 +83,8 @@ void CParamDisplay::drawText(CDrawContext* context, const char* text, CBitmap* n
         context->lineTo({L, B});
     }
 
-    if ((style & kDisplayNoText) || !text || !text[0]) return;
+    if ((style & kDisplayNoText) || !text || !text[0])
+        return;
 
     CRect oldClip;
     context->getClipRect(oldClip);
@@ -102,40 +103,48 @@ void CParamDisplay::drawText(CDrawContext* context, const char* text, CBitmap* n
 }
 
 void CParamDisplay::setFont(CFontDesc* newFont) {
-    if (!newFont) return;
+    if (!newFont)
+        return;
     setDirty(true);
     newFont->remember();
-    if (font) font->forget();
+    if (font)
+        font->forget();
     font = newFont;
 }
 
 void CParamDisplay::setFontColor(CColor color) {
-    if (color != fontColor) setDirty(true);
+    if (color != fontColor)
+        setDirty(true);
     fontColor = color;
 }
 
 void CParamDisplay::setBackColor(CColor color) {
-    if (color != backColor) setDirty(true);
+    if (color != backColor)
+        setDirty(true);
     backColor = color;
 }
 
 void CParamDisplay::setFrameColor(CColor color) {
-    if (color != frameColor) setDirty(true);
+    if (color != frameColor)
+        setDirty(true);
     frameColor = color;
 }
 
 void CParamDisplay::setShadowColor(CColor color) {
-    if (color != shadowColor) setDirty(true);
+    if (color != shadowColor)
+        setDirty(true);
     shadowColor = color;
 }
 
 void CParamDisplay::setHoriAlign(CHoriTxtAlign align) {
-    if (align != horiAlign) setDirty(true);
+    if (align != horiAlign)
+        setDirty(true);
     horiAlign = align;
 }
 
 void CParamDisplay::setStyle(long newStyle) {
-    if (newStyle == style) return;
+    if (newStyle == style)
+        return;
     style = newStyle;
     setDirty(true);
 }

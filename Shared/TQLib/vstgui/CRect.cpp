@@ -4,9 +4,7 @@
 
 namespace VSTGUI {
 
-bool CRect::pointInside(const CPoint& p) const {
-    return left <= p.x && p.x < right && top <= p.y && p.y < bottom;
-}
+bool CRect::pointInside(const CPoint& p) const { return left <= p.x && p.x < right && top <= p.y && p.y < bottom; }
 
 bool CRect::isEmpty() const { return right <= left || bottom <= top; }
 
@@ -15,8 +13,10 @@ void CRect::bound(const CRect& r) {
     top = std::max(top, r.top);
     right = std::min(right, r.right);
     bottom = std::min(bottom, r.bottom);
-    if (bottom < top) bottom = top;
-    if (right < left) right = left;
+    if (bottom < top)
+        bottom = top;
+    if (right < left)
+        right = left;
 }
 
 void CRect::unite(const CRect& r) {

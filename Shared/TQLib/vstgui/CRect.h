@@ -21,12 +21,27 @@ struct CRect {
     CPoint getTopRight() const { return {right, top}; }
     CPoint getBottomLeft() const { return {left, bottom}; }
     CPoint getBottomRight() const { return {right, bottom}; }
-    void setTopLeft(const CPoint& p) { left = p.x; top = p.y; }
-    void setTopRight(const CPoint& p) { right = p.x; top = p.y; }
-    void setBottomLeft(const CPoint& p) { left = p.x; bottom = p.y; }
-    void setBottomRight(const CPoint& p) { right = p.x; bottom = p.y; }
+    void setTopLeft(const CPoint& p) {
+        left = p.x;
+        top = p.y;
+    }
+    void setTopRight(const CPoint& p) {
+        right = p.x;
+        top = p.y;
+    }
+    void setBottomLeft(const CPoint& p) {
+        left = p.x;
+        bottom = p.y;
+    }
+    void setBottomRight(const CPoint& p) {
+        right = p.x;
+        bottom = p.y;
+    }
     CPoint getSize() const { return {right - left, bottom - top}; }
-    void setSize(const CPoint& p) { right = left + p.x; bottom = top + p.y; }
+    void setSize(const CPoint& p) {
+        right = left + p.x;
+        bottom = top + p.y;
+    }
 
     bool operator==(const CRect&) const = default;
 };

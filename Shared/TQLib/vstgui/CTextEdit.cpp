@@ -14,10 +14,12 @@ namespace VSTGUI {
 const char* const kMsgLooseFocus = "LooseFocus";
 
 std::size_t utf8Prefix(const char* text, std::size_t length, std::size_t limit) {
-    if (!text || length <= limit) return text ? length : 0;
+    if (!text || length <= limit)
+        return text ? length : 0;
     std::size_t n = limit;
     // Back off continuation bytes so that the cut falls before a character's first byte.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80)
+        --n;
     return n;
 }
 
@@ -31,20 +33,23 @@ CTextEdit::CTextEdit(const CRect& r, CControlListener* l, long t, const char* in
 
 CTextEdit::CTextEdit(const CTextEdit& other)
     : CParamDisplay(other), editConvert(other.editConvert), editConvert2(other.editConvert2) {
-    if (std::strcmp(text, other.text) != 0) setDirty(true);
+    if (std::strcmp(text, other.text) != 0)
+        setDirty(true);
     copyText(other.text);
     setWantsFocus(true);
 }
 
 CTextEdit::~CTextEdit() {
     listener = nullptr;
-    if (platformControl) looseFocus();
+    if (platformControl)
+        looseFocus();
 }
 
 void CTextEdit::copyText(const char* from) {
     const std::size_t length = from ? std::strlen(from) : 0;
     const std::size_t n = utf8Prefix(from, length, kTextSize - 1);
-    if (n) std::memcpy(text, from, n);
+    if (n)
+        std::memcpy(text, from, n);
     text[n] = '\0';
 }
 
@@ -58,20 +63,23 @@ void CTextEdit::setText(const char* newText) {
         }
         return;
     }
-    if (std::strcmp(newText, text) == 0) return;
+    if (std::strcmp(newText, text) == 0)
+        return;
     copyText(newText);
     setDirty(true);
 }
 
 void CTextEdit::getText(char* out, std::size_t capacity) const {
-    if (!out || capacity == 0) return;
+    if (!out || capacity == 0)
+        return;
     const std::size_t n = utf8Prefix(text, std::strlen(text), capacity - 1);
     std::memcpy(out, text, n);
     out[n] = '\0';
 }
 
 void CTextEdit::textChanged(const char* changed) {
-    if (textChangedCallback) textChangedCallback(changed, textChangedUser);
+    if (textChangedCallback)
+        textChangedCallback(changed, textChangedUser);
 }
 
 void CTextEdit::draw(CDrawContext* context) {
@@ -85,8 +93,10 @@ void CTextEdit::draw(CDrawContext* context) {
     } else if (editConvert) {
         editConvert(text, shown);
     } else if (stringConvert2 || stringConvert) {
-        if (stringConvert2) stringConvert2(value, shown, userData);
-        else stringConvert(value, shown);
+        if (stringConvert2)
+            stringConvert2(value, shown, userData);
+        else
+            stringConvert(value, shown);
         shown[kTextSize - 1] = '\0';
         copyText(shown);  // the converted value becomes the text
     } else {
@@ -98,27 +108,35 @@ void CTextEdit::draw(CDrawContext* context) {
 }
 
 MouseResult CTextEdit::onMouseDown(CPoint&, const long& buttons, unsigned) {
-    if (!(buttons & kMouseLeft)) return kMouseNotHandled;
-    if (getFrame() && getFrame()->getFocusView() == this) return kMouseNotHandled;
-    if ((style & kDisplayDoubleClick) && !(buttons & kMouseDoubleClick)) return kMouseNotHandled;
+    if (!(buttons & kMouseLeft))
+        return kMouseNotHandled;
+    if (getFrame() && getFrame()->getFocusView() == this)
+        return kMouseNotHandled;
+    if ((style & kDisplayDoubleClick) && !(buttons & kMouseDoubleClick))
+        return kMouseNotHandled;
     beginEdit();
     takeFocus();
     return kMouseHandledNoTracking;
 }
 
 void CTextEdit::takeFocus() {
-    if (platformControl) return;
+    if (platformControl)
+        return;
     editEnded = false;
-    if (!hasNativeView()) return;
+    if (!hasNativeView())
+        return;
     platformControl = multiLine ? addNSTextView(getFrame(), this) : addNSTextField(getFrame(), this);
 }
 
 void CTextEdit::looseFocus() {
     if (CFrame* frame = getFrame()) {
-        if (frame->getFocusView() == this) frame->setFocusView(nullptr);
-        if (auto* editor = dynamic_cast<AEffGUIEditor*>(frame->getEditor())) editor->grabAllKeys(false);
+        if (frame->getFocusView() == this)
+            frame->setFocusView(nullptr);
+        if (auto* editor = dynamic_cast<AEffGUIEditor*>(frame->getEditor()))
+            editor->grabAllKeys(false);
     }
-    if (!platformControl) return;
+    if (!platformControl)
+        return;
     endEdit();
     char old[kTextSize];
     std::memcpy(old, text, kTextSize);
@@ -127,19 +145,24 @@ void CTextEdit::looseFocus() {
     platformControl = nullptr;
     if (hasNativeView()) {
         char read[kTextSize];
-        if (multiLine ? getNSTextViewText(editor, read, long(kTextSize)) : getNSTextFieldText(editor, read, long(kTextSize)))
+        if (multiLine ? getNSTextViewText(editor, read, long(kTextSize))
+                      : getNSTextFieldText(editor, read, long(kTextSize)))
             std::memcpy(text, read, std::strlen(read) + 1);
     }
-    if (multiLine) removeNSTextView(editor);
-    else removeNSTextField(editor);
+    if (multiLine)
+        removeNSTextView(editor);
+    else
+        removeNSTextField(editor);
     if (std::strcmp(text, old) != 0) {
         setDirty(true);
-        if (listener) listener->valueChanged(this);
+        if (listener)
+            listener->valueChanged(this);
     }
     // The loss of focus goes up the parent chain until a view takes it.
     CView* up = getParentView() ? getParentView() : getFrame();
     while (up) {
-        if (up->notify(this, kMsgLooseFocus) == 1) break;
+        if (up->notify(this, kMsgLooseFocus) == 1)
+            break;
         up = up->getParentView();
     }
 }
@@ -147,15 +170,21 @@ void CTextEdit::looseFocus() {
 void CTextEdit::setViewSize(CRect& rect, bool invalid) {
     // Kept before the native view exists too; only the editor's move waits for it.
     CView::setViewSize(rect, invalid);
-    if (!hasNativeView() || !platformControl) return;
-    if (multiLine) moveNSTextView(platformControl, this);
-    else moveNSTextField(platformControl, this);
+    if (!hasNativeView() || !platformControl)
+        return;
+    if (multiLine)
+        moveNSTextView(platformControl, this);
+    else
+        moveNSTextField(platformControl, this);
 }
 
 void CTextEdit::parentSizeChanged() {
-    if (!hasNativeView() || !platformControl) return;
-    if (multiLine) moveNSTextView(platformControl, this);
-    else moveNSTextField(platformControl, this);
+    if (!hasNativeView() || !platformControl)
+        return;
+    if (multiLine)
+        moveNSTextView(platformControl, this);
+    else
+        moveNSTextField(platformControl, this);
 }
 
 bool CTextEdit::isTypeOf(const char* type) const {

@@ -12,22 +12,21 @@ namespace VSTGUI {
 CView::CView(const CRect& rect) : size(rect), mouseableArea(rect) {}
 
 CView::CView(const CView& other)
-    : CBaseObject(other),
-      size(other.size),
-      mouseableArea(other.mouseableArea),
-      mouseEnabled(other.mouseEnabled),
-      transparencyEnabled(other.transparencyEnabled),
-      wantsFocusFlag(other.wantsFocusFlag),
-      autosizeFlags(other.autosizeFlags),
-      background(other.background) {
-    if (background) background->remember();
-    for (const Attribute* a = other.attributes; a; a = a->next) setAttribute(a->id, a->size, a->data);
+    : CBaseObject(other), size(other.size), mouseableArea(other.mouseableArea), mouseEnabled(other.mouseEnabled),
+      transparencyEnabled(other.transparencyEnabled), wantsFocusFlag(other.wantsFocusFlag),
+      autosizeFlags(other.autosizeFlags), background(other.background) {
+    if (background)
+        background->remember();
+    for (const Attribute* a = other.attributes; a; a = a->next)
+        setAttribute(a->id, a->size, a->data);
 }
 
 CView::~CView() {
     // A layer outliving its view must not draw it any more.
-    if (layer) removeViewLayer(layer, true);
-    if (background) background->forget();
+    if (layer)
+        removeViewLayer(layer, true);
+    if (background)
+        background->forget();
     while (attributes) {
         Attribute* next = attributes->next;
         delete[] attributes->data;
@@ -41,8 +40,10 @@ void* CView::nativeView() const { return parentFrame ? parentFrame->getNativeVie
 void CView::draw(CDrawContext* context) {
     if (background) {
         CRect r = size;
-        if (transparencyEnabled) background->drawTransparent(context, r, CPoint{0, 0});
-        else background->draw(context, r, CPoint{0, 0});
+        if (transparencyEnabled)
+            background->drawTransparent(context, r, CPoint{0, 0});
+        else
+            background->draw(context, r, CPoint{0, 0});
     }
     setDirty(false);
 }
@@ -54,13 +55,16 @@ bool CView::checkUpdate(const CRect& r) const {
 }
 
 void CView::invalidRect(CRect rect) {
-    if (!attachedFlag || !visible) return;
+    if (!attachedFlag || !visible)
+        return;
     if (layer) {
         invalidateLayer(nativeView(), layer);
         return;
     }
-    if (parentView) parentView->invalidRect(rect);
-    else if (parentFrame) parentFrame->invalidRect(rect);
+    if (parentView)
+        parentView->invalidRect(rect);
+    else if (parentFrame)
+        parentFrame->invalidRect(rect);
 }
 
 void CView::invalid() {
@@ -69,9 +73,11 @@ void CView::invalid() {
 }
 
 void CView::setVisible(bool state) {
-    if (state == visible) return;
+    if (state == visible)
+        return;
     visible = state;
-    if (parentFrame && parentFrame->getNativeView()) hideLayer(parentFrame->getNativeView(), layer, !state);
+    if (parentFrame && parentFrame->getNativeView())
+        hideLayer(parentFrame->getNativeView(), layer, !state);
 }
 
 MouseResult CView::onMouseDown(CPoint&, const long&, unsigned) { return kMouseNotHandled; }
@@ -111,7 +117,8 @@ long CView::onKeyUp(VstKeyCode&) { return -1; }
 void CView::setViewSize(CRect& rect, bool invalidate) {
     size = rect;
     setLayerRect(layer, rect);
-    if (invalidate) setDirty(true);
+    if (invalidate)
+        setDirty(true);
 }
 
 CRect& CView::getViewSize(CRect& out) const {
@@ -122,29 +129,35 @@ CRect& CView::getViewSize(CRect& out) const {
 CRect CView::getVisibleSize() const {
     if (parentView && parentView->isTypeOf("CViewContainer"))
         return static_cast<const CViewContainer*>(parentView)->getVisibleSize(size);
-    if (parentFrame) return parentFrame->getVisibleSize(size);
+    if (parentFrame)
+        return parentFrame->getVisibleSize(size);
     return CRect{0, 0, 0, 0};
 }
 
 CPoint& CView::frameToLocal(CPoint& point) const {
-    if (parentView && parentView->isTypeOf("CViewContainer")) return parentView->frameToLocal(point);
+    if (parentView && parentView->isTypeOf("CViewContainer"))
+        return parentView->frameToLocal(point);
     return point;
 }
 
 CPoint& CView::localToFrame(CPoint& point) const {
-    if (parentView && parentView->isTypeOf("CViewContainer")) return parentView->localToFrame(point);
+    if (parentView && parentView->isTypeOf("CViewContainer"))
+        return parentView->localToFrame(point);
     return point;
 }
 
 void CView::setBackground(CBitmap* bitmap) {
-    if (bitmap) bitmap->remember();  // before the old one goes, which may be the same
-    if (background) background->forget();
+    if (bitmap)
+        bitmap->remember();  // before the old one goes, which may be the same
+    if (background)
+        background->forget();
     background = bitmap;
     setDirty(true);
 }
 
 bool CView::removed(CView*) {
-    if (!attachedFlag) return false;
+    if (!attachedFlag)
+        return false;
     parentView = nullptr;
     parentFrame = nullptr;
     removeViewLayer(layer, true);
@@ -154,7 +167,8 @@ bool CView::removed(CView*) {
 }
 
 bool CView::attached(CView* parent, bool flag) {
-    if (attachedFlag) return false;
+    if (attachedFlag)
+        return false;
     parentView = parent;
     parentFrame = parent ? parent->getFrame() : nullptr;
     CLayerRef made = addViewLayer(nativeView(), this, flag);
@@ -174,7 +188,8 @@ bool CView::setAttribute(unsigned id, long newSize, const void* data) {
     Attribute* last = nullptr;
     for (Attribute* a = attributes; a; a = a->next) {
         last = a;
-        if (a->id != id) continue;
+        if (a->id != id)
+            continue;
         if (a->size < bytes) {
             delete[] a->data;
             a->data = new unsigned char[bytes];
@@ -182,16 +197,20 @@ bool CView::setAttribute(unsigned id, long newSize, const void* data) {
         // The entry holds exactly the latest block: a smaller block must not leave the
         // earlier size, or readers would get stale bytes beyond it.
         a->size = bytes;
-        if (bytes) std::memcpy(a->data, data, bytes);
+        if (bytes)
+            std::memcpy(a->data, data, bytes);
         return true;
     }
     auto* entry = new Attribute;
     entry->id = id;
     entry->size = bytes;
     entry->data = bytes ? new unsigned char[bytes] : nullptr;
-    if (bytes) std::memcpy(entry->data, data, bytes);
-    if (last) last->next = entry;
-    else attributes = entry;
+    if (bytes)
+        std::memcpy(entry->data, data, bytes);
+    if (last)
+        last->next = entry;
+    else
+        attributes = entry;
     return true;
 }
 
@@ -207,10 +226,13 @@ bool CView::getAttributeSize(unsigned id, long& out) const {
 
 bool CView::getAttribute(unsigned id, long capacity, void* out, long& outSize) const {
     for (const Attribute* a = attributes; a; a = a->next) {
-        if (a->id != id) continue;
-        if (a->size > capacity) return false;
+        if (a->id != id)
+            continue;
+        if (a->size > capacity)
+            return false;
         outSize = a->size;
-        if (a->size) std::memcpy(out, a->data, a->size);
+        if (a->size)
+            std::memcpy(out, a->data, a->size);
         return true;
     }
     return false;
@@ -218,7 +240,8 @@ bool CView::getAttribute(unsigned id, long capacity, void* out, long& outSize) c
 
 bool CView::removeAttribute(unsigned id) {
     for (Attribute** link = &attributes; *link; link = &(*link)->next) {
-        if ((*link)->id != id) continue;
+        if ((*link)->id != id)
+            continue;
         Attribute* gone = *link;
         *link = gone->next;
         delete[] gone->data;

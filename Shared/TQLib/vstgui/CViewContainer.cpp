@@ -40,11 +40,10 @@ CViewContainer::CViewContainer(const CRect& rect, CFrame* frame, CBitmap* backgr
 }
 
 CViewContainer::CViewContainer(const CViewContainer& other)
-    : CView(other),
-      backgroundColor(other.backgroundColor),
-      backgroundOffset(other.backgroundOffset),
+    : CView(other), backgroundColor(other.backgroundColor), backgroundOffset(other.backgroundOffset),
       drawInOffscreen(other.drawInOffscreen) {
-    for (CCView* n = other.firstNode; n; n = n->pNext) addView(n->pView->newCopy(), false);
+    for (CCView* n = other.firstNode; n; n = n->pNext)
+        addView(n->pView->newCopy(), false);
 }
 
 CViewContainer::~CViewContainer() {
@@ -54,8 +53,10 @@ CViewContainer::~CViewContainer() {
     while (CCView* node = firstNode) {
         CView* child = node->pView;
         forgetReferencesTo(child);
-        if (frame) frame->onViewRemoved(child);
-        if (attachedFlag) child->removed(this);
+        if (frame)
+            frame->onViewRemoved(child);
+        if (attachedFlag)
+            child->removed(this);
         child->forget();
         unlink(node);
         delete node;
@@ -66,9 +67,11 @@ CViewContainer::~CViewContainer() {
 // ---- the child list ------------------------------------------------------------------------------
 
 CCView* CViewContainer::nodeOf(const CView* view) const {
-    if (!view) return nullptr;
+    if (!view)
+        return nullptr;
     for (CCView* n = firstNode; n; n = n->pNext)
-        if (n->pView == view) return n;
+        if (n->pView == view)
+            return n;
     return nullptr;
 }
 
@@ -76,39 +79,51 @@ void CViewContainer::link(CCView* node, CCView* above) {
     if (!above) {
         node->pPrevious = lastNode;
         node->pNext = nullptr;
-        if (lastNode) lastNode->pNext = node;
-        else firstNode = node;
+        if (lastNode)
+            lastNode->pNext = node;
+        else
+            firstNode = node;
         lastNode = node;
         return;
     }
     node->pNext = above;
     node->pPrevious = above->pPrevious;
-    if (above->pPrevious) above->pPrevious->pNext = node;
-    else firstNode = node;
+    if (above->pPrevious)
+        above->pPrevious->pNext = node;
+    else
+        firstNode = node;
     above->pPrevious = node;
 }
 
 void CViewContainer::unlink(CCView* node) {
-    if (node->pPrevious) node->pPrevious->pNext = node->pNext;
-    else firstNode = node->pNext;
-    if (node->pNext) node->pNext->pPrevious = node->pPrevious;
-    else lastNode = node->pPrevious;
+    if (node->pPrevious)
+        node->pPrevious->pNext = node->pNext;
+    else
+        firstNode = node->pNext;
+    if (node->pNext)
+        node->pNext->pPrevious = node->pPrevious;
+    else
+        lastNode = node->pPrevious;
     node->pNext = node->pPrevious = nullptr;
 }
 
 void CViewContainer::forgetReferencesTo(const CView* view) {
     for (CView*& slot : mouseDownViews)
-        if (slot == view) slot = nullptr;
-    if (dragTarget == view) dragTarget = nullptr;
+        if (slot == view)
+            slot = nullptr;
+    if (dragTarget == view)
+        dragTarget = nullptr;
 }
 
 bool CViewContainer::insert(CView* view, CView* before, bool atTop, bool flag) {
-    if (!view || view->isAttached() || nodeOf(view)) return false;
+    if (!view || view->isAttached() || nodeOf(view))
+        return false;
     auto* node = new CCView(view);
     CCView* above = nullptr;
     if (!atTop && firstNode) {
         above = firstNode;
-        while (above->pView != before && above != lastNode) above = above->pNext;
+        while (above->pView != before && above != lastNode)
+            above = above->pNext;
     }
     link(node, above);
     if (attachedFlag) {
@@ -121,7 +136,8 @@ bool CViewContainer::insert(CView* view, CView* before, bool atTop, bool flag) {
 bool CViewContainer::addView(CView* view, bool flag) { return insert(view, nullptr, true, flag); }
 
 bool CViewContainer::addView(CView* view, CRect& area, bool enabled) {
-    if (!view || !addView(view, false)) return false;
+    if (!view || !addView(view, false))
+        return false;
     view->setMouseEnabled(enabled);
     view->setMouseableArea(area);
     return true;
@@ -131,12 +147,16 @@ bool CViewContainer::addView(CView* view, CView* before, bool flag) { return ins
 
 bool CViewContainer::removeView(CView* view, const bool& withForget) {
     CCView* node = nodeOf(view);
-    if (!node) return false;
+    if (!node)
+        return false;
     forgetReferencesTo(view);
     view->invalid();
-    if (parentFrame) parentFrame->onViewRemoved(view);
-    if (attachedFlag) view->removed(this);
-    if (withForget) view->forget();
+    if (parentFrame)
+        parentFrame->onViewRemoved(view);
+    if (attachedFlag)
+        view->removed(this);
+    if (withForget)
+        view->forget();
     unlink(node);
     delete node;
     return true;
@@ -146,9 +166,12 @@ bool CViewContainer::removeAll(const bool& withForget) {
     while (CCView* node = firstNode) {
         CView* child = node->pView;
         forgetReferencesTo(child);
-        if (parentFrame) parentFrame->onViewRemoved(child);
-        if (attachedFlag) child->removed(this);
-        if (withForget) child->forget();
+        if (parentFrame)
+            parentFrame->onViewRemoved(child);
+        if (attachedFlag)
+            child->removed(this);
+        if (withForget)
+            child->forget();
         unlink(node);
         delete node;
     }
@@ -159,51 +182,63 @@ bool CViewContainer::isChild(CView* view) const { return nodeOf(view) != nullptr
 
 long CViewContainer::getNbViews() const {
     long n = 0;
-    for (CCView* node = firstNode; node; node = node->pNext) ++n;
+    for (CCView* node = firstNode; node; node = node->pNext)
+        ++n;
     return n;
 }
 
 CView* CViewContainer::getView(long index) const {
-    if (index < 0) return nullptr;
+    if (index < 0)
+        return nullptr;
     for (CCView* node = firstNode; node; node = node->pNext, --index)
-        if (index == 0) return node->pView;
+        if (index == 0)
+            return node->pView;
     return nullptr;
 }
 
 // ---- hit search ------------------------------------------------------------------------------------
 
 CView* CViewContainer::getViewAt(const CPoint& where, bool deep) const {
-    if (!parentFrame || !visible) return nullptr;
+    if (!parentFrame || !visible)
+        return nullptr;
     const CPoint p = local(where);
     for (CCView* n = lastNode; n; n = n->pPrevious) {
         CView* v = n->pView;
-        if (!v->isVisible() || !inArea(v->getMouseableArea(), p)) continue;
-        if (deep && isContainer(v)) return static_cast<CViewContainer*>(v)->getViewAt(p, true);
+        if (!v->isVisible() || !inArea(v->getMouseableArea(), p))
+            continue;
+        if (deep && isContainer(v))
+            return static_cast<CViewContainer*>(v)->getViewAt(p, true);
         return v;
     }
     return nullptr;
 }
 
 CView* CViewContainer::getViewAt(const CPoint& where, CView* below) const {
-    if (!parentFrame || !visible) return nullptr;
+    if (!parentFrame || !visible)
+        return nullptr;
     CCView* start = nodeOf(below);
-    if (!start) return nullptr;
+    if (!start)
+        return nullptr;
     const CPoint p = local(where);
     for (CCView* n = start->pPrevious; n; n = n->pPrevious) {
         CView* v = n->pView;
-        if (v->isVisible() && inArea(v->getMouseableArea(), p)) return v;
+        if (v->isVisible() && inArea(v->getMouseableArea(), p))
+            return v;
     }
     return nullptr;
 }
 
 CViewContainer* CViewContainer::getContainerAt(const CPoint& where, bool deep) const {
-    if (!parentFrame) return nullptr;
+    if (!parentFrame)
+        return nullptr;
     auto* self = const_cast<CViewContainer*>(this);
     const CPoint p = local(where);
     for (CCView* n = lastNode; n; n = n->pPrevious) {
         CView* v = n->pView;
-        if (!v->isVisible() || !inArea(v->getMouseableArea(), p)) continue;
-        if (!deep || !isContainer(v)) return self;
+        if (!v->isVisible() || !inArea(v->getMouseableArea(), p))
+            continue;
+        if (!deep || !isContainer(v))
+            return self;
         return static_cast<CViewContainer*>(v)->getContainerAt(p, true);
     }
     return self;
@@ -212,7 +247,8 @@ CViewContainer* CViewContainer::getContainerAt(const CPoint& where, bool deep) c
 bool CViewContainer::hitTestSubViews(const CPoint& where, long buttons) {
     const CPoint p = local(where);
     for (CCView* n = lastNode; n; n = n->pPrevious)
-        if (n->pView->getMouseEnabled() && n->pView->hitTest(p, buttons)) return true;
+        if (n->pView->getMouseEnabled() && n->pView->hitTest(p, buttons))
+            return true;
     return false;
 }
 
@@ -231,29 +267,35 @@ void CViewContainer::drawBackgroundRect(CDrawContext* context, CRect& updateRect
         clip.bound(updateRect);
         context->setClipRect(clip);
         const CPoint source{updateRect.left + backgroundOffset.x, updateRect.top + backgroundOffset.y};
-        if (transparencyEnabled) background->drawTransparent(context, updateRect, source);
-        else background->draw(context, updateRect, source);
+        if (transparencyEnabled)
+            background->drawTransparent(context, updateRect, source);
+        else
+            background->draw(context, updateRect, source);
         context->setClipRect(oldClip);
         return;
     }
-    if (backgroundColor.alpha == 255 && transparencyEnabled) return;
+    if (backgroundColor.alpha == 255 && transparencyEnabled)
+        return;
     context->setFillColor(backgroundColor);
     context->setFrameColor(backgroundColor);
     context->drawRect({0, 0, size.right - size.left, size.bottom - size.top}, kStyleFilledStroked);
 }
 
 void CViewContainer::makeOffscreen() {
-    offscreenContext = new COffscreenContext(parentFrame, size.right - size.left, size.bottom - size.top, kBlackCColor, false);
+    offscreenContext =
+        new COffscreenContext(parentFrame, size.right - size.left, size.bottom - size.top, kBlackCColor, false);
 }
 
 void CViewContainer::releaseOffscreen() {
-    if (offscreenContext) offscreenContext->forget();
+    if (offscreenContext)
+        offscreenContext->forget();
     offscreenContext = nullptr;
 }
 
 void CViewContainer::useOffscreen(bool state) {
     drawInOffscreen = state;
-    if (!state) releaseOffscreen();
+    if (!state)
+        releaseOffscreen();
 }
 
 void CViewContainer::modifyDrawContext(long save[4], CDrawContext* context) {
@@ -272,7 +314,9 @@ void CViewContainer::restoreDrawContext(CDrawContext* context, long save[4]) {
     context->offset = {save[2], save[3]};
 }
 
-bool CViewContainer::checkUpdateRect(CView* view, const CRect& rect) { return view->checkUpdate(rect) && view->isVisible(); }
+bool CViewContainer::checkUpdateRect(CView* view, const CRect& rect) {
+    return view->checkUpdate(rect) && view->isVisible();
+}
 
 void CViewContainer::drawChildren(CDrawContext* target, const CRect& clientRect, const CRect& clip) {
     CRect newClip = clientRect;
@@ -298,13 +342,17 @@ void CViewContainer::drawChildren(CDrawContext* target, const CRect& clientRect,
 void CViewContainer::draw(CDrawContext* context) { drawRect(context, size); }
 
 void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
-    if (!context) return;
-    if (drawInOffscreen && !offscreenContext) makeOffscreen();
+    if (!context)
+        return;
+    if (drawInOffscreen && !offscreenContext)
+        makeOffscreen();
     const bool offscreen = drawInOffscreen && offscreenContext;
     long save[4] = {0, 0, 0, 0};
     CDrawContext* target = context;
-    if (offscreen) target = offscreenContext;
-    else modifyDrawContext(save, context);
+    if (offscreen)
+        target = offscreenContext;
+    else
+        modifyDrawContext(save, context);
 
     CRect bounded = updateRect;
     bounded.bound(size);
@@ -318,12 +366,15 @@ void CViewContainer::drawRect(CDrawContext* context, const CRect& updateRect) {
     drawChildren(target, clientRect, clip);
     target->setClipRect(savedClip);
 
-    if (offscreen) offscreenContext->copyFrom(context, bounded, CPoint{clientRect.left, clientRect.top}, false, -1);
-    else restoreDrawContext(context, save);
+    if (offscreen)
+        offscreenContext->copyFrom(context, bounded, CPoint{clientRect.left, clientRect.top}, false, -1);
+    else
+        restoreDrawContext(context, save);
 }
 
 void CViewContainer::drawBackToFront(CDrawContext* context, const CRect& updateRect) {
-    if (!context) return;
+    if (!context)
+        return;
     CRect clientRect = updateRect;
     clientRect.bound(size);
     clientRect = {clientRect.left - size.left, clientRect.top - size.top, clientRect.right - size.left,
@@ -337,37 +388,50 @@ void CViewContainer::drawBackToFront(CDrawContext* context, const CRect& updateR
 // ---- dirty state and invalidation ------------------------------------------------------------------
 
 bool CViewContainer::isDirty() const {
-    if (dirty) return true;
+    if (dirty)
+        return true;
     const CRect inside{0, 0, size.right - size.left, size.bottom - size.top};
     for (CCView* n = firstNode; n; n = n->pNext) {
-        if (!n->pView->isDirty()) continue;
+        if (!n->pView->isDirty())
+            continue;
         CRect r = n->pView->getViewSize();
         r.bound(inside);
-        if (r.right - r.left > 0 && r.bottom - r.top > 0) return true;
+        if (r.right - r.left > 0 && r.bottom - r.top > 0)
+            return true;
     }
     return false;
 }
 
 void CViewContainer::invalidRect(CRect rect) {
-    if (!visible) return;
+    if (!visible)
+        return;
     CRect r{rect.left + size.left, rect.top + size.top, rect.right + size.left, rect.bottom + size.top};
     r.bound(size);
-    if (r.isEmpty()) return;
-    if (parentView) parentView->invalidRect(r);
-    else if (parentFrame) parentFrame->invalidRect(r);
+    if (r.isEmpty())
+        return;
+    if (parentView)
+        parentView->invalidRect(r);
+    else if (parentFrame)
+        parentFrame->invalidRect(r);
 }
 
 void CViewContainer::invalid() {
-    if (!visible) return;
-    if (parentView) parentView->invalidRect(size);
-    else if (parentFrame) parentFrame->invalidRect(size);
+    if (!visible)
+        return;
+    if (parentView)
+        parentView->invalidRect(size);
+    else if (parentFrame)
+        parentFrame->invalidRect(size);
 }
 
 bool CViewContainer::invalidateDirtyViews() {
-    if (!visible) return true;
+    if (!visible)
+        return true;
     if (dirty) {
-        if (parentView) parentView->invalidRect(size);
-        else if (parentFrame) parentFrame->invalidRect(size);
+        if (parentView)
+            parentView->invalidRect(size);
+        else if (parentFrame)
+            parentFrame->invalidRect(size);
         setDirty(false);
         return true;
     }
@@ -375,8 +439,10 @@ bool CViewContainer::invalidateDirtyViews() {
         CCView* next = n->pNext;
         CView* v = n->pView;
         if (v->isDirty() && v->isVisible()) {
-            if (isContainer(v)) static_cast<CViewContainer*>(v)->invalidateDirtyViews();
-            else v->invalid();
+            if (isContainer(v))
+                static_cast<CViewContainer*>(v)->invalidateDirtyViews();
+            else
+                v->invalid();
         }
         n = next;
     }
@@ -386,22 +452,27 @@ bool CViewContainer::invalidateDirtyViews() {
 // ---- mouse -----------------------------------------------------------------------------------------
 
 MouseResult CViewContainer::onMouseDown(CPoint& where, const long& buttons, unsigned touch) {
-    if (touch >= kNumTouchSlots) return kMouseNotHandled;
+    if (touch >= kNumTouchSlots)
+        return kMouseNotHandled;
     const CPoint p = local(where);
     for (CCView* n = lastNode; n; n = n->pPrevious) {
         CView* v = n->pView;
-        if (!v->isVisible() || !v->getMouseEnabled() || !v->hitTest(p, buttons)) continue;
+        if (!v->isVisible() || !v->getMouseEnabled() || !v->hitTest(p, buttons))
+            continue;
         const bool busy = v == mouseDownViews[0] || v == mouseDownViews[1];
-        if (busy && !v->supportsMultiTouchMousing() && buttons != kMouseRight) continue;
+        if (busy && !v->supportsMultiTouchMousing() && buttons != kMouseRight)
+            continue;
         if ((buttons & kModifierClickBits) && v->isTypeOf("CControl")) {
             auto* control = static_cast<CControl*>(v);
             if (CControlListener* listener = control->getListener())
-                if (listener->controlModifierClicked(control, buttons) != 0) return kMouseHandled;
+                if (listener->controlModifierClicked(control, buttons) != 0)
+                    return kMouseHandled;
         }
         CPoint childPoint = p;
         const MouseResult result = v->onMouseDown(childPoint, buttons, touch);
         // A child that left the list while handling the press is not kept.
-        if (result == kMouseHandled && isChild(v)) mouseDownViews[touch] = v;
+        if (result == kMouseHandled && isChild(v))
+            mouseDownViews[touch] = v;
         return result;
     }
     return kMouseNotHandled;
@@ -409,7 +480,8 @@ MouseResult CViewContainer::onMouseDown(CPoint& where, const long& buttons, unsi
 
 MouseResult CViewContainer::onMouseUp(CPoint& where, const long& buttons, unsigned touch) {
     CView* v = getMouseDownView(touch);
-    if (!v) return kMouseNotHandled;
+    if (!v)
+        return kMouseNotHandled;
     // The slot is free before the view hears of the release, which may end the whole tree.
     mouseDownViews[touch] = nullptr;
     CPoint p = local(where);
@@ -419,16 +491,19 @@ MouseResult CViewContainer::onMouseUp(CPoint& where, const long& buttons, unsign
 
 MouseResult CViewContainer::onMouseMoved(CPoint& where, const long& buttons, unsigned touch) {
     CView* v = getMouseDownView(touch);
-    if (!v) return kMouseNotHandled;
+    if (!v)
+        return kMouseNotHandled;
     CPoint p = local(where);
-    if (v->onMouseMoved(p, buttons, touch) == kMouseHandled) return kMouseHandled;
+    if (v->onMouseMoved(p, buttons, touch) == kMouseHandled)
+        return kMouseHandled;
     mouseDownViews[touch] = nullptr;
     return kMouseNotHandled;
 }
 
 void CViewContainer::onMouseCancelled(unsigned touch) {
     CView* v = getMouseDownView(touch);
-    if (!v) return;
+    if (!v)
+        return;
     mouseDownViews[touch] = nullptr;
     v->onMouseCancelled(touch);
 }
@@ -436,7 +511,8 @@ void CViewContainer::onMouseCancelled(unsigned touch) {
 bool CViewContainer::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
                              const long& buttons) {
     CView* v = getViewAt(where, false);
-    if (!v) return false;
+    if (!v)
+        return false;
     return v->onWheel(local(where), axis, distance, buttons);
 }
 
@@ -448,46 +524,58 @@ bool CViewContainer::onWheel(const CPoint& where, const float& distance, const l
 // ---- drag and drop ---------------------------------------------------------------------------------
 
 void CViewContainer::onDragEnter(CDragContainer* drag, const CPoint& where) {
-    if (!parentFrame) return;
+    if (!parentFrame)
+        return;
     const CPoint p = local(where);
-    if (dragTarget) dragTarget->onDragLeave(drag, p);
+    if (dragTarget)
+        dragTarget->onDragLeave(drag, p);
     dragTarget = getViewAt(where, false);
-    if (dragTarget) dragTarget->onDragEnter(drag, p);
+    if (dragTarget)
+        dragTarget->onDragEnter(drag, p);
 }
 
 void CViewContainer::onDragMove(CDragContainer* drag, const CPoint& where) {
-    if (!parentFrame) return;
+    if (!parentFrame)
+        return;
     const CPoint p = local(where);
     CView* v = getViewAt(where, false);
     if (v != dragTarget) {
-        if (drag) drag->accept = false;
-        if (dragTarget) dragTarget->onDragLeave(drag, p);
+        if (drag)
+            drag->accept = false;
+        if (dragTarget)
+            dragTarget->onDragLeave(drag, p);
         dragTarget = v;
-        if (v) v->onDragEnter(drag, p);
+        if (v)
+            v->onDragEnter(drag, p);
     } else if (v) {
         v->onDragMove(drag, p);
     }
 }
 
 void CViewContainer::onDragLeave(CDragContainer* drag, const CPoint& where) {
-    if (!parentFrame) return;
+    if (!parentFrame)
+        return;
     CView* target = dragTarget;
     dragTarget = nullptr;
-    if (target) target->onDragLeave(drag, local(where));
+    if (target)
+        target->onDragLeave(drag, local(where));
 }
 
 bool CViewContainer::onDrop(CDragContainer* drag, const CPoint& where) {
-    if (!parentFrame) return false;
+    if (!parentFrame)
+        return false;
     const CPoint p = local(where);
     CView* v = getViewAt(where, false);
     if (v != dragTarget) {
-        if (dragTarget) dragTarget->onDragLeave(drag, p);
+        if (dragTarget)
+            dragTarget->onDragLeave(drag, p);
         dragTarget = v;
     }
     bool result = false;
     if (v) {
         result = v->onDrop(drag, p);
-        if (dragTarget == v) v->onDragLeave(drag, p);  // unless the drop removed it
+        if (dragTarget == v)
+            v->onDragLeave(drag, p);  // unless the drop removed it
     }
     dragTarget = nullptr;
     return result;
@@ -499,7 +587,8 @@ long CViewContainer::onKeyDown(VstKeyCode& key) {
     for (CCView* n = lastNode; n;) {
         CCView* below = n->pPrevious;
         const long result = n->pView->onKeyDown(key);
-        if (result != -1) return result;
+        if (result != -1)
+            return result;
         n = below;
     }
     return -1;
@@ -509,7 +598,8 @@ long CViewContainer::onKeyUp(VstKeyCode& key) {
     for (CCView* n = lastNode; n;) {
         CCView* below = n->pPrevious;
         const long result = n->pView->onKeyUp(key);
-        if (result != -1) return result;
+        if (result != -1)
+            return result;
         n = below;
     }
     return -1;
@@ -519,15 +609,19 @@ bool CViewContainer::advanceNextFocusView(CView* oldFocus, bool reverse) {
     auto step = [reverse](CCView* n) { return reverse ? n->pPrevious : n->pNext; };
     CCView* n = reverse ? lastNode : firstNode;
     if (oldFocus) {
-        while (n && n->pView != oldFocus) n = step(n);
-        if (n) n = step(n);
+        while (n && n->pView != oldFocus)
+            n = step(n);
+        if (n)
+            n = step(n);
     }
     for (; n; n = step(n)) {
         CView* v = n->pView;
         if (isContainer(v)) {
-            if (static_cast<CViewContainer*>(v)->advanceNextFocusView(nullptr, reverse)) return true;
+            if (static_cast<CViewContainer*>(v)->advanceNextFocusView(nullptr, reverse))
+                return true;
         } else if (v->wantsFocus()) {
-            if (parentFrame) parentFrame->setFocusView(v);
+            if (parentFrame)
+                parentFrame->setFocusView(v);
             v->takeFocus();
             return true;
         }
@@ -536,17 +630,20 @@ bool CViewContainer::advanceNextFocusView(CView* oldFocus, bool reverse) {
 }
 
 void CViewContainer::looseFocus() {
-    for (CCView* n = firstNode; n; n = n->pNext) n->pView->looseFocus();
+    for (CCView* n = firstNode; n; n = n->pNext)
+        n->pView->looseFocus();
 }
 
 void CViewContainer::takeFocus() {
-    for (CCView* n = firstNode; n; n = n->pNext) n->pView->takeFocus();
+    for (CCView* n = firstNode; n; n = n->pNext)
+        n->pView->takeFocus();
 }
 
 // ---- size, coordinates, attachment -----------------------------------------------------------------
 
 void CViewContainer::setViewSize(CRect& rect, bool invalidate) {
-    if (rect == size) return;
+    if (rect == size)
+        return;
     const CCoord oldWidth = size.right - size.left, oldHeight = size.bottom - size.top;
     CView::setViewSize(rect, invalidate);
     const CCoord widthDelta = (size.right - size.left) - oldWidth;
@@ -568,7 +665,8 @@ void CViewContainer::setViewSize(CRect& rect, bool invalidate) {
                 m.left += step * i, m.right += step * i + step;
             } else if (widthDelta != 0 && (flags & kAutosizeRight)) {
                 v.right += widthDelta, m.right += widthDelta;
-                if (!(flags & kAutosizeLeft)) v.left += widthDelta, m.left += widthDelta;
+                if (!(flags & kAutosizeLeft))
+                    v.left += widthDelta, m.left += widthDelta;
             }
             if (rows) {
                 const CCoord step = heightDelta / count;
@@ -576,7 +674,8 @@ void CViewContainer::setViewSize(CRect& rect, bool invalidate) {
                 m.top += step * i, m.bottom += step * i + step;
             } else if (heightDelta != 0 && (flags & kAutosizeBottom)) {
                 v.bottom += heightDelta, m.bottom += heightDelta;
-                if (!(flags & kAutosizeTop)) v.top += heightDelta, m.top += heightDelta;
+                if (!(flags & kAutosizeTop))
+                    v.top += heightDelta, m.top += heightDelta;
             }
             if (v != oldRect) {
                 child->setViewSize(v, true);
@@ -592,7 +691,8 @@ void CViewContainer::setViewSize(CRect& rect, bool invalidate) {
 }
 
 void CViewContainer::parentSizeChanged() {
-    for (CCView* n = firstNode; n; n = n->pNext) n->pView->parentSizeChanged();
+    for (CCView* n = firstNode; n; n = n->pNext)
+        n->pView->parentSizeChanged();
 }
 
 CRect CViewContainer::getVisibleSize(CRect rect) const {
@@ -610,7 +710,8 @@ CRect CViewContainer::getVisibleSize(CRect rect) const {
 }
 
 CPoint& CViewContainer::frameToLocal(CPoint& point) const {
-    if (parentView && isContainer(parentView)) parentView->frameToLocal(point);
+    if (parentView && isContainer(parentView))
+        parentView->frameToLocal(point);
     point.x -= size.left;
     point.y -= size.top;
     return point;
@@ -619,15 +720,19 @@ CPoint& CViewContainer::frameToLocal(CPoint& point) const {
 CPoint& CViewContainer::localToFrame(CPoint& point) const {
     point.x += size.left;
     point.y += size.top;
-    if (parentView && isContainer(parentView)) parentView->localToFrame(point);
+    if (parentView && isContainer(parentView))
+        parentView->localToFrame(point);
     return point;
 }
 
 bool CViewContainer::attached(CView* parent) {
-    if (drawInOffscreen && !offscreenContext) makeOffscreen();
+    if (drawInOffscreen && !offscreenContext)
+        makeOffscreen();
     parentFrame = parent ? parent->getFrame() : nullptr;
-    for (CCView* n = firstNode; n; n = n->pNext) n->pView->attached(this, false);
-    if (attachedFlag) return false;
+    for (CCView* n = firstNode; n; n = n->pNext)
+        n->pView->attached(this, false);
+    if (attachedFlag)
+        return false;
     parentView = parent;
     setLayer(addViewLayer(nativeView(), this, false));
     attachedFlag = true;
@@ -637,8 +742,10 @@ bool CViewContainer::attached(CView* parent) {
 bool CViewContainer::removed(CView*) {
     releaseOffscreen();
     parentFrame = nullptr;
-    for (CCView* n = firstNode; n; n = n->pNext) n->pView->removed(this);
-    if (!attachedFlag) return false;
+    for (CCView* n = firstNode; n; n = n->pNext)
+        n->pView->removed(this);
+    if (!attachedFlag)
+        return false;
     parentView = nullptr;
     parentFrame = nullptr;
     removeViewLayer(getLayer(), true);
@@ -656,7 +763,8 @@ bool CViewContainer::isTypeOf(const char* type) const {
 CView* CViewContainer::newCopy() const { return new CViewContainer(*this); }
 
 void CViewContainer::getLayerChildren(std::vector<CView*>& out) const {
-    for (CCView* n = firstNode; n; n = n->pNext) out.push_back(n->pView);
+    for (CCView* n = firstNode; n; n = n->pNext)
+        out.push_back(n->pView);
 }
 
 }  // namespace VSTGUI

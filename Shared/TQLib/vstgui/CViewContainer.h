@@ -116,7 +116,8 @@ public:
 
 protected:
     void setMouseDownView(unsigned touch, CView* view) {
-        if (touch < kNumTouchSlots) mouseDownViews[touch] = view;
+        if (touch < kNumTouchSlots)
+            mouseDownViews[touch] = view;
     }
 
 private:

@@ -54,8 +54,10 @@ bool workerRunning(pv::View* host) {
 // reads the view's state when it runs.
 template <class Work>
 void runOrPost(pv::View* host, Work work) {
-    if (workerRunning(host)) platform::runloop::mainQueue().post(std::move(work));
-    else work();
+    if (workerRunning(host))
+        platform::runloop::mainQueue().post(std::move(work));
+    else
+        work();
 }
 
 pv::Rect frameOf(const CView* view, const CRect& r) {
@@ -65,13 +67,15 @@ pv::Rect frameOf(const CView* view, const CRect& r) {
 
 std::vector<CView*> childrenOf(const CView* view) {
     std::vector<CView*> children;
-    if (view) view->getLayerChildren(children);
+    if (view)
+        view->getLayerChildren(children);
     return children;
 }
 
 bool underHiddenView(const CView* view) {
     for (const CView* v = view; v; v = v->getParentView())
-        if (!v->isVisible()) return true;
+        if (!v->isVisible())
+            return true;
     return false;
 }
 
@@ -80,7 +84,8 @@ bool underHiddenView(const CView* view) {
 void showImage(TQCocoaViewLayerMorvelin& layer) {
     CView* view = layer.cview();
     const auto& image = layer.image();
-    if (!view || !image) return;
+    if (!view || !image)
+        return;
     const CLayerImage facts = view->getLayerImage();
     if (layer.kind() == CLayerKind::kImage) {
         if (facts.offset.x == -1 || facts.offset.y == -1) {
@@ -98,54 +103,57 @@ void showImage(TQCocoaViewLayerMorvelin& layer) {
 // A drawing layer redraws; one whose view is visible again comes out of hiding first, since a
 // hidden layer is never asked to draw.
 void redraw(pv::Layer& layer, const CView* view) {
-    if (view && view->isVisible()) layer.setHidden(false);
+    if (view && view->isVisible())
+        layer.setHidden(false);
     layer.setNeedsDisplay();
 }
 
 // What a layer does when it is put into the list.
 void refreshListed(const CLayerRef& layer) {
     TQCocoaViewLayerMorvelin* l = own(layer);
-    if (l && (l->kind() == CLayerKind::kImage || l->kind() == CLayerKind::kStrip)) showImage(*l);
-    else layer->setNeedsDisplay();
+    if (l && (l->kind() == CLayerKind::kImage || l->kind() == CLayerKind::kStrip))
+        showImage(*l);
+    else
+        layer->setNeedsDisplay();
 }
 
 void releaseLayer(const CLayerRef& layer) {
     CView* view = viewOfLayer(layer);
-    if (view && view->getLayer() == layer) view->setLayer(nullptr);
-    if (TQCocoaViewLayerMorvelin* l = own(layer)) l->setCview(nullptr);
-    else layer->setDelegate(nullptr);
+    if (view && view->getLayer() == layer)
+        view->setLayer(nullptr);
+    if (TQCocoaViewLayerMorvelin* l = own(layer))
+        l->setCview(nullptr);
+    else
+        layer->setDelegate(nullptr);
     layer->setDrawCallback({});
 }
 
 void invalidateNow(const CLayerRef& layer) {
     TQCocoaViewLayerMorvelin* l = own(layer);
     CView* view = viewOfLayer(layer);
-    if (!view) return;
+    if (!view)
+        return;
     switch (l ? l->kind() : CLayerKind::kDrawn) {
-        case CLayerKind::kImage:
-        case CLayerKind::kStrip:
-            showImage(*l);
+    case CLayerKind::kImage:
+    case CLayerKind::kStrip: showImage(*l); break;
+    case CLayerKind::kCable: {
+        const CLayerCable facts = view->getLayerCable();
+        const auto& second = l->image2();
+        if (!second)
             break;
-        case CLayerKind::kCable: {
-            const CLayerCable facts = view->getLayerCable();
-            const auto& second = l->image2();
-            if (!second) break;
-            if (facts.state == 2 && facts.second) {
-                second->setHidden(false);
-                second->setContents(facts.second->getCGImage());
-            } else {
-                second->setHidden(true);
-            }
-            break;
+        if (facts.state == 2 && facts.second) {
+            second->setHidden(false);
+            second->setContents(facts.second->getCGImage());
+        } else {
+            second->setHidden(true);
         }
-        case CLayerKind::kNone:
-        case CLayerKind::kContainer:
-        case CLayerKind::kContainerBitmap:
-            break;
-        case CLayerKind::kContainerDrawn:
-        case CLayerKind::kDrawn:
-            redraw(*layer, view);
-            break;
+        break;
+    }
+    case CLayerKind::kNone:
+    case CLayerKind::kContainer:
+    case CLayerKind::kContainerBitmap: break;
+    case CLayerKind::kContainerDrawn:
+    case CLayerKind::kDrawn: redraw(*layer, view); break;
     }
 }
 
@@ -160,7 +168,8 @@ void TQCocoaViewLayerMorvelin::setCview(CView* v) {
 
 void TQCocoaViewLayerMorvelin::drawLayer(pv::Layer& layer, platform::graphics::Context& context) {
     CView* view = static_cast<TQCocoaViewLayerMorvelin&>(layer).cview();
-    if (!view) return;
+    if (!view)
+        return;
     if (!view->isVisible()) {
         layer.setHidden(true);
         return;
@@ -184,43 +193,41 @@ std::shared_ptr<TQCocoaViewLayerMorvelin> TQCocoaViewLayerMorvelin::create(CView
         return image;
     };
     switch (layer->layerKind) {
-        case CLayerKind::kImage:
-        case CLayerKind::kStrip:
-        case CLayerKind::kContainerBitmap: {
-            const CLayerImage facts = v->getLayerImage();
-            layer->imageLayer = imageSublayer();
-            if (CBitmap* bitmap = facts.bitmap) {
-                bitmap->checkInitialization();
-                // A bitmap without alpha that the view shows keyed loses its key colour here.
-                layer->imageLayer->setContents(bitmap->createCGImage(facts.keyed && bitmap->getNoAlpha()));
-                layer->imageLayer->setFrame({0, 0, double(bitmap->getWidth()), double(bitmap->getHeight())});
-            }
-            layer->setOpacity(facts.opacity);
-            break;
+    case CLayerKind::kImage:
+    case CLayerKind::kStrip:
+    case CLayerKind::kContainerBitmap: {
+        const CLayerImage facts = v->getLayerImage();
+        layer->imageLayer = imageSublayer();
+        if (CBitmap* bitmap = facts.bitmap) {
+            bitmap->checkInitialization();
+            // A bitmap without alpha that the view shows keyed loses its key colour here.
+            layer->imageLayer->setContents(bitmap->createCGImage(facts.keyed && bitmap->getNoAlpha()));
+            layer->imageLayer->setFrame({0, 0, double(bitmap->getWidth()), double(bitmap->getHeight())});
         }
-        case CLayerKind::kCable: {
-            const CLayerCable facts = v->getLayerCable();
-            const pv::Rect area{0, 0, double(facts.size.x), double(facts.size.y)};
-            layer->imageLayer = imageSublayer();
-            layer->imageLayer->setFrame(area);
-            layer->imageLayer2 = imageSublayer();
-            layer->imageLayer2->setFrame(area);
-            break;
-        }
-        case CLayerKind::kContainer:
-        case CLayerKind::kNone:
-            break;
-        case CLayerKind::kContainerDrawn:
-        case CLayerKind::kDrawn:
-            layer->setDrawCallback(drawLayer);
-            break;
+        layer->setOpacity(facts.opacity);
+        break;
+    }
+    case CLayerKind::kCable: {
+        const CLayerCable facts = v->getLayerCable();
+        const pv::Rect area{0, 0, double(facts.size.x), double(facts.size.y)};
+        layer->imageLayer = imageSublayer();
+        layer->imageLayer->setFrame(area);
+        layer->imageLayer2 = imageSublayer();
+        layer->imageLayer2->setFrame(area);
+        break;
+    }
+    case CLayerKind::kContainer:
+    case CLayerKind::kNone: break;
+    case CLayerKind::kContainerDrawn:
+    case CLayerKind::kDrawn: layer->setDrawCallback(drawLayer); break;
     }
     return layer;
 }
 
 CView* viewOfLayer(const CLayerRef& layer) {
     const TQCocoaViewLayerMorvelin* l = own(layer);
-    if (l) return l->cview();
+    if (l)
+        return l->cview();
     return layer ? static_cast<CView*>(layer->delegate()) : nullptr;
 }
 
@@ -232,9 +239,11 @@ std::shared_ptr<pv::Layer> imageOfLayer(const CLayerRef& layer) {
 // ---- the service ---------------------------------------------------------------------------------
 
 CLayerRef addViewLayer(void* nativeView, CView* view, bool attach) {
-    if (!view || view->getLayerKind() == CLayerKind::kNone) return nullptr;
+    if (!view || view->getLayerKind() == CLayerKind::kNone)
+        return nullptr;
     pv::View* host = native(nativeView);
-    if (!host || !host->layer()) return nullptr;
+    if (!host || !host->layer())
+        return nullptr;
     CLayerRef layer = view->getLayer();
     if (!layer) {
         layer = TQCocoaViewLayerMorvelin::create(view);
@@ -242,14 +251,17 @@ CLayerRef addViewLayer(void* nativeView, CView* view, bool attach) {
         view->setLayer(layer);
     }
     layer->setContentsScale(host->layer()->contentsScale());
-    if (attach) layer->setZPosition(g_zPosition++);
+    if (attach)
+        layer->setZPosition(g_zPosition++);
     const CLayerKind kind = kindOf(layer);
     if (underHiddenView(view)) {
         // Under a hidden view nothing of a container goes into the list.
         if (isContainerKind(kind))
             for (CView* child : childrenOf(view)) {
-                if (!child->getLayer() || isContainerKind(kindOf(child->getLayer()))) addViewLayer(nativeView, child, attach);
-                else child->getLayer()->removeFromSuperlayer();
+                if (!child->getLayer() || isContainerKind(kindOf(child->getLayer())))
+                    addViewLayer(nativeView, child, attach);
+                else
+                    child->getLayer()->removeFromSuperlayer();
             }
         return layer;
     }
@@ -275,76 +287,93 @@ CLayerRef addViewLayer(void* nativeView, CView* view, bool attach) {
 }
 
 void removeViewLayer(const CLayerRef& layer, bool release) {
-    if (!layer) return;
+    if (!layer)
+        return;
     CLayerRef keep = layer;  // the caller's reference may be the view's own field
     keep->removeFromSuperlayer();
     if (isContainerKind(kindOf(keep))) {
         for (CView* child : childrenOf(viewOfLayer(keep))) {
             CLayerRef childLayer = child->getLayer();
-            if (!childLayer) continue;
+            if (!childLayer)
+                continue;
             if (isContainerKind(kindOf(childLayer))) {
                 removeViewLayer(childLayer, release);
             } else {
                 childLayer->removeFromSuperlayer();
-                if (release) releaseLayer(childLayer);
+                if (release)
+                    releaseLayer(childLayer);
             }
         }
     }
-    if (release) releaseLayer(keep);
+    if (release)
+        releaseLayer(keep);
 }
 
 void hideLayer(void* nativeView, const CLayerRef& layer, bool hide) {
     pv::View* host = native(nativeView);
-    if (!layer || !host || !editorOf(host)) return;
+    if (!layer || !host || !editorOf(host))
+        return;
     if (!workerRunning(host)) {
-        if (hide) removeViewLayer(layer, false);
-        else addViewLayer(nativeView, viewOfLayer(layer), false);
+        if (hide)
+            removeViewLayer(layer, false);
+        else
+            addViewLayer(nativeView, viewOfLayer(layer), false);
         return;
     }
     platform::runloop::mainQueue().post([layer, hide] {
         CView* view = viewOfLayer(layer);
-        if (!view) return;  // released meanwhile
-        if (hide) removeViewLayer(layer, false);
-        else addViewLayer(nativeViewOf(view), view, false);
+        if (!view)
+            return;  // released meanwhile
+        if (hide)
+            removeViewLayer(layer, false);
+        else
+            addViewLayer(nativeViewOf(view), view, false);
     });
 }
 
 void invalidateLayer(void* nativeView, const CLayerRef& layer) {
     pv::View* host = native(nativeView);
-    if (!layer || !host || !editorOf(host) || !layer->superlayer()) return;
+    if (!layer || !host || !editorOf(host) || !layer->superlayer())
+        return;
     runOrPost(host, [layer] { invalidateNow(layer); });
 }
 
 void invalidNSViewRect(void* nativeView, const CRect&) {
     pv::View* host = native(nativeView);
-    if (!host || !host->layer()) return;
+    if (!host || !host->layer())
+        return;
     if (auto* cocoa = dynamic_cast<TQCocoaViewMorvelin*>(host); cocoa && !host->layer()->contents()) {
         if (workerRunning(host)) {
             platform::runloop::mainQueue().post([cocoa, alive = cocoa->lifeToken()] {
-                if (!alive.expired()) cocoa->initBackground();
+                if (!alive.expired())
+                    cocoa->initBackground();
             });
         } else {
             CFrame* frame = cocoa->getVstFrame();
             cocoa->initBackground();
-            if (!frame || frame->getNativeView() != nativeView) return;  // replaced by a zoom switch
+            if (!frame || frame->getNativeView() != nativeView)
+                return;  // replaced by a zoom switch
         }
     }
     // The list may change under the work below: walk a copy.
     const std::vector<CLayerRef> layers = host->layer()->sublayers();
     for (const CLayerRef& layer : layers) {
         TQCocoaViewLayerMorvelin* l = own(layer);
-        if (!l || !l->cview()) continue;
+        if (!l || !l->cview())
+            continue;
         if (l->kind() == CLayerKind::kImage) {
             runOrPost(host, [layer] {
                 TQCocoaViewLayerMorvelin* image = own(layer);
                 CView* view = image->cview();
-                if (!view) return;
+                if (!view)
+                    return;
                 const CPoint offset = view->getLayerImage().offset;
                 image->setHidden(offset.x == -1 || offset.y == -1 || !view->isVisible());
             });
         } else if (!l->image() && !isContainerKind(l->kind())) {
             runOrPost(host, [layer] {
-                if (CView* view = viewOfLayer(layer)) redraw(*layer, view);
+                if (CView* view = viewOfLayer(layer))
+                    redraw(*layer, view);
             });
         }
     }
@@ -370,24 +399,29 @@ void setPosition(pv::View* host, CView* view) {
             host->layer()->addSublayer(keep);
         }
     }
-    for (CView* child : childrenOf(view)) setPosition(host, child);
+    for (CView* child : childrenOf(view))
+        setPosition(host, child);
 }
 
 }  // namespace
 
 void setLayerZPositions(void* nativeView, CCView* firstNode) {
     g_zPosition = 0;
-    for (CCView* n = firstNode; n; n = n->pNext) setPosition(native(nativeView), n->pView);
+    for (CCView* n = firstNode; n; n = n->pNext)
+        setPosition(native(nativeView), n->pView);
 }
 
 void setLayerRect(const CLayerRef& layer, const CRect& r) {
-    if (!layer) return;
+    if (!layer)
+        return;
     layer->setFrame(frameOf(viewOfLayer(layer), r));
 }
 
 void setLayerOffscreenContext(const CLayerRef& layer, COffscreenContext* context) {
-    if (!layer || !context || !layer->superlayer()) return;
-    if (auto image = imageOfLayer(layer)) image->setContents(context->getCGImage());
+    if (!layer || !context || !layer->superlayer())
+        return;
+    if (auto image = imageOfLayer(layer))
+        image->setContents(context->getCGImage());
 }
 
 }  // namespace VSTGUI

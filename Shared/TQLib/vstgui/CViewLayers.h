@@ -34,7 +34,8 @@ enum class CLayerKind : int {
 };
 
 inline bool isContainerKind(CLayerKind kind) {
-    return kind == CLayerKind::kContainer || kind == CLayerKind::kContainerBitmap || kind == CLayerKind::kContainerDrawn;
+    return kind == CLayerKind::kContainer || kind == CLayerKind::kContainerBitmap ||
+           kind == CLayerKind::kContainerDrawn;
 }
 
 // What an image sublayer shows: the bitmap, the offset into it (x or y of -1 hides an image),

@@ -6,9 +6,12 @@ namespace VSTGUI {
 
 CocoaDragContainer::CocoaDragContainer(std::shared_ptr<const platform::view::Pasteboard> board)
     : pasteboard(std::move(board)) {
-    if (!pasteboard) count = 0;
-    else if (pasteboard->string) count = 1;
-    else count = static_cast<long>(pasteboard->fileNames.size());
+    if (!pasteboard)
+        count = 0;
+    else if (pasteboard->string)
+        count = 1;
+    else
+        count = static_cast<long>(pasteboard->fileNames.size());
 }
 
 CocoaDragContainer::~CocoaDragContainer() { delete[] item; }
@@ -46,7 +49,8 @@ void* CocoaDragContainer::next(long& size, long& type) {
 }
 
 long CocoaDragContainer::getType(long index) const {
-    if (pasteboard && pasteboard->string) return index == 0 ? 2 : -2;
+    if (pasteboard && pasteboard->string)
+        return index == 0 ? 2 : -2;
     if (pasteboard && !pasteboard->fileNames.empty())
         return index >= 0 && index < static_cast<long>(pasteboard->fileNames.size()) ? 0 : -1;
     return -1;

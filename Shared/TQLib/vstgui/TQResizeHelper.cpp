@@ -10,7 +10,8 @@
 namespace VSTGUI {
 
 TQResizeHelper::TQResizeHelper() {
-    for (float f : {0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f}) factors.push_back(f);
+    for (float f : {0.9f, 1.0f, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f})
+        factors.push_back(f);
     createFactorStrings();
 }
 
@@ -30,15 +31,18 @@ bool TQResizeHelper::fitsScreen(float absolute) const {
 void TQResizeHelper::setOriginalWidthHeight(int width, int height) {
     designWidth = scaledWidth = width;
     designHeight = scaledHeight = height;
-    if (getkeyvalue("noresize") != 0) return;
+    if (getkeyvalue("noresize") != 0)
+        return;
     const bool force = getkeyvalue("forceresize") != 0;
-    if (!enabled) return;
+    if (!enabled)
+        return;
     baseFactor = width >= 1501 ? 0.5f : 1.0f;
     const int stored = getkeyvalue(settingsKey().c_str());
     float relative = 1.0f;
     if (stored != 0) {
         relative = static_cast<float>(stored * 0.01 / baseFactor);
-        if (relative != 1.0f && !fitsScreen(relative * baseFactor) && !force) relative = 1.0f;
+        if (relative != 1.0f && !fitsScreen(relative * baseFactor) && !force)
+            relative = 1.0f;
     }
     setScaleFactor(relative);
 }
@@ -58,7 +62,8 @@ long TQResizeHelper::nearestIndex() const {
 }
 
 void TQResizeHelper::setScaleFactor(float relative) {
-    if (designWidth == 0 || relative == 0.0f || !enabled) return;
+    if (designWidth == 0 || relative == 0.0f || !enabled)
+        return;
     factor = relative * baseFactor;
     inverseFactor = 1.0f / factor;
     scaledWidth = static_cast<int>(designWidth * factor);
@@ -68,12 +73,14 @@ void TQResizeHelper::setScaleFactor(float relative) {
 }
 
 bool TQResizeHelper::isValidFactor(float relative) const {
-    if (relative == 1.0f) return true;
+    if (relative == 1.0f)
+        return true;
     return fitsScreen(relative * baseFactor);
 }
 
 std::vector<std::string>& TQResizeHelper::getStringVec() {
-    if (!enabled) texts = {"", "Not Supported", ""};
+    if (!enabled)
+        texts = {"", "Not Supported", ""};
     return texts;
 }
 
@@ -90,7 +97,8 @@ long TQResizeHelper::getCurrentScaleIndex() const { return factors.empty() ? 0 :
 float TQResizeHelper::getFactorForWidth(int width, int tolerance) const {
     for (float f : factors) {
         const int shown = static_cast<int>(baseFactor * f * designWidth);
-        if (std::abs(shown - width) < tolerance) return f;
+        if (std::abs(shown - width) < tolerance)
+            return f;
     }
     return 0.0f;
 }
@@ -102,7 +110,8 @@ void TQResizeHelper::setCustomResize(const std::vector<float>& list) {
 
 float TQResizeHelper::scaleUpDown(bool up) const {
     const long position = nearestIndex() + (up ? 1 : -1);
-    if (position < 0 || position >= static_cast<long>(factors.size())) return 0.0f;
+    if (position < 0 || position >= static_cast<long>(factors.size()))
+        return 0.0f;
     return factors[static_cast<std::size_t>(position)];
 }
 

@@ -34,7 +34,8 @@ pg::Rect frameRectOf(const CTextEdit* control) {
 // The look every editor takes from its control.
 void takeLook(pv::TextEditor& editor, CTextEdit* control) {
     if (CFontDesc* font = control->getFont())
-        if (const pg::FontChoice* choice = font->getPlatformFont()) editor.font = *choice;
+        if (const pg::FontChoice* choice = font->getPlatformFont())
+            editor.font = *choice;
     editor.backgroundColor = deviceColor(control->getBackColor());
     editor.textColor = deviceColor(control->getFontColor());
     editor.setString(control->getText());
@@ -52,17 +53,19 @@ void follow(pv::TextEditor& editor, pv::View& holder, const CTextEdit* control) 
     holder.setFrame({double(vis.left), double(vis.top), double(vis.right - vis.left), double(vis.bottom - vis.top)});
     const CRect c = control->getViewSize();
     // In the holder's flipped coordinates: the control's top, 2 pixels higher, and 4 taller.
-    editor.setFrame({double(c.left + offset.x - vis.left), double(c.top + offset.y - 2 - vis.top), double(c.right - c.left),
-                     double(c.bottom - c.top + 4)});
+    editor.setFrame({double(c.left + offset.x - vis.left), double(c.top + offset.y - 2 - vis.top),
+                     double(c.right - c.left), double(c.bottom - c.top + 4)});
     if (pv::View* outer = holder.superview())
         outer->setNeedsDisplayInRect({double(vis.left - 15), double(vis.top - 15), double(vis.right - vis.left + 30),
                                       double(vis.bottom - vis.top + 30)});
 }
 
 bool copyOut(const std::string& value, char* buffer, long size) {
-    if (!buffer || size <= 0) return false;
+    if (!buffer || size <= 0)
+        return false;
     const std::size_t n = utf8Prefix(value.c_str(), value.size(), std::size_t(size) - 1);
-    if (n == 0 && !value.empty()) return false;  // not even one character fits
+    if (n == 0 && !value.empty())
+        return false;  // not even one character fits
     std::memcpy(buffer, value.data(), n);
     buffer[n] = '\0';
     return true;
@@ -82,28 +85,33 @@ TQTextFieldMorvelin::TQTextFieldMorvelin(CTextEdit* control) : TextEditor({}, fa
     takeLook(*this, control);
     box->addSubview(this);
     syncSize();
-    if (pv::View* native = nativeViewOf(control)) native->addSubview(box);
+    if (pv::View* native = nativeViewOf(control))
+        native->addSubview(box);
     switch (control->getHoriAlign()) {
-        case kAlignCenter: alignment = pv::TextAlignment::kCenter; break;
-        case kAlignRight: alignment = pv::TextAlignment::kRight; break;
-        default: break;
+    case kAlignCenter: alignment = pv::TextAlignment::kCenter; break;
+    case kAlignRight: alignment = pv::TextAlignment::kRight; break;
+    default: break;
     }
     // The whole text is selected once the field has the focus.
-    if (pv::HostView* host = hostView(); host && host->makeFirstResponder(this)) selectAll();
+    if (pv::HostView* host = hostView(); host && host->makeFirstResponder(this))
+        selectAll();
     textDidChange = [this] { textDidChangeNotice(); };
     textDidEndEditing = [this] { textDidEndEditingNotice(); };
 }
 
 void TQTextFieldMorvelin::syncSize() {
-    if (_textEdit && box) follow(*this, *box, _textEdit);
+    if (_textEdit && box)
+        follow(*this, *box, _textEdit);
 }
 
 void TQTextFieldMorvelin::textDidChangeNotice() {
-    if (_textEdit) _textEdit->textChanged(string().c_str());
+    if (_textEdit)
+        _textEdit->textChanged(string().c_str());
 }
 
 void TQTextFieldMorvelin::textDidEndEditingNotice() {
-    if (!_textEdit) return;
+    if (!_textEdit)
+        return;
     _textEdit->editEnded = true;
     _textEdit->looseFocus();
 }
@@ -133,12 +141,15 @@ TQTextViewMorvelin::TQTextViewMorvelin(CTextEdit* control) : TextEditor({}, true
     insertionPointColor = {1, 1, 1, 1};
     scroller->setDocumentView(this);
     syncSize();
-    if (pv::View* native = nativeViewOf(control)) native->addSubview(scroller);
-    if (pv::HostView* host = hostView()) host->makeFirstResponder(this);
+    if (pv::View* native = nativeViewOf(control))
+        native->addSubview(scroller);
+    if (pv::HostView* host = hostView())
+        host->makeFirstResponder(this);
 }
 
 void TQTextViewMorvelin::syncSize() {
-    if (_textEdit && scroller) follow(*this, *scroller, _textEdit);
+    if (_textEdit && scroller)
+        follow(*this, *scroller, _textEdit);
 }
 
 void TQTextViewMorvelin::removeFromSuperview() {
@@ -157,11 +168,13 @@ void TQTextViewMorvelin::removeFromSuperview() {
 void* addNSTextField(CFrame*, CTextEdit* control) { return control ? new TQTextFieldMorvelin(control) : nullptr; }
 
 void moveNSTextField(void* field, CTextEdit*) {
-    if (field) static_cast<TQTextFieldMorvelin*>(field)->syncSize();
+    if (field)
+        static_cast<TQTextFieldMorvelin*>(field)->syncSize();
 }
 
 void removeNSTextField(void* field) {
-    if (!field) return;
+    if (!field)
+        return;
     auto* f = static_cast<TQTextFieldMorvelin*>(field);
     f->removeFromSuperview();
     delete f;
@@ -174,11 +187,13 @@ bool getNSTextFieldText(void* field, char* buffer, long size) {
 void* addNSTextView(CFrame*, CTextEdit* control) { return control ? new TQTextViewMorvelin(control) : nullptr; }
 
 void moveNSTextView(void* view, CTextEdit*) {
-    if (view) static_cast<TQTextViewMorvelin*>(view)->syncSize();
+    if (view)
+        static_cast<TQTextViewMorvelin*>(view)->syncSize();
 }
 
 void removeNSTextView(void* view) {
-    if (!view) return;
+    if (!view)
+        return;
     auto* v = static_cast<TQTextViewMorvelin*>(view);
     v->removeFromSuperview();
     delete v;

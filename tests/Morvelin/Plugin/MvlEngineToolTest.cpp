@@ -23,7 +23,8 @@ TEST(MvlEngineTool, InfoPrintsTheStartStateAndTheFolderSettings) {
                              "flags replacing chunks editor", "requested program -1", "movers 85 (mode 1: 9)",
                              "snapshot records 158", "host 0 -> \"Dry Wet\"", "host 88 -> \"MIDI Slice\""})
         EXPECT_TRUE(has(run.out, line)) << line << "\n" << run.out;
-    for (const char* key : {"installpath", "contentpath", "presetpath0", "presetsavepath0", "cc savepath", "audiofilepath"}) {
+    for (const char* key :
+         {"installpath", "contentpath", "presetpath0", "presetsavepath0", "cc savepath", "audiofilepath"}) {
         const std::string prefix = std::string("setting ") + key + " = /";
         EXPECT_NE(run.out.find(prefix), std::string::npos) << key;
     }
@@ -35,8 +36,9 @@ TEST(MvlEngineTool, RatePrintsTheDerivedValues) {
     EXPECT_TRUE(has(run.out, "detectorDelayLength 2786")) << run.out;
     EXPECT_TRUE(has(run.out, "bypassRampStep 0.00104166672 (1/960)")) << run.out;
     const tqtest::CommandResult base = runTool("rate 44100");
-    EXPECT_TRUE(has(base.out, "reverbGroupLengths 22000 22000 4410 44100 44100 192000 192000 44100 4410 44100 44100 "
-                              "192000 192000 44100 44100 44100 44100 262144"))
+    EXPECT_TRUE(has(base.out,
+                    "reverbGroupLengths 22000 22000 4410 44100 44100 192000 192000 44100 4410 44100 44100 "
+                    "192000 192000 44100 44100 44100 44100 262144"))
         << base.out;
     for (const char* bad : {"rate", "rate abc", "rate 48000x", "bogus"})
         EXPECT_NE(runTool(bad).status, 0) << bad;

@@ -45,7 +45,7 @@ TEST(MvlParamsTool, PrintsTheTwoHundredObjects) {
     const ToolRun summary = runTool("--summary");
     ASSERT_EQ(summary.status, 0);
     EXPECT_EQ(summary.lines, (std::vector<std::string>{"objects 200", "host 89", "internal 79", "arrays 32",
-                                                        "snapshot 158", "switches 80", "undo 86"}));
+                                                       "snapshot 158", "switches 80", "undo 86"}));
 
     const ToolRun host = runTool("--host");
     ASSERT_EQ(host.lines.size(), 89u);

@@ -28,7 +28,8 @@ std::vector<std::string> split(const std::string& line) {
 }  // namespace
 
 TEST(MvlRefreshTool, LogsEveryMoverPerTickForTheScriptedPanels) {
-    const tqtest::CommandResult run = tqtest::runCommand(std::string("'") + MVL_REFRESH_TOOL + "' --ticks 40 --tick-ms 30");
+    const tqtest::CommandResult run =
+        tqtest::runCommand(std::string("'") + MVL_REFRESH_TOOL + "' --ticks 40 --tick-ms 30");
     ASSERT_EQ(run.exitCode, 0) << run.out.substr(0, 2000);
     std::istringstream in(run.out);
     std::string line;
@@ -40,7 +41,7 @@ TEST(MvlRefreshTool, LogsEveryMoverPerTickForTheScriptedPanels) {
         const auto f = split(line);
         ASSERT_EQ(f.size(), 9u) << line;
         Row r{std::atol(f[0].c_str()), std::atol(f[1].c_str()), std::atof(f[2].c_str()), std::atof(f[3].c_str()),
-              std::atof(f[4].c_str()), std::atof(f[6].c_str()),  std::atof(f[7].c_str()), std::atof(f[8].c_str())};
+              std::atof(f[4].c_str()), std::atof(f[6].c_str()), std::atof(f[7].c_str()), std::atof(f[8].c_str())};
         ASSERT_EQ(r.tick, static_cast<long>(rows[f[5]].size())) << line;
         rows[f[5]].push_back(r);
     }

@@ -29,10 +29,10 @@ TEST(ControlMover, StoresPositionAndVisibility) {
         float x, y, vis;
         float wantX, wantY, wantVis;
     } steps[] = {
-        {10, 20, 0, 10, 20, 0},             // hide
-        {10, 20, -1, 10, 20, 0},            // negative: visibility kept
-        {-4, 20, NAN, -4, 20, 0},           // NaN: visibility kept
-        {-4, 20, 0.5f, -4, 20, 0.5f},       // show
+        {10, 20, 0, 10, 20, 0},        // hide
+        {10, 20, -1, 10, 20, 0},       // negative: visibility kept
+        {-4, 20, NAN, -4, 20, 0},      // NaN: visibility kept
+        {-4, 20, 0.5f, -4, 20, 0.5f},  // show
     };
     for (const auto& s : steps) {
         m.checkUpdate(s.x, s.y, s.vis);
@@ -136,8 +136,14 @@ TEST(EngineHelpers, TruncationSaturatesAndClampLetsNaNThrough) {
     struct Case {
         float v;
         int32_t want;
-    } cases[] = {{2.7f, 2},         {-2.7f, -2},        {-0.5f, 0},         {3e9f, INT32_MAX},
-                 {-3e9f, INT32_MIN}, {INFINITY, INT32_MAX}, {-INFINITY, INT32_MIN}, {nan, 0}};
+    } cases[] = {{2.7f, 2},
+                 {-2.7f, -2},
+                 {-0.5f, 0},
+                 {3e9f, INT32_MAX},
+                 {-3e9f, INT32_MIN},
+                 {INFINITY, INT32_MAX},
+                 {-INFINITY, INT32_MIN},
+                 {nan, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(tqTruncInt(c.v), c.want) << c.v;
     EXPECT_EQ(tqFloorInt(-2.5f), -3);
@@ -219,7 +225,7 @@ TEST(EngineHelpers, DelayLineReadsWrapAndInterpolate) {
     const int32_t p = 2;
     struct Case {
         float d, want;
-    } linear[] = {{0.0f, 20.0f}, {1.0f, 10.0f}, {0.5f, 15.0f}, {2.0f, 0.0f}, {2.25f, 17.5f},
+    } linear[] = {{0.0f, 20.0f}, {1.0f, 10.0f}, {0.5f, 15.0f},  {2.0f, 0.0f},          {2.25f, 17.5f},
                   {3.5f, 65.0f}, {9.0f, 10.0f}, {-1.0f, 20.0f}, {std::nanf(""), 20.0f}};
     for (const Case& c : linear) {
         EXPECT_EQ(tqLineRead(line, 8, p, c.d), c.want) << c.d;
@@ -244,18 +250,20 @@ TEST(EngineHelpers, DelayLineReadsWrapAndInterpolate) {
 // every operation rounded to single precision), with the delay's soft clip and Enhance's
 // polynomial: a history cell read from the wrong sample changes these values.
 TEST(EngineHelpers, OversampledClipperMatchesAFloatModel) {
-    const float in[10] = {0.899999976f, -1.70000005f, 2.5f, 0.300000012f, -3.0f,
-                          1.20000005f,  0.0f,         -0.400000006f, 2.0f, 0.699999988f};
+    const float in[10] = {0.899999976f, -1.70000005f, 2.5f,          0.300000012f, -3.0f,
+                          1.20000005f,  0.0f,         -0.400000006f, 2.0f,         0.699999988f};
     struct Case {
         const char* name;
         float (*clip)(float);
         float out[10];
     };
     const Case cases[] = {
-        {"soft", [](float x) { return x * (1.0f - std::fabs(x) * 0.25f); },
+        {"soft",
+         [](float x) { return x * (1.0f - std::fabs(x) * 0.25f); },
          {0.00193940336f, -0.0500431731f, 0.324483424f, 0.0334941f, -0.347928166f, 1.01159918f, -0.315011084f,
           -0.698530495f, 0.645237088f, -0.179636538f}},
-        {"enhance", tqEnhanceClip,
+        {"enhance",
+         tqEnhanceClip,
          {0.00196741894f, -0.0528561398f, 0.3549034f, 0.0475461222f, -0.374469906f, 1.0577668f, -0.34776929f,
           -0.78976649f, 0.704046071f, -0.191551134f}},
     };

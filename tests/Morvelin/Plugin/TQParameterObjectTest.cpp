@@ -156,7 +156,7 @@ TEST(ParameterLists, ValueBySnapshotId) {
     EXPECT_EQ(f.lists.getValueBySnapID(104), 0.625f);  // "Dry Wet"
     f.cell(kParamHostClkDivButton1) = 0.75f;
     EXPECT_EQ(f.lists.getValueBySnapID(29), 0.75f);  // "Button" 245, not "Mod OnOff 8"
-    EXPECT_EQ(f.lists.getValueBySnapID(-1), 0.0f);  // 42 objects carry -1, none is listed
+    EXPECT_EQ(f.lists.getValueBySnapID(-1), 0.0f);   // 42 objects carry -1, none is listed
     EXPECT_EQ(f.lists.getValueBySnapID(22), 0.0f);
     EXPECT_EQ(f.lists.getValueBySnapID(48), 0.0f);  // array parameter: no cell
 }

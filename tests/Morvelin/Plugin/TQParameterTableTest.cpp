@@ -86,7 +86,8 @@ TEST(ParameterTable, RowsMatchTheReference) {
     std::string valueText, arrayText;
     bool inArrays = false;
     for (const auto& line : lines) {
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         if (line == "# arrays") {
             inArrays = true;
         } else if (line[0] != '#') {
@@ -98,8 +99,7 @@ TEST(ParameterTable, RowsMatchTheReference) {
     ASSERT_EQ(crcOf(arrayText), 0x9a3d87e4u) << "parameter_rows.txt is not the reference list";
 
     expectRows(valueRows(), values,
-               {"index", "snapshot id", "name", "kind", "steps", "default", "feature", "notes", "reset",
-                "setting"});
+               {"index", "snapshot id", "name", "kind", "steps", "default", "feature", "notes", "reset", "setting"});
     expectRows(arrayRows(), arrays, {"snapshot id", "name", "count", "defaults", "feature", "block"});
 }
 
@@ -138,9 +138,17 @@ TEST(ParameterTable, CountsAndIdentifierSpaces) {
     EXPECT_EQ(*hostIds.rbegin(), 88);
 
     std::set<int> expectedInternal;
-    for (auto [a, b] : std::vector<std::pair<int, int>>{{89, 94}, {229, 229}, {233, 247}, {249, 259}, {266, 268},
-                                                         {273, 273}, {280, 282}, {286, 293}, {295, 323},
-                                                         {325, 325}, {331, 331}})
+    for (auto [a, b] : std::vector<std::pair<int, int>>{{89, 94},
+                                                        {229, 229},
+                                                        {233, 247},
+                                                        {249, 259},
+                                                        {266, 268},
+                                                        {273, 273},
+                                                        {280, 282},
+                                                        {286, 293},
+                                                        {295, 323},
+                                                        {325, 325},
+                                                        {331, 331}})
         for (int i = a; i <= b; ++i)
             expectedInternal.insert(i);
     EXPECT_EQ(internalIds, expectedInternal);
@@ -152,7 +160,7 @@ TEST(ParameterTable, CountsAndIdentifierSpaces) {
     for (int i = 1; i <= 185; ++i)
         if (!snaps.count(i))
             unused.push_back(i);
-    const std::vector<int> expectedUnused = {22, 23, 24, 25, 26, 27, 28, 35, 46, 53, 70, 74, 75, 76,
+    const std::vector<int> expectedUnused = {22, 23, 24, 25, 26, 27,  28,  35,  46,  53,  70,  74,  75, 76,
                                              82, 83, 84, 85, 93, 105, 106, 107, 108, 109, 125, 170, 175};
     EXPECT_EQ(unused, expectedUnused);
 
@@ -169,15 +177,16 @@ TEST(ParameterTable, CountsAndIdentifierSpaces) {
 TEST(ParameterTable, DeclarationOrder) {
     // Indexes of value parameters, then the array parameters as minus their snapshot id.
     const std::vector<int> expected = {
-        67, 1, 2, 60, 59, 0, 20, 86, 87, 89, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 90, 91, 92, 47, 48,
-        46, 49, 72, 70, 71, 13, 4, 5, 6, 9, 7, 10, 11, 12, 14, 15, 8, 3, 65, 66, 68, 53, 54, 55, 51, 50, 52, 56,
-        57, 58, 93, 94, 229, 62, 61, 233, 234, 235, 236, 237, 238, 239, 240, 241, 242, 73, 74, 75, 76, 77, 78,
-        79, 80, 81, 82, 83, 84, 243, 244, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 245, 246, 247, 249,
-        250, 251, 252, 253, 254, 255, 256, 257, 258, 259, 266, 267, 21, 17, 18, 85, 19, 88, 268, 273, 16, 280,
-        64, 69, 281, 282, 286, 287, 288, 289, 290, 291, 292, 293, 295, 296, 297, 298, 299, 300, 301, 302, 303,
-        304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319, 320, 321, 322, 323, 325,
-        63, 331, -123, -90, -50, -51, -54, -81, -79, -80, -77, -49, -73, -78, -48, -42, -10, -6, -11, -7, -8, -9,
-        -13, -14, -15, -12, -120, -16, -114, -113, -112, -116, -21, -17};
+        67,  1,   2,   60,  59,  0,   20,  86,  87,   89,  34,  35,  36,   37,  38,   39,   40,   41,   42,  43,
+        44,  45,  90,  91,  92,  47,  48,  46,  49,   72,  70,  71,  13,   4,   5,    6,    9,    7,    10,  11,
+        12,  14,  15,  8,   3,   65,  66,  68,  53,   54,  55,  51,  50,   52,  56,   57,   58,   93,   94,  229,
+        62,  61,  233, 234, 235, 236, 237, 238, 239,  240, 241, 242, 73,   74,  75,   76,   77,   78,   79,  80,
+        81,  82,  83,  84,  243, 244, 22,  23,  24,   25,  26,  27,  28,   29,  30,   31,   32,   33,   245, 246,
+        247, 249, 250, 251, 252, 253, 254, 255, 256,  257, 258, 259, 266,  267, 21,   17,   18,   85,   19,  88,
+        268, 273, 16,  280, 64,  69,  281, 282, 286,  287, 288, 289, 290,  291, 292,  293,  295,  296,  297, 298,
+        299, 300, 301, 302, 303, 304, 305, 306, 307,  308, 309, 310, 311,  312, 313,  314,  315,  316,  317, 318,
+        319, 320, 321, 322, 323, 325, 63,  331, -123, -90, -50, -51, -54,  -81, -79,  -80,  -77,  -49,  -73, -78,
+        -48, -42, -10, -6,  -11, -7,  -8,  -9,  -13,  -14, -15, -12, -120, -16, -114, -113, -112, -116, -21, -17};
     std::vector<int> order;
     for (const auto& p : tqValueParams())
         order.push_back(p.index);

@@ -79,9 +79,12 @@ struct ShimmerModel {
     float apPrev[8] = {}, yA[4] = {}, yB[4] = {}, fbA[4] = {}, fbB[4] = {}, phase[4] = {}, hp[4] = {};
 
     ShimmerModel(int32_t a, int32_t m, int32_t p) : apLen(a), mainLen(m), pitchLen(p) {
-        for (auto& l : ap) l.assign((size_t)a, 0.0f);
-        for (auto& l : mains) l.assign((size_t)m, 0.0f);
-        for (auto& l : pitch) l.assign((size_t)p, 0.0f);
+        for (auto& l : ap)
+            l.assign((size_t)a, 0.0f);
+        for (auto& l : mains)
+            l.assign((size_t)m, 0.0f);
+        for (auto& l : pitch)
+            l.assign((size_t)p, 0.0f);
     }
 
     void takeRamps(const TQReverbShimmer& c) {
@@ -177,10 +180,11 @@ TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
         Scenario run;
         float windowScale;
     };
-    for (const Case& c : {Case{44100.0f, 2048, {30000, 12000, 20000}, 1.0f},
-                          Case{48000.0f, nextPow2((int32_t)(192000.0f * 48000.0f / 44100.0f)), {40000, 30000, 35000}, 1.0f},
-                          Case{96000.0f, 1 << 16, {40000, 10000, 12000}, 1.0f},
-                          Case{48000.0f, 1 << 18, {20000, 8000, 9000}, 3000.0f}}) {
+    for (const Case& c :
+         {Case{44100.0f, 2048, {30000, 12000, 20000}, 1.0f},
+          Case{48000.0f, nextPow2((int32_t)(192000.0f * 48000.0f / 44100.0f)), {40000, 30000, 35000}, 1.0f},
+          Case{96000.0f, 1 << 16, {40000, 10000, 12000}, 1.0f},
+          Case{48000.0f, 1 << 18, {20000, 8000, 9000}, 3000.0f}}) {
         const NoteTable notes;
         const float blocks = c.rate * 0.001f / 32.0f;
         const int32_t n = (int32_t)c.rate;
@@ -188,9 +192,12 @@ TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
         float* ap[8];
         float* mainA[4];
         float* pitch[4];
-        for (auto& l : ap) l = lines.add((size_t)n);
-        for (auto& l : mainA) l = lines.add((size_t)n);
-        for (auto& l : pitch) l = lines.add((size_t)c.pitchLength);
+        for (auto& l : ap)
+            l = lines.add((size_t)n);
+        for (auto& l : mainA)
+            l = lines.add((size_t)n);
+        for (auto& l : pitch)
+            l = lines.add((size_t)c.pitchLength);
         TQReverbShimmer dut;
         float highPass[2];
         TQReverbShimmer::highPassConstants(c.rate, highPass);

@@ -15,9 +15,14 @@ using reverbtest::NoteTable;
 
 struct Spring {
     explicit Spring(float rate) : blocks(rate * 0.001f / 32.0f) {
-        const int32_t lengths[8] = {(int32_t)(4410 * rate / 44100), (int32_t)(4410 * rate / 44100),
-                                    (int32_t)(4410 * rate / 44100), (int32_t)rate, (int32_t)rate, (int32_t)rate,
-                                    (int32_t)(192000 * rate / 44100), (int32_t)(192000 * rate / 44100)};
+        const int32_t lengths[8] = {(int32_t)(4410 * rate / 44100),
+                                    (int32_t)(4410 * rate / 44100),
+                                    (int32_t)(4410 * rate / 44100),
+                                    (int32_t)rate,
+                                    (int32_t)rate,
+                                    (int32_t)rate,
+                                    (int32_t)(192000 * rate / 44100),
+                                    (int32_t)(192000 * rate / 44100)};
         TQSpringLine lines[2][8];
         for (int b = 0; b < 2; ++b)
             for (int k = 0; k < 8; ++k) {
@@ -186,9 +191,9 @@ TEST(ReverbShimmer, PrimeLengthsDecayAndFixedTap) {
         float size;
         float mains[8];
     };
-    for (const Case& c : {Case{0.5f, {409, 433, 461, 479, 509, 523, 563, 593}},
-                          Case{0.0f, {163, 173, 181, 193, 199, 211, 223, 233}},
-                          Case{1.0f, {1039, 1097, 1153, 1217, 1283, 1327, 1427, 1499}}}) {
+    for (const Case& c :
+         {Case{0.5f, {409, 433, 461, 479, 509, 523, 563, 593}}, Case{0.0f, {163, 173, 181, 193, 199, 211, 223, 233}},
+          Case{1.0f, {1039, 1097, 1153, 1217, 1283, 1327, 1427, 1499}}}) {
         s.shimmer.setSize(0.2f + 0.8f * c.size, s.notes.t, s.blocks);
         for (int j = 0; j < 8; ++j)
             EXPECT_EQ(s.shimmer.lengthTarget[j], c.mains[j]) << c.size << " " << j;
@@ -288,12 +293,15 @@ TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
          }) {
         Shimmer s(44100.0f);
         for (auto& l : s.allpass)
-            for (size_t i = 0; i < l.size(); ++i) l[i] = (float)(i + 1);
+            for (size_t i = 0; i < l.size(); ++i)
+                l[i] = (float)(i + 1);
         for (auto& l : s.mains)
-            for (size_t i = 0; i < l.size(); ++i) l[i] = (float)(i + 1);
+            for (size_t i = 0; i < l.size(); ++i)
+                l[i] = (float)(i + 1);
         TQReverbShimmer& h = s.shimmer;
         h.allpassPos = h.mainPos = 100;
-        for (int j = 0; j < 8; ++j) h.allpassDelay[j] = {c.allpass[j], 0.0f};
+        for (int j = 0; j < 8; ++j)
+            h.allpassDelay[j] = {c.allpass[j], 0.0f};
         for (int k = 0; k < 4; ++k) {
             h.mainDelay[k] = {c.main[k], 0.0f};
             h.decayG[0][k] = 1.0f;  // yA holds the main read

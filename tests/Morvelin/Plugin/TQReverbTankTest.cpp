@@ -13,8 +13,8 @@ namespace {
 using reverbtest::NoteTable;
 
 struct Tank {
-    explicit Tank(float rate) : fixed(20, std::vector<float>(lengthFor(rate))), tankL((size_t)(22000 * rate / 44100)),
-                                tankR(tankL.size()) {
+    explicit Tank(float rate)
+        : fixed(20, std::vector<float>(lengthFor(rate))), tankL((size_t)(22000 * rate / 44100)), tankR(tankL.size()) {
         float shelf[5], lfoStep, quadCoef;
         TQReverbTank::rateConstants(rate, shelf, lfoStep, quadCoef);
         tank.prepare(rate, shelf, lfoStep, quadCoef);
@@ -84,8 +84,8 @@ TEST(ReverbTank, DerivedValuesMatchTheWorkedNumbers) {
     struct TailCase {
         float tail, early, late;
     };
-    for (const TailCase& c : {TailCase{0.0f, 0.6532f, 0.2706f}, TailCase{0.5f, 0.5465f, 0.4485f},
-                              TailCase{1.0f, 0.0f, 0.707f}}) {
+    for (const TailCase& c :
+         {TailCase{0.0f, 0.6532f, 0.2706f}, TailCase{0.5f, 0.5465f, 0.4485f}, TailCase{1.0f, 0.0f, 0.707f}}) {
         t.tank.setTail(c.tail, t.notes.t);
         EXPECT_NEAR(t.tank.early, c.early, 2e-4f) << c.tail;
         EXPECT_NEAR(t.tank.late, c.late, 2e-4f) << c.tail;
@@ -94,7 +94,8 @@ TEST(ReverbTank, DerivedValuesMatchTheWorkedNumbers) {
     struct SizeCase {
         float size, L, c, M, predelay;
     };
-    for (const SizeCase& c : {SizeCase{0.0f, 10.42f, 0.4824f, 43.8f, 295.7f}, SizeCase{1.0f, 48.98f, 0.6667f, 88.0f, 707.1f}}) {
+    for (const SizeCase& c :
+         {SizeCase{0.0f, 10.42f, 0.4824f, 43.8f, 295.7f}, SizeCase{1.0f, 48.98f, 0.6667f, 88.0f, 707.1f}}) {
         t.tank.setSize(0.2f + 0.8f * c.size, 1.0f);
         EXPECT_NEAR(t.tank.L, c.L, 0.01f) << c.size;
         EXPECT_NEAR(t.tank.c, c.c, 1e-4f) << c.size;

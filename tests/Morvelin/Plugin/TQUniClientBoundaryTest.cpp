@@ -92,37 +92,37 @@ TEST(UniClientBoundary, PresetRecordsAreKeptFiniteAndInsideTheirRanges) {
         int snap, id;
         float record, expected;
     } cases[] = {
-        {104, 0, nan, 1.0f},        // "Dry Wet": default 1
-        {95, 54, 1e30f, 1.0f},      // "Rev Color"
-        {102, 57, inf, 0.5f},       // "Del Feedback": default 0.5
-        {103, 58, 2.0f, 1.0f},      // "Del Color"
-        {3, 1, -inf, 0.7f},         // "FX Level": default 0.7
-        {4, 2, -1.0f, 0.0f},        // "Grain Pan"
-        {92, 60, -1e30f, 0.0f},     // "DW Env Delay"
-        {115, 59, nan, 1.0f},       // "DW Env Time"
-        {94, 53, 7.5f, 1.0f},       // "Rev Size"
-        {96, 55, -0.25f, 0.0f},     // "Rev Tail"
-        {97, 51, inf, 1.0f},        // "Reso": default 1
-        {98, 50, 1e30f, 1.0f},      // "Cutoff"
-        {100, 52, nan, 0.5f},       // "Filter D W"
-        {101, 56, -inf, 0.4949f},   // "Del Rate"
-        {57, 4, 3.0f, 1.0f},        // "Density"
-        {59, 6, nan, 0.4349f},      // "Grain Size"
-        {62, 7, -5.0f, 0.0f},       // "Speed"
-        {63, 10, 1e30f, 1.0f},      // "Pitch"
-        {1, 67, nan, 1.0f},         // "Buffer Size" (choice 6): default 1
-        {58, 5, 40.0f, 1.0f},       // "DMode" (choice 3)
-        {72, 21, nan, 0.0f},        // "Reverb Mode" (switch)
-        {157, 34, -1e30f, 0.0f},    // "Mod Amount 1"
-        {20, 89, 1e30f, 1.0f},      // "Radius"
-        {169, 323, 1e30f, 5.0f},    // "DelayMode c": modes 0..5
-        {174, 322, nan, 1.0f},      // "Reverb Mode" (index): default 1
-        {99, 331, -7.0f, 0.0f},     // "Filters": types 0..3
-        {69, 317, 9.0f, 7.0f},      // "Scale": scales and "MIDI Arp", 0..7
-        {172, 315, inf, 1.0f},      // "EnvTrigger": default 1
-        {126, 302, 1e30f, 7.0f},    // "Mod Source 1 c": sources 0..7
-        {184, 325, 3.0f, 3.0f},     // "HarvRetrigger": in range, kept
-        {121, 63, 0.25f, 0.25f},    // "Enhance": in range, kept
+        {104, 0, nan, 1.0f},       // "Dry Wet": default 1
+        {95, 54, 1e30f, 1.0f},     // "Rev Color"
+        {102, 57, inf, 0.5f},      // "Del Feedback": default 0.5
+        {103, 58, 2.0f, 1.0f},     // "Del Color"
+        {3, 1, -inf, 0.7f},        // "FX Level": default 0.7
+        {4, 2, -1.0f, 0.0f},       // "Grain Pan"
+        {92, 60, -1e30f, 0.0f},    // "DW Env Delay"
+        {115, 59, nan, 1.0f},      // "DW Env Time"
+        {94, 53, 7.5f, 1.0f},      // "Rev Size"
+        {96, 55, -0.25f, 0.0f},    // "Rev Tail"
+        {97, 51, inf, 1.0f},       // "Reso": default 1
+        {98, 50, 1e30f, 1.0f},     // "Cutoff"
+        {100, 52, nan, 0.5f},      // "Filter D W"
+        {101, 56, -inf, 0.4949f},  // "Del Rate"
+        {57, 4, 3.0f, 1.0f},       // "Density"
+        {59, 6, nan, 0.4349f},     // "Grain Size"
+        {62, 7, -5.0f, 0.0f},      // "Speed"
+        {63, 10, 1e30f, 1.0f},     // "Pitch"
+        {1, 67, nan, 1.0f},        // "Buffer Size" (choice 6): default 1
+        {58, 5, 40.0f, 1.0f},      // "DMode" (choice 3)
+        {72, 21, nan, 0.0f},       // "Reverb Mode" (switch)
+        {157, 34, -1e30f, 0.0f},   // "Mod Amount 1"
+        {20, 89, 1e30f, 1.0f},     // "Radius"
+        {169, 323, 1e30f, 5.0f},   // "DelayMode c": modes 0..5
+        {174, 322, nan, 1.0f},     // "Reverb Mode" (index): default 1
+        {99, 331, -7.0f, 0.0f},    // "Filters": types 0..3
+        {69, 317, 9.0f, 7.0f},     // "Scale": scales and "MIDI Arp", 0..7
+        {172, 315, inf, 1.0f},     // "EnvTrigger": default 1
+        {126, 302, 1e30f, 7.0f},   // "Mod Source 1 c": sources 0..7
+        {184, 325, 3.0f, 3.0f},    // "HarvRetrigger": in range, kept
+        {121, 63, 0.25f, 0.25f},   // "Enhance": in range, kept
     };
     for (const Case& c : cases) {
         const size_t at = recordValueCell(bytes, c.snap);
@@ -308,9 +308,10 @@ TEST(UniClientBoundary, BrightDelayAtFullFeedbackSettlesFinite) {
         EXPECT_TRUE(run.finite);
         EXPECT_EQ(lastResort, 0u);
         EXPECT_LT(run.peaks[9], 4.0);
-        std::printf("delay mode %.0f, full feedback, colour 1: peak %.3f in the ninth second, %.3f (%.2f dBFS) in "
-                    "the tenth\n",
-                    mode, run.peaks[8], run.peaks[9], 20.0 * std::log10(std::max(run.peaks[9], 1e-30)));
+        std::printf(
+            "delay mode %.0f, full feedback, colour 1: peak %.3f in the ninth second, %.3f (%.2f dBFS) in "
+            "the tenth\n",
+            mode, run.peaks[8], run.peaks[9], 20.0 * std::log10(std::max(run.peaks[9], 1e-30)));
     }
 }
 

@@ -172,7 +172,7 @@ TEST(UniClientClocks, RandomizeClockDrawsTwelveValuesAtItsPulse) {
     Render r;
     TQUniClient& e = *r.engine;
     e.setParameter(kParamRandomizeClock, 1.0f);  // 8.0, x = 4
-    e.setParameter(kParamModTimeTarget, 4.0f); // time modulation goes to the LFO rate, not to this clock
+    e.setParameter(kParamModTimeTarget, 4.0f);   // time modulation goes to the LFO rate, not to this clock
     stages(e, 0.1f, 1.0f);
     const uint32_t seed = e.sysInfo.randomSeed;
     stages(e, 0.26f, 1.0f);  // 4 x 0.26 enters step 1

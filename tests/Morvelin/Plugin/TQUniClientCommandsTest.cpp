@@ -128,8 +128,8 @@ TEST(TQUniClientCommands, SequencerButtonsAskTheEditorToRedraw) {
     TQUniClient& e = *r.engine;
     // Every button of the sequencer panel redraws on press and on release but the two gate
     // switches.
-    const int redraw[] = {254, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266, 269, 270, 271, 272,
-                          273, 274, 275, 276, 277, 278, 279};
+    const int redraw[] = {254, 256, 257, 258, 259, 260, 261, 262, 263, 264, 265, 266,
+                          269, 270, 271, 272, 273, 274, 275, 276, 277, 278, 279};
     for (int id : redraw)
         for (float v : {1.0f, 0.0f}) {
             const int updates = e.uniEditor->updateCount();
@@ -299,7 +299,7 @@ TEST(TQUniClientCommands, ModulationPanelCommands) {
         float xPixels, y;
         int list, column;
     };
-    const Cell cells[] = {{-40, 0.1f, 0, 0},  {50, 0.1f, 0, 0},   {100, 0.5f, 1, 1},  {300, 0.9f, 2, 2},
+    const Cell cells[] = {{-40, 0.1f, 0, 0},   {50, 0.1f, 0, 0},    {100, 0.5f, 1, 1},   {300, 0.9f, 2, 2},
                           {1300, 0.2f, 0, 10}, {1400, 0.4f, 1, 11}, {3000, 2.0f, 2, 11}, {700, -1, 0, 6}};
     for (const Cell& c : cells) {
         grid(1, 0, c.xPixels, c.y);
@@ -721,7 +721,7 @@ TEST(TQUniClientCommands, KeyRangeFromRoundsFractionalValues) {
     const struct {
         float v, from;
     } cases[] = {{0.25f, 15.0f}, {0.2583f, 15.0f}, {0.2587f, 16.0f}, {0.1082f, 6.0f}, {0.1085f, 7.0f},
-                 {0.0f, 0.0f},   {0.0083f, 0.0f},  {0.0084f, 1.0f}, {0.999f, 60.0f}};
+                 {0.0f, 0.0f},   {0.0083f, 0.0f},  {0.0084f, 1.0f},  {0.999f, 60.0f}};
     for (const auto& c : cases) {
         e.setParameter(kParamFrom, c.v);
         EXPECT_EQ(e.notes.noteReference, c.from) << c.v;

@@ -32,13 +32,42 @@ TEST(UniClientConstruction, StepsRunInTheirOrder) {
     TQUniClient::constructionTrace = [&](const char* s) { steps.emplace_back(s); };
     auto engine = makeEngine();
     TQUniClient::constructionTrace = nullptr;
-    const std::vector<std::string> expected = {
-        "TQPluginBase", "containers", "midiQueue", "managers", "undoManager", "systemInfo", "hostChunks",
-        "parameterObjects", "noteInput", "worker", "inputCopies", "initInterPolCurveSqrt", "timing",
-        "setPluginBase", "engineState", "getHostProductString", "timeInfo", "identity", "assignWaveTables",
-        "noteDefaults", "contextSetup", "silence", "init", "prepareRegistry", "presetName", "editor", "CalcInit",
-        "controlValues", "settingsOpen", "bankManager", "defaultPreset", "resetBank", "rescanBankManager",
-        "programs", "allNotesOff", "settingsClose"};
+    const std::vector<std::string> expected = {"TQPluginBase",
+                                               "containers",
+                                               "midiQueue",
+                                               "managers",
+                                               "undoManager",
+                                               "systemInfo",
+                                               "hostChunks",
+                                               "parameterObjects",
+                                               "noteInput",
+                                               "worker",
+                                               "inputCopies",
+                                               "initInterPolCurveSqrt",
+                                               "timing",
+                                               "setPluginBase",
+                                               "engineState",
+                                               "getHostProductString",
+                                               "timeInfo",
+                                               "identity",
+                                               "assignWaveTables",
+                                               "noteDefaults",
+                                               "contextSetup",
+                                               "silence",
+                                               "init",
+                                               "prepareRegistry",
+                                               "presetName",
+                                               "editor",
+                                               "CalcInit",
+                                               "controlValues",
+                                               "settingsOpen",
+                                               "bankManager",
+                                               "defaultPreset",
+                                               "resetBank",
+                                               "rescanBankManager",
+                                               "programs",
+                                               "allNotesOff",
+                                               "settingsClose"};
     EXPECT_EQ(steps, expected);
 }
 

@@ -195,8 +195,8 @@ TEST(UniClientDelay, FeedbackIsSoftlyClippedByAQuarterOfItsLevel) {
         TQUniClient& e = *r.engine;
         e.grains.destinations[11] = 1.0f;
         e.setParameter(kParamDelRate, (17.0f - 4.5f + 0.25f) / 22.0f);  // index 17, half a beat: 11025
-        e.setParameter(kParamDelFeedback, 1.0f);                           // 0.9 in mode 0
-        e.setParameter(kParamDelColor, 1.0f);                              // 19.9 kHz
+        e.setParameter(kParamDelFeedback, 1.0f);                        // 0.9 in mode 0
+        e.setParameter(kParamDelColor, 1.0f);                           // 19.9 kHz
         e.setParameter(kParamDelayModeC, 0.0f);
         long counter = 0;
         std::vector<float> silent(8192, 0.0f), l, rr;

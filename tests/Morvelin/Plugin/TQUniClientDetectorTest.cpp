@@ -55,9 +55,9 @@ TEST(UniClientDetector, SensitivityAndHoldTables) {
     struct Row {
         float v, threshold, releaseMs, compareMs;
     } rows[] = {
-        {0.0f, 0.333f, 244.0f, 8.0f},  {0.25f, 0.2665f, 183.0f, 7.0f}, {0.5f, 0.2f, 122.0f, 6.0f},
-        {0.75f, 0.15f, 105.0f, 5.0f}, {1.0f, 0.1f, 88.0f, 4.0f},
-        {1.7f, 0.1f, 88.0f, 4.0f},  // outside 0..1: held at the last point
+        {0.0f, 0.333f, 244.0f, 8.0f},  {0.25f, 0.2665f, 183.0f, 7.0f},
+        {0.5f, 0.2f, 122.0f, 6.0f},    {0.75f, 0.15f, 105.0f, 5.0f},
+        {1.0f, 0.1f, 88.0f, 4.0f},     {1.7f, 0.1f, 88.0f, 4.0f},  // outside 0..1: held at the last point
         {-0.3f, 0.333f, 244.0f, 8.0f},
     };
     for (const Row& row : rows) {
@@ -91,9 +91,9 @@ TEST(UniClientDetector, SensitivityAndHoldTables) {
 TEST(UniClientDetector, BurstTrainGivesOnePulsePerBurstWithTheHoldAndTheBand) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kParamTrDetAutoMode, 1.0f);   // auto
-    e.setParameter(kParamTrDetSens, 0.5f);   // threshold 0.2
-    e.setParameter(kParamTrDetHold, 0.0f);   // hold 1/8 beat: 62.5 ms
+    e.setParameter(kParamTrDetAutoMode, 1.0f);                // auto
+    e.setParameter(kParamTrDetSens, 0.5f);                    // threshold 0.2
+    e.setParameter(kParamTrDetHold, 0.0f);                    // hold 1/8 beat: 62.5 ms
     const std::vector<size_t> starts = {4410, 26460, 48510};  // 0.1 s, 0.6 s, 1.1 s
     const BlockLog log = renderLogged(r, bursts(66150, 2000.0f, starts));
 
@@ -151,8 +151,8 @@ TEST(UniClientDetector, EdgesDuringAHoldAreDropped) {
 TEST(UniClientDetector, ManualModeWithTheFollowerAlwaysAboveGivesOnePulse) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kParamTrDetAutoMode, 0.0f);    // manual
-    e.setParameter(kParamBandSelect, 0.8f);   // band 6, 2 kHz
+    e.setParameter(kParamTrDetAutoMode, 0.0f);  // manual
+    e.setParameter(kParamBandSelect, 0.8f);     // band 6, 2 kHz
     e.setParameter(kParamTrDetSens, 0.5f);
     e.setParameter(kParamTrDetHold, 0.0f);
     const BlockLog log = renderLogged(r, rendertest::sine(44100, 2000.0f, 44100.0f, 0.5f));

@@ -35,7 +35,8 @@ using editortest::RecordingEngine;
 // A learn menu that records where it was opened instead of opening.
 class LearnProbe : public TQOptionMenu {
 public:
-    LearnProbe() : TQOptionMenu(CRect(0, 0, 40, 20), nullptr, TQUniClientEditor::kLearnPopupTag + 1, nullptr, nullptr, 0) {}
+    LearnProbe()
+        : TQOptionMenu(CRect(0, 0, 40, 20), nullptr, TQUniClientEditor::kLearnPopupTag + 1, nullptr, nullptr, 0) {}
     void showModal(TQModalMode, CPoint*, long id, CRect*, bool) override { opened.push_back(id); }
     std::vector<long> opened;
 };
@@ -91,7 +92,9 @@ CPoint centre(const TQControl* c) {
     return CPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-VSTGUI::MouseResult press(TQControl* c, CPoint p, long buttons = VSTGUI::kMouseLeft) { return c->onMouseDown(p, buttons, 0); }
+VSTGUI::MouseResult press(TQControl* c, CPoint p, long buttons = VSTGUI::kMouseLeft) {
+    return c->onMouseDown(p, buttons, 0);
+}
 void release(TQControl* c, CPoint p) { c->onMouseUp(p, 0, 0); }
 void click(TQControl* c) {
     press(c, centre(c));
@@ -140,7 +143,8 @@ TEST(UniClientEditorButtons, EveryButtonIsBuiltAndBoundAsItsRowSays) {
         // Every frame of a strip is as high as the button ("no.png" is one transparent picture).
         const CRect& r = b->getViewSize();
         if (b->getBackground() != ed.getBmp(tqBitmapId("no.png"))) {
-            EXPECT_EQ(static_cast<long>(b->getBackground()->getHeight()) % static_cast<long>(r.bottom - r.top), 0) << tag;
+            EXPECT_EQ(static_cast<long>(b->getBackground()->getHeight()) % static_cast<long>(r.bottom - r.top), 0)
+                << tag;
         }
         if (b->menu) {
             EXPECT_EQ(b->menu, ed.learnMenu) << tag;
@@ -156,8 +160,8 @@ TEST(UniClientEditorButtons, EveryButtonIsBuiltAndBoundAsItsRowSays) {
         cycles += b->mode == TQButton::kCycle;
         EXPECT_EQ(b->stateCount, tag == 229 || tag == 61 || tag == 293 ? 3 : 2) << tag;
         // The value pointer: the parameter's step value but for the settings and file buttons.
-        const float* expected = tag == 286   ? &w.engine->ignoreProgramChange
-                                : tag == 299 ? &w.engine->keepControllerMap
+        const float* expected = tag == 286                 ? &w.engine->ignoreProgramChange
+                                : tag == 299               ? &w.engine->keepControllerMap
                                 : tag == 287 || tag == 288 ? nullptr
                                                            : &w.engine->recordFor(tag)->stepped;
         if (tag == 230 || tag == 231)
@@ -185,8 +189,8 @@ TEST(UniClientEditorButtons, EveryButtonIsBuiltAndBoundAsItsRowSays) {
     // Parents: containers, the frame's layer lists, and 332 on the frame before every list.
     const struct {
         int tag, container;
-    } parents[] = {{229, 1}, {230, 1}, {62, 3}, {63, 3}, {61, 4}, {232, 2}, {73, 8}, {240, 11}, {22, 38},
-                   {33, 49}, {16, 91}, {88, 85}, {300, 109}, {299, 106}, {282, 102}};
+    } parents[] = {{229, 1}, {230, 1}, {62, 3},  {63, 3},  {61, 4},    {232, 2},   {73, 8},   {240, 11},
+                   {22, 38}, {33, 49}, {16, 91}, {88, 85}, {300, 109}, {299, 106}, {282, 102}};
     for (const auto& p : parents) {
         EXPECT_EQ(ed.button(p.tag)->getParentView(), ed.container(p.container)) << p.tag;
     }
@@ -466,9 +470,9 @@ TEST(UniClientEditorRadio, ClicksChooseTheCellUnderThePointerAndReachTheEngine) 
         long dx, dy;  // from the top-left corner; -1 is the right or bottom edge
         float index;
     } cases[] = {
-        {320, 0, 105, 2}, {320, 0, 0, 0},  {320, 50, 34, 0}, {320, 50, 35, 1}, {320, 0, -1, 2},
-        {321, 312, 10, 7}, {321, 313, 10, 7}, {321, 0, 0, 0}, {321, 39, 0, 1}, {321, -1, 0, 7},
-        {331, 216, 10, 3}, {331, 217, 10, 3}, {331, 0, 0, 0}, {331, 108, 0, 2}, {331, -1, -1, 3},
+        {320, 0, 105, 2},  {320, 0, 0, 0},    {320, 50, 34, 0}, {320, 50, 35, 1}, {320, 0, -1, 2},
+        {321, 312, 10, 7}, {321, 313, 10, 7}, {321, 0, 0, 0},   {321, 39, 0, 1},  {321, -1, 0, 7},
+        {331, 216, 10, 3}, {331, 217, 10, 3}, {331, 0, 0, 0},   {331, 108, 0, 2}, {331, -1, -1, 3},
     };
     for (const Case& c : cases) {
         TQRadioMatrix* m = w.ed->radioMatrix(c.tag);

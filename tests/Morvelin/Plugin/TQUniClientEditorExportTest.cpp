@@ -100,11 +100,12 @@ PythonWave readWithPython(const fs::path& file) {
                       "n = w.getnframes()\n"
                       "got = len(w.readframes(n + 1000)) // (w.getnchannels() * w.getsampwidth())\n"
                       "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), n, got, len(b), size + 8, end)\n");
-    const tqtest::CommandResult r =
-        tqtest::runCommand("python3 " + tqtest::shellQuote(script.string()) + " " + tqtest::shellQuote(file.string()) + " 2>&1");
+    const tqtest::CommandResult r = tqtest::runCommand("python3 " + tqtest::shellQuote(script.string()) + " " +
+                                                       tqtest::shellQuote(file.string()) + " 2>&1");
     PythonWave w;
     EXPECT_EQ(r.exitCode, 0) << r.out;
-    std::istringstream(r.out) >> w.channels >> w.width >> w.rate >> w.frames >> w.read >> w.size >> w.riffEnd >> w.dataEnd;
+    std::istringstream(r.out) >> w.channels >> w.width >> w.rate >> w.frames >> w.read >> w.size >> w.riffEnd >>
+        w.dataEnd;
     return w;
 }
 
@@ -196,8 +197,8 @@ TEST(EditorExport, WaitsAtMost500MsForTheAudioThreadAndThenLeavesEverythingAsItW
         int sleeps;
         bool hostCall = false;  // a host call on its way in instead of a running block
     } cases[] = {
-        {false, 0, true, 0}, {false, 500, true, 500}, {false, -1, false, 500},
-        {true, 0, true, 0},  {true, 500, true, 500},  {true, -1, false, 500},
+        {false, 0, true, 0},         {false, 500, true, 500},       {false, -1, false, 500},
+        {true, 0, true, 0},          {true, 500, true, 500},        {true, -1, false, 500},
         {false, 20, true, 20, true}, {false, -1, false, 500, true}, {true, -1, false, 500, true},
     };
     const fs::path dir = tqtest::makeTempDir("wait");

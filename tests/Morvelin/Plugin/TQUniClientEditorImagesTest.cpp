@@ -54,15 +54,14 @@ protected:
         const CRect& r = image(tag)->getViewSize();
         return static_cast<int>(r.right - r.left);
     }
-    TQImage* image(int tag) const {
-        return editortest::findControl<TQImage>(editor, tag);
-    }
+    TQImage* image(int tag) const { return editortest::findControl<TQImage>(editor, tag); }
     // The image's rectangle relative to the container it was placed in.
     CRect local(int tag, int container) const {
         const CRect& r = image(tag)->getViewSize();
         const CRect& origin = editor->container(container)->getViewSize();
         return {r.left - origin.left, r.top - origin.top, r.right - origin.left, r.bottom - origin.top};
     }
+
 public:
     TQImage* imageOf(int tag) const { return image(tag); }
     CRect localOf(int tag, int container) const { return local(tag, container); }
@@ -111,7 +110,7 @@ TEST_F(EditorImages, TheTableIsBuiltInTagOrderWithItsSetUp) {
     EXPECT_EQ(*image(438)->alphaValue, 127.0f);
 
     // The parents: containers by the table, the frame for 450.
-    const std::pair<int, int> parents[] = {{333, 4}, {336, 8}, {334, 9}, {352, 36}, {374, 51}, {380, 82},
+    const std::pair<int, int> parents[] = {{333, 4},  {336, 8},  {334, 9},  {352, 36},  {374, 51}, {380, 82},
                                            {431, 87}, {438, 91}, {446, 99}, {449, 104}, {463, 109}};
     for (auto [tag, n] : parents)
         EXPECT_EQ(image(tag)->getParentView(), editor->container(n)) << tag;
@@ -120,7 +119,8 @@ TEST_F(EditorImages, TheTableIsBuiltInTagOrderWithItsSetUp) {
     // Within container 36 each ring lies one layer below its icon.
     const auto& kids = editor->container(36)->children;
     auto at = [&](int tag) {
-        return std::find_if(kids.begin(), kids.end(), [&](auto* r) { return r->control->getTag() == tag; }) - kids.begin();
+        return std::find_if(kids.begin(), kids.end(), [&](auto* r) { return r->control->getTag() == tag; }) -
+               kids.begin();
     };
     EXPECT_LT(at(358), at(352));
     EXPECT_LT(at(352), at(359)) << "icon 3 (layer 11) under ring 4 (layer 12)";
@@ -178,48 +178,78 @@ TEST_F(EditorImages, ParameterCellsSizeAndFrameTheirImages) {
         std::vector<Shown> shown;
     };
     const Case cases[] = {
-        {"envelope clock 2", {{kParamEnvTrigger, 2.0f}}, false,
-         {{381, 80, {816, 1296, 850, 1296}, 0, 0}, {382, 80, {816, 1296, 850, 1296}, 0, 0},
-          {383, 80, {816, 1296, 850, 1330}, 0, 0}, {384, 80, {816, 1296, 850, 1296}, 0, 0}}},
-        {"LFO clock 4", {{kParamLfoTrigger, 4.0f}}, false,
+        {"envelope clock 2",
+         {{kParamEnvTrigger, 2.0f}},
+         false,
+         {{381, 80, {816, 1296, 850, 1296}, 0, 0},
+          {382, 80, {816, 1296, 850, 1296}, 0, 0},
+          {383, 80, {816, 1296, 850, 1330}, 0, 0},
+          {384, 80, {816, 1296, 850, 1296}, 0, 0}}},
+        {"LFO clock 4",
+         {{kParamLfoTrigger, 4.0f}},
+         false,
          {{385, 80, {1096, 1200, 1130, 1200}, 0, 0}, {389, 80, {1096, 1200, 1130, 1234}, 0, 0}}},
         {"record trigger mode 2: third clock face and the record overlay",
-         {{kParamRecTriggerMode, 1.0f}}, false,
-         {{447, 104, {1760, 128, 1794, 128}, 0, 34}, {449, 104, {1760, 128, 1794, 162}, 0, 34},
+         {{kParamRecTriggerMode, 1.0f}},
+         false,
+         {{447, 104, {1760, 128, 1794, 128}, 0, 34},
+          {449, 104, {1760, 128, 1794, 162}, 0, 34},
           {445, 97, {1802, 123, 1916, 173}, 0, 96}}},
-        {"record trigger mode 0", {{kParamRecTriggerMode, 0.0f}}, false,
-         {{447, 104, {1760, 128, 1794, 162}, 0, 34}, {449, 104, {1760, 128, 1794, 128}, 0, 34},
+        {"record trigger mode 0",
+         {{kParamRecTriggerMode, 0.0f}},
+         false,
+         {{447, 104, {1760, 128, 1794, 162}, 0, 34},
+          {449, 104, {1760, 128, 1794, 128}, 0, 34},
           {445, 97, {1802, 123, 1916, 123}, 0, 96}}},
-        {"filter assign 0 lights the third radio image", {{kParamAssignTarget, 0.0f}}, false,
+        {"filter assign 0 lights the third radio image",
+         {{kParamAssignTarget, 0.0f}},
+         false,
          {{402, 83, {1400, 420, 1434, 454}, 0, 0}, {404, 83, {1400, 356, 1434, 390}, 0, 34}}},
-        {"filter assign 2 lights the first", {{kParamAssignTarget, 2.0f}}, false,
+        {"filter assign 2 lights the first",
+         {{kParamAssignTarget, 2.0f}},
+         false,
          {{402, 83, {1400, 420, 1434, 454}, 0, 34}, {404, 83, {1400, 356, 1434, 390}, 0, 0}}},
-        {"detector band 3, manual", {{kParamBandSelect, 0.4f}, {kParamTrDetAutoMode, 0.0f}}, false,
+        {"detector band 3, manual",
+         {{kParamBandSelect, 0.4f}, {kParamTrDetAutoMode, 0.0f}},
+         false,
          {{444, 96, {152, 120, 194, 170}, 0, 0}}},
-        {"detector auto hides the marker", {{kParamTrDetAutoMode, 1.0f}}, false,
+        {"detector auto hides the marker",
+         {{kParamTrDetAutoMode, 1.0f}},
+         false,
          {{444, 96, {152, 120, 194, 120}, 0, 0}}},
-        {"Mod Warp on: the overlay covers nothing", {{kParamModWarp, 1.0f}}, false,
+        {"Mod Warp on: the overlay covers nothing",
+         {{kParamModWarp, 1.0f}},
+         false,
          {{438, 91, {12, 451, 210, 451}, 0, 0}}},
-        {"Mod Warp off on the Modulation page", {{kParamModWarp, 0.0f}}, false,
-         {{438, 91, {12, 451, 210, 547}, 0, 0}}},
-        {"MIDI slicing with slice positions", {{kParamMidiSlice, 1.0f}, {kParamSlicePosition, 1.0f}}, false,
+        {"Mod Warp off on the Modulation page", {{kParamModWarp, 0.0f}}, false, {{438, 91, {12, 451, 210, 547}, 0, 0}}},
+        {"MIDI slicing with slice positions",
+         {{kParamMidiSlice, 1.0f}, {kParamSlicePosition, 1.0f}},
+         false,
          {{374, 51, {728, 408, 826, 727}, 0, 0}}},
         {"MIDI slicing without", {{kParamSlicePosition, 0.0f}}, false, {{374, 51, {728, 408, 728, 727}, 0, 0}}},
-        {"dry/wet trigger source 2", {{kParamDWEnvTrgSource, 1.0f}}, false,
-         {{333, 4, {1872, 498, 1906, 532}, 0, 68}}},
+        {"dry/wet trigger source 2", {{kParamDWEnvTrgSource, 1.0f}}, false, {{333, 4, {1872, 498, 1906, 532}, 0, 68}}},
         {"trigger buttons",
-         {{kParamHostClkDivButton1, 1.0f}, {kParamHostClkDivButton2, 0.0f}, {kParamHostClkDivButton3, 1.0f},
-          {kParamRandomizeClockButton, 1.0f}, {kParamTrigSeqClockButton, 0.0f}},
+         {{kParamHostClkDivButton1, 1.0f},
+          {kParamHostClkDivButton2, 0.0f},
+          {kParamHostClkDivButton3, 1.0f},
+          {kParamRandomizeClockButton, 1.0f},
+          {kParamTrigSeqClockButton, 0.0f}},
          false,
-         {{375, 79, {456, 380, 506, 430}, 0, 50}, {376, 79, {776, 380, 826, 430}, 0, 0},
-          {377, 79, {1096, 380, 1146, 430}, 0, 50}, {378, 80, {696, 1104, 746, 1154}, 0, 50},
+         {{375, 79, {456, 380, 506, 430}, 0, 50},
+          {376, 79, {776, 380, 826, 430}, 0, 0},
+          {377, 79, {1096, 380, 1146, 430}, 0, 50},
+          {378, 80, {696, 1104, 746, 1154}, 0, 50},
           {379, 80, {24, 1016, 74, 1066}, 0, 0}}},
         {"MIDI flight off, the flight view shown on the Orbiter page",
-         {{kParamHarvesterOn, 1.0f}, {kParamFlightButtonC, 1.0f}, {kParamMidiRead, 0.0f}}, false,
+         {{kParamHarvesterOn, 1.0f}, {kParamFlightButtonC, 1.0f}, {kParamMidiRead, 0.0f}},
+         false,
          {{334, 9, {130, 630, 196, 680}, 0, 0}}},
         {"MIDI flight on", {{kParamMidiRead, 1.0f}}, false, {{334, 9, {130, 630, 196, 680}, 0, 50}}},
-        {"sequencer clock toggled (its panel open)", {{kParamSeqPanelOpen, 1.0f}, {kParamSeqFollowToggle2, 1.0f}}, true,
-         {{380, 82, {360, 1016, 410, 1066}, 0, 50}, {436, 89, {172, 754, 206, 754}, 0, 0},
+        {"sequencer clock toggled (its panel open)",
+         {{kParamSeqPanelOpen, 1.0f}, {kParamSeqFollowToggle2, 1.0f}},
+         true,
+         {{380, 82, {360, 1016, 410, 1066}, 0, 50},
+          {436, 89, {172, 754, 206, 754}, 0, 0},
           {437, 89, {172, 754, 206, 788}, 0, 0}}},
     };
     // Hidden images do not follow their cells: the Modulation page and the random-assign panel
@@ -301,8 +331,8 @@ TEST_F(EditorImages, OffsetsAndGrowthsTruncateTheirSums) {
         float x, width;
         int left, right;  // the edges in container 89
     } const cases[] = {
-        {10.7f, 0.6f, 354, 355},   // right: trunc(11.3), not trunc(10.7) + trunc(0.6)
-        {-0.5f, 0.0f, 344, 344},   // toward zero: nothing moves
+        {10.7f, 0.6f, 354, 355},       // right: trunc(11.3), not trunc(10.7) + trunc(0.6)
+        {-0.5f, 0.0f, 344, 344},       // toward zero: nothing moves
         {352.0f, 1056.0f, 696, 1752},  // loop length 3: 88 x 4 right, 88 x 12 wide
         {1408.0f, 0.0f, 1752, 1752},   // loop length 15: nothing shown
     };
@@ -429,8 +459,10 @@ TEST_F(EditorImages, EngineStateReachesTheImagesThroughTheRefresh) {
         st.sequencers.lengthEndBar.data[0] = l.length;
         tick();
         expectShown(*this, {435, 89, CRect(l.left, 1118, l.right, 1158), 0, 2});
-        expectShown(*this, {434, 89, CRect(426 + 88 * static_cast<int>(l.length), 1090,
-                                           482 + 88 * static_cast<int>(l.length), 1156), 0, 0});
+        expectShown(
+            *this,
+            {434, 89, CRect(426 + 88 * static_cast<int>(l.length), 1090, 482 + 88 * static_cast<int>(l.length), 1156),
+             0, 0});
     }
 
     // With MORVELIN_FIGURE_DIR set, the state of the window snapshots is written as two preset

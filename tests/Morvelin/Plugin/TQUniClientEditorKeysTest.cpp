@@ -30,7 +30,8 @@ class KeyEngine : public TQUniClient {
 public:
     KeyEngine() : TQUniClient(enginetest::callback, 1, false) {}
     void setProgram(int program) override {
-        log.push_back("program " + std::to_string(program) + " after " + std::to_string(undoManager.getCount()) + " undo");
+        log.push_back("program " + std::to_string(program) + " after " + std::to_string(undoManager.getCount()) +
+                      " undo");
         curProgram = program;
     }
     bool updateDisplay() override {
@@ -72,9 +73,11 @@ using Lines = std::vector<std::string>;
 
 // A preset menu that records its rescans.
 struct ScanMenu : TQOptionMenu {
-    explicit ScanMenu(TQUniClientEditor& ed) : TQOptionMenu(VSTGUI::CRect{0, 0, 100, 20}, &ed, 558, ed.tqFrame, "default", 0) {}
+    explicit ScanMenu(TQUniClientEditor& ed)
+        : TQOptionMenu(VSTGUI::CRect{0, 0, 100, 20}, &ed, 558, ed.tqFrame, "default", 0) {}
     void ScanFolder(const char* path, const char* ext, int id, bool clear) override {
-        scans.push_back(std::string(path ? path : "null") + " " + ext + " " + std::to_string(id) + (clear ? " clear" : " keep"));
+        scans.push_back(std::string(path ? path : "null") + " " + ext + " " + std::to_string(id) +
+                        (clear ? " clear" : " keep"));
     }
     Lines scans;
 };

@@ -94,7 +94,9 @@ protected:
         const CRect& r = k->getViewSize();
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    VSTGUI::MouseResult down(TQKnob* k, CPoint p, long buttons = VSTGUI::kMouseLeft) { return k->onMouseDown(p, buttons, 0); }
+    VSTGUI::MouseResult down(TQKnob* k, CPoint p, long buttons = VSTGUI::kMouseLeft) {
+        return k->onMouseDown(p, buttons, 0);
+    }
     void move(TQKnob* k, CPoint p, long buttons = VSTGUI::kMouseLeft) { k->onMouseMoved(p, buttons, 0); }
     void up(TQKnob* k, CPoint p) { k->onMouseUp(p, VSTGUI::kMouseLeft, 0); }
     void tick(int64_t ms) {
@@ -105,8 +107,8 @@ protected:
     std::vector<std::string> hostEdits() const {
         std::vector<std::string> out;
         for (const enginetest::HostCall& c : enginetest::host().calls) {
-            const char* name = c.opcode == audioMasterBeginEdit ? "begin"
-                               : c.opcode == audioMasterEndEdit ? "end"
+            const char* name = c.opcode == audioMasterBeginEdit  ? "begin"
+                               : c.opcode == audioMasterEndEdit  ? "end"
                                : c.opcode == audioMasterAutomate ? "automate"
                                                                  : nullptr;
             if (name)
@@ -224,9 +226,9 @@ TEST_F(EditorKnobs, TouchCellsAreTheStatedFloatsAndStayLoweredOutsideTheKnobs) {
     auto touchCells = [&] {
         std::vector<std::pair<int, float*>> out;
         for (int tag : kTouchTags) {
-            float* cellOf = tag == kParamModSeqClock   ? &engine->clocks.modSeqTouch
+            float* cellOf = tag == kParamModSeqClock  ? &engine->clocks.modSeqTouch
                             : tag == kParamBufferSize ? &engine->knobTouch.bufferSize
-                                                       : &engine->recordFor(tag)->stepped;
+                                                      : &engine->recordFor(tag)->stepped;
             out.push_back({tag, cellOf});
         }
         return out;
@@ -316,10 +318,10 @@ TEST_F(EditorKnobs, CommandClickRestoresEachKnobsDefault) {
         if (tag == kParamHarvX || tag == kParamHarvY)
             continue;
         const float expected = tag == 70 || tag == 71 || tag == 72 || (tag >= 90 && tag <= 92) ? 0.45f
-                               : tag == 68                                                      ? 0.0f
-                               : tag == 93                                                      ? 0.6f
-                               : tag == 94                                                      ? 0.42f
-                                                                                                : 0.5f;
+                               : tag == 68                                                     ? 0.0f
+                               : tag == 93                                                     ? 0.6f
+                               : tag == 94                                                     ? 0.42f
+                                                                                               : 0.5f;
         k->setValue(0.9f);
         EXPECT_EQ(down(k, centre(k), VSTGUI::kMouseLeft | VSTGUI::kKeyCommand), VSTGUI::kMouseHandledNoTracking) << tag;
         EXPECT_EQ(k->getValue(), expected) << tag;

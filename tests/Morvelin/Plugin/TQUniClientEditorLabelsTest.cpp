@@ -142,7 +142,9 @@ TEST_F(EditorLabels, EightyFourLabelsDrawTheirTextsWhereTheirAlignmentPutsThem) 
             << c.tag;
         // The text starts one pixel in; centred in what is left; right-aligned it ends at the edge.
         const double o = origin(c.container).x, inner = c.left + 1, w = width(d);
-        const double start = c.align == 0 ? inner : c.align == 1 ? inner + std::trunc((c.right - inner - w) / 2) : c.right - w;
+        const double start = c.align == 0   ? inner
+                             : c.align == 1 ? inner + std::trunc((c.right - inner - w) / 2)
+                                            : c.right - w;
         EXPECT_EQ(d.x, o + start) << c.tag;
     }
     // Fonts 1 and 7 draw in one face: "UI Scale Factor" and "Open Manual" look alike.

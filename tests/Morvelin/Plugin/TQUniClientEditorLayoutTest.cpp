@@ -129,11 +129,10 @@ TEST(EditorContainerTable, EveryMovingContainerHasItsOwnEngineMoverWithTheTableA
             continue;
         EXPECT_TRUE(all.count(m)) << row.number << ": not one of the engine's movers";
         EXPECT_TRUE(used.insert(m).second) << row.number << ": mover shared with another container";
-        const std::pair<float, float> axes =
-            row.mover == TQEditorContainerRow::kVertical     ? std::pair{0.0f, 1.0f}
-            : row.mover == TQEditorContainerRow::kHorizontal ? std::pair{1.0f, 0.0f}
-            : row.mover == TQEditorContainerRow::kBoth       ? std::pair{1.0f, 1.0f}
-                                                             : std::pair{0.0f, 0.0f};
+        const std::pair<float, float> axes = row.mover == TQEditorContainerRow::kVertical     ? std::pair{0.0f, 1.0f}
+                                             : row.mover == TQEditorContainerRow::kHorizontal ? std::pair{1.0f, 0.0f}
+                                             : row.mover == TQEditorContainerRow::kBoth       ? std::pair{1.0f, 1.0f}
+                                                                                              : std::pair{0.0f, 0.0f};
         EXPECT_EQ(std::pair(m->offsetX, m->offsetY), axes) << row.number;
     }
     EXPECT_EQ(used.size(), 85u);
@@ -193,8 +192,8 @@ TEST_F(EditorLayout, BuildsTheContainerTreeWithThePopUpFirstAndTheContainersWher
         CRect expected{row.rect.left, row.rect.top, row.rect.right, row.rect.bottom};
         for (int p = row.parent; p != 0; p = kTQEditorContainerRows[p - 1].parent) {
             const auto& r = kTQEditorContainerRows[p - 1].rect;
-            expected = CRect{expected.left + r.left, expected.top + r.top, expected.right + r.left,
-                             expected.bottom + r.top};
+            expected =
+                CRect{expected.left + r.left, expected.top + r.top, expected.right + r.left, expected.bottom + r.top};
         }
         EXPECT_EQ(frameRect(row.number), expected) << row.number;
     }

@@ -49,9 +49,7 @@ struct OpenEditor {
         if (ed->isOpen())
             ed->close();
     }
-    TQOptionMenu* menu(long tag) const {
-        return editortest::findControl<TQOptionMenu>(ed, tag);
-    }
+    TQOptionMenu* menu(long tag) const { return editortest::findControl<TQOptionMenu>(ed, tag); }
     std::unique_ptr<TQUniClient> engine;
     TQUniClientEditor* ed = nullptr;
     bool ok = false;
@@ -276,8 +274,8 @@ struct MenuRow {
     int fontSize;
 };
 
-constexpr CColor kBlue{84, 118, 218, 255}, kCyan{80, 174, 204, 255}, kSand{192, 154, 94, 255},
-    kRose{209, 94, 118, 255}, kViolet{187, 100, 182, 255}, kGrey{125, 125, 126, 255}, kLight{160, 173, 169, 255};
+constexpr CColor kBlue{84, 118, 218, 255}, kCyan{80, 174, 204, 255}, kSand{192, 154, 94, 255}, kRose{209, 94, 118, 255},
+    kViolet{187, 100, 182, 255}, kGrey{125, 125, 126, 255}, kLight{160, 173, 169, 255};
 constexpr uint64_t kBits = (1ull << 26) | (1ull << 30);
 
 // clang-format off
@@ -419,7 +417,7 @@ TEST(UniClientEditorMenus, MouseMarginsWidenTheClickableArea) {
         int left, top, right, bottom;
     };
     const Case cases[] = {{301, 10, 10, 10, 10}, {314, 10, 10, 10, 10}, {315, 10, 10, 10, 10}, {316, 10, 10, 10, 10},
-                          {324, 10, 10, 10, 10}, {317, 0, 0, 10, 10},    {302, 0, 0, 0, 0},      {325, 0, 0, 0, 0}};
+                          {324, 10, 10, 10, 10}, {317, 0, 0, 10, 10},   {302, 0, 0, 0, 0},     {325, 0, 0, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         TQOptionMenu* m = o.menu(c.tag);
@@ -445,8 +443,8 @@ TEST(UniClientEditorMenus, ListsOpenAtTheirOffsetsWithThirtyEightPixelLines) {
     };
     // 22 pixels of margins (10 + 12) around lines of 30 + 4 + 4. A list that would reach below
     // the window (1362 high) moves up until it ends at its bottom.
-    const Case cases[] = {{302, 106, 0, 7 * 38 + 22}, {315, 60, 0, 4 * 38 + 22}, {318, 128, 0, 5 * 38 + 22},
-                          {324, 0, 50, 7 * 38 + 22}};
+    const Case cases[] = {
+        {302, 106, 0, 7 * 38 + 22}, {315, 60, 0, 4 * 38 + 22}, {318, 128, 0, 5 * 38 + 22}, {324, 0, 50, 7 * 38 + 22}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tag);
         TQOptionMenu* m = o.menu(c.tag);

@@ -88,7 +88,7 @@ TEST_F(RefreshPageDisplays, TriggerMarkersAndOverviewColumns) {
         marksA[i] = rows[i].source;
         marksB[15 - i] = rows[i].source;
     }
-    overview[0] = 1.5f;    // beyond 1: drawn as 1
+    overview[0] = 1.5f;  // beyond 1: drawn as 1
     overview[1] = -0.5f;
     overview[10] = 0.25f;
     in.overviewWritePos = 10.0f;
@@ -259,7 +259,8 @@ TEST_F(RefreshPageDisplays, OutOfRangeIndexesLightNothing) {
         int32_t envelope, lfo;
         float band;
     };
-    const Row rows[] = {{16.0f, 4, 5, 8.0f}, {-1.0f, -1, -1, -1.0f}, {1e9f, 1000, 1000, 1e9f}, {NAN, INT32_MIN, INT32_MAX, NAN}};
+    const Row rows[] = {
+        {16.0f, 4, 5, 8.0f}, {-1.0f, -1, -1, -1.0f}, {1e9f, 1000, 1000, 1e9f}, {NAN, INT32_MIN, INT32_MAX, NAN}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.envelope);
         g = std::make_unique<G>();
@@ -423,7 +424,7 @@ TEST_F(RefreshPageDisplays, GrainWindowFillsOnlyItsShapeAndWaveformColumns) {
     EXPECT_EQ(g->windowColours[1][0], g->windowColourBase[1]);
     EXPECT_NEAR(g->windowPhase[100], 0.0f, 1e-5f);
     EXPECT_NEAR(g->windowPhase[183], 0.5f, 1e-5f);
-    EXPECT_NEAR(shapes[4][183], 1.0f, 1e-4f);  // the triangle's top
+    EXPECT_NEAR(shapes[4][183], 1.0f, 1e-4f);      // the triangle's top
     EXPECT_NEAR(shapes[4][141], 0.49397f, 1e-4f);  // 2 x 41 / 166
     for (int s = 0; s < 8; ++s) {
         if (s == 4)
@@ -516,8 +517,8 @@ TEST_F(RefreshDecorations, SpriteFramesAndScene) {
         const int k = static_cast<int>(counter) % 6;
         EXPECT_EQ(g->sceneIndex, static_cast<float>(k));
         EXPECT_EQ(g->sceneNumber, 1.0f + std::trunc(counter));
-        EXPECT_TRUE(std::equal(std::begin(g->patternWindow), std::end(g->patternWindow),
-                               sdotmatrix17924table + k * 630))
+        EXPECT_TRUE(
+            std::equal(std::begin(g->patternWindow), std::end(g->patternWindow), sdotmatrix17924table + k * 630))
             << counter;
         // A new scene above 0 takes the pattern as its snapshot.
         EXPECT_TRUE(std::equal(std::begin(g->patternSnapshot), std::end(g->patternSnapshot), g->patternWindow));

@@ -40,8 +40,8 @@ namespace {
 
 constexpr double kRate = 44100.0;
 constexpr int kTickMs = 30;
-constexpr int kBlock = 441;       // three blocks a tick
-constexpr int kShortBlock = 64;   // a block while a button is held or a wait is answered
+constexpr int kBlock = 441;      // three blocks a tick
+constexpr int kShortBlock = 64;  // a block while a button is held or a wait is answered
 
 // A playing transport at 120 BPM that moves on with the blocks.
 VstTimeInfo& transport() {
@@ -166,11 +166,12 @@ protected:
     // The shown controls that take the mouse, but for the ones that switch pages and panels:
     // each page keeps its page while its gestures run.
     std::vector<TQControl*> targets() const {
-        static const std::set<long> navigation = {236, 240, 266, 268, 280, 281, 282, 285, 294, 300, 332,
-                                                  509, 513, 520, 522, 523, 1000000};
+        static const std::set<long> navigation = {236, 240, 266, 268, 280, 281, 282, 285,    294,
+                                                  300, 332, 509, 513, 520, 522, 523, 1000000};
         std::vector<TQControl*> out;
         for (TQControl* c : ed->tqFrame->controls) {
-            if (dynamic_cast<TQViewContainer*>(c) || navigation.count(c->getTag()) || !c->getMouseEnabled() || !shown(c))
+            if (dynamic_cast<TQViewContainer*>(c) || navigation.count(c->getTag()) || !c->getMouseEnabled() ||
+                !shown(c))
                 continue;
             const CRect& r = c->getViewSize();
             const double x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;

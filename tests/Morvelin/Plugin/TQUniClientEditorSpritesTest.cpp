@@ -237,12 +237,42 @@ TEST(EditorSpriteViews, ThirtyOneViewsReadTheirCountsAndArraysAndNeverTheMouse) 
         std::vector<int> once;
     } rows[] = {
         {526, 1, 333, nullptr, false, {kPolyY, kPolyHeight, kPolyRed, kPolyGreen, kPolyBlue}, {kPolyX, kPolyWidth}},
-        {529, 2, 12, "Orb Moon@2x.png", false, {kPolyX, kPolyY, kPolyWidth, kPolyHeight, kPolyRed, kPolyGreen, kPolyBlue}, {}},
-        {531, 0, 1, "Orb Orbiter@2x.png", false, {kPolyX, kPolyY}, {kPolyWidth, kPolyHeight, kPolySpriteX, kPolySpriteY}},
+        {529,
+         2,
+         12,
+         "Orb Moon@2x.png",
+         false,
+         {kPolyX, kPolyY, kPolyWidth, kPolyHeight, kPolyRed, kPolyGreen, kPolyBlue},
+         {}},
+        {531,
+         0,
+         1,
+         "Orb Orbiter@2x.png",
+         false,
+         {kPolyX, kPolyY},
+         {kPolyWidth, kPolyHeight, kPolySpriteX, kPolySpriteY}},
         {544, 0, 16, "BTN Seq.png", false, {kPolySpriteX}, {kPolyX, kPolyY, kPolyWidth, kPolyHeight, kPolySpriteY}},
-        {549, 0, 16, "FDR Seq Step.png", true, {kPolyAlpha, kPolySpriteX, kPolySpriteY}, {kPolyX, kPolyY, kPolyWidth, kPolyHeight}},
-        {555, 0, 630, "Point 4x4 Colors@2x.png", false, {kPolyX, kPolyY, kPolyWidth, kPolyHeight, kPolySpriteY}, {kPolySpriteX}},
-        {556, 0, 127, "Point 4x4@2x.png", true, {kPolyX, kPolyY, kPolyHeight, kPolyAlpha}, {kPolyWidth, kPolySpriteX, kPolySpriteY}},
+        {549,
+         0,
+         16,
+         "FDR Seq Step.png",
+         true,
+         {kPolyAlpha, kPolySpriteX, kPolySpriteY},
+         {kPolyX, kPolyY, kPolyWidth, kPolyHeight}},
+        {555,
+         0,
+         630,
+         "Point 4x4 Colors@2x.png",
+         false,
+         {kPolyX, kPolyY, kPolyWidth, kPolyHeight, kPolySpriteY},
+         {kPolySpriteX}},
+        {556,
+         0,
+         127,
+         "Point 4x4@2x.png",
+         true,
+         {kPolyX, kPolyY, kPolyHeight, kPolyAlpha},
+         {kPolyWidth, kPolySpriteX, kPolySpriteY}},
     };
     for (const Row& r : rows) {
         TQPolyObjectView* v = spriteView(w, r.tag);
@@ -253,7 +283,9 @@ TEST(EditorSpriteViews, ThirtyOneViewsReadTheirCountsAndArraysAndNeverTheMouse) 
         for (int a = 0; a < kPolyAttributes; ++a) {
             const bool live = std::count(r.live.begin(), r.live.end(), a) == 1;
             const bool once = std::count(r.once.begin(), r.once.end(), a) == 1;
-            const float* expected = live ? v->attributes[a] : once || (r.mode >= 2 && a == kPolyAlpha) ? nullptr : e.silence;
+            const float* expected = live                                       ? v->attributes[a]
+                                    : once || (r.mode >= 2 && a == kPolyAlpha) ? nullptr
+                                                                               : e.silence;
             if (live) {
                 EXPECT_NE(v->attributes[a], nullptr) << r.tag << " live " << a;
                 EXPECT_NE(v->attributes[a], e.silence) << r.tag << " live " << a;

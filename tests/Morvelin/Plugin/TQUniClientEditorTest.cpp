@@ -72,8 +72,8 @@ public:
     }
     void ScanFolder(const char* path, const char* ext, int id, bool clear) override {
         log.push_back(std::string("scan ") + (path ? path : "null") + " " + ext + " " + std::to_string(id) + " " +
-                      (clear ? "clear" : "keep") + " after " + std::to_string(dialogs ? dialogs->requests().size() : 0) +
-                      " dialogs");
+                      (clear ? "clear" : "keep") + " after " +
+                      std::to_string(dialogs ? dialogs->requests().size() : 0) + " dialogs");
     }
     std::vector<std::string> log;
     std::string chosen;
@@ -279,8 +279,9 @@ TEST(UniClientEditorRouting, EveryTagOfTheTableReachesTheEngineAsItsRowSays) {
         for (long tag = row.first; tag <= row.last; ++tag) {
             // Commands that would open panels or dialogs are not harmed by 0.5.
             TestControl c(ed, tag, 0.5f);
-            const TQUndoEntry* lastBefore =
-                engine->undoManager.getCount() ? engine->undoManager.getEntry(engine->undoManager.getCount() - 1) : nullptr;
+            const TQUndoEntry* lastBefore = engine->undoManager.getCount()
+                                                ? engine->undoManager.getEntry(engine->undoManager.getCount() - 1)
+                                                : nullptr;
             engine->calls.clear();
             engine->recording = true;
             ed.valueChanged(c.control);
@@ -596,10 +597,16 @@ TEST(UniClientEditorRouting, MouseAreasCopyTheirStateIntoTheCommandsCells) {
         {507, {{&e.matrix.clearFlags[2][11], 2}}},
         {508, {{&a508.left, 1}, {&a508.right, 2}, {&a508.x, 0.25f}, {&a508.y, 0.75f}}},
         {511, {{&e.sequencer.mouseAreas[3].left, 1}}},
-        {514, {{&e.sequencer.mouseAreas[6].left, 1}, {&e.sequencer.mouseAreas[6].x, 0.25f}, {&e.sequencer.mouseAreas[6].y, 0.75f}}},
+        {514,
+         {{&e.sequencer.mouseAreas[6].left, 1},
+          {&e.sequencer.mouseAreas[6].x, 0.25f},
+          {&e.sequencer.mouseAreas[6].y, 0.75f}}},
         {515, {{&a515.left, 1}, {&a515.x, 0.25f}, {&a515.y, 0.75f}, {&a515.control, 3}, {&a515.inside, 4}}},
         {516, {{&e.sequencer.mouseAreas[8].left, 1}}},
-        {517, {{&e.sequencer.mouseAreas[9].left, 1}, {&e.sequencer.mouseAreas[9].x, 0.25f}, {&e.sequencer.mouseAreas[9].y, 0.75f}}},
+        {517,
+         {{&e.sequencer.mouseAreas[9].left, 1},
+          {&e.sequencer.mouseAreas[9].x, 0.25f},
+          {&e.sequencer.mouseAreas[9].y, 0.75f}}},
         {518, {{&a518.left, 1}, {&a518.x, 0.25f}, {&a518.y, 0.75f}, {&a518.inside, 4}}},
         {519, {{&a519.left, 1}, {&a519.y, 0.75f}}},
         {520, {{&e.commands.panelBCells.left, 1}}},

@@ -218,9 +218,18 @@ TEST_F(EditorWindow, OneHundredThirtyEightKnobsAndButtonsCarryTheLearnMenu) {
             carriers[kind(p.view)].insert(tagOf(p.view));
     }
     const std::set<long> knobs = join({range(0, 15), {20}, range(34, 60), range(65, 68), range(70, 72), range(89, 92)});
-    const std::set<long> buttons =
-        join({range(16, 19), range(21, 33), {61, 62, 64, 69}, range(73, 85), {88, 229}, range(233, 247),
-              range(249, 259), range(266, 268), {273}, range(280, 282), range(286, 293), range(295, 300)});
+    const std::set<long> buttons = join({range(16, 19),
+                                         range(21, 33),
+                                         {61, 62, 64, 69},
+                                         range(73, 85),
+                                         {88, 229},
+                                         range(233, 247),
+                                         range(249, 259),
+                                         range(266, 268),
+                                         {273},
+                                         range(280, 282),
+                                         range(286, 293),
+                                         range(295, 300)});
     ASSERT_EQ(knobs.size(), 55u);
     ASSERT_EQ(buttons.size(), 83u);
     EXPECT_EQ(carriers, (std::map<std::string, std::set<long>>{{"knob", knobs}, {"button", buttons}}));

@@ -10,19 +10,16 @@
 
 using rendertest::Render;
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(UniClientEffectTail, TailsFollowTheBurstAndDecay) {
     for (float rate : {44100.0f, 192000.0f}) {
         Render r(rate);
         TQUniClient& e = *r.engine;
-        e.setParameter(kParamBufferSize, 0.4f);   // one beat of recording
+        e.setParameter(kParamBufferSize, 0.4f);      // one beat of recording
         e.setParameter(kParamRecTriggerMode, 0.0f);  // host-sync restarts
-        e.setParameter(kParamDWEnvTrgSource, 0.0f);   // "Dry Wet" without its envelope
-        e.setParameter(kParamFxLevelEnv, 0.0f);   // "Fx Level Env" off
+        e.setParameter(kParamDWEnvTrgSource, 0.0f);  // "Dry Wet" without its envelope
+        e.setParameter(kParamFxLevelEnv, 0.0f);      // "Fx Level Env" off
         e.state.recorder.recB.data[0] = 1.0f;
         r.play(0.0, 120.0);
         const size_t sec = (size_t)rate;

@@ -12,7 +12,7 @@ namespace {
 
 using rendertest::Render;
 
-constexpr double kBlocksPerMs = 44100.0 * 0.001 / 32.0;     // 1.378125
+constexpr double kBlocksPerMs = 44100.0 * 0.001 / 32.0;           // 1.378125
 constexpr double kBlocksPerBeat = 44100.0 * 60.0 / 120.0 / 32.0;  // 689.0625
 
 // A transient in one control block of the envelope and LFO stage.
@@ -120,8 +120,8 @@ TEST(UniClientEnvLfo, LfoPeriodsAndTimeModulation) {
         float period;
     };
     const Case cases[] = {
-        {1.0f, 0.5f, 4.0f, 0.05f}, {0.0f, 0.5f, 4.0f, 16.0f}, {0.5f, 0.5f, 4.0f, 1.0f},
-        {0.0f, 1.0f, 4.0f, 0.05f}, {0.3f, 1.0f, 4.0f, 0.05f}, {1.0f, 0.0f, 4.0f, 16.0f},
+        {1.0f, 0.5f, 4.0f, 0.05f},         {0.0f, 0.5f, 4.0f, 16.0f},          {0.5f, 0.5f, 4.0f, 1.0f},
+        {0.0f, 1.0f, 4.0f, 0.05f},         {0.3f, 1.0f, 4.0f, 0.05f},          {1.0f, 0.0f, 4.0f, 16.0f},
         {0.0f, 1.0f, 1.0f, 16.0f},  // another target: the rate keeps its own value
         {9.0f / 26.0f, 0.5f, 4.0f, 1.66f}, {24.0f / 26.0f, 0.5f, 4.0f, 0.12f},
     };
@@ -149,7 +149,7 @@ TEST(UniClientEnvLfo, LfoWavesResetsAndRandomDraws) {
     e.setParameter(kParamModTimeTarget, 0.0f);
     e.matrix.modTime = 0.5f;
     e.setParameter(kParamLfoTrigger, 2.0f);  // "Transient"
-    e.setParameter(kParamList, 0.0f);  // "Sine"
+    e.setParameter(kParamList, 0.0f);        // "Sine"
     const uint32_t seed = e.sysInfo.randomSeed;
     envBlock(e, 1.0f);
     EXPECT_EQ(e.envLfo.phase, 0.0f);
@@ -238,13 +238,13 @@ TEST(UniClientEnvLfo, WaveTableSlotsInTheirOrder) {
     Render r;
     TQUniClient& e = *r.engine;
     const float* const* t = e.waveTables;
-    EXPECT_NEAR(t[0][256], 1.0f, 1e-3);   // sine peak a quarter into the cycle
+    EXPECT_NEAR(t[0][256], 1.0f, 1e-3);  // sine peak a quarter into the cycle
     EXPECT_NEAR(t[0][768], -1.0f, 1e-3);
-    EXPECT_EQ(t[4][0], 1.0f);             // the ideal saw falls from +1
+    EXPECT_EQ(t[4][0], 1.0f);  // the ideal saw falls from +1
     EXPECT_LT(t[4][1000], -0.9f);
-    EXPECT_EQ(t[5][100], 1.0f);           // ideal square
+    EXPECT_EQ(t[5][100], 1.0f);  // ideal square
     EXPECT_EQ(t[5][600], -1.0f);
-    EXPECT_NEAR(std::fabs(t[6][256] - t[6][768]), 2.0f, 1e-2);  // ideal triangle: peaks a half apart
+    EXPECT_NEAR(std::fabs(t[6][256] - t[6][768]), 2.0f, 1e-2);   // ideal triangle: peaks a half apart
     EXPECT_NEAR(t[6][128], 0.5f * (t[6][0] + t[6][256]), 1e-2);  // and straight between
     for (int row = 0; row < 9; ++row)
         for (int k : {0, 100, 511, 1023})

@@ -101,8 +101,8 @@ TEST(UniClientFilter, ResonanceRowsAndTheBandRejectPair) {
     struct Case {
         float reso, k, q;
     };
-    for (const Case& k : {Case{0.0f, 0.145909f, 1.854091f}, Case{0.25f, 0.151750f, 1.014573f},
-                          Case{1.0f, 0.161246f, 0.081337f}}) {
+    for (const Case& k :
+         {Case{0.0f, 0.145909f, 1.854091f}, Case{0.25f, 0.151750f, 1.014573f}, Case{1.0f, 0.161246f, 0.081337f}}) {
         e.setParameter(kParamReso, k.reso);
         c.run(std::vector<float>(2048, 0.0f));
         EXPECT_NEAR(e.filterFx.k[0], k.k, 3e-4f) << k.reso;

@@ -253,9 +253,12 @@ TEST(UniClientFlight, RandCDrawsCountPositionsAndSpeedsFromTheSharedGenerator) {
         return (double)(int32_t)seed / 2147483648.0;
     };
     double sp[12], xs[12], ys[12];
-    for (double& v : sp) v = draw();
-    for (double& v : xs) v = draw();
-    for (double& v : ys) v = draw();
+    for (double& v : sp)
+        v = draw();
+    for (double& v : xs)
+        v = draw();
+    for (double& v : ys)
+        v = draw();
     const double q = draw();
 
     e.setParameter(kParamFlightRandC, 1.0f);
@@ -310,7 +313,8 @@ TEST(UniClientFlight, MidiModeGlidesToTheBreakpointOfTheNote) {
 TEST(UniClientFlight, SpeedTableCoversBothHalves) {
     const struct {
         float speed, steps;
-    } cases[] = {{0.0f, 1.0f}, {0.25f, 2.0f}, {0.5f, 4.0f}, {0.6f, 16.0f}, {0.75f, 34.0f}, {0.875f, 49.0f}, {1.0f, 64.0f}};
+    } cases[] = {{0.0f, 1.0f},   {0.25f, 2.0f},   {0.5f, 4.0f}, {0.6f, 16.0f},
+                 {0.75f, 34.0f}, {0.875f, 49.0f}, {1.0f, 64.0f}};
     for (const auto& c : cases) {
         Rig r(120.0);
         TQUniClient& e = r.e();

@@ -46,8 +46,8 @@ TEST(UniClientGrainStart, BasePositionOfEachMode) {
     struct Case {
         float quant, position, base;
     };
-    const Case cases[] = {{0.0f, 0.5f, 10748.0f}, {0.0f, 1.0f, 21497.0f}, {0.0f, 0.0f, 0.0f},
-                          {1.0f, 1.0f, 20154.0f},  // 15R/16, not R
+    const Case cases[] = {{0.0f, 0.5f, 10748.0f}, {0.0f, 1.0f, 21497.0f},
+                          {0.0f, 0.0f, 0.0f},     {1.0f, 1.0f, 20154.0f},  // 15R/16, not R
                           {1.0f, 0.5f, 10748.0f}, {1.0f, 0.49f, 9404.0f}};
     for (const Case& c : cases) {
         e.setParameter(kParamQuantPosition, c.quant);
@@ -78,8 +78,8 @@ TEST(UniClientGrainStart, BasePositionOfEachMode) {
 
     // "MIDI Slice": the latest note picks the entry, 36 the first, the slice count the last.
     e.setParameter(kParamMidiSlice, 1.0f);
-    for (auto [key, base] : {std::pair{36, 999.0f}, std::pair{37, 1999.0f}, std::pair{45, 4999.0f},
-                             std::pair{20, 999.0f}}) {
+    for (auto [key, base] :
+         {std::pair{36, 999.0f}, std::pair{37, 1999.0f}, std::pair{45, 4999.0f}, std::pair{20, 999.0f}}) {
         e.sendmiditovst(0x90, 0, (char)key, 100, 0);
         r.run(32, 32);
         EXPECT_EQ(e.start.base, base) << key;

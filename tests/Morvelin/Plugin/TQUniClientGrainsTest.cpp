@@ -32,7 +32,7 @@ void cloud(Render& r, int window, int interpolation) {
     e.setParameter(kParamRecTriggerMode, 0.0f);
     e.setParameter(kParamDryWet, 1.0f);
     e.setParameter(kParamFxLevel, 0.5f);
-    e.setParameter(kParamFxLevelEnv, 0.0f);  // "Fx Level Env" off
+    e.setParameter(kParamFxLevelEnv, 0.0f);      // "Fx Level Env" off
     e.setParameter(kParamDWEnvTrgSource, 0.0f);  // "Dry Wet" without its envelope
     e.setParameter(kParamGrainPan, 1.0f);
     e.setParameter(kParamFilterDW, 0.0f);  // "Filter D W": the filter's dry path, so the grains keep their level
@@ -194,8 +194,8 @@ TEST(UniClientGrains, PanLawActsAsABalance) {
         float pan, left, right;
     };
     const float h = std::sqrt(0.5f);
-    const Case cases[] = {{-1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f},
-                          {-0.5f, h + h, h},   {0.5f, h, h + h}};
+    const Case cases[] = {
+        {-1.0f, 1.0f, 0.0f}, {0.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 1.0f}, {-0.5f, h + h, h}, {0.5f, h, h + h}};
     for (const Case& c : cases) {
         e.voicePanRandom[0] = c.pan;
         r.run(32, 32);
@@ -425,11 +425,12 @@ TEST(UniClientGrains, PanCentreGlidesElevenMilliseconds) {
 // trunc((1 - g) 14 + 13.5) and the free table interpolated at (1 - g) 11; the longest grain is
 // one beat (22050 samples).
 TEST(UniClientGrains, GrainLengthsFollowBothSizeTables) {
-    const float quantised[28] = {16.0f, 12.0f, 8.0f, 6.0f, 4.0f, 3.0f, 2.6666667f, 2.0f, 1.75f, 1.66f,
-                                 1.5f, 1.3333334f, 1.25f, 1.0f, 0.8f, 0.75f, 0.6666667f, 0.5f, 0.4f,
-                                 0.33333334f, 0.25f, 0.2f, 0.16666667f, 0.125f, 0.1f, 0.08333f, 0.05f, 0.025f};
-    const float free[13] = {1.0f, 0.75f, 0.666f, 0.5f, 0.333f, 0.25f, 0.2f, 0.166666f, 0.125f, 0.08333f, 0.05f,
-                            0.025f, 0.025f};
+    const float quantised[28] = {16.0f, 12.0f,       8.0f,       6.0f, 4.0f,       3.0f,        2.6666667f,
+                                 2.0f,  1.75f,       1.66f,      1.5f, 1.3333334f, 1.25f,       1.0f,
+                                 0.8f,  0.75f,       0.6666667f, 0.5f, 0.4f,       0.33333334f, 0.25f,
+                                 0.2f,  0.16666667f, 0.125f,     0.1f, 0.08333f,   0.05f,       0.025f};
+    const float free[13] = {1.0f,      0.75f,  0.666f,   0.5f,  0.333f, 0.25f, 0.2f,
+                            0.166666f, 0.125f, 0.08333f, 0.05f, 0.025f, 0.025f};
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     e.setParameter(kParamBufferSize, 0.4f);
@@ -600,7 +601,7 @@ TEST(UniClientGrains, LatchesFireOnTheirOwnRisingCellsInVoiceOrder) {
     }
     g.trigger[3] = g.trigger[63] = 1.0f;
     for (auto& last : g.lastTrigger)
-        last[40] = 1.0f;  // voice 40 falls
+        last[40] = 1.0f;                              // voice 40 falls
     g.lastTrigger[TQGrainState::kLength][63] = 1.0f;  // the length latch saw voice 63 rise already
     g.trigger[7] = std::nanf("");
     g.lengthValue = 777.0f;

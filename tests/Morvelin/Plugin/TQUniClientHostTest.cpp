@@ -112,7 +112,10 @@ TEST(UniClientHost, ParameterTextsPropertiesPinsAndIdentity) {
         int index;
         bool described;
         const char* label;
-    } pins[] = {{kParamDryWet, true, "Morvelin 1-2"}, {kParamFxLevel, true, "Morvelin 2"}, {kParamGrainPan, false, ""}, {-1, false, ""}};
+    } pins[] = {{kParamDryWet, true, "Morvelin 1-2"},
+                {kParamFxLevel, true, "Morvelin 2"},
+                {kParamGrainPan, false, ""},
+                {-1, false, ""}};
     for (const auto& pin : pins) {
         SCOPED_TRACE(pin.index);
         VstPinProperties props;
@@ -124,13 +127,10 @@ TEST(UniClientHost, ParameterTextsPropertiesPinsAndIdentity) {
     }
 
     // Identity.
-    EXPECT_EQ(textOf([&](char* t) { EXPECT_EQ(e.dispatcher(effGetEffectName, 0, 0, t, 0), 1); },
-                     kVstMaxEffectNameLen),
+    EXPECT_EQ(textOf([&](char* t) { EXPECT_EQ(e.dispatcher(effGetEffectName, 0, 0, t, 0), 1); }, kVstMaxEffectNameLen),
               "Morvelin");
-    EXPECT_EQ(textOf([&](char* t) { EXPECT_EQ(e.dispatcher(effGetProductString, 0, 0, t, 0), 1); }),
-              "Morvelin");
-    EXPECT_EQ(textOf([&](char* t) { EXPECT_EQ(e.dispatcher(effGetVendorString, 0, 0, t, 0), 1); }),
-              "Teal Quarry");
+    EXPECT_EQ(textOf([&](char* t) { EXPECT_EQ(e.dispatcher(effGetProductString, 0, 0, t, 0), 1); }), "Morvelin");
+    EXPECT_EQ(textOf([&](char* t) { EXPECT_EQ(e.dispatcher(effGetVendorString, 0, 0, t, 0), 1); }), "Teal Quarry");
     EXPECT_EQ(e.dispatcher(effGetVendorVersion, 0, 0, nullptr, 0), 1060);
 
     // Capabilities.

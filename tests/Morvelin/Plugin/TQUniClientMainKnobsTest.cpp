@@ -33,7 +33,8 @@ TEST(UniClientMainKnobs, ParameterCases) {
     }
 
     // Switches are on from 0.5.
-    for (int index : {kParamQuantGrainSize, kParamQuantSpeed, kParamQuantPosition, kParamReverbMode, kParamSlicePosition, kParamMidiSlice, kParamRVM, kParamPMM}) {
+    for (int index : {kParamQuantGrainSize, kParamQuantSpeed, kParamQuantPosition, kParamReverbMode,
+                      kParamSlicePosition, kParamMidiSlice, kParamRVM, kParamPMM}) {
         for (auto [v, s] : {std::pair{0.49f, 0}, std::pair{0.5f, 1}, std::pair{1.0f, 1}, std::pair{0.0f, 0}}) {
             e.setParameter(index, v);
             const TQParamRecord* rec = e.recordFor(index);
@@ -97,9 +98,11 @@ TEST(UniClientMainKnobs, ParameterCases) {
     EXPECT_EQ(e.knobs.midiSliceOffset, 123.0f);
 
     // Index records and the hidden menus; out-of-range indexes from presets are limited.
-    for (auto [v, window, interp, display, algorithm] :
-         {std::tuple{3.0f, 3, 2, 3, 2}, {-4.0f, 0, 0, 0, 0}, {100.0f, 7, 2, 7, 2}, {std::nanf(""), 0, 0, 0, 0},
-          {1.7f, 1, 1, 1, 1}}) {
+    for (auto [v, window, interp, display, algorithm] : {std::tuple{3.0f, 3, 2, 3, 2},
+                                                         {-4.0f, 0, 0, 0, 0},
+                                                         {100.0f, 7, 2, 7, 2},
+                                                         {std::nanf(""), 0, 0, 0, 0},
+                                                         {1.7f, 1, 1, 1, 1}}) {
         e.setParameter(kCmdGrainWindow, v);
         e.setParameter(kCmdInterpolation, v);
         e.setParameter(kCmdWindowDisplay, v);
@@ -109,8 +112,11 @@ TEST(UniClientMainKnobs, ParameterCases) {
         EXPECT_EQ(e.knobs.windowDisplay, display) << v;
         EXPECT_EQ(e.knobs.reverbAlgorithm, algorithm) << v;
     }
-    for (auto [v, selector, arp] : {std::tuple{2.0f, 2, false}, {6.0f, 6, false}, {7.0f, 6, true},
-                                    {-5.0f, 0, false}, {std::nanf(""), 0, false}}) {
+    for (auto [v, selector, arp] : {std::tuple{2.0f, 2, false},
+                                    {6.0f, 6, false},
+                                    {7.0f, 6, true},
+                                    {-5.0f, 0, false},
+                                    {std::nanf(""), 0, false}}) {
         e.setParameter(kParamScale, v);
         EXPECT_EQ(e.pitch.selector, selector) << v;
         EXPECT_EQ(e.pitch.arp, arp) << v;
@@ -156,7 +162,7 @@ TEST(UniClientMainKnobs, AssignPansTheCloud) {
     for (float knob : {1.0f, 0.0f}) {
         Render r;
         TQUniClient& e = *r.engine;
-        e.setParameter(kParamBufferSize, 0.4f);   // one beat of recording
+        e.setParameter(kParamBufferSize, 0.4f);      // one beat of recording
         e.setParameter(kParamRecTriggerMode, 0.0f);  // host-sync restarts
         e.setParameter(kParamDryWet, 1.0f);
         e.setParameter(kParamFxLevel, 0.5f);

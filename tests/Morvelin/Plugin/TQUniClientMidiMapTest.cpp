@@ -154,10 +154,11 @@ TEST(UniClientMidiMap, BadPayloadsAndFilesLeaveTheMapAlone) {
     std::vector<uint32_t> otherTag = {101, 210921};
     otherTag.resize(130, 0);
     const std::vector<std::vector<uint32_t>> refused = {
-        newer, otherTag,
-        {101, 210920, 5, 1, 2},           // counts run past the data
+        newer,
+        otherTag,
+        {101, 210920, 5, 1, 2},            // counts run past the data
         {101, 210920, 0xFFFFFFFFu, 1, 2},  // an absurd count
-        {101, 210920, 0, 0, 0},           // ends before controller 127
+        {101, 210920, 0, 0, 0},            // ends before controller 127
         {101},
     };
     for (const auto& cells : refused) {

@@ -70,17 +70,17 @@ TEST(UniClientMidi, InputClassifiesMessagesIntoTheQueue) {
         int type, channel, d1, d2;  // type -1: nothing queued
     } cases[] = {
         {0x90, 60, 100, false, 200, 0, 60, 100},
-        {0x93, 60, 0, false, 201, 3, 60, 0},     // velocity 0 is a note off
+        {0x93, 60, 0, false, 201, 3, 60, 0},  // velocity 0 is a note off
         {0x80, 61, 64, false, 201, 0, 61, 64},
-        {0xB0, 123, 0, false, 202, 0, 123, 0},   // all notes off on MIDI channel 1 only
+        {0xB0, 123, 0, false, 202, 0, 123, 0},  // all notes off on MIDI channel 1 only
         {0xB1, 123, 0, false, 203, 1, 123, 0},
         {0xB0, 7, 100, false, 203, 0, 7, 100},
         {0xE0, 0, 64, false, 204, 0, 0, 64},
         {0xD5, 50, 0, false, 206, 5, 50, 0},
-        {0xA0, 60, 10, false, -1, 0, 0, 0},      // polyphonic pressure
-        {0xF8, 0, 0, false, -1, 0, 0, 0},        // system
+        {0xA0, 60, 10, false, -1, 0, 0, 0},          // polyphonic pressure
+        {0xF8, 0, 0, false, -1, 0, 0, 0},            // system
         {0x90, 0xC8, 0xFF, false, 200, 0, 72, 127},  // data bytes keep their 7 bits
-        {0xB0, 7, 100, true, -1, 0, 0, 0},       // map being edited: controllers and pressure dropped
+        {0xB0, 7, 100, true, -1, 0, 0, 0},           // map being edited: controllers and pressure dropped
         {0xD0, 50, 0, true, -1, 0, 0, 0},
         {0x90, 60, 100, true, 200, 0, 60, 100},  // notes and pitch bend still queued
         {0xE0, 1, 2, true, 204, 0, 1, 2},

@@ -16,10 +16,10 @@ namespace {
 // A sounding grain cloud over a 220 Hz tone: host-sync recording of one beat, wet only.
 void cloud(Render& r) {
     TQUniClient& e = *r.engine;
-    e.setParameter(kParamBufferSize, 0.4f);   // "Buffer Size"
+    e.setParameter(kParamBufferSize, 0.4f);      // "Buffer Size"
     e.setParameter(kParamRecTriggerMode, 0.0f);  // host-sync recording
-    e.setParameter(kParamDryWet, 1.0f);    // "Dry Wet"
-    e.setParameter(kParamFxLevel, 0.5f);    // "FX Level"
+    e.setParameter(kParamDryWet, 1.0f);          // "Dry Wet"
+    e.setParameter(kParamFxLevel, 0.5f);         // "FX Level"
     e.setParameter(kParamFxLevelEnv, 0.0f);
     e.setParameter(kParamDWEnvTrgSource, 0.0f);
     e.setParameter(kParamGrainPan, 1.0f);

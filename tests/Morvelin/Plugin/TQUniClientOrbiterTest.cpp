@@ -37,7 +37,7 @@ TEST(UniClientOrbiter, ProximityFallsWithDistanceOverTheRadius) {
         float distance;  // along x, in field widths
         float expected;  // 1 - d / R, limited to -1..1
     } cases[] = {
-        {0.5f, 0.0f, 1.0f},  {0.0f, 0.2f, 0.0f}, {0.0f, 0.1f, 0.5f}, {0.0f, 0.4f, -1.0f},
+        {0.5f, 0.0f, 1.0f},   {0.0f, 0.2f, 0.0f}, {0.0f, 0.1f, 0.5f},  {0.0f, 0.4f, -1.0f},
         {0.0f, 0.45f, -1.0f}, {1.0f, 0.5f, 0.0f}, {1.0f, 0.25f, 0.5f}, {0.5f, 0.175f, 0.5f},
     };
     for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST(UniClientOrbiter, HarvesterParametersRingLayoutAndMoonSwitches) {
         float value;
         float x, y;
     } cases[] = {{kParamHarvX, 0.95f, 1450.0f, -1}, {kParamHarvX, 0.5f, 775.0f, -1}, {kParamHarvX, -0.2f, 0.0f, -1},
-                 {kParamHarvY, 0.5f, -1, 527.0f},   {kParamHarvY, 1.0f, -1, 958.0f},  {kParamHarvY, 0.9f, -1, 948.6f}};
+                 {kParamHarvY, 0.5f, -1, 527.0f},   {kParamHarvY, 1.0f, -1, 958.0f}, {kParamHarvY, 0.9f, -1, 948.6f}};
     for (const Case& c : cases) {
         e.setParameter(c.index, c.value);
         if (c.x >= 0.0f) {

@@ -27,7 +27,7 @@ TEST(UniClientOutput, FxLevelIsNormalisedByTheGrainCount) {
         int grains;
         float level;
     };
-    const Case cases[] = {{0.5f, 20, 0.125f}, {0.5f, 1, 1.0f}, {0.5f, 0, 1.0f}, {0.0f, 3, 0.0f},
+    const Case cases[] = {{0.5f, 20, 0.125f}, {0.5f, 1, 1.0f}, {0.5f, 0, 1.0f},  {0.0f, 3, 0.0f},
                           {1.0f, 0, 4.0f},    {1.0f, 4, 1.0f}, {0.25f, 0, 0.5f}, {0.75f, 2, 1.25f}};
     for (const Case& c : cases) {
         e.setParameter(kParamFxLevel, c.fxLevel);
@@ -80,8 +80,8 @@ TEST(UniClientOutput, DryWetLawsAndTheirSmoothing) {
 TEST(UniClientOutput, DryWetEnvelopeWaitsThenRises) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kParamBufferSize, 1.0f);  // 4 beats
-    e.setParameter(kParamRecTrigDivide, 1.0f);      // every 8th boundary: no restart during the test
+    e.setParameter(kParamBufferSize, 1.0f);     // 4 beats
+    e.setParameter(kParamRecTrigDivide, 1.0f);  // every 8th boundary: no restart during the test
     e.setParameter(kParamRecTriggerMode, 0.0f);
     e.state.recorder.recB.data[0] = 0.0f;
     e.setParameter(kParamDryWet, 1.0f);
@@ -153,7 +153,7 @@ TEST(UniClientOutput, EnvelopeSourceOneShowsTheRestartLamp) {
     r.play(0.0, 120.0);
     r.run(32, 32);
     ASSERT_EQ(e.rec.restartPulse, 1.0f);  // the transport's start restarts the recorder
-    r.run(50 * 44, 32);                    // 50 ms on: the pulse is over, the 100 ms lamp still lit
+    r.run(50 * 44, 32);                   // 50 ms on: the pulse is over, the 100 ms lamp still lit
     ASSERT_EQ(e.rec.restartPulse, 0.0f);
     ASSERT_EQ(e.feed.restartLamp, 1.0f);
     const struct {

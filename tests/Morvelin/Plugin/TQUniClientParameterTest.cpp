@@ -44,8 +44,9 @@ TEST(UniClientSetParameter, FrameAndSettingsCases) {
         int index;
         float value;
         int choice;
-    } records[] = {{kParamPIso, 0.49f, 0}, {kParamPIso, 0.5f, 1}, {kParamPIsoCCIsolate, 1.0f, 1}, {kParamMgo, 0.7f, 1}, {kParamQuality, 1.0f, 2},
-                   {kParamQuality, 0.33333334f, 1}, {kParamQuality, 0.0f, 0}, {kCmdScaleMenu, 1.0f, 0}, {kCmdHeaderIncrement, 1.0f, 1}};
+    } records[] = {{kParamPIso, 0.49f, 0},   {kParamPIso, 0.5f, 1},    {kParamPIsoCCIsolate, 1.0f, 1},
+                   {kParamMgo, 0.7f, 1},     {kParamQuality, 1.0f, 2}, {kParamQuality, 0.33333334f, 1},
+                   {kParamQuality, 0.0f, 0}, {kCmdScaleMenu, 1.0f, 0}, {kCmdHeaderIncrement, 1.0f, 1}};
     for (const auto& c : records) {
         e.setParameter(c.index, c.value);
         EXPECT_EQ(e.recordFor(c.index)->value, c.value) << c.index;
@@ -92,10 +93,12 @@ TEST(UniClientSetParameter, FrameAndSettingsCases) {
 
     // Cases that end with a refresh ask the editor; the others do not.
     const int updates = e.uniEditor->updateCount();
-    for (int index : {kCmdHeaderIncrement, kCmdHeaderDecrement, kParamHarvesterOn, kParamHarvesterOff, kParamPIsoC, kParamPIsoCC, kCmdSettingsClose})
+    for (int index : {kCmdHeaderIncrement, kCmdHeaderDecrement, kParamHarvesterOn, kParamHarvesterOff, kParamPIsoC,
+                      kParamPIsoCC, kCmdSettingsClose})
         e.setParameter(index, 0.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 7);
-    for (int index : {kParamPIso, kParamQualityC, kParamMgo, kParamMgoC, kParamMgoCC, kParamPIsoCCIsolate, kCmdScaleMenu, kCmdWaveformMouse})
+    for (int index : {kParamPIso, kParamQualityC, kParamMgo, kParamMgoC, kParamMgoCC, kParamPIsoCCIsolate,
+                      kCmdScaleMenu, kCmdWaveformMouse})
         e.setParameter(index, 0.0f);
     EXPECT_EQ(e.uniEditor->updateCount(), updates + 7);
     // 293 sets the interpolation menu (328), which refreshes.
@@ -254,8 +257,8 @@ TEST(UniClientSetParameter, SwitchAndChoiceCellsShareOneRuleForNaNAndNegatives) 
     }
     struct Choice {
         int id, n;
-    } choices[] = {{kParamBandSelect, 8}, {kParamList, 6}, {kParamBufferSize, 6}, {kParamDWEnvTrgSource, 3},
-                   {kParamQuality, 3},    {kParamRecTriggerMode, 3}};
+    } choices[] = {{kParamBandSelect, 8},     {kParamList, 6},    {kParamBufferSize, 6},
+                   {kParamDWEnvTrgSource, 3}, {kParamQuality, 3}, {kParamRecTriggerMode, 3}};
     for (const Choice& c : choices) {
         const float values[] = {nan, -0.2f, -1e30f, 0.99f, 5.0f, 1.5f / (float)c.n};
         const float want[] = {0.0f, 0.0f, 0.0f, (float)(c.n - 1), (float)(c.n - 1), 1.0f};

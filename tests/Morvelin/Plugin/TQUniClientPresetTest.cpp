@@ -273,7 +273,8 @@ TEST(UniClientPreset, LegacyFormsLoad) {
     const size_t tvAt = tail.size() - 10;  // 22, program, bank, 1, entry, -4, 0, 0, end tag
     ASSERT_EQ(tail[tvAt], 22);
     body.insert(body.end(), tail.begin(), tail.begin() + (long)tvAt);
-    const std::vector<int32_t> trailer{21, 5, 3, 1, 4, 0, -4, 0, 0, 66, 1, 2, 670000, 1, 0x41, 2620000, 1, 0x42, 7, 2620001};
+    const std::vector<int32_t> trailer{21, 5, 3,      1, 4,    0,       -4, 0,    0, 66,
+                                       1,  2, 670000, 1, 0x41, 2620000, 1,  0x42, 7, 2620001};
     body.insert(body.end(), trailer.begin(), trailer.end());
     body[0] = (int32_t)body.size();
     std::vector<unsigned char> bytes(body.size() * 4);
@@ -361,15 +362,18 @@ TEST(UniClientPreset, BadFilesAreRefusedWithTheEngineUnchanged) {
         {"format version 3", [](auto& b) { setCell(b, 6, 3); }, "wrong plugin version"},
         {"data version 0", [](auto& b) { setCell(b, 7, 0); }, "This is not a Morvelin file"},
         {"foreign tag", [](auto& b) { setCell(b, 8, 210921); }, "This is not a Morvelin file"},
-        {"record count beyond the data", [](auto& b) { setCell(b, 10, 100000); }, "The preset is damaged and was not loaded."},
+        {"record count beyond the data", [](auto& b) { setCell(b, 10, 100000); },
+         "The preset is damaged and was not loaded."},
         {"record count 0", [](auto& b) { setCell(b, 10 + 3 * 3, 0); }, "The preset is damaged and was not loaded."},
         {"array count beyond its record", [=](auto& b) { setCell(b, arrayRecord + 3, cell(b, arrayRecord + 3) + 1); },
          "The preset is damaged and was not loaded."},
-        {"controller section cut off", [](auto& b) {
+        {"controller section cut off",
+         [](auto& b) {
              setCell(b, b.size() / 4 - 13, 5);  // a controller number instead of -3: entries run to the end
              for (size_t i = b.size() / 4 - 12; i < b.size() / 4; ++i)
                  setCell(b, i, 1);
-         }, "The preset is damaged and was not loaded."},
+         },
+         "The preset is damaged and was not loaded."},
     };
     for (const Case& c : cases) {
         auto bytes = good;
@@ -408,10 +412,10 @@ TEST(UniClientPreset, MutatedChunksNeverBreakTheLoader) {
         for (int k = 0; k < edits; ++k) {
             const size_t at = next() % (bytes.size() / 4);
             switch (next() % 4) {
-                case 0: setCell(bytes, at, (int32_t)next()); break;
-                case 1: setCell(bytes, at, (int32_t)(next() % 7) - 4); break;
-                case 2: bytes[at * 4 + next() % 4] ^= (unsigned char)(1u << (next() % 8)); break;
-                default: bytes.resize(at * 4 + 4); break;
+            case 0: setCell(bytes, at, (int32_t)next()); break;
+            case 1: setCell(bytes, at, (int32_t)(next() % 7) - 4); break;
+            case 2: bytes[at * 4 + next() % 4] ^= (unsigned char)(1u << (next() % 8)); break;
+            default: bytes.resize(at * 4 + 4); break;
             }
         }
         const auto before = fingerprint(*e);
@@ -587,15 +591,19 @@ TEST(UniClientPreset, ProgramsStepThroughTheBanks) {
         const char* bank;
         const char* name;
         float value;
-    } presets[] = {{"A Bank", "a1", 0.11f}, {"A Bank", "a2", 0.12f}, {"B Bank", "b1", 0.21f},
-                   {"Midi Programs", "m1", 0.31f}, {"Midi Programs", "m2", 0.32f}};
+    } presets[] = {{"A Bank", "a1", 0.11f},
+                   {"A Bank", "a2", 0.12f},
+                   {"B Bank", "b1", 0.21f},
+                   {"Midi Programs", "m1", 0.31f},
+                   {"Midi Programs", "m2", 0.32f}};
     TQParameterObject* mark = marker(*e);
     ASSERT_NE(mark, nullptr);
     for (const auto& p : presets) {
         *mark->value = p.value;
         fs::create_directories(fs::path(root) / p.bank);
         const auto bytes = savedBytes(*e);
-        tqtest::writeFile(fs::path(root) / p.bank / (std::string(p.name) + ".tqpe"), std::string(bytes.begin(), bytes.end()));
+        tqtest::writeFile(fs::path(root) / p.bank / (std::string(p.name) + ".tqpe"),
+                          std::string(bytes.begin(), bytes.end()));
     }
     *mark->value = 0.0f;
     e->rescanBankManager();
@@ -611,11 +619,10 @@ TEST(UniClientPreset, ProgramsStepThroughTheBanks) {
         int expectProgram;
         uint64_t expectBank;
     } steps[] = {
-        {1, "a2", 0.12f, 1, 0},   // an entry of the current bank
-        {2, "b1", 0.21f, 0, 1},   // past the bank's end: the next bank
-        {1, "m1", 0.31f, 0, 2},
-        {5, "a1", 0.11f, 0, 0},   // past the last bank: bank 0
-        {-1, "m2", 0.32f, 1, 2},  // before bank 0: the last entry of the last bank
+        {1, "a2", 0.12f, 1, 0},                           // an entry of the current bank
+        {2, "b1", 0.21f, 0, 1},                           // past the bank's end: the next bank
+        {1, "m1", 0.31f, 0, 2},  {5, "a1", 0.11f, 0, 0},  // past the last bank: bank 0
+        {-1, "m2", 0.32f, 1, 2},                          // before bank 0: the last entry of the last bank
         {-1, "b1", 0.21f, 0, 1},
     };
     for (const auto& s : steps) {
@@ -730,7 +737,8 @@ TEST(UniClientPreset, SampleOwnersSearchTheFactoryFolderThenAsk) {
     TQChunk again;
     again.setData(bytes.data(), bytes.size());
     ASSERT_TRUE(e->loadChunk(again, 0, true, false, false, false));
-    EXPECT_EQ(m.texts(), std::vector<std::string>{"The file beat.wav could not be found!\nDo you want to search for the file ?"});
+    EXPECT_EQ(m.texts(),
+              std::vector<std::string>{"The file beat.wav could not be found!\nDo you want to search for the file ?"});
     EXPECT_EQ(sample.path, (home / "beat.wav").string());
     e->lists.snapshots.pop_back();
 }

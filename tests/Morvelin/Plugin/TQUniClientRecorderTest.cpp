@@ -35,7 +35,7 @@ TEST(UniClientRecorder, RecordLengthAndCompletionThreshold) {
 TEST(UniClientRecorder, TransientModeDividesTriggersAndHonoursTheInhibitFlag) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kParamBufferSize, 0.0f);   // a quarter beat: 5512.5 samples
+    e.setParameter(kParamBufferSize, 0.0f);      // a quarter beat: 5512.5 samples
     e.setParameter(kParamRecTriggerMode, 0.5f);  // mode 1
     e.setParameter(kParamRecTrigDivide, 0.3f);   // N = 3
     ASSERT_EQ(e.rec.mode, 1.0f);
@@ -68,7 +68,7 @@ TEST(UniClientRecorder, ArmingTogglesAtBoundariesAndRecordsTheInput) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     float& armed = e.state.recorder.recB.data[0];
-    e.setParameter(kParamBufferSize, 0.4f);   // index 2: one beat
+    e.setParameter(kParamBufferSize, 0.4f);      // index 2: one beat
     e.setParameter(kParamRecTriggerMode, 0.0f);  // host sync
     const float start = armed;
     EXPECT_EQ(e.rate.recorderFlag, 0.0f);
@@ -124,10 +124,10 @@ TEST(UniClientRecorder, ArmingTogglesAtBoundariesAndRecordsTheInput) {
 TEST(UniClientRecorder, MidiModeTakesLowNotesOnlyWhenAllNotesAreChosen) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kParamBufferSize, 0.0f);   // a quarter beat
+    e.setParameter(kParamBufferSize, 0.0f);      // a quarter beat
     e.setParameter(kParamRecTriggerMode, 1.0f);  // MIDI
     e.setParameter(kParamRecTrigDivide, 0.0f);   // every trigger
-    e.setParameter(kParamMidiSlice, 0.0f);   // no MIDI slicing
+    e.setParameter(kParamMidiSlice, 0.0f);       // no MIDI slicing
     ASSERT_EQ(e.rec.mode, 2.0f);
     r.run(8000);
 
@@ -179,12 +179,12 @@ TEST(UniClientRecorder, SliceTableKeepsSixtyFourSlotsPastManyTransients) {
 TEST(UniClientRecorder, RecordLampBlinksDarkFirstAfterAPress) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
-    e.setParameter(kParamBufferSize, 1.0f);   // four beats: no boundary during the test
+    e.setParameter(kParamBufferSize, 1.0f);      // four beats: no boundary during the test
     e.setParameter(kParamRecTriggerMode, 0.0f);  // host sync, stopped: R stays 0
     e.state.recorder.recB.data[0] = 0.0f;
     r.run(320);
-    ASSERT_EQ(e.rec.led, 0.0f);  // A = R = 0: the lamp shows A
-    e.setParameter(kParamRecordButton, 1.0f);    // A becomes 1 at the next control block
+    ASSERT_EQ(e.rec.led, 0.0f);                // A = R = 0: the lamp shows A
+    e.setParameter(kParamRecordButton, 1.0f);  // A becomes 1 at the next control block
     r.run(32, 32);
     e.setParameter(kParamRecordButton, 0.0f);
     ASSERT_EQ(e.state.recorder.recB.data[0], 1.0f);
@@ -208,7 +208,7 @@ TEST(UniClientRecorder, RecordRequestChangeRestartsTheDivider) {
     for (bool press : {false, true}) {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
-        e.setParameter(kParamBufferSize, 0.0f);   // a quarter beat
+        e.setParameter(kParamBufferSize, 0.0f);      // a quarter beat
         e.setParameter(kParamRecTriggerMode, 0.5f);  // transient mode
         e.setParameter(kParamRecTrigDivide, 0.3f);   // N = 3
         r.run(8000);

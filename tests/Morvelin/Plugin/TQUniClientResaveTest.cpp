@@ -227,7 +227,8 @@ TEST(UniClientResave, ToolPrintsTheReport) {
     const fs::path root = tqtest::makeTempDir("toolroot");
     fs::create_directories(root / "Bank");
     tqtest::writeFile(root / "Bank" / "junk.tqpe", "junk");
-    const tqtest::CommandResult r = tqtest::runCommand(std::string("'") + MVL_PRESET_TOOL + "' resave-all '" + root.string() + "' 2>&1");
+    const tqtest::CommandResult r =
+        tqtest::runCommand(std::string("'") + MVL_PRESET_TOOL + "' resave-all '" + root.string() + "' 2>&1");
     const std::string& out = r.out;
     EXPECT_EQ(r.status, 0) << out;
     EXPECT_NE(out.find("\n LoadFail " + root.string() + "/Bank/junk.tqpe"), std::string::npos) << out;

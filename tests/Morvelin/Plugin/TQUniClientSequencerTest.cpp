@@ -171,7 +171,8 @@ TEST(UniClientSequencer, TriggerSequencerStepsTriggersFillsAndGates) {
         float position;
         float step, trigger;
     };
-    const Case cases[] = {{0.5f, 0, 0}, {3.2f, 3, 1}, {4.9f, 4, 0}, {6.0f, 6, 1}, {22.5f, 6, 0}, {31.0f, 15, 1}, {16.0f, 0, 1}};
+    const Case cases[] = {{0.5f, 0, 0},  {3.2f, 3, 1},   {4.9f, 4, 0}, {6.0f, 6, 1},
+                          {22.5f, 6, 0}, {31.0f, 15, 1}, {16.0f, 0, 1}};
     for (const Case& c : cases) {
         clock.position = c.position;
         e.trigSequencer();

@@ -88,7 +88,8 @@ TEST(UniClientState, ValueCellsCoverEveryValueParameterOnce) {
         cells.insert(c);
     }
     EXPECT_EQ(cells.size(), 168u);
-    for (int id : {95, 228, kCmdDryWetIsolate, kCmdMatrixListClear, kCmdScaleMenu, kCmdWaveformMouse, kCmdPanelClose, -1, 1000})
+    for (int id :
+         {95, 228, kCmdDryWetIsolate, kCmdMatrixListClear, kCmdScaleMenu, kCmdWaveformMouse, kCmdPanelClose, -1, 1000})
         EXPECT_EQ(s->cell(id), nullptr) << id;
     EXPECT_EQ(s->cell(0), &s->output.dryWet);
     EXPECT_EQ(s->cell(67), &s->bufferModes.bufferSize);

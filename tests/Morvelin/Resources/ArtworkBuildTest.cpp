@@ -15,8 +15,9 @@ namespace {
 
 // In a sanitizer build freed memory is reused at once: the generator allocates large pictures.
 tqtest::CommandResult generate(const fs::path& folder, const std::string& options = "") {
-    return tqtest::runCommand("ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0\" " + tqtest::shellQuote(MVL_ARTWORK_TOOL) +
-                              " " + tqtest::shellQuote(folder.string()) + " " + options + " 2>&1");
+    return tqtest::runCommand("ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0\" " +
+                              tqtest::shellQuote(MVL_ARTWORK_TOOL) + " " + tqtest::shellQuote(folder.string()) + " " +
+                              options + " 2>&1");
 }
 
 }  // namespace

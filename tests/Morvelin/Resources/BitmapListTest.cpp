@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string folded(std::string s) {
-    for (char& c : s) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    for (char& c : s)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return s;
 }
 
@@ -28,7 +29,8 @@ TEST(BitmapList, TheBundleHoldsExactlyTheListedImagesAndTheFontConfiguration) {
         names.push_back(entry.path().filename().string());
     }
     std::set<std::string> listed{"fonts.conf"};
-    for (const TQBitmapFile& f : kTQBitmapFiles) listed.insert(f.name);
+    for (const TQBitmapFile& f : kTQBitmapFiles)
+        listed.insert(f.name);
     EXPECT_EQ(listed.size(), 185u);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), listed);
     EXPECT_EQ(names.size(), 185u);
@@ -38,9 +40,11 @@ TEST(BitmapList, TheBundleHoldsExactlyTheListedImagesAndTheFontConfiguration) {
     // Ids by the names' byte order with ASCII letters folded: the folder sorted that way is the
     // list, from 1000 "background.bmp" to 1183 "Wheel Rear@2x.png".
     names.erase(std::find(names.begin(), names.end(), "fonts.conf"));
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return folded(a) < folded(b); });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return folded(a) < folded(b); });
     ASSERT_EQ(names.size(), std::size_t(kTQBitmapCount));
-    for (int i = 0; i < kTQBitmapCount; ++i) EXPECT_EQ(names[i], kTQBitmapFiles[i].name) << "id " << 1000 + i;
+    for (int i = 0; i < kTQBitmapCount; ++i)
+        EXPECT_EQ(names[i], kTQBitmapFiles[i].name) << "id " << 1000 + i;
     EXPECT_EQ(names.front(), "background.bmp");
     EXPECT_EQ(names.back(), "Wheel Rear@2x.png");
     struct Id {
@@ -61,8 +65,8 @@ TEST(BitmapList, TheListHasTheSetsFiguresByFirstWordExtensionAndScale) {
         ++extensions[name.substr(name.rfind('.') + 1)];
         at2x += name.find("@2x") != std::string::npos;
     }
-    const std::map<std::string, int> expected{{"BG", 18}, {"BTN", 82}, {"FDR", 7}, {"ICO", 23}, {"IND", 7}, {"KNB", 13},
-                                              {"MNU", 2}, {"MTR", 13}, {"Orb", 3}, {"OVR", 3}};
+    const std::map<std::string, int> expected{{"BG", 18},  {"BTN", 82}, {"FDR", 7},  {"ICO", 23}, {"IND", 7},
+                                              {"KNB", 13}, {"MNU", 2},  {"MTR", 13}, {"Orb", 3},  {"OVR", 3}};
     int others = 0;
     for (const auto& [word, count] : firstWords) {
         if (expected.count(word))

@@ -54,7 +54,8 @@ bool sameCell(const Image& image, const TQBitmapFile& f, int a, int b) {
         for (int x = 0; x < f.cellWidth; ++x) {
             const std::uint8_t* p = pixel(image, (a % f.columns) * f.cellWidth + x, (a / f.columns) * f.cellHeight + y);
             const std::uint8_t* q = pixel(image, (b % f.columns) * f.cellWidth + x, (b / f.columns) * f.cellHeight + y);
-            if (std::memcmp(p, q, 4) != 0) return false;
+            if (std::memcmp(p, q, 4) != 0)
+                return false;
         }
     return true;
 }
@@ -100,7 +101,8 @@ TEST(BitmapPixels, TheMeasuresTheLayoutReliesOn) {
     }
     const Image none = decode("no.png");
     ASSERT_TRUE(none.isValid());
-    for (std::size_t i = 3; i < none.pixels.size(); i += 4) ASSERT_EQ(none.pixels[i], 0) << "pixel " << i / 4;
+    for (std::size_t i = 3; i < none.pixels.size(); i += 4)
+        ASSERT_EQ(none.pixels[i], 0) << "pixel " << i / 4;
 }
 
 TEST(BitmapPixels, KnobPointersTurnFromMinus135To135DegreesOver129Frames) {
@@ -129,7 +131,8 @@ TEST(BitmapPixels, MetersFillInProportionToTheFrame) {
         int lastLit = -1;
         for (int x = 0; x < 118; ++x) {
             const std::uint8_t* p = pixel(bar, x, frame * 6 + 3);
-            if (std::max({p[0], p[1], p[2]}) > 90 && p[3] > 200) lastLit = x;
+            if (std::max({p[0], p[1], p[2]}) > 90 && p[3] > 200)
+                lastLit = x;
         }
         EXPECT_NEAR(lastLit + 1, 118.0 * frame / 112, 3.0) << "frame " << frame;
     }
@@ -141,7 +144,8 @@ TEST(BitmapPixels, MetersFillInProportionToTheFrame) {
         for (int a = -135; a <= 135; ++a) {
             const double x = 72.5 + 63 * std::sin(a * kPi / 180), y = frame * 146 + 72.5 - 63 * std::cos(a * kPi / 180);
             const std::uint8_t* p = pixel(ring, int(std::lround(x)), int(std::lround(y)));
-            if (p[0] > 120 && p[3] > 200) lastLitAngle = a;
+            if (p[0] > 120 && p[3] > 200)
+                lastLitAngle = a;
         }
         EXPECT_NEAR(lastLitAngle, -135.0 + 270.0 * frame / 128, 6.0) << "frame " << frame;
     }

@@ -12,7 +12,8 @@ inline std::filesystem::path resources() { return bundle() / "Contents" / "Resou
 
 inline const TQBitmapFile& file(const char* name) {
     const int row = tqbitmaps::rowOf(name);
-    if (row < 0) throw std::invalid_argument(std::string("not in the image list: ") + name);
+    if (row < 0)
+        throw std::invalid_argument(std::string("not in the image list: ") + name);
     return kTQBitmapFiles[row];
 }
 

@@ -17,10 +17,10 @@ TEST(BundleFonts, TheInterfacesFontNamesResolveToDejaVuAndLiberation) {
         const char* name;
         const char* family;
     };
-    for (Case c : {Case{"TealFont-Regular", "DejaVu Sans"}, Case{"TealFont-Medium", "DejaVu Sans"},
-                   Case{"TealFont-Bold", "DejaVu Sans"}, Case{"Lucida Grande", "DejaVu Sans"},
-                   Case{"Helvetica", "Liberation Sans"}, Case{"Arial", "Liberation Sans"},
-                   Case{"ArialMT", "Liberation Sans"}})
+    for (Case c :
+         {Case{"TealFont-Regular", "DejaVu Sans"}, Case{"TealFont-Medium", "DejaVu Sans"},
+          Case{"TealFont-Bold", "DejaVu Sans"}, Case{"Lucida Grande", "DejaVu Sans"},
+          Case{"Helvetica", "Liberation Sans"}, Case{"Arial", "Liberation Sans"}, Case{"ArialMT", "Liberation Sans"}})
         EXPECT_EQ(FontLibrary::resolvedFamily(c.name), c.family) << c.name;
 
     // TealFont-Bold is the bold face: wider than the regular weight. ArialMT sets text with

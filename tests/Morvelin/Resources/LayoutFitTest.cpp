@@ -21,7 +21,8 @@ struct Use {
 
 std::vector<int> steps(int count, int step, int first = 0) {
     std::vector<int> v;
-    for (int i = 0; i < count; ++i) v.push_back(first + i * step);
+    for (int i = 0; i < count; ++i)
+        v.push_back(first + i * step);
     return v;
 }
 
@@ -38,9 +39,13 @@ void expectFits(const Use& u) {
 }
 
 // A button: one frame per state, each as high as the button.
-Use button(const char* file, const char* view, int w, int h, int states = 2) { return {file, view, w, h, {0}, steps(states, h)}; }
+Use button(const char* file, const char* view, int w, int h, int states = 2) {
+    return {file, view, w, h, {0}, steps(states, h)};
+}
 
-Use knob(const char* file, const char* view, int w, int h, int size) { return {file, view, w, h, {0}, steps(129, size)}; }
+Use knob(const char* file, const char* view, int w, int h, int size) {
+    return {file, view, w, h, {0}, steps(129, size)};
+}
 
 }  // namespace
 
@@ -78,7 +83,8 @@ TEST(LayoutFit, ContainerBackgroundsAndImages) {
         {"Reel@2x.png", "image 454", 226, 130, {0}, steps(12, 130)},
         {"Wheel Rear@2x.png", "image 455", 122, 122, {0}, steps(30, 122)},
     };
-    for (const Use& u : uses) expectFits(u);
+    for (const Use& u : uses)
+        expectFits(u);
     for (const char* f : {"BTN Orb Density.png", "BTN Orb Mode.png", "BTN Orb Size.png", "BTN Orb Direction.png",
                           "BTN Orb Position.png", "BTN Orb Jitter.png", "BTN Orb Pitch.png", "BTN Orb Mod Rate.png",
                           "BTN Orb Filter.png", "BTN Orb Pan.png", "BTN Orb Reverb.png", "BTN Orb Delay.png"})
@@ -87,18 +93,19 @@ TEST(LayoutFit, ContainerBackgroundsAndImages) {
                           "ICO Position@2x.png", "ICO Jitter@2x.png", "ICO Pitch@2x.png", "ICO Mod Rate@2x.png",
                           "ICO Filter@2x.png", "ICO Pan@2x.png", "ICO Reverb@2x.png", "ICO Delay@2x.png"})
         expectFits({f, "images 349-354, 367-372 at full width", 50, 50});
-    for (const char* f : {"ICO Density.png", "ICO Mode.png", "ICO Size.png", "ICO Pitch.png", "ICO Position.png",
-                          "ICO Jitter.png", "ICO Direction.png", "ICO Mod Rate.png", "ICO Filter.png", "ICO Delay.png",
-                          "ICO Pan.png"})
+    for (const char* f :
+         {"ICO Density.png", "ICO Mode.png", "ICO Size.png", "ICO Pitch.png", "ICO Position.png", "ICO Jitter.png",
+          "ICO Direction.png", "ICO Mod Rate.png", "ICO Filter.png", "ICO Delay.png", "ICO Pan.png"})
         expectFits({f, "images 390-401", 50, 50});
     // Orbit rings: trunc(64 d + 64) for d in -1..1, frames of 114.
-    for (const char* f : {"KNB Grains All@2x.png", "KNB Grains@2x.png", "KNB Mod@2x.png", "KNB Filter Pan@2x.png", "KNB FX@2x.png"})
+    for (const char* f :
+         {"KNB Grains All@2x.png", "KNB Grains@2x.png", "KNB Mod@2x.png", "KNB Filter Pan@2x.png", "KNB FX@2x.png"})
         expectFits({f, "images 355-366 at full width", 114, 114, {0}, steps(129, 114)});
     for (const char* f : {"IND Anim KNB Grains All@2x.png", "IND Anim KNB Grains@2x.png", "IND Anim KNB Mod@2x.png",
                           "IND Anim KNB Filter Pan@2x.png", "IND Anim KNB FX@2x.png"})
         expectFits({f, "images 408-430", 114, 114, {0}, steps(129, 114)});
-    for (const char* f : {"BTN Clock Clock.png", "BTN Clock Freerun.png", "BTN Clock MIDI.png", "BTN Clock Rec Trig.png",
-                          "BTN Clock Transient.png", "BTN Clock Trig Seq.png"})
+    for (const char* f : {"BTN Clock Clock.png", "BTN Clock Freerun.png", "BTN Clock MIDI.png",
+                          "BTN Clock Rec Trig.png", "BTN Clock Transient.png", "BTN Clock Trig Seq.png"})
         expectFits({f, "clock groups (height 34)", 34, 34, {0}, {0, 34}});
     for (const char* f : {"BTN Orb Open Main.png", "BTN Orb Close Main.png", "BTN Orb Open Modulators.png",
                           "BTN Orb Close Modulators.png"})
@@ -107,7 +114,8 @@ TEST(LayoutFit, ContainerBackgroundsAndImages) {
     expectFits({"BTN Trigger Select@2x.png", "images 375-380", 50, 50, {0, 50}, {0, 50}});
     // The About grain band: the wrapping image of width g shows the bitmap from 385 - g.
     for (const char* f : {"Grain@2x.png", "Grain Cut@2x.png"})
-        for (int g = 0; g <= 384; g += 2) expectFits({f, "wrapping images 452-463", g, 130, {385 - g}, {0}});
+        for (int g = 0; g <= 384; g += 2)
+            expectFits({f, "wrapping images 452-463", g, 130, {385 - g}, {0}});
 }
 
 TEST(LayoutFit, KnobsDisplaysButtonsAndTheRadioMatrix) {
@@ -142,8 +150,10 @@ TEST(LayoutFit, KnobsDisplaysButtonsAndTheRadioMatrix) {
         {"BTN Settings Open Manual.png", "manual link 524", 50, 66, {0}, {0, 66}},
         {"Orb Speed Frame.png", "around the XY view 557", 166 + 2 * 14, 166 + 2 * 14},
     };
-    for (const Use& u : uses) expectFits(u);
-    for (const char* f : {"MTR Orb Grains All.png", "MTR Orb Grains.png", "MTR Orb Mod.png", "MTR Orb Filter Pan.png", "MTR Orb FX.png"})
+    for (const Use& u : uses)
+        expectFits(u);
+    for (const char* f : {"MTR Orb Grains All.png", "MTR Orb Grains.png", "MTR Orb Mod.png", "MTR Orb Filter Pan.png",
+                          "MTR Orb FX.png"})
         expectFits({f, "displays 108-119", 118, 6, {0}, steps(113, 6)});
     for (const char* f : {"BTN Random Assign 1.png", "BTN Random Assign 2.png", "BTN Random Assign 3.png"})
         expectFits({f, "displays 149-151 (48 tall)", 50, 48, {0}, steps(2, 50)});
@@ -153,54 +163,89 @@ TEST(LayoutFit, KnobsDisplaysButtonsAndTheRadioMatrix) {
     EXPECT_LE(handle.height, 50);
 
     const std::vector<Use> buttons = {
-        button("BTN Increment.png", "230", 34, 34), button("BTN Decrement.png", "231", 34, 34),
-        button("BTN Main FX Env.png", "62", 66, 34), button("BTN Main Enhance.png", "63", 66, 34),
-        button("BTN Sticky@2x.png", "232", 50, 50), button("BTN Reset.png", "233", 34, 34),
-        button("BTN Auto Pilot.png", "241", 66, 50), button("BTN Randomize.png", "238, 239, 242, 249, 256, 257, 270, 272", 34, 34),
-        button("BTN Record Small.png", "243", 34, 34), button("BTN Delete.png", "234, 244, 250, 254, 259, 269, 271", 34, 34),
-        button("BTN Flight Edit All.png", "237", 114, 34), button("BTN Initialize@2x.png", "248", 46, 46),
-        button("BTN Seq Emit.png", "253", 114, 34), button("BTN Seq Dry-Wet.png", "255", 114, 34),
-        button("BTN Seq Preset Up.png", "260, 274", 34, 34), button("BTN Seq Preset Up-Down.png", "261, 275", 34, 34),
-        button("BTN Seq Invert.png", "262, 276", 34, 34), button("BTN Seq Preset Sine.png", "263, 277", 34, 34),
-        button("BTN Seq Shift Right.png", "264, 278", 34, 34), button("BTN Seq Shift Left.png", "265, 279", 34, 34),
-        button("BTN Main Reverb Mix.png", "21", 50, 66), button("BTN Main Quantize.png", "17, 18, 19", 50, 34),
-        button("BTN Main Slice.png", "85", 50, 34), button("BTN Main MIDI.png", "88", 50, 34),
-        button("BTN Close.png", "268, 294, 300", 34, 34), button("BTN Mod Mix.png", "16", 114, 34),
-        button("Trigger Detector BTN Auto.png", "64", 66, 50), button("BTN Header Undo.png", "283", 50, 50),
-        button("BTN Header Redo.png", "284", 50, 50), button("BTN Header Settings.png", "285", 50, 50),
-        button("BTN Settings Ignore.png", "286", 98, 34), button("BTN Settings Load.png", "287", 98, 34),
-        button("BTN Settings Save.png", "288", 98, 34), button("BTN Settings Dry-Wet Mode.png", "289", 226, 34),
-        button("BTN Settings Reverb Add Mode.png", "290", 226, 34), button("BTN Settings MIDI Pitch Mode.png", "291", 226, 34),
+        button("BTN Increment.png", "230", 34, 34),
+        button("BTN Decrement.png", "231", 34, 34),
+        button("BTN Main FX Env.png", "62", 66, 34),
+        button("BTN Main Enhance.png", "63", 66, 34),
+        button("BTN Sticky@2x.png", "232", 50, 50),
+        button("BTN Reset.png", "233", 34, 34),
+        button("BTN Auto Pilot.png", "241", 66, 50),
+        button("BTN Randomize.png", "238, 239, 242, 249, 256, 257, 270, 272", 34, 34),
+        button("BTN Record Small.png", "243", 34, 34),
+        button("BTN Delete.png", "234, 244, 250, 254, 259, 269, 271", 34, 34),
+        button("BTN Flight Edit All.png", "237", 114, 34),
+        button("BTN Initialize@2x.png", "248", 46, 46),
+        button("BTN Seq Emit.png", "253", 114, 34),
+        button("BTN Seq Dry-Wet.png", "255", 114, 34),
+        button("BTN Seq Preset Up.png", "260, 274", 34, 34),
+        button("BTN Seq Preset Up-Down.png", "261, 275", 34, 34),
+        button("BTN Seq Invert.png", "262, 276", 34, 34),
+        button("BTN Seq Preset Sine.png", "263, 277", 34, 34),
+        button("BTN Seq Shift Right.png", "264, 278", 34, 34),
+        button("BTN Seq Shift Left.png", "265, 279", 34, 34),
+        button("BTN Main Reverb Mix.png", "21", 50, 66),
+        button("BTN Main Quantize.png", "17, 18, 19", 50, 34),
+        button("BTN Main Slice.png", "85", 50, 34),
+        button("BTN Main MIDI.png", "88", 50, 34),
+        button("BTN Close.png", "268, 294, 300", 34, 34),
+        button("BTN Mod Mix.png", "16", 114, 34),
+        button("Trigger Detector BTN Auto.png", "64", 66, 50),
+        button("BTN Header Undo.png", "283", 50, 50),
+        button("BTN Header Redo.png", "284", 50, 50),
+        button("BTN Header Settings.png", "285", 50, 50),
+        button("BTN Settings Ignore.png", "286", 98, 34),
+        button("BTN Settings Load.png", "287", 98, 34),
+        button("BTN Settings Save.png", "288", 98, 34),
+        button("BTN Settings Dry-Wet Mode.png", "289", 226, 34),
+        button("BTN Settings Reverb Add Mode.png", "290", 226, 34),
+        button("BTN Settings MIDI Pitch Mode.png", "291", 226, 34),
         button("BTN Settings Host Stop Behaviour.png", "292", 226, 34),
         button("BTN Settings Interpolation.png", "293", 226, 34, 3),
         button("BTN Settings Waveform-Harvester.png", "295", 226, 34),
-        button("BTN Settings MIDI 0-11 To Env.png", "296", 66, 34), button("BTN Settings MIDI 0-11 To LFO.png", "297", 66, 34),
-        button("BTN Settings MIDI 0-11 To Rec.png", "298", 66, 34), button("BTN Settings YesNo.png", "299", 98, 34),
+        button("BTN Settings MIDI 0-11 To Env.png", "296", 66, 34),
+        button("BTN Settings MIDI 0-11 To LFO.png", "297", 66, 34),
+        button("BTN Settings MIDI 0-11 To Rec.png", "298", 66, 34),
+        button("BTN Settings YesNo.png", "299", 98, 34),
         // The invisible buttons.
-        button("no.png", "229", 50, 50, 3), button("no.png", "61", 50, 48, 3), button("no.png", "73-84, 22-33", 50, 50),
-        button("no.png", "235", 66, 54), button("no.png", "236, 240", 66, 66), button("no.png", "245-247, 251, 252, 258, 273", 50, 50),
-        button("no.png", "267", 128, 34), button("no.png", "266", 278, 174), button("no.png", "280", 82, 48),
-        button("no.png", "69", 70, 52), button("no.png", "281, 282", 80, 80), button("no.png", "332", 380, 78),
+        button("no.png", "229", 50, 50, 3),
+        button("no.png", "61", 50, 48, 3),
+        button("no.png", "73-84, 22-33", 50, 50),
+        button("no.png", "235", 66, 54),
+        button("no.png", "236, 240", 66, 66),
+        button("no.png", "245-247, 251, 252, 258, 273", 50, 50),
+        button("no.png", "267", 128, 34),
+        button("no.png", "266", 278, 174),
+        button("no.png", "280", 82, 48),
+        button("no.png", "69", 70, 52),
+        button("no.png", "281, 282", 80, 80),
+        button("no.png", "332", 380, 78),
     };
-    for (const Use& u : buttons) expectFits(u);
+    for (const Use& u : buttons)
+        expectFits(u);
 }
 
 TEST(LayoutFit, SpriteViewsCutTheirCellsInsideTheirSheets) {
     // Offsets the layout and the engine's tables give (the sheets' own layout where they leave
     // it): colour groups of the slots, slot sources 0-7, destinations 1-12.
     std::vector<int> destinationLit, destinationBoth;
-    for (int m = 0; m <= 12; ++m) destinationLit.push_back(68 * (m > 0 ? m - 1 : 0) + 34);
+    for (int m = 0; m <= 12; ++m)
+        destinationLit.push_back(68 * (m > 0 ? m - 1 : 0) + 34);
     for (int m = 1; m <= 12; ++m) {
         destinationBoth.push_back(68 * (m - 1));
         destinationBoth.push_back(68 * (m - 1) + 34);
     }
     std::vector<int> groups;
-    for (int g = 0; g < kTQColourGroups; ++g) groups.push_back(int(kTQSheetModEnable.columnOffset(g)));
+    for (int g = 0; g < kTQColourGroups; ++g)
+        groups.push_back(int(kTQSheetModEnable.columnOffset(g)));
     const std::vector<Use> uses = {
         {"MTR Dot Pan2@.png", "528", kTQSheetPanDot.cellWidth, kTQSheetPanDot.cellHeight},
         {"Flight Breakpoint.png", "530 (dot size 50)", 50, 50, steps(12, 50)},
         {"Orb Orbiter@2x.png", "531 (98 pixels)", 98, 98},
-        {"Orb Moon@2x.png", "532 (rings 34 high)", kTQSheetMoon.cellWidth, 34, {0, 0, 34, 34, 34, 34, 34, 68, 102, 102, 136, 136}},
+        {"Orb Moon@2x.png",
+         "532 (rings 34 high)",
+         kTQSheetMoon.cellWidth,
+         34,
+         {0, 0, 34, 34, 34, 34, 34, 68, 102, 102, 136, 136}},
         {"BTN Mod Enable.png", "535 (size cells of 50)", 50, 50, groups, steps(8, 50)},
         {"BTN Mod Rnd.png", "536, 538, 539", kTQSheetModRnd.cellWidth, 34, {0}, destinationLit},
         {"BTN Mod Rnd.png", "540-542", kTQSheetModRnd.cellWidth, 34, {0}, destinationBoth},
@@ -210,14 +255,20 @@ TEST(LayoutFit, SpriteViewsCutTheirCellsInsideTheirSheets) {
          steps(kTQSheetStepOverview.columns, kTQSheetStepOverview.cellWidth)},
         {"MTR Env.png", "547", 10, 34, steps(35, 10)},
         {"MTR LFO.png", "548", 10, 34, steps(35, 10)},
-        {"FDR Seq Step.png", "549", 88, kTQSheetStepFader.cellHeight, steps(122, 88), {0, kTQSheetStepFader.cellHeight}},
+        {"FDR Seq Step.png",
+         "549",
+         88,
+         kTQSheetStepFader.cellHeight,
+         steps(122, 88),
+         {0, kTQSheetStepFader.cellHeight}},
         {"FDR Seq Length.png", "550", 88, 18, steps(16, 88), {0, 18}},
         {"MTR Trigger Detector.bmp", "551 (up to 30 high)", kTQSheetBandMeter.cellWidth, 30},
         {"IND Trigger.png", "552, 554", 18, kTQSheetTriggerMark.cellHeight, steps(2, 18)},
         {"Point 4x4 Colors@2x.png", "555", 4, 4, {0}, steps(5, 4)},
         {"Point 4x4@2x.png", "556", 4, 4},
     };
-    for (const Use& u : uses) expectFits(u);
+    for (const Use& u : uses)
+        expectFits(u);
 }
 
 TEST(LayoutFit, TheEnginesColumnTablesAreTheSheetsCells) {

@@ -31,7 +31,8 @@ fs::path makeBundle(const fs::path& root, bool withFonts) {
     fs::create_directories(contents / "Resources");
     fs::copy_file(module, arch / module.filename());
     if (withFonts)
-        fs::copy_file(tqtest::sourceDir() / "Morvelin" / "Resources" / "fonts.conf", contents / "Resources" / "fonts.conf");
+        fs::copy_file(tqtest::sourceDir() / "Morvelin" / "Resources" / "fonts.conf",
+                      contents / "Resources" / "fonts.conf");
     fixtures::write(contents / "Resources", "Point 4x4@2x.png", fixtures::makePng(3, 2, 2, std::string(18, '\x7f')));
     return arch / module.filename();
 }
@@ -40,7 +41,8 @@ Probe load(const fs::path& module) {
     Probe p;
     p.handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     EXPECT_NE(p.handle, nullptr) << dlerror();
-    if (!p.handle) return p;
+    if (!p.handle)
+        return p;
     p.fontConfiguration = reinterpret_cast<const char* (*)()>(dlsym(p.handle, "probeFontConfiguration"));
     p.fontError = reinterpret_cast<const char* (*)()>(dlsym(p.handle, "probeFontError"));
     p.resolvedFamily = reinterpret_cast<const char* (*)(const char*)>(dlsym(p.handle, "probeResolvedFamily"));

@@ -22,291 +22,300 @@ using namespace audiofixtures;
 namespace {
 
 std::vector<std::string> entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Frequency of a signal from its rising zero crossings.
 double frequencyOf(const std::vector<float>& x, int rate, size_t from, size_t to) {
-  int crossings = 0;
-  size_t first = 0, last = 0;
-  for (size_t i = from + 1; i < to; ++i)
-    if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
-      if (crossings == 0) first = i;
-      last = i;
-      ++crossings;
-    }
-  return crossings < 2 ? 0.0 : double(rate) * (crossings - 1) / double(last - first);
+    int crossings = 0;
+    size_t first = 0, last = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f) {
+            if (crossings == 0)
+                first = i;
+            last = i;
+            ++crossings;
+        }
+    return crossings < 2 ? 0.0 : double(rate) * (crossings - 1) / double(last - first);
 }
 
 }  // namespace
 
 TEST(AudioFileReader, DescribesEveryFixture) {
-  for (const Fixture& f : all()) {
-    SCOPED_TRACE(f.name);
-    af::Reader reader;
-    const af::Status status = reader.open(path(f.name));
-    ASSERT_EQ(status, f.status) << reader.error();
-    const af::Description& d = reader.description();
-    EXPECT_EQ(d.container, f.container);
-    if (status == af::Status::Damaged) {
-      EXPECT_FALSE(reader.isOpen());
-      continue;
+    for (const Fixture& f : all()) {
+        SCOPED_TRACE(f.name);
+        af::Reader reader;
+        const af::Status status = reader.open(path(f.name));
+        ASSERT_EQ(status, f.status) << reader.error();
+        const af::Description& d = reader.description();
+        EXPECT_EQ(d.container, f.container);
+        if (status == af::Status::Damaged) {
+            EXPECT_FALSE(reader.isOpen());
+            continue;
+        }
+        EXPECT_EQ(d.encoding, f.encoding);
+        EXPECT_EQ(d.channels, f.channels);
+        EXPECT_EQ(d.sampleRate, f.rate);
+        EXPECT_EQ(d.frames, f.frames);
+        if (status == af::Status::Ok) {
+            EXPECT_EQ(d.byteOrder, f.order);
+            EXPECT_TRUE(reader.isOpen());
+        } else {
+            EXPECT_FALSE(reader.isOpen());  // described, but nothing left open
+        }
     }
-    EXPECT_EQ(d.encoding, f.encoding);
-    EXPECT_EQ(d.channels, f.channels);
-    EXPECT_EQ(d.sampleRate, f.rate);
-    EXPECT_EQ(d.frames, f.frames);
-    if (status == af::Status::Ok) {
-      EXPECT_EQ(d.byteOrder, f.order);
-      EXPECT_TRUE(reader.isOpen());
-    } else {
-      EXPECT_FALSE(reader.isOpen());  // described, but nothing left open
-    }
-  }
 }
 
 TEST(AudioFileReader, RawReadsHandOutStoredBytesWithinTheBuffer) {
-  // wodd.wav: data begins after RIFF header (12), "fmt " (8 + 16) and the odd chunk (8 + 13 + 1).
-  const std::string bytes = bytesOf(path("wodd.wav"));
-  const size_t dataStart = 12 + 24 + 22 + 8;
-  ASSERT_EQ(bytes.substr(dataStart - 8, 4), "data");
-  af::Reader reader;
-  ASSERT_EQ(reader.open(path("wodd.wav")), af::Status::Ok);
+    // wodd.wav: data begins after RIFF header (12), "fmt " (8 + 16) and the odd chunk (8 + 13 + 1).
+    const std::string bytes = bytesOf(path("wodd.wav"));
+    const size_t dataStart = 12 + 24 + 22 + 8;
+    ASSERT_EQ(bytes.substr(dataStart - 8, 4), "data");
+    af::Reader reader;
+    ASSERT_EQ(reader.open(path("wodd.wav")), af::Status::Ok);
 
-  unsigned char buffer[16];
-  std::memset(buffer, 0xEE, sizeof buffer);
-  EXPECT_EQ(reader.readRaw(buffer, 10), 8u);  // whole 4-byte frames only
-  EXPECT_EQ(std::memcmp(buffer, bytes.data() + dataStart, 8), 0);
-  EXPECT_EQ(buffer[8], 0xEE);
-  EXPECT_EQ(buffer[9], 0xEE);
-  EXPECT_EQ(reader.readRaw(buffer, 3), 0u);
+    unsigned char buffer[16];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    EXPECT_EQ(reader.readRaw(buffer, 10), 8u);  // whole 4-byte frames only
+    EXPECT_EQ(std::memcmp(buffer, bytes.data() + dataStart, 8), 0);
+    EXPECT_EQ(buffer[8], 0xEE);
+    EXPECT_EQ(buffer[9], 0xEE);
+    EXPECT_EQ(reader.readRaw(buffer, 3), 0u);
 
-  // The rest comes out in one piece, never more than there is, then nothing.
-  std::vector<unsigned char> rest(4000, 0xEE);
-  EXPECT_EQ(reader.readRaw(rest.data(), 3996), 2492u);
-  EXPECT_EQ(std::memcmp(rest.data(), bytes.data() + dataStart + 8, 2492), 0);
-  EXPECT_EQ(rest[3996], 0xEE);
-  EXPECT_EQ(reader.readRaw(rest.data(), 16), 0u);
+    // The rest comes out in one piece, never more than there is, then nothing.
+    std::vector<unsigned char> rest(4000, 0xEE);
+    EXPECT_EQ(reader.readRaw(rest.data(), 3996), 2492u);
+    EXPECT_EQ(std::memcmp(rest.data(), bytes.data() + dataStart + 8, 2492), 0);
+    EXPECT_EQ(rest[3996], 0xEE);
+    EXPECT_EQ(reader.readRaw(rest.data(), 16), 0u);
 
-  // Big-endian AIFF bytes as stored, after the 16-byte "SSND" offset.
-  const std::string aiff = bytesOf(path("a16off.aif"));
-  const size_t ssnd = aiff.find("SSND");
-  ASSERT_NE(ssnd, std::string::npos);
-  af::Reader aiffReader;
-  ASSERT_EQ(aiffReader.open(path("a16off.aif")), af::Status::Ok);
-  std::vector<unsigned char> all(1000);
-  EXPECT_EQ(aiffReader.readRaw(all.data(), all.size()), 1000u);
-  EXPECT_EQ(std::memcmp(all.data(), aiff.data() + ssnd + 16 + 16, 1000), 0);
-  ASSERT_TRUE(aiffReader.rewind());
-  EXPECT_EQ(aiffReader.readRaw(all.data(), 4), 4u);
-  EXPECT_EQ(std::memcmp(all.data(), aiff.data() + ssnd + 32, 4), 0);
+    // Big-endian AIFF bytes as stored, after the 16-byte "SSND" offset.
+    const std::string aiff = bytesOf(path("a16off.aif"));
+    const size_t ssnd = aiff.find("SSND");
+    ASSERT_NE(ssnd, std::string::npos);
+    af::Reader aiffReader;
+    ASSERT_EQ(aiffReader.open(path("a16off.aif")), af::Status::Ok);
+    std::vector<unsigned char> all(1000);
+    EXPECT_EQ(aiffReader.readRaw(all.data(), all.size()), 1000u);
+    EXPECT_EQ(std::memcmp(all.data(), aiff.data() + ssnd + 16 + 16, 1000), 0);
+    ASSERT_TRUE(aiffReader.rewind());
+    EXPECT_EQ(aiffReader.readRaw(all.data(), 4), 4u);
+    EXPECT_EQ(std::memcmp(all.data(), aiff.data() + ssnd + 32, 4), 0);
 }
 
 TEST(AudioFileReader, TellsFailuresApart) {
-  const fs::path dir = tqtest::makeTempDir("failures");
-  tqtest::writeFile(dir / "notes.wav", std::string(300, 'a') + "\nplain text\n");
-  const std::string whole = bytesOf(path("wodd.wav"));
-  tqtest::writeFile(dir / "cut.wav", whole.substr(0, 30));
-  struct Case {
-    std::string path;
-    af::Status status;
-  } cases[] = {
-      {(dir / "missing.wav").string(), af::Status::CannotOpen},
-      {dir.string(), af::Status::CannotOpen},
-      {"", af::Status::CannotOpen},
-      {(dir / "notes.wav").string(), af::Status::NotAudio},
-      {(dir / "cut.wav").string(), af::Status::Damaged},
-      {path("culaw.aif"), af::Status::Unsupported},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    af::Reader reader;
-    EXPECT_EQ(reader.open(c.path), c.status);
-    EXPECT_FALSE(reader.isOpen());
-    EXPECT_FALSE(reader.error().empty());
-    unsigned char b[8];
-    EXPECT_EQ(reader.readRaw(b, sizeof b), 0u);
-  }
+    const fs::path dir = tqtest::makeTempDir("failures");
+    tqtest::writeFile(dir / "notes.wav", std::string(300, 'a') + "\nplain text\n");
+    const std::string whole = bytesOf(path("wodd.wav"));
+    tqtest::writeFile(dir / "cut.wav", whole.substr(0, 30));
+    struct Case {
+        std::string path;
+        af::Status status;
+    } cases[] = {
+        {(dir / "missing.wav").string(), af::Status::CannotOpen},
+        {dir.string(), af::Status::CannotOpen},
+        {"", af::Status::CannotOpen},
+        {(dir / "notes.wav").string(), af::Status::NotAudio},
+        {(dir / "cut.wav").string(), af::Status::Damaged},
+        {path("culaw.aif"), af::Status::Unsupported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        af::Reader reader;
+        EXPECT_EQ(reader.open(c.path), c.status);
+        EXPECT_FALSE(reader.isOpen());
+        EXPECT_FALSE(reader.error().empty());
+        unsigned char b[8];
+        EXPECT_EQ(reader.readRaw(b, sizeof b), 0u);
+    }
 }
 
 TEST(AudioFileWriter, CommitPutsACompleteFileInPlace) {
-  const fs::path dir = tqtest::makeTempDir("writer");
-  for (af::Container container : {af::Container::Wav, af::Container::Aiff}) {
-    const bool wav = container == af::Container::Wav;
-    const std::string target = (dir / (wav ? "out.wav" : "out.aiff")).string();
-    af::Writer w;
-    ASSERT_EQ(w.create(target, container), af::Status::Ok);
-    ASSERT_TRUE(w.begin(48000));
-    std::vector<int16_t> frames;
-    for (int i = 0; i < 3000; ++i) {
-      frames.push_back(int16_t(i * 7 - 10000));
-      frames.push_back(int16_t(-i * 5));
-    }
-    ASSERT_TRUE(w.write(frames.data(), 1000));
-    ASSERT_TRUE(w.write(frames.data() + 2000, 2000));
-    EXPECT_FALSE(fs::exists(target));  // nothing at the path before the commit
-    EXPECT_EQ(w.temporaryPath().substr(0, dir.string().size()), dir.string());
-    ASSERT_TRUE(w.commit());
-    EXPECT_TRUE(fs::is_regular_file(target));
+    const fs::path dir = tqtest::makeTempDir("writer");
+    for (af::Container container : {af::Container::Wav, af::Container::Aiff}) {
+        const bool wav = container == af::Container::Wav;
+        const std::string target = (dir / (wav ? "out.wav" : "out.aiff")).string();
+        af::Writer w;
+        ASSERT_EQ(w.create(target, container), af::Status::Ok);
+        ASSERT_TRUE(w.begin(48000));
+        std::vector<int16_t> frames;
+        for (int i = 0; i < 3000; ++i) {
+            frames.push_back(int16_t(i * 7 - 10000));
+            frames.push_back(int16_t(-i * 5));
+        }
+        ASSERT_TRUE(w.write(frames.data(), 1000));
+        ASSERT_TRUE(w.write(frames.data() + 2000, 2000));
+        EXPECT_FALSE(fs::exists(target));  // nothing at the path before the commit
+        EXPECT_EQ(w.temporaryPath().substr(0, dir.string().size()), dir.string());
+        ASSERT_TRUE(w.commit());
+        EXPECT_TRUE(fs::is_regular_file(target));
 
-    SF_INFO info{};
-    SNDFILE* f = sf_open(target.c_str(), SFM_READ, &info);
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(info.channels, 2);
-    EXPECT_EQ(info.samplerate, 48000);
-    EXPECT_EQ(info.frames, 3000);
-    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, wav ? SF_FORMAT_WAV : SF_FORMAT_AIFF);
-    EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
-    std::vector<int16_t> back(6000);
-    EXPECT_EQ(sf_readf_short(f, back.data(), 3000), 3000);
-    sf_close(f);
-    EXPECT_EQ(back, frames);
-  }
-  EXPECT_EQ(entries(dir), (std::vector<std::string>{"out.aiff", "out.wav"}));  // no temporary file left
+        SF_INFO info{};
+        SNDFILE* f = sf_open(target.c_str(), SFM_READ, &info);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.samplerate, 48000);
+        EXPECT_EQ(info.frames, 3000);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, wav ? SF_FORMAT_WAV : SF_FORMAT_AIFF);
+        EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, SF_FORMAT_PCM_16);
+        std::vector<int16_t> back(6000);
+        EXPECT_EQ(sf_readf_short(f, back.data(), 3000), 3000);
+        sf_close(f);
+        EXPECT_EQ(back, frames);
+    }
+    EXPECT_EQ(entries(dir), (std::vector<std::string>{"out.aiff", "out.wav"}));  // no temporary file left
 }
 
 TEST(AudioFileWriter, DroppedOrFailedWritesLeaveNoFileAndKeepTheOldOne) {
-  const fs::path dir = tqtest::makeTempDir("dropped");
-  const std::string target = (dir / "keep.wav").string();
-  tqtest::writeFile(target, "previous contents");
-  const int16_t frame[2] = {1000, -1000};
-  {
-    af::Writer w;  // aborted
-    ASSERT_EQ(w.create(target, af::Container::Wav), af::Status::Ok);
-    ASSERT_TRUE(w.begin(44100));
-    ASSERT_TRUE(w.write(frame, 1));
-    w.abort();
-    EXPECT_FALSE(w.commit());
-  }
-  {
-    af::Writer w;  // destroyed without a commit
-    ASSERT_EQ(w.create(target, af::Container::Aiff), af::Status::Ok);
-    ASSERT_TRUE(w.begin(44100));
-    ASSERT_TRUE(w.write(frame, 1));
-  }
-  {
-    af::Writer w;  // never started: committing fails and removes the temporary file
-    ASSERT_EQ(w.create(target, af::Container::Wav), af::Status::Ok);
-    EXPECT_FALSE(w.commit());
-  }
-  {
-    af::Writer w;  // a rate libsndfile refuses
-    ASSERT_EQ(w.create(target, af::Container::Wav), af::Status::Ok);
-    EXPECT_FALSE(w.begin(0));
-  }
-  EXPECT_EQ(tqtest::readFile(target), "previous contents");
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});
+    const fs::path dir = tqtest::makeTempDir("dropped");
+    const std::string target = (dir / "keep.wav").string();
+    tqtest::writeFile(target, "previous contents");
+    const int16_t frame[2] = {1000, -1000};
+    {
+        af::Writer w;  // aborted
+        ASSERT_EQ(w.create(target, af::Container::Wav), af::Status::Ok);
+        ASSERT_TRUE(w.begin(44100));
+        ASSERT_TRUE(w.write(frame, 1));
+        w.abort();
+        EXPECT_FALSE(w.commit());
+    }
+    {
+        af::Writer w;  // destroyed without a commit
+        ASSERT_EQ(w.create(target, af::Container::Aiff), af::Status::Ok);
+        ASSERT_TRUE(w.begin(44100));
+        ASSERT_TRUE(w.write(frame, 1));
+    }
+    {
+        af::Writer w;  // never started: committing fails and removes the temporary file
+        ASSERT_EQ(w.create(target, af::Container::Wav), af::Status::Ok);
+        EXPECT_FALSE(w.commit());
+    }
+    {
+        af::Writer w;  // a rate libsndfile refuses
+        ASSERT_EQ(w.create(target, af::Container::Wav), af::Status::Ok);
+        EXPECT_FALSE(w.begin(0));
+    }
+    EXPECT_EQ(tqtest::readFile(target), "previous contents");
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});
 
-  // Folders that cannot take the file: missing, a file in the way, and one without write rights.
-  af::Writer w;
-  EXPECT_EQ(w.create((dir / "no" / "x.wav").string(), af::Container::Wav), af::Status::CannotOpen);
-  EXPECT_EQ(w.create((dir / "keep.wav" / "x.wav").string(), af::Container::Wav), af::Status::CannotOpen);
-  EXPECT_EQ(w.create(dir.string(), af::Container::Wav), af::Status::CannotOpen);
-  EXPECT_EQ(w.create((dir / "x.caf").string(), af::Container::Other), af::Status::Unsupported);
-  EXPECT_FALSE(w.begin(44100));
-  if (geteuid() != 0) {  // root writes anywhere
-    const fs::path locked = tqtest::makeTempDir("locked");
-    tqtest::writeFile(locked / "old.wav", "old");
-    ::chmod(locked.c_str(), 0555);
-    EXPECT_EQ(w.create((locked / "old.wav").string(), af::Container::Wav), af::Status::CannotOpen);
-    ::chmod(locked.c_str(), 0755);
-    EXPECT_EQ(tqtest::readFile(locked / "old.wav"), "old");
-  }
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});
+    // Folders that cannot take the file: missing, a file in the way, and one without write rights.
+    af::Writer w;
+    EXPECT_EQ(w.create((dir / "no" / "x.wav").string(), af::Container::Wav), af::Status::CannotOpen);
+    EXPECT_EQ(w.create((dir / "keep.wav" / "x.wav").string(), af::Container::Wav), af::Status::CannotOpen);
+    EXPECT_EQ(w.create(dir.string(), af::Container::Wav), af::Status::CannotOpen);
+    EXPECT_EQ(w.create((dir / "x.caf").string(), af::Container::Other), af::Status::Unsupported);
+    EXPECT_FALSE(w.begin(44100));
+    if (geteuid() != 0) {  // root writes anywhere
+        const fs::path locked = tqtest::makeTempDir("locked");
+        tqtest::writeFile(locked / "old.wav", "old");
+        ::chmod(locked.c_str(), 0555);
+        EXPECT_EQ(w.create((locked / "old.wav").string(), af::Container::Wav), af::Status::CannotOpen);
+        ::chmod(locked.c_str(), 0755);
+        EXPECT_EQ(tqtest::readFile(locked / "old.wav"), "old");
+    }
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});
 }
 
 TEST(AudioFileWriter, ADeviceIsWrittenInPlace) {
-  struct stat before {};
-  ASSERT_EQ(::stat("/dev/null", &before), 0);
-  af::Writer w;
-  ASSERT_EQ(w.create("/dev/null", af::Container::Wav), af::Status::Ok);
-  EXPECT_TRUE(w.temporaryPath().empty());
-  ASSERT_TRUE(w.begin(44100));
-  const int16_t frame[2] = {1, 2};
-  ASSERT_TRUE(w.write(frame, 1));
-  EXPECT_TRUE(w.commit());
-  struct stat after {};
-  ASSERT_EQ(::stat("/dev/null", &after), 0);
-  EXPECT_TRUE(S_ISCHR(after.st_mode));
-  EXPECT_EQ(after.st_rdev, before.st_rdev);
+    struct stat before{};
+    ASSERT_EQ(::stat("/dev/null", &before), 0);
+    af::Writer w;
+    ASSERT_EQ(w.create("/dev/null", af::Container::Wav), af::Status::Ok);
+    EXPECT_TRUE(w.temporaryPath().empty());
+    ASSERT_TRUE(w.begin(44100));
+    const int16_t frame[2] = {1, 2};
+    ASSERT_TRUE(w.write(frame, 1));
+    EXPECT_TRUE(w.commit());
+    struct stat after{};
+    ASSERT_EQ(::stat("/dev/null", &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
 }
 
 TEST(AudioFileDecoder, DecodesMp3AndSpreadsMono) {
-  const fs::path dir = tqtest::makeTempDir("decode");
-  const std::string wav = (dir / "src.wav").string(), mp3 = (dir / "src.mp3").string();
-  const std::string mono = (dir / "mono.wav").string();
-  ASSERT_EQ(tqtest::runCommand(sox(wav, 44100, 2, 16, "signed", 22050) + " && sndfile-convert " +
-                               tqtest::shellQuote(wav) + " " + tqtest::shellQuote(mp3) + " && " +
-                               sox(mono, 44100, 1, 16, "signed", 4410))
-                .exitCode,
-            0);
-  const Reference ref = referenceSamples(mp3);  // libsndfile's own decoding
-  ASSERT_EQ(ref.channels, 2);
+    const fs::path dir = tqtest::makeTempDir("decode");
+    const std::string wav = (dir / "src.wav").string(), mp3 = (dir / "src.mp3").string();
+    const std::string mono = (dir / "mono.wav").string();
+    ASSERT_EQ(
+        tqtest::runCommand(sox(wav, 44100, 2, 16, "signed", 22050) + " && sndfile-convert " + tqtest::shellQuote(wav) +
+                           " " + tqtest::shellQuote(mp3) + " && " + sox(mono, 44100, 1, 16, "signed", 4410))
+            .exitCode,
+        0);
+    const Reference ref = referenceSamples(mp3);  // libsndfile's own decoding
+    ASSERT_EQ(ref.channels, 2);
 
-  af::Decoder decoder;
-  ASSERT_EQ(decoder.open(mp3, 44100), af::Status::Ok) << decoder.error();
-  ASSERT_EQ(decoder.frames(), ref.left.size());
-  std::vector<float> left(decoder.frames()), right(decoder.frames());
-  uint64_t delivered = 0;
-  ASSERT_TRUE(decoder.read(left.data(), right.data(), left.size(), &delivered));
-  EXPECT_EQ(delivered, left.size());
-  EXPECT_EQ(left, ref.left);
-  EXPECT_EQ(right, ref.right);
-  EXPECT_NEAR(frequencyOf(right, 44100, 2000, 20000), 661.0, 2.0);
+    af::Decoder decoder;
+    ASSERT_EQ(decoder.open(mp3, 44100), af::Status::Ok) << decoder.error();
+    ASSERT_EQ(decoder.frames(), ref.left.size());
+    std::vector<float> left(decoder.frames()), right(decoder.frames());
+    uint64_t delivered = 0;
+    ASSERT_TRUE(decoder.read(left.data(), right.data(), left.size(), &delivered));
+    EXPECT_EQ(delivered, left.size());
+    EXPECT_EQ(left, ref.left);
+    EXPECT_EQ(right, ref.right);
+    EXPECT_NEAR(frequencyOf(right, 44100, 2000, 20000), 661.0, 2.0);
 
-  af::Decoder monoDecoder;
-  ASSERT_EQ(monoDecoder.open(mono, 44100), af::Status::Ok);
-  std::vector<float> l(4410), r(4410);
-  ASSERT_TRUE(monoDecoder.read(l.data(), r.data(), 4410));
-  EXPECT_EQ(l, referenceSamples(mono).left);
-  EXPECT_EQ(r, l);
+    af::Decoder monoDecoder;
+    ASSERT_EQ(monoDecoder.open(mono, 44100), af::Status::Ok);
+    std::vector<float> l(4410), r(4410);
+    ASSERT_TRUE(monoDecoder.read(l.data(), r.data(), 4410));
+    EXPECT_EQ(l, referenceSamples(mono).left);
+    EXPECT_EQ(r, l);
 }
 
 TEST(AudioFileDecoder, ConvertsRatesOverTheWholeLength) {
-  const fs::path dir = tqtest::makeTempDir("rates");
-  struct Case {
-    int fileRate, frames, outRate;
-    uint64_t expected;  // frames x out / file, rounded up
-  } cases[] = {{48000, 4800, 44100, 4410}, {22050, 2205, 44100, 4410}, {48000, 1001, 44100, 920}, {44100, 999, 48000, 1088}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.fileRate);
-    const std::string file = (dir / ("s" + std::to_string(c.fileRate) + "_" + std::to_string(c.frames) + ".wav")).string();
-    ASSERT_EQ(tqtest::runCommand("sox -D -r " + std::to_string(c.fileRate) + " -n -c 1 -b 16 " + tqtest::shellQuote(file) +
-                                 " synth " + std::to_string(c.frames) + "s sine 1000 gain -6")
-                  .exitCode,
-              0);
-    af::Decoder decoder;
-    ASSERT_EQ(decoder.open(file, c.outRate), af::Status::Ok);
-    ASSERT_EQ(decoder.frames(), c.expected);
-    std::vector<float> left(c.expected + 1, 9.0f), right(c.expected + 1, 9.0f);
-    uint64_t delivered = 0;
-    ASSERT_TRUE(decoder.read(left.data(), right.data(), c.expected, &delivered));
-    EXPECT_GE(delivered + 2, c.expected);  // the converter may stop a frame short; the rest is zero
-    EXPECT_EQ(left[c.expected], 9.0f);     // nothing past the frames asked for
-    // The tone keeps its pitch and runs to the end of the arrays.
-    EXPECT_NEAR(frequencyOf(left, c.outRate, 100, c.expected - 40), 1000.0, 5.0);
-    float tail = 0.0f;
-    for (uint64_t i = c.expected * 9 / 10; i < c.expected - 40; ++i) tail = std::max(tail, std::fabs(left[i]));
-    EXPECT_GT(tail, 0.4f);
-    EXPECT_EQ(left, right);
-  }
+    const fs::path dir = tqtest::makeTempDir("rates");
+    struct Case {
+        int fileRate, frames, outRate;
+        uint64_t expected;  // frames x out / file, rounded up
+    } cases[] = {
+        {48000, 4800, 44100, 4410}, {22050, 2205, 44100, 4410}, {48000, 1001, 44100, 920}, {44100, 999, 48000, 1088}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileRate);
+        const std::string file =
+            (dir / ("s" + std::to_string(c.fileRate) + "_" + std::to_string(c.frames) + ".wav")).string();
+        ASSERT_EQ(
+            tqtest::runCommand("sox -D -r " + std::to_string(c.fileRate) + " -n -c 1 -b 16 " +
+                               tqtest::shellQuote(file) + " synth " + std::to_string(c.frames) + "s sine 1000 gain -6")
+                .exitCode,
+            0);
+        af::Decoder decoder;
+        ASSERT_EQ(decoder.open(file, c.outRate), af::Status::Ok);
+        ASSERT_EQ(decoder.frames(), c.expected);
+        std::vector<float> left(c.expected + 1, 9.0f), right(c.expected + 1, 9.0f);
+        uint64_t delivered = 0;
+        ASSERT_TRUE(decoder.read(left.data(), right.data(), c.expected, &delivered));
+        EXPECT_GE(delivered + 2, c.expected);  // the converter may stop a frame short; the rest is zero
+        EXPECT_EQ(left[c.expected], 9.0f);     // nothing past the frames asked for
+        // The tone keeps its pitch and runs to the end of the arrays.
+        EXPECT_NEAR(frequencyOf(left, c.outRate, 100, c.expected - 40), 1000.0, 5.0);
+        float tail = 0.0f;
+        for (uint64_t i = c.expected * 9 / 10; i < c.expected - 40; ++i)
+            tail = std::max(tail, std::fabs(left[i]));
+        EXPECT_GT(tail, 0.4f);
+        EXPECT_EQ(left, right);
+    }
 }
 
 TEST(AudioFileDecoder, RefusesWhatItCannotDecode) {
-  const fs::path dir = tqtest::makeTempDir("undecodable");
-  // The start of an MPEG-4 audio file: libsndfile does not read it.
-  std::string m4a("\0\0\0\x20" "ftypM4A \0\0\0\0M4A mp42isom\0\0\0\0", 32);
-  m4a += std::string(256, '\0');
-  tqtest::writeFile(dir / "song.m4a", m4a);
-  af::Decoder decoder;
-  EXPECT_EQ(decoder.open((dir / "song.m4a").string(), 44100), af::Status::Unsupported);
-  EXPECT_EQ(decoder.open((dir / "none.mp3").string(), 44100), af::Status::CannotOpen);
-  EXPECT_EQ(decoder.open(path("w16s.wav"), 0), af::Status::Unsupported);
-  EXPECT_EQ(decoder.open(path("w16s.wav"), 44100 * 1000), af::Status::Unsupported);  // beyond the converter's ratios
-  EXPECT_FALSE(decoder.isOpen());
-  float l[4], r[4];
-  EXPECT_FALSE(decoder.read(l, r, 4));
+    const fs::path dir = tqtest::makeTempDir("undecodable");
+    // The start of an MPEG-4 audio file: libsndfile does not read it.
+    std::string m4a(
+        "\0\0\0\x20"
+        "ftypM4A \0\0\0\0M4A mp42isom\0\0\0\0",
+        32);
+    m4a += std::string(256, '\0');
+    tqtest::writeFile(dir / "song.m4a", m4a);
+    af::Decoder decoder;
+    EXPECT_EQ(decoder.open((dir / "song.m4a").string(), 44100), af::Status::Unsupported);
+    EXPECT_EQ(decoder.open((dir / "none.mp3").string(), 44100), af::Status::CannotOpen);
+    EXPECT_EQ(decoder.open(path("w16s.wav"), 0), af::Status::Unsupported);
+    EXPECT_EQ(decoder.open(path("w16s.wav"), 44100 * 1000), af::Status::Unsupported);  // beyond the converter's ratios
+    EXPECT_FALSE(decoder.isOpen());
+    float l[4], r[4];
+    EXPECT_FALSE(decoder.read(l, r, 4));
 }

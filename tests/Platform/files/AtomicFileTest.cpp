@@ -26,225 +26,233 @@ using platform::files::writeFileAtomically;
 namespace {
 
 std::set<std::string> namesIn(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
 }
 
 struct stat lstatOf(const fs::path& p) {
-  struct stat st{};
-  EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
-  return st;
+    struct stat st{};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st;
 }
 
 // Runs fn in a child process that lacks the rights that let root ignore file modes, so a
 // read-only folder is read-only whoever runs the tests. Returns the child's exit code.
 int runWithoutOverride(const std::function<int()>& fn) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[2]{};
-    if (syscall(SYS_capget, &header, data) == 0) {
-      for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-        data[cap / 32].effective &= ~(1u << (cap % 32));
-      if (syscall(SYS_capset, &header, data) != 0) _exit(90);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2]{};
+        if (syscall(SYS_capget, &header, data) == 0) {
+            for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+                data[cap / 32].effective &= ~(1u << (cap % 32));
+            if (syscall(SYS_capset, &header, data) != 0)
+                _exit(90);
+        }
+        _exit(fn());
     }
-    _exit(fn());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace
 
 TEST(AtomicFile, NewAndExistingRegularFiles) {
-  const mode_t oldMask = ::umask(022);
-  const fs::path dir = tqtest::makeTempDir("files");
-  std::string error;
+    const mode_t oldMask = ::umask(022);
+    const fs::path dir = tqtest::makeTempDir("files");
+    std::string error;
 
-  // A new file gets the creation mode under the umask, or the mode asked for.
-  ASSERT_TRUE(writeFileAtomically((dir / "a.bin").string(), "hello", 5, &error)) << error;
-  EXPECT_EQ(tqtest::readFile(dir / "a.bin"), "hello");
-  EXPECT_EQ(lstatOf(dir / "a.bin").st_mode & 07777, 0644u);
-  ASSERT_TRUE(writeFileAtomically((dir / "private").string(), "p", 1, &error, 0600)) << error;
-  EXPECT_EQ(lstatOf(dir / "private").st_mode & 07777, 0600u);
+    // A new file gets the creation mode under the umask, or the mode asked for.
+    ASSERT_TRUE(writeFileAtomically((dir / "a.bin").string(), "hello", 5, &error)) << error;
+    EXPECT_EQ(tqtest::readFile(dir / "a.bin"), "hello");
+    EXPECT_EQ(lstatOf(dir / "a.bin").st_mode & 07777, 0644u);
+    ASSERT_TRUE(writeFileAtomically((dir / "private").string(), "p", 1, &error, 0600)) << error;
+    EXPECT_EQ(lstatOf(dir / "private").st_mode & 07777, 0600u);
 
-  // An existing file keeps its mode, gets the new bytes through a new file (a reader holding the
-  // old one still sees the old bytes), and shorter content leaves no tail.
-  tqtest::writeFile(dir / "b.bin", "old content that is long");
-  ASSERT_EQ(::chmod((dir / "b.bin").c_str(), 0640), 0);
-  const int reader = ::open((dir / "b.bin").c_str(), O_RDONLY);
-  ASSERT_GE(reader, 0);
-  ASSERT_TRUE(writeFileAtomically((dir / "b.bin").string(), "new", 3, &error, 0600)) << error;
-  EXPECT_EQ(tqtest::readFile(dir / "b.bin"), "new");
-  EXPECT_EQ(lstatOf(dir / "b.bin").st_mode & 07777, 0640u);
-  char old[3] = {};
-  EXPECT_EQ(::read(reader, old, 3), 3);
-  EXPECT_EQ(std::string(old, 3), "old");
-  ::close(reader);
+    // An existing file keeps its mode, gets the new bytes through a new file (a reader holding the
+    // old one still sees the old bytes), and shorter content leaves no tail.
+    tqtest::writeFile(dir / "b.bin", "old content that is long");
+    ASSERT_EQ(::chmod((dir / "b.bin").c_str(), 0640), 0);
+    const int reader = ::open((dir / "b.bin").c_str(), O_RDONLY);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(writeFileAtomically((dir / "b.bin").string(), "new", 3, &error, 0600)) << error;
+    EXPECT_EQ(tqtest::readFile(dir / "b.bin"), "new");
+    EXPECT_EQ(lstatOf(dir / "b.bin").st_mode & 07777, 0640u);
+    char old[3] = {};
+    EXPECT_EQ(::read(reader, old, 3), 3);
+    EXPECT_EQ(std::string(old, 3), "old");
+    ::close(reader);
 
-  // Empty content and a relative name (in the working folder).
-  ASSERT_TRUE(writeFileAtomically("relative.bin", nullptr, 0, &error)) << error;
-  EXPECT_EQ(tqtest::readFile("relative.bin"), "");
+    // Empty content and a relative name (in the working folder).
+    ASSERT_TRUE(writeFileAtomically("relative.bin", nullptr, 0, &error)) << error;
+    EXPECT_EQ(tqtest::readFile("relative.bin"), "");
 
-  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"a.bin", "private", "b.bin"}));
-  ::umask(oldMask);
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"a.bin", "private", "b.bin"}));
+    ::umask(oldMask);
 }
 
 TEST(AtomicFile, LinksAtTheTargetAndBesideIt) {
-  const fs::path dir = tqtest::makeTempDir("links");
-  const fs::path victim = tqtest::makeTempDir("elsewhere") / "victim";
-  tqtest::writeFile(victim, "precious");
-  std::string error;
+    const fs::path dir = tqtest::makeTempDir("links");
+    const fs::path victim = tqtest::makeTempDir("elsewhere") / "victim";
+    tqtest::writeFile(victim, "precious");
+    std::string error;
 
-  // Links planted at the names a predictable writer would use are never followed nor replaced.
-  const std::string target = (dir / "out.wav").string();
-  std::vector<std::string> planted = {target + ".tmp", target + ".tmp" + std::to_string(getpid()),
-                                      target + ".tmp-" + std::to_string(getpid()) + "-0",
-                                      target + ".XXXXXX", (dir / ".out.wav.tmp").string()};
-  for (const auto& p : planted) fs::create_symlink(victim, p);
-  ASSERT_TRUE(writeFileAtomically(target, "new", 3, &error)) << error;
-  EXPECT_EQ(tqtest::readFile(target), "new");
-  EXPECT_EQ(tqtest::readFile(victim), "precious");
-  for (const auto& p : planted) EXPECT_TRUE(fs::is_symlink(p)) << p;
+    // Links planted at the names a predictable writer would use are never followed nor replaced.
+    const std::string target = (dir / "out.wav").string();
+    std::vector<std::string> planted = {target + ".tmp", target + ".tmp" + std::to_string(getpid()),
+                                        target + ".tmp-" + std::to_string(getpid()) + "-0", target + ".XXXXXX",
+                                        (dir / ".out.wav.tmp").string()};
+    for (const auto& p : planted)
+        fs::create_symlink(victim, p);
+    ASSERT_TRUE(writeFileAtomically(target, "new", 3, &error)) << error;
+    EXPECT_EQ(tqtest::readFile(target), "new");
+    EXPECT_EQ(tqtest::readFile(victim), "precious");
+    for (const auto& p : planted)
+        EXPECT_TRUE(fs::is_symlink(p)) << p;
 
-  // While a file is being written, its temporary is a regular file of a hidden, unpredictable name
-  // beside the target; two writers never share one.
-  AtomicFile first, second;
-  ASSERT_TRUE(first.open(target, &error)) << error;
-  ASSERT_TRUE(second.open(target, &error)) << error;
-  std::set<std::string> temps;
-  for (const auto& name : namesIn(dir)) {
-    if (name.rfind(".out.wav.tmp-", 0) != 0) continue;
-    temps.insert(name);
-    EXPECT_TRUE(S_ISREG(lstatOf(dir / name).st_mode)) << name;
-  }
-  EXPECT_EQ(temps.size(), 2u);
-  first.discard();
-  second.discard();
+    // While a file is being written, its temporary is a regular file of a hidden, unpredictable name
+    // beside the target; two writers never share one.
+    AtomicFile first, second;
+    ASSERT_TRUE(first.open(target, &error)) << error;
+    ASSERT_TRUE(second.open(target, &error)) << error;
+    std::set<std::string> temps;
+    for (const auto& name : namesIn(dir)) {
+        if (name.rfind(".out.wav.tmp-", 0) != 0)
+            continue;
+        temps.insert(name);
+        EXPECT_TRUE(S_ISREG(lstatOf(dir / name).st_mode)) << name;
+    }
+    EXPECT_EQ(temps.size(), 2u);
+    first.discard();
+    second.discard();
 
-  // A link at the target itself: the file it names is replaced, the link stays a link.
-  const fs::path real = dir / "real.bin";
-  tqtest::writeFile(real, "old");
-  ASSERT_EQ(::chmod(real.c_str(), 0604), 0);
-  fs::create_symlink("real.bin", dir / "alias.bin");
-  ASSERT_TRUE(writeFileAtomically((dir / "alias.bin").string(), "via link", 8, &error)) << error;
-  EXPECT_TRUE(fs::is_symlink(dir / "alias.bin"));
-  EXPECT_EQ(tqtest::readFile(real), "via link");
-  EXPECT_EQ(lstatOf(real).st_mode & 07777, 0604u);
+    // A link at the target itself: the file it names is replaced, the link stays a link.
+    const fs::path real = dir / "real.bin";
+    tqtest::writeFile(real, "old");
+    ASSERT_EQ(::chmod(real.c_str(), 0604), 0);
+    fs::create_symlink("real.bin", dir / "alias.bin");
+    ASSERT_TRUE(writeFileAtomically((dir / "alias.bin").string(), "via link", 8, &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir / "alias.bin"));
+    EXPECT_EQ(tqtest::readFile(real), "via link");
+    EXPECT_EQ(lstatOf(real).st_mode & 07777, 0604u);
 
-  // A link to nothing is replaced by the file; nothing is created where it pointed.
-  const fs::path nowhere = tqtest::makeTempDir("nowhere") / "made";
-  fs::create_symlink(nowhere, dir / "dangling");
-  ASSERT_TRUE(writeFileAtomically((dir / "dangling").string(), "d", 1, &error)) << error;
-  EXPECT_TRUE(S_ISREG(lstatOf(dir / "dangling").st_mode));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+    // A link to nothing is replaced by the file; nothing is created where it pointed.
+    const fs::path nowhere = tqtest::makeTempDir("nowhere") / "made";
+    fs::create_symlink(nowhere, dir / "dangling");
+    ASSERT_TRUE(writeFileAtomically((dir / "dangling").string(), "d", 1, &error)) << error;
+    EXPECT_TRUE(S_ISREG(lstatOf(dir / "dangling").st_mode));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
 
-  EXPECT_EQ(tqtest::readFile(victim), "precious");
+    EXPECT_EQ(tqtest::readFile(victim), "precious");
 }
 
 TEST(AtomicFile, TargetsThatAreNotRegularFilesAreWrittenInPlace) {
-  const fs::path dir = tqtest::makeTempDir("special");
-  std::string error;
+    const fs::path dir = tqtest::makeTempDir("special");
+    std::string error;
 
-  // A FIFO stays a FIFO and its reader gets every byte, header patches included. The reader is
-  // there first (so opening it for writing does not wait) and reads once the writer is done.
-  const fs::path fifo = dir / "pipe";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  ASSERT_GE(reader, 0);
-  AtomicFile f;
-  ASSERT_TRUE(f.open(fifo.string(), &error)) << error;
-  EXPECT_TRUE(f.inPlace());
-  ASSERT_TRUE(f.write("xxxx-body", 9, &error)) << error;
-  ASSERT_EQ(::pwrite(f.fd(), "HEAD", 4, 0), 4);  // a writer that patches its header at the end
-  ASSERT_TRUE(f.commit(&error)) << error;
-  std::string got;
-  char buf[64];
-  ssize_t n;
-  while ((n = ::read(reader, buf, sizeof buf)) > 0) got.append(buf, size_t(n));
-  ::close(reader);
-  EXPECT_EQ(got, "HEAD-body");
-  EXPECT_TRUE(S_ISFIFO(lstatOf(fifo).st_mode));
+    // A FIFO stays a FIFO and its reader gets every byte, header patches included. The reader is
+    // there first (so opening it for writing does not wait) and reads once the writer is done.
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    AtomicFile f;
+    ASSERT_TRUE(f.open(fifo.string(), &error)) << error;
+    EXPECT_TRUE(f.inPlace());
+    ASSERT_TRUE(f.write("xxxx-body", 9, &error)) << error;
+    ASSERT_EQ(::pwrite(f.fd(), "HEAD", 4, 0), 4);  // a writer that patches its header at the end
+    ASSERT_TRUE(f.commit(&error)) << error;
+    std::string got;
+    char buf[64];
+    ssize_t n;
+    while ((n = ::read(reader, buf, sizeof buf)) > 0)
+        got.append(buf, size_t(n));
+    ::close(reader);
+    EXPECT_EQ(got, "HEAD-body");
+    EXPECT_TRUE(S_ISFIFO(lstatOf(fifo).st_mode));
 
-  // A folder is refused and left alone.
-  fs::create_directories(dir / "folder");
-  EXPECT_FALSE(writeFileAtomically((dir / "folder").string(), "x", 1, &error));
-  EXPECT_NE(error.find("folder"), std::string::npos) << error;
-  EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    // A folder is refused and left alone.
+    fs::create_directories(dir / "folder");
+    EXPECT_FALSE(writeFileAtomically((dir / "folder").string(), "x", 1, &error));
+    EXPECT_NE(error.find("folder"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
 
-  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"pipe", "folder"}));
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"pipe", "folder"}));
 }
 
 TEST(AtomicFile, DeviceNodesStayDevices) {
-  if (geteuid() != 0) GTEST_SKIP() << "making device nodes needs root";
-  const fs::path dir = tqtest::makeTempDir("dev");
-  struct Case {
-    const char* name;
-    unsigned minor;  // of major 1: 3 is the null device, 7 the full device
-    bool ok;
-  };
-  for (const Case& c : {Case{"null", 3, true}, Case{"full", 7, false}}) {
-    SCOPED_TRACE(c.name);
-    const fs::path node = dir / c.name;
-    ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, c.minor)), 0);
-    std::string error;
-    EXPECT_EQ(writeFileAtomically(node.string(), "bytes", 5, &error), c.ok) << error;
-    if (!c.ok) {
-      EXPECT_NE(error.find("failed"), std::string::npos) << error;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "making device nodes needs root";
+    const fs::path dir = tqtest::makeTempDir("dev");
+    struct Case {
+        const char* name;
+        unsigned minor;  // of major 1: 3 is the null device, 7 the full device
+        bool ok;
+    };
+    for (const Case& c : {Case{"null", 3, true}, Case{"full", 7, false}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path node = dir / c.name;
+        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, c.minor)), 0);
+        std::string error;
+        EXPECT_EQ(writeFileAtomically(node.string(), "bytes", 5, &error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("failed"), std::string::npos) << error;
+        }
+        const struct stat st = lstatOf(node);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+        EXPECT_EQ(st.st_rdev, makedev(1, c.minor));
+        // A link to the device (as /dev/stdout is) writes to the device too.
+        const fs::path link = dir / (std::string(c.name) + "-link");
+        fs::create_symlink(node, link);
+        EXPECT_EQ(writeFileAtomically(link.string(), "bytes", 5, &error), c.ok) << error;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_TRUE(S_ISCHR(lstatOf(node).st_mode));
     }
-    const struct stat st = lstatOf(node);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_EQ(st.st_rdev, makedev(1, c.minor));
-    // A link to the device (as /dev/stdout is) writes to the device too.
-    const fs::path link = dir / (std::string(c.name) + "-link");
-    fs::create_symlink(node, link);
-    EXPECT_EQ(writeFileAtomically(link.string(), "bytes", 5, &error), c.ok) << error;
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_TRUE(S_ISCHR(lstatOf(node).st_mode));
-  }
-  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"null", "full", "null-link", "full-link"}));
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"null", "full", "null-link", "full-link"}));
 }
 
 TEST(AtomicFile, FailedWritesKeepTheOldFileAndLeaveNoTemporary) {
-  const fs::path dir = tqtest::makeTempDir("fail");
-  const fs::path target = dir / "keep.bin";
-  tqtest::writeFile(target, "old");
+    const fs::path dir = tqtest::makeTempDir("fail");
+    const fs::path target = dir / "keep.bin";
+    tqtest::writeFile(target, "old");
 
-  // A read-only folder: nothing can be started, the old file stays.
-  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-  const int readOnly = runWithoutOverride([&] {
+    // A read-only folder: nothing can be started, the old file stays.
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    const int readOnly = runWithoutOverride([&] {
+        std::string error;
+        if (writeFileAtomically(target.string(), "new", 3, &error))
+            return 1;
+        return error.find("keep.bin") != std::string::npos ? 0 : 2;
+    });
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    EXPECT_EQ(readOnly, 0);
+
+    // The disk fills up half-way (a file-size limit): the write fails, the old file stays.
+    const int full = runWithoutOverride([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string big(100000, 'n');
+        std::string error;
+        return writeFileAtomically(target.string(), big.data(), big.size(), &error) ? 1 : 0;
+    });
+    EXPECT_EQ(full, 0);
+
+    // A writer dropped before commit (an error elsewhere) leaves the old file too.
+    {
+        AtomicFile f;
+        std::string error;
+        ASSERT_TRUE(f.open(target.string(), &error)) << error;
+        ASSERT_TRUE(f.write("partial", 7, &error)) << error;
+    }
+
+    EXPECT_EQ(tqtest::readFile(target), "old");
+    EXPECT_EQ(namesIn(dir), (std::set<std::string>{"keep.bin"}));
+    // A missing folder is an error that names the file.
     std::string error;
-    if (writeFileAtomically(target.string(), "new", 3, &error)) return 1;
-    return error.find("keep.bin") != std::string::npos ? 0 : 2;
-  });
-  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
-  EXPECT_EQ(readOnly, 0);
-
-  // The disk fills up half-way (a file-size limit): the write fails, the old file stays.
-  const int full = runWithoutOverride([&] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{4096, 4096};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const std::string big(100000, 'n');
-    std::string error;
-    return writeFileAtomically(target.string(), big.data(), big.size(), &error) ? 1 : 0;
-  });
-  EXPECT_EQ(full, 0);
-
-  // A writer dropped before commit (an error elsewhere) leaves the old file too.
-  {
-    AtomicFile f;
-    std::string error;
-    ASSERT_TRUE(f.open(target.string(), &error)) << error;
-    ASSERT_TRUE(f.write("partial", 7, &error)) << error;
-  }
-
-  EXPECT_EQ(tqtest::readFile(target), "old");
-  EXPECT_EQ(namesIn(dir), (std::set<std::string>{"keep.bin"}));
-  // A missing folder is an error that names the file.
-  std::string error;
-  EXPECT_FALSE(writeFileAtomically((dir / "no" / "x.bin").string(), "x", 1, &error));
-  EXPECT_NE(error.find("x.bin"), std::string::npos) << error;
+    EXPECT_FALSE(writeFileAtomically((dir / "no" / "x.bin").string(), "x", 1, &error));
+    EXPECT_NE(error.find("x.bin"), std::string::npos) << error;
 }

@@ -13,7 +13,8 @@ Bundle makeBundle(const std::filesystem::path& root, std::initializer_list<const
     auto resources = root / "Test.aaxplugin" / "Contents" / "Resources";
     std::filesystem::create_directories(resources);
     std::filesystem::create_directories(root / "Test.aaxplugin" / "Contents" / "x86_64-linux");
-    for (const char* f : files) tqtest::writeFile(resources / f, "x");
+    for (const char* f : files)
+        tqtest::writeFile(resources / f, "x");
     return Bundle::forModulePath((root / "Test.aaxplugin" / "Contents" / "x86_64-linux" / "Test.so").string());
 }
 
@@ -42,14 +43,14 @@ TEST(Bundle, FindsResourcesByFileNameOnlyInsideTheResourcesFolder) {
 
 TEST(Bundle, NumberedResourcesTryPngBmpJpgPictInOrder) {
     auto root = tqtest::makeTempDir("numbered");
-    Bundle bundle = makeBundle(root, {"bmp00007.jpg", "bmp00007.bmp", "bmp00123.png", "bmp00123.jpg",
-                                      "bmp00009.pict", "bmp00042.jpg", "bmp7.png"});
+    Bundle bundle = makeBundle(root, {"bmp00007.jpg", "bmp00007.bmp", "bmp00123.png", "bmp00123.jpg", "bmp00009.pict",
+                                      "bmp00042.jpg", "bmp7.png"});
     struct Case {
         int number;
         const char* expected;  // null: not found
     };
-    for (Case c : {Case{7, "bmp00007.bmp"}, Case{123, "bmp00123.png"}, Case{42, "bmp00042.jpg"},
-                   Case{9, nullptr}, Case{8, nullptr}}) {
+    for (Case c : {Case{7, "bmp00007.bmp"}, Case{123, "bmp00123.png"}, Case{42, "bmp00042.jpg"}, Case{9, nullptr},
+                   Case{8, nullptr}}) {
         SCOPED_TRACE(c.number);
         std::string path;
         EXPECT_EQ(bundle.findNumberedResource(c.number, path), c.expected != nullptr);

@@ -29,7 +29,8 @@ std::array<int, 4> inkBox(const Image& image) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             if (at(image, x, y)[3] != 0) {
-                if (box[0] < 0) box = {x, y, x + 1, y + 1};
+                if (box[0] < 0)
+                    box = {x, y, x + 1, y + 1};
                 box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
             }
     return box;
@@ -81,8 +82,10 @@ TEST(CairoContext, ImagesScaleWithNearestPixelsAndGlobalAlpha) {
     context->setGlobalAlpha(0.5);
     context->drawImage(source, {1, 0, 1, 1}, {4, 2, 2, 2});  // the blue pixel only, half covered
     const Image image = snapshot(*context);
-    for (auto [x, y] : {std::pair{0, 0}, {1, 1}}) EXPECT_EQ(at(image, x, y), (std::array<int, 4>{255, 0, 0, 255}));
-    for (auto [x, y] : {std::pair{2, 0}, {3, 1}}) EXPECT_EQ(at(image, x, y), (std::array<int, 4>{0, 0, 255, 255}));
+    for (auto [x, y] : {std::pair{0, 0}, {1, 1}})
+        EXPECT_EQ(at(image, x, y), (std::array<int, 4>{255, 0, 0, 255}));
+    for (auto [x, y] : {std::pair{2, 0}, {3, 1}})
+        EXPECT_EQ(at(image, x, y), (std::array<int, 4>{0, 0, 255, 255}));
     EXPECT_EQ(at(image, 5, 3), (std::array<int, 4>{0, 0, 255, 128}));
     EXPECT_EQ(at(image, 6, 3)[3], 0);
     EXPECT_EQ(at(image, 4, 1)[3], 0);
@@ -110,8 +113,7 @@ TEST(CairoContext, FontNamesOfTheInterfaceMapToInstalledFamilies) {
     for (const Case& c : {Case{"TealFont-Regular", false, "DejaVu Sans"}, Case{"TealFont-Medium", false, "DejaVu Sans"},
                           Case{"TealFont-Bold", false, "DejaVu Sans"}, Case{"Lucida Grande", false, "DejaVu Sans"},
                           Case{"Helvetica", false, "Liberation Sans"}, Case{"Arial", true, "Liberation Sans"},
-                          Case{"ArialMT", false, "Liberation Sans"},
-                          Case{"No Such Face", false, "DejaVu Sans"}})
+                          Case{"ArialMT", false, "Liberation Sans"}, Case{"No Such Face", false, "DejaVu Sans"}})
         EXPECT_EQ(FontLibrary::resolvedFamily(c.name, c.bold), c.family) << c.name;
 
     // The bold member of the product's face sets text wider than the regular one.
@@ -159,7 +161,7 @@ TEST(CairoContext, TextSitsOnItsBaselineWithUnderlineAndSpacing) {
     EXPECT_GT(underlined[3], plain[3]);  // the underline lies below the baseline
     const auto spaced = inkOf(font, "HHHH", {{0, 0, 0, 1}, false, 5});
     EXPECT_GE(spaced[2] - spaced[0], plain[2] - plain[0] + 15);  // three more gaps of 5
-    EXPECT_EQ(inkOf(font, "\xff\xfe")[0], -1);                 // not UTF-8: nothing drawn
+    EXPECT_EQ(inkOf(font, "\xff\xfe")[0], -1);                   // not UTF-8: nothing drawn
 }
 
 TEST(CairoContext, WrappedTextStaysInItsRectangle) {
@@ -226,7 +228,8 @@ TEST(CairoContext, TheLastLineThatFitsIsCutWithAnEllipsis) {
                                          image.pixels.begin() + std::ptrdiff_t(to) * image.width * 4);
     };
     EXPECT_EQ(rows(cut, 0, lineHeight - 2), rows(whole, 0, lineHeight - 2));  // the first line as it is
-    EXPECT_NE(rows(cut, lineHeight, 2 * lineHeight), rows(whole, lineHeight, 2 * lineHeight));  // the second one ends early
+    EXPECT_NE(rows(cut, lineHeight, 2 * lineHeight),
+              rows(whole, lineHeight, 2 * lineHeight));  // the second one ends early
     EXPECT_GT(inkBox(whole)[3], 3 * lineHeight);
     EXPECT_LE(inkBox(cut)[3], 2 * lineHeight + 2);
 }

@@ -31,8 +31,9 @@ TEST(ImageDecoder, DecodesPngBmpAndJpegIntoStraightRgba) {
         {"rgb.png", fixtures::makePng(2, 2, 2, rgbRows()), 2, 2, false, px({255, 0, 0, 255})},
         {"rgba.png", fixtures::makePng(2, 1, 6, rgba), 2, 1, true, px({0x10, 0x20, 0x30, 0x80})},
         // palette image whose tRNS makes entry 0 fully transparent
-        {"trns.png", fixtures::makePng(2, 1, 3, std::string("\x00\x01", 2), std::string("\x11\x22\x33\x44\x55\x66", 6),
-                                       std::string("\x00", 1)),
+        {"trns.png",
+         fixtures::makePng(2, 1, 3, std::string("\x00\x01", 2), std::string("\x11\x22\x33\x44\x55\x66", 6),
+                           std::string("\x00", 1)),
          2, 1, true, px({0x11, 0x22, 0x33, 0})},
         // bottom-up rows: the first stored row is the bottom one; pixels B, G, R
         {"rgb24.bmp", fixtures::makeBmp(1, 2, 24, std::string("\x01\x02\x03\x0a\x0b\x0c", 6)), 1, 2, false,

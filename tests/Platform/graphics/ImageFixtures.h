@@ -12,10 +12,12 @@
 namespace fixtures {
 
 inline void put32be(std::string& s, std::uint32_t v) {
-    for (int i = 3; i >= 0; --i) s += static_cast<char>((v >> (i * 8)) & 0xFF);
+    for (int i = 3; i >= 0; --i)
+        s += static_cast<char>((v >> (i * 8)) & 0xFF);
 }
 inline void put32le(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (i * 8)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((v >> (i * 8)) & 0xFF);
 }
 inline void put16le(std::string& s, std::uint16_t v) {
     s += static_cast<char>(v & 0xFF);
@@ -40,11 +42,14 @@ inline std::string makePng(int width, int height, int colorType, const std::stri
     ihdr += static_cast<char>(colorType);
     ihdr += std::string(3, '\0');
     pngChunk(out, "IHDR", ihdr);
-    if (!palette.empty()) pngChunk(out, "PLTE", palette);
-    if (!trns.empty()) pngChunk(out, "tRNS", trns);
+    if (!palette.empty())
+        pngChunk(out, "PLTE", palette);
+    if (!trns.empty())
+        pngChunk(out, "tRNS", trns);
     const std::size_t rowBytes = rawRows.size() / height;
     std::string filtered;
-    for (int y = 0; y < height; ++y) filtered += '\0' + rawRows.substr(y * rowBytes, rowBytes);
+    for (int y = 0; y < height; ++y)
+        filtered += '\0' + rawRows.substr(y * rowBytes, rowBytes);
     uLongf size = compressBound(filtered.size());
     std::string packed(size, '\0');
     compress(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(filtered.data()),
@@ -76,12 +81,14 @@ inline std::string makeBmp(int width, int height, int bits, const std::string& b
     put32le(out, 0);
     put32le(out, 0);
     if (bits == 32) {
-        for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) put32le(out, mask);
+        for (std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+            put32le(out, mask);
         put32le(out, 0x73524742);  // "sRGB"
         out += std::string(36 + 12, '\0');
     }
     const int used = width * bits / 8;
-    for (int y = 0; y < height; ++y) out += bottomUpRows.substr(y * used, used) + std::string(rowBytes - used, '\0');
+    for (int y = 0; y < height; ++y)
+        out += bottomUpRows.substr(y * used, used) + std::string(rowBytes - used, '\0');
     return out;
 }
 

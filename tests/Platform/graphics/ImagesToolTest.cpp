@@ -11,9 +11,11 @@ namespace {
 std::string run(const std::string& command, int& status) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
+    if (!pipe)
+        return out;
     char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
     status = pclose(pipe);
     return out;
 }
@@ -30,7 +32,8 @@ TEST(ImagesTool, PrintsSizeAndAlphaOfEveryImageOfAFolder) {
     auto dir = tqtest::makeTempDir("folder");
     fixtures::write(dir, "a24.bmp", fixtures::makeBmp(3, 2, 24, std::string(18, '\x40')));
     fixtures::write(dir, "b32.bmp", fixtures::makeBmp(2, 2, 32, std::string(16, '\x40')));
-    fixtures::write(dir, "c.png", fixtures::makePng(4, 1, 3, std::string(4, '\0'), "\x01\x02\x03", std::string(1, '\0')));
+    fixtures::write(dir, "c.png",
+                    fixtures::makePng(4, 1, 3, std::string(4, '\0'), "\x01\x02\x03", std::string(1, '\0')));
     fixtures::write(dir, "d.png", fixtures::makePng(1, 5, 2, std::string(15, '\0')));
     fixtures::write(dir, "notes.txt", "ignored");
     GdkPixbuf* source = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 7, 6);

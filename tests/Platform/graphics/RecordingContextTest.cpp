@@ -64,9 +64,9 @@ TEST(Utf8, CountsCodePointsAndRefusesMalformedText) {
         const char* text;
         long expected;
     };
-    for (Case c : {Case{"", 0}, Case{"abc", 3}, Case{"\xe2\x80\xa6", 1}, Case{"\xf0\x9f\x8e\xb5x", 2},
-                   Case{"\x80", -1}, Case{"\xc3", -1}, Case{"\xc0\xaf", -1}, Case{"\xed\xa0\x80", -1},
-                   Case{"\xf4\x90\x80\x80", -1}, Case{"a\xe2\x80", -1}}) {
+    for (Case c : {Case{"", 0}, Case{"abc", 3}, Case{"\xe2\x80\xa6", 1}, Case{"\xf0\x9f\x8e\xb5x", 2}, Case{"\x80", -1},
+                   Case{"\xc3", -1}, Case{"\xc0\xaf", -1}, Case{"\xed\xa0\x80", -1}, Case{"\xf4\x90\x80\x80", -1},
+                   Case{"a\xe2\x80", -1}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(utf8CodePointCount(c.text), c.expected);
     }

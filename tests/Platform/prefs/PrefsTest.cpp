@@ -20,177 +20,202 @@ const std::string kDomain = "com.tealquarry.Test";
 }
 
 TEST(Prefs, StoreFolderFollowsEnvironment) {
-  const std::string prefsDir = std::getenv("MORVELIN_PREFS_DIR");
-  EXPECT_EQ(storeFolder(), fs::path(prefsDir));
-  EXPECT_EQ(domainFile(kDomain), fs::path(prefsDir) / (kDomain + ".conf"));
+    const std::string prefsDir = std::getenv("MORVELIN_PREFS_DIR");
+    EXPECT_EQ(storeFolder(), fs::path(prefsDir));
+    EXPECT_EQ(domainFile(kDomain), fs::path(prefsDir) / (kDomain + ".conf"));
 
-  unsetenv("MORVELIN_PREFS_DIR");
-  EXPECT_EQ(storeFolder(), fs::path(std::getenv("XDG_CONFIG_HOME")) / "tealquarry");
+    unsetenv("MORVELIN_PREFS_DIR");
+    EXPECT_EQ(storeFolder(), fs::path(std::getenv("XDG_CONFIG_HOME")) / "tealquarry");
 
-  setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
-  EXPECT_EQ(storeFolder(), fs::path(std::getenv("HOME")) / ".config" / "tealquarry");
+    setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+    EXPECT_EQ(storeFolder(), fs::path(std::getenv("HOME")) / ".config" / "tealquarry");
 
-  // Without HOME the password database names the home folder.
-  unsetenv("XDG_CONFIG_HOME");
-  unsetenv("HOME");
-  struct passwd* pw = getpwuid(getuid());
-  ASSERT_NE(pw, nullptr);
-  EXPECT_EQ(storeFolder(), fs::path(pw->pw_dir) / ".config" / "tealquarry");
+    // Without HOME the password database names the home folder.
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    struct passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(storeFolder(), fs::path(pw->pw_dir) / ".config" / "tealquarry");
 }
 
 TEST(Prefs, DomainNamesThatLeaveTheFolderAreRefused) {
-  for (const std::string d : {"", ".", "..", "../evil", "a/b"}) {
-    EXPECT_TRUE(domainFile(d).empty()) << d;
-    EXPECT_FALSE(setString(d, "k", "v")) << d;
-    EXPECT_FALSE(getString(d, "k")) << d;
-  }
-  EXPECT_TRUE(fs::is_empty(storeFolder()));
+    for (const std::string d : {"", ".", "..", "../evil", "a/b"}) {
+        EXPECT_TRUE(domainFile(d).empty()) << d;
+        EXPECT_FALSE(setString(d, "k", "v")) << d;
+        EXPECT_FALSE(getString(d, "k")) << d;
+    }
+    EXPECT_TRUE(fs::is_empty(storeFolder()));
 }
 
 TEST(Prefs, StringsRoundTripAndTheFileShowsTheKey) {
-  const struct {
-    std::string key, value;
-  } cases[] = {
-      {"presetpath0", "/x/"},
-      {"empty", ""},
-      {"spaces", "  leading and trailing  "},
-      {"lines", "one\ntwo\r\nthree\ttab"},
-      {"escapes", "back\\slash = [group] #hash ;semi"},
-      {"utf8", "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x99\xab"},
-      {"key with spaces.and-dots_1", "v"},
-  };
-  for (const auto& c : cases) ASSERT_TRUE(setString(kDomain, c.key, c.value)) << c.key;
-  for (const auto& c : cases) EXPECT_EQ(getString(kDomain, c.key), c.value) << c.key;
-  EXPECT_NE(tqtest::readFile(domainFile(kDomain)).find("presetpath0=/x/"), std::string::npos);
-  // Overwrite keeps the newest value.
-  ASSERT_TRUE(setString(kDomain, "presetpath0", "/y/"));
-  EXPECT_EQ(getString(kDomain, "presetpath0"), "/y/");
-  EXPECT_FALSE(getString(kDomain, "never-written"));
+    const struct {
+        std::string key, value;
+    } cases[] = {
+        {"presetpath0", "/x/"},
+        {"empty", ""},
+        {"spaces", "  leading and trailing  "},
+        {"lines", "one\ntwo\r\nthree\ttab"},
+        {"escapes", "back\\slash = [group] #hash ;semi"},
+        {"utf8", "Gr\xc3\xbc\xc3\x9f\x65 \xe2\x99\xab"},
+        {"key with spaces.and-dots_1", "v"},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(setString(kDomain, c.key, c.value)) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(getString(kDomain, c.key), c.value) << c.key;
+    EXPECT_NE(tqtest::readFile(domainFile(kDomain)).find("presetpath0=/x/"), std::string::npos);
+    // Overwrite keeps the newest value.
+    ASSERT_TRUE(setString(kDomain, "presetpath0", "/y/"));
+    EXPECT_EQ(getString(kDomain, "presetpath0"), "/y/");
+    EXPECT_FALSE(getString(kDomain, "never-written"));
 }
 
 TEST(Prefs, BadKeysAndValuesAreRefusedWithoutTouchingTheFile) {
-  ASSERT_TRUE(setString(kDomain, "keep", "me"));
-  const std::string before = tqtest::readFile(domainFile(kDomain));
-  EXPECT_FALSE(setString(kDomain, "", "v"));
-  EXPECT_FALSE(setString(kDomain, "bad", "invalid \xff utf8"));
-  EXPECT_FALSE(setString(kDomain, "nul", std::string("a\0b", 3)));
-  EXPECT_EQ(tqtest::readFile(domainFile(kDomain)), before);
+    ASSERT_TRUE(setString(kDomain, "keep", "me"));
+    const std::string before = tqtest::readFile(domainFile(kDomain));
+    EXPECT_FALSE(setString(kDomain, "", "v"));
+    EXPECT_FALSE(setString(kDomain, "bad", "invalid \xff utf8"));
+    EXPECT_FALSE(setString(kDomain, "nul", std::string("a\0b", 3)));
+    EXPECT_EQ(tqtest::readFile(domainFile(kDomain)), before);
 }
 
 TEST(Prefs, AnyNonEmptyKeyIsItsOwnSetting) {
-  const std::string keys[] = {"a=b", "a", "a[b]", "a[de]", "line\nbreak", " lead", "lead", "trail ",
-                              "#comment", "100%", "Gr\xc3\xbc\xc3\x9f\x65", "bad\xff", "CC Map Recall isolate",
-                              "%3D", "a%3Db"};
-  for (size_t i = 0; i < std::size(keys); ++i)
-    ASSERT_TRUE(setString(kDomain, keys[i], std::to_string(i))) << keys[i];
-  for (size_t i = 0; i < std::size(keys); ++i) EXPECT_EQ(getString(kDomain, keys[i]), std::to_string(i)) << keys[i];
-  const std::string file = tqtest::readFile(domainFile(kDomain));
-  EXPECT_NE(file.find("CC Map Recall isolate=12\n"), std::string::npos) << file;
-  EXPECT_TRUE(removeKey(kDomain, "a=b"));
-  EXPECT_FALSE(getString(kDomain, "a=b"));
-  EXPECT_EQ(getString(kDomain, "a"), "1");
+    const std::string keys[] = {"a=b",
+                                "a",
+                                "a[b]",
+                                "a[de]",
+                                "line\nbreak",
+                                " lead",
+                                "lead",
+                                "trail ",
+                                "#comment",
+                                "100%",
+                                "Gr\xc3\xbc\xc3\x9f\x65",
+                                "bad\xff",
+                                "CC Map Recall isolate",
+                                "%3D",
+                                "a%3Db"};
+    for (size_t i = 0; i < std::size(keys); ++i)
+        ASSERT_TRUE(setString(kDomain, keys[i], std::to_string(i))) << keys[i];
+    for (size_t i = 0; i < std::size(keys); ++i)
+        EXPECT_EQ(getString(kDomain, keys[i]), std::to_string(i)) << keys[i];
+    const std::string file = tqtest::readFile(domainFile(kDomain));
+    EXPECT_NE(file.find("CC Map Recall isolate=12\n"), std::string::npos) << file;
+    EXPECT_TRUE(removeKey(kDomain, "a=b"));
+    EXPECT_FALSE(getString(kDomain, "a=b"));
+    EXPECT_EQ(getString(kDomain, "a"), "1");
 }
 
 TEST(Prefs, IntegersReadOnlyWholeDecimalText) {
-  ASSERT_TRUE(setInteger(kDomain, "seven", 7));
-  EXPECT_EQ(getString(kDomain, "seven"), "7");
-  EXPECT_EQ(getInteger(kDomain, "seven"), 7);
-  ASSERT_TRUE(setInteger(kDomain, "min", INT64_MIN));
-  EXPECT_EQ(getInteger(kDomain, "min"), INT64_MIN);
+    ASSERT_TRUE(setInteger(kDomain, "seven", 7));
+    EXPECT_EQ(getString(kDomain, "seven"), "7");
+    EXPECT_EQ(getInteger(kDomain, "seven"), 7);
+    ASSERT_TRUE(setInteger(kDomain, "min", INT64_MIN));
+    EXPECT_EQ(getInteger(kDomain, "min"), INT64_MIN);
 
-  const struct {
-    const char* text;
-    std::optional<long long> want;
-  } cases[] = {
-      {"7", 7}, {"-3", -3}, {"0", 0}, {"007", 7}, {"7x", std::nullopt}, {"", std::nullopt},
-      {"1.5", std::nullopt}, {" 7", std::nullopt}, {"+7", std::nullopt}, {"abc", std::nullopt},
-      {"99999999999999999999", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(setString(kDomain, "n", c.text));
-    EXPECT_EQ(getInteger(kDomain, "n"), c.want) << c.text;
-  }
-  EXPECT_FALSE(getInteger(kDomain, "missing"));
+    const struct {
+        const char* text;
+        std::optional<long long> want;
+    } cases[] = {
+        {"7", 7},
+        {"-3", -3},
+        {"0", 0},
+        {"007", 7},
+        {"7x", std::nullopt},
+        {"", std::nullopt},
+        {"1.5", std::nullopt},
+        {" 7", std::nullopt},
+        {"+7", std::nullopt},
+        {"abc", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(setString(kDomain, "n", c.text));
+        EXPECT_EQ(getInteger(kDomain, "n"), c.want) << c.text;
+    }
+    EXPECT_FALSE(getInteger(kDomain, "missing"));
 }
 
 TEST(Prefs, ByteBlocksAreBase64) {
-  const std::vector<uint8_t> block = {0, 1, 2, 0xff, 0x80, '=', '\n'};
-  ASSERT_TRUE(setBytes(kDomain, "blob", block.data(), block.size()));
-  EXPECT_EQ(getBytes(kDomain, "blob"), block);
-  // "AAEC/4A9Cg==" is the base64 text of the block (python3 base64.b64encode).
-  EXPECT_EQ(getString(kDomain, "blob"), "AAEC/4A9Cg==");
+    const std::vector<uint8_t> block = {0, 1, 2, 0xff, 0x80, '=', '\n'};
+    ASSERT_TRUE(setBytes(kDomain, "blob", block.data(), block.size()));
+    EXPECT_EQ(getBytes(kDomain, "blob"), block);
+    // "AAEC/4A9Cg==" is the base64 text of the block (python3 base64.b64encode).
+    EXPECT_EQ(getString(kDomain, "blob"), "AAEC/4A9Cg==");
 
-  ASSERT_TRUE(setBytes(kDomain, "empty", nullptr, 0));
-  auto empty = getBytes(kDomain, "empty");
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
+    ASSERT_TRUE(setBytes(kDomain, "empty", nullptr, 0));
+    auto empty = getBytes(kDomain, "empty");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
 
-  EXPECT_FALSE(setBytes(kDomain, "null", nullptr, 3));
-  for (const char* bad : {"abc", "a=bc", "ab!d", "a==="}) {
-    ASSERT_TRUE(setString(kDomain, "text", bad));
-    EXPECT_FALSE(getBytes(kDomain, "text")) << bad;
-  }
+    EXPECT_FALSE(setBytes(kDomain, "null", nullptr, 3));
+    for (const char* bad : {"abc", "a=bc", "ab!d", "a==="}) {
+        ASSERT_TRUE(setString(kDomain, "text", bad));
+        EXPECT_FALSE(getBytes(kDomain, "text")) << bad;
+    }
 }
 
 TEST(Prefs, RemoveKeyAndDomain) {
-  EXPECT_TRUE(removeKey(kDomain, "absent"));  // nothing to remove is success
-  EXPECT_FALSE(fs::exists(domainFile(kDomain)));
-  ASSERT_TRUE(setString(kDomain, "a", "1"));
-  ASSERT_TRUE(setString(kDomain, "b", "2"));
-  EXPECT_TRUE(removeKey(kDomain, "a"));
-  EXPECT_FALSE(getString(kDomain, "a"));
-  EXPECT_EQ(getString(kDomain, "b"), "2");
-  EXPECT_TRUE(removeDomain(kDomain));
-  EXPECT_FALSE(fs::exists(domainFile(kDomain)));
-  EXPECT_FALSE(getString(kDomain, "b"));
-  EXPECT_TRUE(removeDomain(kDomain));
-  // Other domains are separate files.
-  ASSERT_TRUE(setString("com.tealquarry.Other", "b", "3"));
-  EXPECT_FALSE(getString(kDomain, "b"));
+    EXPECT_TRUE(removeKey(kDomain, "absent"));  // nothing to remove is success
+    EXPECT_FALSE(fs::exists(domainFile(kDomain)));
+    ASSERT_TRUE(setString(kDomain, "a", "1"));
+    ASSERT_TRUE(setString(kDomain, "b", "2"));
+    EXPECT_TRUE(removeKey(kDomain, "a"));
+    EXPECT_FALSE(getString(kDomain, "a"));
+    EXPECT_EQ(getString(kDomain, "b"), "2");
+    EXPECT_TRUE(removeDomain(kDomain));
+    EXPECT_FALSE(fs::exists(domainFile(kDomain)));
+    EXPECT_FALSE(getString(kDomain, "b"));
+    EXPECT_TRUE(removeDomain(kDomain));
+    // Other domains are separate files.
+    ASSERT_TRUE(setString("com.tealquarry.Other", "b", "3"));
+    EXPECT_FALSE(getString(kDomain, "b"));
 }
 
 TEST(Prefs, AnUnreadableFileIsKeptAndWritesFail) {
-  const std::string garbage = "this is not a key file\n\x01\x02";
-  tqtest::writeFile(domainFile(kDomain), garbage);
-  EXPECT_FALSE(getString(kDomain, "k"));
-  EXPECT_FALSE(setString(kDomain, "k", "v"));
-  EXPECT_FALSE(removeKey(kDomain, "k"));
-  EXPECT_EQ(tqtest::readFile(domainFile(kDomain)), garbage);
+    const std::string garbage = "this is not a key file\n\x01\x02";
+    tqtest::writeFile(domainFile(kDomain), garbage);
+    EXPECT_FALSE(getString(kDomain, "k"));
+    EXPECT_FALSE(setString(kDomain, "k", "v"));
+    EXPECT_FALSE(removeKey(kDomain, "k"));
+    EXPECT_EQ(tqtest::readFile(domainFile(kDomain)), garbage);
 }
 
 TEST(Prefs, EveryReadSeesTheFileAsItIsNow) {
-  ASSERT_TRUE(setString(kDomain, "k", "old"));
-  tqtest::writeFile(domainFile(kDomain), "[settings]\nk=changed elsewhere\n");
-  EXPECT_EQ(getString(kDomain, "k"), "changed elsewhere");
+    ASSERT_TRUE(setString(kDomain, "k", "old"));
+    tqtest::writeFile(domainFile(kDomain), "[settings]\nk=changed elsewhere\n");
+    EXPECT_EQ(getString(kDomain, "k"), "changed elsewhere");
 }
 
 TEST(Prefs, AFailedWriteReportsFalseAndKeepsTheOldFile) {
-  ASSERT_TRUE(setString(kDomain, "k", "old"));
-  const std::string before = tqtest::readFile(domainFile(kDomain));
-  // A file size limit makes the write of the temporary file fail, even for root.
-  signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  struct rlimit small = limit;
-  small.rlim_cur = 64;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = setString(kDomain, "k", std::string(1000, 'n'));
-  setrlimit(RLIMIT_FSIZE, &limit);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(tqtest::readFile(domainFile(kDomain)), before);
-  EXPECT_EQ(getString(kDomain, "k"), "old");
-  for (const auto& e : fs::directory_iterator(storeFolder()))  // no temporary left behind
-    EXPECT_TRUE(e.path() == domainFile(kDomain) || e.path().filename().string().front() == '.')
-        << e.path();
+    ASSERT_TRUE(setString(kDomain, "k", "old"));
+    const std::string before = tqtest::readFile(domainFile(kDomain));
+    // A file size limit makes the write of the temporary file fail, even for root.
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    struct rlimit small = limit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = setString(kDomain, "k", std::string(1000, 'n'));
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(tqtest::readFile(domainFile(kDomain)), before);
+    EXPECT_EQ(getString(kDomain, "k"), "old");
+    for (const auto& e : fs::directory_iterator(storeFolder()))  // no temporary left behind
+        EXPECT_TRUE(e.path() == domainFile(kDomain) || e.path().filename().string().front() == '.') << e.path();
 }
 
 TEST(Prefs, ConcurrentWritersLoseNoValue) {
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([t] {
-      for (int i = 0; i < 25; ++i) setInteger(kDomain, "t" + std::to_string(t) + "_" + std::to_string(i), i);
-    });
-  for (auto& t : threads) t.join();
-  for (int t = 0; t < 4; ++t)
-    for (int i = 0; i < 25; ++i) ASSERT_EQ(getInteger(kDomain, "t" + std::to_string(t) + "_" + std::to_string(i)), i);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i)
+                setInteger(kDomain, "t" + std::to_string(t) + "_" + std::to_string(i), i);
+        });
+    for (auto& t : threads)
+        t.join();
+    for (int t = 0; t < 4; ++t)
+        for (int i = 0; i < 25; ++i)
+            ASSERT_EQ(getInteger(kDomain, "t" + std::to_string(t) + "_" + std::to_string(i)), i);
 }

@@ -54,7 +54,8 @@ TEST(Compositor, PaintsLayersInZOrderWithHiddenAndMaskedLayers) {
     img->hasAlpha = true;
     img->pixels = {255, 255, 255, 255, 0, 0, 255, 0};  // white, then fully transparent
     image->setContents(img);
-    for (auto& l : {red, green, hidden, clip, image}) root->addSublayer(l);
+    for (auto& l : {red, green, hidden, clip, image})
+        root->addSublayer(l);
 
     Compositor compositor;
     cairo_surface_t* s = compositor.render(*root, 20, 10);
@@ -106,7 +107,8 @@ TEST(Compositor, RunsDrawCallbacksThroughTheFactoryAndWritesPngSafely) {
     EXPECT_FALSE(Compositor().writePng(*root, 0, 6, path, &error));
     EXPECT_FALSE(error.empty());
     std::size_t files = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    for (auto& e : std::filesystem::directory_iterator(dir))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1u);  // the earlier snapshot, and no temporary left behind
 }
 
@@ -171,8 +173,8 @@ TEST(Compositor, AMagnifiedScrollViewShowsItsDocumentScaledAndClipped) {
     ScrollView scroll({0, 0, 20, 20});
     View document({0, 0, 40, 40});
     document.setWantsLayer(true);
-    document.layer()->addSublayer(colored({20, 0, 20, 20}, {1, 0, 0, 1}, 0));    // top right quarter
-    document.layer()->addSublayer(colored({0, 20, 20, 20}, {0, 1, 0, 1}, 0));    // bottom left quarter
+    document.layer()->addSublayer(colored({20, 0, 20, 20}, {1, 0, 0, 1}, 0));  // top right quarter
+    document.layer()->addSublayer(colored({0, 20, 20, 20}, {0, 1, 0, 1}, 0));  // bottom left quarter
     scroll.setDocumentView(&document);
     scroll.setMagnification(0.5, {10, 10});
     host.addSubview(&scroll);

@@ -34,8 +34,10 @@ public:
         log.back() += " dx=" + std::to_string(e.deltaX) + " dy=" + std::to_string(e.deltaY);
     }
     void keyDown(const Event& e) override {
-        if (e.keyCode == 99) return View::keyDown(e);  // passes this key on
-        log.push_back("key " + std::to_string(e.keyCode) + " char=" + std::to_string(int(e.charactersIgnoringModifiers[0])) +
+        if (e.keyCode == 99)
+            return View::keyDown(e);  // passes this key on
+        log.push_back("key " + std::to_string(e.keyCode) +
+                      " char=" + std::to_string(int(e.charactersIgnoringModifiers[0])) +
                       " flags=" + std::to_string(e.modifierFlags));
     }
     unsigned draggingEntered(const DraggingInfo& info) override {
@@ -76,7 +78,8 @@ TEST(EventDelivery, ClickControlClickWheelAndFileDragArriveInViewCoordinates) {
     input.mouseDown({150, 70}, 0, kControlKeyMask, 2);
     input.mouseUp({150, 70}, 0, kControlKeyMask);
     input.scrollWheel({120, 80}, -1.5, 0.25, kShiftKeyMask);
-    EXPECT_EQ(input.dragEnter({120, 60}, Pasteboard{std::nullopt, {"/tmp/a.wav", "/tmp/b wav.aif"}}), kDragOperationMove);
+    EXPECT_EQ(input.dragEnter({120, 60}, Pasteboard{std::nullopt, {"/tmp/a.wav", "/tmp/b wav.aif"}}),
+              kDragOperationMove);
     input.dragMove({130, 65});
     EXPECT_TRUE(input.drop({130, 65}));
 
@@ -118,12 +121,12 @@ TEST(EventDelivery, PressedViewKeepsDragsAndReleaseMovesTrackEnterAndExit) {
     EXPECT_EQ(left.log, (std::vector<std::string>{"entered 10 10 type=8 button=0 flags=0 clicks=0",
                                                   "moved 10 10 type=5 button=0 flags=0 clicks=0",
                                                   "exited 150 10 type=9 button=0 flags=0 clicks=0"}));
-    EXPECT_EQ(right.log, (std::vector<std::string>{"entered 50 10 type=8 button=0 flags=0 clicks=0",
-                                                   "moved 50 10 type=5 button=0 flags=0 clicks=0",
-                                                   "rightDown 50 20 type=3 button=1 flags=0 clicks=1",
-                                                   "rightDragged -80 20 type=7 button=1 flags=0 clicks=0",
-                                                   "rightUp -80 20 type=4 button=1 flags=0 clicks=1",
-                                                   "exited 400 500 type=9 button=0 flags=0 clicks=0"}));
+    EXPECT_EQ(
+        right.log,
+        (std::vector<std::string>{
+            "entered 50 10 type=8 button=0 flags=0 clicks=0", "moved 50 10 type=5 button=0 flags=0 clicks=0",
+            "rightDown 50 20 type=3 button=1 flags=0 clicks=1", "rightDragged -80 20 type=7 button=1 flags=0 clicks=0",
+            "rightUp -80 20 type=4 button=1 flags=0 clicks=1", "exited 400 500 type=9 button=0 flags=0 clicks=0"}));
 }
 
 TEST(EventDelivery, MagnifiedScrollViewMapsWindowPointsToDesignCoordinates) {

@@ -16,8 +16,8 @@ namespace {
 
 std::string describeProduct() {
     fs::path dir = tqtest::makeTempDir("describe");
-    std::string cmd = std::string("'") + MORVELIN_HOST_PROGRAM + "' describe '" + MORVELIN_PRODUCT_BUNDLE +
-                      "' >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    std::string cmd = std::string("'") + MORVELIN_HOST_PROGRAM + "' describe '" + MORVELIN_PRODUCT_BUNDLE + "' >'" +
+                      (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << tqtest::readFile(dir / "err");
     return tqtest::readFile(dir / "out");
 }
@@ -61,14 +61,10 @@ TEST(MorvelinDescribe, ListsTheEffectItsComponentsAndEveryParameter) {
         const char* value;
         const char* display;
     } params[] = {
-        {"0", "Dry Wet", level, "1.000000", "100.00%"},
-        {"1", "FX Level", level, "0.700000", "70.00%"},
-        {"6", "Grain Size", level, "0.434900", "43.49%"},
-        {"56", "Del Rate", level, "0.494900", "49.49%"},
-        {"60", "DW Env Delay", level, "0.389900", "38.99%"},
-        {"62", "Fx Level Env", toggle, "1.000000", "On"},
-        {"68", "Rec Trig Divide  ", level, "0.000000", "0.00%"},
-        {"75", "Harv GrainSz OnO ", toggle, "0.000000", "Off"},
+        {"0", "Dry Wet", level, "1.000000", "100.00%"},          {"1", "FX Level", level, "0.700000", "70.00%"},
+        {"6", "Grain Size", level, "0.434900", "43.49%"},        {"56", "Del Rate", level, "0.494900", "49.49%"},
+        {"60", "DW Env Delay", level, "0.389900", "38.99%"},     {"62", "Fx Level Env", toggle, "1.000000", "On"},
+        {"68", "Rec Trig Divide  ", level, "0.000000", "0.00%"}, {"75", "Harv GrainSz OnO ", toggle, "0.000000", "Off"},
         {"87", "Harv Y", level, "0.428000", "42.80%"},
     };
     for (const auto& p : params) {

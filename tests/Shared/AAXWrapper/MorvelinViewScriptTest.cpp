@@ -80,7 +80,8 @@ bool visibleIn(const std::string& line) { return line.find(" visible=1 ") != std
 // A window snapshot at the default zoom: half the design size.
 struct Picture {
     std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface{nullptr, cairo_surface_destroy};
-    explicit Picture(const fs::path& file) : surface(cairo_image_surface_create_from_png(file.c_str()), cairo_surface_destroy) {}
+    explicit Picture(const fs::path& file)
+        : surface(cairo_image_surface_create_from_png(file.c_str()), cairo_surface_destroy) {}
     bool ok() const {
         return cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS &&
                cairo_image_surface_get_width(surface.get()) == 1001;
@@ -152,7 +153,8 @@ TEST(MorvelinViewScript, AKnobDragIsOneEditOnWhichHostEngineAndPictureAgree) {
 TEST(MorvelinViewScript, ThePageTabsAndTheFooterButtonMoveThePanels) {
     const fs::path dir = tqtest::makeTempDir("viewpages");
     const std::string orbiter = "down 162 418\nup 162 418\nwait 450\npng " + (dir / "orbiter.png").string() + "\n";
-    const std::string slid = orbiter + "down 1001 1340\nup 1001 1340\nwait 450\npng " + (dir / "slid.png").string() + "\n";
+    const std::string slid =
+        orbiter + "down 1001 1340\nup 1001 1340\nwait 450\npng " + (dir / "slid.png").string() + "\n";
     const std::string modulation = slid + "down 66 418\nup 66 418\nwait 450\npng " + (dir / "main.png").string() + "\n";
     const ViewRun a = runView(dir, "orbiter", orbiter);
     const ViewRun b = runView(dir, "slid", slid);

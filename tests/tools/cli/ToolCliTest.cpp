@@ -40,7 +40,8 @@ TEST(ToolCli, EveryToolFollowsTheConvention) {
 
 TEST(ToolCli, HostPrintsTheProductVersion) {
     for (const auto& tool : kToolPrograms) {
-        if (std::string(tool.name) != "morvelin-host") continue;
+        if (std::string(tool.name) != "morvelin-host")
+            continue;
         const Outcome o = run(tool.path, "--version");
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out, "Morvelin 1.0.6\n");

@@ -48,8 +48,8 @@ bool allFinite(const Wav& w) {
 Wav render(const std::string& options) {
     const auto dir = tqtest::makeTempDir("render");
     const std::string out = (dir / "out.wav").string();
-    const tqtest::CommandResult r = run(quoted(MORVELIN_HOST_PROGRAM) + " render --bundle " + quoted(MORVELIN_PRODUCT_BUNDLE) +
-                      " --out " + quoted(out) + " " + options);
+    const tqtest::CommandResult r = run(quoted(MORVELIN_HOST_PROGRAM) + " render --bundle " +
+                                        quoted(MORVELIN_PRODUCT_BUNDLE) + " --out " + quoted(out) + " " + options);
     EXPECT_EQ(r.status, 0) << r.out;
     Wav w = tqtest::readWavFile(out);
     EXPECT_EQ(w.channels, 2);

@@ -164,8 +164,9 @@ TEST(FxDriver, KeepsTheEngineOrderOfCalls) {
     std::vector<float> l(700), r(700);
     d.process(l.data(), r.data(), 150);  // a call that ends inside an interval
     d.process(l.data(), r.data(), 550);
-    EXPECT_EQ(log, "clock block150 block50 clock block200 "
-                   "rate48000 bpm100 A1=2 P0=0.12 D=1.00 clock block200 clock block100 ");
+    EXPECT_EQ(log,
+              "clock block150 block50 clock block200 "
+              "rate48000 bpm100 A1=2 P0=0.12 D=1.00 clock block200 clock block100 ");
     EXPECT_EQ(d.position(), 700u);
     EXPECT_EQ(d.context().sampleRateInt, 48000);
     EXPECT_EQ(d.context().tempo, 100.0);

@@ -66,8 +66,10 @@ void writeStereo(const fs::path& path, double rate, const std::vector<float>& le
 TEST(TqFxTool, ImpulseResponseOfTheDelayReadsBackWithSox) {
     const auto dir = tqtest::makeTempDir("fx");
     const auto ir = dir / "ir.wav";
-    const auto r = tool("render TQDelay --impulse --seconds 3 --drywet 1 --param 0=0.25 --param 1=0 --param 2=0 "
-                        "--param 3=0 --out " + tqtest::shellQuote(ir.string()));
+    const auto r = tool(
+        "render TQDelay --impulse --seconds 3 --drywet 1 --param 0=0.25 --param 1=0 --param 2=0 "
+        "--param 3=0 --out " +
+        tqtest::shellQuote(ir.string()));
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const auto info = tqtest::runCommand("soxi " + tqtest::shellQuote(ir.string()) + " 2>/dev/null");
     ASSERT_EQ(info.exitCode, 0);
@@ -89,8 +91,10 @@ TEST(TqFxTool, ImpulseResponseOfTheDelayReadsBackWithSox) {
 TEST(TqFxTool, ContainerPlaysItsSelectedDelayWetOnly) {
     const auto dir = tqtest::makeTempDir("fxbox");
     const auto out = dir / "box.wav";
-    const auto r = tool("render TQEffectContainer --impulse --seconds 1 --param 0=0.25 --param 1=0 --param 2=0 "
-                        "--param 3=0 --out " + tqtest::shellQuote(out.string()));
+    const auto r = tool(
+        "render TQEffectContainer --impulse --seconds 1 --param 0=0.25 --param 1=0 --param 2=0 "
+        "--param 3=0 --out " +
+        tqtest::shellQuote(out.string()));
     ASSERT_EQ(r.exitCode, 0) << r.out;
     const Samples s = readWithSox(out);
     ASSERT_EQ(s.left.size(), 44100u);
@@ -118,7 +122,8 @@ TEST(TqFxTool, InputFilesTempoChangesAndWidth) {
     const auto out = dir / "out.wav";
     auto r = tool("render TQDelay --in " + tqtest::shellQuote((dir / "in.wav").string()) +
                   " --attr 0=1 --param 0=0.642857 --param 1=0 --param 2=1 --param 3=0 --drywet 1"
-                  " --tempo-at 1=90 --out " + tqtest::shellQuote(out.string()));
+                  " --tempo-at 1=90 --out " +
+                  tqtest::shellQuote(out.string()));
     ASSERT_EQ(r.exitCode, 0) << r.out;
     Samples s = readWithSox(out);
     ASSERT_EQ(s.left.size(), left.size());
@@ -128,7 +133,8 @@ TEST(TqFxTool, InputFilesTempoChangesAndWidth) {
     // A change of Delay at 1 s without the smooth change holds at once; --seconds pads the input.
     r = tool("render TQDelay --in " + tqtest::shellQuote((dir / "in.wav").string()) +
              " --attr -1=0 --param 0=0.25 --param 1=0 --param 2=0 --param 3=0 --drywet 1"
-             " --param-at 1:0=0.125 --seconds 4 --control 32 --out " + tqtest::shellQuote(out.string()));
+             " --param-at 1:0=0.125 --seconds 4 --control 32 --out " +
+             tqtest::shellQuote(out.string()));
     ASSERT_EQ(r.exitCode, 0) << r.out;
     s = readWithSox(out);
     ASSERT_EQ(s.left.size(), 4u * 44100u);

@@ -26,7 +26,8 @@ struct Picture {
     bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
     Rgb at(int x, int y) const {
         const unsigned char* data = cairo_image_surface_get_data(surface);
-        const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x];
+        const std::uint32_t p =
+            reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x];
         return {int(p >> 16 & 0xff), int(p >> 8 & 0xff), int(p & 0xff)};
     }
 };
@@ -38,7 +39,8 @@ std::string text(Rgb c) { return std::to_string(c.r) + " " + std::to_string(c.g)
 TEST(TqLayersTool, EveryCaseOfTheTestWindowShowsWhereItStands) {
     const fs::path dir = tqtest::makeTempDir("layers");
     const fs::path png = dir / "layers.png";
-    auto run = tqtest::runCommand(tqtest::shellQuote(TQ_LAYERS_TOOL) + " " + tqtest::shellQuote(png.string()) + " 2>&1");
+    auto run =
+        tqtest::runCommand(tqtest::shellQuote(TQ_LAYERS_TOOL) + " " + tqtest::shellQuote(png.string()) + " 2>&1");
     ASSERT_EQ(run.exitCode, 0) << run.out;
     Picture picture(png);
     ASSERT_TRUE(picture.ok());
@@ -80,7 +82,8 @@ TEST(TqLayersTool, EveryCaseOfTheTestWindowShowsWhereItStands) {
     EXPECT_LT(shadow.r + shadow.g + shadow.b, 40 + 48 + 60);
     int cable = 0;
     for (int y = 210; y < 310; ++y)
-        for (int x = 370; x < 630; ++x) cable += text(picture.at(x, y)) != fill;
+        for (int x = 370; x < 630; ++x)
+            cable += text(picture.at(x, y)) != fill;
     EXPECT_GT(cable, 1000);
 
     auto usage = tqtest::runCommand(tqtest::shellQuote(TQ_LAYERS_TOOL) + " 2>&1");

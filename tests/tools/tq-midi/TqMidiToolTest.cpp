@@ -38,9 +38,11 @@ TEST(TqMidiTool, DemoWritesTheOneNoteFile) {
               "1, 96, End_track\n"
               "0, 0, End_of_file\n");
 
-    const auto mido = run("/usr/bin/python3 -c \"import sys, mido; m = mido.MidiFile(sys.argv[1]); "
-                          "print(m.type, m.ticks_per_beat, len(m.tracks)); "
-                          "[print(x) for x in m.tracks[0]]\" " + q(out));
+    const auto mido =
+        run("/usr/bin/python3 -c \"import sys, mido; m = mido.MidiFile(sys.argv[1]); "
+            "print(m.type, m.ticks_per_beat, len(m.tracks)); "
+            "[print(x) for x in m.tracks[0]]\" " +
+            q(out));
     ASSERT_EQ(mido.exitCode, 0) << mido.out;
     EXPECT_EQ(mido.out,
               "0 96 1\n"

@@ -148,7 +148,8 @@ TEST(TqModelTool, DumpsTwoDimensionalTablesAndStepLines) {
     // Counts beyond the cells: the dump says so and the model refuses them.
     run = dump(writeCells("lines.tqc", {91851533, 1, 2, 2, 0, 1, 0x3f800000}));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.out.find("2 x 2 values go beyond the 1 cells that follow the counts\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 x 2 values go beyond the 1 cells that follow the counts\n"), std::string::npos)
+        << run.out;
     EXPECT_NE(run.out.find("read as a step line: refused\n"), std::string::npos);
     run = dump(writeCells("rows.tqc", {666555777, 1003, 0x3f800000, 0, 3, 0x7fffffff}));
     EXPECT_EQ(run.exitCode, 1);

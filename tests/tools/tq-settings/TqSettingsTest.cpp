@@ -22,40 +22,44 @@ namespace fs = std::filesystem;
 namespace {
 
 struct ToolRun {
-  int status = -1;
-  std::string out;
+    int status = -1;
+    std::string out;
 };
 
 // Runs the tool with args; stdout is captured, stderr goes to a file that is dropped.
 ToolRun tool(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  std::string exe = TQ_SETTINGS_TOOL;
-  argv.push_back(exe.data());
-  std::vector<std::string> copy = args;
-  for (auto& a : copy) argv.push_back(a.data());
-  argv.push_back(nullptr);
+    std::vector<char*> argv;
+    std::string exe = TQ_SETTINGS_TOOL;
+    argv.push_back(exe.data());
+    std::vector<std::string> copy = args;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
 
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  ToolRun run;
-  char buf[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
-  close(pipeFds[0]);
-  if (rc != 0) return {};
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    ToolRun run;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0)
+        run.out.append(buf, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    if (rc != 0)
+        return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
 }
 
 const std::string kDomain = "com.tealquarry.Morvelin";
@@ -63,87 +67,87 @@ const std::string kDomain = "com.tealquarry.Morvelin";
 }  // namespace
 
 TEST(TqSettings, ValuesCrossBetweenProcesses) {
-  ASSERT_EQ(tool({"set", "presetpath0", "/x/"}).status, 0);
-  const std::string file = tqtest::readFile(fs::path(std::getenv("MORVELIN_PREFS_DIR")) / (kDomain + ".conf"));
-  EXPECT_NE(file.find("presetpath0=/x/"), std::string::npos) << file;
+    ASSERT_EQ(tool({"set", "presetpath0", "/x/"}).status, 0);
+    const std::string file = tqtest::readFile(fs::path(std::getenv("MORVELIN_PREFS_DIR")) / (kDomain + ".conf"));
+    EXPECT_NE(file.find("presetpath0=/x/"), std::string::npos) << file;
 
-  TQLIB::setApplicationName("Morvelin");
-  char value[512] = "";
-  ASSERT_TRUE(getkeyvalue("presetpath0", value));
-  EXPECT_STREQ(value, "/x/");
-  EXPECT_EQ(regkeyToPath("presetpath0"), "/x/");
+    TQLIB::setApplicationName("Morvelin");
+    char value[512] = "";
+    ASSERT_TRUE(getkeyvalue("presetpath0", value));
+    EXPECT_STREQ(value, "/x/");
+    EXPECT_EQ(regkeyToPath("presetpath0"), "/x/");
 
-  ASSERT_TRUE(setkeyvalue("contentpath", "/content with spaces/"));
-  ASSERT_TRUE(setkeyvalue("zoom", 150));
-  EXPECT_EQ(tool({"get", "contentpath"}).out, "/content with spaces/\n");
-  EXPECT_EQ(tool({"getint", "zoom"}).out, "150\n");
-  EXPECT_EQ(tool({"get", "zoom"}).out, "150\n");
+    ASSERT_TRUE(setkeyvalue("contentpath", "/content with spaces/"));
+    ASSERT_TRUE(setkeyvalue("zoom", 150));
+    EXPECT_EQ(tool({"get", "contentpath"}).out, "/content with spaces/\n");
+    EXPECT_EQ(tool({"getint", "zoom"}).out, "150\n");
+    EXPECT_EQ(tool({"get", "zoom"}).out, "150\n");
 
-  ASSERT_EQ(tool({"setint", "ignorePrgChange", "-1"}).status, 0);
-  EXPECT_EQ(getkeyvalue("ignorePrgChange"), -1);
+    ASSERT_EQ(tool({"setint", "ignorePrgChange", "-1"}).status, 0);
+    EXPECT_EQ(getkeyvalue("ignorePrgChange"), -1);
 
-  ASSERT_EQ(tool({"rm", "zoom"}).status, 0);
-  int zoom = 99;
-  EXPECT_FALSE(getkeyvalue("zoom", &zoom));
-  EXPECT_EQ(zoom, 99);
+    ASSERT_EQ(tool({"rm", "zoom"}).status, 0);
+    int zoom = 99;
+    EXPECT_FALSE(getkeyvalue("zoom", &zoom));
+    EXPECT_EQ(zoom, 99);
 }
 
 TEST(TqSettings, PrefsFolderVariableRedirectsTheStore) {
-  const fs::path other = tqtest::makeTempDir("elsewhere");
-  const std::string original = std::getenv("MORVELIN_PREFS_DIR");
-  setenv("MORVELIN_PREFS_DIR", other.c_str(), 1);  // the child inherits it
-  ASSERT_EQ(tool({"set", "presetpath0", "/redirected/"}).status, 0);
-  EXPECT_TRUE(fs::exists(other / (kDomain + ".conf")));
-  EXPECT_FALSE(fs::exists(fs::path(original) / (kDomain + ".conf")));
-  EXPECT_EQ(regkeyToPath("presetpath0"), "error");  // this process's name is still "undefined"
-  TQLIB::setApplicationName("Morvelin");
-  EXPECT_EQ(regkeyToPath("presetpath0"), "/redirected/");
+    const fs::path other = tqtest::makeTempDir("elsewhere");
+    const std::string original = std::getenv("MORVELIN_PREFS_DIR");
+    setenv("MORVELIN_PREFS_DIR", other.c_str(), 1);  // the child inherits it
+    ASSERT_EQ(tool({"set", "presetpath0", "/redirected/"}).status, 0);
+    EXPECT_TRUE(fs::exists(other / (kDomain + ".conf")));
+    EXPECT_FALSE(fs::exists(fs::path(original) / (kDomain + ".conf")));
+    EXPECT_EQ(regkeyToPath("presetpath0"), "error");  // this process's name is still "undefined"
+    TQLIB::setApplicationName("Morvelin");
+    EXPECT_EQ(regkeyToPath("presetpath0"), "/redirected/");
 
-  setenv("MORVELIN_PREFS_DIR", original.c_str(), 1);
-  EXPECT_EQ(tool({"get", "presetpath0"}).status, 1);
+    setenv("MORVELIN_PREFS_DIR", original.c_str(), 1);
+    EXPECT_EQ(tool({"get", "presetpath0"}).status, 1);
 }
 
 TEST(TqSettings, MissingKeysAndWrongUsageHaveTheirOwnStatus) {
-  const struct {
-    std::vector<std::string> args;
-    int status;
-  } cases[] = {
-      {{"get", "never"}, 1},
-      {{"getint", "never"}, 1},
-      {{}, 2},
-      {{"get"}, 2},
-      {{"get", ""}, 2},
-      {{"set", "k"}, 2},
-      {{"setint", "k", "7x"}, 2},
-      {{"setint", "k", "99999999999"}, 2},
-      {{"frobnicate", "k"}, 2},
-  };
-  for (const auto& c : cases) {
-    const ToolRun r = tool(c.args);
-    EXPECT_EQ(r.status, c.status) << (c.args.empty() ? "" : c.args[0]);
-    EXPECT_EQ(r.out, "");
-  }
-  ASSERT_EQ(tool({"set", "text", "7x"}).status, 0);
-  EXPECT_EQ(tool({"getint", "text"}).status, 1);
-  EXPECT_FALSE(platform::prefs::getString(kDomain, "k"));  // refused commands stored nothing
+    const struct {
+        std::vector<std::string> args;
+        int status;
+    } cases[] = {
+        {{"get", "never"}, 1},
+        {{"getint", "never"}, 1},
+        {{}, 2},
+        {{"get"}, 2},
+        {{"get", ""}, 2},
+        {{"set", "k"}, 2},
+        {{"setint", "k", "7x"}, 2},
+        {{"setint", "k", "99999999999"}, 2},
+        {{"frobnicate", "k"}, 2},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << (c.args.empty() ? "" : c.args[0]);
+        EXPECT_EQ(r.out, "");
+    }
+    ASSERT_EQ(tool({"set", "text", "7x"}).status, 0);
+    EXPECT_EQ(tool({"getint", "text"}).status, 1);
+    EXPECT_FALSE(platform::prefs::getString(kDomain, "k"));  // refused commands stored nothing
 }
 
 TEST(TqSettings, ProcessesWritingAtOnceLoseNoValue) {
-  // Several tools store different keys at the same moment; every key must survive.
-  constexpr int kProcesses = 8;
-  std::vector<pid_t> pids;
-  for (int i = 0; i < kProcesses; ++i) {
-    std::string exe = TQ_SETTINGS_TOOL, cmd = "set", key = "key" + std::to_string(i), value = std::to_string(i);
-    char* argv[] = {exe.data(), cmd.data(), key.data(), value.data(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
-    pids.push_back(pid);
-  }
-  for (pid_t pid : pids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  for (int i = 0; i < kProcesses; ++i)
-    EXPECT_EQ(platform::prefs::getString(kDomain, "key" + std::to_string(i)), std::to_string(i));
+    // Several tools store different keys at the same moment; every key must survive.
+    constexpr int kProcesses = 8;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < kProcesses; ++i) {
+        std::string exe = TQ_SETTINGS_TOOL, cmd = "set", key = "key" + std::to_string(i), value = std::to_string(i);
+        char* argv[] = {exe.data(), cmd.data(), key.data(), value.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, environ), 0);
+        pids.push_back(pid);
+    }
+    for (pid_t pid : pids) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int i = 0; i < kProcesses; ++i)
+        EXPECT_EQ(platform::prefs::getString(kDomain, "key" + std::to_string(i)), std::to_string(i));
 }

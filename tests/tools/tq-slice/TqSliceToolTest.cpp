@@ -14,67 +14,69 @@ namespace {
 std::string q(const fs::path& p) { return tqtest::shellQuote(p.string()); }
 
 tqtest::CommandResult tool(const std::string& args) {
-  return tqtest::runCommand(tqtest::shellQuote(TQ_SLICE_TOOL) + " " + args + " 2>&1");
+    return tqtest::runCommand(tqtest::shellQuote(TQ_SLICE_TOOL) + " " + args + " 2>&1");
 }
 
 // 16000 frames of a 440 Hz tone at 44.1 kHz, 16-bit stereo.
 fs::path tone(const fs::path& dir) {
-  const fs::path p = dir / "tone.wav";
-  EXPECT_EQ(tqtest::runCommand("sox -r 44100 -n -c 2 -b 16 " + q(p) + " synth 16000s sine 440 vol 0.5").exitCode, 0);
-  return p;
+    const fs::path p = dir / "tone.wav";
+    EXPECT_EQ(tqtest::runCommand("sox -r 44100 -n -c 2 -b 16 " + q(p) + " synth 16000s sine 440 vol 0.5").exitCode, 0);
+    return p;
 }
 
 TEST(TqSliceTool, MarkersOfEqualSlicing) {
-  const fs::path dir = tqtest::makeTempDir("tqslice");
-  const auto r = tool("markers " + q(tone(dir)) + " --math");
-  ASSERT_EQ(r.exitCode, 0) << r.out;
-  std::string want = "17 markers\n";
-  for (int k = 0; k < 16; ++k) want += std::to_string(k * 1000) + "\n";
-  want += "15999\n";
-  EXPECT_EQ(r.out, want);
+    const fs::path dir = tqtest::makeTempDir("tqslice");
+    const auto r = tool("markers " + q(tone(dir)) + " --math");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::string want = "17 markers\n";
+    for (int k = 0; k < 16; ++k)
+        want += std::to_string(k * 1000) + "\n";
+    want += "15999\n";
+    EXPECT_EQ(r.out, want);
 
-  const auto rnd = tool("markers " + q(dir / "tone.wav") + " --rand");
-  ASSERT_EQ(rnd.exitCode, 0) << rnd.out;
-  EXPECT_EQ(rnd.out.substr(0, 11), "17 markers\n");
-  EXPECT_EQ(tool("markers " + q(dir / "tone.wav") + " --rand").out, rnd.out);  // the same start seed each run
+    const auto rnd = tool("markers " + q(dir / "tone.wav") + " --rand");
+    ASSERT_EQ(rnd.exitCode, 0) << rnd.out;
+    EXPECT_EQ(rnd.out.substr(0, 11), "17 markers\n");
+    EXPECT_EQ(tool("markers " + q(dir / "tone.wav") + " --rand").out, rnd.out);  // the same start seed each run
 }
 
 TEST(TqSliceTool, PlayWritesTheSlice) {
-  const fs::path dir = tqtest::makeTempDir("tqslice");
-  const fs::path in = tone(dir), out = dir / "slice.wav";
-  // Slice 3 runs from 3000 to 4000: 999 frames, rendered in blocks of 200 samples.
-  for (const char* pitch : {"0", "-12"}) {
-    const auto r = tool("play " + q(in) + " " + q(out) + " --math --slice 3 --pitch " + pitch);
-    ASSERT_EQ(r.exitCode, 0) << r.out;
-    EXPECT_EQ(tqtest::runCommand("soxi -s " + q(out)).out, "1000\n") << pitch;
-    EXPECT_EQ(tqtest::runCommand("soxi -c " + q(out)).out, "2\n");
-  }
-  // An octave up, the source runs out after half the samples.
-  ASSERT_EQ(tool("play " + q(in) + " " + q(out) + " --math --slice 3 --pitch 12").exitCode, 0);
-  EXPECT_EQ(tqtest::runCommand("soxi -s " + q(out)).out, "600\n");
-  const std::string stats = tqtest::runCommand("sox " + q(out) + " -n stat 2>&1").out;
-  EXPECT_NE(stats.find("Maximum amplitude"), std::string::npos);
+    const fs::path dir = tqtest::makeTempDir("tqslice");
+    const fs::path in = tone(dir), out = dir / "slice.wav";
+    // Slice 3 runs from 3000 to 4000: 999 frames, rendered in blocks of 200 samples.
+    for (const char* pitch : {"0", "-12"}) {
+        const auto r = tool("play " + q(in) + " " + q(out) + " --math --slice 3 --pitch " + pitch);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_EQ(tqtest::runCommand("soxi -s " + q(out)).out, "1000\n") << pitch;
+        EXPECT_EQ(tqtest::runCommand("soxi -c " + q(out)).out, "2\n");
+    }
+    // An octave up, the source runs out after half the samples.
+    ASSERT_EQ(tool("play " + q(in) + " " + q(out) + " --math --slice 3 --pitch 12").exitCode, 0);
+    EXPECT_EQ(tqtest::runCommand("soxi -s " + q(out)).out, "600\n");
+    const std::string stats = tqtest::runCommand("sox " + q(out) + " -n stat 2>&1").out;
+    EXPECT_NE(stats.find("Maximum amplitude"), std::string::npos);
 }
 
 TEST(TqSliceTool, BadInput) {
-  const fs::path dir = tqtest::makeTempDir("tqslice");
-  const fs::path in = tone(dir);
-  struct Case {
-    std::string args;
-    int exitCode;
-  } cases[] = {
-      {"markers " + q(dir / "missing.wav") + " --math", 1},
-      {"markers " + q(in), 2},
-      {"markers " + q(in) + " --math --rand", 2},
-      {"markers " + q(in) + " --sens 2", 2},
-      {"play " + q(in) + " " + q(dir / "o.wav") + " --math", 2},
-      {"play " + q(in) + " " + q(dir / "o.wav") + " --math --slice 16", 2},
-      {"play " + q(in) + " " + q(dir / "o.mp3") + " --math --slice 1", 1},
-      {"play " + q(in) + " " + q(dir / "o.wav") + " --sens 0 --slice 1", 1},  // a steady tone has no slices
-      {"frobnicate x", 2},
-  };
-  for (const Case& c : cases) EXPECT_EQ(tool(c.args).exitCode, c.exitCode) << c.args;
-  EXPECT_FALSE(fs::exists(dir / "o.wav"));
+    const fs::path dir = tqtest::makeTempDir("tqslice");
+    const fs::path in = tone(dir);
+    struct Case {
+        std::string args;
+        int exitCode;
+    } cases[] = {
+        {"markers " + q(dir / "missing.wav") + " --math", 1},
+        {"markers " + q(in), 2},
+        {"markers " + q(in) + " --math --rand", 2},
+        {"markers " + q(in) + " --sens 2", 2},
+        {"play " + q(in) + " " + q(dir / "o.wav") + " --math", 2},
+        {"play " + q(in) + " " + q(dir / "o.wav") + " --math --slice 16", 2},
+        {"play " + q(in) + " " + q(dir / "o.mp3") + " --math --slice 1", 1},
+        {"play " + q(in) + " " + q(dir / "o.wav") + " --sens 0 --slice 1", 1},  // a steady tone has no slices
+        {"frobnicate x", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tool(c.args).exitCode, c.exitCode) << c.args;
+    EXPECT_FALSE(fs::exists(dir / "o.wav"));
 }
 
 }  // namespace

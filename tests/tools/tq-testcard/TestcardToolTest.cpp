@@ -18,7 +18,8 @@ namespace {
 int run(std::vector<std::string> args) {
     std::string exe = TQ_TESTCARD_TOOL;
     std::vector<char*> argv{exe.data()};
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     // fontconfig's offset-linked patterns look lost to the leak checker of a sanitised build.
     const auto supp = tqtest::makeTempDir("lsan") / "supp.txt";
@@ -31,7 +32,8 @@ int run(std::vector<std::string> args) {
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    if (rc != 0)
+        return -1;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -80,8 +82,8 @@ TEST(TestcardTool, WritesTheFramePages) {
     const struct {
         const char* option;
         unsigned width, height;
-    } pages[] = {{"--controls", 800, 640}, {"--menu", 760, 400}, {"--images", 900, 640}, {"--buttons", 980, 560}, {"--xy", 1220, 800},
-                 {"--fields", 760, 420}, {"--curves", 1100, 640}};
+    } pages[] = {{"--controls", 800, 640}, {"--menu", 760, 400},   {"--images", 900, 640}, {"--buttons", 980, 560},
+                 {"--xy", 1220, 800},      {"--fields", 760, 420}, {"--curves", 1100, 640}};
     const auto dir = tqtest::makeTempDir("pages");
     for (const auto& page : pages) {
         const auto path = dir / (std::string(page.option + 2) + ".png");

@@ -4,11 +4,11 @@
 #include "Platform/aax/AAX_IEffectParameters.h"
 
 struct EditorTestState {
-  bool open = false;
-  int idles = 0;               // idle passes the frame had
-  void* nativeView = nullptr;  // the frame's native view (a platform::view::View*)
-  double magnification = 0;    // of the scroll view around it; 0 without one
-  int rectWidth = 0, rectHeight = 0;  // the size the editor reports to the host
+    bool open = false;
+    int idles = 0;                      // idle passes the frame had
+    void* nativeView = nullptr;         // the frame's native view (a platform::view::View*)
+    double magnification = 0;           // of the scroll view around it; 0 without one
+    int rectWidth = 0, rectHeight = 0;  // the size the editor reports to the host
 };
 
 extern "C" {

@@ -39,7 +39,8 @@ __attribute__((visibility("default"))) const char* probeResolvedFamily(const cha
 // was not found) and its size.
 __attribute__((visibility("default"))) const char* probeBitmap(const char* name, long* width, long* height) {
     static platform::graphics::Bundle bundle;
-    if (!platform::graphics::Bundle::forModuleContaining(&anchor, bundle)) return "";
+    if (!platform::graphics::Bundle::forModuleContaining(&anchor, bundle))
+        return "";
     VSTGUI::gBundleRef = &bundle;
     VSTGUI::CBitmap bitmap{VSTGUI::CResourceDescription(name), 0};
     *width = bitmap.getWidth();

@@ -4,11 +4,11 @@
 #include "Platform/aax/AAX_IEffectParameters.h"
 
 struct MorvelinEditorProbeState {
-  bool open = false;
-  bool hasFrame = false;
-  int bitmapReferences = 0;  // references held on the editor's bitmap set
-  int bitmapsLoaded = 0;     // of its 184 slots, those holding a loaded bitmap
-  bool backgroundShown = false;
+    bool open = false;
+    bool hasFrame = false;
+    int bitmapReferences = 0;  // references held on the editor's bitmap set
+    int bitmapsLoaded = 0;     // of its 184 slots, those holding a loaded bitmap
+    bool backgroundShown = false;
 };
 
 extern "C" {

@@ -8,34 +8,34 @@
 #include "plugin/aeffect.h"
 
 struct TestEngineProbe {
-  static constexpr int kParams = 89;
-  std::atomic<int> setParameterCalls{0};
-  std::atomic<int> setBlockSizeCalls{0};
-  std::atomic<int> resumeCalls{0};
-  std::atomic<int> blockSize{0};
-  std::atomic<int> oversizeBlocks{0};  // processing calls longer than the block size
-  std::atomic<int> bypass{0};
-  std::atomic<float> sampleRate{0.0f};
-  // MIDI: process-events calls, the last call's events (delta frames and status bytes).
-  std::atomic<int> eventCalls{0};
-  int lastEventCount = 0;
-  int eventDelta[256] = {};
-  unsigned char eventData[256][3] = {};
-  // The transport as read in the last block.
-  VstTimeInfo time{};
-  bool timeValid = false;
-  // Editor stand-in.
-  std::atomic<int> editorOpens{0}, editorIdles{0}, editorCloses{0};
-  void* editorParent = nullptr;
-  void* editorSecond = reinterpret_cast<void*>(1);
+    static constexpr int kParams = 89;
+    std::atomic<int> setParameterCalls{0};
+    std::atomic<int> setBlockSizeCalls{0};
+    std::atomic<int> resumeCalls{0};
+    std::atomic<int> blockSize{0};
+    std::atomic<int> oversizeBlocks{0};  // processing calls longer than the block size
+    std::atomic<int> bypass{0};
+    std::atomic<float> sampleRate{0.0f};
+    // MIDI: process-events calls, the last call's events (delta frames and status bytes).
+    std::atomic<int> eventCalls{0};
+    int lastEventCount = 0;
+    int eventDelta[256] = {};
+    unsigned char eventData[256][3] = {};
+    // The transport as read in the last block.
+    VstTimeInfo time{};
+    bool timeValid = false;
+    // Editor stand-in.
+    std::atomic<int> editorOpens{0}, editorIdles{0}, editorCloses{0};
+    void* editorParent = nullptr;
+    void* editorSecond = reinterpret_cast<void*>(1);
 };
 
 extern "C" {
 // Null when the object is not this bundle's adapter.
 typedef TestEngineProbe* (*TestEngineProbeProc)(AAX_IEffectParameters* instance);
 // Calls the adapter's host callback with the engine's record, as the engine does.
-typedef VstIntPtr (*TestEngineCallHostProc)(AAX_IEffectParameters* instance, int opcode, int index,
-                                            VstIntPtr value, void* ptr, float opt);
+typedef VstIntPtr (*TestEngineCallHostProc)(AAX_IEffectParameters* instance, int opcode, int index, VstIntPtr value,
+                                            void* ptr, float opt);
 // The engine's value of a parameter.
 typedef float (*TestEngineValueProc)(AAX_IEffectParameters* instance, int index);
 // The live adapters in list order; returns their count and fills at most max entries.

@@ -29,8 +29,7 @@ struct Action {
 
 class LoopRunner {
 public:
-    explicit LoopRunner(float rate = 44100.0f, double tempo = 120.0, int control = 200)
-        : host(rate, tempo, control) {}
+    explicit LoopRunner(float rate = 44100.0f, double tempo = 120.0, int control = 200) : host(rate, tempo, control) {}
 
     TQSystemInfo& context() { return host.context(); }
     tqfx::FxDriver& driver() { return host; }

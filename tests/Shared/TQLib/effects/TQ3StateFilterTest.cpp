@@ -29,7 +29,8 @@ double gainDb(float cutoff, float resonance, float type, double hz) {
     Stereo audio = Stereo::both(tqfx::sine(44100, 44100.0, hz, 0.5f));
     EXPECT_TRUE(d.render(audio));
     const auto tail = std::span<const float>(audio.left).last(22050);
-    return tqfx::goertzelDb(tail, 44100.0, hz) - tqfx::goertzelDb(std::span<const float>(tqfx::sine(22050, 44100.0, hz, 0.5f)), 44100.0, hz);
+    return tqfx::goertzelDb(tail, 44100.0, hz) -
+           tqfx::goertzelDb(std::span<const float>(tqfx::sine(22050, 44100.0, hz, 0.5f)), 44100.0, hz);
 }
 
 }  // namespace

@@ -126,8 +126,7 @@ TEST(TQBeatStretcher, GrainSizeAndCrossfadeFollowTheirParameters) {
         {44100.0f, 0.0f, 0.0f, 1760, 178},   // (1756 x 0.1 + 3)
         {44100.0f, 1.0f, 0.0f, 5512, 553},   // (5508 x 0.1 + 3)
         {44100.0f, 1.0f, 1.0f, 5512, 5511},  // the whole grain but one sample
-        {96000.0f, 1.0f, 0.0f, 11998, 1202},
-        {96000.0f, 0.0f, 0.0f, 1760, 178},
+        {96000.0f, 1.0f, 0.0f, 11998, 1202}, {96000.0f, 0.0f, 0.0f, 1760, 178},
     };
     for (const auto& c : cases) {
         Rig r(c.rate);
@@ -263,12 +262,28 @@ TEST(TQBeatStretcher, StaysFiniteAndAllocatesNothingThroughGatesAndTempoChanges)
             };
             std::vector<Step> steps = {
                 {second / 4, [&] { r.fx->setParameter(3, 1.0f); }},
-                {second / 3, [&] { r.fx->setdrywet(1.0f); r.fx->setParameter(0, 1.0f); }},
+                {second / 3,
+                 [&] {
+                     r.fx->setdrywet(1.0f);
+                     r.fx->setParameter(0, 1.0f);
+                 }},
                 {second / 2, [&] { r.setTempo(300.0); }, false},
-                {second * 3 / 4, [&] { r.fx->setParameter(1, 0.0f); r.fx->setParameter(2, 1.0f); }},
+                {second * 3 / 4,
+                 [&] {
+                     r.fx->setParameter(1, 0.0f);
+                     r.fx->setParameter(2, 1.0f);
+                 }},
                 {second, [&] { r.setTempo(40.0); }, false},
-                {second * 5 / 4, [&] { r.fx->setParameter(3, 0.4f); r.fx->setParameter(0, 0.3f); }},
-                {second * 2, [&] { r.fx->setParameter(3, 0.0f); r.fx->setdrywet(0.5f); }},
+                {second * 5 / 4,
+                 [&] {
+                     r.fx->setParameter(3, 0.4f);
+                     r.fx->setParameter(0, 0.3f);
+                 }},
+                {second * 2,
+                 [&] {
+                     r.fx->setParameter(3, 0.0f);
+                     r.fx->setdrywet(0.5f);
+                 }},
                 {second * 2 + 500, [&] { r.fx->setParameter(3, 1.0f); }},
                 {second * 3, [&] { r.setTempo(120.0); }, false},
             };

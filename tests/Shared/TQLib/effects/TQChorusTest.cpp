@@ -202,8 +202,8 @@ TEST(TQChorus, AShapeChangeKeepsTheValueAndTheSlope) {
                 Stereo audio = Stereo::both(ramp(n + 200));
                 ASSERT_TRUE(d->render(audio));
                 const std::vector<double> k = lfoOf(audio.left);
-                const std::string what = std::to_string(from) + "->" + std::to_string(to) + " q" +
-                                         std::to_string(quarter);
+                const std::string what =
+                    std::to_string(from) + "->" + std::to_string(to) + " q" + std::to_string(quarter);
                 EXPECT_NEAR(k[n], k[n - 1], 3e-3) << what;
                 const double before = k[n - 1] - k[n - 41];
                 const double after = k[n + 40] - k[n];

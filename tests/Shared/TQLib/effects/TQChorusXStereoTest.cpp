@@ -94,7 +94,8 @@ TEST(TQChorusXStereo, TheLfosSwingEachPairAboutItsCentre) {
     ASSERT_TRUE(d->render(audio));
     const std::vector<float> left = tapSpread(audio.left, 1000, period);
     const std::vector<float> right = tapSpread(audio.right, 1000, period);
-    const float widest[2] = {*std::max_element(left.begin(), left.end()), *std::max_element(right.begin(), right.end())};
+    const float widest[2] = {*std::max_element(left.begin(), left.end()),
+                             *std::max_element(right.begin(), right.end())};
     EXPECT_NEAR(widest[0], 0.5 * 185.22, 1.5);
     EXPECT_NEAR(widest[1], 0.5 * 220.6, 1.5);
     auto centred = [](std::vector<float> x, float widest) {

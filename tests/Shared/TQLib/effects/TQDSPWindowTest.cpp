@@ -40,7 +40,7 @@ TEST(TQDSPWindow, TablePointsOfEveryShape) {
         {"sine", W::sinewindow, 100, 0.9431544344712774},
         {"sine", W::sinewindow, 255, 0.0},
         {"tukey", W::tukeywindow, 20, 0.22381751351974705},  // hann point 40
-        {"tukey", W::tukeywindow, 63, 0.9996585300715115},     // hann point 126
+        {"tukey", W::tukeywindow, 63, 0.9996585300715115},   // hann point 126
         {"tukey", W::tukeywindow, 64, 1.0},
         {"tukey", W::tukeywindow, 191, 1.0},
         {"tukey", W::tukeywindow, 235, 0.22381751351974705},
@@ -83,7 +83,7 @@ TEST(TQDSPWindow, BesselSeries) {
     EXPECT_EQ(I0(-2.0f), I0(2.0f));
     EXPECT_NEAR(I0(16.0f * 3.14159265f) / 3.814062225740147e+20, 1.0, 1e-5);
     EXPECT_FLOAT_EQ(I0(0.001f), 1.00000025f);  // h^2 below 1e-6 ends the series after 1 + h^2
-    EXPECT_TRUE(std::isinf(I0(1.0e4f)));      // overflows rather than running on
+    EXPECT_TRUE(std::isinf(I0(1.0e4f)));       // overflows rather than running on
 }
 
 TEST(TQDSPWindow, RangesTypesAndInterpolatedReads) {
@@ -112,8 +112,8 @@ TEST(TQDSPWindow, RangesTypesAndInterpolatedReads) {
     window.setWindowType(kTriWindow);
     window.setSize(510);  // two positions per table step
     EXPECT_EQ(window.valueAt(0.0), 0.0f);
-    EXPECT_FLOAT_EQ(window.valueAt(1.0), 0.5f / 128.0f);  // halfway between points 0 and 1
-    EXPECT_FLOAT_EQ(window.valueAt(128.0), 0.5f);          // point 64
+    EXPECT_FLOAT_EQ(window.valueAt(1.0), 0.5f / 128.0f);      // halfway between points 0 and 1
+    EXPECT_FLOAT_EQ(window.valueAt(128.0), 0.5f);             // point 64
     EXPECT_FLOAT_EQ(window.valueAt(255.0), 127.0f / 128.0f);  // between the equal points 127 and 128
     window.setWindowType(kSineWindow);
     EXPECT_EQ(window.valueAt(510.0), W::sinewindow[255]);  // t = 1 reads point 255 exactly
@@ -121,7 +121,8 @@ TEST(TQDSPWindow, RangesTypesAndInterpolatedReads) {
     EXPECT_EQ(window.valueAt(510.0), W::kaiserwindow[255]);
     window.setSize((unsigned)-510);
     EXPECT_EQ(window.valueAt(0.0), W::kaiserwindow[255]);
-    EXPECT_FLOAT_EQ(window.valueAt(-255.0), W::kaiserwindow[127] + (W::kaiserwindow[128] - W::kaiserwindow[127]) * 0.5f);
+    EXPECT_FLOAT_EQ(window.valueAt(-255.0),
+                    W::kaiserwindow[127] + (W::kaiserwindow[128] - W::kaiserwindow[127]) * 0.5f);
 
     // A second window leaves the shared tables as they are.
     std::vector<float> before(W::hannwindow, W::hannwindow + W::kTableSize);

@@ -53,9 +53,7 @@ TEST(TQDelay16, ValuesPickSixteenQuarterBeats) {
         float left, right;
         double leftTime, rightTime;
     } cases[] = {
-        {0.0f, 1.0f, 5512.5, 88200.0},
-        {1.0f, 0.0f, 88200.0, 5512.5},
-        {0.5f, 0.2f, 49612.5, 22050.0},  // k = 8 and 3
+        {0.0f, 1.0f, 5512.5, 88200.0}, {1.0f, 0.0f, 88200.0, 5512.5}, {0.5f, 0.2f, 49612.5, 22050.0},  // k = 8 and 3
     };
     for (const auto& c : cases) {
         auto d = delay16(c.left, c.right, 0.0f);

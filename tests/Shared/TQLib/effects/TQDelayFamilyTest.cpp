@@ -37,7 +37,8 @@ TEST(DelayFamily, FullScaleNoiseAtEveryRateStaysFiniteWithoutAllocating) {
                     for (int i = 0; i < d.effect()->paramCount; ++i)
                         d.setParameter((unsigned)i, value);
                     d.setDryWet(1.0f);
-                    Stereo audio(tqfx::noise((std::size_t)rate / 2, 21, 1.0f), tqfx::noise((std::size_t)rate / 2, 22, 1.0f));
+                    Stereo audio(tqfx::noise((std::size_t)rate / 2, 21, 1.0f),
+                                 tqfx::noise((std::size_t)rate / 2, 22, 1.0f));
                     ASSERT_TRUE(d.prepare()) << name;
                     tqtest::AllocationCounter allocations;
                     d.process(audio.left.data(), audio.right.data(), audio.frames());

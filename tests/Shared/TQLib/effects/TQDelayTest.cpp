@@ -23,8 +23,8 @@ using tqfx::Stereo;
 namespace {
 
 struct Settings {
-    int mode = 0;      // attribute 0
-    int smooth = 1;    // attribute -1
+    int mode = 0;    // attribute 0
+    int smooth = 1;  // attribute -1
     float delay = 0.25f;
     float feedback = 0.0f;
     float width = 0.0f;
@@ -125,9 +125,8 @@ TEST(TQDelay, WidthCrossesTheChannelsOnBothPaths) {
         bool wetOnly;
         float left, right;
     } cases[] = {
-        {0.0f, false, 1.0f, 0.0f}, {0.5f, false, 0.5f, 0.5f}, {1.0f, false, 0.0f, 1.0f},
-        {0.25f, false, 0.75f, 0.25f}, {0.0f, true, 1.0f, 0.0f}, {0.25f, true, 0.75f, 0.25f},
-        {1.0f, true, 0.0f, 1.0f},
+        {0.0f, false, 1.0f, 0.0f}, {0.5f, false, 0.5f, 0.5f},   {1.0f, false, 0.0f, 1.0f}, {0.25f, false, 0.75f, 0.25f},
+        {0.0f, true, 1.0f, 0.0f},  {0.25f, true, 0.75f, 0.25f}, {1.0f, true, 0.0f, 1.0f},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -255,7 +254,7 @@ TEST(TQDelay, SmoothChangeGlidesInPitchAndLandsOnTheNewTime) {
         } cases[] = {
             {44100.0f, change, 0.25f, 0.125f, 22049, 11024, 4 * 44100},
             {44100.0f, change, 0.125f, 0.25f, 11024, 22049, 6 * 44100},  // closes more slowly
-            {192000.0f, 100000, 0.25f, 0.125f, 95999, 47999, 750000},  // a bar of 384000 samples
+            {192000.0f, 100000, 0.25f, 0.125f, 95999, 47999, 750000},    // a bar of 384000 samples
         };
         for (const auto& c : cases) {
             Settings s;
@@ -563,7 +562,8 @@ TEST(TQDelay, WildValuesStayInsideTheLines) {
         else if (what == 1)
             d->setAttribute(-1, (int)(next() % 2), at);
         else if (what == 2)
-            d->setTempo(next() % 8 == 0 ? 2500.0 : 30.0 + next() % 300, at);  // 2500: a bar shorter than note 0's period
+            d->setTempo(next() % 8 == 0 ? 2500.0 : 30.0 + next() % 300,
+                        at);  // 2500: a bar shorter than note 0's period
         else if (what == 3 && at > 0)
             d->setSampleRate((next() % 2) ? 48000.0f : 22050.0f, at);
         else

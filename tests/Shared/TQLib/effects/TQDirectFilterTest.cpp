@@ -32,7 +32,8 @@ double gainDb(TQSystemInfo& info, int mode, float cutoff, float res, double hz) 
     const std::size_t n = (std::size_t)rate;
     std::vector<float> l = tqfx::sine(n, rate, hz, 0.25f), r = l;
     for (std::size_t at = 0; at < n; at += 256)
-        filter.blockprocessWet(l.data() + at, r.data() + at, (int)std::min<std::size_t>(256, n - at), mode, cutoff, res);
+        filter.blockprocessWet(l.data() + at, r.data() + at, (int)std::min<std::size_t>(256, n - at), mode, cutoff,
+                               res);
     EXPECT_EQ(l, r);
     const std::span<const float> tail(l.data() + n / 2, n / 2);
     return tqfx::goertzelDb(tail, rate, hz) - 20.0 * std::log10(0.25);

@@ -69,7 +69,7 @@ TEST(TQDoubleDelay, TimeValuesPickSixteenDivisionsWithOneTheShortest) {
         {0.0f, 0.0f, 1.0f, 88200.0, 88232.0},        // Width 1: 32 samples, left line only
         {0.0f, 0.0f, 0.5f, 88200.0, 88216.0},
         {8.0f / 15, 0.2f, 0.0f, 5512.5, 33074.984},  // 1/4 beat; 3/2 beats (divisor 0.666667)
-        {0.5f, 1.0f, 1.0f, 8268.749, 548.796875},     // 3/8 beat (divisor 2.666667); 3/128 + 32
+        {0.5f, 1.0f, 1.0f, 8268.749, 548.796875},    // 3/8 beat (divisor 2.666667); 3/128 + 32
     };
     for (const auto& c : cases) {
         Settings s;
@@ -94,7 +94,7 @@ TEST(TQDoubleDelay, TimeValuesPickSixteenDivisionsWithOneTheShortest) {
 TEST(TQDoubleDelay, FeedbackRepeatsAtEightTenthsOfTheValue) {
     Settings s;
     s.timeLeft = s.timeRight = 8.0f / 15;  // 1/4 beat: 5512.5 samples
-    s.feedback = 0.5f;                       // gain 0.4
+    s.feedback = 0.5f;                     // gain 0.4
     auto d = doubleDriver(s);
     Stereo audio = Stereo::both(tqfx::impulse(kAt + 20000, kAt));
     ASSERT_TRUE(d->render(audio));

@@ -25,9 +25,7 @@ struct Block {
 struct Gains {
     float dryLeft, dryRight, wetLeft, wetRight;
 };
-Gains probeAt(std::size_t at, Block& b) {
-    return {b.dl[at], b.dr[at], b.dl[at + 1], b.dr[at + 1]};
-}
+Gains probeAt(std::size_t at, Block& b) { return {b.dl[at], b.dr[at], b.dl[at + 1], b.dr[at + 1]}; }
 Block probeBlock(std::size_t n, std::size_t at) {
     Block b(n);
     b.dl[at] = b.dr[at] = 1.0f;
@@ -231,8 +229,7 @@ TEST(TQDryWetMixer, AmountPostedDuringAMixWaitsForTheNext) {
     TQDryWetMixer m;
     std::atomic<bool> posted{false};
     std::thread setter([&] {
-        while (m.busy.load() == 0) {
-        }
+        while (m.busy.load() == 0) {}
         m.setAmount(0.0f);
         posted.store(true);
     });

@@ -159,8 +159,9 @@ TEST(TQEffectContainer, ForwardsToTheSelectionAndKeepsTheRest) {
     box.unprepare();
     box.setNote(60, 100);
     box.setGate(1);
-    EXPECT_EQ(log, "Chosen.wet4 Chosen.param1 Chosen.attr2 Chosen.reset Chosen.clock Chosen.prepare "
-                   "Chosen.prepareRun Chosen.unprepare Chosen.note Chosen.gate ");
+    EXPECT_EQ(log,
+              "Chosen.wet4 Chosen.param1 Chosen.attr2 Chosen.reset Chosen.clock Chosen.prepare "
+              "Chosen.prepareRun Chosen.unprepare Chosen.note Chosen.gate ");
     EXPECT_EQ(l[0], 9.0f);
     EXPECT_EQ(chosen->values[1], 0.75f);
     EXPECT_EQ(box.values[1], 0.0f);  // the container's own values stay

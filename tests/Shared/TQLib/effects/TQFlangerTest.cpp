@@ -247,7 +247,8 @@ TEST(TQFlanger, SyncedRateFollowsTheTempoStepsAndTheSwitchWaitsForARateChange) {
         const std::size_t perSecond = 44100 / kPulsePeriod;
         // Entry k measures the pulse at (k + 1) x 512.
         const std::vector<double> first(sweep.left.begin(), sweep.left.begin() + 2 * perSecond - 2);
-        const std::vector<double> second(sweep.left.begin() + 2 * perSecond + 1, sweep.left.begin() + 4 * perSecond - 2);
+        const std::vector<double> second(sweep.left.begin() + 2 * perSecond + 1,
+                                         sweep.left.begin() + 4 * perSecond - 2);
         const std::vector<double> third(sweep.left.begin() + 4 * perSecond + 2, sweep.left.end());
         EXPECT_NEAR(sweepHz(first, 44100.0), 8.0, 0.3);
         EXPECT_NEAR(sweepHz(second, 44100.0), 8.0, 0.3);
@@ -392,7 +393,7 @@ TEST(TQFlanger, NamesTextsAndTempoStepLabels) {
     fx.getParameterValueString(3, 1.0f, text, sizeof text);
     EXPECT_STREQ(text, "100.00");
     fx.setAttribute(0, 1);
-    const char* const labels[16] = {"OFF", "4/1",   "3/1", "2/1",   "3/2", "1/1",    "1/1 T", "1/2",
+    const char* const labels[16] = {"OFF",   "4/1", "3/1",   "2/1", "3/2",   "1/1",  "1/1 T",  "1/2",
                                     "1/2 T", "1/4", "1/4 T", "1/8", "1/8 T", "1/16", "1/16 T", "1/32"};
     for (int step = 0; step < 16; ++step) {
         fx.getParameterValueString(0, (float)step / 15.0f, text, sizeof text);

@@ -149,8 +149,8 @@ TEST(TQLevelDelay, ATempoChangeKeepsTheAudioAndGlidesTheTimes) {
         EXPECT_NEAR(hz(*out, 30000, 39900), 1000.0, 1.0);
         EXPECT_NEAR(hz(*out, 40050, 41350), 1000.0 * (1.0 - rate), 10.0);
         EXPECT_NEAR(hz(*out, 41700, 43900), 1000.0, 1.0);
-        EXPECT_NEAR(tqfx::rmsDb(std::span<const float>(*out).subspan(41700, 2200)), 20 * std::log10(0.1 / std::sqrt(2.0)),
-                    0.5);
+        EXPECT_NEAR(tqfx::rmsDb(std::span<const float>(*out).subspan(41700, 2200)),
+                    20 * std::log10(0.1 / std::sqrt(2.0)), 0.5);
     }
 }
 

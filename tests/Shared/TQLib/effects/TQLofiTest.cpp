@@ -107,7 +107,7 @@ TEST(TQLofi, ValueTexts) {
         float value;
         const char* text;
     } cases[] = {
-        {0, 0.0f, "  0"}, {0, 1.0f, " 32"}, {0, 0.5f, " 16"}, {1, 0.05f, "5.00"},
+        {0, 0.0f, "  0"},   {0, 1.0f, " 32"},       {0, 0.5f, " 16"},       {1, 0.05f, "5.00"},
         {2, 0.5f, "50.00"}, {3, 0.5f, "untouched"}, {4, 0.5f, "untouched"},
     };
     for (const auto& c : cases) {
@@ -221,7 +221,8 @@ TEST(TQBitCrushTavo2, SrateCountsPeriodsOf44100HzWhateverTheRate) {
     const struct {
         float srate, rate;
         std::size_t hold;
-    } cases[] = {{0.5f, 44100, 2}, {0.5f, 88200, 4}, {1.0f, 44100, 1}, {1.0f, 96000, 0}, {0.0f, 44100, 80}, {0.25f, 44100, 4}};
+    } cases[] = {{0.5f, 44100, 2}, {0.5f, 88200, 4},  {1.0f, 44100, 1},
+                 {1.0f, 96000, 0}, {0.0f, 44100, 80}, {0.25f, 44100, 4}};
     for (const auto& c : cases) {
         auto d = crusher(0.0f, c.srate, 0.0f, c.rate);
         Stereo audio = Stereo::both(ramp(6000, -0.5f, 0.5f));

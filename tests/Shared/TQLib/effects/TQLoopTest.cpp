@@ -27,7 +27,8 @@ struct Knobs {
 };
 
 std::unique_ptr<TQLoop> makeLoop(LoopRunner& r, const Knobs& s, float* noteTable = nullptr) {
-    auto fx = noteTable ? std::make_unique<TQLoop>(0, noteTable, r.context()) : std::make_unique<TQLoop>(0, r.context());
+    auto fx =
+        noteTable ? std::make_unique<TQLoop>(0, noteTable, r.context()) : std::make_unique<TQLoop>(0, r.context());
     fx->setAttribute(0, s.mode);
     fx->setParameter(0, s.size);
     fx->setParameter(1, s.direction);
@@ -75,9 +76,7 @@ TEST(TQLoop, FreeSizeRunsFrom128SamplesToTheBarLessOne) {
         std::size_t length;
         std::vector<std::size_t> offsets;
     } cases[] = {
-        {0.0f, 128, {5, 100}},
-        {1.0f, 88199, {7, 50000}},
-        {0.5f, 22050, {300, 22049}},  // (int)(88198 x 0.25) + 1
+        {0.0f, 128, {5, 100}}, {1.0f, 88199, {7, 50000}}, {0.5f, 22050, {300, 22049}},  // (int)(88198 x 0.25) + 1
     };
     for (const auto& c : cases) {
         constexpr std::size_t T = 2000;
@@ -114,7 +113,11 @@ TEST(TQLoop, SizeChangesUnder33SamplesCountOnlyInNoteMode) {
     } cases[] = {
         {"free: 20 more ignored", false, {{-1, 0.5f}, {-1, 0.5002267360687256f}}, 22050, 0.0f},
         {"free: 40 more taken", false, {{-1, 0.5f}, {-1, 0.5004532933235168f}}, 22090, 0.0f},
-        {"tempo step 1/4 beside a free 22040: ignored", false, {{-1, 0.4998866021633148f}, {1, 10.0f / 14}}, 22040, 0.0f},
+        {"tempo step 1/4 beside a free 22040: ignored",
+         false,
+         {{-1, 0.4998866021633148f}, {1, 10.0f / 14}},
+         22040,
+         0.0f},
         {"tempo step 1/4 T: taken, with a declick", false, {{-1, 0.5f}, {1, 9.0f / 14}}, 16537, 1.0f},
         {"tempo step 2/1 limited to N - 1", false, {{-1, 0.5f}, {1, 1.0f}}, 88199, 1.0f},
         {"note: 10 more taken", true, {{-1, 0.5f}, {2, note69}}, 22060, 0.0f},
@@ -122,7 +125,8 @@ TEST(TQLoop, SizeChangesUnder33SamplesCountOnlyInNoteMode) {
     };
     for (const auto& c : cases) {
         LoopRunner r;
-        auto fx = c.table ? std::make_unique<TQLoop>(0, notes.data(), r.context()) : std::make_unique<TQLoop>(0, r.context());
+        auto fx =
+            c.table ? std::make_unique<TQLoop>(0, notes.data(), r.context()) : std::make_unique<TQLoop>(0, r.context());
         for (auto [mode, size] : c.steps) {
             if (mode >= 0)
                 fx->setAttribute(0, mode);
@@ -285,8 +289,18 @@ TEST(TQLoop, NoBarMeansNoRecordingUntilTheTempoGivesOneAgain) {
     const std::vector<float> in = tqfx::noise(T + 50000, 9, 0.5f);
     Stereo audio = Stereo::both(in);
     run(r, *fx, audio,
-        {{F, [&] { r.setTempo(1e8); EXPECT_EQ(fx->state, 3); EXPECT_EQ(fx->prepare(), 0); }},
-         {B, [&] { r.setTempo(120.0); fx->setParameter(0, 0.5f); EXPECT_EQ(fx->state, 0); }},
+        {{F,
+          [&] {
+              r.setTempo(1e8);
+              EXPECT_EQ(fx->state, 3);
+              EXPECT_EQ(fx->prepare(), 0);
+          }},
+         {B,
+          [&] {
+              r.setTempo(120.0);
+              fx->setParameter(0, 0.5f);
+              EXPECT_EQ(fx->state, 0);
+          }},
          trigger(*fx, T)});
     for (std::size_t k = F; k < B; ++k)
         ASSERT_EQ(audio.left[k], in[k]) << k;
@@ -378,13 +392,21 @@ TEST(TQLoop, StaysFiniteAndAllocatesNothingWhilePlaying) {
         std::vector<Action> actions = {
             {second / 4, [&] { fx->prepare(); }},
             {second / 2, [&] { fx->setParameter(1, 0.2f); }},
-            {second * 3 / 4, [&] { fx->setAttribute(0, 1); fx->setParameter(0, 0.3f); }},
+            {second * 3 / 4,
+             [&] {
+                 fx->setAttribute(0, 1);
+                 fx->setParameter(0, 0.3f);
+             }},
             {second, [&] { fx->prepare(); }},
             {second + 1000, counted.uncounted([&] { r.setTempo(170.0); })},
             {2 * second, [&] { fx->setParameter(1, 0.9f); }},
             {2 * second + 500, [&] { fx->prepare(); }},
             {3 * second, counted.uncounted([&] { r.setTempo(55.0); })},
-            {3 * second + 10, [&] { fx->setParameter(0, 1.0f); fx->setParameter(2, 1.0f); }},
+            {3 * second + 10,
+             [&] {
+                 fx->setParameter(0, 1.0f);
+                 fx->setParameter(2, 1.0f);
+             }},
             {4 * second, counted.uncounted([&] { r.setTempo(200.0); })},
             {4 * second + 333, [&] { fx->prepare(); }},
             {5 * second, [&] { fx->setParameter(1, 0.0f); }},

@@ -49,13 +49,11 @@ TEST(TQLooperFamily, SizeRunsFromTheLastEntryOfTheSyncListToTheFirst) {
         const char* label;
         int length;
     } cases[] = {
-        {120.0, 1.0f, "bar", 88200},
-        {120.0, 0.0f, "1/128T", 459},        // 22050 x 0.02083333332
-        {120.0, 0.6f, "1/8", 11025},         // (int)(15 x 0.4 + 0.5) = 6
-        {120.0, 11.0f / 15, "1/4", 22050},   // entry 4
-        {120.0, 14.0f / 15, "1/1T", 58799},  // 22050 x 2.666664
-        {90.0, 1.0f, "bar", 117600},
-        {90.0, 0.0f, "1/128T", 612},
+        {120.0, 1.0f, "bar", 88200},        {120.0, 0.0f, "1/128T", 459},  // 22050 x 0.02083333332
+        {120.0, 0.6f, "1/8", 11025},                                       // (int)(15 x 0.4 + 0.5) = 6
+        {120.0, 11.0f / 15, "1/4", 22050},                                 // entry 4
+        {120.0, 14.0f / 15, "1/1T", 58799},                                // 22050 x 2.666664
+        {90.0, 1.0f, "bar", 117600},        {90.0, 0.0f, "1/128T", 612},
     };
     for (const auto& c : cases) {
         FxDriver d(44100.0f, c.tempo);
@@ -135,7 +133,7 @@ TEST(TQLooperFamily, AmountGlidesTowardsTheTargetAndLandsOnIt) {
     // Upwards the band ends at 1e-8 (20th clock), downwards at -1e-7 (17th clock).
     FxDriver d;
     TQLooperX fx(0, d.context(), nullptr);
-    fx.setParameter(4, 1.0f);  // looping: the amount moves only then
+    fx.setParameter(4, 1.0f);            // looping: the amount moves only then
     EXPECT_EQ(fx.wetGain, 0.70710677f);  // the base's start value is the first target
     std::vector<float> left(100, 0.0f), right(100, 0.0f);
     const struct {

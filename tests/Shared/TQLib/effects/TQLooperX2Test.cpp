@@ -23,10 +23,10 @@ using tqfx::Stereo;
 namespace {
 
 // Size values of entries of the default list (entry m is chosen by 1 - m / 15).
-constexpr float kEighth = 0.6f;            // "1/8": 11025 samples
-constexpr float kQuarter = 11.0f / 15;     // "1/4": 22050
-constexpr float kSixteenth = 7.0f / 15;    // "1/16": 5512
-constexpr float kShortest = 0.0f;          // "1/128T": 459, started as 459
+constexpr float kEighth = 0.6f;          // "1/8": 11025 samples
+constexpr float kQuarter = 11.0f / 15;   // "1/4": 22050
+constexpr float kSixteenth = 7.0f / 15;  // "1/16": 5512
+constexpr float kShortest = 0.0f;        // "1/128T": 459, started as 459
 
 struct Knobs {
     float size = kQuarter;
@@ -51,8 +51,8 @@ Action gate(TQLooperX2& fx, std::size_t at, float value) {
 }
 
 struct Segment {
-    std::size_t start;                     // the attack's silent first frame
-    std::size_t sustainFrom, sustainTo;    // frames at exactly `level`, [from, to)
+    std::size_t start;                   // the attack's silent first frame
+    std::size_t sustainFrom, sustainTo;  // frames at exactly `level`, [from, to)
 };
 
 // Segments traced by a recorded DC: a silent frame followed by a rise starts a segment.
@@ -163,7 +163,8 @@ TEST(TQLooperX2, Attack41AndRelease40FramesWhateverTheBlockSize) {
             for (std::size_t i = 0; i < 41; ++i)
                 ASSERT_NEAR(audio.right[s.start + i], 0.5 * 0.025 * i, 1e-6) << control << " attack " << i;
             for (std::size_t j = 0; j < 40; ++j)
-                ASSERT_NEAR(audio.right[s.sustainTo + j], 0.5 * (0.999 - 0.025 * j), 1e-5) << control << " release " << j;
+                ASSERT_NEAR(audio.right[s.sustainTo + j], 0.5 * (0.999 - 0.025 * j), 1e-5)
+                    << control << " release " << j;
             EXPECT_EQ(audio.right[s.sustainTo + 40], 0.0f) << control;
         }
         traces.push_back(std::vector<float>(audio.right.begin() + 200, audio.right.end()));
@@ -322,7 +323,7 @@ TEST(TQLooperX2, TextsMenusAndBipolarDisplays) {
         float value;
         const char* text;
     } cases[] = {
-        {0, 0.6f, "1/8"}, {0, 1.0f, "bar"}, {1, 1.0f, "100 %"}, {1, 0.05f, "5.00 %"},
+        {0, 0.6f, "1/8"},   {0, 1.0f, "bar"},    {1, 1.0f, "100 %"}, {1, 0.05f, "5.00 %"},
         {2, 0.5f, "0.0 %"}, {2, 0.0f, "-100 %"}, {3, 1.0f, "100 %"}, {4, 1.0f, "untouched"},
     };
     for (const auto& c : cases) {
@@ -357,15 +358,31 @@ TEST(TQLooperX2, StaysFiniteAndAllocatesNothingWhileLooping) {
             {second / 2, [&] { fx->setParameter(2, 0.0f); }},
             gate(*fx, second * 3 / 4, 0.6f),
             {second, counted.uncounted([&] { r.setTempo(170.0); })},
-            {second + 1000, [&] { fx->setParameter(0, 0.2f); fx->setParameter(3, 0.0f); }},
+            {second + 1000,
+             [&] {
+                 fx->setParameter(0, 0.2f);
+                 fx->setParameter(3, 0.0f);
+             }},
             {2 * second, counted.uncounted([&] { r.setTempo(45.0); })},
-            {2 * second + 10, [&] { fx->setParameter(2, 1.0f); fx->setParameter(3, 1.0f); }},
+            {2 * second + 10,
+             [&] {
+                 fx->setParameter(2, 1.0f);
+                 fx->setParameter(3, 1.0f);
+             }},
             gate(*fx, 2 * second + 400, 0.0f),
             gate(*fx, 2 * second + 800, 1.0f),
             {3 * second, counted.uncounted([&] { r.setTempo(200.0); })},
-            {3 * second + 10, [&] { fx->setParameter(1, 0.0f); fx->setdrywet(0.0f); }},
+            {3 * second + 10,
+             [&] {
+                 fx->setParameter(1, 0.0f);
+                 fx->setdrywet(0.0f);
+             }},
             {4 * second, counted.uncounted([&] { r.setTempo(90.0); })},
-            {4 * second + 20, [&] { fx->setdrywet(1.0f); fx->setParameter(2, 0.5f); }},
+            {4 * second + 20,
+             [&] {
+                 fx->setdrywet(1.0f);
+                 fx->setParameter(2, 0.5f);
+             }},
             gate(*fx, 4 * second + 333, 0.5f),
         };
         const long made = counted.run(r, *fx, audio, actions);

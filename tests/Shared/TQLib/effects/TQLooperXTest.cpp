@@ -194,7 +194,7 @@ TEST(TQLooperX, DecayFadesToSilenceInItsTime) {
         float decay;
         double seconds;  // 0: never
     } cases[] = {
-        {44100.0f, 0.0f, 0.045}, {96000.0f, 0.0f, 0.045}, {192000.0f, 0.0f, 0.045},
+        {44100.0f, 0.0f, 0.045},  {96000.0f, 0.0f, 0.045}, {192000.0f, 0.0f, 0.045},
         {44100.0f, 0.5f, 0.7725}, {44100.0f, 1.0f, 0.0},
     };
     for (const auto& c : cases) {
@@ -235,7 +235,7 @@ TEST(TQLooperX, GateZeroReturnsThePlainInputFromTheNextBlock) {
     for (std::size_t k = B; k < B2; ++k)
         ASSERT_EQ(audio.left[k], in[k]) << k;
     for (std::size_t k = 0; k < T; ++k)
-        ASSERT_EQ(audio.right[k], in[k]) << k;  // idle before the first trigger
+        ASSERT_EQ(audio.right[k], in[k]) << k;      // idle before the first trigger
     EXPECT_NE(audio.left[B2 + 300], in[B2 + 300]);  // looping again
 }
 
@@ -246,8 +246,7 @@ TEST(TQLooperX, ResetClearsTheHeldOutputOfBothChannels) {
     LoopRunner r;
     auto fx = looper(r, Knobs{});
     Stereo audio = Stereo::both(std::vector<float>(R + 400, 0.5f));
-    r.run(*fx, audio,
-          {gate(*fx, T, 1.0f), {R, [&] { fx->reset(); }}, gate(*fx, R, 0.5f)});
+    r.run(*fx, audio, {gate(*fx, T, 1.0f), {R, [&] { fx->reset(); }}, gate(*fx, R, 0.5f)});
     for (std::size_t k = R; k < R + 400; ++k)
         ASSERT_EQ(audio.left[k], audio.right[k]) << k;
     EXPECT_NEAR(audio.left[R], 0.5f * 200.0f / 201.0f, 1e-4f);
@@ -263,10 +262,8 @@ TEST(TQLooperX, TempoRiseWhileLoopingKeepsTheLoopWithinTheBar) {
         std::size_t change;  // frames after the trigger
         int bar;
     } cases[] = {
-        {1.0f, 240.0, 30000, 44100},
-        {1.0f, 240.0, 60000, 44100},
-        {0.0f, 240.0, 60000, 44100},
-        {0.0f, 239.457, 44200, 44200},  // the position lands on the new bar's last index
+        {1.0f, 240.0, 30000, 44100},   {1.0f, 240.0, 60000, 44100},
+        {0.0f, 240.0, 60000, 44100},   {0.0f, 239.457, 44200, 44200},  // the position lands on the new bar's last index
         {1.0f, 239.457, 44200, 44200},
     };
     for (const auto& c : cases) {
@@ -367,7 +364,11 @@ TEST(TQLooperX, StaysFiniteAndAllocatesNothingWhileLooping) {
             {second, counted.uncounted([&] { r.setTempo(170.0); })},
             size(*fx, second + 1000, 0.2f),
             {2 * second, counted.uncounted([&] { r.setTempo(55.0); })},
-            {2 * second + 10, [&] { fx->setParameter(1, 1.0f); fx->setParameter(2, 1.0f); }},
+            {2 * second + 10,
+             [&] {
+                 fx->setParameter(1, 1.0f);
+                 fx->setParameter(2, 1.0f);
+             }},
             size(*fx, 2 * second + 20, 1.0f),
             gate(*fx, 2 * second + 400, 0.0f),
             gate(*fx, 2 * second + 800, 1.0f),

@@ -125,8 +125,8 @@ TEST(TQPhaser, AFrozenSweepDipsOncePerTwoStages) {
         float stages;
         int count;
         float width;
-    } cases[] = {{0.0f, 1, 1.0f}, {0.15f, 2, 1.0f}, {0.5f, 4, 1.0f}, {0.8f, 6, 1.0f}, {1.0f, 7, 1.0f},
-                 {0.5f, 4, 0.5f}, {0.8f, 6, 0.5f}};
+    } cases[] = {{0.0f, 1, 1.0f}, {0.15f, 2, 1.0f}, {0.5f, 4, 1.0f}, {0.8f, 6, 1.0f},
+                 {1.0f, 7, 1.0f}, {0.5f, 4, 0.5f},  {0.8f, 6, 0.5f}};
     constexpr std::size_t n = 4096;
     for (const auto& c : cases) {
         const double sine[2] = {0.0, c.width == 1.0f ? 1.0 : std::sqrt(0.5)};
@@ -145,8 +145,8 @@ TEST(TQPhaser, AFrozenSweepDipsOncePerTwoStages) {
             const std::vector<std::size_t> measured = dips(db);
             const double hz = (0.5 * sine[channel] + 0.5) * 2320.0 + 880.0;
             const std::vector<double> expected = expectedDips(c.count, hz / 44100.0, 44100.0);
-            ASSERT_EQ(measured.size(), (std::size_t)(c.count / 2)) << c.count << " channel " << channel << " width "
-                                                                   << c.width;
+            ASSERT_EQ(measured.size(), (std::size_t)(c.count / 2))
+                << c.count << " channel " << channel << " width " << c.width;
             for (std::size_t k = 0; k < measured.size(); ++k) {
                 EXPECT_NEAR((double)measured[k] * 4.0 * 44100.0 / n, expected[k], 2.0 * 4.0 * 44100.0 / n)
                     << c.count << " channel " << channel;

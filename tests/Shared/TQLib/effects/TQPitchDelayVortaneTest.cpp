@@ -68,7 +68,8 @@ TEST(TQPitchDelayVortane, TimesAndTheirTexts) {
     // clang-format on
     for (const Case& c : cases) {
         const float u = 1.0f - c.value;
-        EXPECT_EQ(TQPitchDelayVortane::getSamplesForSyncMode(c.mode, d.context(), u), c.samples) << c.mode << " " << c.value;
+        EXPECT_EQ(TQPitchDelayVortane::getSamplesForSyncMode(c.mode, d.context(), u), c.samples)
+            << c.mode << " " << c.value;
         EXPECT_STREQ(fx.getTextForSyncMode(c.mode, u), c.text) << c.mode << " " << c.value;
     }
     char text[32];
@@ -131,8 +132,10 @@ TEST(TQPitchDelayVortane, PitchHalfIsAPlainDelayWithFeedback) {
     Stereo audio = Stereo::both(tqfx::impulse(3000, 0));
     ASSERT_TRUE(d->render(audio));
     for (std::size_t i = 0; i < 3000; ++i) {
-        const double left = i > 0 && i % 64 == 0 ? std::pow(0.5, (double)(i / 64 - 1)) * std::pow(kMiddle, (double)(i / 64)) : 0.0;
-        const double right = i > 0 && i % 408 == 0 ? std::pow(0.5, (double)(i / 408 - 1)) * std::pow(kMiddle, (double)(i / 408)) : 0.0;
+        const double left =
+            i > 0 && i % 64 == 0 ? std::pow(0.5, (double)(i / 64 - 1)) * std::pow(kMiddle, (double)(i / 64)) : 0.0;
+        const double right =
+            i > 0 && i % 408 == 0 ? std::pow(0.5, (double)(i / 408 - 1)) * std::pow(kMiddle, (double)(i / 408)) : 0.0;
         ASSERT_NEAR(audio.left[i], left, 1e-5) << i;
         ASSERT_NEAR(audio.right[i], right, 1e-5) << i;
     }

@@ -157,7 +157,7 @@ TEST(TQRepeater, TriggerFromIdleRecordsAgainAndRepeatsFromTheNewSliceStart) {
           {gate(*fx, T, 1.0f), gate(*fx, Y, 0.0f), {Y, [&] { fx->setParameter(0, 0.6f); }}, gate(*fx, Z, 1.0f)});
     for (std::size_t i = Y; i < Z; ++i)
         ASSERT_EQ(audio.left[i], in[i]) << i;  // inactive
-    const std::size_t first = Z + 3800;  // the first block after 3674 frames
+    const std::size_t first = Z + 3800;        // the first block after 3674 frames
     for (std::size_t t = first; t < first + 16 * L2; ++t)
         ASSERT_EQ(audio.left[t], in[Z + (t - first) % L2]) << t - first;
     for (std::size_t t = first + 16 * L2; t < audio.frames(); ++t)
@@ -168,7 +168,7 @@ TEST(TQRepeater, DryLevelScalesTheInputWhileActive) {
     // The Dry value last sent when the slice is recorded scales the input until Gate 0; before
     // Dry is first sent the level is 1.0.
     const struct {
-        float dry;    // < 0: never sent
+        float dry;  // < 0: never sent
         float level;
     } cases[] = {{-1.0f, 1.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}};
     constexpr std::size_t T = 2000, S = 8000;
@@ -180,8 +180,7 @@ TEST(TQRepeater, DryLevelScalesTheInputWhileActive) {
         auto fx = repeater(r, k);
         const std::vector<float> in = tqfx::noise(S + 1000, 7, 0.5f);
         Stereo audio = Stereo::both(in);
-        r.run(*fx, audio,
-              {gate(*fx, T, 1.0f), {T + 200, [&] { fx->setParameter(3, 0.75f); }}, gate(*fx, S, 0.0f)});
+        r.run(*fx, audio, {gate(*fx, T, 1.0f), {T + 200, [&] { fx->setParameter(3, 0.75f); }}, gate(*fx, S, 0.0f)});
         for (std::size_t i = 0; i < T; ++i)
             ASSERT_EQ(audio.left[i], in[i]) << i;
         for (std::size_t i = T; i < T + 600; ++i)
@@ -229,7 +228,11 @@ TEST(TQRepeater, StaysFiniteAndAllocatesNothingWhileRepeating) {
             gate(*fx, second + 300, 0.5f),
             {2 * second, counted.uncounted([&] { r.setTempo(40.0); })},
             gate(*fx, 2 * second + 400, 0.0f),
-            {2 * second + 500, [&] { fx->setParameter(0, 0.3f); fx->setParameter(2, 1.0f); }},
+            {2 * second + 500,
+             [&] {
+                 fx->setParameter(0, 0.3f);
+                 fx->setParameter(2, 1.0f);
+             }},
             gate(*fx, 2 * second + 800, 1.0f),
             {3 * second, counted.uncounted([&] { r.setTempo(300.0); })},
             gate(*fx, 3 * second + 100, 0.0f),

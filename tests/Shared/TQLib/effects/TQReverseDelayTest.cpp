@@ -34,8 +34,8 @@ std::unique_ptr<FxDriver> reverse(float value, float drywet = 1.0f, double tempo
 TQReverseDelay& of(FxDriver& d) { return *static_cast<TQReverseDelay*>(d.effect()); }
 
 // Samples where |out - expected| exceeds the tolerance, over [from, to).
-std::size_t mismatches(const std::vector<float>& out, std::size_t from, std::size_t to,
-                       const std::vector<float>& in, std::size_t mirror, float tolerance) {
+std::size_t mismatches(const std::vector<float>& out, std::size_t from, std::size_t to, const std::vector<float>& in,
+                       std::size_t mirror, float tolerance) {
     std::size_t bad = 0;
     for (std::size_t n = from; n < to; ++n)
         if (std::fabs(out[n] - in[2 * mirror - n]) > tolerance)
@@ -144,8 +144,8 @@ TEST(TQReverseDelay, TablesFollowTheRate) {
     Stereo audio = Stereo::both(tqfx::noise(1000, 1, 0.5f));
     ASSERT_TRUE(d->prepare());
     const TQReverseDelay& fx = of(*d);
-    for (const TQTable* t : {&fx.channelLeft.table1, &fx.channelLeft.table2, &fx.channelRight.table1,
-                             &fx.channelRight.table2}) {
+    for (const TQTable* t :
+         {&fx.channelLeft.table1, &fx.channelLeft.table2, &fx.channelRight.table1, &fx.channelRight.table2}) {
         EXPECT_EQ(t->size, 192000u);
         EXPECT_EQ(t->flags.load(), 0x60088u);
         EXPECT_EQ(t->min, -1.0f);

@@ -209,8 +209,8 @@ TEST(TQReverser, TextsMenusAndUnknownParameters) {
             float value;
             const char* text;
         } cases[] = {
-            {0, kSixteenth, "1/16"}, {0, 0.0f, "1/128T"}, {1, 0.5f, "50.00 %"}, {1, 1.0f, "100.00 %"},
-            {1, 0.0f, "0.00 %"}, {2, 0.5f, "untouched"}, {3, 1.0f, "untouched"},
+            {0, kSixteenth, "1/16"}, {0, 0.0f, "1/128T"},    {1, 0.5f, "50.00 %"},   {1, 1.0f, "100.00 %"},
+            {1, 0.0f, "0.00 %"},     {2, 0.5f, "untouched"}, {3, 1.0f, "untouched"},
         };
         for (const auto& c : cases) {
             char out[32] = "untouched";
@@ -247,13 +247,25 @@ TEST(TQReverser, StayFiniteAndAllocateNothingWhileReversing) {
             looptest::CountedRun counted;
             std::vector<Action> actions = {
                 trig(*fx, sec / 4, 1.0f),
-                {sec / 2, [&] { fx->setParameter(0, 0.3f); fx->setParameter(1, 1.0f); }},
+                {sec / 2,
+                 [&] {
+                     fx->setParameter(0, 0.3f);
+                     fx->setParameter(1, 1.0f);
+                 }},
                 trig(*fx, sec * 3 / 4, 0.6f),
                 {sec, counted.uncounted([&] { r.setTempo(170.0); })},
-                {sec + 1000, [&] { fx->setParameter(0, 1.0f); fx->setParameter(2, 0.0f); }},
+                {sec + 1000,
+                 [&] {
+                     fx->setParameter(0, 1.0f);
+                     fx->setParameter(2, 0.0f);
+                 }},
                 {2 * sec, counted.uncounted([&] { r.setTempo(45.0); })},
                 trig(*fx, 2 * sec + 400, 0.0f),
-                {2 * sec + 500, [&] { fx->setParameter(2, 1.0f); fx->setParameter(1, 0.0f); }},
+                {2 * sec + 500,
+                 [&] {
+                     fx->setParameter(2, 1.0f);
+                     fx->setParameter(1, 0.0f);
+                 }},
                 trig(*fx, 2 * sec + 800, 1.0f),
                 {3 * sec, counted.uncounted([&] { r.setTempo(251.0); })},
                 {4 * sec, counted.uncounted([&] { r.setTempo(90.0); })},

@@ -108,7 +108,8 @@ TEST(TQScratchLooper, SpinsSetHowLongEachHalfOfTheBackAndForthLasts) {
             const std::size_t at = T + (std::size_t)e;
             const std::size_t found = crossing(audio.left, middle, at - (std::size_t)window, at + (std::size_t)window);
             ASSERT_NE(found, 0u) << c.fwd << " " << c.bwd << " at " << e;
-            EXPECT_NEAR((double)found, (double)at, 2.0 + 0.002 * e) << c.fwd << " " << c.bwd << " " << c.fwdLater << " at " << e;
+            EXPECT_NEAR((double)found, (double)at, 2.0 + 0.002 * e)
+                << c.fwd << " " << c.bwd << " " << c.fwdLater << " at " << e;
         }
     }
 }
@@ -224,7 +225,7 @@ TEST(TQScratchLooper, TextsMenusAndUnknownParameters) {
         float value;
         const char* text;
     } cases[] = {
-        {0, 1.0f, "1/2"}, {0, 0.0f, "1/32T"}, {0, kBeat, "1/4"}, {1, 0.5f, "0.0 %"}, {3, 1.0f, "100 %"},
+        {0, 1.0f, "1/2"},    {0, 0.0f, "1/32T"},   {0, kBeat, "1/4"}, {1, 0.5f, "0.0 %"}, {3, 1.0f, "100 %"},
         {2, 0.5f, "50.0 %"}, {4, 0.05f, "5.00 %"}, {5, 0.0f, "TODO"}, {5, 1.0f, "TODO"},
     };
     for (const auto& c : cases) {
@@ -266,12 +267,24 @@ TEST(TQScratchLooper, StaysFiniteAndAllocatesNothingWhileScratching) {
         looptest::CountedRun counted;
         std::vector<Action> actions = {
             gate(*fx, second / 2, 1.0f),
-            {second / 2 + 3000, [&] { fx->setParameter(1, 1.0f); fx->setParameter(0, 0.0f); }},
+            {second / 2 + 3000,
+             [&] {
+                 fx->setParameter(1, 1.0f);
+                 fx->setParameter(0, 0.0f);
+             }},
             gate(*fx, second, 0.6f),
             {second + 1000, counted.uncounted([&] { r.setTempo(200.0); })},
-            {second + 1500, [&] { fx->setParameter(3, 0.0f); fx->setParameter(4, 1.0f); }},
+            {second + 1500,
+             [&] {
+                 fx->setParameter(3, 0.0f);
+                 fx->setParameter(4, 1.0f);
+             }},
             {2 * second, counted.uncounted([&] { r.setTempo(50.0); })},
-            {2 * second + 10, [&] { fx->setParameter(0, 1.0f); fx->setParameter(3, 1.0f); }},
+            {2 * second + 10,
+             [&] {
+                 fx->setParameter(0, 1.0f);
+                 fx->setParameter(3, 1.0f);
+             }},
             gate(*fx, 2 * second + 400, 0.0f),
             gate(*fx, 2 * second + 800, 1.0f),
             {3 * second, counted.uncounted([&] { r.setTempo(300.0); })},

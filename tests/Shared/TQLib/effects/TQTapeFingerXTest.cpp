@@ -55,8 +55,11 @@ TEST(TQTapeFingerX, SlopeTimeTextsAndMenu) {
         float exponent;
         const char* text;
     };
-    const Slope slopes[] = {{0.5f, 0.9996f, "0.0 %"}, {1.0f, 2.5f, "100 %"}, {0.0f, 0.3f, "-100 %"},
-                            {0.75f, 2.1249f, "50.0 %"}, {0.25f, 0.6498f, "-50.0 %"}};
+    const Slope slopes[] = {{0.5f, 0.9996f, "0.0 %"},
+                            {1.0f, 2.5f, "100 %"},
+                            {0.0f, 0.3f, "-100 %"},
+                            {0.75f, 2.1249f, "50.0 %"},
+                            {0.25f, 0.6498f, "-50.0 %"}};
     char text[32];
     for (const Slope& s : slopes) {
         fx.setParameter(1, s.value);
@@ -243,8 +246,7 @@ TEST(TQTapeFingerX, TheLowPassClosesWithTheSpeed) {
         const double f = 0.1 + 0.9 * (1.0 - curve) * (1.0 - curve);
         const double w = 2.0 * 3.141592653589793 * 8000.0 * (1.0 - curve) / 44100.0;
         const std::complex<double> z1 = std::polar(1.0, -w);
-        const double response =
-            std::abs(f * f / ((1.0 - z1) * (1.0 - z1) + f * f * z1 + 0.73 * f * z1 * (1.0 - z1)));
+        const double response = std::abs(f * f / ((1.0 - z1) * (1.0 - z1) + f * f * z1 + 0.73 * f * z1 * (1.0 - z1)));
         const std::size_t at = 2000 + (std::size_t)tick * 200;
         const double gain = std::min(1.0, 3.0 - 3.0 * curve);  // the last third's fall
         EXPECT_NEAR(tqfx::rmsDb(part(audio.left, at, 600)), -9.03 + 20.0 * std::log10(response * gain), 1.0) << tick;

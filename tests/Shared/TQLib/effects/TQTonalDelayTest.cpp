@@ -60,14 +60,12 @@ TEST(TQTonalDelay, TheDelayIsOnePeriodOfTheNote) {
         float rate, value, wet;
         std::size_t period;
     } cases[] = {
-        {44100.0f, 0.0f, 1.0f, 5393},          // note 0, 8.18 Hz
-        {44100.0f, 1.0f, 1.0f, 3},             // note 126, 11840 Hz
-        {44100.0f, 0.5f, 1.0f, 141},           // note 63
-        {44100.0f, 0.45f / 126, 1.0f, 5393},   // 0.95 of a note above 0: still note 0
-        {48000.0f, 0.0f, 1.0f, 5870},
-        {192000.0f, 0.5f, 1.0f, 617},
-        {192000.0f, 0.0f, 1.0f, 21575},
-        {44100.0f, 0.5f, 0.5f, 141},
+        {44100.0f, 0.0f, 1.0f, 5393},         // note 0, 8.18 Hz
+        {44100.0f, 1.0f, 1.0f, 3},            // note 126, 11840 Hz
+        {44100.0f, 0.5f, 1.0f, 141},          // note 63
+        {44100.0f, 0.45f / 126, 1.0f, 5393},  // 0.95 of a note above 0: still note 0
+        {48000.0f, 0.0f, 1.0f, 5870},        {192000.0f, 0.5f, 1.0f, 617},
+        {192000.0f, 0.0f, 1.0f, 21575},      {44100.0f, 0.5f, 0.5f, 141},
     };
     for (const auto& c : cases) {
         Settings s;
@@ -79,7 +77,8 @@ TEST(TQTonalDelay, TheDelayIsOnePeriodOfTheNote) {
         ASSERT_TRUE(d->render(audio));
         const float echo = limited(0.1f * c.wet * c.wet);
         for (const auto* out : {&audio.left, &audio.right}) {
-            EXPECT_EQ(tqfx::arrivals(*out, echo / 2), std::vector<std::size_t>{kAt + c.period}) << c.rate << " " << c.value;
+            EXPECT_EQ(tqfx::arrivals(*out, echo / 2), std::vector<std::size_t>{kAt + c.period})
+                << c.rate << " " << c.value;
             EXPECT_NEAR((*out)[kAt + c.period], echo, 1e-6f) << c.rate << " " << c.value;
         }
     }
@@ -199,8 +198,8 @@ TEST(TQTonalDelay, ValueTextsAndSteps) {
         float value;
         const char* text;
     } cases[] = {
-        {0, 0.0f, "C-2"}, {0, 69.0f / 126, "A3"}, {0, 61.0f / 126, "C#3"}, {0, 1.0f, "F#8"},
-        {1, 0.5f, "50.00 %"}, {2, 0.25f, "25.00 %"}, {3, 1.0f, "100.00 %"}, {4, 0.5f, "keep"},
+        {0, 0.0f, "C-2"},     {0, 69.0f / 126, "A3"}, {0, 61.0f / 126, "C#3"}, {0, 1.0f, "F#8"},
+        {1, 0.5f, "50.00 %"}, {2, 0.25f, "25.00 %"},  {3, 1.0f, "100.00 %"},   {4, 0.5f, "keep"},
     };
     for (const auto& c : cases) {
         char text[32] = "keep";

@@ -13,16 +13,16 @@ TEST(ChordAnalyse, RecognisesChordsFromHeldPitchClasses) {
         const char* name;
     } cases[] = {
         {{60, 64, 67}, 0, 0, "C", "Dur"},
-        {{79, 52, 36}, 0, 0, "C", "Dur"},        // any octaves, any order
-        {{68, 60, 63}, 8, 0, "G#", "Dur"},       // A-flat major: pattern 265 from C
-        {{69, 60, 64}, 9, 1, "A", "Moll"},       // A minor: pattern 529
-        {{60, 63, 66}, 0, 11, "C", "?"},         // diminished triad: not recognised
-        {{71}, 11, 0, "H", "Dur"},               // a single B
-        {{60, 63, 66, 69}, 0, 3, "C", "Min-"},   // diminished seventh
-        {{62, 65, 69, 72}, 2, 5, "D", "Min"},    // D minor seventh, lowest class 0
+        {{79, 52, 36}, 0, 0, "C", "Dur"},       // any octaves, any order
+        {{68, 60, 63}, 8, 0, "G#", "Dur"},      // A-flat major: pattern 265 from C
+        {{69, 60, 64}, 9, 1, "A", "Moll"},      // A minor: pattern 529
+        {{60, 63, 66}, 0, 11, "C", "?"},        // diminished triad: not recognised
+        {{71}, 11, 0, "H", "Dur"},              // a single B
+        {{60, 63, 66, 69}, 0, 3, "C", "Min-"},  // diminished seventh
+        {{62, 65, 69, 72}, 2, 5, "D", "Min"},   // D minor seventh, lowest class 0
         {{60, 64, 67, 71}, 0, 4, "C", "Maj"},
         {{60, 64, 68}, 0, 2, "C", "Dur+"},
-        {{64, 67, 71, 74}, 4, 5, "E", "Min"},    // E-G-B-D: pattern 549 from D
+        {{64, 67, 71, 74}, 4, 5, "E", "Min"},  // E-G-B-D: pattern 549 from D
     };
     for (const Case& c : cases) {
         ChordAnalyse a;

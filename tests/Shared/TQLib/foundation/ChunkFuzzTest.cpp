@@ -13,12 +13,10 @@
 
 namespace {
 
-class Sample : public TQChunkableClass
-{
+class Sample : public TQChunkableClass {
 public:
     int read(TQChunk&, bool) override { return 1; }
-    void write(TQChunk& c) override
-    {
+    void write(TQChunk& c) override {
         c.addInt(3);
         c.addString("grain cloud");
         c.addFloat(0.25f);
@@ -31,8 +29,7 @@ public:
     }
 };
 
-std::vector<uint8_t> validChunk(uint32_t magic)
-{
+std::vector<uint8_t> validChunk(uint32_t magic) {
     Sample s;
     TQChunk chunk;
     saveClass(&s, chunk);
@@ -43,8 +40,7 @@ std::vector<uint8_t> validChunk(uint32_t magic)
 
 }  // namespace
 
-TEST(ChunkFuzz, RandomAndMutatedInputs)
-{
+TEST(ChunkFuzz, RandomAndMutatedInputs) {
     chunktest::setProductGlobals();
     chunktest::MessageRecorder messages;
     std::mt19937 rng(20261214);
@@ -52,19 +48,16 @@ TEST(ChunkFuzz, RandomAndMutatedInputs)
                                kTQChunkMagicCompressedDescription};
     const int32_t extremes[] = {0, -1, 1, 4, 5, INT32_MAX, INT32_MIN, 0x40000000, 1000};
     int runs = 0;
-    for (int i = 0; i < 1000; ++i)
-    {
+    for (int i = 0; i < 1000; ++i) {
         std::vector<uint8_t> bytes(rng() % 200);
         for (auto& b : bytes)
             b = static_cast<uint8_t>(rng());
         chunkfuzz::fuzzOne(bytes.data(), bytes.size());
         ++runs;
     }
-    for (int i = 0; i < 3000; ++i)
-    {
+    for (int i = 0; i < 3000; ++i) {
         std::vector<uint8_t> bytes = validChunk(magics[i % 4]);
-        switch (i % 4)
-        {
+        switch (i % 4) {
         case 0:  // flip a few bytes
             for (int k = 0; k < 3; ++k)
                 bytes[rng() % bytes.size()] ^= static_cast<uint8_t>(1u << (rng() % 8));

@@ -11,8 +11,7 @@
 namespace tqtest {
 
 template <class Base>
-class RecordingUndoClient : public Base
-{
+class RecordingUndoClient : public Base {
 public:
     using Base::Base;
 
@@ -21,32 +20,27 @@ public:
     std::vector<std::pair<int, float>> sets;
     TQUndoManager* pushDuringLoad = nullptr;  // pushes an entry from inside a load
 
-    class State : public TQChunkableClass
-    {
+    class State : public TQChunkableClass {
     public:
         explicit State(RecordingUndoClient& c) : client(c) {}
-        int read(TQChunk& c, bool) override
-        {
+        int read(TQChunk& c, bool) override {
             for (float& p : client.params)
                 p = c.getFloat();
             return 1;
         }
-        void write(TQChunk& c) override
-        {
+        void write(TQChunk& c) override {
             for (float p : client.params)
                 c.addFloat(p);
         }
         RecordingUndoClient& client;
     };
 
-    void save(TQChunk& chunk, int, TQPresetDescription*) override
-    {
+    void save(TQChunk& chunk, int, TQPresetDescription*) override {
         ++saves;
         State s(*this);
         saveClass(&s, chunk);
     }
-    bool loadWithFadeInOut(TQChunk& chunk, int) override
-    {
+    bool loadWithFadeInOut(TQChunk& chunk, int) override {
         ++loads;
         if (pushDuringLoad != nullptr)
             pushDuringLoad->createUndo();
@@ -55,12 +49,10 @@ public:
     }
     void backupSnapIso() override { ++backups; }
     void restoreSnapIso() override { ++restores; }
-    float getParameter(int id) override
-    {
+    float getParameter(int id) override {
         return id >= 0 && static_cast<std::size_t>(id) < params.size() ? params[id] : 0.0f;
     }
-    void setParameter(int id, float v) override
-    {
+    void setParameter(int id, float v) override {
         sets.emplace_back(id, v);
         if (id >= 0 && static_cast<std::size_t>(id) < params.size())
             params[id] = v;

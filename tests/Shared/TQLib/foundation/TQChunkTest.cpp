@@ -14,8 +14,7 @@ namespace {
 
 // A memory chunk written by one object that adds what the test's lambda adds.
 template <typename F>
-class LambdaObject : public TQChunkableClass
-{
+class LambdaObject : public TQChunkableClass {
 public:
     explicit LambdaObject(F f) : fn(f) {}
     int read(TQChunk&, bool) override { return 1; }
@@ -24,8 +23,7 @@ public:
 };
 
 template <typename F>
-std::vector<int32_t> bodyOf(F f)
-{
+std::vector<int32_t> bodyOf(F f) {
     LambdaObject<F> obj(f);
     TQChunk chunk;
     EXPECT_TRUE(saveClass(&obj, chunk));
@@ -35,36 +33,33 @@ std::vector<int32_t> bodyOf(F f)
 }
 
 // Header of a plain chunk of n cells.
-std::vector<int32_t> header(int32_t n, uint32_t magic = kTQChunkMagicPlain)
-{
+std::vector<int32_t> header(int32_t n, uint32_t magic = kTQChunkMagicPlain) {
     return {n, 9, intBitsOf(120.0f), intBitsOf(44100.0f), static_cast<int32_t>(magic)};
 }
 
-std::vector<int32_t> concat(std::vector<int32_t> a, const std::vector<int32_t>& b)
-{
+std::vector<int32_t> concat(std::vector<int32_t> a, const std::vector<int32_t>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
 
 }  // namespace
 
-TEST(TQChunk, ElementLayouts)
-{
+TEST(TQChunk, ElementLayouts) {
     chunktest::setProductGlobals();
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<int32_t> (*make)();
         std::vector<int32_t> expected;
     };
     const Case cases[] = {
         {"string of 4", [] { return bodyOf([](TQChunk& c) { c.addString("abcd"); }); }, {4, text4("abcd")}},
-        {"string of 5", [] { return bodyOf([](TQChunk& c) { c.addString("abcde"); }); },
+        {"string of 5",
+         [] { return bodyOf([](TQChunk& c) { c.addString("abcde"); }); },
          {5, text4("abcd"), text4("e")}},
         {"empty string", [] { return bodyOf([](TQChunk& c) { c.addString(""); }); }, {0}},
-        {"null string", [] { return bodyOf([](TQChunk& c) { c.addString(static_cast<const char*>(nullptr)); }); },
-         {0}},
-        {"byte block of 3", [] {
+        {"null string", [] { return bodyOf([](TQChunk& c) { c.addString(static_cast<const char*>(nullptr)); }); }, {0}},
+        {"byte block of 3",
+         [] {
              return bodyOf([](TQChunk& c) {
                  const unsigned char b[] = {1, 2, 3};
                  c.addBytes(b, 3);
@@ -72,11 +67,11 @@ TEST(TQChunk, ElementLayouts)
          },
          {3, 0x030201}},
         {"null byte block", [] { return bodyOf([](TQChunk& c) { c.addBytes(nullptr, 7); }); }, {0}},
-        {"128-bit set", [] {
-             return bodyOf([](TQChunk& c) { c.add128Bit(TQBitfield128{{1, 0x80000000u, 3, 4}}); });
-         },
+        {"128-bit set",
+         [] { return bodyOf([](TQChunk& c) { c.add128Bit(TQBitfield128{{1, 0x80000000u, 3, 4}}); }); },
          {1, INT32_MIN, 3, 4}},
-        {"values", [] {
+        {"values",
+         [] {
              return bodyOf([](TQChunk& c) {
                  c.addVal(-7);
                  c.addVal(4000000000u);
@@ -85,14 +80,16 @@ TEST(TQChunk, ElementLayouts)
          },
          {-7, static_cast<int32_t>(4000000000u), intBitsOf(0.5f)}},
         // Raw bytes take whole cells, zero-padded, so the next write does not overwrite them.
-        {"6 raw bytes then an int", [] {
+        {"6 raw bytes then an int",
+         [] {
              return bodyOf([](TQChunk& c) {
                  c.writeBytes("ABCDEF", 6);
                  c.addInt(-1);
              });
          },
          {text4("ABCD"), text4("EF"), -1}},
-        {"raw bytes by signed count", [] {
+        {"raw bytes by signed count",
+         [] {
              return bodyOf([](TQChunk& c) {
                  char raw[] = "wxyz";
                  c.addString(raw, 4);
@@ -105,8 +102,7 @@ TEST(TQChunk, ElementLayouts)
         EXPECT_EQ(c.make(), c.expected) << c.name;
 }
 
-TEST(TQChunk, ReadsBackEveryElement)
-{
+TEST(TQChunk, ReadsBackEveryElement) {
     chunktest::setProductGlobals();
     std::vector<int32_t> body = bodyOf([](TQChunk& c) {
         c.addInt(42);
@@ -158,12 +154,10 @@ TEST(TQChunk, ReadsBackEveryElement)
     EXPECT_TRUE(chunk.readError());
 }
 
-TEST(TQChunk, RefusesMalformedInputWithoutReadingPastIt)
-{
+TEST(TQChunk, RefusesMalformedInputWithoutReadingPastIt) {
     chunktest::setProductGlobals();
     // Each case: the cells, whether the header is accepted, and what a string read then yields.
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<int32_t> cells;
         bool header;
@@ -179,8 +173,7 @@ TEST(TQChunk, RefusesMalformedInputWithoutReadingPastIt)
         {"string longer than size cell", concat(header(6), {4, text4("abcd")}), true},
         {"huge string length", concat(header(6), {INT32_MAX}), true},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::vector<int32_t> cells = c.cells;
         TQChunk chunk;
         chunk.setExternalData(cells.data(), cells.size() * 4);
@@ -207,15 +200,13 @@ TEST(TQChunk, RefusesMalformedInputWithoutReadingPastIt)
         chunk.readHeader(true);
         char raw[8] = "xxxxxxx";
         chunk.readNextBytes(raw, 8);  // 2 cells: fits only the longer cases' data, never past size
-        if (chunk.readError())
-        {
+        if (chunk.readError()) {
             EXPECT_EQ(std::string(raw, 8), std::string(8, '\0')) << c.name;
         }
     }
 }
 
-TEST(TQChunk, LentBufferIsKeptAndNeverOutgrown)
-{
+TEST(TQChunk, LentBufferIsKeptAndNeverOutgrown) {
     chunktest::setProductGlobals();
     std::vector<int32_t> cells = concat(header(6), {77});
     {
@@ -233,12 +224,10 @@ TEST(TQChunk, LentBufferIsKeptAndNeverOutgrown)
     EXPECT_EQ(cells[5], 78);  // the caller's buffer outlives the chunk
 }
 
-TEST(TQChunk, LoadFromFile)
-{
+TEST(TQChunk, LoadFromFile) {
     chunktest::setProductGlobals();
     const auto dir = tqtest::makeTempDir();
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::string bytes;
         bool ok;
@@ -247,29 +236,25 @@ TEST(TQChunk, LoadFromFile)
         {"plain", bytesOfCells(concat(header(6), {5})), true},
         {"description", bytesOfCells(concat(header(6, kTQChunkMagicDescription), {5})), true},
         {"compressed", bytesOfCells(concat(header(6, kTQChunkMagicCompressed), {5})), true},
-        {"compressed with description", bytesOfCells(concat(header(6, kTQChunkMagicCompressedDescription), {5})),
-         true},
+        {"compressed with description", bytesOfCells(concat(header(6, kTQChunkMagicCompressedDescription), {5})), true},
         {"trailing partial cell", bytesOfCells(concat(header(6), {5})) + "ab", true},
         {"empty", "", false},
         {"short", "abc", false},
         {"foreign magic", bytesOfCells(concat(header(6, 12345), {5})), false},
         {"size beyond file", bytesOfCells(concat(header(7), {5})), false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const auto path = dir / "f.bin";
         tqtest::writeFile(path, c.bytes);
         TQChunk chunk;
         EXPECT_EQ(chunk.LoadFromFile(path.c_str(), true), c.ok) << c.name;
-        if (c.ok)
-        {
+        if (c.ok) {
             EXPECT_EQ(chunk.getInt(), 5) << c.name;
         }
     }
     // Only a foreign header is told to the user, and only when not quiet.
     MessageRecorder messages;
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         const auto path = dir / "f.bin";
         tqtest::writeFile(path, c.bytes);
         messages.clear();
@@ -285,8 +270,7 @@ TEST(TQChunk, LoadFromFile)
     EXPECT_FALSE(chunk.LoadFromFile(dir.c_str(), true));
 }
 
-TEST(TQChunk, RefusedFileKeepsTheCellsAndShowsTheHeaderItRead)
-{
+TEST(TQChunk, RefusedFileKeepsTheCellsAndShowsTheHeaderItRead) {
     chunktest::setProductGlobals();
     const auto dir = tqtest::makeTempDir();
     const std::vector<int32_t> good = concat(header(7), {5, 6});
@@ -298,8 +282,7 @@ TEST(TQChunk, RefusedFileKeepsTheCellsAndShowsTheHeaderItRead)
     tqtest::writeFile(dir / "foreign.bin", bytesOfCells(foreign));
     tqtest::writeFile(dir / "size.bin", bytesOfCells(concat(header(9), {1, 2})));
     tqtest::writeFile(dir / "short.bin", "abc");
-    struct Case
-    {
+    struct Case {
         const char* file;
         uint32_t magic;
         int32_t sizeCells, version;
@@ -310,8 +293,7 @@ TEST(TQChunk, RefusedFileKeepsTheCellsAndShowsTheHeaderItRead)
         {"size.bin", kTQChunkMagicPlain, 9, 9, 120.0f, 44100.0f},
         {"short.bin", kTQChunkMagicPlain, 7, 9, 120.0f, 44100.0f},  // no header read at all
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         TQChunk chunk;
         ASSERT_TRUE(chunk.LoadFromFile((dir / "good.bin").c_str(), true));
         EXPECT_EQ(chunk.getInt(), 5);
@@ -327,8 +309,7 @@ TEST(TQChunk, RefusedFileKeepsTheCellsAndShowsTheHeaderItRead)
     }
 }
 
-TEST(TQStreamChunk, SizeCellIsPatchedWhenClosed)
-{
+TEST(TQStreamChunk, SizeCellIsPatchedWhenClosed) {
     chunktest::setProductGlobals();
     const auto dir = tqtest::makeTempDir();
     const auto path = dir / "s.chunk";
@@ -363,15 +344,13 @@ TEST(TQStreamChunk, SizeCellIsPatchedWhenClosed)
     EXPECT_EQ(files, 1);
 }
 
-TEST(TQStreamChunk, WriteFailuresAreReported)
-{
+TEST(TQStreamChunk, WriteFailuresAreReported) {
     chunktest::setProductGlobals();
     const auto dir = tqtest::makeTempDir();
     TQStreamChunk chunk;
     EXPECT_FALSE(chunk.WriteToFile((dir / "no" / "such" / "folder.chunk").c_str(), false));
     EXPECT_FALSE(chunk.WriteToFile("a", false));
     EXPECT_FALSE(chunk.WriteToFile(nullptr, false));
-
 
     // A write that the file system refuses (file size limit): close reports it and the previous file stays.
     const auto path = dir / "limited.chunk";
@@ -391,8 +370,7 @@ TEST(TQStreamChunk, WriteFailuresAreReported)
     EXPECT_EQ(files, 1);
 }
 
-TEST(TQStreamChunk, LoadFromFileReadsBodyAndRefusesOthers)
-{
+TEST(TQStreamChunk, LoadFromFileReadsBodyAndRefusesOthers) {
     chunktest::setProductGlobals();
     const auto dir = tqtest::makeTempDir();
     const auto path = dir / "in.chunk";
@@ -408,8 +386,7 @@ TEST(TQStreamChunk, LoadFromFileReadsBodyAndRefusesOthers)
     EXPECT_EQ(chunk.readNext4Bytes(), 0);  // end of the data
     EXPECT_TRUE(chunk.readError());
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<int32_t> cells;
     };
@@ -420,8 +397,7 @@ TEST(TQStreamChunk, LoadFromFileReadsBodyAndRefusesOthers)
         {"short", {1, 2}},
     };
     MessageRecorder messages;
-    for (const Case& c : refused)
-    {
+    for (const Case& c : refused) {
         tqtest::writeFile(path, bytesOfCells(c.cells));
         messages.clear();
         TQStreamChunk other;
@@ -438,8 +414,7 @@ TEST(TQStreamChunk, LoadFromFileReadsBodyAndRefusesOthers)
     EXPECT_TRUE(bad.readError());
 }
 
-TEST(TQChunk, MovesItsCells)
-{
+TEST(TQChunk, MovesItsCells) {
     chunktest::setProductGlobals();
     IntsObject obj;
     obj.values = {1, 2, 3};

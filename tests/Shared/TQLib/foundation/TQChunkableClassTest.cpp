@@ -8,8 +8,7 @@
 
 using namespace chunktest;
 
-TEST(TQChunkableClass, SaveClassCountsThenWritesExactCells)
-{
+TEST(TQChunkableClass, SaveClassCountsThenWritesExactCells) {
     chunktest::setProductGlobals();
     IntsObject obj;
     obj.values = {7, -8, 9};
@@ -31,21 +30,18 @@ TEST(TQChunkableClass, SaveClassCountsThenWritesExactCells)
 }
 
 // An object whose writing pass lays out more cells than its counting pass.
-class Inconsistent : public TQChunkableClass
-{
+class Inconsistent : public TQChunkableClass {
 public:
     int pass = 0;
     int read(TQChunk&, bool) override { return 1; }
-    void write(TQChunk& c) override
-    {
+    void write(TQChunk& c) override {
         for (int i = 0; i <= pass; ++i)
             c.addInt(i);
         ++pass;
     }
 };
 
-TEST(TQChunkableClass, SaveClassReportsPassesThatDiffer)
-{
+TEST(TQChunkableClass, SaveClassReportsPassesThatDiffer) {
     chunktest::setProductGlobals();
     Inconsistent obj;
     TQChunk chunk;
@@ -53,11 +49,9 @@ TEST(TQChunkableClass, SaveClassReportsPassesThatDiffer)
     EXPECT_EQ(chunk.getCapacityCells(), 6u);  // nothing written beyond the counted buffer
 }
 
-TEST(TQChunkableClass, LoadClassStopsOnForeignOrDamagedChunks)
-{
+TEST(TQChunkableClass, LoadClassStopsOnForeignOrDamagedChunks) {
     chunktest::setProductGlobals();
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<int32_t> cells;
         bool ok;
@@ -68,8 +62,7 @@ TEST(TQChunkableClass, LoadClassStopsOnForeignOrDamagedChunks)
         {"size beyond data", {9, 9, 0, 0, 26101977, 1, 2, 3}, false},
         {"object reads past size", {7, 9, 0, 0, 26101977, 1, 2, 3}, false},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::vector<int32_t> cells = c.cells;
         TQChunk chunk;
         chunk.setExternalData(cells.data(), cells.size() * 4);
@@ -80,8 +73,7 @@ TEST(TQChunkableClass, LoadClassStopsOnForeignOrDamagedChunks)
         const bool badHeader = std::string(c.name) == "fresh magic" || std::string(c.name) == "size beyond data";
         EXPECT_EQ(messages.texts(), badHeader ? kInvalidFormatMessage : std::vector<std::string>{}) << c.name;
         // A refused header leaves the object unread.
-        if (badHeader)
-        {
+        if (badHeader) {
             EXPECT_EQ(obj.values, (std::vector<int>{0, 0, 0})) << c.name;
         }
     }
@@ -90,8 +82,7 @@ TEST(TQChunkableClass, LoadClassStopsOnForeignOrDamagedChunks)
     EXPECT_FALSE(loadClass(&obj, empty));
 }
 
-TEST(TQChunkableClass, ClassFilesRoundTripAndNameTheObject)
-{
+TEST(TQChunkableClass, ClassFilesRoundTripAndNameTheObject) {
     chunktest::setProductGlobals();
     const auto dir = tqtest::makeTempDir();
     IntsObject obj;
@@ -114,8 +105,7 @@ TEST(TQChunkableClass, ClassFilesRoundTripAndNameTheObject)
     EXPECT_EQ(back.presetName, "Other.x");
 }
 
-TEST(TQChunkableClass, FailedClassFilesLoseNothing)
-{
+TEST(TQChunkableClass, FailedClassFilesLoseNothing) {
     chunktest::setProductGlobals();
     const auto dir = tqtest::makeTempDir();
     IntsObject obj;
@@ -145,8 +135,7 @@ TEST(TQChunkableClass, FailedClassFilesLoseNothing)
     EXPECT_EQ(tqtest::readFile(path), before);
 
     // A file the object refuses (wrong marker) or that ends early leaves the object as it was.
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<int32_t> cells;
     };
@@ -156,8 +145,7 @@ TEST(TQChunkableClass, FailedClassFilesLoseNothing)
         {"foreign magic", {9, 9, 0, 0, 1, 11223344, 1, 2, 3}},
     };
     MessageRecorder messages;
-    for (const Case& c : refused)
-    {
+    for (const Case& c : refused) {
         const auto bad = dir / "bad.tqmp";
         tqtest::writeFile(bad, bytesOfCells(c.cells));
         IntsObject target;

@@ -10,17 +10,12 @@
 
 namespace {
 
-std::vector<unsigned char> bytesOf(const std::string& s)
-{
-    return std::vector<unsigned char>(s.begin(), s.end());
-}
+std::vector<unsigned char> bytesOf(const std::string& s) { return std::vector<unsigned char>(s.begin(), s.end()); }
 
 // Pseudo-random bytes that compress poorly.
-std::vector<unsigned char> noise(std::size_t n, uint32_t seed)
-{
+std::vector<unsigned char> noise(std::size_t n, uint32_t seed) {
     std::vector<unsigned char> out(n);
-    for (auto& b : out)
-    {
+    for (auto& b : out) {
         seed = seed * 1103515245u + 12345u;
         b = static_cast<unsigned char>(seed >> 16);
     }
@@ -30,8 +25,7 @@ std::vector<unsigned char> noise(std::size_t n, uint32_t seed)
 }  // namespace
 
 // The output is the plain zlib stream at level 9, byte for byte what python's zlib module produces.
-TEST(TQCompression, MatchesZlibLevel9)
-{
+TEST(TQCompression, MatchesZlibLevel9) {
     const auto dir = tqtest::makeTempDir();
     const std::string script = R"PY(
 import sys, zlib
@@ -49,8 +43,7 @@ for i, data in enumerate(inputs):
     tqtest::writeFile(dir / "ref.py", script);
     const std::string cmd = "/usr/bin/python3 '" + (dir / "ref.py").string() + "' '" + dir.string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    for (int i = 0; i < 5; ++i)
-    {
+    for (int i = 0; i < 5; ++i) {
         std::vector<unsigned char> in = bytesOf(tqtest::readFile(dir / ("in" + std::to_string(i))));
         const std::vector<unsigned char> expected = bytesOf(tqtest::readFile(dir / ("out" + std::to_string(i))));
         std::vector<unsigned char> out = {1, 2, 3};  // emptied first
@@ -59,8 +52,7 @@ for i, data in enumerate(inputs):
     }
 }
 
-TEST(TQCompression, InflatesOnlyIntoExactRoom)
-{
+TEST(TQCompression, InflatesOnlyIntoExactRoom) {
     std::vector<unsigned char> data = noise(10000, 3);
     std::vector<unsigned char> packed;
     compress_memory(data.data(), data.size(), packed);
@@ -71,8 +63,7 @@ TEST(TQCompression, InflatesOnlyIntoExactRoom)
     EXPECT_EQ(uncompress_MemoryArray(packed.data(), static_cast<unsigned int>(packed.size()), dst.data(), 9999),
               kTQUncompressFailed);
 
-    struct Case
-    {
+    struct Case {
         const char* name;
         std::vector<unsigned char> src;
     };
@@ -86,16 +77,14 @@ TEST(TQCompression, InflatesOnlyIntoExactRoom)
         {"truncated", truncated},
         {"corrupt", corrupt},
     };
-    for (const Case& c : bad)
-    {
+    for (const Case& c : bad) {
         std::vector<unsigned char> src = c.src;
         EXPECT_EQ(uncompress_Memory(src, dst.data(), 10000), kTQUncompressFailed) << c.name;
     }
     EXPECT_EQ(uncompress_MemoryArray(packed.data(), 0, dst.data(), 10000), kTQUncompressFailed);
 }
 
-TEST(TQCompression, CompressedDataRestoresOnlyTheExactSize)
-{
+TEST(TQCompression, CompressedDataRestoresOnlyTheExactSize) {
     std::vector<unsigned char> data = noise(99, 5);
     TQCompressedData packed;
     compress_memory(data.data(), data.size(), packed.bytes);
@@ -116,8 +105,7 @@ TEST(TQCompression, CompressedDataRestoresOnlyTheExactSize)
 }
 
 // A block that zlib cannot take in one piece is refused (empty output) rather than compressed cut short.
-TEST(TQCompression, RefusesBlocksItCannotTakeWhole)
-{
+TEST(TQCompression, RefusesBlocksItCannotTakeWhole) {
     unsigned char byte = 'x';
     std::vector<unsigned char> out = {1, 2, 3};
     compress_memory(&byte, (1ul << 32) + 1, out);  // would be cut to its first byte

@@ -35,9 +35,7 @@ public:
     }
 
     void copy(TQCopyHelper& helper, unsigned long a, unsigned long b) { storeCopy(helper, a, b); }
-    void dimensionalCopy(TQCopyHelper& helper, unsigned long a, unsigned long b) {
-        storeDimensionalCopy(helper, a, b);
-    }
+    void dimensionalCopy(TQCopyHelper& helper, unsigned long a, unsigned long b) { storeDimensionalCopy(helper, a, b); }
     // Writes the clone's cells [copyFrom, copyTo) from cell a on; nothing without a clone.
     bool paste(const TQCopyHelper& helper, unsigned long a) {
         auto* clone = static_cast<Row*>(findCopy(helper));

@@ -20,9 +20,9 @@ TEST(TQLibStartup, GlobalsExistAfterLoad) {
     EXPECT_TRUE(zoneHandlerInstanceList.empty());
     EXPECT_TRUE(getStaticZoneHandlerContainerInstanceList()->empty());
     EXPECT_EQ(getStaticZoneHandlerContainerCopyHelper(), &s_TQZoneHandlerDimensionalCopyHelper);
-    for (TQCopyHelper* h : {&s_datamatrixDimensionalCopyHelper, &s_datamatrixCopyHelper,
-                            &s_glidetableDimensionalCopyHelper, &s_glidetabletableCopyHelper,
-                            &s_slicerDimensionalCopyHelper})
+    for (TQCopyHelper* h :
+         {&s_datamatrixDimensionalCopyHelper, &s_datamatrixCopyHelper, &s_glidetableDimensionalCopyHelper,
+          &s_glidetabletableCopyHelper, &s_slicerDimensionalCopyHelper})
         EXPECT_TRUE(h->clones.empty());
 }
 

@@ -38,9 +38,9 @@ TEST(TQMusicTables, ControllerNames) {
         int controller;
         const char* name;
     } cases[] = {
-        {0, "Banksel"}, {3, "#3"},   {64, "Sustain"}, {84, "Porta "}, {119, "#119"},
-        {121, "Reset "}, {127, "Poly ON"}, {128, "undefined"}, {-1, "Aftertouch"},
-        {-2, "Pitchbend"}, {-3, "Programmchange"}, {-4, "undefined"},
+        {0, "Banksel"},     {3, "#3"},         {64, "Sustain"},        {84, "Porta "},
+        {119, "#119"},      {121, "Reset "},   {127, "Poly ON"},       {128, "undefined"},
+        {-1, "Aftertouch"}, {-2, "Pitchbend"}, {-3, "Programmchange"}, {-4, "undefined"},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(getCCNameVirtual(c.controller), c.name) << c.controller;

@@ -97,13 +97,12 @@ TEST(TQSync, DistancesToTheGrid) {
 }
 
 TEST(TQSync, DefaultListsHoldTheirLabels) {
-    EXPECT_EQ(labels(getSyncListSmall2BeatsTo128StraightWithTripletWithOff()),
-              (std::vector<std::string>{"Off", "2 bars", "1.5 bars", "bar", "0.75 bar", "1/2", "1/2T",
-                                        "1/4", "1/4T", "1/8", "1/8T", "1/16", "1/16T", "1/32", "1/32T",
-                                        "1/64", "1/64T", "1/128", "1/128T"}));
-    EXPECT_EQ(labels(getDefList16tel()),
-              (std::vector<std::string>{"1//16", "2//16", "3//16", "4//16", "6//16", "8//16", "10//16",
-                                        "12//16", "16//16"}));
+    EXPECT_EQ(
+        labels(getSyncListSmall2BeatsTo128StraightWithTripletWithOff()),
+        (std::vector<std::string>{"Off", "2 bars", "1.5 bars", "bar", "0.75 bar", "1/2", "1/2T", "1/4", "1/4T", "1/8",
+                                  "1/8T", "1/16", "1/16T", "1/32", "1/32T", "1/64", "1/64T", "1/128", "1/128T"}));
+    EXPECT_EQ(labels(getDefList16tel()), (std::vector<std::string>{"1//16", "2//16", "3//16", "4//16", "6//16", "8//16",
+                                                                   "10//16", "12//16", "16//16"}));
     const TQSyncList* l9 = getSyncListHalfTo128StraightWithTPWithOff();
     ASSERT_EQ(l9->count, 22u);
     EXPECT_STREQ(l9->entries[1].label, "1/2P");
@@ -142,12 +141,11 @@ TEST(TQSync, DefaultListsHoldTheirLabels) {
 
 TEST(TQSync, PowerListsSplitByMasterValue) {
     const TQPowerSyncList* p0 = getDefaultPowerSyncList();
-    EXPECT_EQ(labels(p0->straight),
-              (std::vector<std::string>{"bar", "1//2 bar", "1/4", "1//8", "1//16", "1//32"}));
+    EXPECT_EQ(labels(p0->straight), (std::vector<std::string>{"bar", "1//2 bar", "1/4", "1//8", "1//16", "1//32"}));
     EXPECT_EQ(labels(p0->withTriplets), labels(p0->straight));
     EXPECT_EQ(labels(p0->withDotted),
-              (std::vector<std::string>{"1.5 bars", "bar", "3//4 bar", "1//2 bar", "3//8", "1/4",
-                                        "3//16", "1//8", "3//32", "1//16", "3//64", "1//32"}));
+              (std::vector<std::string>{"1.5 bars", "bar", "3//4 bar", "1//2 bar", "3//8", "1/4", "3//16", "1//8",
+                                        "3//32", "1//16", "3//64", "1//32"}));
     const TQPowerSyncList* p1 = getDefaultPowerSyncListOneBeatNoP();
     EXPECT_EQ(p1->straight->count, 8u);
     EXPECT_EQ(p1->withTriplets->count, 16u);
@@ -194,8 +192,8 @@ TEST(TQSync, SyncModeKnob) {
 // The sync knob in modes 0 and 1 rounds to the nearest list entry: i = trunc((count - 1) x + 0.5)
 // over L3 (7 entries, "1/2" .. "1/128") and L10 (21 entries, "1/2P", "1/2", "1/2T", ...).
 TEST(TQSync, SyncModeKnobRoundsToTheNearestEntry) {
-  TQSystemInfo sys(4, nullptr, nullptr, nullptr);
-  // clang-format off
+    TQSystemInfo sys(4, nullptr, nullptr, nullptr);
+    // clang-format off
   struct Case {
     unsigned mode;
     float x;
@@ -207,11 +205,11 @@ TEST(TQSync, SyncModeKnobRoundsToTheNearestEntry) {
       {1, 0.02f, "1/2P", 66150},  {1, 0.03f, "1/2", 44100},  {1, 0.08f, "1/2T", 0},
       {1, 0.07f, "1/2", 44100},   {1, 0.44f, "1/16P", 8268}, {1, 0.52f, "1/16", 5512},
   };
-  // clang-format on
-  for (const Case& c : cases) {
-    EXPECT_STREQ(getTextForSyncModeDravik(c.mode, c.x, &sys), c.text) << c.mode << " " << c.x;
-    if (c.samples) {
-      EXPECT_EQ(getSamplesForSyncModeDravik(c.mode, sys, c.x), c.samples) << c.mode << " " << c.x;
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_STREQ(getTextForSyncModeDravik(c.mode, c.x, &sys), c.text) << c.mode << " " << c.x;
+        if (c.samples) {
+            EXPECT_EQ(getSamplesForSyncModeDravik(c.mode, sys, c.x), c.samples) << c.mode << " " << c.x;
+        }
     }
-  }
 }

@@ -19,20 +19,17 @@ namespace {
 
 // A plug-in base that keeps a few parameters, saves them as its whole state and counts every call the
 // undo manager makes, including the notices.
-class RecordingBase : public tqtest::RecordingUndoClient<TQUndoClient>
-{
+class RecordingBase : public tqtest::RecordingUndoClient<TQUndoClient> {
 public:
     int notifies = 0;
-    int TQ_notify(TQ_Notify_Event e) override
-    {
+    int TQ_notify(TQ_Notify_Event e) override {
         EXPECT_EQ(e, TQ_Notify_SnapshotLoaded);
         ++notifies;
         return 0;
     }
 };
 
-struct Fixture
-{
+struct Fixture {
     RecordingBase base;
     TQUndoManager undo;
     Fixture() { undo.setPluginBase(&base); }
@@ -40,12 +37,10 @@ struct Fixture
 
 }  // namespace
 
-TEST(TQUndoManager, KeepsAtMost99Entries)
-{
+TEST(TQUndoManager, KeepsAtMost99Entries) {
     chunktest::setProductGlobals();
     Fixture f;
-    for (int i = 0; i < 100; ++i)
-    {
+    for (int i = 0; i < 100; ++i) {
         f.base.params[0] = static_cast<float>(i);
         f.undo.createUndo();
     }
@@ -53,16 +48,13 @@ TEST(TQUndoManager, KeepsAtMost99Entries)
     EXPECT_EQ(f.undo.getPosition(), 99u);
     EXPECT_EQ(f.base.saves, 100);
     // The first push (param 0 = 0) is gone: undoing everything ends at the second one's state.
-    while (f.undo.doUndo())
-    {
-    }
+    while (f.undo.doUndo()) {}
     EXPECT_EQ(f.base.params[0], 1.0f);
     EXPECT_EQ(f.undo.canUndo, 0.0f);
     EXPECT_EQ(f.undo.canRedo, 1.0f);
 }
 
-TEST(TQUndoManager, SnapshotUndoRedoRestoresStateAndCallsTheBase)
-{
+TEST(TQUndoManager, SnapshotUndoRedoRestoresStateAndCallsTheBase) {
     chunktest::setProductGlobals();
     Fixture f;
     f.base.params[2] = 1.0f;
@@ -97,8 +89,7 @@ TEST(TQUndoManager, SnapshotUndoRedoRestoresStateAndCallsTheBase)
     EXPECT_EQ(f.undo.canRedo, 1.0f);
 }
 
-TEST(TQUndoManager, PushAfterUndoDropsTheRedoHistory)
-{
+TEST(TQUndoManager, PushAfterUndoDropsTheRedoHistory) {
     chunktest::setProductGlobals();
     Fixture f;
     f.base.params[0] = 10;
@@ -119,8 +110,7 @@ TEST(TQUndoManager, PushAfterUndoDropsTheRedoHistory)
     EXPECT_EQ(f.base.params[0], 10.0f);  // A's
 }
 
-TEST(TQUndoManager, ValueEntries)
-{
+TEST(TQUndoManager, ValueEntries) {
     chunktest::setProductGlobals();
     Fixture f;
     f.undo.registerAutoID(3);
@@ -149,8 +139,7 @@ TEST(TQUndoManager, ValueEntries)
     EXPECT_EQ(g.base.loads, 0);
 }
 
-TEST(TQUndoManager, ObjectEntries)
-{
+TEST(TQUndoManager, ObjectEntries) {
     chunktest::setProductGlobals();
     Fixture f;
     IntsObject obj;
@@ -164,8 +153,7 @@ TEST(TQUndoManager, ObjectEntries)
     EXPECT_EQ(f.base.saves + f.base.loads, 0);
 }
 
-TEST(TQUndoManager, PushesDuringUndoAreDiscarded)
-{
+TEST(TQUndoManager, PushesDuringUndoAreDiscarded) {
     chunktest::setProductGlobals();
     Fixture f;
     f.base.pushDuringLoad = &f.undo;
@@ -180,8 +168,7 @@ TEST(TQUndoManager, PushesDuringUndoAreDiscarded)
     EXPECT_EQ(f.undo.getPosition(), 2u);
 }
 
-TEST(TQUndoManager, DeleteLastUndoPointKeepsPositionAndFlagsConsistent)
-{
+TEST(TQUndoManager, DeleteLastUndoPointKeepsPositionAndFlagsConsistent) {
     chunktest::setProductGlobals();
     Fixture f;
     f.undo.deleteLastUndoPoint();  // empty: nothing
@@ -205,8 +192,7 @@ TEST(TQUndoManager, DeleteLastUndoPointKeepsPositionAndFlagsConsistent)
     EXPECT_FALSE(f.undo.doRedo());
 }
 
-TEST(TQUndoManager, CompressedSnapshots)
-{
+TEST(TQUndoManager, CompressedSnapshots) {
     chunktest::setProductGlobals();
     Fixture f;
     f.undo.setCompress(true);
@@ -242,8 +228,7 @@ TEST(TQUndoManager, CompressedSnapshots)
     EXPECT_FALSE(f.undo.isBusy());
 }
 
-TEST(TQUndoManager, PostedRequestsRunOnTheMainQueueInOrder)
-{
+TEST(TQUndoManager, PostedRequestsRunOnTheMainQueueInOrder) {
     chunktest::setProductGlobals();
     auto& queue = platform::runloop::mainQueue();
     queue.drain();

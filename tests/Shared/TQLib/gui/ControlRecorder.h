@@ -17,8 +17,10 @@ public:
 
     void valueChanged(VSTGUI::CControl* control) override {
         char text[64];
-        if (touch) std::snprintf(text, sizeof text, "value %g touch %g", double(control->getValue()), double(*touch));
-        else std::snprintf(text, sizeof text, "value %g", double(control->getValue()));
+        if (touch)
+            std::snprintf(text, sizeof text, "value %g touch %g", double(control->getValue()), double(*touch));
+        else
+            std::snprintf(text, sizeof text, "value %g", double(control->getValue()));
         add(text);
     }
     void controlBeginEdit(VSTGUI::CControl*) override { add("begin"); }
@@ -38,8 +40,10 @@ public:
 
 private:
     void checkUndo() {
-        if (!undo) return;
-        for (; undoCount < undo->getCount(); ++undoCount) log.push_back("undo");
+        if (!undo)
+            return;
+        for (; undoCount < undo->getCount(); ++undoCount)
+            log.push_back("undo");
     }
     void add(const std::string& line) {
         checkUndo();

@@ -49,9 +49,11 @@ inline std::vector<std::string> blits(const std::vector<std::string>& calls) {
     std::vector<std::string> out;
     double cx = 0, cy = 0, cw = 0, ch = 0;
     for (const std::string& line : calls) {
-        if (line.rfind("clipToRect ", 0) == 0) std::sscanf(line.c_str() + 11, "%lf %lf %lf %lf", &cx, &cy, &cw, &ch);
+        if (line.rfind("clipToRect ", 0) == 0)
+            std::sscanf(line.c_str() + 11, "%lf %lf %lf %lf", &cx, &cy, &cw, &ch);
         double w, h, x, y;
-        if (line.rfind("drawImage ", 0) == 0 && std::sscanf(line.c_str() + 10, "%lf %lf %lf %lf", &w, &h, &x, &y) == 4) {
+        if (line.rfind("drawImage ", 0) == 0 &&
+            std::sscanf(line.c_str() + 10, "%lf %lf %lf %lf", &w, &h, &x, &y) == 4) {
             char buffer[128];
             std::snprintf(buffer, sizeof buffer, "%g %g %g %g from %g %g", cx, cy, cw, ch, cx - x, cy - y);
             out.push_back(buffer);
@@ -80,7 +82,8 @@ public:
     TestPlugin() : TQPluginBase(nullptr, 1, 4, false), info(1, nullptr, nullptr, &undo) { undo.setPluginBase(this); }
     ~TestPlugin() override {
         if (editor) {
-            if (editor->isOpen()) editor->close();
+            if (editor->isOpen())
+                editor->close();
             delete editor;
             editor = nullptr;
         }
@@ -104,7 +107,8 @@ public:
         return true;
     }
     void close() override {
-        if (tqFrame) tqFrame->forget();
+        if (tqFrame)
+            tqFrame->forget();
         tqFrame = nullptr;
         frame = nullptr;
         AEffGUIEditor::close();
@@ -168,15 +172,19 @@ public:
         TQControl::update(context);
     }
     void draw(VSTGUI::CDrawContext*) override {
-        if (isVisible()) log.push_back(name + " draw");
+        if (isVisible())
+            log.push_back(name + " draw");
     }
     void drawRect(VSTGUI::CDrawContext*, const CRect& r) override {
-        if (isVisible()) log.push_back(name + " drawRect " + text(r));
+        if (isVisible())
+            log.push_back(name + " drawRect " + text(r));
     }
     // While logging, the invalidation stops here (so a container's log shows only its own).
     void invalidRect(CRect r) override {
-        if (logInvalidation) log.push_back(name + " invalid " + text(r));
-        else TQControl::invalidRect(r);
+        if (logInvalidation)
+            log.push_back(name + " invalid " + text(r));
+        else
+            TQControl::invalidRect(r);
     }
     void looseFocus() override {
         log.push_back(name + " looseFocus");
@@ -197,7 +205,8 @@ public:
 // A container that logs its own closing and invalidation and can refuse to close on a release.
 class Panel : public TQViewContainer {
 public:
-    Panel(const char* name, CRect r, TQFrame* frame, Log& log) : TQViewContainer(r, nullptr, 0, frame), name(name), log(log) {}
+    Panel(const char* name, CRect r, TQFrame* frame, Log& log)
+        : TQViewContainer(r, nullptr, 0, frame), name(name), log(log) {}
     ~Panel() override { log.push_back(name + " gone"); }
     void looseFocus() override {
         log.push_back(name + " looseFocus");
@@ -208,8 +217,10 @@ public:
         return agrees ? TQViewContainer::looseFocusWanted(where) : false;
     }
     void invalidRect(CRect r) override {
-        if (logInvalidation) log.push_back(name + " invalid " + text(r));
-        else TQViewContainer::invalidRect(r);
+        if (logInvalidation)
+            log.push_back(name + " invalid " + text(r));
+        else
+            TQViewContainer::invalidRect(r);
     }
     void update(VSTGUI::CDrawContext* context) override {
         log.push_back(name + " update");
@@ -231,7 +242,8 @@ struct Scene {
     Log log;
 
     ~Scene() {
-        if (frame) frame->forget();
+        if (frame)
+            frame->forget();
     }
     // A probe added to the frame.
     Probe* add(const char* name, const CRect& r, long tag = 0) {

@@ -47,7 +47,8 @@ struct ButtonScene : Scene {
         recording.clear();
         b->draw(&context);
         const Log drawn = blits(recording.calls());
-        if (drawn.size() != 1) return -1;
+        if (drawn.size() != 1)
+            return -1;
         int sx = 0, sy = 0;
         std::sscanf(drawn[0].c_str() + drawn[0].find("from") + 5, "%d %d", &sx, &sy);
         return sy / 10;
@@ -59,7 +60,8 @@ struct ButtonScene : Scene {
         Log out;
         for (const std::string& line : only(recording.calls(), {"drawText"})) {
             std::size_t q = 0;
-            for (int i = 0; i < 3; ++i) q = line.find('"', q) + 1;
+            for (int i = 0; i < 3; ++i)
+                q = line.find('"', q) + 1;
             out.push_back(line.substr(q, line.find('"', q) - q));
         }
         return out;
@@ -77,8 +79,8 @@ public:
         TQControl::setViewSize(r, invalid);
     }
     void showModal(TQModalMode mode, CPoint* at, long id, CRect* area, bool flag) override {
-        log.push_back("open " + std::to_string(int(mode)) + " at " + (at ? xy(*at) : "none") + " id " + std::to_string(id) +
-                      " over " + text(*area) + (flag ? " true" : " false"));
+        log.push_back("open " + std::to_string(int(mode)) + " at " + (at ? xy(*at) : "none") + " id " +
+                      std::to_string(id) + " over " + text(*area) + (flag ? " true" : " false"));
     }
     Log& log;
 };
@@ -155,8 +157,8 @@ TEST(TQButton, CyclingFollowsItsStatesAndTheLinkedCell) {
         seen += std::to_string(int(b->getValue()));
     }
     EXPECT_EQ(seen, "1201");  // from 0: 1, 2, back to 0, 1
-    EXPECT_EQ(s.recorder.take(), (Log{"undo", "begin", "value 1", "end", "undo", "begin", "value 2", "end", "undo", "begin",
-                                      "value 0", "end", "undo", "begin", "value 1", "end"}));
+    EXPECT_EQ(s.recorder.take(), (Log{"undo", "begin", "value 1", "end", "undo", "begin", "value 2", "end", "undo",
+                                      "begin", "value 0", "end", "undo", "begin", "value 1", "end"}));
     // Right held too with three or more states: back to 0.
     CPoint p{20, 15};
     b->onMouseDown(p, kMouseLeft | kMouseRight, 0);
@@ -188,7 +190,8 @@ TEST(TQButton, ToggleTakesLeftAndRightClicks) {
         long buttons;
         float to;
     } cases[] = {
-        {0, kMouseLeft, 1}, {0, kMouseRight, 2}, {0, kMouseMiddle, 2}, {1, kMouseRight, 0}, {2, kMouseLeft, 0}, {1, 0, 1},
+        {0, kMouseLeft, 1},  {0, kMouseRight, 2}, {0, kMouseMiddle, 2},
+        {1, kMouseRight, 0}, {2, kMouseLeft, 0},  {1, 0, 1},
     };
     for (const auto& c : cases) {
         b->setValue(c.from);
@@ -286,9 +289,15 @@ TEST(TQButton, AnAttachedMenuOpensInPlaceOfAPress) {
         bool atMouse;
         Log opened;
     } cases[] = {
-        {"right click", kMouseRight, false, true,
+        {"right click",
+         kMouseRight,
+         false,
+         true,
          {"offset 0", "id 7", "size 25 100 85 140", "size 25 12 85 52", "open 2 at 25,12 id 7 over 10 10 30 20 false"}},
-        {"control click", kMouseLeft | kKeyControl, false, true,
+        {"control click",
+         kMouseLeft | kKeyControl,
+         false,
+         true,
          {"offset 0", "id 7", "size 25 100 85 140", "size 25 12 85 52", "open 2 at 25,12 id 7 over 10 10 30 20 false"}},
         {"any click", kMouseLeft, true, false, {"offset 0", "id 7", "open 2 at none id 7 over 10 10 30 20 false"}},
     };
@@ -364,17 +373,33 @@ TEST(TQButton, StripFramesForEveryLayout) {
         bool over;
         int frame;
     } cases[] = {
-        {0, 0, false, false, 0}, {0, 2, true, true, 2},
+        {0, 0, false, false, 0},
+        {0, 2, true, true, 2},
         // A pressed and a hover frame per state.
-        {3, 0, false, false, 0}, {3, 0, true, false, 1}, {3, 0, false, true, 2}, {3, 0, true, true, 1},
-        {3, 1, false, false, 3}, {3, 1, true, false, 4}, {3, 1, false, true, 5},
-        {3, 2, false, false, 6}, {3, 2, true, false, 7}, {3, 2, false, true, 8},
+        {3, 0, false, false, 0},
+        {3, 0, true, false, 1},
+        {3, 0, false, true, 2},
+        {3, 0, true, true, 1},
+        {3, 1, false, false, 3},
+        {3, 1, true, false, 4},
+        {3, 1, false, true, 5},
+        {3, 2, false, false, 6},
+        {3, 2, true, false, 7},
+        {3, 2, false, true, 8},
         // A pressed frame only, a hover frame only.
-        {1, 1, false, false, 2}, {1, 1, true, false, 3}, {1, 1, false, true, 2},
-        {2, 1, false, false, 2}, {2, 1, true, false, 2}, {2, 1, false, true, 3},
+        {1, 1, false, false, 2},
+        {1, 1, true, false, 3},
+        {1, 1, false, true, 2},
+        {2, 1, false, false, 2},
+        {2, 1, true, false, 2},
+        {2, 1, false, true, 3},
         // Three frames by press, or by value, whatever the state.
-        {4, 2, false, false, 0}, {4, 2, true, true, 1}, {4, 2, false, true, 2},
-        {8, 0, false, false, 0}, {8, 0, true, true, 2}, {8, 2, false, true, 1},
+        {4, 2, false, false, 0},
+        {4, 2, true, true, 1},
+        {4, 2, false, true, 2},
+        {8, 0, false, false, 0},
+        {8, 0, true, true, 2},
+        {8, 2, false, true, 1},
     };
     for (const auto& c : cases) {
         b->bitmapLayout = c.layout;

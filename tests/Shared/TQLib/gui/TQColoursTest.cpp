@@ -11,7 +11,8 @@ TEST(TQColours, TableStartsWithTheDefaultColoursAndRefusesIndexesOutsideIt) {
                                  {200, 200, 200, 0},  {240, 245, 250, 0}, {100, 100, 100, 0}, {200, 210, 250, 0},
                                  {130, 140, 170, 0},  {100, 110, 140, 0}, {60, 60, 60, 0},    {190, 190, 190, 0},
                                  {0, 200, 0, 0},      {250, 250, 10, 0},  {200, 210, 250, 0}};
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(TQLIB::getTQColor(TQColours(i)), expected[i]) << i;
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(TQLIB::getTQColor(TQColours(i)), expected[i]) << i;
 
     // Outside 0..14: entry 0 is read and nothing is stored anywhere.
     for (int index : {-1, 15, 16, 1000, -2147483647 - 1}) {
@@ -19,7 +20,8 @@ TEST(TQColours, TableStartsWithTheDefaultColoursAndRefusesIndexesOutsideIt) {
         TQLIB::setTQColor(TQColours(index), CColor{1, 2, 3, 4});
         TQLIB::setTQColor(TQColours(index), 5, 6, 7);
     }
-    for (int i = 0; i < 15; ++i) EXPECT_EQ(TQLIB::getTQColor(TQColours(i)), expected[i]) << i;
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(TQLIB::getTQColor(TQColours(i)), expected[i]) << i;
 
     TQLIB::setTQColor(kTQColour10, CColor{1, 2, 3, 4});
     EXPECT_EQ(TQLIB::getTQColor(kTQColour10), (CColor{1, 2, 3, 4}));

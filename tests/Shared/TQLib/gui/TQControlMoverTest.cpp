@@ -98,21 +98,24 @@ TEST(TQControlMover, VisibilityRules) {
         bool shown;
         long left;
     } steps[] = {
-        {0, 0, 0.0f, false, 0.0f, false, 100},     // same x and y: no move, but hidden
-        {0, 0, 1.0f, false, 1.0f, true, 100},      // and shown again
-        {5, 0, -1.0f, false, 1.0f, true, 105},     // moved; visibility left alone
-        {5, 0, NAN, false, 1.0f, true, 105},       // not a number: left alone
-        {5, 0, 0.5f, false, 0.5f, true, 105},      // above 0 shows
-        {0, 0, -1.0f, true, -1.0f, false, 105},    // visibility only: stored and hidden
-        {0, 0, 2.0f, true, 2.0f, true, 105},
-        {0, 0, NAN, true, NAN, false, 105},
+        {0, 0, 0.0f, false, 0.0f, false, 100},   // same x and y: no move, but hidden
+        {0, 0, 1.0f, false, 1.0f, true, 100},    // and shown again
+        {5, 0, -1.0f, false, 1.0f, true, 105},   // moved; visibility left alone
+        {5, 0, NAN, false, 1.0f, true, 105},     // not a number: left alone
+        {5, 0, 0.5f, false, 0.5f, true, 105},    // above 0 shows
+        {0, 0, -1.0f, true, -1.0f, false, 105},  // visibility only: stored and hidden
+        {0, 0, 2.0f, true, 2.0f, true, 105},    {0, 0, NAN, true, NAN, false, 105},
     };
     for (const Step& k : steps) {
-        if (k.only) s.mover.checkUpdateVisiblityOnly(k.vis);
-        else s.mover.checkUpdate(k.x, k.y, k.vis);
+        if (k.only)
+            s.mover.checkUpdateVisiblityOnly(k.vis);
+        else
+            s.mover.checkUpdate(k.x, k.y, k.vis);
         SCOPED_TRACE(k.vis);
-        if (std::isnan(k.storedVis)) EXPECT_TRUE(std::isnan(s.mover.visibility));
-        else EXPECT_EQ(s.mover.visibility, k.storedVis);
+        if (std::isnan(k.storedVis))
+            EXPECT_TRUE(std::isnan(s.mover.visibility));
+        else
+            EXPECT_EQ(s.mover.visibility, k.storedVis);
         EXPECT_EQ(s.a->isVisible(), k.shown);
         EXPECT_EQ(s.b->isVisible(), k.shown);
         EXPECT_EQ(s.a->getViewSize().left, k.left);
@@ -225,10 +228,12 @@ TEST(TQControlMoverThreads, OtherThreadsStoreRequestsThatTheMainThreadApplies) {
     // Requests streaming in while the main thread keeps applying them: the last one stands.
     std::atomic<bool> done{false};
     std::thread writer([&] {
-        for (int i = 1; i <= 2000; ++i) mover.checkUpdate(float(i), float(-i), float(i % 2));
+        for (int i = 1; i <= 2000; ++i)
+            mover.checkUpdate(float(i), float(-i), float(i % 2));
         done = true;
     });
-    while (!done) mover.applyPending();
+    while (!done)
+        mover.applyPending();
     writer.join();
     mover.applyPending();
     EXPECT_EQ(mover.x, 2000.0f);
@@ -242,10 +247,9 @@ TEST(TQControlMover, MagnetPositions) {
     struct Case {
         int32_t position, grid, offset, want;
     } cases[] = {
-        {37, 10, 4, 34}, {38, 10, 4, 40}, {39, 10, 0, 40}, {35, 10, 0, 30}, {34, 10, 0, 30},
-        {-37, 10, 0, -30},  // a negative position below its magnet moves toward zero
-        {123, 0, 5, 123},   {-9, 0, 0, -9},
-        {INT32_MIN, -1, 0, INT32_MIN},  // remainders of the extremes stay defined
+        {37, 10, 4, 34},  {38, 10, 4, 40}, {39, 10, 0, 40},
+        {35, 10, 0, 30},  {34, 10, 0, 30}, {-37, 10, 0, -30},  // a negative position below its magnet moves toward zero
+        {123, 0, 5, 123}, {-9, 0, 0, -9},  {INT32_MIN, -1, 0, INT32_MIN},  // remainders of the extremes stay defined
     };
     for (const Case& k : cases)
         EXPECT_EQ(calculateMagnetPosition(k.position, k.grid, k.offset), k.want)
@@ -286,7 +290,8 @@ struct Counter : TQTimerReceiver {
     bool throws = false;
     bool onTimer() override {
         ++fired;
-        if (throws) throw std::runtime_error("receiver failed");
+        if (throws)
+            throw std::runtime_error("receiver failed");
         return true;
     }
 };

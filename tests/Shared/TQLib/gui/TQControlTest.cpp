@@ -79,9 +79,13 @@ TEST(TQControl, HitsIncludeTheEdgesAndTheMarginsWidenTheMouseArea) {
     struct Case {
         CPoint p;
         MouseResult down;
-    } cases[] = {{{10, 10}, kMouseHandled}, {{20, 20}, kMouseHandled}, {{21, 20}, kMouseNotHandled},
-                 {{20, 21}, kMouseNotHandled}, {{9, 15}, kMouseNotHandled}};
-    for (auto& k : cases) EXPECT_EQ(c.onMouseDown(k.p, kMouseLeft, 0), k.down) << xy(k.p);
+    } cases[] = {{{10, 10}, kMouseHandled},
+                 {{20, 20}, kMouseHandled},
+                 {{21, 20}, kMouseNotHandled},
+                 {{20, 21}, kMouseNotHandled},
+                 {{9, 15}, kMouseNotHandled}};
+    for (auto& k : cases)
+        EXPECT_EQ(c.onMouseDown(k.p, kMouseLeft, 0), k.down) << xy(k.p);
     c.mouseMarginLeft = 2, c.mouseMarginTop = 3, c.mouseMarginRight = 4, c.mouseMarginBottom = 5;
     CRect r{10, 10, 20, 20};
     c.setViewSize(r);
@@ -153,7 +157,8 @@ TEST(TQControl, InfosFollowTheFrameClock) {
     c->onMouseEntered(p, 0);
     idleAfter(1);
     c->onMouseExited(p, 0);
-    for (int i = 0; i < 20; ++i) idleAfter(5);
+    for (int i = 0; i < 20; ++i)
+        idleAfter(5);
     EXPECT_FALSE(c->infoShown);
     EXPECT_FALSE(over->isVisible());
 
@@ -231,13 +236,15 @@ std::vector<Dot> dots(const Log& calls) {
     std::vector<Dot> out;
     int alpha = 255;
     for (const std::string& line : calls) {
-        if (line.rfind("setGlobalAlpha ", 0) == 0) alpha = int(std::lround(std::atof(line.c_str() + 15) * 255.0));
+        if (line.rfind("setGlobalAlpha ", 0) == 0)
+            alpha = int(std::lround(std::atof(line.c_str() + 15) * 255.0));
         if (line.rfind("drawImage 1 1 ", 0) == 0) {
             double x, y;
             std::sscanf(line.c_str() + 14, "%lf %lf", &x, &y);
             out.push_back({alpha, long(x), long(y)});
         }
-        if (line == "restoreState") alpha = 255;
+        if (line == "restoreState")
+            alpha = 255;
     }
     return out;
 }
@@ -255,11 +262,14 @@ TEST(TQControl, TheShadowSlantsRightAndBelowWithFallingAlphas) {
     const int alphas[5] = {128, 108, 88, 68, 48};
     std::map<std::pair<long, long>, int> want;
     for (int k = 0; k < 5; ++k) {
-        for (long y = k + 1; y <= 10 + k; ++y) want[{10 + k, y}] = alphas[k];
-        for (long x = k + 1; x <= 9 + k; ++x) want[{x, 10 + k}] = alphas[k];
+        for (long y = k + 1; y <= 10 + k; ++y)
+            want[{10 + k, y}] = alphas[k];
+        for (long x = k + 1; x <= 9 + k; ++x)
+            want[{x, 10 + k}] = alphas[k];
     }
     std::map<std::pair<long, long>, int> got;
-    for (const Dot& d : drawn) got[{d.x, d.y}] = d.alpha;
+    for (const Dot& d : drawn)
+        got[{d.x, d.y}] = d.alpha;
     EXPECT_EQ(drawn.size(), 95u);
     EXPECT_EQ(got, want);
 

@@ -43,15 +43,21 @@ TEST(TQBufferDraw, TheThreeFillsPaintBelowAboveAndFromTheCentre) {
         int mode;
         std::vector<uint32_t> column;  // rows 0 to 19 of column 3
     } cases[] = {
-        {0, {black, black, black, black, black, black, red, blue, blue, blue, blue, blue, blue, blue, blue, blue, blue, blue, blue, blue}},
-        {1, {blue, blue, blue, blue, blue, blue, red, black, black, black, black, black, black, black, black, black, black, black, black, black}},
-        {2, {black, black, black, black, black, black, red, blue, blue, blue, blue, black, black, black, black, black, black, black, black, black}},
+        {0, {black, black, black, black, black, black, red,  blue, blue, blue,
+             blue,  blue,  blue,  blue,  blue,  blue,  blue, blue, blue, blue}},
+        {1, {blue,  blue,  blue,  blue,  blue,  blue,  red,   black, black, black,
+             black, black, black, black, black, black, black, black, black, black}},
+        {2, {black, black, black, black, black, black, red,   blue,  blue,  blue,
+             blue,  black, black, black, black, black, black, black, black, black}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        if (c.mode == 0) d.bufferDrawFillRaw(0);
-        if (c.mode == 1) d.bufferDrawFillInvertRaw();
-        if (c.mode == 2) d.bufferDrawFillBipolarRaw();
+        if (c.mode == 0)
+            d.bufferDrawFillRaw(0);
+        if (c.mode == 1)
+            d.bufferDrawFillInvertRaw();
+        if (c.mode == 2)
+            d.bufferDrawFillBipolarRaw();
         for (long y = 0; y < 20; ++y)
             ASSERT_EQ(at(3, y), c.column[size_t(y)]) << y;
     }
@@ -121,7 +127,7 @@ TEST(TQEnvelopeCurve, ColumnByColumn) {
     // sustain end), which lies before it.
     const auto over = envelope(100, {1.0f, 1.0f, 1.0f, 0.5f, 3.0f}, false);
     EXPECT_NEAR(over[59], 0.5f + 0.5f / 20.0f, 1e-6f);  // last decay column
-    EXPECT_EQ(over[60], 0.5f);                        // sustain end 60 + trunc(20 x -1) = 40
+    EXPECT_EQ(over[60], 0.5f);                          // sustain end 60 + trunc(20 x -1) = 40
     EXPECT_NEAR(over[61], 0.5f - 0.5f / 60.0f, 1e-6f);
 
     // Attack, hold and decay past the width stop there: the buffer's last value is untouched.

@@ -36,7 +36,8 @@ Log strings(platform::graphics::RecordingContext& recording) {
     Log out;
     for (const std::string& line : only(recording.calls(), {"drawText "})) {
         std::size_t q = 0;
-        for (int i = 0; i < 3; ++i) q = line.find('"', q) + 1;
+        for (int i = 0; i < 3; ++i)
+            q = line.find('"', q) + 1;
         const std::size_t end = line.find('"', q);
         double x = 0;
         std::sscanf(line.c_str() + end + 1, "%lf", &x);
@@ -324,7 +325,8 @@ TEST(TQDisplay, WithAPictureFont) {
     auto lefts = [&] {
         s.display->draw(&s.context);
         std::string out;
-        for (const std::string& b : blits(s.recording.calls())) out += b.substr(0, b.find(' ')) + " ";
+        for (const std::string& b : blits(s.recording.calls()))
+            out += b.substr(0, b.find(' ')) + " ";
         s.recording.clear();
         return out;
     };

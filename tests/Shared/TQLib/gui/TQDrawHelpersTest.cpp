@@ -28,7 +28,8 @@ public:
     Probe(const char* name, long w, long h, Log& log) : CBitmap(image(w, h)), name(name), log(log) {}
     void draw(CDrawContext* context, CRect& rect, const CPoint& offset) override {
         std::string line = name + " " + text(rect);
-        if (offset.x || offset.y) line += " @" + std::to_string(offset.x) + "," + std::to_string(offset.y);
+        if (offset.x || offset.y)
+            line += " @" + std::to_string(offset.x) + "," + std::to_string(offset.y);
         log.push_back(line);
         CBitmap::draw(context, rect, offset);
     }
@@ -88,17 +89,17 @@ TEST(TQDrawHelpers, BarsPlaceCapsAndCutTheirTiles) {
         CRect r;
         Log expected;
     };
-    for (const Tiling& t : {Tiling{{10, 0, 40, 5}, {"mid 10 0 20 5", "mid 20 0 30 5", "mid 30 0 40 5"}},  // three exactly
-                            Tiling{{10, 0, 35, 5}, {"mid 10 0 20 5", "mid 20 0 30 5", "mid 30 0 35 5"}},
-                            Tiling{{10, 0, 20, 5}, {"mid 10 0 20 5"}},
-                            Tiling{{10, 0, 10, 5}, {}}}) {
+    for (const Tiling& t :
+         {Tiling{{10, 0, 40, 5}, {"mid 10 0 20 5", "mid 20 0 30 5", "mid 30 0 40 5"}},  // three exactly
+          Tiling{{10, 0, 35, 5}, {"mid 10 0 20 5", "mid 20 0 30 5", "mid 30 0 35 5"}},
+          Tiling{{10, 0, 20, 5}, {"mid 10 0 20 5"}}, Tiling{{10, 0, 10, 5}, {}}}) {
         drawContinues(&b.context, &b.middle, t.r);
         EXPECT_EQ(b.take(), t.expected) << text(t.r);
     }
 
     drawRangeWithOffset(&b.context, {10, 3, 50, 40}, &b.leftCap, &b.rightCap, &b.middle, 8, 16);
-    EXPECT_EQ(b.take(), (Log{"lc 10 3 15 11 @0,16", "rc 46 3 50 11 @0,16", "mid 15 3 25 11 @0,16", "mid 25 3 35 11 @0,16",
-                             "mid 35 3 45 11 @0,16", "mid 45 3 46 11 @0,16"}));
+    EXPECT_EQ(b.take(), (Log{"lc 10 3 15 11 @0,16", "rc 46 3 50 11 @0,16", "mid 15 3 25 11 @0,16",
+                             "mid 25 3 35 11 @0,16", "mid 35 3 45 11 @0,16", "mid 45 3 46 11 @0,16"}));
 }
 
 TEST(TQDrawHelpers, TilesWithoutWidthEndTheirRun) {
@@ -133,10 +134,12 @@ TEST(TQDrawHelpers, RangeWithRelativeRevealsTheRightCapLast) {
              Case{0.0f, {"lc 10 3 10 11"}},  // the left cap with no width, nothing else
              Case{0.1f, {"lc 10 3 14 11"}},  // end = 10 + 4 stops inside the left cap
              Case{0.5f, {"lc 10 3 15 11", "mid 15 3 25 11", "mid 25 3 30 11"}},
-             Case{0.9375f, {"lc 10 3 15 11", "mid 15 3 25 11", "mid 25 3 35 11", "mid 35 3 45 11", "mid 45 3 46 11",
-                            "rc 46 3 47 11"}},  // end 47: one column of the right cap
-             Case{1.0f, {"lc 10 3 15 11", "mid 15 3 25 11", "mid 25 3 35 11", "mid 35 3 45 11", "mid 45 3 46 11",
-                         "rc 46 3 50 11"}},
+             Case{0.9375f,
+                  {"lc 10 3 15 11", "mid 15 3 25 11", "mid 25 3 35 11", "mid 35 3 45 11", "mid 45 3 46 11",
+                   "rc 46 3 47 11"}},  // end 47: one column of the right cap
+             Case{1.0f,
+                  {"lc 10 3 15 11", "mid 15 3 25 11", "mid 25 3 35 11", "mid 35 3 45 11", "mid 45 3 46 11",
+                   "rc 46 3 50 11"}},
          }) {
         Bench b;
         // The bar is as high as the right cap (8), whatever the rectangle's height.
@@ -148,25 +151,29 @@ TEST(TQDrawHelpers, RangeWithRelativeRevealsTheRightCapLast) {
 TEST(TQDrawHelpers, ResizableBackgroundDrawsNinePartsOrCornersAndFill) {
     Bench b;
     Probe tl("tl", 6, 5, b.log), tr("tr", 4, 3, b.log), bl("bl", 5, 4, b.log), br("br", 3, 6, b.log);
-    Probe top("top", 12, 2, b.log), bottom("bottom", 15, 3, b.log), left("left", 2, 9, b.log), right("right", 3, 20, b.log);
+    Probe top("top", 12, 2, b.log), bottom("bottom", 15, 3, b.log), left("left", 2, 9, b.log),
+        right("right", 3, 20, b.log);
     const CColor fill{9, 8, 7, 255};
     const CCoord dx = 10, dy = 20;  // the background at (10, 20), 40 x 30
     auto at = [&](std::initializer_list<std::pair<const char*, CRect>> parts) {
         Log out;
-        for (const auto& [name, r] : parts) out.push_back(std::string(name) + " " + text(shifted(r, dx, dy)));
+        for (const auto& [name, r] : parts)
+            out.push_back(std::string(name) + " " + text(shifted(r, dx, dy)));
         return out;
     };
-    const Log corners = at({{"tl", {0, 0, 6, 5}}, {"tr", {36, 0, 40, 3}}, {"bl", {0, 26, 5, 30}}, {"br", {37, 24, 40, 30}}});
+    const Log corners =
+        at({{"tl", {0, 0, 6, 5}}, {"tr", {36, 0, 40, 3}}, {"bl", {0, 26, 5, 30}}, {"br", {37, 24, 40, 30}}});
 
     TQResizableBackground full;
     full.init(fill, &tl, &tr, &top, &bl, &br, &bottom, &left, &right, nullptr, false);
     ASSERT_TRUE(full.valid);
     full.draw({dx, dy, dx + 40, dy + 30}, &b.context);
     Log expected = corners;
-    for (const Log& edge : {at({{"top", {6, 0, 18, 2}}, {"top", {18, 0, 30, 2}}, {"top", {30, 0, 36, 2}}}),
-                            at({{"bottom", {5, 27, 20, 30}}, {"bottom", {20, 27, 35, 30}}, {"bottom", {35, 27, 37, 30}}}),
-                            at({{"left", {0, 5, 2, 14}}, {"left", {0, 14, 2, 23}}, {"left", {0, 23, 2, 26}}}),
-                            at({{"right", {37, 3, 40, 23}}, {"right", {37, 23, 40, 24}}})})
+    for (const Log& edge :
+         {at({{"top", {6, 0, 18, 2}}, {"top", {18, 0, 30, 2}}, {"top", {30, 0, 36, 2}}}),
+          at({{"bottom", {5, 27, 20, 30}}, {"bottom", {20, 27, 35, 30}}, {"bottom", {35, 27, 37, 30}}}),
+          at({{"left", {0, 5, 2, 14}}, {"left", {0, 14, 2, 23}}, {"left", {0, 23, 2, 26}}}),
+          at({{"right", {37, 3, 40, 23}}, {"right", {37, 23, 40, 24}}})})
         expected.insert(expected.end(), edge.begin(), edge.end());
     EXPECT_EQ(b.take(), expected);
     // The fill reaches one pixel under the edges.
@@ -189,8 +196,8 @@ TEST(TQDrawHelpers, ResizableBackgroundDrawsNinePartsOrCornersAndFill) {
         CBitmap* missingEdge;
         CBitmap* missingCorner;
     };
-    for (const Incomplete& c : {Incomplete{false, nullptr, &br}, Incomplete{false, &left, nullptr},
-                                Incomplete{true, &left, nullptr}}) {
+    for (const Incomplete& c :
+         {Incomplete{false, nullptr, &br}, Incomplete{false, &left, nullptr}, Incomplete{true, &left, nullptr}}) {
         TQResizableBackground background;
         background.init(fill, &tl, &tr, &top, &bl, c.missingCorner, &bottom, c.missingEdge, &right, nullptr, c.corners);
         EXPECT_FALSE(background.valid);
@@ -213,10 +220,12 @@ TEST(TQDrawHelpers, StringsAreCutOrAlignedByMode) {
         recording.clear();
         drawStringAligned(&context, r, s, mode);
         const Log calls = vstguitest::only(recording.calls(), {"drawText"});
-        if (calls.size() != 1) return std::string("none");
+        if (calls.size() != 1)
+            return std::string("none");
         // drawText "font" size traits "text" x y ...: keep the text and x.
         const std::string& line = calls[0];
-        const std::size_t open = line.find('"', line.find('"', line.find('"') + 1) + 1), close = line.find('"', open + 1);
+        const std::size_t open = line.find('"', line.find('"', line.find('"') + 1) + 1),
+                          close = line.find('"', open + 1);
         const std::size_t xEnd = line.find(' ', close + 2);
         return line.substr(open + 1, close - open - 1) + " x" + line.substr(close + 2, xEnd - close - 2);
     };
@@ -227,7 +236,8 @@ TEST(TQDrawHelpers, StringsAreCutOrAlignedByMode) {
     EXPECT_EQ(drawn("abcdefgh", 2), "abcdefgh x100");  // too wide: left, uncut
     EXPECT_EQ(drawn("abcdefgh", 3), "abcdefgh x83");   // right-aligned, uncut
     EXPECT_EQ(drawn("abcdefgh", 99), "abcdefgh x83");
-    EXPECT_EQ(drawn("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 0), "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 x100");  // whole characters
+    EXPECT_EQ(drawn("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 0),
+              "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9 x100");  // whole characters
     // Long texts are cut by width alone, not by a buffer.
     const std::string longText(600, 'w');
     const CRect wide{0, 0, 5 * 700, 20};

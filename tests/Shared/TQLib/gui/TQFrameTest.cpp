@@ -138,8 +138,8 @@ TEST(TQFrame, TheHitSearchLooksOneLevelIntoContainersAndNeverAnswersOne) {
     auto* deep = new Panel("deep", {0, 0, 50, 50}, s.frame, s.log);
     auto* deepChild = new Probe("deepChild", {0, 0, 10, 10}, s.frame, s.log);
     deep->addControl(deepChild, 0, 0);
-    box->addControl(x, 10, 10);     // {60, 60, 80, 80}
-    box->addControl(y, 20, 20);     // {70, 70, 90, 90}, above x
+    box->addControl(x, 10, 10);       // {60, 60, 80, 80}
+    box->addControl(y, 20, 20);       // {70, 70, 90, 90}, above x
     box->addControl(deep, 100, 100);  // {150, 150, 200, 200}
     s.frame->addView(box);
     EXPECT_EQ(s.frame->getViewAt({75, 75}), y);
@@ -203,7 +203,7 @@ TEST(TQFrame, ADetachedModalControlIsDrawnOnTop) {
     EXPECT_EQ(menu->getParentView(), box);
     s.frame->draw(&context);
     EXPECT_EQ(s.take(), (Log{"a drawRect 0 0 400 300", "menu draw"}));  // hidden in the container, then on top
-    s.frame->drawRect(&context, {0, 0, 50, 50});  // does not meet the modal control
+    s.frame->drawRect(&context, {0, 0, 50, 50});                        // does not meet the modal control
     EXPECT_EQ(s.take(), (Log{"a drawRect 0 0 50 50"}));
     s.frame->drawRect(&context, {160, 160, 170, 170});  // touches its corner
     EXPECT_EQ(s.take(), (Log{"menu drawRect 160 160 170 170"}));

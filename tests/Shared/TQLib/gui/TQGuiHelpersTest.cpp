@@ -56,12 +56,9 @@ TEST(TQGuiHelpers, ShortenStringCutsToTheWidthAndMarksLongCuts) {
              Case{&drawing, "abcdefgh", 34, "abcd.."},
              Case{&drawing, "abcdefgh", 25, "abc.."},  // five fit: still marked
              Case{&drawing, "abcdefgh", 20, "abcd"},   // four fit: no dots
-             Case{&drawing, "abcdefgh", 40, "abcdefgh"},
-             Case{&drawing, "abc", 15, "abc"},
-             Case{&drawing, "abcdefgh", 4, ""},
-             Case{&measuring, "abcdefgh", 75, "abcd.."},
-             Case{&measuring, "abcdefgh", 50, "abcd"},
-             Case{&measuring, "abc", 37, "abc"},
+             Case{&drawing, "abcdefgh", 40, "abcdefgh"}, Case{&drawing, "abc", 15, "abc"},
+             Case{&drawing, "abcdefgh", 4, ""}, Case{&measuring, "abcdefgh", 75, "abcd.."},
+             Case{&measuring, "abcdefgh", 50, "abcd"}, Case{&measuring, "abc", 37, "abc"},
              Case{&measuring, e + e + e + e + e + e + e + e, 75, e + e + e + e + ".."},  // whole characters
          }) {
         std::string text = c.text;

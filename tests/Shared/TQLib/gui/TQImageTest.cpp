@@ -86,7 +86,8 @@ TEST(TQImage, StartsOnTheSharedZeroCellWithoutTakingTheMouse) {
     EXPECT_EQ(image.type, kTQControlImage);
     EXPECT_FALSE(image.getMouseEnabled());
     EXPECT_EQ(*TQImage::getZeroFloat(), 0.0f);
-    for (float* cell : {image.xValue, image.yValue, image.widthValue, image.heightValue, image.sourceXValue, image.sourceYValue})
+    for (float* cell :
+         {image.xValue, image.yValue, image.widthValue, image.heightValue, image.sourceXValue, image.sourceYValue})
         EXPECT_EQ(cell, TQImage::getZeroFloat());
     EXPECT_EQ(image.alphaValue, nullptr);
     EXPECT_EQ(image.getBaseRect(), &image.baseRect);
@@ -97,9 +98,9 @@ TEST(TQImage, CellsMoveAndStretchTheViewFromItsBase) {
         float x, y, width, height;
         CRect expected;
     } cases[] = {
-        {10.7f, 0, 5.2f, 0, {110, 50, 215, 80}},   // the right edge takes trunc(x + width) = 15
-        {0.6f, 0, 0.6f, 0, {100, 50, 201, 80}},    // not trunc(x) + trunc(width) = 0
-        {0, -3.5f, 0, 2.9f, {100, 47, 200, 80}},   // toward zero: -3, and trunc(-0.6) = 0
+        {10.7f, 0, 5.2f, 0, {110, 50, 215, 80}},  // the right edge takes trunc(x + width) = 15
+        {0.6f, 0, 0.6f, 0, {100, 50, 201, 80}},   // not trunc(x) + trunc(width) = 0
+        {0, -3.5f, 0, 2.9f, {100, 47, 200, 80}},  // toward zero: -3, and trunc(-0.6) = 0
         {-20, 5, 40, -10, {80, 55, 220, 75}},
         {3, 0, std::nanf(""), 0, {103, 50, 200, 80}},  // x + width not a number: counts as 0
     };
@@ -107,7 +108,8 @@ TEST(TQImage, CellsMoveAndStretchTheViewFromItsBase) {
         ImageScene s;
         s.x = c.x, s.y = c.y, s.width = c.width, s.height = c.height;
         s.image->update(nullptr);
-        EXPECT_EQ(text(s.image->getViewSize()), text(c.expected)) << c.x << " " << c.y << " " << c.width << " " << c.height;
+        EXPECT_EQ(text(s.image->getViewSize()), text(c.expected))
+            << c.x << " " << c.y << " " << c.width << " " << c.height;
         EXPECT_EQ(text(s.image->getMouseableArea()), text(c.expected));
         EXPECT_EQ(text(s.image->baseRect), "100 50 200 80");
     }
@@ -188,8 +190,8 @@ TEST(TQImage, DrawChoosesBlendKeyedTiledOrPlain) {
          false,
          false,
          30,
-         {"normal draw 100 50 130 80 from 4,2", "normal draw 130 50 160 80 from 4,2", "normal draw 160 50 190 80 from 4,2",
-          "normal draw 190 50 200 80 from 4,2"}},
+         {"normal draw 100 50 130 80 from 4,2", "normal draw 130 50 160 80 from 4,2",
+          "normal draw 160 50 190 80 from 4,2", "normal draw 190 50 200 80 from 4,2"}},
         {"negative pitch", false, false, false, -30, {"normal draw 100 50 200 80 from 4,2"}},
         {"plain", false, false, false, 0, {"normal draw 100 50 200 80 from 4,2"}},
     };
@@ -199,7 +201,8 @@ TEST(TQImage, DrawChoosesBlendKeyedTiledOrPlain) {
         s.sourceY = 2;
         s.alpha = 300.9f;
         s.image->alphaBlend = c.alphaBlend;
-        if (c.alphaCell) s.image->alphaValue = &s.alpha;
+        if (c.alphaCell)
+            s.image->alphaValue = &s.alpha;
         s.image->setTransparency(c.keyed);
         s.image->tileWidth = c.tile;
         s.image->update(nullptr);

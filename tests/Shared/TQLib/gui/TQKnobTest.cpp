@@ -47,8 +47,10 @@ struct KnobScene : Scene {
     // The blits of one draw (or of drawRect with an update rectangle).
     Log drawn(TQKnob* k, const CRect* update = nullptr) {
         recording.clear();
-        if (update) k->drawRect(&context, *update);
-        else k->draw(&context);
+        if (update)
+            k->drawRect(&context, *update);
+        else
+            k->draw(&context);
         return blits(recording.calls());
     }
 };
@@ -70,8 +72,8 @@ public:
     void setAdditionalID(long id) override { log.push_back("id " + std::to_string(id)); }
     void setAdditionalIDOffset(long offset) override { log.push_back("offset " + std::to_string(offset)); }
     void showModal(TQModalMode mode, CPoint* at, long id, CRect* area, bool flag) override {
-        log.push_back("open " + std::to_string(int(mode)) + " at " + (at ? xy(*at) : "none") + " id " + std::to_string(id) +
-                      " over " + text(*area) + (flag ? " true" : " false"));
+        log.push_back("open " + std::to_string(int(mode)) + " at " + (at ? xy(*at) : "none") + " id " +
+                      std::to_string(id) + " over " + text(*area) + (flag ? " true" : " false"));
     }
     Log& log;
 };
@@ -264,7 +266,10 @@ TEST(TQKnob, DoubleAndCommandClicksResetToTheDefault) {
         Log heard;
     } cases[] = {
         {"double click", 0, kMouseLeft | kMouseDoubleClick, false, {"undo", "begin", "value 0.3", "end"}},
-        {"double click with a touch cell", 0, kMouseLeft | kMouseDoubleClick, true,
+        {"double click with a touch cell",
+         0,
+         kMouseLeft | kMouseDoubleClick,
+         true,
          {"undo", "begin", "value 0.3 touch 1", "value 0.3 touch 0", "end"}},
         {"command click in absolute mode", 1, kMouseLeft | kKeyCommand, false, {"undo", "begin", "value 0.3", "end"}},
     };
@@ -299,7 +304,8 @@ TEST(TQKnob, TheWheelStepsAndRaisesTheTouchCellForAWhile) {
     EXPECT_NEAR(k->getValue(), 0.523f, 1e-6);
     EXPECT_TRUE(k->onWheel(p, -2.0f, 0));
     EXPECT_NEAR(k->getValue(), 0.488f, 1e-6);
-    EXPECT_EQ(s.recorder.take(), (Log{"begin", "value 0.5175", "end", "begin", "value 0.523", "end", "begin", "value 0.488", "end"}));
+    EXPECT_EQ(s.recorder.take(),
+              (Log{"begin", "value 0.5175", "end", "begin", "value 0.523", "end", "begin", "value 0.488", "end"}));
     k->onWheel(p, 100.0f, 0);
     EXPECT_EQ(k->getValue(), 1.0f);
     k->springBack = true;
@@ -398,7 +404,8 @@ TEST(TQKnob, ARightClickOpensTheMenuInsteadOfADrag) {
         std::string opened;
     } cases[] = {
         {"right click", kMouseRight, -1, true, "id 12|offset 0|open 2 at 110,60 id 12 over 100 50 140 150 true|"},
-        {"control click", kMouseLeft | kKeyControl, 300, true, "id 300|offset 0|open 2 at 110,60 id 300 over 100 50 140 150 true|"},
+        {"control click", kMouseLeft | kKeyControl, 300, true,
+         "id 300|offset 0|open 2 at 110,60 id 300 over 100 50 140 150 true|"},
         {"not at the mouse", kMouseRight, -1, false, "id 12|offset 0|open 2 at none id 12 over 100 50 140 150 true|"},
     };
     for (const auto& c : cases) {
@@ -412,7 +419,8 @@ TEST(TQKnob, ARightClickOpensTheMenuInsteadOfADrag) {
         CPoint p{110, 60};
         EXPECT_EQ(k->onMouseDown(p, c.buttons, 0), kMouseHandledNoTracking) << c.name;
         std::string joined;
-        for (const std::string& line : opened) joined += line + "|";
+        for (const std::string& line : opened)
+            joined += line + "|";
         EXPECT_EQ(joined, c.opened) << c.name;
         EXPECT_FALSE(k->dragging) << c.name;
         EXPECT_EQ(s.recorder.take(), Log{}) << c.name;  // no undo step, no notice
@@ -501,8 +509,12 @@ TEST(TQKnob, MovingHandleAndIndicator) {
         int orientation, drawMode;
         std::size_t blits;
     } hidden[] = {
-        {"switched off", 0.5f, 1.0f, 3, 0, 1}, {"negative", -0.1f, 0.0f, 3, 0, 1}, {"equal to the knob", 0.0f, 0.0f, 3, 0, 1},
-        {"no placement", 0.5f, 0.0f, 0, 0, 1}, {"unknown draw mode", 0.5f, 0.0f, 3, 5, 1}, {"blended", 0.5f, 0.0f, 3, 1, 2},
+        {"switched off", 0.5f, 1.0f, 3, 0, 1},
+        {"negative", -0.1f, 0.0f, 3, 0, 1},
+        {"equal to the knob", 0.0f, 0.0f, 3, 0, 1},
+        {"no placement", 0.5f, 0.0f, 0, 0, 1},
+        {"unknown draw mode", 0.5f, 0.0f, 3, 5, 1},
+        {"blended", 0.5f, 0.0f, 3, 1, 2},
         {"keyed", 0.5f, 0.0f, 3, 2, 2},
     };
     for (const auto& c : hidden) {
@@ -531,7 +543,8 @@ TEST(TQKnob, MovingHandleAndIndicator) {
     EXPECT_TRUE(ind->isDirty());
     s.plugin.indicatorOffCell = nullptr;
     ind->stripBitmap = ind->indicatorBitmap = k->stripBitmap = nullptr;
-    for (CBitmap* b : {handle, strip, dots, marker}) b->forget();
+    for (CBitmap* b : {handle, strip, dots, marker})
+        b->forget();
 }
 
 TEST(TQKnob, PartialRedrawsCutEveryBitmap) {
@@ -581,9 +594,11 @@ TEST(TQKnob, BarAndNumberLooks) {
     auto number = [&] {
         const Log calls = record([&](CDrawContext* c) { k->draw(c); });
         const Log texts = only(calls, {"drawText"});
-        if (texts.size() != 1) return std::string("none");
+        if (texts.size() != 1)
+            return std::string("none");
         std::size_t q = 0;
-        for (int i = 0; i < 3; ++i) q = texts[0].find('"', q) + 1;
+        for (int i = 0; i < 3; ++i)
+            q = texts[0].find('"', q) + 1;
         return texts[0].substr(q, texts[0].find('"', q) - q);
     };
     EXPECT_EQ(number(), "0.50");

@@ -23,7 +23,8 @@ Log strings(platform::graphics::RecordingContext& recording) {
     Log out;
     for (const std::string& line : only(recording.calls(), {"drawText "})) {
         std::size_t q = 0;
-        for (int i = 0; i < 3; ++i) q = line.find('"', q) + 1;
+        for (int i = 0; i < 3; ++i)
+            q = line.find('"', q) + 1;
         const std::size_t end = line.find('"', q);
         double x, y;
         std::sscanf(line.c_str() + end + 1, "%lf %lf", &x, &y);

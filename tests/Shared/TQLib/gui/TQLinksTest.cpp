@@ -43,7 +43,8 @@ struct LinkScene : Scene {
         TQRegistry("Morvelin").setkeyvalue("installpath", root.c_str());
         manualURL = "file://" + root.string();
         std::string escaped;
-        for (char c : manualURL) escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+        for (char c : manualURL)
+            escaped += c == ' ' ? std::string("%20") : std::string(1, c);
         manualURL = escaped + "/Manual/";
         link->setBackground(&strip);
         frame->addView(link);
@@ -91,7 +92,8 @@ TEST(TQLocalLink, ReleaseOutsideHiddenOrCancelledOpensNothingButLooksUnpressed) 
     for (const auto& c : cases) {
         s.link->setVisible(true);
         ASSERT_EQ(s.press({10, 10}), kMouseHandled) << c.what;
-        if (c.hide) s.link->setVisible(false);
+        if (c.hide)
+            s.link->setVisible(false);
         s.link->setDirty(false);
         EXPECT_EQ(s.release(c.release), kMouseNotHandled) << c.what;
         EXPECT_FALSE(s.link->isPressed()) << c.what;
@@ -116,7 +118,8 @@ TEST(TQWebLink, OpensOnThePressTheGivenOrTheMakersAddress) {
     auto* own = new TQWebLink({100, 100, 140, 120}, nullptr, 1, s.frame, "https://example.com/a");
     auto* plain = new TQWebLink({200, 100, 240, 120}, nullptr, 2, s.frame, "");
     auto* none = new TQWebLink({200, 200, 240, 220}, nullptr, 3, s.frame, nullptr);
-    for (TQWebLink* l : {own, plain, none}) s.frame->addView(l);
+    for (TQWebLink* l : {own, plain, none})
+        s.frame->addView(l);
 
     EXPECT_EQ(plain->getURL(), kTQMakerWebAddress);
     EXPECT_EQ(std::string(kTQMakerWebAddress).rfind("https://", 0), 0u);

@@ -29,7 +29,9 @@ struct Events : CBaseObject {
 };
 
 struct Picks : CControlListener {
-    void valueChanged(CControl* c) override { log.push_back(std::to_string(c->getTag()) + "=" + std::to_string(int(c->getValue()))); }
+    void valueChanged(CControl* c) override {
+        log.push_back(std::to_string(c->getTag()) + "=" + std::to_string(int(c->getValue())));
+    }
     Log log;
 };
 
@@ -41,7 +43,8 @@ struct ListScene {
     TQListViewDetail* list = nullptr;
     explicit ListScene(int n) {
         list = new TQListViewDetail({10, 20, 110, 100}, &picks, 7, s.frame);
-        for (int i = 0; i < n; ++i) list->entries.push_back("e" + std::to_string(i));
+        for (int i = 0; i < n; ++i)
+            list->entries.push_back("e" + std::to_string(i));
         list->eventReceiver = &events;
         s.frame->addView(list);
     }
@@ -149,7 +152,8 @@ TEST(TQListView, SidewaysMovesStartAnEntryDrag) {
     l.move(36, l.rowY(1));  // 6 pixels
     l.move(60, l.rowY(3));  // dragging the entry: no scrolling
     l.up(60, l.rowY(3));
-    EXPECT_EQ(l.events.log, (Log{"onMouseDown", "onMouseMoved", "onMouseMoved", "onMouseDrag", "onMouseUp", "onMouseDrop"}));
+    EXPECT_EQ(l.events.log,
+              (Log{"onMouseDown", "onMouseMoved", "onMouseMoved", "onMouseDrag", "onMouseUp", "onMouseDrop"}));
     EXPECT_EQ(l.list->firstShown(), 0);
     EXPECT_TRUE(l.picks.log.empty());
 }
@@ -188,8 +192,10 @@ TEST(TQListView, AFlickKeepsScrollingAndSlowsDown) {
         l.list->update(nullptr);
         EXPECT_GT(l.list->scrollPosition, position);
         position = l.list->scrollPosition;
-        if (l.list->velocity != 0.0f) EXPECT_FLOAT_EQ(l.list->velocity, v * 0.8f);
-        else EXPECT_LT(std::fabs(v), 3.75f);
+        if (l.list->velocity != 0.0f)
+            EXPECT_FLOAT_EQ(l.list->velocity, v * 0.8f);
+        else
+            EXPECT_LT(std::fabs(v), 3.75f);
         v = l.list->velocity;
         ++updates;
     }
@@ -212,10 +218,12 @@ TEST(TQListView, TheListViewSelectsScrollsAndDraws) {
     ASSERT_NE(view->scrollbar, nullptr);
     EXPECT_EQ(detail->getViewSize().right - detail->getViewSize().left, 100);
     EXPECT_EQ(view->scrollbar->getViewSize().left, 110);
-    for (int i = 0; i < 3; ++i) detail->entries.push_back("e" + std::to_string(i));
+    for (int i = 0; i < 3; ++i)
+        detail->entries.push_back("e" + std::to_string(i));
     view->checkScrollbarVisibility();
     EXPECT_FALSE(view->scrollbar->isVisible());
-    for (int i = 3; i < 12; ++i) detail->entries.push_back("e" + std::to_string(i));
+    for (int i = 3; i < 12; ++i)
+        detail->entries.push_back("e" + std::to_string(i));
     view->checkScrollbarVisibility();
     EXPECT_TRUE(view->scrollbar->isVisible());
     // A click in the detail selects through the list view.

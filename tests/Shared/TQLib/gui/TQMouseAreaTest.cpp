@@ -20,9 +20,9 @@ struct FieldLog : CControlListener {
     void valueChanged(CControl* c) override {
         const auto* a = static_cast<TQMouseArea*>(c);
         char line[160];
-        std::snprintf(line, sizeof line, "%g %g L%g R%g S%g C%g W%g D%g v%g", double(a->x), double(a->y), double(a->leftButton),
-                      double(a->rightButton), double(a->shiftKey), double(a->commandKey), double(a->wheelDistance),
-                      double(a->doubleClick), double(a->getValue()));
+        std::snprintf(line, sizeof line, "%g %g L%g R%g S%g C%g W%g D%g v%g", double(a->x), double(a->y),
+                      double(a->leftButton), double(a->rightButton), double(a->shiftKey), double(a->commandKey),
+                      double(a->wheelDistance), double(a->doubleClick), double(a->getValue()));
         log.push_back(line);
     }
     void controlBeginEdit(CControl*) override { log.push_back("begin"); }

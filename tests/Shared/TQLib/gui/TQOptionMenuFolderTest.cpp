@@ -43,7 +43,8 @@ struct FolderScene {
 
     void files(const fs::path& folder, std::initializer_list<const char*> names) {
         fs::create_directories(folder);
-        for (const char* n : names) tqtest::writeFile(folder / n, "x");
+        for (const char* n : names)
+            tqtest::writeFile(folder / n, "x");
     }
     TQOptionMenu* menu(uint64_t style, long tag = 558) {
         auto* m = new TQOptionMenu({10, 20, 110, 50}, &rec, tag, frame, "default", style);
@@ -56,7 +57,8 @@ struct FolderScene {
 
 Log texts(TQOptionMenu* m) {
     Log out;
-    for (int i = 0; i < m->getNbEntries(); ++i) out.push_back((m->getEntry(i)->isTitle ? "T:" : "") + m->getEntry(i)->text);
+    for (int i = 0; i < m->getNbEntries(); ++i)
+        out.push_back((m->getEntry(i)->isTitle ? "T:" : "") + m->getEntry(i)->text);
     return out;
 }
 
@@ -83,7 +85,8 @@ struct PresetMenu : FolderScene {
         rec.take();
         m->changePreset(next);
         const Log told = rec.take();
-        if (told != Log{"558=5"}) return told.empty() ? "" : "told " + told[0];
+        if (told != Log{"558=5"})
+            return told.empty() ? "" : "told " + told[0];
         name = m->chosenName;
         return fs::path(m->chosenPath).lexically_relative(root).string();
     }
@@ -101,12 +104,22 @@ TEST(TQOptionMenuFolder, LeadingRowsFollowTheStyle) {
         Log expected;
     } cases[] = {
         {kTQMenuFolder, "", "", {"a"}},
-        {kTQMenuFolder | kTQMenuSelectFolder | kTQMenuSavePreset | kTQMenuLoadPreset | kTQMenuFolderTitle, "", "",
+        {kTQMenuFolder | kTQMenuSelectFolder | kTQMenuSavePreset | kTQMenuLoadPreset | kTQMenuFolderTitle,
+         "",
+         "",
          {"Select Folder", "Save Preset", "Load Preset", "T:--Presets--", "a"}},
-        {kTQMenuFolder | kTQMenuSavePreset | kTQMenuFolderTitle | kTQMenuBrackets, "", "", {"[Save Preset]", "T:--Presets--", "a"}},
-        {kTQMenuFolder | kTQMenuLoadPreset | kTQMenuFolderTitle | kTQMenuSampleMode, "Open", "", {"Load Sample", "T:--Files--"}},
+        {kTQMenuFolder | kTQMenuSavePreset | kTQMenuFolderTitle | kTQMenuBrackets,
+         "",
+         "",
+         {"[Save Preset]", "T:--Presets--", "a"}},
+        {kTQMenuFolder | kTQMenuLoadPreset | kTQMenuFolderTitle | kTQMenuSampleMode,
+         "Open",
+         "",
+         {"Load Sample", "T:--Files--"}},
         {kTQMenuFolder | kTQMenuLoadPreset | kTQMenuFolderTitle, "Open", "--Mine--", {"Open", "T:--Mine--", "a"}},
-        {kTQMenuFolder | kTQMenuSelectFolder | kTQMenuLoadPreset | kTQMenuBrackets | kTQMenuSampleMode, "", "",
+        {kTQMenuFolder | kTQMenuSelectFolder | kTQMenuLoadPreset | kTQMenuBrackets | kTQMenuSampleMode,
+         "",
+         "",
          {"[Select Folder]", "[Load Sample]"}},
     };
     for (const Case& c : cases) {
@@ -349,7 +362,8 @@ TEST(TQOptionMenuFolder, RandomPicksAreReproducibleAndLeaveRandAlone) {
     s.files(s.root / "Two", {"w1.tqpe", "w2.tqpe"});
     TQOptionMenu* m = s.menu(kTQMenuFolder | kTQMenuTree | kTQMenuSavePreset);
     m->ScanFolder(s.root.c_str(), "tqpe", -1, true);
-    for (int i = 1; i <= 3; ++i) m->getSubMenu(i)->setValue(0);
+    for (int i = 1; i <= 3; ++i)
+        m->getSubMenu(i)->setValue(0);
     auto picks = [&](uint32_t seed) {
         m->seedRandom(seed);
         Log out;

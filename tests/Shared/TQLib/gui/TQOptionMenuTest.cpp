@@ -47,9 +47,11 @@ struct OneFile : CDragContainer {
     const char* path;
 };
 
-TQOptionMenu* makeMenu(TQFrame* frame, Recorder* listener, std::initializer_list<const char*> texts, uint64_t style = 0) {
+TQOptionMenu* makeMenu(TQFrame* frame, Recorder* listener, std::initializer_list<const char*> texts,
+                       uint64_t style = 0) {
     auto* m = new TQOptionMenu({10, 20, 110, 50}, listener, 42, frame, nullptr, style);
-    for (const char* t : texts) m->addEntry(t);
+    for (const char* t : texts)
+        m->addEntry(t);
     return m;
 }
 
@@ -74,14 +76,16 @@ TEST(TQOptionMenu, InsertingAndRemovingKeepTheCurrentEntry) {
     m->removeEntry(0);
     EXPECT_EQ(m->currentIndex, -1);
     EXPECT_FALSE(m->removeEntry(7));
-    while (m->getNbEntries() > 1) m->removeEntry(0);
+    while (m->getNbEntries() > 1)
+        m->removeEntry(0);
     m->setCurrent(0);
     m->removeEntry(0);
     EXPECT_EQ(m->currentIndex, -1);
     EXPECT_EQ(m->getCurrent(nullptr), -1);
 
     // 1024 plain entries at most; the sub-menu form has no limit.
-    for (int i = 0; i < 1024; ++i) ASSERT_TRUE(m->addEntry(std::to_string(i).c_str()));
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_TRUE(m->addEntry(std::to_string(i).c_str()));
     EXPECT_FALSE(m->addEntry("one too many"));
     EXPECT_TRUE(m->addEntry(makeMenu(s.frame, &rec, {"x"}), "folder"));
     EXPECT_EQ(m->getNbEntries(), 1025);
@@ -291,7 +295,8 @@ TEST(TQOptionMenuPopUp, TitlesAndDisabledEntriesAndRowsPastTheEnd) {
 TEST(TQOptionMenuPopUp, ATallListScrollsWithTheWheel) {
     MenuScene m;
     std::vector<std::string> names;
-    for (int i = 0; i < 20; ++i) names.push_back("entry " + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        names.push_back("entry " + std::to_string(i));
     TQOptionMenu* menu = m.menu({});
     menu->fillByVector(names);
     CPoint at{10, 20};
@@ -408,12 +413,14 @@ Log images(const Log& calls) {
     Log out;
     double cx = 0, cy = 0, cw = 0, ch = 0;
     for (const std::string& line : calls) {
-        if (line.rfind("clipToRect ", 0) == 0) std::sscanf(line.c_str() + 11, "%lf %lf %lf %lf", &cx, &cy, &cw, &ch);
+        if (line.rfind("clipToRect ", 0) == 0)
+            std::sscanf(line.c_str() + 11, "%lf %lf %lf %lf", &cx, &cy, &cw, &ch);
         double iw, ih, x, y;
         if (line.rfind("drawImage ", 0) == 0 &&
             std::sscanf(line.c_str() + 10, "%lf %lf %lf %lf", &iw, &ih, &x, &y) == 4) {
             char buffer[160];
-            std::snprintf(buffer, sizeof buffer, "%gx%g %g %g %g %g from %g %g", iw, ih, cx, cy, cw, ch, cx - x, cy - y);
+            std::snprintf(buffer, sizeof buffer, "%gx%g %g %g %g %g from %g %g", iw, ih, cx, cy, cw, ch, cx - x,
+                          cy - y);
             out.push_back(buffer);
         }
     }
@@ -433,8 +440,10 @@ struct PictureScene {
         s.frame->addView(menu);
     }
     ~PictureScene() {
-        if (menu->isOpen) menu->close();
-        for (CBitmap* b : bitmaps) b->forget();
+        if (menu->isOpen)
+            menu->close();
+        for (CBitmap* b : bitmaps)
+            b->forget();
     }
     CBitmap* bitmap(long w, long h) {
         bitmaps.push_back(new CBitmap(*s.frame, w, h));
@@ -507,7 +516,8 @@ TEST(TQOptionMenuPictures, TheClosedControlShowsAFrameOfItsImageWithoutAStateStr
 TEST(TQOptionMenuPictures, AStripedListShiftsItsRowsAndStripesTheEvenOnes) {
     PictureScene p(kTQMenuStriped);
     TQOptionMenu* menu = p.menu;
-    for (const char* t : {"d", "e"}) menu->addEntry(t);
+    for (const char* t : {"d", "e"})
+        menu->addEntry(t);
     menu->rowStripeBitmap = p.bitmap(40, 8);
     CPoint at{10, 20};
     menu->open(nullptr, at, nullptr, false);
@@ -527,7 +537,8 @@ TEST(TQOptionMenuPictures, AStripedListShiftsItsRowsAndStripesTheEvenOnes) {
     EXPECT_EQ(images(p.recording.calls()), expected);
     Log texts = only(p.recording.calls(), {"drawText "});
     ASSERT_EQ(texts.size(), 5u);
-    for (int k = 0; k < 5; ++k) EXPECT_NE(texts[k].find(" 15 " + std::to_string(44 + 30 * k) + " "), std::string::npos) << k;
+    for (int k = 0; k < 5; ++k)
+        EXPECT_NE(texts[k].find(" 15 " + std::to_string(44 + 30 * k) + " "), std::string::npos) << k;
     // The hovered row is filled blue.
     const Log calls = p.recording.calls();
     auto fill = std::find(calls.begin(), calls.end(), "fillRect 15 55 109 29");

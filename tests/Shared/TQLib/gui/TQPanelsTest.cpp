@@ -91,7 +91,7 @@ TEST(TQPanels, ADialogWithoutChildrenDrawsItsPanelAndTakesNoClick) {
 TEST(TQPanels, ALayerChangeSwitchesItsBitsOnEnterAndExit) {
     Scene s;
     uint32_t shared[4] = {0x000000a0u, 0, 0, 0x80000000u};  // bits 5, 7 and 127 on
-    uint32_t masks[8] = {0x50u, 0, 0, 0, 0x20u, 0, 0, 0};       // enter: bits 4, 6; exit: bit 5
+    uint32_t masks[8] = {0x50u, 0, 0, 0, 0x20u, 0, 0, 0};   // enter: bits 4, 6; exit: bit 5
     auto* layers = new TQLayerChangeControl({0, 0, 50, 50}, nullptr, 1, s.frame);
     s.frame->addView(layers);
     layers->layerMasks = masks;
@@ -102,7 +102,7 @@ TEST(TQPanels, ALayerChangeSwitchesItsBitsOnEnterAndExit) {
     shared[0] |= 1u;  // the control reads bit 0 itself: visible
     CPoint p{10, 10};
     EXPECT_EQ(layers->onMouseEntered(p, 0), kMouseHandled);
-    EXPECT_EQ(shared[0], 0x00000051u);  // 4 and 6 on, 5 and 7 off
+    EXPECT_EQ(shared[0], 0x00000051u);                               // 4 and 6 on, 5 and 7 off
     EXPECT_EQ(layers->onMouseExited(p, kMouseLeft), kMouseHandled);  // a button held: nothing
     EXPECT_EQ(shared[0], 0x00000051u);
     layers->onMouseExited(p, 0);

@@ -161,7 +161,9 @@ struct Drawn {
     bool operator==(const Drawn&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Drawn& d) { return out << '"' << d.text << "\" " << d.x << "," << d.y; }
+std::ostream& operator<<(std::ostream& out, const Drawn& d) {
+    return out << '"' << d.text << "\" " << d.x << "," << d.y;
+}
 
 // Each drawn string with its baseline.
 std::vector<Drawn> strings(platform::graphics::RecordingContext& recording) {
@@ -169,7 +171,8 @@ std::vector<Drawn> strings(platform::graphics::RecordingContext& recording) {
     for (const std::string& line : only(recording.calls(), {"drawText "})) {
         // drawText "font" size style "text" x y ...
         std::size_t q = 0;
-        for (int i = 0; i < 3; ++i) q = line.find('"', q) + 1;
+        for (int i = 0; i < 3; ++i)
+            q = line.find('"', q) + 1;
         const std::size_t end = line.find('"', q);
         double x, y;
         std::sscanf(line.c_str() + end + 1, "%lf %lf", &x, &y);

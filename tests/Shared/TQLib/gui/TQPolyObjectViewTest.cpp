@@ -128,11 +128,9 @@ TEST(TQPolyObjectView, ObjectRectanglesByMode) {
         float x, y, w, h;
         CRect expected;
     } cases[] = {
-        {0, 10, 5, 20, 8, {110, 247, 130, 255}},
-        {1, 10, 5, 20, 8, {110, 247, 130, 255}},
-        {1, 10, 5, -20, -8, {90, 255, 110, 263}},  // reordered
-        {2, 10, 5, 20, 8, {110, 205, 120, 208}},
-        {5, 30, 40, 10, 20, {130, 240, 110, 220}},  // corners as given
+        {0, 10, 5, 20, 8, {110, 247, 130, 255}},  {1, 10, 5, 20, 8, {110, 247, 130, 255}},
+        {1, 10, 5, -20, -8, {90, 255, 110, 263}},                                             // reordered
+        {2, 10, 5, 20, 8, {110, 205, 120, 208}},  {5, 30, 40, 10, 20, {130, 240, 110, 220}},  // corners as given
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -179,7 +177,7 @@ TEST(TQPolyObjectView, PressesHitTheLowestObjectAndMovesReportDistances) {
     o.count = 2;
     o.set(0, 50, 0, 10, 10);
     o.set(1, 10, 5, 20, 8);  // (110, 247) - (130, 255)
-    v.mode = 2;             // the hit test reads every mode as modes 0 and 1 draw
+    v.mode = 2;              // the hit test reads every mode as modes 0 and 1 draw
     o.bindAll(v);
 
     CPoint outside{120, 246}, corner{110, 255}, inside{115, 250}, far{400, 250};
@@ -234,16 +232,17 @@ TEST(TQPolyObjectView, ASizeChangeWritesTheSizeCells) {
 TEST(TQPolyObjectViewOffscreen, ObjectsCoverTargetRowsFromTheTopAndClipAtTheEdges) {
     Scene s;
     // Sprite pixel (x, y): red 3x, green 5y, blue 9, opaque.
-    CBitmap* sprite = sheet(*s.frame, 64, 32, [](long x, long y) { return 0xff000009u | uint32_t(3 * x) << 16 | uint32_t(5 * y) << 8; });
+    CBitmap* sprite = sheet(*s.frame, 64, 32,
+                            [](long x, long y) { return 0xff000009u | uint32_t(3 * x) << 16 | uint32_t(5 * y) << 8; });
     TQPolyObjectView v({0, 0, 40, 20}, nullptr, 0, s.frame);
     v.spriteBitmap = sprite;
     Objects o;
     o.count = 5;
-    o.set(0, 10, 5, 20, 8, 2, 1);      // columns 10-29, rows 5-12
-    o.set(1, -3, -3, 8, 8, 10, 10);    // columns 0-4 and rows 0-4 from sprite (13, 13)
-    o.set(2, -8, 14, 8, 2, 0, 0);      // wholly left of the view
-    o.set(3, 35, 14, 20, 2, 40, 0);    // clipped at the right edge: columns 35-39
-    o.set(4, 20, 17, 10, 2, 60, 20);   // the sheet ends: columns 20-23
+    o.set(0, 10, 5, 20, 8, 2, 1);     // columns 10-29, rows 5-12
+    o.set(1, -3, -3, 8, 8, 10, 10);   // columns 0-4 and rows 0-4 from sprite (13, 13)
+    o.set(2, -8, 14, 8, 2, 0, 0);     // wholly left of the view
+    o.set(3, 35, 14, 20, 2, 40, 0);   // clipped at the right edge: columns 35-39
+    o.set(4, 20, 17, 10, 2, 60, 20);  // the sheet ends: columns 20-23
     o.bindAll(v);
     v.setupSuperBlit(nullptr, false);
     ASSERT_NE(v.target, nullptr);
@@ -253,19 +252,23 @@ TEST(TQPolyObjectViewOffscreen, ObjectsCoverTargetRowsFromTheTopAndClipAtTheEdge
 
     // Expected source pixel of each target pixel, or none.
     auto source = [](long c, long r, long& sx, long& sy) {
-        if (c >= 10 && c <= 29 && r >= 5 && r <= 12) return sx = 2 + c - 10, sy = 1 + r - 5, true;
-        if (c <= 4 && r <= 4) return sx = 13 + c, sy = 13 + r, true;
-        if (c >= 35 && c <= 39 && r >= 14 && r <= 15) return sx = 40 + c - 35, sy = r - 14, true;
-        if (c >= 20 && c <= 23 && r >= 17 && r <= 18) return sx = 60 + c - 20, sy = 20 + r - 17, true;
+        if (c >= 10 && c <= 29 && r >= 5 && r <= 12)
+            return sx = 2 + c - 10, sy = 1 + r - 5, true;
+        if (c <= 4 && r <= 4)
+            return sx = 13 + c, sy = 13 + r, true;
+        if (c >= 35 && c <= 39 && r >= 14 && r <= 15)
+            return sx = 40 + c - 35, sy = r - 14, true;
+        if (c >= 20 && c <= 23 && r >= 17 && r <= 18)
+            return sx = 60 + c - 20, sy = 20 + r - 17, true;
         return false;
     };
     const uint32_t* t = words(v);
     for (long r = 0; r < 20; ++r)
         for (long c = 0; c < 44; ++c) {
             long sx = 0, sy = 0;
-            const uint32_t expected = source(c, r, sx, sy)
-                                          ? over(255, 0) << 24 | over(3 * sx, 0) << 16 | over(5 * sy, 0) << 8 | over(9, 0)
-                                          : 0u;
+            const uint32_t expected =
+                source(c, r, sx, sy) ? over(255, 0) << 24 | over(3 * sx, 0) << 16 | over(5 * sy, 0) << 8 | over(9, 0)
+                                     : 0u;
             ASSERT_EQ(t[r * 44 + c], expected) << c << "," << r;
         }
     v.clearDestination();
@@ -276,9 +279,12 @@ TEST(TQPolyObjectViewOffscreen, BlendingWeighsTheTargetByTheCombinedAlpha) {
     Scene s;
     // Row 0: opaque grey 200; row 1: grey 100, transparent, grey 100, grey 100, half-transparent 100.
     CBitmap* sprite = sheet(*s.frame, 5, 2, [](long x, long y) -> uint32_t {
-        if (y == 0) return 0xffc8c8c8u;
-        if (x == 1) return 0x00646464u;
-        if (x == 4) return 0x80c8c8c8u;  // straight 200 at alpha 128: premultiplied 100
+        if (y == 0)
+            return 0xffc8c8c8u;
+        if (x == 1)
+            return 0x00646464u;
+        if (x == 4)
+            return 0x80c8c8c8u;  // straight 200 at alpha 128: premultiplied 100
         return 0xff646464u;
     });
     TQPolyObjectView v({0, 0, 5, 1}, nullptr, 0, s.frame);

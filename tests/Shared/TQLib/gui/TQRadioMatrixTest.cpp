@@ -35,8 +35,8 @@ public:
     void setAdditionalID(long id) override { log.push_back("menu id " + std::to_string(id)); }
     void setAdditionalIDOffset(long offset) override { log.push_back("menu offset " + std::to_string(offset)); }
     void showModal(TQModalMode mode, CPoint* pos, long id, CRect* rect, bool flag) override {
-        log.push_back("menu show " + std::to_string(int(mode)) + " at " + xy(*pos) + " id " + std::to_string(id) + " over " +
-                      text(*rect) + (flag ? " true" : " false"));
+        log.push_back("menu show " + std::to_string(int(mode)) + " at " + xy(*pos) + " id " + std::to_string(id) +
+                      " over " + text(*rect) + (flag ? " true" : " false"));
     }
     Log& log;
 };
@@ -125,7 +125,8 @@ TEST(TQRadioMatrix, ARightOrControlClickOpensTheMenuWithoutChoosing) {
         s.frame->clock = 1000;
         CPoint p{40, 30};
         EXPECT_EQ(s.matrix->onMouseDown(p, buttons, 0), kMouseHandledNoTracking);
-        EXPECT_EQ(s.take(), (Log{"menu visible 1", "menu id 320", "menu offset 0", "menu show 2 at 40,30 id 320 over 10 20 100 80 true"}));
+        EXPECT_EQ(s.take(), (Log{"menu visible 1", "menu id 320", "menu offset 0",
+                                 "menu show 2 at 40,30 id 320 over 10 20 100 80 true"}));
         EXPECT_EQ(s.matrix->getValue(), 4.0f);
         EXPECT_FALSE(s.matrix->tracking);
         EXPECT_EQ(s.listener.log, Log{});
@@ -184,7 +185,7 @@ TEST(TQRadioMatrix, DrawsTheSelectedCellFromTheWholeGridPicture) {
     } cases[] = {
         {5.9f, "70 40 100 60 from 60,20"},  // row 1, column 2
         {0, "10 20 40 40 from 0,0"},
-        {9, "70 60 100 80 from 60,40"},     // outside the grid: its last cell, never below the view
+        {9, "70 60 100 80 from 60,40"},  // outside the grid: its last cell, never below the view
         {-3, "10 20 40 40 from 0,0"},
     };
     for (const auto& c : cases) {
@@ -252,9 +253,10 @@ TEST(TQRadioMatrix, MomentaryButtonsStepItThroughTheFrame) {
     MatrixScene s;
     s.matrix->choiceCount = 8;
     s.cell = 7;
-    auto* next = new TQButton({200, 20, 220, 40}, s.matrix, TQRadioMatrix::kNextTag, s.frame, nullptr, false, TQButton::kMomentary);
-    auto* previous =
-        new TQButton({230, 20, 250, 40}, s.matrix, TQRadioMatrix::kPreviousTag, s.frame, nullptr, false, TQButton::kMomentary);
+    auto* next = new TQButton({200, 20, 220, 40}, s.matrix, TQRadioMatrix::kNextTag, s.frame, nullptr, false,
+                              TQButton::kMomentary);
+    auto* previous = new TQButton({230, 20, 250, 40}, s.matrix, TQRadioMatrix::kPreviousTag, s.frame, nullptr, false,
+                                  TQButton::kMomentary);
     s.frame->addView(next);
     s.frame->addView(previous);
     s.down({210, 30});

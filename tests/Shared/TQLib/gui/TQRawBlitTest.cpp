@@ -198,7 +198,7 @@ TEST(TQRawBlit, TheCircleFadeCoversTheOctagonOnly) {
     l.blit.fill(kWhiteCColor);
     l.blit.fadeAlphaAwayCircleOptimization(0.94f);
     // (row, first faded column, last faded column); q = 41
-    const int rows[][3] = {{0, 41, 122}, {1, 40, 123}, {41, 0, 163}, {42, 0, 167},
+    const int rows[][3] = {{0, 41, 122},  {1, 40, 123},  {41, 0, 163},  {42, 0, 167},
                            {123, 0, 167}, {124, 1, 166}, {165, 42, 125}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r[0]);
@@ -229,7 +229,9 @@ TEST(TQRawBlit, TheFadingFrameBlendsRingsStrongestOutside) {
     for (long y = 0; y < 6; ++y)
         for (long x = 0; x < 12; ++x) {
             const long ring = std::min(std::min(x, 11 - x), std::min(y, 5 - y));
-            const Bytes expected = ring == 0 ? Bytes{133, 66, 33, 77} : ring == 1 ? Bytes{66, 33, 16, 77} : Bytes{0, 0, 0, 77};
+            const Bytes expected = ring == 0   ? Bytes{133, 66, 33, 77}
+                                   : ring == 1 ? Bytes{66, 33, 16, 77}
+                                               : Bytes{0, 0, 0, 77};
             ASSERT_EQ(bytesOf(l.at(x, y)), expected) << x << "," << y;
         }
 

@@ -22,7 +22,8 @@ namespace {
 // A scrolled view of a given virtual height that logs the wheel.
 class Scrolled : public TQControl {
 public:
-    Scrolled(TQFrame* frame, long virtualHeight) : TQControl({0, 0, 50, 100}, nullptr, 0, frame), virtualHeight(virtualHeight) {}
+    Scrolled(TQFrame* frame, long virtualHeight)
+        : TQControl({0, 0, 50, 100}, nullptr, 0, frame), virtualHeight(virtualHeight) {}
     long getVirtualHeight() override { return virtualHeight; }
     bool onWheel(const CPoint& where, const float& distance, const long&) override {
         wheel = xy(where) + " " + std::to_string(distance);
@@ -88,7 +89,8 @@ TEST(TQScrollbar, TheThumbShowsTheVisibleShare) {
     EXPECT_EQ(blits(recording.calls())[2], "201 41 8 3 from 0 3");
     s.bar->dragging = s.bar->twoStateThumb = false;
     s.bar->thumbTop = s.bar->thumbMiddle = s.bar->thumbBottom = nullptr;
-    for (CBitmap* b : {top, middle, bottom}) b->forget();
+    for (CBitmap* b : {top, middle, bottom})
+        b->forget();
     // A polled change of the position marks the bar.
     s.bar->setDirty(false);
     s.bar->update(nullptr);
@@ -168,9 +170,9 @@ TEST(TQScrollbar, ZoomBarSizeAndPosition) {
     } cases[] = {
         // Thumbs {202, top, 208, bottom}, filled by the context's rule from top + 1 and one
         // pixel narrower.
-        {1.0f, 0.0f, "fillRect 202 3 5 4"},   // 2..7: the 5-pixel minimum
-        {1.0f, 1.0f, "fillRect 202 94 5 4"},  // 93..98: at the end of the inner 96 pixels
-        {0.0f, 0.0f, "fillRect 202 3 5 95"},  // 2..98: as long as the bar
+        {1.0f, 0.0f, "fillRect 202 3 5 4"},    // 2..7: the 5-pixel minimum
+        {1.0f, 1.0f, "fillRect 202 94 5 4"},   // 93..98: at the end of the inner 96 pixels
+        {0.0f, 0.0f, "fillRect 202 3 5 95"},   // 2..98: as long as the bar
         {0.5f, 0.5f, "fillRect 202 26 5 49"},  // 25..75
     };
     for (const auto& c : cases) {

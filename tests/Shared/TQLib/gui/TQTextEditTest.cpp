@@ -21,7 +21,9 @@ using vstguitest::only;
 namespace {
 
 struct Listener : CControlListener {
-    void valueChanged(CControl* c) override { log.push_back(std::string("changed ") + static_cast<CTextEdit*>(c)->getText()); }
+    void valueChanged(CControl* c) override {
+        log.push_back(std::string("changed ") + static_cast<CTextEdit*>(c)->getText());
+    }
     void controlBeginEdit(CControl*) override { log.push_back("begin"); }
     void controlEndEdit(CControl*) override { log.push_back("end"); }
     Log log;
@@ -50,7 +52,8 @@ std::string drawnText(TQControl& c) {
     c.setDirty(true);
     c.draw(&context);
     Log texts = only(recording.calls(), {"drawText"});
-    if (texts.size() != 1) return "<" + std::to_string(texts.size()) + " texts>";
+    if (texts.size() != 1)
+        return "<" + std::to_string(texts.size()) + " texts>";
     // drawText "font" size style "text" ...: the second quoted part.
     std::size_t a = texts[0].find('"');
     a = texts[0].find('"', texts[0].find('"', a + 1) + 1);

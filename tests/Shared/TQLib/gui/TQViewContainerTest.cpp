@@ -243,7 +243,7 @@ TEST(TQViewContainer, CloseModesDecideWhichClickClosesTheOpenContainer) {
         MouseResult answer;
         bool closes;
     } cases[] = {
-        {2, {150, 150}, kMouseNotHandled, false}, {2, {250, 250}, kMouseHandledNoTracking, true},
+        {2, {150, 150}, kMouseNotHandled, false},       {2, {250, 250}, kMouseHandledNoTracking, true},
         {3, {150, 150}, kMouseHandledNoTracking, true}, {3, {250, 250}, kMouseNotHandled, false},
         {4, {150, 150}, kMouseHandledNoTracking, true}, {4, {250, 250}, kMouseHandledNoTracking, true},
         {5, {150, 150}, kMouseHandledNoTracking, true}, {10, {150, 150}, kMouseNotHandled, false},
@@ -306,8 +306,8 @@ TEST(TQViewContainer, DragAndDropFollowTheChildUnderThePoint) {
     box->onDragMove(nullptr, {70, 70});
     box->onDragMove(nullptr, {150, 150});
     box->onDragMove(nullptr, {20, 20});
-    EXPECT_EQ(s.take(), (Log{"a drag enter", "a drag move", "a drag leave", "b drag enter", "b drag leave",
-                             "a drag enter"}));
+    EXPECT_EQ(s.take(),
+              (Log{"a drag enter", "a drag move", "a drag leave", "b drag enter", "b drag leave", "a drag enter"}));
     box->onDragEnter(nullptr, {70, 70});
     EXPECT_EQ(s.take(), (Log{"a drag leave", "b drag enter"}));
     EXPECT_TRUE(box->onDrop(nullptr, {70, 70}));
@@ -454,7 +454,7 @@ TEST(TQViewContainer, DrawingFollowsTheStyleBits) {
     s.take();
     box->drawRect(&context, {150, 120, 160, 130});
     EXPECT_EQ(fills(), (Log{"fillRect 149 120 11 11"}));  // widened by one pixel
-    EXPECT_EQ(s.take(), Log{});  // a neither meets the update nor is dirty
+    EXPECT_EQ(s.take(), Log{});                           // a neither meets the update nor is dirty
     a->setDirty(true);
     box->drawRect(&context, {150, 120, 160, 130});
     fills();
@@ -514,13 +514,15 @@ TEST(TQViewContainer, InvalidationCollectsTheDirtyChildren) {
     Probe* c = s.child("c", {100, 100, 120, 130});
     auto* inner = new Panel("inner", {0, 0, 50, 50}, s.frame, s.log);
     s.box->addControl(inner, 150, 150);
-    for (Probe* p : {s.a, s.b, c}) p->logInvalidation = true;
+    for (Probe* p : {s.a, s.b, c})
+        p->logInvalidation = true;
     s.box->logInvalidation = inner->logInvalidation = true;
     s.box->setDirty(false);
     s.b->setDirty(false);
     s.take();
     // a, c and the inner container dirty, b clean.
-    for (TQControl* dirty : std::initializer_list<TQControl*>{s.a, c, inner}) dirty->setDirty(true);
+    for (TQControl* dirty : std::initializer_list<TQControl*>{s.a, c, inner})
+        dirty->setDirty(true);
     s.box->invalid();
     EXPECT_EQ(s.take(), (Log{"a invalid 10 10 60 60", "c invalid 10 10 120 130", "inner invalid 150 150 200 200",
                              "box invalid 10 10 120 130"}));

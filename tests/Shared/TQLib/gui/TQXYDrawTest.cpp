@@ -54,8 +54,11 @@ TEST(TQXYDraw, FadesAtMostEvery251MsAndMarksDirtyOnEveryPass) {
     struct Step {
         int64_t ms;
         uint32_t expected;
-    } steps[] = {{100, 0xffffffffu}, {150, 0xffffffffu}, {1, 0xeeeeeeeeu},  // 251 ms since the last step
-                 {100, 0xeeeeeeeeu}, {151, 0xdedededeu}};
+    } steps[] = {{100, 0xffffffffu},
+                 {150, 0xffffffffu},
+                 {1, 0xeeeeeeeeu},  // 251 ms since the last step
+                 {100, 0xeeeeeeeeu},
+                 {151, 0xdedededeu}};
     for (const Step& s : steps) {
         xy.step(s.ms);
         EXPECT_TRUE(xy.view.isDirty());

@@ -36,18 +36,22 @@ constexpr std::uint32_t kRedPixel = 0xffff0000u, kGreenPixel = 0xff00ff00u, kBlu
 // An image as the layers see one: a bitmap strip at a source offset, tiled or not, keyed by the
 // transparency flag, with an alpha cell used while alphaBlend is set.
 struct StripImage : TQControl {
-    StripImage(const CRect& r, TQFrame* f, CBitmap* b) : TQControl(r, nullptr, 0, f), bitmap(b) { type = kTQControlImage; }
+    StripImage(const CRect& r, TQFrame* f, CBitmap* b) : TQControl(r, nullptr, 0, f), bitmap(b) {
+        type = kTQControlImage;
+    }
     CLayerKind getLayerKind() const override { return tileWidth ? CLayerKind::kDrawn : CLayerKind::kImage; }
     CLayerImage getLayerImage() const override {
         CLayerImage facts;
         facts.bitmap = bitmap;
         facts.offset = {sourceX, sourceY};
         facts.keyed = getTransparency();
-        if (alphaBlend && alphaCell) facts.opacity = (long(*alphaCell) & 0xff) / 255.0;
+        if (alphaBlend && alphaCell)
+            facts.opacity = (long(*alphaCell) & 0xff) / 255.0;
         return facts;
     }
     void draw(CDrawContext* context) override {
-        if (!isVisible()) return;
+        if (!isVisible())
+            return;
         for (CCoord left = size.left; left < size.right; left += tileWidth) {
             CRect tile{left, size.top, std::min(left + tileWidth, size.right), size.bottom};
             bitmap->draw(context, tile, {sourceX, sourceY});
@@ -79,15 +83,19 @@ struct LayerScene {
         native()->layer()->setBackgroundColor(platform::graphics::Color{1, 1, 1, 1});
     }
     ~LayerScene() {
-        if (picture) cairo_surface_destroy(picture);
+        if (picture)
+            cairo_surface_destroy(picture);
         plugin.workerState = 0;
         frame->forget();
     }
     pv::View* native() const { return static_cast<pv::View*>(frame->getNativeView()); }
     const std::vector<CLayerRef>& list() const { return native()->layer()->sublayers(); }
-    bool listed(const CView* v) const { return v->getLayer() && v->getLayer()->superlayer() == native()->layer().get(); }
+    bool listed(const CView* v) const {
+        return v->getLayer() && v->getLayer()->superlayer() == native()->layer().get();
+    }
     void render() {
-        if (picture) cairo_surface_destroy(picture);
+        if (picture)
+            cairo_surface_destroy(picture);
         picture = pv::Compositor(pv::Compositor::cairoContexts()).render(*native()->layer(), 400, 300);
     }
     std::uint32_t pixel(int x, int y) const {
@@ -220,7 +228,8 @@ TEST(ViewLayers, KeyedAndAlphaBlendedImagesKeepTheirLookInTheLayer) {
     faded->invalid();
     s.render();
     EXPECT_EQ(s.pixel(45, 5), kRedPixel);
-    for (CBitmap* b : {keyed, unkeyed, red}) b->forget();
+    for (CBitmap* b : {keyed, unkeyed, red})
+        b->forget();
 }
 
 TEST(ViewLayers, AMouseAreaGetsNoLayerAndLeavesTheListAlone) {
@@ -290,7 +299,8 @@ TEST(ViewLayers, ZPositionsCountDepthFirstAndEmptyContainersStayOutOfTheList) {
         order.push_back(s.add("second", {100, 100, 200, 200}));
         s.frame->initLayerZPositions();
         std::vector<double> z;
-        for (CView* v : order) z.push_back(v->getLayer() ? v->getLayer()->zPosition() : -1);
+        for (CView* v : order)
+            z.push_back(v->getLayer() ? v->getLayer()->zPosition() : -1);
         EXPECT_EQ(z, (std::vector<double>{0, 1, 2, 3, 4}));
         EXPECT_EQ(s.list().size(), c.listed);
         EXPECT_EQ(s.listed(box), c.listed == 5);
@@ -321,7 +331,8 @@ TEST(ViewLayers, UnderAHiddenContainerLayersAreMadeButNotListedAndComeBackTheSam
     auto* b = new Probe("b", {0, 0, 10, 10}, s.frame, s.log);
     inner->addControl(a, 0, 0);
     inner->addControl(b, 20, 0);
-    for (CView* v : std::initializer_list<CView*>{inner, a, b}) EXPECT_NE(v->getLayer(), nullptr);
+    for (CView* v : std::initializer_list<CView*>{inner, a, b})
+        EXPECT_NE(v->getLayer(), nullptr);
     EXPECT_TRUE(s.list().empty());
     // Numbering keeps them out as well.
     s.frame->initLayerZPositions();
@@ -367,7 +378,8 @@ TEST(ViewLayers, AContainerPutBackGivesItsChildrenLayersThatGoWithThem) {
     box->removeControl(child);
     child->forget();
     child->forget();
-    for (const CLayerRef& layer : s.list()) EXPECT_EQ(viewOfLayer(layer), box);
+    for (const CLayerRef& layer : s.list())
+        EXPECT_EQ(viewOfLayer(layer), box);
     s.render();
 }
 

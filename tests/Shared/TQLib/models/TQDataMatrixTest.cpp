@@ -13,9 +13,9 @@
 #include "foundation/TQLIB.h"
 #include "models/TQDataMatrix.h"
 
-using gridtest::intBitsOf;
 using gridtest::cellsWritten;
 using gridtest::GridTest;
+using gridtest::intBitsOf;
 using gridtest::loadCells;
 using V = std::vector<float>;
 
@@ -269,7 +269,9 @@ TEST_F(MatrixTest, ShiftsRotateStepsOfTheCurrentPage) {
     };
     const Case cases[] = {
         {"leftShift(0, 0)", [](auto& m) { m.leftShift(0, 0); }, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0}},
-        {"rightShift(0, 0)", [](auto& m) { m.rightShift(0, 0); }, {15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
+        {"rightShift(0, 0)",
+         [](auto& m) { m.rightShift(0, 0); },
+         {15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}},
         {"leftShift(5, 3)", [](auto& m) { m.leftShift(5, 3); }, with({{2, 5}})},
         {"leftShift(2, 6)", [](auto& m) { m.leftShift(2, 6); }, with({{2, 3}, {3, 4}, {4, 5}, {5, 2}})},
         {"rightShift(2, 6)", [](auto& m) { m.rightShift(2, 6); }, with({{2, 5}, {3, 2}, {4, 3}, {5, 4}})},
@@ -325,21 +327,68 @@ TEST_F(MatrixTest, PastesOfBothChannels) {
         return v;
     };
     const Case cases[] = {
-        {"paste(0, 0) after copy(0, 0)", [](auto& f, auto& t) { f.copy(0, 0); t.paste(0, 0); },
+        {"paste(0, 0) after copy(0, 0)",
+         [](auto& f, auto& t) {
+             f.copy(0, 0);
+             t.paste(0, 0);
+         },
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 65}},
-        {"dimensional (0, 0)", [](auto& f, auto& t) { f.doDimensionalCopy(0, 0); t.doDimensionalPaste(0, 0); },
+        {"dimensional (0, 0)",
+         [](auto& f, auto& t) {
+             f.doDimensionalCopy(0, 0);
+             t.doDimensionalPaste(0, 0);
+         },
          ramp(0, 16)},
-        {"paste(4, 8) after copy(0, 2)", [](auto& f, auto& t) { f.copy(0, 2); t.paste(4, 8); },
+        {"paste(4, 8) after copy(0, 2)",
+         [](auto& f, auto& t) {
+             f.copy(0, 2);
+             t.paste(4, 8);
+         },
          dest({{4, 0}, {5, 1}, {6, 0}, {7, 1}})},
-        {"paste(0, 0) after copy(3, 6)", [](auto& f, auto& t) { f.copy(3, 6); t.paste(0, 0); },
+        {"paste(0, 0) after copy(3, 6)",
+         [](auto& f, auto& t) {
+             f.copy(3, 6);
+             t.paste(0, 0);
+         },
          {3, 4, 5, 3, 4, 5, 3, 4, 5, 3, 4, 5, 3, 4, 5, 65}},
-        {"dimensional (12, 30) from (0, 0)", [](auto& f, auto& t) { f.doDimensionalCopy(0, 0); t.doDimensionalPaste(12, 30); },
+        {"dimensional (12, 30) from (0, 0)",
+         [](auto& f, auto& t) {
+             f.doDimensionalCopy(0, 0);
+             t.doDimensionalPaste(12, 30);
+         },
          dest({{12, 0}, {13, 1}, {14, 2}, {15, 3}})},
-        {"empty destination range", [](auto& f, auto& t) { f.copy(0, 0); t.paste(6, 2); }, keep},
-        {"copy arguments beyond the clone", [](auto& f, auto& t) { f.copy(20, 24); t.paste(0, 0); }, keep},
-        {"plain copy, dimensional paste", [](auto& f, auto& t) { f.copy(0, 0); t.doDimensionalPaste(0, 0); }, keep},
-        {"no key: nothing stored", [](auto& f, auto& t) { f.copyKey = kTQNoCopyKey; f.copy(0, 0); t.paste(0, 0); }, keep},
-        {"another key", [](auto& f, auto& t) { f.copyKey = 9; f.copy(0, 0); t.paste(0, 0); }, keep},
+        {"empty destination range",
+         [](auto& f, auto& t) {
+             f.copy(0, 0);
+             t.paste(6, 2);
+         },
+         keep},
+        {"copy arguments beyond the clone",
+         [](auto& f, auto& t) {
+             f.copy(20, 24);
+             t.paste(0, 0);
+         },
+         keep},
+        {"plain copy, dimensional paste",
+         [](auto& f, auto& t) {
+             f.copy(0, 0);
+             t.doDimensionalPaste(0, 0);
+         },
+         keep},
+        {"no key: nothing stored",
+         [](auto& f, auto& t) {
+             f.copyKey = kTQNoCopyKey;
+             f.copy(0, 0);
+             t.paste(0, 0);
+         },
+         keep},
+        {"another key",
+         [](auto& f, auto& t) {
+             f.copyKey = 9;
+             f.copy(0, 0);
+             t.paste(0, 0);
+         },
+         keep},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -408,8 +457,7 @@ TEST_F(MatrixTest, PasteBetweenGridsOfDifferentSizesCopiesTheOverlap) {
     wide.paste(0, 0);  // destination 0 .. 14, source wrapping at 14
     // Source steps 8 .. 13 are not in the clone: destination steps 8 .. 13 are left.
     EXPECT_EQ(lane(wide, 0, 0), (V{0, 1, 2, 3, 4, 5, 6, 7, 508, 509, 510, 511, 512, 513, 0, 515}));
-    EXPECT_EQ(lane(wide, 0, 1),
-              (V{100, 101, 102, 103, 104, 105, 106, 107, 608, 609, 610, 611, 612, 613, 100, 615}));
+    EXPECT_EQ(lane(wide, 0, 1), (V{100, 101, 102, 103, 104, 105, 106, 107, 608, 609, 610, 611, 612, 613, 100, 615}));
 }
 
 TEST_F(MatrixTest, ClonesCarryTheGridAndKeysAndStayOutOfTheModuleList) {

@@ -14,9 +14,9 @@
 #include "foundation/TQLIB.h"
 #include "models/TQGlideTable.h"
 
-using gridtest::intBitsOf;
 using gridtest::cellsWritten;
 using gridtest::GridTest;
+using gridtest::intBitsOf;
 using gridtest::loadCells;
 using V = std::vector<float>;
 using F = std::vector<unsigned long>;
@@ -249,21 +249,62 @@ TEST_F(GlideTest, PastesStopOneStepShortAndCopyWhatBothTablesHold) {
         V values;  // destination's current row; the flags hold the same numbers
     };
     const Case cases[] = {
-        {"paste(0, 0) after copy(0, 0)", 8, [](auto& f, auto& t) { f.copy(0, 0); t.paste(0, 0); },
+        {"paste(0, 0) after copy(0, 0)",
+         8,
+         [](auto& f, auto& t) {
+             f.copy(0, 0);
+             t.paste(0, 0);
+         },
          {0, 1, 2, 3, 4, 5, 0, 57}},
-        {"dimensional (0, 0)", 8, [](auto& f, auto& t) { f.doDimensionalCopy(0, 0); t.doDimensionalPaste(0, 0); },
+        {"dimensional (0, 0)",
+         8,
+         [](auto& f, auto& t) {
+             f.doDimensionalCopy(0, 0);
+             t.doDimensionalPaste(0, 0);
+         },
          {0, 1, 2, 3, 4, 5, 0, 57}},
-        {"paste(2, 7) after copy(5, 8)", 8, [](auto& f, auto& t) { f.copy(5, 8); t.paste(2, 7); },
+        {"paste(2, 7) after copy(5, 8)",
+         8,
+         [](auto& f, auto& t) {
+             f.copy(5, 8);
+             t.paste(2, 7);
+         },
          {50, 51, 5, 6, 7, 5, 6, 57}},
-        {"destination beyond the table", 8, [](auto& f, auto& t) { f.copy(0, 2); t.paste(6, 20); },
+        {"destination beyond the table",
+         8,
+         [](auto& f, auto& t) {
+             f.copy(0, 2);
+             t.paste(6, 20);
+         },
          {50, 51, 52, 53, 54, 55, 0, 1}},
-        {"4-step clone", 4, [](auto& f, auto& t) { f.copy(0, 0); t.paste(0, 0); },
+        {"4-step clone",
+         4,
+         [](auto& f, auto& t) {
+             f.copy(0, 0);
+             t.paste(0, 0);
+         },
          {0, 1, 2, 3, 54, 55, 0, 57}},
-        {"16-step clone", 16, [](auto& f, auto& t) { f.doDimensionalCopy(0, 16); t.doDimensionalPaste(0, 8); },
+        {"16-step clone",
+         16,
+         [](auto& f, auto& t) {
+             f.doDimensionalCopy(0, 16);
+             t.doDimensionalPaste(0, 8);
+         },
          {0, 1, 2, 3, 4, 5, 6, 7}},
-        {"copy arguments beyond the clone", 8, [](auto& f, auto& t) { f.copy(9, 12); t.paste(0, 8); },
+        {"copy arguments beyond the clone",
+         8,
+         [](auto& f, auto& t) {
+             f.copy(9, 12);
+             t.paste(0, 8);
+         },
          {50, 51, 52, 53, 54, 55, 56, 57}},
-        {"another key", 8, [](auto& f, auto& t) { f.copyKey = 8; f.copy(0, 0); t.paste(0, 0); },
+        {"another key",
+         8,
+         [](auto& f, auto& t) {
+             f.copyKey = 8;
+             f.copy(0, 0);
+             t.paste(0, 0);
+         },
          {50, 51, 52, 53, 54, 55, 56, 57}},
     };
     for (const Case& c : cases) {
@@ -339,8 +380,8 @@ TEST_F(GlideTest, ChunkLayoutAndRoundTripWithoutTheCurrentRow) {
     setRow(t, 1, {-2, 3.25f}, {0, 1});
     t.currentRow = 1;
     t.maxValue = 2.9f;
-    const std::vector<int32_t> cells = {918221533, 1, 2, 2, 1, 2, 0x3F000000, 1, 0x3F800000, 0,
-                                        static_cast<int32_t>(0xC0000000), 0, 0x40500000, 1};
+    const std::vector<int32_t> cells = {
+        918221533, 1, 2, 2, 1, 2, 0x3F000000, 1, 0x3F800000, 0, static_cast<int32_t>(0xC0000000), 0, 0x40500000, 1};
     EXPECT_EQ(cellsWritten(t), cells);
 
     TQGlideTable back(&context);

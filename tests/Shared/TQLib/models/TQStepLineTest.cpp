@@ -165,25 +165,27 @@ TEST_F(StepLineTest, ShiftsRotateARangeOfTheCurrentLine) {
         unsigned long to;
         V expected;  // from 1, 2, 3, 4 (list up and down: maxValue 5)
     };
-    const Case cases[] = {
-        {false, Left, 0, 0, {2, 3, 4, 1}},
-        {true, Left, 0, 0, {2, 3, 1, 4}},  // the list line's whole-line left shift keeps the last step
-        {false, Right, 0, 0, {4, 1, 2, 3}},
-        {true, Right, 0, 0, {4, 1, 2, 3}},
-        {false, Left, 1, 3, {1, 3, 2, 4}},
-        {true, Left, 1, 4, {1, 3, 4, 2}},
-        {false, Left, 2, 3, {1, 2, 3, 4}},
-        {true, Right, 3, 4, {1, 2, 3, 4}},
-        {false, Left, 3, 2, {1, 4, 3, 4}},  // a range ending before from: the value at from lands at its end
-        {false, Left, 4, 0, {1, 2, 3, 4}},  // beyond the steps: nothing
-        {true, Right, 0, 5, {1, 2, 3, 4}},
-        {true, Left, 5, 1, {1, 2, 3, 4}},
-        {true, Up, 0, 4, {0, 1, 2, 3}},
-        {true, Down, 1, 3, {1, 3, 4, 4}},
-        {true, Down, 2, 4, {1, 2, 4, 0}},
-        {true, Up, 2, 2, {1, 2, 3, 4}},
-        {true, Up, 0, 5, {1, 2, 3, 4}},
-    };
+    const Case
+        cases[] =
+            {
+                {false, Left, 0, 0, {2, 3, 4, 1}},
+                {true, Left, 0, 0, {2, 3, 1, 4}},  // the list line's whole-line left shift keeps the last step
+                {false, Right, 0, 0, {4, 1, 2, 3}},
+                {true, Right, 0, 0, {4, 1, 2, 3}},
+                {false, Left, 1, 3, {1, 3, 2, 4}},
+                {true, Left, 1, 4, {1, 3, 4, 2}},
+                {false, Left, 2, 3, {1, 2, 3, 4}},
+                {true, Right, 3, 4, {1, 2, 3, 4}},
+                {false, Left, 3, 2, {1, 4, 3, 4}},  // a range ending before from: the value at from lands at its end
+                {false, Left, 4, 0, {1, 2, 3, 4}},  // beyond the steps: nothing
+                {true, Right, 0, 5, {1, 2, 3, 4}},
+                {true, Left, 5, 1, {1, 2, 3, 4}},
+                {true, Up, 0, 4, {0, 1, 2, 3}},
+                {true, Down, 1, 3, {1, 3, 4, 4}},
+                {true, Down, 2, 4, {1, 2, 4, 0}},
+                {true, Up, 2, 2, {1, 2, 3, 4}},
+                {true, Up, 0, 5, {1, 2, 3, 4}},
+            };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << (k.list ? "list " : "button ") << k.op << " " << k.from << ", " << k.to);
         TQBtnLine b(&context, 4, 2, 0, true);
@@ -194,10 +196,10 @@ TEST_F(StepLineTest, ShiftsRotateARangeOfTheCurrentLine) {
         setLine(l, 1, {1, 2, 3, 4});
         TQInitInterface& line = k.list ? static_cast<TQInitInterface&>(l) : b;
         switch (k.op) {
-            case Left: line.doDimensionalLeftShift(k.from, k.to); break;
-            case Right: line.doDimensionalRightShift(k.from, k.to); break;
-            case Up: l.upShift(k.from, k.to); break;
-            case Down: l.downShift(k.from, k.to); break;
+        case Left: line.doDimensionalLeftShift(k.from, k.to); break;
+        case Right: line.doDimensionalRightShift(k.from, k.to); break;
+        case Up: l.upShift(k.from, k.to); break;
+        case Down: l.downShift(k.from, k.to); break;
         }
         EXPECT_EQ(k.list ? lineOf(l, 1) : lineOf(b, 1), k.expected);
         EXPECT_EQ(k.list ? lineOf(l, 0) : lineOf(b, 0), V(4, 0.0f));
@@ -309,8 +311,9 @@ TEST_F(StepLineTest, ChunkRoundTripAndSkip) {
     setLine(b, 1, {2, 0, 1});
     TQChunk c;
     build(c, [&](TQChunk& ch) { b.write(ch); });
-    EXPECT_EQ(cellsOf(c), (std::vector<int32_t>{91851533, 1, 2, 3, 1, 2, 0, tqtest::intBitsOf(1.0f), tqtest::intBitsOf(2.0f),
-                                                tqtest::intBitsOf(2.0f), 0, tqtest::intBitsOf(1.0f)}));
+    EXPECT_EQ(cellsOf(c),
+              (std::vector<int32_t>{91851533, 1, 2, 3, 1, 2, 0, tqtest::intBitsOf(1.0f), tqtest::intBitsOf(2.0f),
+                                    tqtest::intBitsOf(2.0f), 0, tqtest::intBitsOf(1.0f)}));
 
     TQBtnLine back(&context, 5, 1, 0, true);
     EXPECT_EQ(back.read(c, false), 1);
@@ -513,10 +516,10 @@ TEST(StepLineCopyHelpers, ExistFromLoadOnePerFamilyAndChannel) {
         ASSERT_NE(h, nullptr);
         EXPECT_TRUE(h->clones.empty());
         EXPECT_EQ(std::count(ours.begin(), ours.end(), h), 1);
-        for (TQCopyHelper* other : {getStaticTableCopyHelper(), getStaticTableDimensionalCopyHelper(),
-                                    &s_TQZoneHandlerDimensionalCopyHelper, &s_datamatrixCopyHelper,
-                                    &s_datamatrixDimensionalCopyHelper, &s_glidetabletableCopyHelper,
-                                    &s_glidetableDimensionalCopyHelper, &s_slicerDimensionalCopyHelper})
+        for (TQCopyHelper* other :
+             {getStaticTableCopyHelper(), getStaticTableDimensionalCopyHelper(), &s_TQZoneHandlerDimensionalCopyHelper,
+              &s_datamatrixCopyHelper, &s_datamatrixDimensionalCopyHelper, &s_glidetabletableCopyHelper,
+              &s_glidetableDimensionalCopyHelper, &s_slicerDimensionalCopyHelper})
             EXPECT_NE(h, other);
     }
     EXPECT_EQ(getStaticBtnLineCopyHelper(), ours[0]);

@@ -31,9 +31,7 @@ void writeBody(TQTable& t, TQChunk& c) {
     c.setCursor(0);
 }
 
-void setCellsOfChunk(TQChunk& c, const std::vector<int32_t>& cells) {
-    c.setData(cells.data(), cells.size() * 4);
-}
+void setCellsOfChunk(TQChunk& c, const std::vector<int32_t>& cells) { c.setData(cells.data(), cells.size() * 4); }
 
 std::vector<int32_t> chunkCells(const TQChunk& c) {
     std::vector<int32_t> out(c.getCapacityCells());
@@ -52,11 +50,10 @@ TEST_F(TableTest, ChunkOfAFourCellTableIsByteExact) {
     setCells(t, {0.5f, -1.0f, 2.0f, 1.5f});
     TQChunk c;
     ASSERT_TRUE(saveClass(&t, c));
-    EXPECT_EQ(chunkCells(c), (std::vector<int32_t>{15, 9, 0x42F00000, 0x472C4400, 26101977,  // header
-                                                    0x3E800000, 0x40000000, static_cast<int32_t>(0xBF800000),
-                                                    -3456378, 1, 4, 0x3F000000,
-                                                    static_cast<int32_t>(0xBF800000), 0x40000000,
-                                                    0x3FC00000}));
+    EXPECT_EQ(chunkCells(c),
+              (std::vector<int32_t>{15, 9, 0x42F00000, 0x472C4400, 26101977,  // header
+                                    0x3E800000, 0x40000000, static_cast<int32_t>(0xBF800000), -3456378, 1, 4,
+                                    0x3F000000, static_cast<int32_t>(0xBF800000), 0x40000000, 0x3FC00000}));
 }
 
 TEST_F(TableTest, ChunkRoundTripRestoresRangeDefaultAndValues) {
@@ -81,8 +78,10 @@ TEST_F(TableTest, ChunkRoundTripRestoresRangeDefaultAndValues) {
 TEST_F(TableTest, ChunksWithoutMarkerOrWithVersionZeroHoldRelativeValues) {
     const int32_t values[] = {tqtest::intBitsOf(0.25f), tqtest::intBitsOf(0.5f), tqtest::intBitsOf(1.0f)};
     const std::vector<int32_t> layouts[] = {
-        {tqtest::intBitsOf(0.1f), tqtest::intBitsOf(2.0f), tqtest::intBitsOf(-2.0f), 3, values[0], values[1], values[2]},
-        {tqtest::intBitsOf(0.1f), tqtest::intBitsOf(2.0f), tqtest::intBitsOf(-2.0f), -3456378, 0, 3, values[0], values[1], values[2]},
+        {tqtest::intBitsOf(0.1f), tqtest::intBitsOf(2.0f), tqtest::intBitsOf(-2.0f), 3, values[0], values[1],
+         values[2]},
+        {tqtest::intBitsOf(0.1f), tqtest::intBitsOf(2.0f), tqtest::intBitsOf(-2.0f), -3456378, 0, 3, values[0],
+         values[1], values[2]},
     };
     for (const auto& cells : layouts) {
         TQTable t(context, 8);
@@ -103,13 +102,20 @@ TEST_F(TableTest, ChunkThatDoesNotHoldWhatItPromisesIsRefused) {
         int skipped;  // what a skipping read answers: only the count matters there
     };
     const Case cases[] = {
-        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1, -1}, 0},                 // negative count
-        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1, 3, 0, 0}, 0},            // count beyond the data
-        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), 2000000000, 0, 0}, 0},                // the same without marker
-        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f)}, 0},                                  // no count at all
-        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1}, 0},                     // marker without count
-        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1, 2, tqtest::intBitsOf(nan), 0}, 1},  // a value that is no number
-        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(inf), tqtest::intBitsOf(0.0f), -3456378, 1, 1, 0}, 1},                // an endless range
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1, -1},
+         0},  // negative count
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1, 3, 0, 0},
+         0},  // count beyond the data
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), 2000000000, 0, 0},
+         0},                                                                               // the same without marker
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f)}, 0},  // no count at all
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1},
+         0},  // marker without count
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.0f), -3456378, 1, 2,
+          tqtest::intBitsOf(nan), 0},
+         1},  // a value that is no number
+        {{tqtest::intBitsOf(0.0f), tqtest::intBitsOf(inf), tqtest::intBitsOf(0.0f), -3456378, 1, 1, 0},
+         1},  // an endless range
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << "cells " << k.cells.size());
@@ -157,7 +163,8 @@ TEST_F(TableTest, MorphExportGivesRelativeValuesOfEitherLayout) {
     EXPECT_EQ((V{fromMarked[0], fromMarked[1], fromMarked[2], fromMarked[3]}), (V{0.0f, 0.5f, 1.0f, 0.75f}));
 
     TQChunk plain;
-    setCellsOfChunk(plain, {0, tqtest::intBitsOf(1.0f), 0, 4, tqtest::intBitsOf(0.0f), tqtest::intBitsOf(0.5f), tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.75f)});
+    setCellsOfChunk(plain, {0, tqtest::intBitsOf(1.0f), 0, 4, tqtest::intBitsOf(0.0f), tqtest::intBitsOf(0.5f),
+                            tqtest::intBitsOf(1.0f), tqtest::intBitsOf(0.75f)});
     TQMorphChunk fromPlain;
     source.writeMorphChunk(plain, fromPlain);
     ASSERT_EQ(fromPlain.size(), 4u);

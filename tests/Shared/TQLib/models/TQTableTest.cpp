@@ -77,12 +77,9 @@ TEST_F(TableTest, SetSizeCopyModes) {
         V expected;  // cells 0..n, mirror last
     };
     const Case cases[] = {
-        {8, kTQTableCopyResample, {a, a, b, b, c, c, d, d, a}},
-        {2, kTQTableCopyResample, {a, c, a}},
-        {6, kTQTableCopyKeep, {a, b, c, d, def, def, def}},
-        {3, kTQTableCopyKeep, {a, b, c, def}},
-        {3, kTQTableCopyFresh, {def, def, def, def}},
-        {5, 7, {def, def, def, def, def, def}},
+        {8, kTQTableCopyResample, {a, a, b, b, c, c, d, d, a}}, {2, kTQTableCopyResample, {a, c, a}},
+        {6, kTQTableCopyKeep, {a, b, c, d, def, def, def}},     {3, kTQTableCopyKeep, {a, b, c, def}},
+        {3, kTQTableCopyFresh, {def, def, def, def}},           {5, 7, {def, def, def, def, def, def}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(::testing::Message() << "n " << k.n << " mode " << k.mode);
@@ -110,8 +107,8 @@ TEST_F(TableTest, SetSizeLimitsTheCellsAndResamplesInSinglePrecision) {
     TQTable u(context, 2);
     setCells(u, {0.25f, 0.75f});
     u.setSize(12, kTQTableCopyResample);
-    EXPECT_EQ(cellsOf(u), (V{0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f,
-                             0.75f, 0.75f}));
+    EXPECT_EQ(cellsOf(u),
+              (V{0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f, 0.75f}));
 
     // Resampling a table without cells gives the default.
     TQTable empty(context, 0);
@@ -415,12 +412,9 @@ TEST_F(TableTest, LeftAndRightShiftRotate) {
         V expected;
     };
     const Case cases[] = {
-        {true, 0, 0, {2, 3, 4, 1, 2}},
-        {false, 0, 0, {4, 1, 2, 3, 4}},
-        {true, 1, 3, {1, 3, 2, 4, 1}},
-        {false, 1, 4, {1, 4, 2, 3, 1}},
-        {true, 3, 2, {1, 4, 3, 4, 1}},   // from beyond the end: cell 3's value goes to cell 1
-        {false, 3, 2, {1, 2, 3, 2, 1}},  // the value of cell 1 goes to cell 3
+        {true, 0, 0, {2, 3, 4, 1, 2}},  {false, 0, 0, {4, 1, 2, 3, 4}}, {true, 1, 3, {1, 3, 2, 4, 1}},
+        {false, 1, 4, {1, 4, 2, 3, 1}}, {true, 3, 2, {1, 4, 3, 4, 1}},  // from beyond the end: cell 3's value goes to cell 1
+        {false, 3, 2, {1, 2, 3, 2, 1}},                                 // the value of cell 1 goes to cell 3
         {true, 0, 10, {2, 3, 4, 0, 2}},  // beyond the table: 0.0 comes in, the first value is lost
     };
     for (const Case& k : cases) {
@@ -441,8 +435,8 @@ TEST_F(TableTest, MiddleFilterSmoothsInOnePass) {
         TQTable t(context, 5);
         setCells(t, {0.0f, 1.0f, 0.0f, 1.0f, 0.5f});
         t.middlefilter(0, to);
-        EXPECT_EQ(cellsOf(t), (V{0.0f, 0.800000011920929f, 0.17999999225139618f, 0.8680000305175781f,
-                                 0.48680001497268677f, 0.0f}));
+        EXPECT_EQ(cellsOf(t),
+                  (V{0.0f, 0.800000011920929f, 0.17999999225139618f, 0.8680000305175781f, 0.48680001497268677f, 0.0f}));
     }
     TQTable t(context, 5);
     setCells(t, {0.0f, 1.0f, 0.0f, 1.0f, 0.5f});
@@ -457,8 +451,8 @@ TEST_F(TableTest, RandomizeFollowsTheSharedSeed) {
     t.min = -1.0f;
     t.max = 1.0f;
     t.randomize();
-    EXPECT_EQ(cellsOf(t), (V{0.09764182567596436f, -0.9335306286811829f, 0.15163159370422363f,
-                             0.4735649824142456f, 0.09764182567596436f}));
+    EXPECT_EQ(cellsOf(t), (V{0.09764182567596436f, -0.9335306286811829f, 0.15163159370422363f, 0.4735649824142456f,
+                             0.09764182567596436f}));
     EXPECT_EQ(TQLIB::randStart.load(), 1016973097);
     EXPECT_EQ(t.flags.load() & kTQTableBusy, 0u);
 
@@ -477,8 +471,8 @@ TEST_F(TableTest, RandomizeFollowsTheSharedSeed) {
     ramp.defaultValue = -0.33f;
     ramp.max = 7.0f;
     ramp.randomize();
-    EXPECT_EQ(cellsOf(ramp), (V{1.5015966892242432f, 1.3352466821670532f, 1.4919888973236084f,
-                                1.8599369525909424f, 1.5015966892242432f}));
+    EXPECT_EQ(cellsOf(ramp), (V{1.5015966892242432f, 1.3352466821670532f, 1.4919888973236084f, 1.8599369525909424f,
+                                1.5015966892242432f}));
     EXPECT_EQ(TQLIB::randStart.load(), 515305845);
 }
 
@@ -511,8 +505,8 @@ TEST_F(TableTest, MutateMovesEachCellByASmallStep) {
     t.max = 2.0f;
     setCells(t, {0.5f, 1.0f, 1.5f, 0.25f});
     t.mutate();
-    EXPECT_EQ(cellsOf(t), (V{0.5017687678337097f, 1.1277451515197754f, 1.3130652904510498f,
-                             0.43796253204345703f, 0.5017687678337097f}));
+    EXPECT_EQ(cellsOf(t), (V{0.5017687678337097f, 1.1277451515197754f, 1.3130652904510498f, 0.43796253204345703f,
+                             0.5017687678337097f}));
     EXPECT_EQ(TQLIB::randStart.load(), 2018232087);
     EXPECT_EQ(t.flags.load() & kTQTableBusy, 0u);
 }
@@ -555,9 +549,9 @@ TEST(TableCopyHelpers, ExistOnceFromLoadAndApartFromTheOtherFamilies) {
     EXPECT_NE(plain, dimensional);
     EXPECT_TRUE(plain->clones.empty());
     EXPECT_TRUE(dimensional->clones.empty());
-    for (TQCopyHelper* other : {&s_TQZoneHandlerDimensionalCopyHelper, &s_datamatrixCopyHelper,
-                                &s_datamatrixDimensionalCopyHelper, &s_glidetabletableCopyHelper,
-                                &s_glidetableDimensionalCopyHelper, &s_slicerDimensionalCopyHelper}) {
+    for (TQCopyHelper* other :
+         {&s_TQZoneHandlerDimensionalCopyHelper, &s_datamatrixCopyHelper, &s_datamatrixDimensionalCopyHelper,
+          &s_glidetabletableCopyHelper, &s_glidetableDimensionalCopyHelper, &s_slicerDimensionalCopyHelper}) {
         EXPECT_NE(plain, other);
         EXPECT_NE(dimensional, other);
     }

@@ -54,13 +54,15 @@ TEST_F(TableTest, TwoDimensionalChunkFitsOtherCellCountsByPolicy) {
     struct Case {
         const char* what;
         unsigned long policy;
-        V values;      // one chunk row
-        V expected;    // row 0 afterwards, mirror last
+        V values;    // one chunk row
+        V expected;  // row 0 afterwards, mirror last
     };
     const V eight{0.25f, 0.75f, 0.5f, 1.0f, 0.0f, 0.125f, 0.375f, 0.625f};
     const Case cases[] = {
         {"pair means", 1, eight, {0.5f, 0.75f, 0.0625f, 0.5f, 0.5f}},
-        {"groups of two, the odd cell dropped", 1, {0.25f, 0.75f, 0.5f, 1.0f, 0.0f, 0.125f, 0.375f, 0.625f, 9.0f},
+        {"groups of two, the odd cell dropped",
+         1,
+         {0.25f, 0.75f, 0.5f, 1.0f, 0.0f, 0.125f, 0.375f, 0.625f, 9.0f},
          {0.5f, 0.75f, 0.0625f, 0.5f, 0.5f}},
         {"each value twice", 1, {0.25f, 0.75f}, {0.25f, 0.25f, 0.75f, 0.75f, 0.25f}},
         {"once each, the rest kept", 1, {0.25f, 0.75f, 0.5f}, {0.25f, 0.75f, 0.5f, 0.9f, 0.25f}},

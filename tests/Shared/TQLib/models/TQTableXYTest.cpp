@@ -63,9 +63,7 @@ TEST_F(TableTest, NewTwoDimensionalTableHasOneDefaultRow) {
 
     TQTableXY unregistered(context, 4, 0, true);
     EXPECT_FALSE(isModule(context, &unregistered));
-    {
-        TQTableXY gone(context, 2, 0, false);
-    }
+    { TQTableXY gone(context, 2, 0, false); }
     EXPECT_EQ(context.initModules, std::vector<TQInitInterface*>{&t});
 }
 
@@ -116,10 +114,10 @@ TEST_F(TableTest, ReadsWithARowCoordinateStayInsideTheRows) {
         float expected;  // of getValue(1, y)
     };
     const Case cases[] = {
-        {0.5f, 0.6f},    // 0.4 + (0.8 - 0.4) x 0.5
-        {1.5f, 0.8f},    // last row, no next row
-        {7.25f, 0.8f},   // beyond the rows: the last row, unblended
-        {-3.5f, 0.4f},   // below: row 0, unblended
+        {0.5f, 0.6f},   // 0.4 + (0.8 - 0.4) x 0.5
+        {1.5f, 0.8f},   // last row, no next row
+        {7.25f, 0.8f},  // beyond the rows: the last row, unblended
+        {-3.5f, 0.4f},  // below: row 0, unblended
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.y);
@@ -127,17 +125,17 @@ TEST_F(TableTest, ReadsWithARowCoordinateStayInsideTheRows) {
         EXPECT_EQ(t.getValue(1ul, k.y), k.expected);
     }
     EXPECT_EQ(t.getValue(0.0f, 1ul), 0.6f);
-    EXPECT_EQ(t.getValue(0.0f, 2ul), 0.0f);           // not a row
+    EXPECT_EQ(t.getValue(0.0f, 2ul), 0.0f);  // not a row
     EXPECT_EQ(t.getValue(1ul, 1ul), 0.8f);
-    EXPECT_EQ(t.getValue(1ul, 9ul), 0.4f);            // row 0 instead
-    EXPECT_EQ(t.getValue(2ul, 1ul), 0.0f);            // beyond the cells (the mirror is no cell)
+    EXPECT_EQ(t.getValue(1ul, 9ul), 0.4f);  // row 0 instead
+    EXPECT_EQ(t.getValue(2ul, 1ul), 0.0f);  // beyond the cells (the mirror is no cell)
     EXPECT_EQ(t.getValue(1000000ul, 0ul), 0.0f);
     EXPECT_EQ(t.getValueRelative(1ul, 9ul), 0.4f);
     EXPECT_EQ(t.getValueRelative(1.75f, 1ul), 0.8f);  // truncated without interpolation
 
     t.setValue(0ul, 1ul, 0.5f);
-    t.setValue(0ul, 2ul, 0.9f);                       // not a row: nothing
-    t.setValueRelative(1ul, 5ul, 0.25f);              // row 0 instead
+    t.setValue(0ul, 2ul, 0.9f);           // not a row: nothing
+    t.setValueRelative(1ul, 5ul, 0.25f);  // row 0 instead
     EXPECT_EQ(rowOf(t, 0), (V{0.2f, 0.25f, 0.2f}));
     EXPECT_EQ(rowOf(t, 1), (V{0.5f, 0.8f, 0.5f}));
 }
@@ -379,7 +377,7 @@ TEST_F(TableTest, ClonesCopyEveryRowAndStayOutOfContextAndMemoryManager) {
     EXPECT_EQ(clone->dimensionalKey, 6811u);
     EXPECT_EQ(clone->getYChange(), 2u);  // rounded down to the row group
     EXPECT_EQ(clone->getSizeY(), 4u);
-    EXPECT_EQ(clone->min, 0.0f);         // the constructor's range and flags
+    EXPECT_EQ(clone->min, 0.0f);  // the constructor's range and flags
     EXPECT_EQ(clone->flags.load(), uint32_t(kTQTableConstructionFlags));
     for (unsigned long y = 0; y < 4; ++y) {
         EXPECT_EQ(rowOf(*clone, y), (V{static_cast<float>(y), static_cast<float>(10 + y), static_cast<float>(y)}));

@@ -15,13 +15,13 @@ namespace {
 enum class Result { Zero, Bool, Int, Wide, ZeroExtended, Identify };
 
 struct Row {
-  int opcode;
-  int index;
-  VstIntPtr value;
-  void* ptr;
-  float opt;
-  const char* call;  // null: nothing is called
-  Result result;
+    int opcode;
+    int index;
+    VstIntPtr value;
+    void* ptr;
+    float opt;
+    const char* call;  // null: nothing is called
+    Result result;
 };
 
 void* const P = gPtrTarget;
@@ -119,10 +119,10 @@ const Row kRows[] = {
 
 // What the overrides answer, and the dispatcher results each kind of answer must give.
 struct Answers {
-  bool b;
-  int i;
-  VstIntPtr wide;
-  VstIntPtr asBool, asInt, asZeroExtended;
+    bool b;
+    int i;
+    VstIntPtr wide;
+    VstIntPtr asBool, asInt, asZeroExtended;
 };
 const Answers kAnswerSets[] = {
     {true, -7, 0x123456789ALL, 1, -7, 0xFFFFFFF9LL},
@@ -130,15 +130,15 @@ const Answers kAnswerSets[] = {
 };
 
 VstIntPtr expectedResult(const Row& row, const Answers& a) {
-  switch (row.result) {
+    switch (row.result) {
     case Result::Zero: return 0;
     case Result::Bool: return a.asBool;
     case Result::Int: return a.asInt;
     case Result::Wide: return a.wide;
     case Result::ZeroExtended: return a.asZeroExtended;
     case Result::Identify: return 0x4E764566;
-  }
-  return 0;
+    }
+    return 0;
 }
 
 std::string describeRow(const Row& row) { return "opcode " + std::to_string(row.opcode); }
@@ -146,104 +146,107 @@ std::string describeRow(const Row& row) { return "opcode " + std::to_string(row.
 }  // namespace
 
 TEST(Dispatcher, TableCoversEveryOpcodeUpTo80) {
-  std::set<int> seen;
-  for (const Row& row : kRows) seen.insert(row.opcode);
-  for (int opcode = 0; opcode <= 80; ++opcode) EXPECT_TRUE(seen.count(opcode)) << opcode;
+    std::set<int> seen;
+    for (const Row& row : kRows)
+        seen.insert(row.opcode);
+    for (int opcode = 0; opcode <= 80; ++opcode)
+        EXPECT_TRUE(seen.count(opcode)) << opcode;
 }
 
 TEST(Dispatcher, EveryOpcodeReachesItsOperationWithItsArguments) {
-  for (const Answers& answers : kAnswerSets) {
-    for (const Row& row : kRows) {
-      SCOPED_TRACE(describeRow(row));
-      std::vector<std::string> log;
-      auto effect = std::make_unique<RecordingEffect>(nullptr, log);
-      auto* editor = new RecordingEditor(effect.get(), log);
-      effect->setEditor(editor);
-      effect->boolResult = editor->boolResult = answers.b;
-      effect->intResult = editor->intResult = answers.i;
-      effect->wideResult = answers.wide;
+    for (const Answers& answers : kAnswerSets) {
+        for (const Row& row : kRows) {
+            SCOPED_TRACE(describeRow(row));
+            std::vector<std::string> log;
+            auto effect = std::make_unique<RecordingEffect>(nullptr, log);
+            auto* editor = new RecordingEditor(effect.get(), log);
+            effect->setEditor(editor);
+            effect->boolResult = editor->boolResult = answers.b;
+            effect->intResult = editor->intResult = answers.i;
+            effect->wideResult = answers.wide;
 
-      AEffect* e = effect->getAeffect();
-      // Closing through the record would delete the object; its own test covers that road.
-      const VstIntPtr result = row.opcode == effClose
-                                   ? effect->dispatcher(row.opcode, row.index, row.value, row.ptr, row.opt)
-                                   : e->dispatcher(e, row.opcode, row.index, row.value, row.ptr, row.opt);
+            AEffect* e = effect->getAeffect();
+            // Closing through the record would delete the object; its own test covers that road.
+            const VstIntPtr result = row.opcode == effClose
+                                         ? effect->dispatcher(row.opcode, row.index, row.value, row.ptr, row.opt)
+                                         : e->dispatcher(e, row.opcode, row.index, row.value, row.ptr, row.opt);
 
-      EXPECT_EQ(result, expectedResult(row, answers));
-      if (row.call != nullptr)
-        EXPECT_EQ(log, std::vector<std::string>{row.call});
-      else
-        EXPECT_TRUE(log.empty()) << log.front();
+            EXPECT_EQ(result, expectedResult(row, answers));
+            if (row.call != nullptr)
+                EXPECT_EQ(log, std::vector<std::string>{row.call});
+            else
+                EXPECT_TRUE(log.empty()) << log.front();
+        }
     }
-  }
 }
 
 TEST(Dispatcher, EditorOpcodesWithoutEditorAnswerZeroAndCallNothing) {
-  for (int opcode : {13, 14, 15, 16, 17, 18, 19, 59, 60, 61}) {
-    SCOPED_TRACE(opcode);
-    std::vector<std::string> log;
-    RecordingEffect effect(nullptr, log);
-    AEffect* e = effect.getAeffect();
-    EXPECT_EQ(e->dispatcher(e, opcode, 65, 0x1FF, gPtrTarget, 3.9f), 0);
-    EXPECT_TRUE(log.empty());
-  }
+    for (int opcode : {13, 14, 15, 16, 17, 18, 19, 59, 60, 61}) {
+        SCOPED_TRACE(opcode);
+        std::vector<std::string> log;
+        RecordingEffect effect(nullptr, log);
+        AEffect* e = effect.getAeffect();
+        EXPECT_EQ(e->dispatcher(e, opcode, 65, 0x1FF, gPtrTarget, 3.9f), 0);
+        EXPECT_TRUE(log.empty());
+    }
 }
 
 // The defaults of the plain base, as the dispatcher hands them to a host.
 TEST(Dispatcher, BaseDefaults) {
-  PlainEffect effect(nullptr, 4, 2);
-  AEffect* e = effect.getAeffect();
-  auto call = [&](int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0) {
-    return e->dispatcher(e, opcode, index, value, ptr, opt);
-  };
-  char text[16] = "junk";
+    PlainEffect effect(nullptr, 4, 2);
+    AEffect* e = effect.getAeffect();
+    auto call = [&](int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0) {
+        return e->dispatcher(e, opcode, index, value, ptr, opt);
+    };
+    char text[16] = "junk";
 
-  struct Case {
-    const char* what;
-    VstIntPtr result;
-    VstIntPtr expected;
-  };
-  const Case cases[] = {
-      {"can be automated", call(26, 1), 1},
-      {"string to parameter", call(27, 1, 0, text), 0},
-      {"category of an effect", call(35), 0},
-      {"bypass", call(44, 0, 1), 0},
-      {"vendor version", call(49), 0},
-      {"can do", call(51, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 0},
-      {"tail size", call(52), 0},
-      {"VST version", call(58), 2400},
-      {"current MIDI program", call(63, 0, 0, text), -1},
-      {"total samples echoed", call(73, 0, 777), 777},
-      {"MIDI input channels", call(78), 0},
-      {"chunk", call(23, 0, 0, text), 0},
-      {"identify", call(22), 0x4E764566},
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+    struct Case {
+        const char* what;
+        VstIntPtr result;
+        VstIntPtr expected;
+    };
+    const Case cases[] = {
+        {"can be automated", call(26, 1), 1},
+        {"string to parameter", call(27, 1, 0, text), 0},
+        {"category of an effect", call(35), 0},
+        {"bypass", call(44, 0, 1), 0},
+        {"vendor version", call(49), 0},
+        {"can do", call(51, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 0},
+        {"tail size", call(52), 0},
+        {"VST version", call(58), 2400},
+        {"current MIDI program", call(63, 0, 0, text), -1},
+        {"total samples echoed", call(73, 0, 777), 777},
+        {"MIDI input channels", call(78), 0},
+        {"chunk", call(23, 0, 0, text), 0},
+        {"identify", call(22), 0x4E764566},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, c.expected) << c.what;
 
-  call(2, 0, 3);  // below the program count of 4
-  EXPECT_EQ(call(3), 3);
-  call(2, 0, 4);
-  EXPECT_EQ(call(3), 3);
+    call(2, 0, 3);  // below the program count of 4
+    EXPECT_EQ(call(3), 3);
+    call(2, 0, 4);
+    EXPECT_EQ(call(3), 3);
 
-  std::strcpy(text, "junk");
-  call(8, 0, 0, text);
-  EXPECT_STREQ(text, "");
-  // Texts asked into no buffer at all are not written.
-  EXPECT_EQ(call(5, 0, 0, nullptr), 0);
-  EXPECT_EQ(call(7, 0, 0, nullptr), 0);
+    std::strcpy(text, "junk");
+    call(8, 0, 0, text);
+    EXPECT_STREQ(text, "");
+    // Texts asked into no buffer at all are not written.
+    EXPECT_EQ(call(5, 0, 0, nullptr), 0);
+    EXPECT_EQ(call(7, 0, 0, nullptr), 0);
 
-  call(10, 0, 0, nullptr, 96000.0f);
-  call(11, 0, 256);
-  EXPECT_EQ(effect.getSampleRate(), 96000.0f);
-  EXPECT_EQ(effect.getBlockSize(), 256);
+    call(10, 0, 0, nullptr, 96000.0f);
+    call(11, 0, 256);
+    EXPECT_EQ(effect.getSampleRate(), 96000.0f);
+    EXPECT_EQ(effect.getBlockSize(), 256);
 
-  VstSpeakerArrangement arrangement{};
-  VstSpeakerArrangement* in = &arrangement;
-  VstSpeakerArrangement* out = &arrangement;
-  EXPECT_EQ(call(69, 0, reinterpret_cast<VstIntPtr>(&in), &out), 0);
-  EXPECT_EQ(in, nullptr);
-  EXPECT_EQ(out, nullptr);
+    VstSpeakerArrangement arrangement{};
+    VstSpeakerArrangement* in = &arrangement;
+    VstSpeakerArrangement* out = &arrangement;
+    EXPECT_EQ(call(69, 0, reinterpret_cast<VstIntPtr>(&in), &out), 0);
+    EXPECT_EQ(in, nullptr);
+    EXPECT_EQ(out, nullptr);
 
-  effect.isSynth(true);
-  EXPECT_EQ(call(35), 2);
+    effect.isSynth(true);
+    EXPECT_EQ(call(35), 2);
 }

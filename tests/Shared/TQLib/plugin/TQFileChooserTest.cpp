@@ -19,16 +19,14 @@ using platform::dialogs::Style;
 
 namespace {
 
-class Plugin : public AudioEffectX
-{
+class Plugin : public AudioEffectX {
 public:
     Plugin() : AudioEffectX(nullptr, 1, 1) {}
     void processReplacing(float**, float**, int) override {}
 };
 
 // An editor that records when it is asked to keep every key.
-class GrabbingEditor : public AEffEditor, public TQKeyGrabber
-{
+class GrabbingEditor : public AEffEditor, public TQKeyGrabber {
 public:
     explicit GrabbingEditor(AudioEffect* e, std::vector<bool>& log) : AEffEditor(e), grabs(log) {}
     void grabAllKeys(bool grab) override { grabs.push_back(grab); }
@@ -36,11 +34,9 @@ public:
 };
 
 // Installs a scripted dialog responder and the product's globals for one test.
-struct Dialogs
-{
+struct Dialogs {
     platform::dialogs::Responder responder;
-    Dialogs()
-    {
+    Dialogs() {
         TQLIB::setApplicationName("Morvelin");
         TQLIB::setPresetVersion(9);
         platform::dialogs::setBackend(&responder);
@@ -49,8 +45,7 @@ struct Dialogs
     platform::dialogs::Request last() const { return responder.requests().back(); }
 };
 
-std::string setting(const char* key)
-{
+std::string setting(const char* key) {
     char value[1024] = "<missing>";
     getkeyvalue(key, value, sizeof value);
     return value;
@@ -58,8 +53,7 @@ std::string setting(const char* key)
 
 }  // namespace
 
-TEST(TQFileChooser, LoadRemembersTheFolder)
-{
+TEST(TQFileChooser, LoadRemembersTheFolder) {
     Dialogs d;
     TQFileChooser chooser(nullptr, "Preset File", "tqpe");
     std::string path;
@@ -94,16 +88,14 @@ TEST(TQFileChooser, LoadRemembersTheFolder)
     EXPECT_EQ(setting("lastLoad"), "");
 }
 
-TEST(TQFileChooser, SaveRepairsTheExtensionOnlyOnSuccess)
-{
+TEST(TQFileChooser, SaveRepairsTheExtensionOnlyOnSuccess) {
     Dialogs d;
     Plugin plugin;
     std::vector<bool> grabs;
     plugin.setEditor(new GrabbingEditor(&plugin, grabs));
     TQFileChooser chooser(&plugin, "Preset File", "tqpe");
 
-    struct Case
-    {
+    struct Case {
         const char* chosen;
         const char* expected;
     };
@@ -112,8 +104,7 @@ TEST(TQFileChooser, SaveRepairsTheExtensionOnlyOnSuccess)
         {"/Users/u/Presets/song.old.wav", "/Users/u/Presets/song.tqpe"},
         {"/Users/u/Presets/x.tqpe", "/Users/u/Presets/x.tqpe"},
     };
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         std::string path;
         d.responder.queuePath(c.chosen);
         ASSERT_TRUE(chooser.save(path, "lastSave", "Save File", "My Preset")) << c.chosen;
@@ -138,8 +129,7 @@ TEST(TQFileChooser, SaveRepairsTheExtensionOnlyOnSuccess)
     EXPECT_EQ(path, "kept");
 }
 
-TEST(TQFileChooser, DirRemembersTheFolderWithASlash)
-{
+TEST(TQFileChooser, DirRemembersTheFolderWithASlash) {
     Dialogs d;
     TQFileChooser chooser(nullptr, nullptr, nullptr);
     std::string path = "/start";
@@ -159,8 +149,7 @@ TEST(TQFileChooser, DirRemembersTheFolderWithASlash)
     EXPECT_EQ(path, "/Users/u/Banks");
 }
 
-TEST(TQFileChooser, TextFormsOfferTheirFileTypes)
-{
+TEST(TQFileChooser, TextFormsOfferTheirFileTypes) {
     Dialogs d;
     TQFileChooser chooser(nullptr, nullptr, nullptr);
     char path[TQFileChooser::kTextPathSize] = "/start";
@@ -171,10 +160,10 @@ TEST(TQFileChooser, TextFormsOfferTheirFileTypes)
     for (const auto& t : d.last().fileTypes)
         types.emplace_back(t.description, t.extension);
     EXPECT_EQ(types, (std::vector<std::pair<std::string, std::string>>{{"Audio IFF file", "aif"},
-                                                                        {"Audio IFF file", "aiff"},
-                                                                        {"Audio file", "wav"},
-                                                                        {"Audio file", "mp3"},
-                                                                        {"Audio file", "m4a"}}));
+                                                                       {"Audio IFF file", "aiff"},
+                                                                       {"Audio file", "wav"},
+                                                                       {"Audio file", "mp3"},
+                                                                       {"Audio file", "m4a"}}));
     EXPECT_EQ(d.last().initialFolder, "/start");
 
     d.responder.queuePath("/a/c.tqmp");
@@ -206,8 +195,7 @@ TEST(TQFileChooser, TextFormsOfferTheirFileTypes)
     EXPECT_EQ(d.last().title, "Where");
 }
 
-TEST(TQFileChooser, FileTypeRecordsAreCut)
-{
+TEST(TQFileChooser, FileTypeRecordsAreCut) {
     Dialogs d;
     TQFileChooser chooser(nullptr, std::string(200, 'd').c_str(), "longextension");
     std::string path;
@@ -220,19 +208,16 @@ TEST(TQFileChooser, FileTypeRecordsAreCut)
 
 namespace {
 
-class Numbers : public TQChunkableClass
-{
+class Numbers : public TQChunkableClass {
 public:
     int values[2] = {0, 0};
     std::string name;
-    int read(TQChunk& c, bool) override
-    {
+    int read(TQChunk& c, bool) override {
         values[0] = c.getInt();
         values[1] = c.getInt();
         return 1;
     }
-    void write(TQChunk& c) override
-    {
+    void write(TQChunk& c) override {
         c.addInt(values[0]);
         c.addInt(values[1]);
     }
@@ -241,8 +226,7 @@ public:
 
 }  // namespace
 
-TEST(TQFileChooser, ClassFilesThroughDialogs)
-{
+TEST(TQFileChooser, ClassFilesThroughDialogs) {
     Dialogs d;
     Plugin plugin;
     const auto dir = tqtest::makeTempDir();
@@ -269,8 +253,7 @@ TEST(TQFileChooser, ClassFilesThroughDialogs)
     EXPECT_EQ(d.last().initialFolder, dir.string() + "/");
 }
 
-TEST(TQFileChooser, AnEmptyAnswerIsNoChoice)
-{
+TEST(TQFileChooser, AnEmptyAnswerIsNoChoice) {
     Dialogs d;
     Plugin plugin;
     setkeyvalue("mapFolder", "/kept/");

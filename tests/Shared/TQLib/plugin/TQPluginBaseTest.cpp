@@ -16,15 +16,13 @@
 
 namespace {
 
-class Plugin : public TQPluginBase
-{
+class Plugin : public TQPluginBase {
 public:
     explicit Plugin(audioMasterCallback host, bool flag = false) : TQPluginBase(host, 2, 4, flag) {}
     void processReplacing(float**, float**, int) override {}
 };
 
-int vendorCodeFor(const std::string& vendor)
-{
+int vendorCodeFor(const std::string& vendor) {
     tqtest::TestHost host;
     host.vendor = vendor;
     Plugin p(&tqtest::TestHost::callback);
@@ -35,10 +33,8 @@ int vendorCodeFor(const std::string& vendor)
 
 }  // namespace
 
-TEST(TQPluginBase, HostVendorCodes)
-{
-    const struct
-    {
+TEST(TQPluginBase, HostVendorCodes) {
+    const struct {
         const char* vendor;
         int code;
     } cases[] = {
@@ -61,8 +57,7 @@ TEST(TQPluginBase, HostVendorCodes)
         EXPECT_EQ(vendorCodeFor(c.vendor), c.code) << c.vendor;
 }
 
-TEST(TQPluginBase, ConstructionDefaults)
-{
+TEST(TQPluginBase, ConstructionDefaults) {
     // During construction the host does not know the record yet and writes no vendor string.
     tqtest::TestHost host;
     Plugin p(&tqtest::TestHost::callback);
@@ -84,8 +79,7 @@ TEST(TQPluginBase, ConstructionDefaults)
     EXPECT_EQ(p.TQ_notify(TQ_Notify_SnapshotLoaded), 0);
 }
 
-TEST(TQPluginBase, BypassThroughTheDispatcher)
-{
+TEST(TQPluginBase, BypassThroughTheDispatcher) {
     tqtest::TestHost host;
     Plugin p(&tqtest::TestHost::callback);
     AEffect* e = p.getAeffect();
@@ -95,8 +89,7 @@ TEST(TQPluginBase, BypassThroughTheDispatcher)
     EXPECT_FALSE(p.isBypassed());
 }
 
-TEST(TQPluginBase, DisplayUpdateAndParameterNames)
-{
+TEST(TQPluginBase, DisplayUpdateAndParameterNames) {
     tqtest::TestHost host;
     Plugin p(&tqtest::TestHost::callback);
     host.registerEffect(p.getAeffect());
@@ -120,8 +113,7 @@ TEST(TQPluginBase, DisplayUpdateAndParameterNames)
     EXPECT_EQ(call.ptr, nullptr);
 }
 
-TEST(TQPluginBase, MidiOutputGate)
-{
+TEST(TQPluginBase, MidiOutputGate) {
     tqtest::TestHost host;
     Plugin p(&tqtest::TestHost::callback);
     VstEvents events{};
@@ -132,10 +124,8 @@ TEST(TQPluginBase, MidiOutputGate)
     EXPECT_EQ(host.callsWith(audioMasterProcessEvents).size(), 1u);
 }
 
-TEST(TQPluginBase, PrepareRegistryWritesTheBasePaths)
-{
-    struct Case
-    {
+TEST(TQPluginBase, PrepareRegistryWritesTheBasePaths) {
+    struct Case {
         std::string name, home, install, content;
     };
     const std::string longHome = "/Users/" + std::string(3000, 'h');
@@ -146,8 +136,7 @@ TEST(TQPluginBase, PrepareRegistryWritesTheBasePaths)
         {"Morvelin", longHome, "/Applications/Teal Quarry/Morvelin/", longHome + "/Documents/Teal Quarry/Morvelin/"},
     };
     Plugin p(nullptr);
-    for (const Case& c : cases)
-    {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.home.substr(0, 20));
         setenv("HOME", c.home.c_str(), 1);
         TQRegistry registry(c.name.c_str());
@@ -164,8 +153,7 @@ TEST(TQPluginBase, PrepareRegistryWritesTheBasePaths)
     }
 }
 
-TEST(TQPluginBase, MidiDeviceLayerIsEmpty)
-{
+TEST(TQPluginBase, MidiDeviceLayerIsEmpty) {
     TQMidiOutDeviceContainer out;
     out.setNumVirtualDevice(3);
     EXPECT_EQ(out.getNumVirtualDevices(), 3u);
@@ -181,8 +169,7 @@ TEST(TQPluginBase, MidiDeviceLayerIsEmpty)
 namespace {
 
 // A plug-in whose whole state is a few parameters, counting the calls of the undo manager.
-class RecordingPlugin : public tqtest::RecordingUndoClient<TQPluginBase>
-{
+class RecordingPlugin : public tqtest::RecordingUndoClient<TQPluginBase> {
 public:
     RecordingPlugin() : RecordingUndoClient(nullptr, 1, 4, false) {}
     void processReplacing(float**, float**, int) override {}
@@ -190,8 +177,7 @@ public:
 
 }  // namespace
 
-TEST(TQPluginBase, ServesTheUndoManager)
-{
+TEST(TQPluginBase, ServesTheUndoManager) {
     TQLIB::setPresetVersion(9);
     RecordingPlugin plugin;
     TQUndoManager undo;
@@ -220,8 +206,7 @@ TEST(TQPluginBase, ServesTheUndoManager)
     EXPECT_EQ(plugin.loads, 2);
 }
 
-TEST(TQPluginBase, PrepareRegistryRefusesNoName)
-{
+TEST(TQPluginBase, PrepareRegistryRefusesNoName) {
     Plugin p(nullptr);
     p.prepareRegistry(nullptr, false, false);  // nothing to write, nothing crashes
     TQRegistry registry("Morvelin");

@@ -15,10 +15,10 @@ namespace {
 enum class Fn { Float, Int, dB, Hz, ms };
 
 struct Case {
-  Fn fn;
-  double value;
-  int maxLen;
-  const char* expected;
+    Fn fn;
+    double value;
+    int maxLen;
+    const char* expected;
 };
 
 const float kNaN = std::nanf("");
@@ -83,53 +83,54 @@ const Case kCases[] = {
 };
 
 void run(PlainEffect& effect, const Case& c, char* text) {
-  const float v = static_cast<float>(c.value);
-  switch (c.fn) {
+    const float v = static_cast<float>(c.value);
+    switch (c.fn) {
     case Fn::Float: effect.float2string(v, text, c.maxLen); break;
     case Fn::Int: effect.int2string(static_cast<int>(c.value), text, c.maxLen); break;
     case Fn::dB: effect.dB2string(v, text, c.maxLen); break;
     case Fn::Hz: effect.Hz2string(v, text, c.maxLen); break;
     case Fn::ms: effect.ms2string(v, text, c.maxLen); break;
-  }
+    }
 }
 
 }  // namespace
 
 TEST(ValueText, TextsAtDefaultSampleRate) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.fn)) + " " + std::to_string(c.value) + " maxLen " +
-                 std::to_string(c.maxLen));
-    PlainEffect effect(nullptr);
-    char text[32];
-    std::memset(text, '#', sizeof(text));
-    run(effect, c, text);
-    EXPECT_STREQ(text, c.expected);
-    // maxLen characters and the NUL at text[maxLen]; nothing beyond.
-    EXPECT_EQ(text[c.maxLen], '\0');
-    for (std::size_t i = static_cast<std::size_t>(c.maxLen) + 1; i < sizeof(text); ++i) ASSERT_EQ(text[i], '#') << i;
-  }
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.fn)) + " " + std::to_string(c.value) + " maxLen " +
+                     std::to_string(c.maxLen));
+        PlainEffect effect(nullptr);
+        char text[32];
+        std::memset(text, '#', sizeof(text));
+        run(effect, c, text);
+        EXPECT_STREQ(text, c.expected);
+        // maxLen characters and the NUL at text[maxLen]; nothing beyond.
+        EXPECT_EQ(text[c.maxLen], '\0');
+        for (std::size_t i = static_cast<std::size_t>(c.maxLen) + 1; i < sizeof(text); ++i)
+            ASSERT_EQ(text[i], '#') << i;
+    }
 }
 
 TEST(ValueText, RateTextsFollowTheVirtualSampleRate) {
-  struct At48k : PlainEffect {
-    using PlainEffect::PlainEffect;
-    float getSampleRate() override { return 48000.0f; }
-  };
-  At48k effect(nullptr);
-  char text[16];
-  effect.Hz2string(7.0f, text, 8);
-  EXPECT_STREQ(text, "6857.143");
-  effect.ms2string(1000.0f, text, 8);
-  EXPECT_STREQ(text, "20.83333");
+    struct At48k : PlainEffect {
+        using PlainEffect::PlainEffect;
+        float getSampleRate() override { return 48000.0f; }
+    };
+    At48k effect(nullptr);
+    char text[16];
+    effect.Hz2string(7.0f, text, 8);
+    EXPECT_STREQ(text, "6857.143");
+    effect.ms2string(1000.0f, text, 8);
+    EXPECT_STREQ(text, "20.83333");
 }
 
 TEST(ValueText, NoBufferOrNegativeLengthWritesNothing) {
-  PlainEffect effect(nullptr);
-  char text[4] = "abc";
-  effect.float2string(1.0f, nullptr, 8);
-  effect.int2string(1, nullptr, 8);
-  effect.dB2string(0.0f, nullptr, 8);
-  effect.float2string(1.0f, text, -1);
-  effect.int2string(1, text, -1);
-  EXPECT_STREQ(text, "abc");
+    PlainEffect effect(nullptr);
+    char text[4] = "abc";
+    effect.float2string(1.0f, nullptr, 8);
+    effect.int2string(1, nullptr, 8);
+    effect.dB2string(0.0f, nullptr, 8);
+    effect.float2string(1.0f, text, -1);
+    effect.int2string(1, text, -1);
+    EXPECT_STREQ(text, "abc");
 }

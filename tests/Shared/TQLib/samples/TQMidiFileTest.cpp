@@ -73,7 +73,9 @@ TEST(TQMidiFile, WritesFilesThatReadBackAsRecorded) {
         double finishAt;  // finishNoteOn when >= 0
         std::string expected;
     } cases[] = {
-        {"no events: format 0, one track of tempo, signature and end", {}, -1,
+        {"no events: format 0, one track of tempo, signature and end",
+         {},
+         -1,
          "type 0 ppq 96 tracks 1\ntrack 0\n" + kStart + "0 end_of_track\n"},
         {"channels 1 and 10: format 1, channel 1 first, each track timed from its start",
          {{msg(0x99, 36, 90), 2.0}, {msg(0x90, 60, 100), 1.0}, {msg(0x89, 36, 0), 3.0}},
@@ -93,7 +95,10 @@ TEST(TQMidiFile, WritesFilesThatReadBackAsRecorded) {
          -1,
          "type 0 ppq 96 tracks 1\ntrack 0\n" + kStart + "0 90 3c 64\n384 80 3c 00\n96 90 3e 00\n0 end_of_track\n"},
         {"finishNoteOn closes the one note held on channel 3 once",
-         {{msg(0x92, 60, 100), 0.0}, {msg(0x92, 60, 90), 1.0}, {msg(0x82, 60, 0), 2.0}, {msg(0x92, 64, 80), 2.5},
+         {{msg(0x92, 60, 100), 0.0},
+          {msg(0x92, 60, 90), 1.0},
+          {msg(0x82, 60, 0), 2.0},
+          {msg(0x92, 64, 80), 2.5},
           {msg(0x92, 64, 0), 3.0}},
          4.0,
          "type 0 ppq 96 tracks 1\ntrack 0\n" + kStart +
@@ -105,7 +110,8 @@ TEST(TQMidiFile, WritesFilesThatReadBackAsRecorded) {
         {"program change and channel pressure carry one data byte",
          {{msg(0xC4, 12, 99), 0.0}, {msg(0xD4, 70, 99), 0.5}, {msg(0xE4, 0, 64), 1.0}, {msg(0xA4, 60, 33), 1.5}},
          -1,
-         "type 0 ppq 96 tracks 1\ntrack 0\n" + kStart + "0 c4 0c\n48 d4 46\n48 e4 00 40\n48 a4 3c 21\n0 end_of_track\n"},
+         "type 0 ppq 96 tracks 1\ntrack 0\n" + kStart +
+             "0 c4 0c\n48 d4 46\n48 e4 00 40\n48 a4 3c 21\n0 end_of_track\n"},
     };
     const fs::path dir = tqtest::makeTempDir("midi");
     int n = 0;

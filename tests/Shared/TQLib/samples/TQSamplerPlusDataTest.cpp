@@ -20,21 +20,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void put16(std::string& b, uint16_t v)
-{
+void put16(std::string& b, uint16_t v) {
     b += char(v & 0xff);
     b += char(v >> 8);
 }
-void put32(std::string& b, uint32_t v)
-{
+void put32(std::string& b, uint32_t v) {
     put16(b, uint16_t(v & 0xffff));
     put16(b, uint16_t(v >> 16));
 }
 
 // A 16-bit PCM WAV file; channel c of frame i holds value(i, c).
 template <typename F>
-void writeWav(const fs::path& file, uint32_t frames, uint32_t rate, int channels, F value)
-{
+void writeWav(const fs::path& file, uint32_t frames, uint32_t rate, int channels, F value) {
     std::string data;
     for (uint32_t i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
@@ -56,17 +53,16 @@ void writeWav(const fs::path& file, uint32_t frames, uint32_t rate, int channels
 }
 
 // A mono file repeating a 100-frame sine.
-void writeTone(const fs::path& file, uint32_t frames, uint32_t rate = 44100)
-{
-    writeWav(file, frames, rate, 1, [](uint32_t i, int) { return int(16000 * std::sin(2 * M_PI * (i % 100) / 100.0)); });
+void writeTone(const fs::path& file, uint32_t frames, uint32_t rate = 44100) {
+    writeWav(file, frames, rate, 1,
+             [](uint32_t i, int) { return int(16000 * std::sin(2 * M_PI * (i % 100) / 100.0)); });
 }
 
 std::string readAll(const fs::path& p) { return tqtest::readFile(p); }
 
 class SamplerData : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         TQLIB::setApplicationName("Morvelin");
         dir = tqtest::makeTempDir("samples");
     }
@@ -75,8 +71,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SamplerData, ShortestFileTheAnalysisTakes)
-{
+TEST_F(SamplerData, ShortestFileTheAnalysisTakes) {
     struct Case {
         uint32_t frames, rate;
         int32_t mode;
@@ -119,8 +114,7 @@ TEST_F(SamplerData, ShortestFileTheAnalysisTakes)
     }
 }
 
-TEST_F(SamplerData, AnalysisIsCachedBesideTheFile)
-{
+TEST_F(SamplerData, AnalysisIsCachedBesideTheFile) {
     const fs::path file = dir / "Tone.wav", cache = dir / "Tone.tqaf";
     writeTone(file, 20000);
     TQSamplerPlusData d;
@@ -166,8 +160,7 @@ TEST_F(SamplerData, AnalysisIsCachedBesideTheFile)
     EXPECT_EQ(d.cycleMap[150], 100u);
 }
 
-TEST_F(SamplerData, ChannelsAndSixteenBitCopies)
-{
+TEST_F(SamplerData, ChannelsAndSixteenBitCopies) {
     const fs::path mono = dir / "mono.wav", stereo = dir / "stereo.wav";
     writeWav(mono, 4000, 44100, 1, [](uint32_t i, int) { return int(i % 200) * 100 - 10000; });
     writeWav(stereo, 4000, 44100, 2, [](uint32_t i, int c) { return c == 0 ? 16384 : -32768 + int(i % 3); });
@@ -208,8 +201,7 @@ TEST_F(SamplerData, ChannelsAndSixteenBitCopies)
     }
 }
 
-TEST_F(SamplerData, FailedLoadsNameTheirCause)
-{
+TEST_F(SamplerData, FailedLoadsNameTheirCause) {
     TQSamplerPlusData d;
     d.analysisMode = 4;
     EXPECT_FALSE(d.loadFile(nullptr, false, nullptr));
@@ -226,8 +218,7 @@ TEST_F(SamplerData, FailedLoadsNameTheirCause)
     EXPECT_EQ(d.left, nullptr);
 }
 
-TEST_F(SamplerData, InactiveSourceKeepsOnlyTheLengthUntilActivated)
-{
+TEST_F(SamplerData, InactiveSourceKeepsOnlyTheLengthUntilActivated) {
     const fs::path file = dir / "Tone.wav";
     writeTone(file, 5000, 48000);
     int calls = 0;
@@ -251,8 +242,7 @@ TEST_F(SamplerData, InactiveSourceKeepsOnlyTheLengthUntilActivated)
     EXPECT_EQ(d.ready.load(), 0);
 }
 
-TEST_F(SamplerData, HandOverWaitsForTheVoiceAndGivesUpAfterTwoSeconds)
-{
+TEST_F(SamplerData, HandOverWaitsForTheVoiceAndGivesUpAfterTwoSeconds) {
     const fs::path file = dir / "Tone.wav";
     writeTone(file, 5000);
     TQSamplerPlusData d;
@@ -311,16 +301,14 @@ TEST_F(SamplerData, HandOverWaitsForTheVoiceAndGivesUpAfterTwoSeconds)
 
 class SamplerRecord : public SamplerData {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SamplerData::SetUp();
         content = tqtest::makeTempDir("content");
         ASSERT_TRUE(setkeyvalue("contentpath", content.c_str()));
     }
 
     // A written record, read into a fresh source; the read's result.
-    int reread(TQSamplerPlusData& from, TQSamplerPlusData& into, TQChunk* collect = nullptr)
-    {
+    int reread(TQSamplerPlusData& from, TQSamplerPlusData& into, TQChunk* collect = nullptr) {
         TQChunk c;
         c.setCountOnly(true);
         from.write(c);
@@ -340,8 +328,7 @@ protected:
     fs::path content;
 };
 
-TEST_F(SamplerRecord, PathRelativeToTheSamplesFolderFollowsTheContentFolder)
-{
+TEST_F(SamplerRecord, PathRelativeToTheSamplesFolderFollowsTheContentFolder) {
     const fs::path file = content / "Samples" / "Pads" / "Air.wav";
     writeTone(file, 5000);
     TQSamplerPlusData d;
@@ -382,8 +369,7 @@ TEST_F(SamplerRecord, PathRelativeToTheSamplesFolderFollowsTheContentFolder)
     EXPECT_EQ(g.path, (dir / "Out.wav").string());
 }
 
-TEST_F(SamplerRecord, MovedFileIsFoundInTheSearchFoldersButNeverItsCache)
-{
+TEST_F(SamplerRecord, MovedFileIsFoundInTheSearchFoldersButNeverItsCache) {
     const fs::path library = tqtest::makeTempDir("library");
     ASSERT_TRUE(setkeyvalue("SamplesPath", library.c_str()));
     writeTone(content / "Samples" / "Bell.wav", 5000);
@@ -415,8 +401,7 @@ TEST_F(SamplerRecord, MovedFileIsFoundInTheSearchFoldersButNeverItsCache)
     EXPECT_TRUE(collecting.usedFiles.empty());
 }
 
-TEST_F(SamplerRecord, SearchSurvivesFolderLoops)
-{
+TEST_F(SamplerRecord, SearchSurvivesFolderLoops) {
     const fs::path library = tqtest::makeTempDir("loops");
     fs::create_directories(library / "x");
     fs::create_directory_symlink(library, library / "x" / "up");
@@ -429,8 +414,7 @@ TEST_F(SamplerRecord, SearchSurvivesFolderLoops)
     EXPECT_FALSE(d.searchRecursiveInRegistryRelatedPaths("WavetablesPath", "Noise", nullptr));
 }
 
-TEST_F(SamplerRecord, OtherRecordsAndVersions)
-{
+TEST_F(SamplerRecord, OtherRecordsAndVersions) {
     auto record = [](int tag, int version, const char* path) {
         auto c = std::make_unique<TQChunk>();
         for (int pass = 0; pass < 2; ++pass) {

@@ -16,8 +16,7 @@ namespace {
 
 // A source of `frames` frames at `rate`: left[i] = f(i), right[i] = -f(i).
 template <typename F>
-void fill(TQSamplerPlusData& d, unsigned frames, F f, unsigned long rate = 44100)
-{
+void fill(TQSamplerPlusData& d, unsigned frames, F f, unsigned long rate = 44100) {
     float* l = TQSamplerPlusData::allocChannel(frames);
     float* r = TQSamplerPlusData::allocChannel(frames);
     for (unsigned i = 0; i < frames; ++i) {
@@ -29,15 +28,13 @@ void fill(TQSamplerPlusData& d, unsigned frames, F f, unsigned long rate = 44100
 
 class GrainVoice : public ::testing::Test {
 protected:
-    GrainVoice() : system(64, nullptr, nullptr, nullptr)
-    {
+    GrainVoice() : system(64, nullptr, nullptr, nullptr) {
         data.init(2);
         voice.init(0, &system, &data);
     }
 
     // Indices of the voice's active readers.
-    std::vector<int> activeReaders() const
-    {
+    std::vector<int> activeReaders() const {
         std::vector<int> out;
         for (uint64_t k = voice.firstReader; k < voice.firstReader + 16; ++k)
             if (data.readers[k].active)
@@ -52,8 +49,7 @@ protected:
 
 }  // namespace
 
-TEST_F(GrainVoice, DefaultsStartAGrainOf3528FramesEvery881Samples)
-{
+TEST_F(GrainVoice, DefaultsStartAGrainOf3528FramesEvery881Samples) {
     fill(data, 44100, [](unsigned) { return 1.0f; });
     std::vector<int> starts;
     std::vector<int> ends;
@@ -81,8 +77,7 @@ TEST_F(GrainVoice, DefaultsStartAGrainOf3528FramesEvery881Samples)
     EXPECT_EQ(data.readers[0].rangeEnd, 3528);
 }
 
-TEST_F(GrainVoice, GrainIsTheWindowedInterpolatedSample)
-{
+TEST_F(GrainVoice, GrainIsTheWindowedInterpolatedSample) {
     // A ramp: interpolation at fractional positions is exact, and the window shapes it.
     fill(data, 10000, [](unsigned i) { return float(i) / 10000.0f; });
     voice.position = 4000;
@@ -96,15 +91,15 @@ TEST_F(GrainVoice, GrainIsTheWindowedInterpolatedSample)
         const double p = 0.5 * i;
         const double x = p / 1000.0 * 255.0;
         const int j = int(x);
-        const double w = TQDSPWindow::sinewindow[j] + (TQDSPWindow::sinewindow[j + 1] - TQDSPWindow::sinewindow[j]) * (x - j);
+        const double w =
+            TQDSPWindow::sinewindow[j] + (TQDSPWindow::sinewindow[j + 1] - TQDSPWindow::sinewindow[j]) * (x - j);
         const double want = (4000.0 + p) / 10000.0 * w;
         ASSERT_NEAR(l[size_t(i)], want, 1e-5) << i;
         ASSERT_NEAR(r[size_t(i)], -want, 1e-5) << i;
     }
 }
 
-TEST_F(GrainVoice, NotReadyLeavesTheOutputsAlone)
-{
+TEST_F(GrainVoice, NotReadyLeavesTheOutputsAlone) {
     float l[64], r[64];
     std::fill(l, l + 64, 7.0f);
     std::fill(r, r + 64, 7.0f);
@@ -118,8 +113,7 @@ TEST_F(GrainVoice, NotReadyLeavesTheOutputsAlone)
     EXPECT_TRUE(activeReaders().empty());
 }
 
-TEST_F(GrainVoice, PlainPlaybackRepeatsTheSampleAtThePosition)
-{
+TEST_F(GrainVoice, PlainPlaybackRepeatsTheSampleAtThePosition) {
     fill(data, 5000, [](unsigned i) { return float(i); });
     voice.readersPerVoice = 0;
     voice.position = 10;
@@ -136,8 +130,7 @@ TEST_F(GrainVoice, PlainPlaybackRepeatsTheSampleAtThePosition)
     EXPECT_EQ(l[0], 3.0f);
 }
 
-TEST_F(GrainVoice, GrainsStartAtTheCycleMapsEntries)
-{
+TEST_F(GrainVoice, GrainsStartAtTheCycleMapsEntries) {
     fill(data, 10000, [](unsigned) { return 1.0f; });
     data.cycleMap = new uint32_t[10001];
     for (uint32_t k = 0; k <= 10000; ++k)
@@ -171,8 +164,7 @@ TEST_F(GrainVoice, GrainsStartAtTheCycleMapsEntries)
     EXPECT_EQ(data.readers[0].offset, 42.0);
 }
 
-TEST_F(GrainVoice, SpacingBelowTheBlockStartsSeveralGrainsAtItsFirstSample)
-{
+TEST_F(GrainVoice, SpacingBelowTheBlockStartsSeveralGrainsAtItsFirstSample) {
     fill(data, 20000, [](unsigned) { return 1.0f; });
     voice.grainSpacing = 9.0f;  // a grain every 10 samples
     float l[64], r[64];
@@ -185,7 +177,8 @@ TEST_F(GrainVoice, SpacingBelowTheBlockStartsSeveralGrainsAtItsFirstSample)
     // Seven equal grains from the same place: seven times one grain.
     const double x = 32.0 / 3528.0 * 255.0;
     const int j = int(x);
-    const double one = TQDSPWindow::sinewindow[j] + (TQDSPWindow::sinewindow[j + 1] - TQDSPWindow::sinewindow[j]) * (x - j);
+    const double one =
+        TQDSPWindow::sinewindow[j] + (TQDSPWindow::sinewindow[j + 1] - TQDSPWindow::sinewindow[j]) * (x - j);
     EXPECT_NEAR(l[32], 7.0 * one, 1e-5);
     EXPECT_GT(l[32], 0.0f);
 
@@ -196,8 +189,7 @@ TEST_F(GrainVoice, SpacingBelowTheBlockStartsSeveralGrainsAtItsFirstSample)
     EXPECT_EQ(data.countdowns[0], 1);
 }
 
-TEST_F(GrainVoice, PitchAndFileRate)
-{
+TEST_F(GrainVoice, PitchAndFileRate) {
     fill(data, 20000, [](unsigned) { return 1.0f; });
     voice.setPitch(2.0);
     EXPECT_EQ(voice.pitch, 2.0);
@@ -225,8 +217,7 @@ TEST_F(GrainVoice, PitchAndFileRate)
     EXPECT_NEAR(v.pitch, 1.5, 1e-6);
 }
 
-TEST_F(GrainVoice, GrainReaderEndsWhenItsNextPositionReachesTheLength)
-{
+TEST_F(GrainVoice, GrainReaderEndsWhenItsNextPositionReachesTheLength) {
     fill(data, 100, [](unsigned) { return 1.0f; });
     TQGrainReadKN g = data.readers[0];
     g.setSize(4);
@@ -261,8 +252,7 @@ TEST_F(GrainVoice, GrainReaderEndsWhenItsNextPositionReachesTheLength)
     EXPECT_EQ(data.readers[0].position, 4.0);
 }
 
-TEST_F(GrainVoice, GrainsThatCannotFitAndVoicesWithoutReadersStaySilent)
-{
+TEST_F(GrainVoice, GrainsThatCannotFitAndVoicesWithoutReadersStaySilent) {
     fill(data, 3000, [](unsigned) { return 1.0f; });
     float l[64], r[64];
     // The default grain (3528 frames) is longer than this sample: no grain starts.
@@ -291,8 +281,7 @@ TEST_F(GrainVoice, GrainsThatCannotFitAndVoicesWithoutReadersStaySilent)
         EXPECT_FALSE(data.readers[k].active);
 }
 
-TEST_F(GrainVoice, LongBlocksAreRenderedInPiecesOfTheScratchSize)
-{
+TEST_F(GrainVoice, LongBlocksAreRenderedInPiecesOfTheScratchSize) {
     fill(data, 20000, [](unsigned i) { return std::sin(float(i) * 0.01f); });
     TQSamplerPlusData other;
     other.init(1);
@@ -310,8 +299,7 @@ TEST_F(GrainVoice, LongBlocksAreRenderedInPiecesOfTheScratchSize)
 }
 
 // Four voices play on one thread while the editor loads, deactivates and re-loads the source.
-TEST(SamplerPlusThreads, VoicesPlayWhileTheEditorReplacesTheSource)
-{
+TEST(SamplerPlusThreads, VoicesPlayWhileTheEditorReplacesTheSource) {
     TQSystemInfo system(64, nullptr, nullptr, nullptr);
     TQSamplerPlusData data;
     data.init(4);

@@ -178,7 +178,8 @@ TEST(TQWaveCycle, RepeatPositionSearches) {
     // A waveform of period 40 (two partials so no half period matches): each search finds 40.
     std::vector<float> x(400);
     for (std::size_t i = 0; i < x.size(); ++i)
-        x[i] = 0.5f * (float)std::sin(2 * M_PI * (double)i / 40.0) + 0.3f * (float)std::sin(4 * M_PI * (double)i / 40.0 + 1.0);
+        x[i] = 0.5f * (float)std::sin(2 * M_PI * (double)i / 40.0) +
+               0.3f * (float)std::sin(4 * M_PI * (double)i / 40.0 + 1.0);
     std::vector<float> sums(100, -1.0f);
     EXPECT_EQ(getRepeatPositionSSE(x.data(), 10, 100), 40u);
     EXPECT_EQ(getRepeatposition(x.data(), sums.data(), 10, 100), 40);

@@ -10,8 +10,7 @@
 namespace {
 
 // One period of a sine of `period` frames, repeated exactly.
-std::vector<float> repeatedSine(size_t frames, int period, float amplitude = 0.8f)
-{
+std::vector<float> repeatedSine(size_t frames, int period, float amplitude = 0.8f) {
     std::vector<float> cycle(static_cast<size_t>(period));
     for (int i = 0; i < period; ++i)
         cycle[size_t(i)] = amplitude * float(std::sin(2.0 * M_PI * i / period));
@@ -23,8 +22,7 @@ std::vector<float> repeatedSine(size_t frames, int period, float amplitude = 0.8
 
 constexpr int32_t kUnwritten = -77;
 
-std::vector<int32_t> analyse(const std::vector<float>& s, uint32_t mode, float rate)
-{
+std::vector<int32_t> analyse(const std::vector<float>& s, uint32_t mode, float rate) {
     std::vector<int32_t> map(s.size(), kUnwritten);
     doYinAnalyse(s.data(), map.data(), s.size(), mode, rate);
     return map;
@@ -32,8 +30,7 @@ std::vector<int32_t> analyse(const std::vector<float>& s, uint32_t mode, float r
 
 }  // namespace
 
-TEST(YinAnalyse, BlockConstantsAreTruncatedSinglePrecisionProducts)
-{
+TEST(YinAnalyse, BlockConstantsAreTruncatedSinglePrecisionProducts) {
     // 44100 x 0.013786848 is 607.99999... in double precision; the single-precision product is 608.
     const TQYinBlock a = yinBlockConstants(44100.0f);
     EXPECT_EQ(a.W, 608u);
@@ -47,8 +44,7 @@ TEST(YinAnalyse, BlockConstantsAreTruncatedSinglePrecisionProducts)
     EXPECT_EQ(yinBlockConstants(50.0f).W, 0u);
 }
 
-TEST(YinAnalyse, RepeatedWaveformGivesItsCycleStarts)
-{
+TEST(YinAnalyse, RepeatedWaveformGivesItsCycleStarts) {
     const size_t frames = 20000;
     const auto map = analyse(repeatedSine(frames, 100), 0, 44100.0f);
     // Cycles of 100 frames from 0 until the next block would not fit (position >= frames - 1216).
@@ -60,8 +56,7 @@ TEST(YinAnalyse, RepeatedWaveformGivesItsCycleStarts)
     EXPECT_GE(end, int32_t(frames) - 1217);
 }
 
-TEST(YinAnalyse, SmallestLagAndShortSamplesGiveNoCycle)
-{
+TEST(YinAnalyse, SmallestLagAndShortSamplesGiveNoCycle) {
     struct Case {
         const char* what;
         float rate;
@@ -70,14 +65,10 @@ TEST(YinAnalyse, SmallestLagAndShortSamplesGiveNoCycle)
         bool cycles;
     };
     const Case cases[] = {
-        {"lag m at 44.1 kHz", 44100.0f, 30, 8000, false},
-        {"lag m + 1 at 44.1 kHz", 44100.0f, 31, 8000, true},
-        {"lag m at 48 kHz", 48000.0f, 32, 8000, false},
-        {"lag m + 1 at 48 kHz", 48000.0f, 33, 8000, true},
-        {"L frames at 44.1 kHz", 44100.0f, 100, 1216, false},
-        {"L + 1 frames at 44.1 kHz", 44100.0f, 100, 1217, true},
-        {"L frames at 48 kHz", 48000.0f, 100, 1322, false},
-        {"L + 1 frames at 48 kHz", 48000.0f, 100, 1323, true},
+        {"lag m at 44.1 kHz", 44100.0f, 30, 8000, false},     {"lag m + 1 at 44.1 kHz", 44100.0f, 31, 8000, true},
+        {"lag m at 48 kHz", 48000.0f, 32, 8000, false},       {"lag m + 1 at 48 kHz", 48000.0f, 33, 8000, true},
+        {"L frames at 44.1 kHz", 44100.0f, 100, 1216, false}, {"L + 1 frames at 44.1 kHz", 44100.0f, 100, 1217, true},
+        {"L frames at 48 kHz", 48000.0f, 100, 1322, false},   {"L + 1 frames at 48 kHz", 48000.0f, 100, 1323, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -92,8 +83,7 @@ TEST(YinAnalyse, SmallestLagAndShortSamplesGiveNoCycle)
     }
 }
 
-TEST(YinAnalyse, SilenceAndRatesWithoutBlocksGiveAZeroMap)
-{
+TEST(YinAnalyse, SilenceAndRatesWithoutBlocksGiveAZeroMap) {
     const std::vector<float> silence(30000, 0.0f);
     for (uint32_t mode : {0u, 2u, 7u}) {
         const auto map = analyse(silence, mode, 44100.0f);
@@ -106,8 +96,7 @@ TEST(YinAnalyse, SilenceAndRatesWithoutBlocksGiveAZeroMap)
         ASSERT_EQ(v, 0);
 }
 
-TEST(YinAnalyse, QuietBlocksAreSkippedButEveryEntryLiesInTheSample)
-{
+TEST(YinAnalyse, QuietBlocksAreSkippedButEveryEntryLiesInTheSample) {
     // Sound, a silent middle of several blocks, sound again.
     auto s = repeatedSine(40000, 100);
     std::fill(s.begin() + 12000, s.begin() + 26000, 0.0f);
@@ -124,8 +113,7 @@ TEST(YinAnalyse, QuietBlocksAreSkippedButEveryEntryLiesInTheSample)
     }
 }
 
-TEST(YinAnalyse, SpreadingSevenCyclesOverOneHundredThousandFrames)
-{
+TEST(YinAnalyse, SpreadingSevenCyclesOverOneHundredThousandFrames) {
     const int32_t cycles[7] = {0, 900, 1700, 2600, 3100, 4000, 4800};
     std::vector<int32_t> map(100000, kUnwritten);
     yinSpreadCycles(cycles, 7, map.data(), map.size());
@@ -162,8 +150,7 @@ protected:
     TQYinPitchDetector detector;
 };
 
-TEST_F(YinDetector, SineGivesAMultipleOfItsPeriod)
-{
+TEST_F(YinDetector, SineGivesAMultipleOfItsPeriod) {
     EXPECT_EQ(detector.N, 4410u);
     const float period = detector.process(repeatedSine(44100, 300).data(), 44100);
     ASSERT_GT(period, 0.0f);
@@ -173,8 +160,7 @@ TEST_F(YinDetector, SineGivesAMultipleOfItsPeriod)
     EXPECT_LT(context.detectionError, 0.05f);
 }
 
-TEST_F(YinDetector, CrossingsCloserThan33SamplesToTheReferenceDoNotReplaceIt)
-{
+TEST_F(YinDetector, CrossingsCloserThan33SamplesToTheReferenceDoNotReplaceIt) {
     auto run = [](size_t negatives) {
         std::vector<float> s(negatives, -0.5f);
         s.push_back(0.5f);
@@ -192,8 +178,7 @@ TEST_F(YinDetector, CrossingsCloserThan33SamplesToTheReferenceDoNotReplaceIt)
     EXPECT_EQ(detector.sinceReference, 1u);
 }
 
-TEST_F(YinDetector, AcceptsDistancesFrom201AndKeepsAPeriodWithin4)
-{
+TEST_F(YinDetector, AcceptsDistancesFrom201AndKeepsAPeriodWithin4) {
     // Two crossings `distance` apart, the later one the reference; the next crossing searches.
     auto search = [&](int32_t distance, float period) {
         detector.reset();
@@ -222,8 +207,7 @@ TEST_F(YinDetector, AcceptsDistancesFrom201AndKeepsAPeriodWithin4)
     EXPECT_EQ(search(201, 197.0f), 201.0f);  // 4 away: replaced
 }
 
-TEST_F(YinDetector, CountZeroReturnsThePeriodAndTouchesNothing)
-{
+TEST_F(YinDetector, CountZeroReturnsThePeriodAndTouchesNothing) {
     feed(repeatedSine(3000, 300));
     detector.period = 123.0f;
     const uint32_t position = detector.writePosition;
@@ -233,8 +217,7 @@ TEST_F(YinDetector, CountZeroReturnsThePeriodAndTouchesNothing)
     EXPECT_EQ(detector.previousSample, previous);
 }
 
-TEST_F(YinDetector, LongSilenceAfterCloseCrossingsAtTheRingsEndStaysInTheRing)
-{
+TEST_F(YinDetector, LongSilenceAfterCloseCrossingsAtTheRingsEndStaysInTheRing) {
     // Reference near the ring's end, two more crossings within 33 samples, then no crossing for
     // more than a whole ring: the comparison positions must wrap as often as needed.
     const size_t n = detector.N;
@@ -247,8 +230,7 @@ TEST_F(YinDetector, LongSilenceAfterCloseCrossingsAtTheRingsEndStaysInTheRing)
     EXPECT_EQ(detector.referenceSlot, 1u);
 }
 
-TEST_F(YinDetector, NewRingAfterARateChange)
-{
+TEST_F(YinDetector, NewRingAfterARateChange) {
     feed(repeatedSine(10000, 300));
     context.applySampleRate(22050.0f);
     detector.alloc();

@@ -20,7 +20,8 @@ struct BundleFixture : ::testing::Test {
         auto dir = tqtest::makeTempDir("Resources");
         // 2 x 3 RGB: the top-left pixel is the key colour (255, 0, 255), the rest grey.
         std::string rows;
-        for (int i = 0; i < 6; ++i) rows += i == 0 ? std::string("\xff\x00\xff", 3) : std::string("\x80\x80\x80", 3);
+        for (int i = 0; i < 6; ++i)
+            rows += i == 0 ? std::string("\xff\x00\xff", 3) : std::string("\x80\x80\x80", 3);
         fixtures::write(dir, "bmp00007.png", fixtures::makePng(2, 3, 2, rows));
         fixtures::write(dir, "bmp00007.jpg", "not looked at");
         fixtures::write(dir, "knob.png", fixtures::makePng(1, 1, 6, std::string("\x01\x02\x03\x04", 4)));
@@ -56,7 +57,8 @@ TEST_F(BundleFixture, LoadsNumberedAndNamedResourcesLazily) {
     EXPECT_FALSE(missing->isLoaded());
     gBundleRef = nullptr;
     EXPECT_FALSE(missing->checkInitialization());
-    for (CBitmap* b : {numbered, named, missing}) b->forget();
+    for (CBitmap* b : {numbered, named, missing})
+        b->forget();
 }
 
 TEST_F(BundleFixture, DrawsTheSourceOffsetOntoTheRectangleOnly) {
@@ -69,7 +71,8 @@ TEST_F(BundleFixture, DrawsTheSourceOffsetOntoTheRectangleOnly) {
         std::vector<std::string> expected;
     };
     for (const Case& c : {
-             Case{{10, 10, 12, 12}, {0, 1},
+             Case{{10, 10, 12, 12},
+                  {0, 1},
                   {"clipToRect 0 0 1000 1000", "clipToRect 10 10 2 2", "drawImage 2 3 10 9 2 3"}},
              Case{{10, 10, 10, 12}, {0, 0}, {}},   // empty rectangle
              Case{{10, 10, 12, 12}, {-1, 0}, {}},  // negative source offset
@@ -94,7 +97,8 @@ TEST_F(BundleFixture, TransparentColourKeysOutExactlyMatchingPixels) {
     auto keyed = bitmap.createCGImage(false);
     ASSERT_TRUE(keyed);
     EXPECT_EQ(keyed->pixels[3], 0);
-    for (std::size_t i = 7; i < keyed->pixels.size(); i += 4) EXPECT_EQ(keyed->pixels[i], 255);
+    for (std::size_t i = 7; i < keyed->pixels.size(); i += 4)
+        EXPECT_EQ(keyed->pixels[i], 255);
     bitmap.setTransparentColor({128, 128, 128, 255});  // the mask is applied once only
     EXPECT_EQ(bitmap.createCGImage(false)->pixels[7], 255);
 
@@ -115,7 +119,8 @@ TEST_F(BundleFixture, ViewDrawsItsBackgroundAndSharesIt) {
         CDrawContext context(nullptr, &recording, nullptr);
         recording.clear();
         view.draw(&context);
-        EXPECT_EQ(vstguitest::only(recording.calls(), {"drawImage"}), std::vector<std::string>{"drawImage 2 3 5 5 2 3"});
+        EXPECT_EQ(vstguitest::only(recording.calls(), {"drawImage"}),
+                  std::vector<std::string>{"drawImage 2 3 5 5 2 3"});
         EXPECT_FALSE(view.isDirty());
     }
     EXPECT_EQ(bitmap->getNbReference(), 1);

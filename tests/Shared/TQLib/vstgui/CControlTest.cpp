@@ -124,9 +124,20 @@ TEST(CParamDisplay, DrawsTheValueWithTwoDecimalsCentredInItsFrame) {
         display.setValue(c.value);
         // baseline: trunc(40 - 0.5 - 10 + (12 - 2.4) * 0.5) = 34
         const std::vector<std::string> expected = {
-            "saveState", "clipToRect 0 0 1000 1000", "translate 0.5 -0.5", "fillRect 10 21 59 19", "restoreState",
-            "setStrokeColor 0 0 0 1", "saveState", "clipToRect 0 0 1000 1000", "translate 0.5 -0.5",
-            "strokeRect 10 21 59 19", "restoreState", "saveState", "clipToRect 10 20 60 20", "setShouldAntialias 1",
+            "saveState",
+            "clipToRect 0 0 1000 1000",
+            "translate 0.5 -0.5",
+            "fillRect 10 21 59 19",
+            "restoreState",
+            "setStrokeColor 0 0 0 1",
+            "saveState",
+            "clipToRect 0 0 1000 1000",
+            "translate 0.5 -0.5",
+            "strokeRect 10 21 59 19",
+            "restoreState",
+            "saveState",
+            "clipToRect 10 20 60 20",
+            "setShouldAntialias 1",
             std::string("drawText \"Helvetica\" 12 0 \"") + c.text + "\" " + std::to_string(c.x) + " 34 1 1 1 1 0 0",
             "restoreState"};
         EXPECT_EQ(drawCalls(display), expected);
@@ -160,9 +171,7 @@ TEST(CParamDisplay, ConvertersShadowBevelsAndNoDraw) {
 
     // A converter that fills the whole buffer still yields a terminated text.
     CParamDisplay full({0, 0, 40, 10});
-    full.setStringConvert([](float, char* text) {
-        std::memset(text, 'x', kConverterTextSize);
-    });
+    full.setStringConvert([](float, char* text) { std::memset(text, 'x', kConverterTextSize); });
     auto fullTexts = vstguitest::only(drawCalls(full), {"drawText"});
     ASSERT_EQ(fullTexts.size(), 1u);
     EXPECT_NE(fullTexts[0].find(std::string(kConverterTextSize - 1, 'x') + "\""), std::string::npos);

@@ -62,8 +62,9 @@ TEST(CDrawContext, RectanglesAreInsetByOnePixelAndShiftedForOddLines) {
     recording.clear();
     context.moveTo({1, 2});
     context.lineTo({5, 2});
-    EXPECT_EQ(vstguitest::only(recording.calls(), {"setLineDash", "translate", "moveTo", "addLineTo"}),
-              (std::vector<std::string>{"setLineDash 0 3 3", "translate 0.5 -0.5", "moveTo 101 202", "addLineTo 105 202"}));
+    EXPECT_EQ(
+        vstguitest::only(recording.calls(), {"setLineDash", "translate", "moveTo", "addLineTo"}),
+        (std::vector<std::string>{"setLineDash 0 3 3", "translate 0.5 -0.5", "moveTo 101 202", "addLineTo 105 202"}));
     EXPECT_EQ(context.getPenLocation().x, 105);
 }
 
@@ -83,7 +84,7 @@ TEST(CDrawContext, FontsTextWidthAndTextEncoding) {
     EXPECT_EQ(context.getFont()->getSize(), 14);
 
     EXPECT_EQ(context.getStringWidthUTF8(nullptr), -1);
-    EXPECT_EQ(context.getStringWidthUTF8("abc"), 21);  // 3 x 7
+    EXPECT_EQ(context.getStringWidthUTF8("abc"), 21);   // 3 x 7
     EXPECT_EQ(context.getStringWidthUTF8("\xa5"), -1);  // not UTF-8
     recording.clear();
     context.drawStringUTF8("caf\x8e", CPoint{1, 2});  // Mac Roman e-acute
@@ -167,8 +168,8 @@ TEST(CDrawContext, WidthsWithAndWithoutAPlatformContextAgree) {
         const char* name;
         long size, style;
     };
-    for (const Font& f : {Font{"TealFont-Regular", 16, 0}, Font{"TealFont-Bold", 13, 0}, Font{"Helvetica", 20, kFontItalic},
-                          Font{"Lucida Grande", 9, kFontUnderline}}) {
+    for (const Font& f : {Font{"TealFont-Regular", 16, 0}, Font{"TealFont-Bold", 13, 0},
+                          Font{"Helvetica", 20, kFontItalic}, Font{"Lucida Grande", 9, kFontUnderline}}) {
         auto* font = new CFontDesc(f.name, f.size, f.style);
         drawing.setFont(font);
         measuring.setFont(font);
@@ -176,7 +177,8 @@ TEST(CDrawContext, WidthsWithAndWithoutAPlatformContextAgree) {
         for (int antialias = 0; antialias < 2; ++antialias) {
             drawing.setDrawMode(antialias ? kDrawModeAntialias : static_cast<CDrawMode>(0));
             for (const char* text : {"", "W", "Grains and clouds", "caf\xc3\xa9 \xe2\x80\x94 1234567890"})
-                EXPECT_EQ(measuring.getStringWidthUTF8(text), drawing.getStringWidthUTF8(text)) << f.name << " " << text;
+                EXPECT_EQ(measuring.getStringWidthUTF8(text), drawing.getStringWidthUTF8(text))
+                    << f.name << " " << text;
         }
     }
     // Invalid UTF-8 still has no width.
@@ -271,10 +273,10 @@ TEST(CDrawContext, ShapesFollowTheirArgumentRules) {
         context.setOffset({100, 200});
         recording.clear();
         c.draw();
-        EXPECT_EQ(vstguitest::only(recording.calls(), std::initializer_list<const char*>{
-                                                          "setLineDash", "translate", "scale", "rotate", "moveTo",
-                                                          "addLineTo", "addArc", "closePath", "drawPath",
-                                                          "strokeLineSegments"}),
+        EXPECT_EQ(vstguitest::only(recording.calls(),
+                                   std::initializer_list<const char*>{"setLineDash", "translate", "scale", "rotate",
+                                                                      "moveTo", "addLineTo", "addArc", "closePath",
+                                                                      "drawPath", "strokeLineSegments"}),
                   c.expected)
             << c.what;
         EXPECT_EQ(recording.saveDepth(), 2) << c.what;  // the context's own two saves only

@@ -26,7 +26,8 @@ std::array<int, 4> boxOf(const platform::graphics::Image& image, Rgba colour) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             if (at(image, x, y) == colour) {
-                if (box[0] < 0) box = {x, y, x + 1, y + 1};
+                if (box[0] < 0)
+                    box = {x, y, x + 1, y + 1};
                 box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x + 1), std::max(box[3], y + 1)};
             }
     return box;
@@ -35,7 +36,8 @@ std::array<int, 4> boxOf(const platform::graphics::Image& image, Rgba colour) {
 int countOf(const platform::graphics::Image& image, Rgba colour) {
     int n = 0;
     for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) n += at(image, x, y) == colour;
+        for (int x = 0; x < image.width; ++x)
+            n += at(image, x, y) == colour;
     return n;
 }
 
@@ -106,7 +108,8 @@ TEST(COffscreenContext, CopiesFromASourceOffsetIntoTheDestinationRectangleOnly) 
         auto image = dest.getCGImage();
         ASSERT_TRUE(image);
         EXPECT_EQ(countOf(*image, kRed), int(c.red.size()));
-        for (auto [x, y] : c.red) EXPECT_EQ(at(*image, x, y), kRed) << x << "," << y;
+        for (auto [x, y] : c.red)
+            EXPECT_EQ(at(*image, x, y), kRed) << x << "," << y;
         EXPECT_EQ(countOf(*image, kBlack), 100 - int(c.red.size()));  // transparent source pixels change nothing
     }
 }

@@ -33,13 +33,16 @@ struct TextScene {
         auto* e = new CTextEdit(r, &rec, 7, text);
         e->textChangedUser = this;
         e->textChangedCallback = [](const char* t, void* self) { static_cast<TextScene*>(self)->typed.push_back(t); };
-        if (in) in->addView(e);
-        else frame->addView(e);
+        if (in)
+            in->addView(e);
+        else
+            frame->addView(e);
         return e;
     }
     TQTextFieldMorvelin* field(CTextEdit* e) { return static_cast<TQTextFieldMorvelin*>(e->getPlatformControl()); }
     void type(const char* utf8) {
-        for (char32_t c : pv::utf8ToCodePoints(utf8)) input.keyDown(std::u32string(1, c), 0);
+        for (char32_t c : pv::utf8ToCodePoints(utf8))
+            input.keyDown(std::u32string(1, c), 0);
     }
     std::vector<std::string> take() {
         std::vector<std::string> out;
@@ -230,8 +233,8 @@ TEST(CTextEdit, AMultiLineEditorKeepsEditingUntilTheFocusGoes) {
     EXPECT_EQ(v->scrollView()->layer()->zPosition(), kNativeEditorZPosition);
     s.input.keyDown(U"\r", pv::kKeyCodeReturn);
     s.type("two");
-    EXPECT_TRUE(e->isEditing());  // return is a line break here
-    EXPECT_TRUE(s.typed.empty());  // no live changes from the text view
+    EXPECT_TRUE(e->isEditing());     // return is a line break here
+    EXPECT_TRUE(s.typed.empty());    // no live changes from the text view
     s.frame->setFocusView(nullptr);  // the focus moves away
     EXPECT_FALSE(e->isEditing());
     EXPECT_EQ(std::string(e->getText()), "one\ntwo");

@@ -54,7 +54,8 @@ public:
     }
     void onDragEnter(CDragContainer* drag, const CPoint& where) override {
         log.push_back(name + " dragEnter" + at(where));
-        if (acceptsDrag) drag->accept = true;
+        if (acceptsDrag)
+            drag->accept = true;
     }
     void onDragLeave(CDragContainer*, const CPoint& where) override { log.push_back(name + " dragLeave" + at(where)); }
     void onDragMove(CDragContainer*, const CPoint& where) override { log.push_back(name + " dragMove" + at(where)); }
@@ -201,8 +202,8 @@ TEST(CViewContainer, TheFirstCandidateDecidesAndOnlyHandledKeepsASlot) {
         MouseResult answer;
         bool slotKept;
     };
-    for (const Case& c : {Case{kMouseHandled, true}, Case{kMouseHandledNoTracking, false}, Case{kMouseNotHandled, false},
-                          Case{kMouseNotImplemented, false}}) {
+    for (const Case& c : {Case{kMouseHandled, true}, Case{kMouseHandledNoTracking, false},
+                          Case{kMouseNotHandled, false}, Case{kMouseNotImplemented, false}}) {
         SCOPED_TRACE(c.answer);
         Scene s;
         s.add("lower", {0, 0, 40, 30});
@@ -239,7 +240,8 @@ TEST(CViewContainer, CandidatesAreVisibleMouseEnabledAndHitWithInclusiveEdges) {
     upper->setMouseEnabled(false);
     s.down(15, 25);
     s.box->onMouseCancelled(0);
-    EXPECT_EQ(s.take(), (Log{"lower down 5,5 b2 t0", "lower cancelled t0", "lower down 5,5 b2 t0", "lower cancelled t0"}));
+    EXPECT_EQ(s.take(),
+              (Log{"lower down 5,5 b2 t0", "lower cancelled t0", "lower down 5,5 b2 t0", "lower cancelled t0"}));
     // Outside every child.
     lower->setMouseEnabled(false);
     EXPECT_EQ(s.down(15, 25), kMouseNotHandled);
@@ -254,12 +256,13 @@ TEST(CViewContainer, ModifierClicksOnControlsGoToTheListenerFirst) {
         MouseResult result;
         bool slot;
     };
-    for (const Case& c : {Case{kMouseLeft | kKeyShift, 1, {"listener modifier b18"}, kMouseHandled, false},
-                          Case{kMouseLeft | kKeyShift, 0, {"listener modifier b18", "control down"}, kMouseHandled, true},
-                          Case{kMouseRight, 1, {"listener modifier b8"}, kMouseHandled, false},
-                          Case{kMouseLeft | kKeyControl, 2, {"listener modifier b130"}, kMouseHandled, false},
-                          Case{kMouseLeft, 1, {"control down"}, kMouseHandled, true},
-                          Case{kMouseLeft | kMouseDoubleClick, 1, {"control down"}, kMouseHandled, true}}) {
+    for (const Case& c :
+         {Case{kMouseLeft | kKeyShift, 1, {"listener modifier b18"}, kMouseHandled, false},
+          Case{kMouseLeft | kKeyShift, 0, {"listener modifier b18", "control down"}, kMouseHandled, true},
+          Case{kMouseRight, 1, {"listener modifier b8"}, kMouseHandled, false},
+          Case{kMouseLeft | kKeyControl, 2, {"listener modifier b130"}, kMouseHandled, false},
+          Case{kMouseLeft, 1, {"control down"}, kMouseHandled, true},
+          Case{kMouseLeft | kMouseDoubleClick, 1, {"control down"}, kMouseHandled, true}}) {
         SCOPED_TRACE(c.buttons);
         Scene s;
         ModifierListener listener(s.log);
@@ -298,7 +301,8 @@ TEST(CViewContainer, InsertionOrderAndRefusals) {
     Scene s;
     auto names = [&] {
         std::string out;
-        for (long i = 0; i < s.box->getNbViews(); ++i) out += static_cast<Probe*>(s.box->getView(i))->name;
+        for (long i = 0; i < s.box->getNbViews(); ++i)
+            out += static_cast<Probe*>(s.box->getView(i))->name;
         return out;
     };
     Probe* a = s.add("a", {0, 0, 10, 10});
@@ -501,7 +505,8 @@ TEST(CViewContainer, SizeChangesMoveAndWidenChildrenByTheirFlags) {
              Case{kAutosizeColumn, 0, {0, 0, -10, 0}, {{0, 0, 7, 10}, {17, 5, 24, 15}, {34, 10, 41, 20}}},
              Case{kAutosizeRow, 0, {0, 0, 0, 7}, {{0, 0, 10, 12}, {20, 7, 30, 19}, {40, 14, 50, 26}}},
              // Right edge follows; the left stays with bit 1, moves without it.
-             Case{0, kAutosizeRight | kAutosizeLeft, {0, 0, 10, 0}, {{0, 0, 20, 10}, {20, 5, 40, 15}, {40, 10, 60, 20}}},
+             Case{
+                 0, kAutosizeRight | kAutosizeLeft, {0, 0, 10, 0}, {{0, 0, 20, 10}, {20, 5, 40, 15}, {40, 10, 60, 20}}},
              Case{0, kAutosizeRight, {0, 0, 10, 0}, {{10, 0, 20, 10}, {30, 5, 40, 15}, {50, 10, 60, 20}}},
              Case{0, kAutosizeBottom | kAutosizeTop, {0, 0, 0, 4}, {{0, 0, 10, 14}, {20, 5, 30, 19}, {40, 10, 50, 24}}},
              Case{0, kAutosizeBottom, {0, 0, 0, 4}, {{0, 4, 10, 14}, {20, 9, 30, 19}, {40, 14, 50, 24}}},
@@ -568,7 +573,9 @@ TEST(CViewContainer, OffscreenDrawingGivesTheSamePixels) {
     ASSERT_EQ(direct.size(), 120u * 90u * 4u);
     EXPECT_TRUE(direct == offscreen);
     // Sanity: the picture is not empty: the inner box's colour and a child's show.
-    auto pixel = [&](int x, int y) { return std::vector<std::uint8_t>(&direct[(y * 120 + x) * 4], &direct[(y * 120 + x) * 4 + 4]); };
+    auto pixel = [&](int x, int y) {
+        return std::vector<std::uint8_t>(&direct[(y * 120 + x) * 4], &direct[(y * 120 + x) * 4 + 4]);
+    };
     EXPECT_EQ(pixel(10 + 20 + 65, 5 + 10 + 45), (std::vector<std::uint8_t>{200, 200, 0, 255}));
     EXPECT_EQ(pixel(10 + 20 + 2, 5 + 10 + 2), (std::vector<std::uint8_t>{0, 255, 255, 255}));
     EXPECT_EQ(pixel(10 + 85, 5 + 70), (std::vector<std::uint8_t>{255, 0, 0, 255}));
@@ -601,7 +608,8 @@ TEST(CViewContainer, DirtyChildrenCountOnlyWhereTheyShow) {
     Scene s;
     Probe* inside = s.add("inside", {90, 40, 120, 60});
     Probe* outside = s.add("outside", {100, 0, 130, 10});  // starts at the right edge
-    for (Probe* p : {inside, outside}) p->setDirty(false);
+    for (Probe* p : {inside, outside})
+        p->setDirty(false);
     s.box->setDirty(false);
     EXPECT_FALSE(s.box->isDirty());
     outside->setDirty(true);
@@ -642,7 +650,8 @@ TEST(CViewContainer, WheelKeysAndFocusWalk) {
     EXPECT_EQ(s.box->onKeyDown(key), 5);
     EXPECT_EQ(s.take(), (Log{"c key", "b key"}));
 
-    for (Probe* p : {a, b, c}) p->setWantsFocus(true);
+    for (Probe* p : {a, b, c})
+        p->setWantsFocus(true);
     EXPECT_TRUE(s.box->advanceNextFocusView(nullptr, false));
     EXPECT_EQ(s.frame->getFocusView(), a);
     EXPECT_TRUE(s.box->advanceNextFocusView(a, false));
@@ -716,12 +725,14 @@ TEST(CViewContainer, ChildrenLeavingDuringTheirOwnEventsLeaveNothingBehind) {
         bool leaveOnDown = false, leaveOnUp = false;
         MouseResult onMouseDown(CPoint& where, const long& buttons, unsigned touch) override {
             Probe::onMouseDown(where, buttons, touch);
-            if (leaveOnDown) box->removeView(this);
+            if (leaveOnDown)
+                box->removeView(this);
             return kMouseHandled;
         }
         MouseResult onMouseUp(CPoint& where, const long& buttons, unsigned touch) override {
             Probe::onMouseUp(where, buttons, touch);
-            if (leaveOnUp) box->removeView(this);
+            if (leaveOnUp)
+                box->removeView(this);
             return kMouseHandled;
         }
         bool onDrop(CDragContainer* drag, const CPoint& where) override {
@@ -753,6 +764,6 @@ TEST(CViewContainer, ChildrenLeavingDuringTheirOwnEventsLeaveNothingBehind) {
     EXPECT_TRUE(s.box->onDrop(&drag, CPoint{15, 25}));
     EXPECT_EQ(s.box->getDragTarget(), nullptr);
     EXPECT_EQ(s.box->getNbViews(), 0);
-    EXPECT_EQ(s.take(), (Log{"down down 5,5 b2 t0", "down destroyed", "up down 5,5 b2 t0", "up up 5,5 t0", "up destroyed",
-                             "drop dragEnter 5,5", "drop drop 5,5", "drop destroyed"}));
+    EXPECT_EQ(s.take(), (Log{"down down 5,5 b2 t0", "down destroyed", "up down 5,5 b2 t0", "up up 5,5 t0",
+                             "up destroyed", "drop dragEnter 5,5", "drop drop 5,5", "drop destroyed"}));
 }

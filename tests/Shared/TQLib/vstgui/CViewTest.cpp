@@ -177,8 +177,9 @@ TEST(CView, LayerFollowsAttachmentVisibilitySizeAndInvalidation) {
     layer->display(recording);
     EXPECT_EQ(display->getViewSize(), (CRect{10, 20, 70, 40}));
     EXPECT_FALSE(display->isDirty());
-    EXPECT_EQ(vstguitest::only(recording.calls(), {"fillRect", "drawText"}),
-              (std::vector<std::string>{"fillRect 0 1 59 19", "drawText \"Helvetica\" 12 0 \"0.50\" 18 14 1 1 1 1 0 0"}));
+    EXPECT_EQ(
+        vstguitest::only(recording.calls(), {"fillRect", "drawText"}),
+        (std::vector<std::string>{"fillRect 0 1 59 19", "drawText \"Helvetica\" 12 0 \"0.50\" 18 14 1 1 1 1 0 0"}));
     EXPECT_EQ(recording.saveDepth(), 0);
     platform::view::Compositor compositor([](cairo_t*) {
         return std::unique_ptr<platform::graphics::Context>(new platform::graphics::RecordingContext());
@@ -244,7 +245,8 @@ TEST(CView, WithoutLayersInvalidationReachesTheFrameAndVisibleSizeIsClipped) {
     layered->forget();
     layer->display(recording);
     EXPECT_EQ(layer->delegate(), nullptr);
-    for (CView* v : {static_cast<CView*>(plain), static_cast<CView*>(bare), static_cast<CView*>(frame)}) v->forget();
+    for (CView* v : {static_cast<CView*>(plain), static_cast<CView*>(bare), static_cast<CView*>(frame)})
+        v->forget();
 }
 
 TEST(CView, LayersPaintThroughTheCairoBackendInTheViewsOwnCoordinates) {

@@ -24,7 +24,8 @@ struct OpenEditor {
 
     explicit OpenEditor(int designWidth = 2002, int designHeight = 1362) {
         pv::setMainScreenSize(1920, 1080);
-        for (const char* key : {"resizefactor0", "resizefactor1"}) setkeyvalue(key, 0);
+        for (const char* key : {"resizefactor0", "resizefactor1"})
+            setkeyvalue(key, 0);
         script.parent = &host;
         effect = new TestEffect(script);
         editor = new TestEditor(effect, designWidth, designHeight);

@@ -36,24 +36,26 @@ inline ScriptedHost*& currentHost() {
 
 inline VstIntPtr hostCallback(AEffect*, int opcode, int index, VstIntPtr value, void* ptr, float) {
     ScriptedHost* host = currentHost();
-    if (!host) return 0;
+    if (!host)
+        return 0;
     switch (opcode) {
-        case audioMasterIdle:
-            host->log.push_back("idle");
-            if (host->onIdle) host->onIdle();
+    case audioMasterIdle:
+        host->log.push_back("idle");
+        if (host->onIdle)
+            host->onIdle();
+        return 0;
+    case audioMasterCanDo:
+        return host->canSizeWindow && ptr && std::string(static_cast<const char*>(ptr)) == "sizeWindow";
+    case audioMasterSizeWindow:
+        host->log.push_back("sizeWindow " + std::to_string(index) + " " + std::to_string(value));
+        if (!host->acceptSize)
             return 0;
-        case audioMasterCanDo:
-            return host->canSizeWindow && ptr && std::string(static_cast<const char*>(ptr)) == "sizeWindow";
-        case audioMasterSizeWindow:
-            host->log.push_back("sizeWindow " + std::to_string(index) + " " + std::to_string(value));
-            if (!host->acceptSize) return 0;
-            if (host->parent) {
-                const pv::Rect f = host->parent->frame();
-                host->parent->setFrame({f.x, f.y, double(index), double(value)});
-            }
-            return 1;
-        default:
-            return 0;
+        if (host->parent) {
+            const pv::Rect f = host->parent->frame();
+            host->parent->setFrame({f.x, f.y, double(index), double(value)});
+        }
+        return 1;
+    default: return 0;
     }
 }
 
@@ -63,7 +65,8 @@ public:
     ~TestEffect() override {
         // The editor goes with its effect, while the host still answers.
         if (editor) {
-            if (editor->isOpen()) editor->close();
+            if (editor->isOpen())
+                editor->close();
             delete editor;
             editor = nullptr;
         }
@@ -109,7 +112,8 @@ public:
         return true;
     }
     void close() override {
-        if (frame) frame->forget();
+        if (frame)
+            frame->forget();
         frame = nullptr;
         child = nullptr;
         AEffGUIEditor::close();

@@ -47,7 +47,8 @@ public:
         return kMouseHandled;
     }
     bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance, const long&) override {
-        log.push_back(name + " wheel" + at(where) + " axis " + std::to_string(axis) + " " + std::to_string(int(distance)));
+        log.push_back(name + " wheel" + at(where) + " axis " + std::to_string(axis) + " " +
+                      std::to_string(int(distance)));
         return wheelAnswer;
     }
     long onKeyDown(VstKeyCode& key) override {
@@ -71,8 +72,12 @@ public:
 struct Observer : IMouseObserver {
     Log& log;
     explicit Observer(Log& l) : log(l) {}
-    void onMouseEntered(CView* view, CFrame*) override { log.push_back("observer entered " + static_cast<Probe*>(view)->name); }
-    void onMouseExited(CView* view, CFrame*) override { log.push_back("observer exited " + static_cast<Probe*>(view)->name); }
+    void onMouseEntered(CView* view, CFrame*) override {
+        log.push_back("observer entered " + static_cast<Probe*>(view)->name);
+    }
+    void onMouseExited(CView* view, CFrame*) override {
+        log.push_back("observer exited " + static_cast<Probe*>(view)->name);
+    }
     MouseResult onMouseMoved(CFrame*, const CPoint& where) override {
         log.push_back("observer moved" + at(where));
         return kMouseNotHandled;
@@ -240,7 +245,8 @@ TEST(Frame, TabWalksTheFocusBothWays) {
     auto* box = new CViewContainer({20, 0, 120, 100});
     auto* inner = new Probe("inner", {0, 0, 10, 10}, log);
     auto* last = new Probe("last", {200, 0, 210, 10}, log);
-    for (Probe* p : {first, inner, last}) p->setWantsFocus(true);
+    for (Probe* p : {first, inner, last})
+        p->setWantsFocus(true);
     frame->addView(first);
     frame->addView(box);
     box->addView(inner);
@@ -421,7 +427,8 @@ TEST(Frame, LayerOrderInvalidationAndCopies) {
     EXPECT_TRUE(second->isDirty());
     second->setDirty(false);
     box->setDirty(false);
-    for (Probe* p : inner) p->setDirty(false);
+    for (Probe* p : inner)
+        p->setDirty(false);
     frame->invalidate({101, 0, 150, 99});
     EXPECT_FALSE(box->isDirty());
     EXPECT_FALSE(second->isDirty());
@@ -460,9 +467,10 @@ TEST(Frame, ManualLinksAndCloudItemsThroughThePlatform) {
     EXPECT_FALSE(frame->openWeblink(nullptr));
     const std::string manual = "file://" + (root / "Teal Quarry" / "Morvelin").string();
     std::string escaped;
-    for (char c : manual) escaped += c == ' ' ? std::string("%20") : std::string(1, c);
+    for (char c : manual)
+        escaped += c == ' ' ? std::string("%20") : std::string(1, c);
     EXPECT_EQ(opener.runs(), (std::vector<std::vector<std::string>>{{"xdg-open", escaped + "/Manual/"},
-                                                                   {"xdg-open", "https://example.com/a?b=c"}}));
+                                                                    {"xdg-open", "https://example.com/a?b=c"}}));
     pv::setOpener(nullptr);
 
     const std::string content = (root / "content").string();

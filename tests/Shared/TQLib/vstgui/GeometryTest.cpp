@@ -18,8 +18,8 @@ TEST(CRect, PointInsideExcludesRightAndBottomEdges) {
         SCOPED_TRACE(std::to_string(c.p.x) + "," + std::to_string(c.p.y));
         EXPECT_EQ(r.pointInside(c.p), c.inside);
     }
-    EXPECT_TRUE((CRect{5, 5, 5, 10}).isEmpty());   // right = left
-    EXPECT_TRUE((CRect{0, 10, 5, 9}).isEmpty());   // bottom < top
+    EXPECT_TRUE((CRect{5, 5, 5, 10}).isEmpty());  // right = left
+    EXPECT_TRUE((CRect{0, 10, 5, 9}).isEmpty());  // bottom < top
     EXPECT_FALSE((CRect{0, 0, 1, 1}).isEmpty());
 }
 

@@ -40,7 +40,8 @@ struct RecordingFrame : CFrame {
         log.push_back("exited " + pt(where) + " " + std::to_string(buttons));
         return kMouseHandled;
     }
-    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance, const long& buttons) override {
+    bool onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                 const long& buttons) override {
         log.push_back("wheel " + pt(where) + " axis " + std::to_string(axis) + " " + std::to_string(distance) + " " +
                       std::to_string(buttons));
         return true;
@@ -88,7 +89,7 @@ TEST(NativeView, ClickControlClickWheelAndFileDragArriveTranslated) {
     input.mouseDown({150, 70}, 0, pv::kControlKeyMask | pv::kShiftKeyMask, 2);
     input.mouseUp({150, 70}, 0, 0);
     input.mouseDown({150, 70}, 2, pv::kCommandKeyMask | pv::kOptionKeyMask, 1);  // middle button
-    input.mouseMove({160, 75});                                                   // dragged
+    input.mouseMove({160, 75});                                                  // dragged
     input.mouseUp({160, 75}, 2);
     input.mouseMove({170, 80}, pv::kShiftKeyMask);  // a plain move: no button bit
     input.scrollWheel({120, 60}, -1.5, 0.25, pv::kShiftKeyMask);
@@ -103,11 +104,11 @@ TEST(NativeView, ClickControlClickWheelAndFileDragArriveTranslated) {
     const std::vector<std::string> expected = {
         "down 10,10 2 touch 0",
         "up 10,10 2",
-        "down 50,20 8 touch 0",           // Control-click: a right click without the Control bit
-        "up 50,20 130",                   // releases keep their bits
-        "down 50,20 1048 touch 0",        // 8 | Shift 16 | double click 1024
+        "down 50,20 8 touch 0",     // Control-click: a right click without the Control bit
+        "up 50,20 130",             // releases keep their bits
+        "down 50,20 1048 touch 0",  // 8 | Shift 16 | double click 1024
         "up 50,20 2",
-        "down 50,20 100 touch 0",         // middle 4 | Command 32 | Option 64
+        "down 50,20 100 touch 0",  // middle 4 | Command 32 | Option 64
         "moved 60,25 4",
         "up 60,25 4",
         "moved 70,30 16",
@@ -157,8 +158,9 @@ TEST(NativeView, DraggedStringMagnifiedPointsAndDestroyingTheScrollView) {
     EXPECT_EQ(type, -2);
     input.dragExit();  // the frame hears of it while the drag is still there
     EXPECT_EQ(native->getDragContainer(), nullptr);
-    EXPECT_EQ(frame->log, (std::vector<std::string>{"down 100,80 8 touch 0", "up 100,80 8", "dragEnter 20,20 count 1 types 2 -2 -2",
-                                                     "dragMove 24,20", "dragLeave 24,20 count 1"}));
+    EXPECT_EQ(frame->log,
+              (std::vector<std::string>{"down 100,80 8 touch 0", "up 100,80 8", "dragEnter 20,20 count 1 types 2 -2 -2",
+                                        "dragMove 24,20", "dragLeave 24,20 count 1"}));
 
     CPoint where;
     EXPECT_TRUE(nsViewGetCurrentMouseLocation(native, where));
@@ -178,16 +180,24 @@ TEST(NativeView, KeyTranslationTable) {
         int modifier;
     };
     for (const Case& c : {
-             Case{U"\uF700", 126, 0, 0, 12, 0},  Case{U"\uF703", 124, 0, 0, 13, 0},
-             Case{U"\uF704", 122, 0, 0, 40, 0},  Case{U"\uF70F", 111, 0, 0, 51, 0},
-             Case{U"\uF729", 115, 0, 0, 10, 0},  Case{U"\uF72D", 121, 0, 0, 16, 0},
-             Case{U"\uF746", 114, 0, 0, 23, 0},  Case{U"\x7f", 51, 0, 0, 1, 0},
+             Case{U"\uF700", 126, 0, 0, 12, 0},
+             Case{U"\uF703", 124, 0, 0, 13, 0},
+             Case{U"\uF704", 122, 0, 0, 40, 0},
+             Case{U"\uF70F", 111, 0, 0, 51, 0},
+             Case{U"\uF729", 115, 0, 0, 10, 0},
+             Case{U"\uF72D", 121, 0, 0, 16, 0},
+             Case{U"\uF746", 114, 0, 0, 23, 0},
+             Case{U"\x7f", 51, 0, 0, 1, 0},
              Case{U"\x19", 48, pv::kShiftKeyMask, 0, 2, 1},
-             Case{U"\r", 36, 0, 0, 4, 0},         Case{U" ", 49, pv::kControlKeyMask, 0, 7, 8},
+             Case{U"\r", 36, 0, 0, 4, 0},
+             Case{U" ", 49, pv::kControlKeyMask, 0, 7, 8},
              Case{U"+", 30, pv::kControlKeyMask, 0, 35, 8},  // plus key: zoom in
-             Case{U"0", 82, 0, 0, 24, 0},         Case{U"3", 85, 0, 0, 27, 0},
-             Case{U"9", 92, 0, 0, 33, 0},         Case{U"a", 0, pv::kCommandKeyMask | pv::kOptionKeyMask, 'a', 0, 6},
-             Case{U"ab", 0, 0, 0, 0, 0},          Case{U"", 0, pv::kShiftKeyMask, 0, 0, 1},
+             Case{U"0", 82, 0, 0, 24, 0},
+             Case{U"3", 85, 0, 0, 27, 0},
+             Case{U"9", 92, 0, 0, 33, 0},
+             Case{U"a", 0, pv::kCommandKeyMask | pv::kOptionKeyMask, 'a', 0, 6},
+             Case{U"ab", 0, 0, 0, 0, 0},
+             Case{U"", 0, pv::kShiftKeyMask, 0, 0, 1},
          }) {
         pv::Event e;
         e.type = pv::EventType::kKeyDown;
@@ -238,9 +248,9 @@ TEST(NativeView, ButtonsScreenCursorAndScrolling) {
     ASSERT_EQ(view.scrolls().size(), 1u);
     ASSERT_EQ(view.needsDisplayRects().size(), 2u);
     const auto& strip = view.needsDisplayRects();
-    EXPECT_EQ(strip[0].x, 10);   // uncovered at the left
+    EXPECT_EQ(strip[0].x, 10);  // uncovered at the left
     EXPECT_EQ(strip[0].width, 5);
-    EXPECT_EQ(strip[1].y, 37);   // uncovered at the bottom: 10 + 30 - 3
+    EXPECT_EQ(strip[1].y, 37);  // uncovered at the bottom: 10 + 30 - 3
     EXPECT_EQ(strip[1].height, 3);
     resizeNSView(&view, {1, 2, 11, 22});
     CRect r;
@@ -268,7 +278,8 @@ struct KeyAndDragView : CView {
         return key.character == 'a' ? 1 : -1;
     }
     MouseResult onMouseDown(CPoint&, const long&, unsigned) override {
-        if (!dragOut.empty()) getFrame()->dragOutFilePath = dragOut;
+        if (!dragOut.empty())
+            getFrame()->dragOutFilePath = dragOut;
         return kMouseHandled;
     }
     void onDragEnter(CDragContainer*, const CPoint& where) override { log.push_back("view dragEnter " + pt(where)); }
@@ -331,8 +342,9 @@ TEST(NativeView, KeysGoThroughTheEditorToTheFrameAndTabMovesTheKeyView) {
     EXPECT_EQ(log, (std::vector<std::string>{"view down 97 0 1", "view up 97 0", "view down 0 12 4", "view up 0 12",
                                              "view down 0 2 0"}));
     EXPECT_EQ(e.frame()->getFocusView(), nullptr);
-    EXPECT_EQ(e.editor->log, (std::vector<std::string>{"editor down 0 taken", "editor up 0 taken", "editor down 12 left",
-                                                       "editor up 12 left", "editor down 2 left", "editor down 2 left"}));
+    EXPECT_EQ(e.editor->log,
+              (std::vector<std::string>{"editor down 0 taken", "editor up 0 taken", "editor down 12 left",
+                                        "editor up 12 left", "editor down 2 left", "editor down 2 left"}));
     // Both Tabs were left by the frame: the window moves its key view on, then back.
     EXPECT_EQ(e.host.keyViewSelections(), (std::vector<int>{+1, -1}));
     ASSERT_EQ(e.host.unhandledKeyEvents().size(), 2u);

@@ -20,7 +20,8 @@ struct Recorder : VSTGUI::CControlListener, VSTGUI::VSTGUIEditorInterface {
 };
 
 // Lines of a log that start with one of the prefixes.
-inline std::vector<std::string> only(const std::vector<std::string>& lines, std::initializer_list<const char*> prefixes) {
+inline std::vector<std::string> only(const std::vector<std::string>& lines,
+                                     std::initializer_list<const char*> prefixes) {
     std::vector<std::string> out;
     for (const auto& l : lines)
         for (const char* p : prefixes)
