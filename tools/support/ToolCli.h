@@ -26,6 +26,12 @@ inline int usageError(const char* usage) {
     return kUsageError;
 }
 
+// A usage error with its reason: "<program>: <what>" and the usage on stderr.
+inline int usageError(const char* program, const char* what, const char* usage) {
+    std::fprintf(stderr, "%s: %s\n%s", program, what, usage);
+    return kUsageError;
+}
+
 // A whole decimal number from lo to hi, nothing else in the text; out is left alone otherwise.
 inline bool parseLong(const char* text, long lo, long hi, long& out) {
     if (!text || !*text)

@@ -33,6 +33,7 @@
 #include "samples/TQSamplerPlusData.h"
 #include "samples/TQYinPitchDetector.h"
 #include "foundation/TQSystemInfo.h"
+#include "tools/support/ToolCli.h"
 
 namespace af = platform::audiofile;
 
@@ -73,10 +74,7 @@ const char kUsage[] =
     "\n"
     "exit status: 0 done, 1 a file could not be read or written, 2 wrong arguments\n";
 
-int usageError(const char* what) {
-    std::fprintf(stderr, "tq-audio: %s\n%s", what, kUsage);
-    return 2;
-}
+int usageError(const char* what) { return toolcli::usageError("tq-audio", what, kUsage); }
 
 const char* className(const TQAudioFileBase* file) {
     if (dynamic_cast<const TQAudioFileWAV*>(file))
@@ -382,10 +380,8 @@ int grain(const std::string& in, const std::string& out, double pitch, double po
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
     if (argc < 2)
         return usageError("no command given");
     const std::string command = argv[1];

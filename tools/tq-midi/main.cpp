@@ -6,6 +6,7 @@
 
 #include "plugin/aeffect.h"
 #include "samples/TQMidiFile.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ const char kUsage[] =
     "\n"
     "exit status: 0 done, 1 the file could not be written, 2 wrong arguments\n";
 
-int usageError(const char* what) {
-    std::fprintf(stderr, "tq-midi: %s\n%s", what, kUsage);
-    return 2;
-}
+int usageError(const char* what) { return toolcli::usageError("tq-midi", what, kUsage); }
 
 VstMidiEvent message(unsigned char status, unsigned char data1, unsigned char data2) {
     VstMidiEvent e{};
@@ -51,10 +49,8 @@ int demo(const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
     if (argc < 2)
         return usageError("no command given");
     const std::string command = argv[1];

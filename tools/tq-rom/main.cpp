@@ -11,6 +11,7 @@
 #include "foundation/TQFileio.h"
 #include "foundation/TQLIB.h"
 #include "samples/TQRompler.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ const char kUsage[] =
     "\n"
     "exit status: 0 done, 1 a file or folder could not be read or written, 2 wrong arguments\n";
 
-int usageError(const char* what) {
-    std::fprintf(stderr, "tq-rom: %s\n%s", what, kUsage);
-    return 2;
-}
+int usageError(const char* what) { return toolcli::usageError("tq-rom", what, kUsage); }
 
 // The library's messages, shown on stderr as the program's own.
 class MessagesToStderr : public platform::notify::Backend {
@@ -121,10 +119,8 @@ int extract(const std::string& file, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
     if (argc < 2)
         return usageError("no command given");
     TQLIB::setApplicationName("Morvelin");

@@ -13,6 +13,7 @@
 #include "foundation/TQSystemInfo.h"
 #include "samples/TQAudioFiles.h"
 #include "samples/TQSliceSampler.h"
+#include "tools/support/ToolCli.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ const char kUsage[] =
     "exit status: 0 done, 1 a file could not be read or written or the slice does not play,\n"
     "2 wrong arguments\n";
 
-int usageError(const char* what) {
-    std::fprintf(stderr, "tq-slice: %s\n%s", what, kUsage);
-    return 2;
-}
+int usageError(const char* what) { return toolcli::usageError("tq-slice", what, kUsage); }
 
 bool number(const char* text, double low, double high, double& out) {
     if (text == nullptr || *text == 0)
@@ -191,10 +189,8 @@ int play(const char* file, const std::string& out, const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
     if (argc < 3)
         return usageError("missing arguments");
     const std::string command = argv[1];

@@ -65,10 +65,10 @@ const TQSyncList* syncList(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
-        std::fputs(kUsage, argc < 2 ? stderr : stdout);
-        return argc < 2 ? 2 : 0;
-    }
+    if (toolcli::asksForHelp(argc, argv))
+        return toolcli::printHelp(kUsage);
+    if (argc < 2)
+        return toolcli::usageError(kUsage);
     const std::string table = argv[1];
     const char* a = argc > 2 ? argv[2] : nullptr;
     const char* b = argc > 3 ? argv[3] : nullptr;
