@@ -79,9 +79,11 @@ void soundAllVoices(TQUniClient& e, int window, int interpolation) {
 
 // Keeps the long grains inside their length.
 void rewindVoices(TQGrainState& g) {
-    if (g.counter[0] > 1.0e6f)
+    if (g.counter[0] > 1.0e6f) {
         for (int v = 0; v < TQGrainState::kVoices; ++v)
             g.counter[v] = (float)(v * 7);
+        g.voicesChanged();
+    }
 }
 
 void reportRealTime(benchmark::State& state, double samples) {

@@ -53,6 +53,7 @@ void placeCloud(TQGrainState& g, int first) {
         const int age = (v - first + TQGrainState::kVoices) % TQGrainState::kVoices;
         g.counter[v] = age < kSounding ? kGrain * (float)(kSounding - age) / (float)(kSounding + 1) : 2.0f * kGrain;
     }
+    g.voicesChanged();
 }
 
 void BM_VoicesCloud(benchmark::State& state) {

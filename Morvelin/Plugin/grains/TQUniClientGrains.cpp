@@ -158,19 +158,34 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
 
     // Counter (advanced before the read), offset, read position. A voice whose offset is 0 or its
     // length, where that is neither 0 nor infinite, has phase 0 or 1 for certain; the others may
-    // sound.
-    for (int v = 0; v < kVoices; ++v) {
-        const float c = g.counter[v] + g.rate[v];
-        g.counter[v] = c;
-        const float len = g.voiceLength[v];
-        const float forward = c < len ? c : len;
-        const float backward = len - forward;
-        const float offset = g.reverse[v] != 0.0f ? backward : forward;
-        g.readPosition[v] = g.start[v] + offset;
-        offsetOf[v] = offset;
-        const bool regular = (len != 0.0f) & (len - len == 0.0f);
-        const bool ends = (offset == 0.0f) | (offset == len);
-        maybe[v] = ends & regular ? 0.0f : 1.0f;
+    // sound. A voice at or past its length (or with a counter that is not a number) whose rate
+    // cannot take it back stays there: once a whole group is so, only its counters move, and its
+    // read positions and amplitudes stay as they are, until the voices change.
+    const uint32_t resting = g.restingGroups;
+    for (int base = 0; base < kVoices; base += 8) {
+        if (resting & (1u << (base / 8))) {
+            for (int v = base; v < base + 8; ++v)
+                g.counter[v] = g.counter[v] + g.rate[v];
+            continue;
+        }
+        alignas(32) float wakes[8];
+        for (int v = base; v < base + 8; ++v) {
+            const float c = g.counter[v] + g.rate[v];
+            g.counter[v] = c;
+            const float len = g.voiceLength[v];
+            const float forward = c < len ? c : len;
+            const float backward = len - forward;
+            const float offset = g.reverse[v] != 0.0f ? backward : forward;
+            g.readPosition[v] = g.start[v] + offset;
+            offsetOf[v] = offset;
+            const bool regular = (len != 0.0f) & (len - len == 0.0f);
+            const bool ends = (offset == 0.0f) | (offset == len);
+            maybe[v] = ends & regular ? 0.0f : 1.0f;
+            const bool stays = ends & regular & !(c < len) & !(g.rate[v] < 0.0f);
+            wakes[v - base] = stays ? 0.0f : 1.0f;
+        }
+        if (!anyNonZero(wakes))
+            g.restingGroups |= 1u << (base / 8);
     }
 
     const int next = g.nextVoice;
@@ -178,6 +193,8 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
     alignas(32) float laneL[8] = {};
     alignas(32) float laneR[8] = {};
     for (int base = 0; base < kVoices; base += 8) {
+        if (resting & (1u << (base / 8)))
+            continue;
         float* amplitude = g.amplitude + base;
         unsigned sounding = 0;
         alignas(32) float phase[8];
@@ -260,10 +277,10 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
         }
 
         // Amplitude: retrigger gain x window x mask; the retrigger gain is 1 but for the next voice.
+        // (A select in each lane: a single store over the vector just stored would stall the reads.)
+        const int nextLane = next - base;
         for (int k = 0; k < 8; ++k)
-            amplitude[k] = win[k] * m[k];
-        if (next >= base && next < base + 8)
-            amplitude[next - base] = ((1.0f - ramp) * win[next - base]) * m[next - base];
+            amplitude[k] = k == nextLane ? ((1.0f - ramp) * win[k]) * m[k] : win[k] * m[k];
 
         for (int k = 0; k < 8; ++k) {
             const float gl = amplitude[k] * srcL[k];
@@ -364,6 +381,7 @@ float tqGrainWindow(int shape, float x) {
 }
 
 void TQUniClient::grainControl() {
+    grains.voicesChanged();
     grainAssign();
     panelTimers();
     grainScheduler();

@@ -70,6 +70,11 @@ struct TQGrainState {
     // Which per-voice gain array serves as the third factor: 0 zeros, 1 ones, 2 recording mask.
     int32_t maskChoice = 0;
     float sumL = 0.0f, sumR = 0.0f;
+    // Bit b: the voices 8b .. 8b + 7 rest (their grains ended, their counters cannot come back)
+    // until a voice's counter, rate, length, start or direction changes. Whatever writes those
+    // arrays calls voicesChanged().
+    uint32_t restingGroups = 0;
+    void voicesChanged() { restingGroups = 0; }
 };
 
 struct TQOutputState {

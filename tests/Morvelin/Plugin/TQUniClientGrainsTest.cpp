@@ -370,6 +370,7 @@ TEST(UniClientGrains, RecordingMaskSpansOneFadeLengthEachSideOfTheWriteIndex) {
         ASSERT_EQ(e.grains.rate[0], 1.0f);
         // Place voice 0 so that after the next sample its read position is the distance away.
         e.grains.start[0] = e.rec.writtenIndex + 1.0f - (e.grains.counter[0] + 1.0f) + c.distance;
+        e.grains.voicesChanged();
         r.run(1, 1);
         ASSERT_EQ(e.grains.readPosition[0] - e.rec.writtenIndex, c.distance);
         EXPECT_NEAR(e.grains.recordingMask[0], c.mask, 1e-6f) << c.distance;
@@ -386,6 +387,7 @@ TEST(UniClientGrains, RecordingMaskSpansOneFadeLengthEachSideOfTheWriteIndex) {
     ASSERT_EQ(e.grains.voiceLength[0], 300.0f);
     ASSERT_EQ(e.grains.fade[0], 150.0f);
     e.grains.start[0] = e.rec.writtenIndex - e.grains.counter[0] + 75.0f;
+    e.grains.voicesChanged();
     r.run(1, 1);
     ASSERT_EQ(e.grains.readPosition[0] - e.rec.writtenIndex, 75.0f);
     EXPECT_NEAR(e.grains.recordingMask[0], 0.5f, 1e-6f);
@@ -469,6 +471,7 @@ TEST(UniClientGrains, InterpolationsAtFractionalReadPositions) {
         r.run(2300, 1);              // voice 0 is past its rise
         for (float frac : {0.25f, 0.5f, 0.75f}) {
             e.grains.start[0] = std::floor(e.grains.start[0]) + frac;
+            e.grains.voicesChanged();
             r.run(1, 1);
             const float p = e.grains.readPosition[0];
             const int i = (int)p;
@@ -564,6 +567,7 @@ TEST(UniClientGrains, OneSampleOfAnySetOfSoundingVoicesMatchesAWorkedMix) {
                 sumL += a * e.state.recorder.left[index] * ((double)g.panL0[v] + g.panL1[v]);
                 sumR += a * e.state.recorder.right[index] * ((double)g.panR0[v] + g.panR1[v]);
             }
+            g.voicesChanged();
             e.grainAudio();
             const std::string name = std::to_string(wide) + " " + std::to_string(c.window) + " " +
                                      std::to_string(c.sounding.size()) + " " + std::to_string(c.next);
@@ -580,6 +584,64 @@ TEST(UniClientGrains, OneSampleOfAnySetOfSoundingVoicesMatchesAWorkedMix) {
                     EXPECT_EQ(g.readPosition[v], expected) << name << " voice " << v;
                 }
             }
+        }
+    tqGrainVoicesWidePath(true);
+}
+
+// A voice at or past the end of its grain rests; the voices skip a whole group of such voices
+// only while none can come back: one whose rate runs backwards plays its grain's end again, one
+// with a rate or counter that is not a number stays silent, and a voice restarted sounds.
+TEST(UniClientGrains, RestingVoicesComeBackOnlyAsTheirCountersSay) {
+    struct Case {
+        float counter, rate;
+        int samples;
+        double amplitude;  // of every voice after the samples; triangle window, length 100
+    };
+    const Case cases[] = {
+        {103.0f, -1.0f, 3, 0.0},   // counter 100: the end
+        {103.0f, -1.0f, 4, 0.02},  // 99: phase 0.99
+        {103.0f, -1.0f, 13, 0.2},  // 90
+        {100.0f, 1.0f, 40, 0.0},   // ended, moving on
+        {100.0f, NAN, 20, 0.0},
+        {NAN, 1.0f, 20, 0.0},
+        {1e9f, -1.0f, 20, 0.0},  // far past the end
+    };
+    for (int wide = 0; wide < 2; ++wide)
+        for (const Case& c : cases) {
+            tqGrainVoicesWidePath(wide == 1);
+            Render r(48000.0f);
+            TQUniClient& e = *r.engine;
+            TQGrainState& g = e.grains;
+            e.rate.bufferLastIndex = 47999.0f;
+            g.window = 4;
+            g.interpolation = 0;
+            g.maskChoice = 1;
+            g.nextVoice = -1;
+            for (int i = 0; i < 48000; ++i)
+                e.state.recorder.left[i] = e.state.recorder.right[i] = 0.5f;
+            for (int v = 0; v < 64; ++v) {
+                g.voiceLength[v] = 100.0f;
+                g.rate[v] = c.rate;
+                g.counter[v] = c.counter;
+                g.start[v] = 200.0f * (float)v;
+                g.reverse[v] = 0.0f;
+                g.panL0[v] = g.panR0[v] = 1.0f;
+                g.panL1[v] = g.panR1[v] = 0.0f;
+            }
+            g.voicesChanged();
+            for (int i = 0; i < c.samples; ++i)
+                e.grainAudio();
+            const std::string name = std::to_string(wide) + " " + std::to_string(c.counter) + " " +
+                                     std::to_string(c.rate) + " " + std::to_string(c.samples);
+            for (int v = 0; v < 64; ++v)
+                ASSERT_NEAR(g.amplitude[v], c.amplitude, 1e-5) << name << " voice " << v;
+            EXPECT_NEAR(g.sumL, 64 * 0.5 * c.amplitude, 1e-3) << name;
+            // A voice restarted in the middle of its grain sounds at once.
+            g.counter[17] = 49.0f;
+            g.rate[17] = 1.0f;
+            g.voicesChanged();
+            e.grainAudio();
+            EXPECT_NEAR(g.amplitude[17], 1.0, 1e-6) << name;
         }
     tqGrainVoicesWidePath(true);
 }
