@@ -598,13 +598,11 @@ TEST(UniClientGrains, RestingVoicesComeBackOnlyAsTheirCountersSay) {
         double amplitude;  // of every voice after the samples; triangle window, length 100
     };
     const Case cases[] = {
-        {103.0f, -1.0f, 3, 0.0},   // counter 100: the end
-        {103.0f, -1.0f, 4, 0.02},  // 99: phase 0.99
-        {103.0f, -1.0f, 13, 0.2},  // 90
-        {100.0f, 1.0f, 40, 0.0},   // ended, moving on
-        {100.0f, NAN, 20, 0.0},
-        {NAN, 1.0f, 20, 0.0},
-        {1e9f, -1.0f, 20, 0.0},  // far past the end
+        {103.0f, -1.0f, 3, 0.0},                                                 // counter 100: the end
+        {103.0f, -1.0f, 4, 0.02},                                                // 99: phase 0.99
+        {103.0f, -1.0f, 13, 0.2},                                                // 90
+        {100.0f, 1.0f, 40, 0.0},                                                 // ended, moving on
+        {100.0f, NAN, 20, 0.0},   {NAN, 1.0f, 20, 0.0}, {1e9f, -1.0f, 20, 0.0},  // far past the end
     };
     for (int wide = 0; wide < 2; ++wide)
         for (const Case& c : cases) {
