@@ -75,6 +75,11 @@ struct TQGrainState {
     // arrays calls voicesChanged().
     uint32_t restingGroups = 0;
     void voicesChanged() { restingGroups = 0; }
+    // The voice pass for the window, interpolation and mask kind it was chosen for.
+    using Pass = void (*)(TQGrainState&, const float*, const float*, int, float, const float*);
+    Pass pass = nullptr;
+    int32_t passWindow = 0, passInterpolation = 0;
+    bool passMask = false, passWide = false;
 };
 
 struct TQOutputState {

@@ -588,6 +588,61 @@ TEST(UniClientGrains, OneSampleOfAnySetOfSoundingVoicesMatchesAWorkedMix) {
     tqGrainVoicesWidePath(true);
 }
 
+// Reads at both ends of the recording: the sample before the first is the last, the ones after the
+// last are the last; both voice paths interpolate alike.
+TEST(UniClientGrains, ReadsAtTheRecordingsEndsInterpolateAlikeOnBothPaths) {
+    constexpr int kLast = 47999;
+    for (int interpolation = 1; interpolation < 3; ++interpolation)
+        for (float at : {0.25f, (float)kLast - 1.5f, (float)kLast - 0.5f, (float)kLast + 0.5f}) {
+            float sums[2][2] = {};
+            for (int wide = 0; wide < 2; ++wide) {
+                tqGrainVoicesWidePath(wide == 1);
+                Render r(48000.0f);
+                TQUniClient& e = *r.engine;
+                TQGrainState& g = e.grains;
+                e.rate.bufferLastIndex = (float)kLast;
+                g.window = 1;  // "Solid": 1 in the middle of the grain
+                g.interpolation = interpolation;
+                g.maskChoice = 1;
+                g.nextVoice = -1;
+                for (int i = 0; i < kTQRecordLength; ++i) {
+                    e.state.recorder.left[i] = (float)std::sin(0.37 * i) + 0.25f;
+                    e.state.recorder.right[i] = (float)std::cos(0.23 * i) - 0.5f;
+                }
+                for (int v = 0; v < 64; ++v) {
+                    g.voiceLength[v] = 1000.0f;
+                    g.rate[v] = 1.0f;
+                    g.counter[v] = v == 9 ? 499.0f : 2000.0f;
+                    g.start[v] = at - 500.0f;
+                    g.reverse[v] = 0.0f;
+                    g.panL0[v] = g.panR0[v] = 1.0f;
+                    g.panL1[v] = g.panR1[v] = 0.0f;
+                }
+                g.voicesChanged();
+                e.grainAudio();
+                sums[wide][0] = g.sumL;
+                sums[wide][1] = g.sumR;
+                const int i = std::min((int)at, kTQRecordLength - 1);
+                const double f = (double)at - i;
+                auto sample = [&](const float* line, int k) { return (double)line[k]; };
+                for (int c = 0; c < 2; ++c) {
+                    const float* line = c == 0 ? e.state.recorder.left : e.state.recorder.right;
+                    const double sm = sample(line, i - 1 >= 0 ? i - 1 : kLast), s0 = sample(line, i);
+                    const double s1 = sample(line, std::min(i + 1, kLast)), s2 = sample(line, std::min(i + 2, kLast));
+                    double expected = s0 + (s1 - s0) * f;
+                    if (interpolation == 2) {
+                        const double cc = 0.5 * (s1 - sm), vv = s0 - s1, w = cc + vv, a = w + vv + 0.5 * (s2 - s0);
+                        expected = ((a * f - (w + a)) * f + cc) * f + s0;
+                    }
+                    EXPECT_NEAR(sums[wide][c], expected, 2e-6) << interpolation << " " << at << " " << wide << " " << c;
+                }
+            }
+            tqGrainVoicesWidePath(true);
+            EXPECT_EQ(sums[0][0], sums[1][0]) << interpolation << " " << at;
+            EXPECT_EQ(sums[0][1], sums[1][1]) << interpolation << " " << at;
+        }
+}
+
 // A voice at or past the end of its grain rests; the voices skip a whole group of such voices
 // only while none can come back: one whose rate runs backwards plays its grain's end again, one
 // with a rate or counter that is not a number stays silent, and a voice restarted sounds.
