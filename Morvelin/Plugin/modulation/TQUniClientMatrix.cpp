@@ -31,6 +31,18 @@ static_assert(kSlots % 4 == 0);
 inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 // The mask of entries that are not 0 (a NaN is not).
 inline __m128 nonZero(const float* p) { return _mm_cmpneq_ps(_mm_loadu_ps(p), _mm_setzero_ps()); }
+// truncated() of four values: through int32 when all four allow it, else one by one.
+inline __m128 truncated4(__m128 v) {
+    const __m128 inRange =
+        _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_cmplt_ps(v, _mm_set1_ps(8388608.0f)));
+    if (_mm_movemask_ps(inRange) == 15)
+        return _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    for (float& e : x)
+        e = truncated(e);
+    return _mm_load_ps(x);
+}
 #endif
 
 // out[j] = list[j] != 0 ? ifSet[j] : otherwise[j] for every slot.
@@ -223,6 +235,29 @@ void TQUniClient::matrixControl() {
 
     // 10, 11. Destinations and the editor's ring frames.
     const float* M = m.warp != 0 ? m.crossfaded : m.direct;
+#if defined(__SSE2__)
+    float bases[kSlots];
+    for (int i = 0; i < kSlots; ++i)
+        bases[i] = state.grainParams.destinations[i].value;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 steps = _mm_set1_ps(128.0f), frame = _mm_set1_ps(114.0f);
+    for (int i = 0; i < kSlots; i += 4) {
+        // std::max(x, 0) is _mm_max_ps(0, x), std::min(x, 1) is _mm_min_ps(1, x), std::max(D, base)
+        // is _mm_max_ps(base, D).
+        const __m128 base = _mm_loadu_ps(bases + i);
+        const __m128 mod = _mm_loadu_ps(M + i);
+        const __m128 D = _mm_min_ps(one, _mm_max_ps(zero, _mm_add_ps(base, mod)));
+        const __m128 upper = _mm_mul_ps(truncated4(_mm_mul_ps(_mm_max_ps(base, D), steps)), frame);
+        const __m128 lower = _mm_mul_ps(truncated4(_mm_mul_ps(select(_mm_cmpgt_ps(mod, zero), base, D), steps)), frame);
+        _mm_storeu_ps(m.destinations + i, D);
+        _mm_storeu_ps(m.ringUpper + i, upper);
+        _mm_storeu_ps(m.ringLower + i, lower);
+        _mm_storeu_ps(m.ringUpperCopy + i, upper);
+        _mm_storeu_ps(m.ringLowerCopy + i, lower);
+        // The grain stages still read their own copy.
+        _mm_storeu_ps(grains.destinations + i, D);
+    }
+#else
     for (int i = 0; i < kSlots; ++i) {
         const float base = state.grainParams.destinations[i].value;
         const float D = std::min(std::max(base + M[i], 0.0f), 1.0f);
@@ -234,6 +269,7 @@ void TQUniClient::matrixControl() {
         // The grain stages still read their own copy.
         grains.destinations[i] = D;
     }
+#endif
     m.modTime = m.destinations[7];
 }
 
