@@ -139,8 +139,22 @@ void TQUniClient::moonMotion() {
     for (int axis = 0; axis < 2; ++axis) {
         for (int i = 0; i < kMoons; ++i) {
             const int at = std::min(i * kPerMoon + (int)mo.phase[i], TQMoonState::kRecording - 1);
-            const float target = recordings[axis][at];
-            mo.target[axis][i] = target;
+            mo.target[axis][i] = recordings[axis][at];
+        }
+        // Only the moons whose target moved or whose glide runs (a NaN always counts) take a step.
+        uint32_t busy = (1u << kMoons) - 1;
+#if defined(__SSE2__)
+        busy = 0;
+        for (int i = 0; i < kMoons; i += 4) {
+            const __m128 last = _mm_loadu_ps(mo.lastTarget[axis] + i);
+            const __m128 moved = _mm_cmpneq_ps(_mm_loadu_ps(mo.target[axis] + i), last);
+            const __m128 gliding = _mm_cmpneq_ps(_mm_loadu_ps(mo.current[axis] + i), last);
+            busy |= (uint32_t)_mm_movemask_ps(_mm_or_ps(moved, gliding)) << i;
+        }
+#endif
+        for (; busy; busy &= busy - 1) {
+            const int i = __builtin_ctz(busy);
+            const float target = mo.target[axis][i];
             float& current = mo.current[axis][i];
             if (target != mo.lastTarget[axis][i]) {
                 mo.lastTarget[axis][i] = target;
