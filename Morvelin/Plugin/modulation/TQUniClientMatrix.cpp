@@ -33,8 +33,7 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and
 inline __m128 nonZero(const float* p) { return _mm_cmpneq_ps(_mm_loadu_ps(p), _mm_setzero_ps()); }
 // truncated() of four values: through int32 when all four allow it, else one by one.
 inline __m128 truncated4(__m128 v) {
-    const __m128 inRange =
-        _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_cmplt_ps(v, _mm_set1_ps(8388608.0f)));
+    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_cmplt_ps(v, _mm_set1_ps(8388608.0f)));
     if (_mm_movemask_ps(inRange) == 15)
         return _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
     alignas(16) float x[4];
@@ -216,7 +215,8 @@ void TQUniClient::matrixControl() {
     const __m128 onlyH = _mm_castsi128_ps(_mm_set1_epi32(harvesterOnly ? -1 : 0));
     const __m128 mixed = _mm_set1_ps(mix);
     for (int j = 0; j < kSlots; j += 4) {
-        const __m128 V = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(S + j), _mm_loadu_ps(m.bipolarAmount + j)), _mm_loadu_ps(on + j));
+        const __m128 V =
+            _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(S + j), _mm_loadu_ps(m.bipolarAmount + j)), _mm_loadu_ps(on + j));
         const __m128 H = _mm_loadu_ps(m.harvester + j);
         _mm_storeu_ps(m.slotOutput + j, V);
         _mm_storeu_ps(m.direct + j, select(onlyH, H, V));

@@ -26,10 +26,9 @@ static_assert(kMoons % 4 == 0);
 
 // loopLength of moons i..i+3.
 inline __m128 loopLengths(const float* stored, int i) {
-    const __m128 cap = _mm_setr_ps((float)(TQMoonState::kRecording - i * kPerMoon),
-                                   (float)(TQMoonState::kRecording - (i + 1) * kPerMoon),
-                                   (float)(TQMoonState::kRecording - (i + 2) * kPerMoon),
-                                   (float)(TQMoonState::kRecording - (i + 3) * kPerMoon));
+    const __m128 cap = _mm_setr_ps(
+        (float)(TQMoonState::kRecording - i * kPerMoon), (float)(TQMoonState::kRecording - (i + 1) * kPerMoon),
+        (float)(TQMoonState::kRecording - (i + 2) * kPerMoon), (float)(TQMoonState::kRecording - (i + 3) * kPerMoon));
     const __m128 s = _mm_loadu_ps(stored + i);
     // std::min(s, cap) is _mm_min_ps(cap, s); a stored length that is not above 0 gives 0.
     return _mm_and_ps(_mm_cmpgt_ps(s, _mm_setzero_ps()), _mm_min_ps(cap, s));
@@ -117,7 +116,8 @@ void TQUniClient::moonMotion() {
 #if defined(__SSE2__)
     for (int i = 0; i < kMoons; i += 4) {
         // std::max(1, length) is _mm_max_ps(length, 1).
-        const __m128 played = _mm_div_ps(_mm_loadu_ps(mo.phase + i), _mm_max_ps(loopLengths(lengths, i), _mm_set1_ps(1.0f)));
+        const __m128 played =
+            _mm_div_ps(_mm_loadu_ps(mo.phase + i), _mm_max_ps(loopLengths(lengths, i), _mm_set1_ps(1.0f)));
         const __m128 flagged = _mm_cmpgt_ps(_mm_loadu_ps(o.recordFlags + i), _mm_setzero_ps());
         const __m128 recorded = _mm_set1_ps(a * (1.0f / 128.0f));
         _mm_storeu_ps(mo.progress + i, _mm_or_ps(_mm_and_ps(flagged, recorded), _mm_andnot_ps(flagged, played)));

@@ -223,10 +223,12 @@ void TQUniClient::orbiterProximity() {
     const __m128 zero = _mm_setzero_ps();
     for (int i = 0; i < kMoons; i += 4) {
         const __m128 moving = _mm_cmpgt_ps(_mm_loadu_ps(orb.maxx.data + i), zero);
-        const __m128 px = clamp4(_mm_add_ps(_mm_loadu_ps(orb.x.data + i), _mm_and_ps(moving, _mm_loadu_ps(moons.offsetX + i))),
-                                 0.0f, 1450.0f);
-        const __m128 py = clamp4(_mm_add_ps(_mm_loadu_ps(orb.y.data + i), _mm_and_ps(moving, _mm_loadu_ps(moons.offsetY + i))),
-                                 0.0f, 958.0f);
+        const __m128 px =
+            clamp4(_mm_add_ps(_mm_loadu_ps(orb.x.data + i), _mm_and_ps(moving, _mm_loadu_ps(moons.offsetX + i))), 0.0f,
+                   1450.0f);
+        const __m128 py =
+            clamp4(_mm_add_ps(_mm_loadu_ps(orb.y.data + i), _mm_and_ps(moving, _mm_loadu_ps(moons.offsetY + i))), 0.0f,
+                   958.0f);
         const __m128 dx = _mm_sub_ps(_mm_mul_ps(px, _mm_set1_ps(kInvWidth)), _mm_set1_ps(hx));
         const __m128 dy = _mm_sub_ps(_mm_mul_ps(py, _mm_set1_ps(kInvHeight)), _mm_set1_ps(hy));
         const __m128 sq = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
@@ -315,12 +317,12 @@ void TQUniClient::orbiterMoonDisplays() {
 #if defined(__SSE2__)
     for (int i = 0; i < kMoons; i += 4) {
         const __m128 flagged = nonZero(o.recordFlags + i);
-        const __m128 x = clamp4(
-            _mm_add_ps(_mm_loadu_ps(orb.x.data + i), select(flagged, _mm_set1_ps(o.dx), _mm_loadu_ps(o.editorOffsetX + i))),
-            0.0f, 1500.0f);
-        const __m128 y = clamp4(
-            _mm_add_ps(_mm_loadu_ps(orb.y.data + i), select(flagged, _mm_set1_ps(o.dy), _mm_loadu_ps(o.editorOffsetY + i))),
-            0.0f, 1000.0f);
+        const __m128 x = clamp4(_mm_add_ps(_mm_loadu_ps(orb.x.data + i),
+                                           select(flagged, _mm_set1_ps(o.dx), _mm_loadu_ps(o.editorOffsetX + i))),
+                                0.0f, 1500.0f);
+        const __m128 y = clamp4(_mm_add_ps(_mm_loadu_ps(orb.y.data + i),
+                                           select(flagged, _mm_set1_ps(o.dy), _mm_loadu_ps(o.editorOffsetY + i))),
+                                0.0f, 1000.0f);
         const __m128 on = _mm_loadu_ps(orb.orbons.data + i);
         _mm_storeu_ps(o.displayX + i, _mm_add_ps(x, _mm_set1_ps(26.0f)));
         _mm_storeu_ps(o.displayY + i, _mm_add_ps(y, _mm_set1_ps(30.0f)));
