@@ -26,6 +26,17 @@ inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and
 // The mask of entries that are not 0 (a NaN is not).
 inline __m128 nonZero(const float* p) { return _mm_cmpneq_ps(_mm_loadu_ps(p), _mm_setzero_ps()); }
 // clampf(v, lo, hi), NaN included: std::max(v, lo) is _mm_max_ps(lo, v), std::min(x, hi) is _mm_min_ps(hi, x).
+// std::trunc of four values: through int32 where all four lie in (0, 2^23), else one by one.
+inline __m128 trunc4(__m128 v) {
+    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_cmplt_ps(v, _mm_set1_ps(8388608.0f)));
+    if (_mm_movemask_ps(inRange) == 15)
+        return _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    for (float& e : x)
+        e = std::trunc(e);
+    return _mm_load_ps(x);
+}
 inline __m128 clamp4(__m128 v, float lo, float hi) {
     return _mm_min_ps(_mm_set1_ps(hi), _mm_max_ps(_mm_set1_ps(lo), v));
 }
@@ -345,12 +356,25 @@ void TQUniClient::orbiterMoonDisplays() {
 
 void TQUniClient::orbiterLateDisplays() {
     TQOrbiterState& o = orbiter;
+#if defined(__SSE2__)
+    const __m128 hundred = _mm_set1_ps(100.0f), frames = _mm_set1_ps(64.0f), frame = _mm_set1_ps(114.0f);
+    for (int i = 0; i < kMoons; i += 4) {
+        const __m128 percent = _mm_mul_ps(_mm_loadu_ps(o.output + i), hundred);
+        _mm_storeu_ps(o.percentDisplay + i, percent);
+        _mm_storeu_ps(o.percentDisplayCopy + i, percent);
+        const __m128 at = _mm_add_ps(_mm_mul_ps(frames, _mm_loadu_ps(o.proximity + i)), frames);
+        const __m128 f = _mm_mul_ps(trunc4(at), frame);
+        _mm_storeu_ps(o.proximityFrames + i, f);
+        _mm_storeu_ps(o.proximityFramesCopy + i, f);
+    }
+#else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
         o.percentDisplay[i] = o.output[i] * 100.0f;
         o.percentDisplayCopy[i] = o.percentDisplay[i];
         o.proximityFrames[i] = std::trunc(64.0f * o.proximity[i] + 64.0f) * 114.0f;
         o.proximityFramesCopy[i] = o.proximityFrames[i];
     }
+#endif
 }
 
 // The harvester's part of the sample-rate set-up: the ring layout and the moon recording step cap.
