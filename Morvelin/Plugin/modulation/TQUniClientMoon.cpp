@@ -13,25 +13,26 @@ namespace {
 constexpr int kMoons = TQMoonState::kMoons;
 constexpr int kPerMoon = TQMoonState::kStepsPerMoon;
 
-// Loop length that keeps every read of moon i inside the recordings.
-inline float loopLength(float stored, int moon) {
-    const float cap = (float)(TQMoonState::kRecording - moon * kPerMoon);
-    if (!(stored > 0.0f))
-        return 0.0f;
-    return std::min(stored, cap);
-}
-
+// Loop length that keeps every read of moon i inside the recordings: 0 for a stored length that
+// is not above 0, else at most the recording left from the moon's first step.
 #if defined(__SSE2__)
 static_assert(kMoons % 4 == 0);
 
-// loopLength of moons i..i+3.
+// The loop lengths of moons i..i+3.
 inline __m128 loopLengths(const float* stored, int i) {
     const __m128 cap = _mm_setr_ps(
         (float)(TQMoonState::kRecording - i * kPerMoon), (float)(TQMoonState::kRecording - (i + 1) * kPerMoon),
         (float)(TQMoonState::kRecording - (i + 2) * kPerMoon), (float)(TQMoonState::kRecording - (i + 3) * kPerMoon));
     const __m128 s = _mm_loadu_ps(stored + i);
-    // std::min(s, cap) is _mm_min_ps(cap, s); a stored length that is not above 0 gives 0.
+    // std::min(s, cap) is _mm_min_ps(cap, s).
     return _mm_and_ps(_mm_cmpgt_ps(s, _mm_setzero_ps()), _mm_min_ps(cap, s));
+}
+#else
+inline float loopLength(float stored, int moon) {
+    const float cap = (float)(TQMoonState::kRecording - moon * kPerMoon);
+    if (!(stored > 0.0f))
+        return 0.0f;
+    return std::min(stored, cap);
 }
 #endif
 

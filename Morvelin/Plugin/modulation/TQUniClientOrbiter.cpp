@@ -16,9 +16,8 @@ constexpr float kInvHeight = 1.0f / 958.0f;
 constexpr float kInvFieldWidth = 1.0f / 1550.0f;
 constexpr float kInvFieldHeight = 1.0f / 1054.0f;
 constexpr float kSmallest = 1.17549435e-38f;
-constexpr int kMoons = TQOrbiterState::kMoons;
-
 #if defined(__SSE2__)
+constexpr int kMoons = TQOrbiterState::kMoons;
 static_assert(kMoons % 4 == 0);
 
 // a where the mask is set, else b: bit for bit.
