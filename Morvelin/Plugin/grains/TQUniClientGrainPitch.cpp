@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/state/TQEngineHelpers.h"
@@ -76,10 +79,22 @@ void TQUniClient::grainPitch() {
 
     // 5. Arp offsets.
     const bool upperKey = n.noteGate > 0.0f;
+#if defined(__SSE2__)
+    {
+        const __m128 sixty = _mm_set1_ps(60.0f);
+        const __m128 gate = _mm_castsi128_ps(_mm_set1_epi32(upperKey ? -1 : 0));
+        for (int i = 0; i < kVoices; i += 4) {
+            const __m128 a = _mm_sub_ps(_mm_loadu_ps(s.voiceNotes + i), sixty);
+            _mm_storeu_ps(s.arpOffsets + i, a);
+            _mm_storeu_ps(s.gatedArpOffsets + i, _mm_and_ps(a, gate));
+        }
+    }
+#else
     for (int i = 0; i < kVoices; ++i) {
         s.arpOffsets[i] = s.voiceNotes[i] - 60.0f;
         s.gatedArpOffsets[i] = upperKey ? s.arpOffsets[i] : 0.0f;
     }
+#endif
     const float* offsets = pmm ? s.gatedArpOffsets : s.arpOffsets;
 
     // 6 to 9.
@@ -96,6 +111,26 @@ void TQUniClient::grainPitch() {
 
     // 10, 11. Jitter detune and the rates.
     const float detune = D5 * D5;
+#if defined(__SSE2__)
+    // Four exponents at a time; only the lanes that changed (a NaN always does) take std::exp.
+    const __m128 d = _mm_set1_ps(detune), toLog = _mm_set1_ps(kSemitoneLog);
+    for (int i = 0; i < kVoices; i += 4) {
+        const __m128 st = _mm_add_ps(_mm_loadu_ps(s.semitones + i), _mm_mul_ps(_mm_loadu_ps(voicePitchRandom + i), d));
+        const __m128 x = _mm_mul_ps(toLog, st);
+        unsigned changed = 15;
+        if (s.ratesKnown)
+            changed = (unsigned)_mm_movemask_ps(_mm_cmpneq_ps(x, _mm_loadu_ps(s.rateExponent + i)));
+        if (!changed)
+            continue;
+        alignas(16) float xs[4];
+        _mm_store_ps(xs, x);
+        for (; changed; changed &= changed - 1) {
+            const int lane = __builtin_ctz(changed);
+            s.rateExponent[i + lane] = xs[lane];
+            grains.rate[i + lane] = std::exp(xs[lane]);
+        }
+    }
+#else
     for (int i = 0; i < kVoices; ++i) {
         const float st = s.semitones[i] + voicePitchRandom[i] * detune;
         const float x = kSemitoneLog * st;
@@ -104,5 +139,6 @@ void TQUniClient::grainPitch() {
         s.rateExponent[i] = x;
         grains.rate[i] = std::exp(x);
     }
+#endif
     s.ratesKnown = true;
 }

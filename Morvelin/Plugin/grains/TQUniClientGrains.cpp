@@ -230,6 +230,29 @@ uint64_t changedCells(const float* trigger, const float* last) {
 
 }  // namespace
 
+#if TQ_VOICE_WIDE
+#include <immintrin.h>
+
+namespace {
+
+// changedCells for every latch, eight cells at a time; the union of the masks.
+TQ_VOICE_WIDE_TARGET uint64_t changedCellsWide(const float* trigger, const float (*last)[kVoices], uint64_t* changed) {
+    uint64_t any = 0;
+    for (int latch = 0; latch < TQGrainState::kLatches; ++latch) {
+        uint64_t mask = 0;
+        for (int v = 0; v < kVoices; v += 8) {
+            const __m256 ne = _mm256_cmp_ps(_mm256_load_ps(trigger + v), _mm256_load_ps(last[latch] + v), _CMP_NEQ_UQ);
+            mask |= (uint64_t)(uint32_t)_mm256_movemask_ps(ne) << v;
+        }
+        changed[latch] = mask;
+        any |= mask;
+    }
+    return any;
+}
+
+}  // namespace
+#endif
+
 void TQUniClient::grainLatch() {
     TQGrainState& g = grains;
     // Each latch keeps its own copy of the trigger cells and sees an edge on its own. The cells
@@ -237,9 +260,16 @@ void TQUniClient::grainLatch() {
     // visits only its changed cells, in voice order.
     uint64_t changed[TQGrainState::kLatches];
     uint64_t any = 0;
-    for (int latch = 0; latch < TQGrainState::kLatches; ++latch) {
-        changed[latch] = changedCells(g.trigger, g.lastTrigger[latch]);
-        any |= changed[latch];
+#if TQ_VOICE_WIDE
+    if (wideAvailable()) {
+        any = changedCellsWide(g.trigger, g.lastTrigger, changed);
+    } else
+#endif
+    {
+        for (int latch = 0; latch < TQGrainState::kLatches; ++latch) {
+            changed[latch] = changedCells(g.trigger, g.lastTrigger[latch]);
+            any |= changed[latch];
+        }
     }
     if (!any)
         return;

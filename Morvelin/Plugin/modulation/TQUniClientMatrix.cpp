@@ -3,6 +3,9 @@
 // of the selected random-assign clock.
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Plugin/state/TQUniClient.h"
 
@@ -20,6 +23,37 @@ inline int tableIndex(float v, int hi) {
 
 // std::trunc, through an int for a positive value below 2^23 (where that is exact).
 inline float truncated(float v) { return v > 0.0f && v < 8388608.0f ? (float)(int32_t)v : std::trunc(v); }
+
+#if defined(__SSE2__)
+static_assert(kSlots % 4 == 0);
+
+// a where the mask is set, else b: bit for bit.
+inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+// The mask of entries that are not 0 (a NaN is not).
+inline __m128 nonZero(const float* p) { return _mm_cmpneq_ps(_mm_loadu_ps(p), _mm_setzero_ps()); }
+// truncated() of four values: through int32 when all four allow it, else one by one.
+inline __m128 truncated4(__m128 v) {
+    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_cmplt_ps(v, _mm_set1_ps(8388608.0f)));
+    if (_mm_movemask_ps(inRange) == 15)
+        return _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    for (float& e : x)
+        e = truncated(e);
+    return _mm_load_ps(x);
+}
+#endif
+
+// out[j] = list[j] != 0 ? ifSet[j] : otherwise[j] for every slot.
+inline void chooseSlots(float* out, const float* list, const float* ifSet, const float* otherwise) {
+#if defined(__SSE2__)
+    for (int j = 0; j < kSlots; j += 4)
+        _mm_storeu_ps(out + j, select(nonZero(list + j), _mm_loadu_ps(ifSet + j), _mm_loadu_ps(otherwise + j)));
+#else
+    for (int j = 0; j < kSlots; ++j)
+        out[j] = list[j] != 0.0f ? ifSet[j] : otherwise[j];
+#endif
+}
 
 }  // namespace
 
@@ -52,13 +86,20 @@ void TQUniClient::bindMatrixTables() {
 
 void TQUniClient::refreshEffectiveAmounts() {
     TQMatrixState& m = matrix;
-    const float* list = matrixList(1);
+    chooseSlots(m.effectiveAmount, matrixList(1), m.randomAmount, m.amounts);
+#if defined(__SSE2__)
+    const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f);
+    for (int j = 0; j < kSlots; j += 4) {
+        const __m128 twice = _mm_mul_ps(two, _mm_loadu_ps(m.effectiveAmount + j));
+        _mm_storeu_ps(m.twiceAmount + j, twice);
+        _mm_storeu_ps(m.bipolarAmount + j, _mm_sub_ps(twice, one));
+    }
+#else
     for (int j = 0; j < kSlots; ++j) {
-        const float a = list[j] != 0.0f ? m.randomAmount[j] : m.amounts[j];
-        m.effectiveAmount[j] = a;
-        m.twiceAmount[j] = 2.0f * a;
+        m.twiceAmount[j] = 2.0f * m.effectiveAmount[j];
         m.bipolarAmount[j] = m.twiceAmount[j] - 1.0f;
     }
+#endif
 }
 
 void TQUniClient::setMatrixParameter(int index, float v) {
@@ -109,10 +150,19 @@ void TQUniClient::matrixControl() {
     const float* sourceList = matrixList(2);
 
     auto refreshInverse = [&m](int list, const float* entries) {
+#if defined(__SSE2__)
+        const __m128 one = _mm_set1_ps(1.0f);
+        for (int j = 0; j < kSlots; j += 4) {
+            const __m128 inv = _mm_sub_ps(one, _mm_loadu_ps(entries + j));
+            _mm_storeu_ps(m.inverse[list] + j, inv);
+            _mm_storeu_ps(m.inverseCopy[list] + j, inv);
+        }
+#else
         for (int j = 0; j < kSlots; ++j) {
             m.inverse[list][j] = 1.0f - entries[j];
             m.inverseCopy[list][j] = m.inverse[list][j];
         }
+#endif
     };
     // Draws for one list: a draw at every change of the slot's trigger; the caller's choice is
     // taken from the slot's last number while the trigger is positive.
@@ -131,15 +181,13 @@ void TQUniClient::matrixControl() {
     // 1, 2. Sources, chosen before this block's draws.
     refreshInverse(2, sourceList);
     float chosen[kSlots];
-    for (int j = 0; j < kSlots; ++j)
-        chosen[j] = sourceList[j] != 0.0f ? m.randomSource[j] : m.selections[j];
+    chooseSlots(chosen, sourceList, m.randomSource, m.selections);
     draw(2, sourceList, [&m](int j, float r) { m.randomSource[j] = std::trunc(std::fabs(r) * 6.0f + 0.74f); });
 
     // 3, 4. On/off, chosen before this block's draws.
     refreshInverse(0, onList);
     float on[kSlots];
-    for (int j = 0; j < kSlots; ++j)
-        on[j] = onList[j] != 0.0f ? m.randomOn[j] : m.switches[j];
+    chooseSlots(on, onList, m.randomOn, m.switches);
     draw(0, onList, [&m](int j, float r) { m.randomOn[j] = r > 0.0f ? 1.0f : 0.0f; });
 
     // 5, 6. Amounts, using this block's draws.
@@ -148,12 +196,33 @@ void TQUniClient::matrixControl() {
     refreshEffectiveAmounts();
 
     // 7.
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    for (int j = 0; j < kSlots; j += 4)
+        _mm_storeu_ps(m.unipolar + j, _mm_and_ps(magnitude, _mm_loadu_ps(m.randomValues + j)));
+#else
     for (int j = 0; j < kSlots; ++j)
         m.unipolar[j] = std::fabs(m.randomValues[j]);
+#endif
 
     // 8, 9. Slot outputs and the two mixes with the harvester values.
     const bool harvesterOnly = harvesterMode != 0.0f;
     const float mix = state.modMatrix.modMix.value;
+#if defined(__SSE2__)
+    float S[kSlots];
+    for (int j = 0; j < kSlots; ++j)
+        S[j] = *m.sources[tableIndex(chosen[j], TQMatrixState::kSources - 1)][j];
+    const __m128 onlyH = _mm_castsi128_ps(_mm_set1_epi32(harvesterOnly ? -1 : 0));
+    const __m128 mixed = _mm_set1_ps(mix);
+    for (int j = 0; j < kSlots; j += 4) {
+        const __m128 V =
+            _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(S + j), _mm_loadu_ps(m.bipolarAmount + j)), _mm_loadu_ps(on + j));
+        const __m128 H = _mm_loadu_ps(m.harvester + j);
+        _mm_storeu_ps(m.slotOutput + j, V);
+        _mm_storeu_ps(m.direct + j, select(onlyH, H, V));
+        _mm_storeu_ps(m.crossfaded + j, _mm_add_ps(V, _mm_mul_ps(_mm_sub_ps(H, V), mixed)));
+    }
+#else
     for (int j = 0; j < kSlots; ++j) {
         const float S = *m.sources[tableIndex(chosen[j], TQMatrixState::kSources - 1)][j];
         const float V = S * m.bipolarAmount[j] * on[j];
@@ -162,9 +231,33 @@ void TQUniClient::matrixControl() {
         m.direct[j] = harvesterOnly ? H : V;
         m.crossfaded[j] = V + (H - V) * mix;
     }
+#endif
 
     // 10, 11. Destinations and the editor's ring frames.
     const float* M = m.warp != 0 ? m.crossfaded : m.direct;
+#if defined(__SSE2__)
+    float bases[kSlots];
+    for (int i = 0; i < kSlots; ++i)
+        bases[i] = state.grainParams.destinations[i].value;
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    const __m128 steps = _mm_set1_ps(128.0f), frame = _mm_set1_ps(114.0f);
+    for (int i = 0; i < kSlots; i += 4) {
+        // std::max(x, 0) is _mm_max_ps(0, x), std::min(x, 1) is _mm_min_ps(1, x), std::max(D, base)
+        // is _mm_max_ps(base, D).
+        const __m128 base = _mm_loadu_ps(bases + i);
+        const __m128 mod = _mm_loadu_ps(M + i);
+        const __m128 D = _mm_min_ps(one, _mm_max_ps(zero, _mm_add_ps(base, mod)));
+        const __m128 upper = _mm_mul_ps(truncated4(_mm_mul_ps(_mm_max_ps(base, D), steps)), frame);
+        const __m128 lower = _mm_mul_ps(truncated4(_mm_mul_ps(select(_mm_cmpgt_ps(mod, zero), base, D), steps)), frame);
+        _mm_storeu_ps(m.destinations + i, D);
+        _mm_storeu_ps(m.ringUpper + i, upper);
+        _mm_storeu_ps(m.ringLower + i, lower);
+        _mm_storeu_ps(m.ringUpperCopy + i, upper);
+        _mm_storeu_ps(m.ringLowerCopy + i, lower);
+        // The grain stages still read their own copy.
+        _mm_storeu_ps(grains.destinations + i, D);
+    }
+#else
     for (int i = 0; i < kSlots; ++i) {
         const float base = state.grainParams.destinations[i].value;
         const float D = std::min(std::max(base + M[i], 0.0f), 1.0f);
@@ -176,6 +269,7 @@ void TQUniClient::matrixControl() {
         // The grain stages still read their own copy.
         grains.destinations[i] = D;
     }
+#endif
     m.modTime = m.destinations[7];
 }
 

@@ -1,6 +1,9 @@
 // Moon motion: recording drag loops of the moons, playing them back at "Moon Speed", deleting.
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
@@ -10,13 +13,28 @@ namespace {
 constexpr int kMoons = TQMoonState::kMoons;
 constexpr int kPerMoon = TQMoonState::kStepsPerMoon;
 
-// Loop length that keeps every read of moon i inside the recordings.
+// Loop length that keeps every read of moon i inside the recordings: 0 for a stored length that
+// is not above 0, else at most the recording left from the moon's first step.
+#if defined(__SSE2__)
+static_assert(kMoons % 4 == 0);
+
+// The loop lengths of moons i..i+3.
+inline __m128 loopLengths(const float* stored, int i) {
+    const __m128 cap = _mm_setr_ps(
+        (float)(TQMoonState::kRecording - i * kPerMoon), (float)(TQMoonState::kRecording - (i + 1) * kPerMoon),
+        (float)(TQMoonState::kRecording - (i + 2) * kPerMoon), (float)(TQMoonState::kRecording - (i + 3) * kPerMoon));
+    const __m128 s = _mm_loadu_ps(stored + i);
+    // std::min(s, cap) is _mm_min_ps(cap, s).
+    return _mm_and_ps(_mm_cmpgt_ps(s, _mm_setzero_ps()), _mm_min_ps(cap, s));
+}
+#else
 inline float loopLength(float stored, int moon) {
     const float cap = (float)(TQMoonState::kRecording - moon * kPerMoon);
     if (!(stored > 0.0f))
         return 0.0f;
     return std::min(stored, cap);
 }
+#endif
 
 }  // namespace
 
@@ -78,20 +96,38 @@ void TQUniClient::moonMotion() {
     }
     const float a = std::min(mo.steps, rate.flightTop);
 
+#if defined(__SSE2__)
+    for (int i = 0; i < kMoons; i += 4) {
+        const __m128 p = _mm_add_ps(_mm_loadu_ps(mo.phase + i), _mm_set1_ps(rate.orbitStepsInv));
+        _mm_storeu_ps(mo.phase + i, _mm_and_ps(_mm_cmplt_ps(p, loopLengths(lengths, i)), p));
+    }
+#else
     for (int i = 0; i < kMoons; ++i) {
         mo.phase[i] += rate.orbitStepsInv;
         if (!(mo.phase[i] < loopLength(lengths[i], i)))
             mo.phase[i] = 0.0f;
     }
+#endif
     for (int i = 0; i < kMoons; ++i) {
         if (o.recordFlags[i] != mo.flagMem[i]) {
             mo.flagMem[i] = o.recordFlags[i];
             mo.phase[i] = 0.0f;
         }
     }
+#if defined(__SSE2__)
+    for (int i = 0; i < kMoons; i += 4) {
+        // std::max(1, length) is _mm_max_ps(length, 1).
+        const __m128 played =
+            _mm_div_ps(_mm_loadu_ps(mo.phase + i), _mm_max_ps(loopLengths(lengths, i), _mm_set1_ps(1.0f)));
+        const __m128 flagged = _mm_cmpgt_ps(_mm_loadu_ps(o.recordFlags + i), _mm_setzero_ps());
+        const __m128 recorded = _mm_set1_ps(a * (1.0f / 128.0f));
+        _mm_storeu_ps(mo.progress + i, _mm_or_ps(_mm_and_ps(flagged, recorded), _mm_andnot_ps(flagged, played)));
+    }
+#else
     for (int i = 0; i < kMoons; ++i)
         mo.progress[i] =
             o.recordFlags[i] > 0.0f ? a * (1.0f / 128.0f) : mo.phase[i] / std::max(1.0f, loopLength(lengths[i], i));
+#endif
 
     if (rec > 0.0f) {
         const int s = k * kPerMoon + (int)a;
@@ -104,8 +140,22 @@ void TQUniClient::moonMotion() {
     for (int axis = 0; axis < 2; ++axis) {
         for (int i = 0; i < kMoons; ++i) {
             const int at = std::min(i * kPerMoon + (int)mo.phase[i], TQMoonState::kRecording - 1);
-            const float target = recordings[axis][at];
-            mo.target[axis][i] = target;
+            mo.target[axis][i] = recordings[axis][at];
+        }
+        // Only the moons whose target moved or whose glide runs (a NaN always counts) take a step.
+        uint32_t busy = (1u << kMoons) - 1;
+#if defined(__SSE2__)
+        busy = 0;
+        for (int i = 0; i < kMoons; i += 4) {
+            const __m128 last = _mm_loadu_ps(mo.lastTarget[axis] + i);
+            const __m128 moved = _mm_cmpneq_ps(_mm_loadu_ps(mo.target[axis] + i), last);
+            const __m128 gliding = _mm_cmpneq_ps(_mm_loadu_ps(mo.current[axis] + i), last);
+            busy |= (uint32_t)_mm_movemask_ps(_mm_or_ps(moved, gliding)) << i;
+        }
+#endif
+        for (; busy; busy &= busy - 1) {
+            const int i = __builtin_ctz(busy);
+            const float target = mo.target[axis][i];
             float& current = mo.current[axis][i];
             if (target != mo.lastTarget[axis][i]) {
                 mo.lastTarget[axis][i] = target;

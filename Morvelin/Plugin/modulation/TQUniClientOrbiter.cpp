@@ -2,6 +2,9 @@
 // command and the orbiter section of the control block.
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
@@ -13,6 +16,30 @@ constexpr float kInvHeight = 1.0f / 958.0f;
 constexpr float kInvFieldWidth = 1.0f / 1550.0f;
 constexpr float kInvFieldHeight = 1.0f / 1054.0f;
 constexpr float kSmallest = 1.17549435e-38f;
+#if defined(__SSE2__)
+constexpr int kMoons = TQOrbiterState::kMoons;
+static_assert(kMoons % 4 == 0);
+
+// a where the mask is set, else b: bit for bit.
+inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+// The mask of entries that are not 0 (a NaN is not).
+inline __m128 nonZero(const float* p) { return _mm_cmpneq_ps(_mm_loadu_ps(p), _mm_setzero_ps()); }
+// clampf(v, lo, hi), NaN included: std::max(v, lo) is _mm_max_ps(lo, v), std::min(x, hi) is _mm_min_ps(hi, x).
+// std::trunc of four values: through int32 where all four lie in (0, 2^23), else one by one.
+inline __m128 trunc4(__m128 v) {
+    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_cmplt_ps(v, _mm_set1_ps(8388608.0f)));
+    if (_mm_movemask_ps(inRange) == 15)
+        return _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    for (float& e : x)
+        e = std::trunc(e);
+    return _mm_load_ps(x);
+}
+inline __m128 clamp4(__m128 v, float lo, float hi) {
+    return _mm_min_ps(_mm_set1_ps(hi), _mm_max_ps(_mm_set1_ps(lo), v));
+}
+#endif
 
 }  // namespace
 
@@ -164,17 +191,37 @@ void TQUniClient::orbiterControl() {
     const float* on = state.orbit.orbons.data;
     orbiterProximity();
     flightEditing();
+#if defined(__SSE2__)
+    {
+        const __m128 half = _mm_set1_ps(0.5f);
+        for (int i = 0; i < kMoons; i += 4) {
+            const __m128 shown = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(o.proximity + i), half), half);
+            const __m128 d = select(nonZero(on + i), shown, half);
+            _mm_storeu_ps(o.proximityDisplay + i, d);
+            _mm_storeu_ps(o.proximityDisplayCopy + i, d);
+        }
+    }
+#else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
         o.proximityDisplay[i] = on[i] != 0.0f ? o.proximity[i] * 0.5f + 0.5f : 0.5f;
         o.proximityDisplayCopy[i] = o.proximityDisplay[i];
     }
+#endif
     orbiterFieldControl();
     moonMotion();
     orbiterMoonDisplays();
+#if defined(__SSE2__)
+    for (int i = 0; i < kMoons; i += 4) {
+        const __m128 h = _mm_and_ps(nonZero(on + i), _mm_loadu_ps(o.output + i));
+        _mm_storeu_ps(o.harvesterValues + i, h);
+        _mm_storeu_ps(matrix.harvester + i, h);
+    }
+#else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
         o.harvesterValues[i] = on[i] != 0.0f ? o.output[i] : 0.0f;
         matrix.harvester[i] = o.harvesterValues[i];
     }
+#endif
 }
 
 void TQUniClient::orbiterProximity() {
@@ -182,6 +229,27 @@ void TQUniClient::orbiterProximity() {
     const TQOrbitBlock& orb = state.orbit;
     const float hx = orb.rx.data[0] * kInvWidth;
     const float hy = orb.ry.data[0] * kInvHeight;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (int i = 0; i < kMoons; i += 4) {
+        const __m128 moving = _mm_cmpgt_ps(_mm_loadu_ps(orb.maxx.data + i), zero);
+        const __m128 px =
+            clamp4(_mm_add_ps(_mm_loadu_ps(orb.x.data + i), _mm_and_ps(moving, _mm_loadu_ps(moons.offsetX + i))), 0.0f,
+                   1450.0f);
+        const __m128 py =
+            clamp4(_mm_add_ps(_mm_loadu_ps(orb.y.data + i), _mm_and_ps(moving, _mm_loadu_ps(moons.offsetY + i))), 0.0f,
+                   958.0f);
+        const __m128 dx = _mm_sub_ps(_mm_mul_ps(px, _mm_set1_ps(kInvWidth)), _mm_set1_ps(hx));
+        const __m128 dy = _mm_sub_ps(_mm_mul_ps(py, _mm_set1_ps(kInvHeight)), _mm_set1_ps(hy));
+        const __m128 sq = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+        const __m128 d = _mm_andnot_ps(_mm_cmplt_ps(sq, _mm_set1_ps(kSmallest)), _mm_sqrt_ps(sq));
+        const __m128 near = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_add_ps(d, _mm_set1_ps(o.radiusK)));
+        const __m128 p = clamp4(_mm_mul_ps(near, _mm_set1_ps(o.radiusRInv)), -1.0f, 1.0f);
+        const __m128 prox = _mm_and_ps(_mm_cmpord_ps(p, p), p);
+        _mm_storeu_ps(o.proximity + i, prox);
+        _mm_storeu_ps(o.output + i, select(nonZero(orb.orbons.data + i), prox, _mm_loadu_ps(orb.layout + i)));
+    }
+#else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
         const bool moving = orb.maxx.data[i] > 0.0f;
         const float px = clampf(orb.x.data[i] + (moving ? moons.offsetX[i] : 0.0f), 0.0f, 1450.0f);
@@ -194,6 +262,7 @@ void TQUniClient::orbiterProximity() {
         o.proximity[i] = std::isnan(p) ? 0.0f : p;
         o.output[i] = orb.orbons.data[i] != 0.0f ? o.proximity[i] : orb.layout[i];
     }
+#endif
 }
 
 void TQUniClient::orbiterFieldControl() {
@@ -255,6 +324,22 @@ void TQUniClient::orbiterFieldControl() {
 void TQUniClient::orbiterMoonDisplays() {
     TQOrbiterState& o = orbiter;
     const TQOrbitBlock& orb = state.orbit;
+#if defined(__SSE2__)
+    for (int i = 0; i < kMoons; i += 4) {
+        const __m128 flagged = nonZero(o.recordFlags + i);
+        const __m128 x = clamp4(_mm_add_ps(_mm_loadu_ps(orb.x.data + i),
+                                           select(flagged, _mm_set1_ps(o.dx), _mm_loadu_ps(o.editorOffsetX + i))),
+                                0.0f, 1500.0f);
+        const __m128 y = clamp4(_mm_add_ps(_mm_loadu_ps(orb.y.data + i),
+                                           select(flagged, _mm_set1_ps(o.dy), _mm_loadu_ps(o.editorOffsetY + i))),
+                                0.0f, 1000.0f);
+        const __m128 on = _mm_loadu_ps(orb.orbons.data + i);
+        _mm_storeu_ps(o.displayX + i, _mm_add_ps(x, _mm_set1_ps(26.0f)));
+        _mm_storeu_ps(o.displayY + i, _mm_add_ps(y, _mm_set1_ps(30.0f)));
+        _mm_storeu_ps(o.displayLabelX + i, _mm_mul_ps(_mm_add_ps(x, _mm_set1_ps(42.0f)), on));
+        _mm_storeu_ps(o.displayLabelY + i, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1008.0f), y), on));
+    }
+#else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
         const bool flagged = o.recordFlags[i] != 0.0f;
         const float x = clampf(orb.x.data[i] + (flagged ? o.dx : o.editorOffsetX[i]), 0.0f, 1500.0f);
@@ -265,16 +350,30 @@ void TQUniClient::orbiterMoonDisplays() {
         o.displayLabelX[i] = (x + 42.0f) * on;
         o.displayLabelY[i] = (1008.0f - y) * on;
     }
+#endif
 }
 
 void TQUniClient::orbiterLateDisplays() {
     TQOrbiterState& o = orbiter;
+#if defined(__SSE2__)
+    const __m128 hundred = _mm_set1_ps(100.0f), frames = _mm_set1_ps(64.0f), frame = _mm_set1_ps(114.0f);
+    for (int i = 0; i < kMoons; i += 4) {
+        const __m128 percent = _mm_mul_ps(_mm_loadu_ps(o.output + i), hundred);
+        _mm_storeu_ps(o.percentDisplay + i, percent);
+        _mm_storeu_ps(o.percentDisplayCopy + i, percent);
+        const __m128 at = _mm_add_ps(_mm_mul_ps(frames, _mm_loadu_ps(o.proximity + i)), frames);
+        const __m128 f = _mm_mul_ps(trunc4(at), frame);
+        _mm_storeu_ps(o.proximityFrames + i, f);
+        _mm_storeu_ps(o.proximityFramesCopy + i, f);
+    }
+#else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
         o.percentDisplay[i] = o.output[i] * 100.0f;
         o.percentDisplayCopy[i] = o.percentDisplay[i];
         o.proximityFrames[i] = std::trunc(64.0f * o.proximity[i] + 64.0f) * 114.0f;
         o.proximityFramesCopy[i] = o.proximityFrames[i];
     }
+#endif
 }
 
 // The harvester's part of the sample-rate set-up: the ring layout and the moon recording step cap.

@@ -13,12 +13,17 @@ const int* TQUniClient::reapplyIds() { return tqReapplyIds().data(); }
 
 bool TQUniClient::isHandled(int index) { return tqParamHandling(index) != nullptr; }
 
-TQParamRecord* TQUniClient::recordFor(int index) {
-    if (!isHandled(index))
-        return nullptr;
-    if (TQParamRecord* r = state.cell(index))
-        return r;
-    return &commandCells[index];
+TQUniClient::RecordTable TQUniClient::bindRecordTable() {
+    RecordTable t{};
+    for (int index = 0; index <= kTQHighestParamIndex; ++index) {
+        if (!isHandled(index))
+            t.at[index] = nullptr;
+        else if (TQParamRecord* r = state.cell(index))
+            t.at[index] = r;
+        else
+            t.at[index] = &commandCells[index];
+    }
+    return t;
 }
 
 float TQUniClient::storedValue(int index) {

@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Plugin/state/TQUniClient.h"
 
@@ -105,6 +108,33 @@ void TQUniClient::editorControl() {
 
     // 7. Point glide towards the editor's targets, kept inside the view.
     constexpr float edge = (float)(TQEditorFeed::kPixelSize - 1);
+    bool moving = false;
+#if defined(__SSE2__)
+    static_assert(TQEditorFeed::kPoints % 4 == 0);
+    // The glide of four points at a time; the bits of the steps that are not 0 (NaN included).
+    const __m128 zero = _mm_setzero_ps(), hi = _mm_set1_ps(edge), inv = _mm_set1_ps(sysInfo.controlLengthInv);
+    const __m128 tiny = _mm_set1_ps(1e-7f), negTiny = _mm_set1_ps(-1e-7f);
+    auto select = [](__m128 mask, __m128 a, __m128 b) {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    };
+    auto glide4 = [&](const float* target, float* drawn, float* step) {
+        const __m128 v = _mm_loadu_ps(target);
+        __m128 t = select(_mm_cmpge_ps(v, zero), v, zero);  // below 0 or NaN gives 0
+        t = select(_mm_cmpgt_ps(t, hi), hi, t);
+        const __m128 d = _mm_loadu_ps(drawn);
+        const __m128 s = _mm_mul_ps(_mm_sub_ps(t, d), inv);
+        const __m128 still = _mm_and_ps(_mm_cmpgt_ps(s, negTiny), _mm_cmplt_ps(s, tiny));
+        const __m128 st = _mm_andnot_ps(still, s);
+        _mm_storeu_ps(step, st);
+        _mm_storeu_ps(drawn, select(still, t, d));
+        return _mm_movemask_ps(_mm_cmpneq_ps(st, zero));
+    };
+    for (int p = 0; p < TQEditorFeed::kPoints; p += 4) {
+        const int x = glide4(f.targetX + p, f.drawnX + p, f.stepX + p);
+        const int y = glide4(f.targetY + p, f.drawnY + p, f.stepY + p);
+        moving |= (x | y) != 0;
+    }
+#else
     auto glide = [&](float target, float& drawn, float& step) {
         const float t = clampOrLow(target, 0.0f, edge);
         const float s = (t - drawn) * sysInfo.controlLengthInv;
@@ -115,12 +145,12 @@ void TQUniClient::editorControl() {
             step = s;
         }
     };
-    bool moving = false;
     for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
         glide(f.targetX[p], f.drawnX[p], f.stepX[p]);
         glide(f.targetY[p], f.drawnY[p], f.stepY[p]);
         moving |= f.stepX[p] != 0.0f || f.stepY[p] != 0.0f;
     }
+#endif
     f.pointsMoving = moving;
 
     // 8. Both marker rings clear at the start of every sweep.

@@ -127,7 +127,9 @@ public:
     // The value of every handled identifier as its case stored it last (0 for others).
     float storedValue(int index);
     // The value record behind an identifier (parameter object's cell or command cell), or null.
-    TQParamRecord* recordFor(int index);
+    TQParamRecord* recordFor(int index) {
+        return (unsigned)index <= (unsigned)kTQHighestParamIndex ? recordTable.at[index] : nullptr;
+    }
     // The 195 identifiers that the set-up sends again, in order.
     static const int* reapplyIds();
     static bool isHandled(int index);
@@ -183,6 +185,12 @@ public:
 
     TQUniClientState state;
     TQParamRecord commandCells[kTQHighestParamIndex + 1];
+    // recordFor's answer for every identifier, bound once the state and the command cells exist.
+    struct RecordTable {
+        TQParamRecord* at[kTQHighestParamIndex + 1];
+    };
+    RecordTable recordTable = bindRecordTable();
+    RecordTable bindRecordTable();
 
     uint64_t currentBank = 0;
     TQChunkBankManager* bankManager = nullptr;

@@ -156,6 +156,29 @@ TEST(UniClientEditorFeed, EnvelopeWindowCurvesAndMeters) {
     EXPECT_EQ(f.meterDisplay[0], 0.0f);
 }
 
+// A point within a rounding of its target lands on it and stops; one point still on its way keeps
+// the view moving.
+TEST(UniClientEditorFeed, PointsLandOnTheirTargetsAndAMovingOneKeepsTheViewMoving) {
+    rendertest::Render r;
+    TQUniClient& e = *r.engine;
+    TQEditorFeed& f = e.feed;
+    for (int p = 0; p < 12; ++p) {
+        f.targetX[p] = f.drawnX[p] = 10.0f * (float)p;
+        f.targetY[p] = f.drawnY[p] = 20.0f;
+    }
+    f.drawnY[5] = 20.0f - 1e-6f;  // (20 - drawn) / 32 is below 1e-7
+    e.editorControl();
+    EXPECT_EQ(f.drawnY[5], 20.0f);
+    EXPECT_EQ(f.stepY[5], 0.0f);
+    EXPECT_FALSE(f.pointsMoving);
+
+    f.drawnX[11] = 10.0f;  // 100 pixels short of its target
+    e.editorControl();
+    EXPECT_EQ(f.stepX[11], 100.0f / 32.0f);
+    EXPECT_EQ(f.drawnX[11], 10.0f);
+    EXPECT_TRUE(f.pointsMoving);
+}
+
 TEST(UniClientEditorFeed, PixelViewGlidesAndPlotsIntoEngineMemory) {
     rendertest::Render r;
     TQUniClient& e = *r.engine;

@@ -121,6 +121,38 @@ TEST(UniClientMatrix, DestinationsAreKnobsPlusSlotOutputsWithRingFrames) {
     EXPECT_FLOAT_EQ(e.destinations()[4], 0.75f);
 }
 
+// Knob values outside 0..1 (a preset can carry any float) give the frames of their truncated
+// values, however large.
+TEST(UniClientMatrix, RingFramesOfKnobValuesOutsideTheRange) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    TQMatrixState& m = e.matrix;
+    for (int j = 0; j < 12; ++j)
+        setSlot(e, j, 0, 0.0f, 0.5f);
+    setSlot(e, 5, 3, 1.0f, 1.0f);  // "LFO" at full amount: +0.5
+    m.lfoOutput = 0.5f;
+    struct Case {
+        int slot;
+        float knob, destination, upper, lower;
+    };
+    // trunc(128 x) x 114 in float, worked out with python (struct float32).
+    const Case cases[] = {
+        {0, 1e10f, 1.0f, 1.45920004e14f, 128.0f * 114.0f},
+        {1, -3.0f, 0.0f, 0.0f, 0.0f},
+        {3, 0.5f, 0.5f, 64.0f * 114.0f, 64.0f * 114.0f},
+        {5, -1e10f, 0.0f, 0.0f, -1.45920004e14f},  // a rising slot's lower frame is the knob's
+        {6, 3e9f, 1.0f, 4.37760012e13f, 128.0f * 114.0f},
+    };
+    for (const Case& c : cases)
+        e.state.grainParams.destinations[c.slot].value = c.knob;
+    matrixBlock(r);
+    for (const Case& c : cases) {
+        EXPECT_EQ(e.destinations()[c.slot], c.destination) << c.slot;
+        EXPECT_EQ(m.ringUpper[c.slot], c.upper) << c.slot;
+        EXPECT_EQ(m.ringLower[c.slot], c.lower) << c.slot;
+    }
+}
+
 TEST(UniClientMatrix, SwitchedOffSlotsContributeOnlyThroughARandomOn) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;

@@ -133,6 +133,17 @@ TEST(UniClientMoon, MoonSpeedSetsTheStepRate) {
     EXPECT_EQ(e.moons.offsetX[0], 33.0f);
 }
 
+// A loop of 4 steps at exactly a quarter step per block starts again every 16 blocks: the phase
+// wraps on the block it reaches the loop's length.
+TEST(UniClientMoon, LoopWrapsWhenThePhaseReachesItsLength) {
+    Rig r(120.0);
+    TQUniClient& e = r.e();
+    oneMoon(e);
+    e.state.orbit.maxx.data[0] = 4.0f;
+    e.rate.orbitStepsInv = 0.25f;
+    EXPECT_EQ(loopBlocks(e, 100), 16);
+}
+
 TEST(UniClientMoon, DeleteErasesOnlyWhenOnAndLoopsStayInsideTheRecordings) {
     Rig r(120.0);
     TQUniClient& e = r.e();

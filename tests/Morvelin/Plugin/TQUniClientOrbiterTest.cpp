@@ -61,6 +61,55 @@ TEST(UniClientOrbiter, ProximityFallsWithDistanceOverTheRadius) {
     EXPECT_NEAR(o.proximityDisplay[0], 1.0f, 1e-6f);
 }
 
+// A moon at a position that is not a number (a preset can carry one) gives 0, not NaN.
+TEST(UniClientOrbiter, MoonWithoutAPositionGivesNothing) {
+    Rig r;
+    TQUniClient& e = r.e();
+    parkMoons(e);
+    e.state.orbit.x.data[2] = std::nanf("");
+    r.blocks(1);
+    EXPECT_EQ(e.orbiter.proximity[2], 0.0f);
+    EXPECT_EQ(e.orbiter.harvesterValues[2], 0.0f);
+    EXPECT_EQ(e.orbiter.proximityDisplay[2], 0.5f);
+}
+
+// The moon being recorded is drawn where the drag puts it, the others at their editor offsets;
+// positions stay inside the field and a moon that is off has no label.
+TEST(UniClientOrbiter, MoonDisplaysFollowTheDragWhileRecording) {
+    Rig r;
+    TQUniClient& e = r.e();
+    TQOrbiterState& o = e.orbiter;
+    parkMoons(e);
+    for (int i = 0; i < 12; ++i) {
+        e.state.orbit.x.data[i] = 100.0f + 100.0f * (float)i;
+        e.state.orbit.y.data[i] = 300.0f;
+        o.editorOffsetX[i] = 50.0f;
+        o.editorOffsetY[i] = 40.0f;
+        o.recordFlags[i] = 0.0f;
+    }
+    o.dx = 10.0f;
+    o.dy = -20.0f;
+    o.recordFlags[5] = 1.0f;
+    e.state.orbit.x.data[11] = 1480.0f;
+    e.state.orbit.orbons.data[7] = 0.0f;
+    e.orbiterMoonDisplays();
+    const struct {
+        int moon;
+        float x, y, labelX, labelY;  // x + 26, y + 30, x + 42, 1008 - y
+    } cases[] = {
+        {0, 176.0f, 370.0f, 192.0f, 668.0f},    // (150, 340)
+        {5, 636.0f, 310.0f, 652.0f, 728.0f},    // recorded: (610, 280)
+        {7, 876.0f, 370.0f, 0.0f, 0.0f},        // off
+        {11, 1526.0f, 370.0f, 1542.0f, 668.0f}  // 1530 limited to 1500
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(o.displayX[c.moon], c.x) << c.moon;
+        EXPECT_EQ(o.displayY[c.moon], c.y) << c.moon;
+        EXPECT_EQ(o.displayLabelX[c.moon], c.labelX) << c.moon;
+        EXPECT_EQ(o.displayLabelY[c.moon], c.labelY) << c.moon;
+    }
+}
+
 TEST(UniClientOrbiter, HarvesterParametersRingLayoutAndMoonSwitches) {
     Rig r;
     TQUniClient& e = r.e();

@@ -168,8 +168,10 @@ TEST(ParamHandling, RowsAgreeWithTheParameterTableAndTheState) {
         const TQCommandRange* command = tqFindCommand(id);
         // Handled exactly when the table has a value parameter or a command for it.
         ASSERT_EQ(row != nullptr, value != nullptr || command != nullptr) << id;
-        if (!row)
+        if (!row) {
+            EXPECT_EQ(e.recordFor(id), nullptr) << id;
             continue;
+        }
         EXPECT_EQ(row->id, id);
         if (value) {
             // A value parameter's case writes the record its object points to, one record each.
@@ -186,6 +188,11 @@ TEST(ParamHandling, RowsAgreeWithTheParameterTableAndTheState) {
         }
     }
     EXPECT_EQ(records.size(), (size_t)kTQValueParamCount);
+
+    // A second engine's records are its own, not the first one's.
+    auto other = makeEngine();
+    EXPECT_EQ(other->recordFor(kParamModMix), &other->state.modMatrix.modMix);
+    EXPECT_EQ(other->recordFor(kCmdPanelSwitch), &other->commandCells[kCmdPanelSwitch]);
 }
 
 // Each section's setter receives its identifiers: a value sent through setParameter reaches the
