@@ -47,6 +47,7 @@ constexpr float kRetriggerStep = 0.010869565f;
 #endif
 #if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 #define TQ_VOICE_WIDE 1
+#define TQ_VOICE_WIDE_TARGET __attribute__((target("avx2")))
 #else
 #define TQ_VOICE_WIDE 0
 #endif
