@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -242,6 +241,13 @@ TQ_WIDE_INLINE V8 advanceRamps(TQSampleRamp* r) {
 // The values of four ramps, in both halves.
 TQ_WIDE_INLINE V8 values(V8 ramps) { return permute(ramps, 0, 2, 4, 6, 0, 2, 4, 6); }
 
+// Lanes just stored are read back from memory: taken out of the vector one by one they would
+// cost a shuffle each, besides the load or store.
+template <int N, typename T>
+TQ_WIDE_INLINE void reload(T* at) {
+    __asm__("" : "+m"(*reinterpret_cast<T(*)[N]>(at)));
+}
+
 TQ_WIDE_INLINE bool allOf(I8 m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)) == 255; }
 
 // floorIndices4 for eight lanes.
@@ -257,6 +263,7 @@ TQ_WIDE_INLINE bool floorIndices8(int32_t n, int32_t p, V8 d, int32_t at[8]) {
     if (!allOf(_mm256_and_si256(inRange, near)))
         return false;
     _mm256_storeu_si256(reinterpret_cast<I8*>(at), _mm256_add_epi32(i, _mm256_and_si256(below, n8)));
+    reload<8>(at);
     return true;
 }
 
@@ -268,6 +275,7 @@ TQ_WIDE_INLINE bool hermiteIndices(int32_t mask, V8 x, int32_t at[8], V8& f) {
     f = sub8(x, _mm256_cvtepi32_ps(i));
     const I8 a = _mm256_and_si256(i, _mm256_set1_epi32(mask));
     _mm256_store_si256(reinterpret_cast<I8*>(at), a);
+    reload<8>(at);
     return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(a, _mm256_set1_epi32(mask - 3)))) != 0;
 }
 
@@ -294,9 +302,11 @@ TQ_WIDE_INLINE V8 readHermite8(float* const lines[4], int32_t mask, V8 x) {
     alignas(32) int32_t at[8];
     V8 f;
     V8 r[4];
-    if (!hermiteIndices(mask, x, at, f)) {
-        for (int k = 0; k < 4; ++k)
-            r[k] = both(_mm_loadu_ps(lines[k] + at[k]), _mm_loadu_ps(lines[k] + at[k + 4]));
+    if (__builtin_expect(!hermiteIndices(mask, x, at, f), 1)) {
+        r[0] = both(_mm_loadu_ps(lines[0] + at[0]), _mm_loadu_ps(lines[0] + at[4]));
+        r[1] = both(_mm_loadu_ps(lines[1] + at[1]), _mm_loadu_ps(lines[1] + at[5]));
+        r[2] = both(_mm_loadu_ps(lines[2] + at[2]), _mm_loadu_ps(lines[2] + at[6]));
+        r[3] = both(_mm_loadu_ps(lines[3] + at[3]), _mm_loadu_ps(lines[3] + at[7]));
     } else {
         for (int k = 0; k < 4; ++k)
             r[k] = both(hermiteRow(lines[k], mask, at[k]), hermiteRow(lines[k], mask, at[k + 4]));
@@ -310,9 +320,11 @@ TQ_WIDE_INLINE V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
     alignas(32) int32_t at[8];
     V8 f;
     V8 r[4];
-    if (!hermiteIndices(mask, both(x, x), at, f)) {
-        for (int k = 0; k < 4; ++k)
-            r[k] = _mm256_castps128_ps256(_mm_loadu_ps(lines[k] + at[k]));
+    if (__builtin_expect(!hermiteIndices(mask, both(x, x), at, f), 1)) {
+        r[0] = _mm256_castps128_ps256(_mm_loadu_ps(lines[0] + at[0]));
+        r[1] = _mm256_castps128_ps256(_mm_loadu_ps(lines[1] + at[1]));
+        r[2] = _mm256_castps128_ps256(_mm_loadu_ps(lines[2] + at[2]));
+        r[3] = _mm256_castps128_ps256(_mm_loadu_ps(lines[3] + at[3]));
     } else {
         for (int k = 0; k < 4; ++k)
             r[k] = _mm256_castps128_ps256(hermiteRow(lines[k], mask, at[k]));
@@ -321,10 +333,65 @@ TQ_WIDE_INLINE V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
     return low(hermite8(r[0], r[1], r[2], r[3], f));
 }
 
+// The taps sweep their rings (backwards, by 2 samples a sample, with the usual window), read long
+// after the writes: fetch where they will read kTapLookAhead samples on. They move by
+// 1 - rate * phaseStep * W samples a sample.
+constexpr float kTapLookAhead = 16.0f;
+TQ_WIDE_INLINE void prefetchTaps(const TQReverbShimmer& s, int32_t mask, V8 x, V8 W) {
+    const V8 rateStep = mul8(splat8(s.rate), _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.phaseStep)));
+    const V8 ahead = add8(x, mul8(splat8(kTapLookAhead), sub8(splat8(1.0f), mul8(rateStep, W))));
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<I8*>(at), _mm256_and_si256(_mm256_cvttps_epi32(ahead), _mm256_set1_epi32(mask)));
+    reload<8>(at);
+    float* const* lines = s.pitchLines;
+    _mm_prefetch(reinterpret_cast<const char*>(lines[0] + at[0]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[1] + at[1]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[2] + at[2]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[3] + at[3]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[0] + at[4]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[1] + at[5]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[2] + at[6]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[3] + at[7]), _MM_HINT_T0);
+}
+
+// lineTaps4 where every older index lies just before its newer one (no newer index at the start
+// of the ring): stores the older indices. False where a lane needs the general path.
+TQ_WIDE_INLINE bool olderTaps(int32_t n, int32_t p, V4 d, int32_t older[4], V4& fraction) {
+    d = select(_mm_cmpgt_ps(d, _mm_setzero_ps()), d, _mm_setzero_ps());
+    const __m128i small = _mm_castps_si128(_mm_cmplt_ps(d, splat(2147483520.0f)));
+    const __m128i whole = _mm_cvttps_epi32(d);
+    const __m128i n4 = _mm_set1_epi32(n);
+    const __m128i i = _mm_sub_epi32(_mm_set1_epi32(p), whole);
+    const __m128i near = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-n - 1)), _mm_cmplt_epi32(i, n4));
+    const __m128i ring = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n4));
+    const __m128i inside = _mm_cmpgt_epi32(ring, _mm_setzero_si128());
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(small, near), inside))) != 15)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(older), _mm_sub_epi32(ring, _mm_set1_epi32(1)));
+    reload<4>(older);
+    fraction = sub(d, _mm_cvtepi32_ps(whole));
+    return true;
+}
+
+// Group A's lane k with the read indices worked out beforehand: writes its allpass and main lines,
+// reads the allpass tap, and returns the main line's older and newer samples in lanes 0 and 1.
 template <int k>
-TQ_WIDE_INLINE void storeLane(float* to, V4 v) {
-    const int bits = _mm_extract_ps(v, k);
-    std::memcpy(to, &bits, sizeof bits);
+TQ_WIDE_INLINE V4 groupALanePair(TQReverbShimmer& s, const float* lane, const float* outs, const int32_t* ap,
+                                 const int32_t* older) {
+    constexpr int ja = 2 * k;
+    s.allpassLines[ja][s.allpassPos] = lane[k];
+    s.allpassPrev[ja] = s.allpassLines[ja][ap[k]];
+    float* m = s.mainLines[k];
+    m[s.mainPos] = outs[k];
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + older[k])));
+}
+
+// Group B's lane k (lane[4 + k], ap[4 + k]) likewise.
+template <int k>
+TQ_WIDE_INLINE void groupBLaneAt(TQReverbShimmer& s, const float* lane, const int32_t* ap) {
+    constexpr int jb = 2 * k + 1;
+    s.allpassLines[jb][s.allpassPos] = lane[4 + k];
+    s.allpassPrev[jb] = s.allpassLines[jb][ap[4 + k]];
 }
 
 static_assert(offsetof(TQReverbShimmer, fbB) == offsetof(TQReverbShimmer, fbA) + 4 * sizeof(float),
@@ -347,10 +414,11 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
     const V8 apD = permute(_mm256_shuffle_ps(ap0, ap1, _MM_SHUFFLE(2, 0, 2, 0)), 0, 4, 2, 6, 1, 5, 3, 7);
 
     alignas(32) int32_t ap[8];
-    alignas(16) int32_t mainAt[4], mainOlder[4];
+    alignas(16) int32_t mainOlder[4];
     V4 mainFraction;
-    const bool fast = floorIndices8(s.allpassLength, s.allpassPos, apD, ap) &&
-                      lineTaps4(s.mainLength, s.mainPos, mainD, mainAt, mainOlder, mainFraction);
+    const bool fast = __builtin_expect(floorIndices8(s.allpassLength, s.allpassPos, apD, ap) &&
+                                           olderTaps(s.mainLength, s.mainPos, mainD, mainOlder, mainFraction),
+                                       1);
 
     // The allpasses of both groups.
     const V8 x = add8(_mm256_loadu_ps(s.fbA), splat8(in));
@@ -358,21 +426,26 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
                                    0.666667f);
     const V8 out = add8(mul8(gain, x), permute(_mm256_loadu_ps(s.allpassPrev), 0, 2, 4, 6, 1, 3, 5, 7));
     const V8 lane = sub8(x, mul8(gain, out));
-    const V4 outA = low(out), o = high(out), laneA = low(lane), laneB = high(lane);
+    const V4 outA = low(out), laneA = low(lane), laneB = high(lane);
+    alignas(32) float lanes[8], outs[8];
+    _mm256_store_ps(lanes, lane);
+    _mm256_store_ps(outs, out);
+    reload<8>(lanes);
+    reload<8>(outs);
     V4 r;
     if (fast) {
-        float n0, n1, n2, n3, o0, o1, o2, o3;
-        groupALaneAt<0>(s, laneA, outA, ap, mainAt, mainOlder, n0, o0);
-        groupALaneAt<1>(s, laneA, outA, ap, mainAt, mainOlder, n1, o1);
-        groupALaneAt<2>(s, laneA, outA, ap, mainAt, mainOlder, n2, o2);
-        groupALaneAt<3>(s, laneA, outA, ap, mainAt, mainOlder, n3, o3);
-        const V4 o4 = _mm_setr_ps(o0, o1, o2, o3);
-        const V4 n4 = _mm_setr_ps(n0, n1, n2, n3);
+        // (older, newer) of lanes 0, 1 and of lanes 2, 3, then all older and all newer samples.
+        const V4 t01 = _mm_unpacklo_ps(groupALanePair<0>(s, lanes, outs, ap, mainOlder),
+                                       groupALanePair<1>(s, lanes, outs, ap, mainOlder));
+        const V4 t23 = _mm_unpacklo_ps(groupALanePair<2>(s, lanes, outs, ap, mainOlder),
+                                       groupALanePair<3>(s, lanes, outs, ap, mainOlder));
+        const V4 o4 = _mm_movelh_ps(t01, t23);
+        const V4 n4 = _mm_movehl_ps(t23, t01);
         r = add(o4, mul(sub(n4, o4), sub(splat(1.0f), mainFraction)));
-        groupBLaneAt<0>(s, laneB, ap + 4);
-        groupBLaneAt<1>(s, laneB, ap + 4);
-        groupBLaneAt<2>(s, laneB, ap + 4);
-        groupBLaneAt<3>(s, laneB, ap + 4);
+        groupBLaneAt<0>(s, lanes, ap);
+        groupBLaneAt<1>(s, lanes, ap);
+        groupBLaneAt<2>(s, lanes, ap);
+        groupBLaneAt<3>(s, lanes, ap);
     } else {
         r = _mm_setr_ps(groupALane<0>(s, laneA, outA), groupALane<1>(s, laneA, outA), groupALane<2>(s, laneA, outA),
                         groupALane<3>(s, laneA, outA));
@@ -390,15 +463,17 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
 
     const int32_t pitchPos = s.pitchPos;
     const V4 plain = readHermite4(s.pitchLines, mask, add(splat(top), sub(splat((float)pitchPos), fixed4)));
-    storeLane<0>(s.pitchLines[0] + pitchPos, o);
-    storeLane<1>(s.pitchLines[1] + pitchPos, o);
-    storeLane<2>(s.pitchLines[2] + pitchPos, o);
-    storeLane<3>(s.pitchLines[3] + pitchPos, o);
+    s.pitchLines[0][pitchPos] = outs[4];
+    s.pitchLines[1][pitchPos] = outs[5];
+    s.pitchLines[2][pitchPos] = outs[6];
+    s.pitchLines[3][pitchPos] = outs[7];
     // d1 (low half) and d2 (high half), clamped as clamp4.
     const V8 base8 = _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.base));
     const V8 d = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(splat8(kTapLimit),
                                                                     mul8(splat8(s.rate), add8(base8, mul8(both(ph, ph2), W)))));
-    const V8 taps = readHermite8(s.pitchLines, mask, add8(splat8(top), sub8(splat8((float)((pitchPos + 1) & mask)), d)));
+    const V8 tapX = add8(splat8(top), sub8(splat8((float)((pitchPos + 1) & mask)), d));
+    prefetchTaps(s, mask, tapX, W);
+    const V8 taps = readHermite8(s.pitchLines, mask, tapX);
     const V4 tap1 = low(taps), tap2 = high(taps);
     const V4 rr = wrapHalfW(add(ph, splat(0.25f)));
     const V4 tri = select(_mm_cmpgt_ps(rr, splat(0.25f)), sub(splat(0.5f), rr),

@@ -172,7 +172,8 @@ struct Scenario {
 
 // Sizes, colours and tails move during the run so that the ramps and glides move; a short pitch
 // ring makes the pitch reads wrap around it often. A window scaled far up (lanes 0, 1) and below
-// zero (lanes 2, 3) drives the pitch taps against both ends of their range.
+// zero (lanes 2, 3) drives the pitch taps against both ends of their range. Every case runs on the
+// baseline path and, where the processor has it, the AVX2 path.
 TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
     struct Case {
         float rate;
@@ -180,11 +181,15 @@ TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
         Scenario run;
         float windowScale;
     };
+    for (const bool wide : {false, true})
     for (const Case& c :
          {Case{44100.0f, 2048, {30000, 12000, 20000}, 1.0f},
           Case{48000.0f, nextPow2((int32_t)(192000.0f * 48000.0f / 44100.0f)), {40000, 30000, 35000}, 1.0f},
           Case{96000.0f, 1 << 16, {40000, 10000, 12000}, 1.0f},
           Case{48000.0f, 1 << 18, {20000, 8000, 9000}, 3000.0f}}) {
+        if (tqShimmerWidePath(wide) != wide)
+            continue;
+        SCOPED_TRACE(wide ? "AVX2 path" : "baseline path");
         const NoteTable notes;
         const float blocks = c.rate * 0.001f / 32.0f;
         const int32_t n = (int32_t)c.rate;
@@ -233,4 +238,5 @@ TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
         }
         EXPECT_GT(energy, 1.0) << c.rate;
     }
+    tqShimmerWidePath(true);
 }

@@ -260,7 +260,8 @@ TEST(ReverbSpring, AMissingLineSilencesUntilAllAreBound) {
 // Taps read where their delays put them, lane by lane, whether a delay lies within one ring length
 // or beyond it, is negative, not a number, or beyond the int range; one odd lane among plain ones
 // leaves the others right. Every line holds its index + 1 and is written at position 100 with 0
-// (silent input), so a read shows the index it took.
+// (silent input), so a read shows the index it took. On the baseline and (where the processor has
+// it) the AVX2 path.
 TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
     const float nan = std::nanf("");
     struct Case {
@@ -290,7 +291,11 @@ TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
                   {91, 91, 91, 91, 91, 91, 91, 1},
                   {10.25f, 10.25f, 10.25f, 10.25f},
                   {90.75f, 90.75f, 90.75f, 90.75f}},
-         }) {
+         })
+    for (const bool wide : {false, true}) {
+        if (tqShimmerWidePath(wide) != wide)
+            continue;
+        SCOPED_TRACE(wide ? "AVX2 path" : "baseline path");
         Shimmer s(44100.0f);
         for (auto& l : s.allpass)
             for (size_t i = 0; i < l.size(); ++i)
@@ -314,4 +319,5 @@ TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(h.yA[k], c.expectMain[k]) << "main " << k << " delay " << c.main[k];
     }
+    tqShimmerWidePath(true);
 }
