@@ -77,9 +77,8 @@ void BM_ShimmerProcess(benchmark::State& state) {
     benchmark::DoNotOptimize(b.second());
     for (auto _ : state)
         benchmark::DoNotOptimize(b.second());
-    state.counters["per_sample"] =
-        benchmark::Counter((double)b.input.size() * (double)state.iterations(),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_sample"] = benchmark::Counter((double)b.input.size() * (double)state.iterations(),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     tqShimmerWidePath(true);
 }
 BENCHMARK(BM_ShimmerProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -200,8 +200,12 @@ inline void groupBLane(TQReverbShimmer& s, V4 lane) {
 // The same network with two groups of four lanes per 256-bit vector where the work pairs up
 // (both allpass groups, the two pitch taps, the decays). Compiled for AVX2 and chosen at run time;
 // every lane runs the operations of the path above in the same order, so the results are the same.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace {
 namespace wide {
 
@@ -341,7 +345,8 @@ TQ_WIDE_INLINE void prefetchTaps(const TQReverbShimmer& s, int32_t mask, V8 x, V
     const V8 rateStep = mul8(splat8(s.rate), _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.phaseStep)));
     const V8 ahead = add8(x, mul8(splat8(kTapLookAhead), sub8(splat8(1.0f), mul8(rateStep, W))));
     alignas(32) int32_t at[8];
-    _mm256_store_si256(reinterpret_cast<I8*>(at), _mm256_and_si256(_mm256_cvttps_epi32(ahead), _mm256_set1_epi32(mask)));
+    _mm256_store_si256(reinterpret_cast<I8*>(at),
+                       _mm256_and_si256(_mm256_cvttps_epi32(ahead), _mm256_set1_epi32(mask)));
     reload<8>(at);
     float* const* lines = s.pitchLines;
     _mm_prefetch(reinterpret_cast<const char*>(lines[0] + at[0]), _MM_HINT_T0);
@@ -422,8 +427,8 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
 
     // The allpasses of both groups.
     const V8 x = add8(_mm256_loadu_ps(s.fbA), splat8(in));
-    const V8 gain = _mm256_setr_ps(0.666666f, 0.666666f, 0.666666f, 0.666666f, 0.666667f, 0.666667f, 0.666667f,
-                                   0.666667f);
+    const V8 gain =
+        _mm256_setr_ps(0.666666f, 0.666666f, 0.666666f, 0.666666f, 0.666667f, 0.666667f, 0.666667f, 0.666667f);
     const V8 out = add8(mul8(gain, x), permute(_mm256_loadu_ps(s.allpassPrev), 0, 2, 4, 6, 1, 3, 5, 7));
     const V8 lane = sub8(x, mul8(gain, out));
     const V4 outA = low(out), laneA = low(lane), laneB = high(lane);
@@ -469,8 +474,9 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
     s.pitchLines[3][pitchPos] = outs[7];
     // d1 (low half) and d2 (high half), clamped as clamp4.
     const V8 base8 = _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.base));
-    const V8 d = _mm256_max_ps(_mm256_setzero_ps(), _mm256_min_ps(splat8(kTapLimit),
-                                                                    mul8(splat8(s.rate), add8(base8, mul8(both(ph, ph2), W)))));
+    const V8 d =
+        _mm256_max_ps(_mm256_setzero_ps(),
+                      _mm256_min_ps(splat8(kTapLimit), mul8(splat8(s.rate), add8(base8, mul8(both(ph, ph2), W)))));
     const V8 tapX = add8(splat8(top), sub8(splat8((float)((pitchPos + 1) & mask)), d));
     prefetchTaps(s, mask, tapX, W);
     const V8 taps = readHermite8(s.pitchLines, mask, tapX);
@@ -487,8 +493,8 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
     _mm_storeu_ps(s.hp, v);
 
     // yA (low half) and yB (high half).
-    const V8 y = sub8(mul8(_mm256_loadu_ps(s.decayG[0]), both(r, h)),
-                      mul8(_mm256_loadu_ps(s.decayA[0]), _mm256_loadu_ps(s.yA)));
+    const V8 y =
+        sub8(mul8(_mm256_loadu_ps(s.decayG[0]), both(r, h)), mul8(_mm256_loadu_ps(s.decayA[0]), _mm256_loadu_ps(s.yA)));
     _mm256_storeu_ps(s.yA, y);
 
     s.pitchPos = (pitchPos + 1) & mask;
@@ -520,7 +526,11 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
 
 }  // namespace wide
 }  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace {
 

@@ -292,32 +292,32 @@ TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
                   {10.25f, 10.25f, 10.25f, 10.25f},
                   {90.75f, 90.75f, 90.75f, 90.75f}},
          })
-    for (const bool wide : {false, true}) {
-        if (tqShimmerWidePath(wide) != wide)
-            continue;
-        SCOPED_TRACE(wide ? "AVX2 path" : "baseline path");
-        Shimmer s(44100.0f);
-        for (auto& l : s.allpass)
-            for (size_t i = 0; i < l.size(); ++i)
-                l[i] = (float)(i + 1);
-        for (auto& l : s.mains)
-            for (size_t i = 0; i < l.size(); ++i)
-                l[i] = (float)(i + 1);
-        TQReverbShimmer& h = s.shimmer;
-        h.allpassPos = h.mainPos = 100;
-        for (int j = 0; j < 8; ++j)
-            h.allpassDelay[j] = {c.allpass[j], 0.0f};
-        for (int k = 0; k < 4; ++k) {
-            h.mainDelay[k] = {c.main[k], 0.0f};
-            h.decayG[0][k] = 1.0f;  // yA holds the main read
-            h.decayA[0][k] = 0.0f;
+        for (const bool wide : {false, true}) {
+            if (tqShimmerWidePath(wide) != wide)
+                continue;
+            SCOPED_TRACE(wide ? "AVX2 path" : "baseline path");
+            Shimmer s(44100.0f);
+            for (auto& l : s.allpass)
+                for (size_t i = 0; i < l.size(); ++i)
+                    l[i] = (float)(i + 1);
+            for (auto& l : s.mains)
+                for (size_t i = 0; i < l.size(); ++i)
+                    l[i] = (float)(i + 1);
+            TQReverbShimmer& h = s.shimmer;
+            h.allpassPos = h.mainPos = 100;
+            for (int j = 0; j < 8; ++j)
+                h.allpassDelay[j] = {c.allpass[j], 0.0f};
+            for (int k = 0; k < 4; ++k) {
+                h.mainDelay[k] = {c.main[k], 0.0f};
+                h.decayG[0][k] = 1.0f;  // yA holds the main read
+                h.decayA[0][k] = 0.0f;
+            }
+            float l, r;
+            h.process(0.0f, 0.0f, l, r);
+            for (int j = 0; j < 8; ++j)
+                EXPECT_EQ(h.allpassPrev[j], c.expectAllpass[j]) << "allpass " << j << " delay " << c.allpass[j];
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(h.yA[k], c.expectMain[k]) << "main " << k << " delay " << c.main[k];
         }
-        float l, r;
-        h.process(0.0f, 0.0f, l, r);
-        for (int j = 0; j < 8; ++j)
-            EXPECT_EQ(h.allpassPrev[j], c.expectAllpass[j]) << "allpass " << j << " delay " << c.allpass[j];
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(h.yA[k], c.expectMain[k]) << "main " << k << " delay " << c.main[k];
-    }
     tqShimmerWidePath(true);
 }
