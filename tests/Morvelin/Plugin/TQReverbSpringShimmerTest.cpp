@@ -269,12 +269,17 @@ TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
         float main[4], expectMain[4];
     };
     // Ring of 44100: 100 - 110250 wraps to 22150; 100 + 50000 to 6000; 100 - 88300 to 0; a position below the int
-    // range reads at INT_MIN, which wraps to 9952; a main delay that is not a number reads at 0.
+    // range reads at INT_MIN, which wraps to 9952; a main delay that is not a number reads at 0. A main read
+    // 100.5 behind steps from the last sample of the ring to the first; 50.5 behind, from 50 to 51.
     for (const Case& c : {
              Case{{10, 0.5f, 0, -0.5f, 99.5f, 100, 100.5f, 44099},
                   {91, 100, 0, 0, 1, 1, 44100, 102},
                   {10.25f, 100.5f, 0, 1},
                   {90.75f, 22050.5f, 0, 100}},
+             Case{{10, 0.5f, 0, -0.5f, 99.5f, 100, 100.5f, 44099},
+                  {91, 100, 0, 0, 1, 1, 44100, 102},
+                  {10.25f, 50.5f, 0, 1},
+                  {90.75f, 50.5f, 0, 100}},
              Case{{110250, -50000.5f, nan, 1e12f, 10, 10, 10, 10},
                   {22151, 6001, 1, 9953, 91, 91, 91, 91},
                   {110250.25f, nan, -7, 10.25f},
