@@ -337,9 +337,9 @@ TQ_WIDE_INLINE V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
     return low(hermite8(r[0], r[1], r[2], r[3], f));
 }
 
-// The taps sweep their rings (backwards, by 2 samples a sample, with the usual window), read long
-// after the writes: fetch where they will read kTapLookAhead samples on. They move by
-// 1 - rate * phaseStep * W samples a sample.
+// The taps read samples written long before, in rings larger than the caches, and move by
+// 1 - rate * phaseStep * W samples a sample (backwards by 2 once the window has its target): fetch
+// where they will read kTapLookAhead samples on.
 constexpr float kTapLookAhead = 16.0f;
 TQ_WIDE_INLINE void prefetchTaps(const TQReverbShimmer& s, int32_t mask, V8 x, V8 W) {
     const V8 rateStep = mul8(splat8(s.rate), _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.phaseStep)));
