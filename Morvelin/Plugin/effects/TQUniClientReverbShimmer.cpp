@@ -1,11 +1,19 @@
 #include "Plugin/effects/TQUniClientReverbShimmer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define TQ_SHIMMER_WIDE 1
+#include <immintrin.h>
+#else
+#define TQ_SHIMMER_WIDE 0
 #endif
 
 #include "foundation/TQPrimeTables.h"
@@ -188,6 +196,365 @@ inline void groupBLane(TQReverbShimmer& s, V4 lane) {
 
 }  // namespace
 
+#if TQ_SHIMMER_WIDE
+// The same network with two groups of four lanes per 256-bit vector where the work pairs up
+// (both allpass groups, the two pitch taps, the decays). Compiled for AVX2 and chosen at run time;
+// every lane runs the operations of the path above in the same order, so the results are the same.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace {
+namespace wide {
+
+using V8 = __m256;
+using I8 = __m256i;
+
+#define TQ_WIDE_INLINE __attribute__((always_inline)) inline
+
+TQ_WIDE_INLINE V8 splat8(float v) { return _mm256_set1_ps(v); }
+TQ_WIDE_INLINE V8 add8(V8 a, V8 b) { return _mm256_add_ps(a, b); }
+TQ_WIDE_INLINE V8 sub8(V8 a, V8 b) { return _mm256_sub_ps(a, b); }
+TQ_WIDE_INLINE V8 mul8(V8 a, V8 b) { return _mm256_mul_ps(a, b); }
+TQ_WIDE_INLINE V8 both(V4 lo, V4 hi) { return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1); }
+TQ_WIDE_INLINE V4 low(V8 v) { return _mm256_castps256_ps128(v); }
+TQ_WIDE_INLINE V4 high(V8 v) { return _mm256_extractf128_ps(v, 1); }
+TQ_WIDE_INLINE V8 permute(V8 v, int a, int b, int c, int d, int e, int f, int g, int h) {
+    return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(a, b, c, d, e, f, g, h));
+}
+
+// std::trunc, as trunc4.
+TQ_WIDE_INLINE V4 truncW(V4 a) { return _mm_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+
+TQ_WIDE_INLINE V4 wrapHalfW(V4 v) {
+    const V4 half = _mm_or_ps(splat(0.5f), _mm_and_ps(_mm_cmple_ps(v, _mm_setzero_ps()), splat(-0.0f)));
+    return sub(v, truncW(add(v, half)));
+}
+
+// Four ramps advanced (value += step each); returns the four (value, step) pairs as stored.
+TQ_WIDE_INLINE V8 advanceRamps(TQSampleRamp* r) {
+    float* f = &r[0].value;
+    const V8 a = _mm256_loadu_ps(f);
+    const V8 b = _mm256_blend_ps(a, add8(a, _mm256_movehdup_ps(a)), 0x55);
+    _mm256_storeu_ps(f, b);
+    return b;
+}
+
+// The values of four ramps, in both halves.
+TQ_WIDE_INLINE V8 values(V8 ramps) { return permute(ramps, 0, 2, 4, 6, 0, 2, 4, 6); }
+
+// Lanes just stored are read back from memory: taken out of the vector one by one they would
+// cost a shuffle each, besides the load or store.
+template <int N, typename T>
+TQ_WIDE_INLINE void reload(T* at) {
+    __asm__("" : "+m"(*reinterpret_cast<T(*)[N]>(at)));
+}
+
+TQ_WIDE_INLINE bool allOf(I8 m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)) == 255; }
+
+// floorIndices4 for eight lanes.
+TQ_WIDE_INLINE bool floorIndices8(int32_t n, int32_t p, V8 d, int32_t at[8]) {
+    const V8 x = sub8(splat8((float)p), d);
+    const I8 inRange = _mm256_castps_si256(_mm256_and_ps(_mm256_cmp_ps(x, splat8(-2147483520.0f), _CMP_GT_OQ),
+                                                         _mm256_cmp_ps(x, splat8(2147483520.0f), _CMP_LT_OQ)));
+    const I8 t = _mm256_cvttps_epi32(x);
+    const I8 i = _mm256_add_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), x, _CMP_GT_OQ)));
+    const I8 n8 = _mm256_set1_epi32(n);
+    const I8 below = _mm256_cmpgt_epi32(_mm256_setzero_si256(), i);
+    const I8 near = _mm256_and_si256(_mm256_cmpgt_epi32(i, _mm256_set1_epi32(-n - 1)), _mm256_cmpgt_epi32(n8, i));
+    if (!allOf(_mm256_and_si256(inRange, near)))
+        return false;
+    _mm256_storeu_si256(reinterpret_cast<I8*>(at), _mm256_add_epi32(i, _mm256_and_si256(below, n8)));
+    reload<8>(at);
+    return true;
+}
+
+// The whole positions floor(x) of a Hermite read, masked to the ring, and the fractions.
+// True where one of them reaches past the end of the ring.
+TQ_WIDE_INLINE bool hermiteIndices(int32_t mask, V8 x, int32_t at[8], V8& f) {
+    const I8 t = _mm256_cvttps_epi32(x);
+    const I8 i = _mm256_add_epi32(t, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(t), x, _CMP_GT_OQ)));
+    f = sub8(x, _mm256_cvtepi32_ps(i));
+    const I8 a = _mm256_and_si256(i, _mm256_set1_epi32(mask));
+    _mm256_store_si256(reinterpret_cast<I8*>(at), a);
+    reload<8>(at);
+    return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(a, _mm256_set1_epi32(mask - 3)))) != 0;
+}
+
+// The Hermite polynomial of readHermite4 on the samples s0..s3 of eight reads.
+TQ_WIDE_INLINE V8 hermite8(V8 s0, V8 s1, V8 s2, V8 s3, V8 f) {
+    const V8 c1 = mul8(splat8(0.5f), sub8(s2, s0));
+    const V8 c2 = sub8(add8(sub8(s0, mul8(splat8(2.5f), s1)), mul8(splat8(2.0f), s2)), mul8(splat8(0.5f), s3));
+    const V8 c3 = add8(mul8(splat8(0.5f), sub8(s3, s0)), mul8(splat8(1.5f), sub8(s1, s2)));
+    return add8(s1, mul8(f, add8(c1, mul8(f, add8(c2, mul8(f, c3))))));
+}
+
+// Rows r[k] = (line k at i, i + 1, i + 2, i + 3) turned into s[j] = sample j of each line, in each half.
+TQ_WIDE_INLINE void transpose(V8 r[4]) {
+    const V8 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpacklo_ps(r[2], r[3]);
+    const V8 t2 = _mm256_unpackhi_ps(r[0], r[1]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    r[0] = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+    r[1] = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t0), _mm256_castps_pd(t1)));
+    r[2] = _mm256_castpd_ps(_mm256_unpacklo_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+    r[3] = _mm256_castpd_ps(_mm256_unpackhi_pd(_mm256_castps_pd(t2), _mm256_castps_pd(t3)));
+}
+
+// readHermite4 of lane k at x[k] (low half) and x[k + 4] (high half) of line k.
+TQ_WIDE_INLINE V8 readHermite8(float* const lines[4], int32_t mask, V8 x) {
+    alignas(32) int32_t at[8];
+    V8 f;
+    V8 r[4];
+    if (__builtin_expect(!hermiteIndices(mask, x, at, f), 1)) {
+        r[0] = both(_mm_loadu_ps(lines[0] + at[0]), _mm_loadu_ps(lines[0] + at[4]));
+        r[1] = both(_mm_loadu_ps(lines[1] + at[1]), _mm_loadu_ps(lines[1] + at[5]));
+        r[2] = both(_mm_loadu_ps(lines[2] + at[2]), _mm_loadu_ps(lines[2] + at[6]));
+        r[3] = both(_mm_loadu_ps(lines[3] + at[3]), _mm_loadu_ps(lines[3] + at[7]));
+    } else {
+        for (int k = 0; k < 4; ++k)
+            r[k] = both(hermiteRow(lines[k], mask, at[k]), hermiteRow(lines[k], mask, at[k + 4]));
+    }
+    transpose(r);
+    return hermite8(r[0], r[1], r[2], r[3], f);
+}
+
+// readHermite4 with its index work in one vector.
+TQ_WIDE_INLINE V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
+    alignas(32) int32_t at[8];
+    V8 f;
+    V8 r[4];
+    if (__builtin_expect(!hermiteIndices(mask, both(x, x), at, f), 1)) {
+        r[0] = _mm256_castps128_ps256(_mm_loadu_ps(lines[0] + at[0]));
+        r[1] = _mm256_castps128_ps256(_mm_loadu_ps(lines[1] + at[1]));
+        r[2] = _mm256_castps128_ps256(_mm_loadu_ps(lines[2] + at[2]));
+        r[3] = _mm256_castps128_ps256(_mm_loadu_ps(lines[3] + at[3]));
+    } else {
+        for (int k = 0; k < 4; ++k)
+            r[k] = _mm256_castps128_ps256(hermiteRow(lines[k], mask, at[k]));
+    }
+    transpose(r);
+    return low(hermite8(r[0], r[1], r[2], r[3], f));
+}
+
+// The taps read samples written long before, in rings larger than the caches, and move by
+// 1 - rate * phaseStep * W samples a sample (backwards by 2 once the window has its target): fetch
+// where they will read kTapLookAhead samples on.
+constexpr float kTapLookAhead = 16.0f;
+TQ_WIDE_INLINE void prefetchTaps(const TQReverbShimmer& s, int32_t mask, V8 x, V8 W) {
+    const V8 rateStep = mul8(splat8(s.rate), _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.phaseStep)));
+    const V8 ahead = add8(x, mul8(splat8(kTapLookAhead), sub8(splat8(1.0f), mul8(rateStep, W))));
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<I8*>(at),
+                       _mm256_and_si256(_mm256_cvttps_epi32(ahead), _mm256_set1_epi32(mask)));
+    reload<8>(at);
+    float* const* lines = s.pitchLines;
+    _mm_prefetch(reinterpret_cast<const char*>(lines[0] + at[0]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[1] + at[1]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[2] + at[2]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[3] + at[3]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[0] + at[4]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[1] + at[5]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[2] + at[6]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[3] + at[7]), _MM_HINT_T0);
+}
+
+// lineTaps4 where every older index lies just before its newer one (no newer index at the start
+// of the ring): stores the older indices. False where a lane needs the general path.
+TQ_WIDE_INLINE bool olderTaps(int32_t n, int32_t p, V4 d, int32_t older[4], V4& fraction) {
+    d = select(_mm_cmpgt_ps(d, _mm_setzero_ps()), d, _mm_setzero_ps());
+    const __m128i small = _mm_castps_si128(_mm_cmplt_ps(d, splat(2147483520.0f)));
+    const __m128i whole = _mm_cvttps_epi32(d);
+    const __m128i n4 = _mm_set1_epi32(n);
+    const __m128i i = _mm_sub_epi32(_mm_set1_epi32(p), whole);
+    const __m128i near = _mm_and_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(-n - 1)), _mm_cmplt_epi32(i, n4));
+    const __m128i ring = _mm_add_epi32(i, _mm_and_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), n4));
+    const __m128i inside = _mm_cmpgt_epi32(ring, _mm_setzero_si128());
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(small, near), inside))) != 15)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(older), _mm_sub_epi32(ring, _mm_set1_epi32(1)));
+    reload<4>(older);
+    fraction = sub(d, _mm_cvtepi32_ps(whole));
+    return true;
+}
+
+// Group A's lane k with the read indices worked out beforehand: writes its allpass and main lines,
+// reads the allpass tap, and returns the main line's older and newer samples in lanes 0 and 1.
+template <int k>
+TQ_WIDE_INLINE V4 groupALanePair(TQReverbShimmer& s, const float* lane, const float* outs, const int32_t* ap,
+                                 const int32_t* older) {
+    constexpr int ja = 2 * k;
+    s.allpassLines[ja][s.allpassPos] = lane[k];
+    s.allpassPrev[ja] = s.allpassLines[ja][ap[k]];
+    float* m = s.mainLines[k];
+    m[s.mainPos] = outs[k];
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + older[k])));
+}
+
+// Group B's lane k (lane[4 + k], ap[4 + k]) likewise.
+template <int k>
+TQ_WIDE_INLINE void groupBLaneAt(TQReverbShimmer& s, const float* lane, const int32_t* ap) {
+    constexpr int jb = 2 * k + 1;
+    s.allpassLines[jb][s.allpassPos] = lane[4 + k];
+    s.allpassPrev[jb] = s.allpassLines[jb][ap[4 + k]];
+}
+
+static_assert(offsetof(TQReverbShimmer, fbB) == offsetof(TQReverbShimmer, fbA) + 4 * sizeof(float),
+              "fbA and fbB load as one vector");
+static_assert(offsetof(TQReverbShimmer, yB) == offsetof(TQReverbShimmer, yA) + 4 * sizeof(float),
+              "yA and yB load as one vector");
+
+__attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR, float& outL, float& outR) {
+    s.dryGain.advance();
+    s.wetGain.advance();
+    const float in = (inL + inR) * -0.125f;
+    const int32_t mask = s.pitchLength - 1;
+    const float top = (float)(s.pitchLength - 1);
+
+    const V4 mainD = low(values(advanceRamps(s.mainDelay)));
+    const V8 ap0 = advanceRamps(s.allpassDelay), ap1 = advanceRamps(s.allpassDelay + 4);
+    const V8 W = values(advanceRamps(s.window));
+    const V4 fixed4 = low(values(advanceRamps(s.fixedTap)));
+    // The allpass delays of group A's lines (0, 2, 4, 6), then group B's (1, 3, 5, 7).
+    const V8 apD = permute(_mm256_shuffle_ps(ap0, ap1, _MM_SHUFFLE(2, 0, 2, 0)), 0, 4, 2, 6, 1, 5, 3, 7);
+
+    alignas(32) int32_t ap[8];
+    alignas(16) int32_t mainOlder[4];
+    V4 mainFraction;
+    const bool fast = __builtin_expect(floorIndices8(s.allpassLength, s.allpassPos, apD, ap) &&
+                                           olderTaps(s.mainLength, s.mainPos, mainD, mainOlder, mainFraction),
+                                       1);
+
+    // The allpasses of both groups.
+    const V8 x = add8(_mm256_loadu_ps(s.fbA), splat8(in));
+    const V8 gain =
+        _mm256_setr_ps(0.666666f, 0.666666f, 0.666666f, 0.666666f, 0.666667f, 0.666667f, 0.666667f, 0.666667f);
+    const V8 out = add8(mul8(gain, x), permute(_mm256_loadu_ps(s.allpassPrev), 0, 2, 4, 6, 1, 3, 5, 7));
+    const V8 lane = sub8(x, mul8(gain, out));
+    const V4 outA = low(out), laneA = low(lane), laneB = high(lane);
+    alignas(32) float lanes[8], outs[8];
+    _mm256_store_ps(lanes, lane);
+    _mm256_store_ps(outs, out);
+    reload<8>(lanes);
+    reload<8>(outs);
+    V4 r;
+    if (fast) {
+        // (older, newer) of lanes 0, 1 and of lanes 2, 3, then all older and all newer samples.
+        const V4 t01 = _mm_unpacklo_ps(groupALanePair<0>(s, lanes, outs, ap, mainOlder),
+                                       groupALanePair<1>(s, lanes, outs, ap, mainOlder));
+        const V4 t23 = _mm_unpacklo_ps(groupALanePair<2>(s, lanes, outs, ap, mainOlder),
+                                       groupALanePair<3>(s, lanes, outs, ap, mainOlder));
+        const V4 o4 = _mm_movelh_ps(t01, t23);
+        const V4 n4 = _mm_movehl_ps(t23, t01);
+        r = add(o4, mul(sub(n4, o4), sub(splat(1.0f), mainFraction)));
+        groupBLaneAt<0>(s, lanes, ap);
+        groupBLaneAt<1>(s, lanes, ap);
+        groupBLaneAt<2>(s, lanes, ap);
+        groupBLaneAt<3>(s, lanes, ap);
+    } else {
+        r = _mm_setr_ps(groupALane<0>(s, laneA, outA), groupALane<1>(s, laneA, outA), groupALane<2>(s, laneA, outA),
+                        groupALane<3>(s, laneA, outA));
+        groupBLane<0>(s, laneB);
+        groupBLane<1>(s, laneB);
+        groupBLane<2>(s, laneB);
+        groupBLane<3>(s, laneB);
+    }
+
+    // Group B's pitch taps.
+    const V4 ph = wrapHalfW(add(_mm_loadu_ps(s.phase), _mm_loadu_ps(s.phaseStep)));
+    _mm_storeu_ps(s.phase, ph);
+    const V4 phHalf = add(ph, splat(0.5f));
+    const V4 ph2 = sub(phHalf, truncW(select(_mm_cmple_ps(phHalf, _mm_setzero_ps()), ph, add(ph, splat(1.0f)))));
+
+    const int32_t pitchPos = s.pitchPos;
+    const V4 plain = readHermite4(s.pitchLines, mask, add(splat(top), sub(splat((float)pitchPos), fixed4)));
+    s.pitchLines[0][pitchPos] = outs[4];
+    s.pitchLines[1][pitchPos] = outs[5];
+    s.pitchLines[2][pitchPos] = outs[6];
+    s.pitchLines[3][pitchPos] = outs[7];
+    // d1 (low half) and d2 (high half), clamped as clamp4.
+    const V8 base8 = _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.base));
+    const V8 d =
+        _mm256_max_ps(_mm256_setzero_ps(),
+                      _mm256_min_ps(splat8(kTapLimit), mul8(splat8(s.rate), add8(base8, mul8(both(ph, ph2), W)))));
+    const V8 tapX = add8(splat8(top), sub8(splat8((float)((pitchPos + 1) & mask)), d));
+    prefetchTaps(s, mask, tapX, W);
+    const V8 taps = readHermite8(s.pitchLines, mask, tapX);
+    const V4 tap1 = low(taps), tap2 = high(taps);
+    const V4 rr = wrapHalfW(add(ph, splat(0.25f)));
+    const V4 tri = select(_mm_cmpgt_ps(rr, splat(0.25f)), sub(splat(0.5f), rr),
+                          select(_mm_cmplt_ps(rr, splat(-0.25f)), sub(splat(-0.5f), rr), rr));
+    const V4 w1 = add(splat(0.5f), mul(splat(0.5f), clamp4(mul(splat(4.0f), tri), splat(-1.0f), splat(1.0f))));
+    const V4 shifted = add(mul(w1, tap1), mul(sub(splat(1.0f), w1), tap2));
+    const V4 z = add(mul(splat(s.wetGain.value), shifted), mul(splat(s.dryGain.value), plain));
+    const V4 hp4 = _mm_loadu_ps(s.hp);
+    const V4 v = mul(sub(z, mul(splat(s.hpTm1), hp4)), splat(s.hpInv));
+    const V4 h = sub(v, hp4);
+    _mm_storeu_ps(s.hp, v);
+
+    // yA (low half) and yB (high half).
+    const V8 y =
+        sub8(mul8(_mm256_loadu_ps(s.decayG[0]), both(r, h)), mul8(_mm256_loadu_ps(s.decayA[0]), _mm256_loadu_ps(s.yA)));
+    _mm256_storeu_ps(s.yA, y);
+
+    s.pitchPos = (pitchPos + 1) & mask;
+    if (++s.allpassPos >= s.allpassLength)
+        s.allpassPos = 0;
+    if (++s.mainPos >= s.mainLength)
+        s.mainPos = 0;
+
+    // The output matrix. Each half's ((y0 + y1) + y2) + y3 in its lane 0, halved and spread.
+    V8 sum = add8(y, _mm256_movehdup_ps(y));
+    sum = add8(sum, _mm256_unpackhi_ps(y, y));
+    sum = add8(sum, _mm256_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3)));
+    const V8 halfSum = mul8(splat8(0.5f), sum);
+    const V8 half = _mm256_shuffle_ps(halfSum, halfSum, _MM_SHUFFLE(0, 0, 0, 0));
+    // a (low half) and b (high half): lane k takes lane (k + 3) & 3 of its group.
+    const V8 ab = sub8(_mm256_shuffle_ps(y, y, _MM_SHUFFLE(2, 1, 0, 3)), half);
+    const V4 a = low(ab), b = high(ab);
+    const V4 S = add(a, b), Dl = sub(a, b);
+    _mm256_storeu_ps(s.fbA, mul8(splat8(0.707107f), both(Dl, S)));
+    // outR = ((S0 + S1) + Dl2) + Dl3 in lane 0, outL = ((S2 + S3) + Dl0) + Dl1 in lane 1.
+    const V4 pairs = _mm_hadd_ps(S, S);
+    const V4 lr = add(add(pairs, _mm_shuffle_ps(Dl, Dl, _MM_SHUFFLE(0, 0, 0, 2))),
+                      _mm_shuffle_ps(Dl, Dl, _MM_SHUFFLE(1, 1, 1, 3)));
+    outR = _mm_cvtss_f32(lr);
+    outL = laneOf<1>(lr);
+}
+
+#undef TQ_WIDE_INLINE
+
+}  // namespace wide
+}  // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+namespace {
+
+bool wideAvailable() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+std::atomic<bool> wideOn{wideAvailable()};
+
+}  // namespace
+#endif
+
+bool tqShimmerWidePath(bool chosen) {
+#if TQ_SHIMMER_WIDE
+    const bool on = chosen && wideAvailable();
+    wideOn.store(on, std::memory_order_relaxed);
+    return on;
+#else
+    (void)chosen;
+    return false;
+#endif
+}
+
 float TQReverbShimmer::prime(float x) {
     const int i = (int)std::trunc(std::min(x, 44099.0f));
     if (i < 2)
@@ -292,6 +659,12 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
         outL = outR = 0.0f;
         return;
     }
+#if TQ_SHIMMER_WIDE
+    if (wideOn.load(std::memory_order_relaxed)) {
+        wide::process(*this, inL, inR, outL, outR);
+        return;
+    }
+#endif
     dryGain.advance();
     wetGain.advance();
     const float in = (inL + inR) * -0.125f;

@@ -52,3 +52,7 @@ struct TQReverbShimmer {
 private:
     void decay(int group);
 };
+
+// Chooses the AVX2 path of TQReverbShimmer::process where the processor has it (the default) or the
+// baseline path; returns whether the AVX2 path runs.
+bool tqShimmerWidePath(bool chosen);

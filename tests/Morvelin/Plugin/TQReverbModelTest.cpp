@@ -172,7 +172,8 @@ struct Scenario {
 
 // Sizes, colours and tails move during the run so that the ramps and glides move; a short pitch
 // ring makes the pitch reads wrap around it often. A window scaled far up (lanes 0, 1) and below
-// zero (lanes 2, 3) drives the pitch taps against both ends of their range.
+// zero (lanes 2, 3) drives the pitch taps against both ends of their range. Every case runs on the
+// baseline path and, where the processor has it, the AVX2 path.
 TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
     struct Case {
         float rate;
@@ -180,57 +181,63 @@ TEST(ReverbShimmerModel, EveryOutputSampleEqualsTheModel) {
         Scenario run;
         float windowScale;
     };
-    for (const Case& c :
-         {Case{44100.0f, 2048, {30000, 12000, 20000}, 1.0f},
-          Case{48000.0f, nextPow2((int32_t)(192000.0f * 48000.0f / 44100.0f)), {40000, 30000, 35000}, 1.0f},
-          Case{96000.0f, 1 << 16, {40000, 10000, 12000}, 1.0f},
-          Case{48000.0f, 1 << 18, {20000, 8000, 9000}, 3000.0f}}) {
-        const NoteTable notes;
-        const float blocks = c.rate * 0.001f / 32.0f;
-        const int32_t n = (int32_t)c.rate;
-        Lines lines;
-        float* ap[8];
-        float* mainA[4];
-        float* pitch[4];
-        for (auto& l : ap)
-            l = lines.add((size_t)n);
-        for (auto& l : mainA)
-            l = lines.add((size_t)n);
-        for (auto& l : pitch)
-            l = lines.add((size_t)c.pitchLength);
-        TQReverbShimmer dut;
-        float highPass[2];
-        TQReverbShimmer::highPassConstants(c.rate, highPass);
-        dut.prepare(c.rate, highPass);
-        dut.bindLines(ap, n, mainA, n, pitch, c.pitchLength);
-        ShimmerModel model(n, n, c.pitchLength);
+    for (const bool wide : {false, true})
+        for (const Case& c :
+             {Case{44100.0f, 2048, {30000, 12000, 20000}, 1.0f},
+              Case{48000.0f, nextPow2((int32_t)(192000.0f * 48000.0f / 44100.0f)), {40000, 30000, 35000}, 1.0f},
+              Case{96000.0f, 1 << 16, {40000, 10000, 12000}, 1.0f},
+              Case{48000.0f, 1 << 18, {20000, 8000, 9000}, 3000.0f}}) {
+            if (tqShimmerWidePath(wide) != wide)
+                continue;
+            SCOPED_TRACE(wide ? "AVX2 path" : "baseline path");
+            const NoteTable notes;
+            const float blocks = c.rate * 0.001f / 32.0f;
+            const int32_t n = (int32_t)c.rate;
+            Lines lines;
+            float* ap[8];
+            float* mainA[4];
+            float* pitch[4];
+            for (auto& l : ap)
+                l = lines.add((size_t)n);
+            for (auto& l : mainA)
+                l = lines.add((size_t)n);
+            for (auto& l : pitch)
+                l = lines.add((size_t)c.pitchLength);
+            TQReverbShimmer dut;
+            float highPass[2];
+            TQReverbShimmer::highPassConstants(c.rate, highPass);
+            dut.prepare(c.rate, highPass);
+            dut.bindLines(ap, n, mainA, n, pitch, c.pitchLength);
+            ShimmerModel model(n, n, c.pitchLength);
 
-        Noise noise;
-        double energy = 0.0;
-        for (int32_t i = 0; i < c.run.samples; ++i) {
-            if (i % 4000 == 0) {
-                const float t = (float)(i / 4000) / 9.0f;
-                dut.setSize(0.2f + 0.8f * (0.3f + 0.6f * t), notes.t, blocks);
-                dut.setTail(1.0f - t, notes.t);
-                dut.setColor(0.2f + 0.7f * t, blocks);
+            Noise noise;
+            double energy = 0.0;
+            for (int32_t i = 0; i < c.run.samples; ++i) {
+                if (i % 4000 == 0) {
+                    const float t = (float)(i / 4000) / 9.0f;
+                    dut.setSize(0.2f + 0.8f * (0.3f + 0.6f * t), notes.t, blocks);
+                    dut.setTail(1.0f - t, notes.t);
+                    dut.setColor(0.2f + 0.7f * t, blocks);
+                }
+                if (i % 32 == 0) {
+                    dut.control(blocks);
+                    if (c.windowScale != 1.0f)
+                        for (int k = 0; k < 4; ++k)
+                            dut.window[k] = {dut.windowGlide[k].current * (k < 2 ? c.windowScale : -c.windowScale),
+                                             0.0f};
+                    model.takeRamps(dut);
+                }
+                const bool quiet = i >= c.run.quietFrom && i < c.run.quietTo;
+                const float l = quiet ? 0.0f : noise.next(), r = quiet ? 0.0f : noise.next();
+                float gotL, gotR, wantL, wantR;
+                dut.process(l, r, gotL, gotR);
+                model.process(dut, l, r, wantL, wantR);
+                ASSERT_TRUE(std::isfinite(gotL) && std::isfinite(gotR)) << c.rate << " sample " << i;
+                ASSERT_EQ(bits(gotL), bits(wantL)) << c.rate << " sample " << i;
+                ASSERT_EQ(bits(gotR), bits(wantR)) << c.rate << " sample " << i;
+                energy += (double)gotL * gotL;
             }
-            if (i % 32 == 0) {
-                dut.control(blocks);
-                if (c.windowScale != 1.0f)
-                    for (int k = 0; k < 4; ++k)
-                        dut.window[k] = {dut.windowGlide[k].current * (k < 2 ? c.windowScale : -c.windowScale), 0.0f};
-                model.takeRamps(dut);
-            }
-            const bool quiet = i >= c.run.quietFrom && i < c.run.quietTo;
-            const float l = quiet ? 0.0f : noise.next(), r = quiet ? 0.0f : noise.next();
-            float gotL, gotR, wantL, wantR;
-            dut.process(l, r, gotL, gotR);
-            model.process(dut, l, r, wantL, wantR);
-            ASSERT_TRUE(std::isfinite(gotL) && std::isfinite(gotR)) << c.rate << " sample " << i;
-            ASSERT_EQ(bits(gotL), bits(wantL)) << c.rate << " sample " << i;
-            ASSERT_EQ(bits(gotR), bits(wantR)) << c.rate << " sample " << i;
-            energy += (double)gotL * gotL;
+            EXPECT_GT(energy, 1.0) << c.rate;
         }
-        EXPECT_GT(energy, 1.0) << c.rate;
-    }
+    tqShimmerWidePath(true);
 }

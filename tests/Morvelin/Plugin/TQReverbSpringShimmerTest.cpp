@@ -260,7 +260,8 @@ TEST(ReverbSpring, AMissingLineSilencesUntilAllAreBound) {
 // Taps read where their delays put them, lane by lane, whether a delay lies within one ring length
 // or beyond it, is negative, not a number, or beyond the int range; one odd lane among plain ones
 // leaves the others right. Every line holds its index + 1 and is written at position 100 with 0
-// (silent input), so a read shows the index it took.
+// (silent input), so a read shows the index it took. On the baseline and (where the processor has
+// it) the AVX2 path.
 TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
     const float nan = std::nanf("");
     struct Case {
@@ -268,12 +269,17 @@ TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
         float main[4], expectMain[4];
     };
     // Ring of 44100: 100 - 110250 wraps to 22150; 100 + 50000 to 6000; 100 - 88300 to 0; a position below the int
-    // range reads at INT_MIN, which wraps to 9952; a main delay that is not a number reads at 0.
+    // range reads at INT_MIN, which wraps to 9952; a main delay that is not a number reads at 0. A main read
+    // 100.5 behind steps from the last sample of the ring to the first; 50.5 behind, from 50 to 51.
     for (const Case& c : {
              Case{{10, 0.5f, 0, -0.5f, 99.5f, 100, 100.5f, 44099},
                   {91, 100, 0, 0, 1, 1, 44100, 102},
                   {10.25f, 100.5f, 0, 1},
                   {90.75f, 22050.5f, 0, 100}},
+             Case{{10, 0.5f, 0, -0.5f, 99.5f, 100, 100.5f, 44099},
+                  {91, 100, 0, 0, 1, 1, 44100, 102},
+                  {10.25f, 50.5f, 0, 1},
+                  {90.75f, 50.5f, 0, 100}},
              Case{{110250, -50000.5f, nan, 1e12f, 10, 10, 10, 10},
                   {22151, 6001, 1, 9953, 91, 91, 91, 91},
                   {110250.25f, nan, -7, 10.25f},
@@ -290,28 +296,33 @@ TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
                   {91, 91, 91, 91, 91, 91, 91, 1},
                   {10.25f, 10.25f, 10.25f, 10.25f},
                   {90.75f, 90.75f, 90.75f, 90.75f}},
-         }) {
-        Shimmer s(44100.0f);
-        for (auto& l : s.allpass)
-            for (size_t i = 0; i < l.size(); ++i)
-                l[i] = (float)(i + 1);
-        for (auto& l : s.mains)
-            for (size_t i = 0; i < l.size(); ++i)
-                l[i] = (float)(i + 1);
-        TQReverbShimmer& h = s.shimmer;
-        h.allpassPos = h.mainPos = 100;
-        for (int j = 0; j < 8; ++j)
-            h.allpassDelay[j] = {c.allpass[j], 0.0f};
-        for (int k = 0; k < 4; ++k) {
-            h.mainDelay[k] = {c.main[k], 0.0f};
-            h.decayG[0][k] = 1.0f;  // yA holds the main read
-            h.decayA[0][k] = 0.0f;
+         })
+        for (const bool wide : {false, true}) {
+            if (tqShimmerWidePath(wide) != wide)
+                continue;
+            SCOPED_TRACE(wide ? "AVX2 path" : "baseline path");
+            Shimmer s(44100.0f);
+            for (auto& l : s.allpass)
+                for (size_t i = 0; i < l.size(); ++i)
+                    l[i] = (float)(i + 1);
+            for (auto& l : s.mains)
+                for (size_t i = 0; i < l.size(); ++i)
+                    l[i] = (float)(i + 1);
+            TQReverbShimmer& h = s.shimmer;
+            h.allpassPos = h.mainPos = 100;
+            for (int j = 0; j < 8; ++j)
+                h.allpassDelay[j] = {c.allpass[j], 0.0f};
+            for (int k = 0; k < 4; ++k) {
+                h.mainDelay[k] = {c.main[k], 0.0f};
+                h.decayG[0][k] = 1.0f;  // yA holds the main read
+                h.decayA[0][k] = 0.0f;
+            }
+            float l, r;
+            h.process(0.0f, 0.0f, l, r);
+            for (int j = 0; j < 8; ++j)
+                EXPECT_EQ(h.allpassPrev[j], c.expectAllpass[j]) << "allpass " << j << " delay " << c.allpass[j];
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(h.yA[k], c.expectMain[k]) << "main " << k << " delay " << c.main[k];
         }
-        float l, r;
-        h.process(0.0f, 0.0f, l, r);
-        for (int j = 0; j < 8; ++j)
-            EXPECT_EQ(h.allpassPrev[j], c.expectAllpass[j]) << "allpass " << j << " delay " << c.allpass[j];
-        for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(h.yA[k], c.expectMain[k]) << "main " << k << " delay " << c.main[k];
-    }
+    tqShimmerWidePath(true);
 }

@@ -1,0 +1,86 @@
+// The "Shimmer" reverb on its own at 48 kHz with lines sized as the engine sizes them: one second
+// of noise per iteration, through the baseline path (0) and the AVX2 path (1).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Plugin/effects/TQUniClientReverbShimmer.h"
+#include "foundation/TQSystemInfo.h"
+
+namespace {
+
+struct ShimmerBench {
+    static constexpr float kRate = 48000.0f;
+    ShimmerBench() {
+        for (int i = 0; i < TQSystemInfo::kNoteFrequencyCount; ++i) {
+            const double f = 440.0 * std::pow(2.0, (i - 36 - 69) / 12.0);
+            const double g = 440.0 * std::pow(2.0, (i + 1 - 36 - 69) / 12.0);
+            notes[i] = {(float)f, (float)(g - f)};
+        }
+        const int32_t n = (int32_t)kRate;
+        const int32_t pitch = 1 << 18;
+        float* ap[8];
+        float* mainA[4];
+        float* p[4];
+        for (int j = 0; j < 8; ++j) {
+            allpass[j].assign((size_t)n, 0.0f);
+            ap[j] = allpass[j].data();
+        }
+        for (int k = 0; k < 4; ++k) {
+            mains[k].assign((size_t)n, 0.0f);
+            pitches[k].assign((size_t)pitch, 0.0f);
+            mainA[k] = mains[k].data();
+            p[k] = pitches[k].data();
+        }
+        float highPass[2];
+        TQReverbShimmer::highPassConstants(kRate, highPass);
+        shimmer.prepare(kRate, highPass);
+        shimmer.bindLines(ap, n, mainA, n, p, pitch);
+        shimmer.setSize(0.8f, notes, blocks);
+        shimmer.setTail(0.7f, notes);
+        shimmer.setColor(0.5f, blocks);
+        uint32_t seed = 12345;
+        input.resize((size_t)kRate);
+        for (float& x : input) {
+            seed = seed * 1664525u + 1013904223u;
+            x = (float)(int32_t)seed * (0.25f / 2147483648.0f);
+        }
+    }
+    float second() {
+        float sum = 0.0f;
+        for (size_t i = 0; i < input.size(); ++i) {
+            if (counter++ % 32 == 0)
+                shimmer.control(blocks);
+            float l, r;
+            shimmer.process(input[i], input[i], l, r);
+            sum += l + r;
+        }
+        return sum;
+    }
+    TQValueDelta notes[TQSystemInfo::kNoteFrequencyCount];
+    std::vector<float> allpass[8], mains[4], pitches[4], input;
+    TQReverbShimmer shimmer;
+    float blocks = kRate * 0.001f / 32.0f;
+    long counter = 0;
+};
+
+void BM_ShimmerProcess(benchmark::State& state) {
+    const bool wide = state.range(0) == 1;
+    if (tqShimmerWidePath(wide) != wide) {
+        state.SkipWithError("no AVX2 on this processor");
+        tqShimmerWidePath(true);
+        return;
+    }
+    ShimmerBench b;
+    benchmark::DoNotOptimize(b.second());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.second());
+    state.counters["per_sample"] = benchmark::Counter((double)b.input.size() * (double)state.iterations(),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    tqShimmerWidePath(true);
+}
+BENCHMARK(BM_ShimmerProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
