@@ -356,20 +356,41 @@ void TQUniClient::tempoStage() {
 }
 
 void TQUniClient::dcBlock(float** outputs, int offset, int frames) {
-    for (int c = 0; c < 2; ++c) {
-        float* out = outputs[c] + offset;
-        float x1 = dcBlockerState[2 * c];
-        float y1 = dcBlockerState[2 * c + 1];
-        for (int i = 0; i < frames; ++i) {
-            const float x = out[i];
-            const float y = x - x1 + 0.998f * y1;
-            out[i] = y;
-            x1 = x;
-            y1 = y;
+    float* outL = outputs[0] + offset;
+    float* outR = outputs[1] + offset;
+    if (outL == outR) {
+        // One buffer for both channels: the left filter runs over it, then the right one.
+        for (int c = 0; c < 2; ++c) {
+            float x1 = dcBlockerState[2 * c];
+            float y1 = dcBlockerState[2 * c + 1];
+            for (int i = 0; i < frames; ++i) {
+                const float x = outL[i];
+                y1 = x - x1 + 0.998f * y1;
+                outL[i] = y1;
+                x1 = x;
+            }
+            dcBlockerState[2 * c] = x1;
+            dcBlockerState[2 * c + 1] = y1;
         }
-        dcBlockerState[2 * c] = x1;
-        dcBlockerState[2 * c + 1] = y1;
+        return;
     }
+    // Both channels in one pass: their recursions are independent and overlap.
+    float xL = dcBlockerState[0], yL = dcBlockerState[1];
+    float xR = dcBlockerState[2], yR = dcBlockerState[3];
+    for (int i = 0; i < frames; ++i) {
+        const float l = outL[i];
+        const float r = outR[i];
+        yL = l - xL + 0.998f * yL;
+        yR = r - xR + 0.998f * yR;
+        outL[i] = yL;
+        outR[i] = yR;
+        xL = l;
+        xR = r;
+    }
+    dcBlockerState[0] = xL;
+    dcBlockerState[1] = yL;
+    dcBlockerState[2] = xR;
+    dcBlockerState[3] = yR;
 }
 
 void TQUniClient::bypassCrossfade(float** outputs, int offset, int frames) {
