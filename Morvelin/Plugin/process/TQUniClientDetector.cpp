@@ -24,6 +24,7 @@ float sensitivityPoint(const float (&p)[3], float v) {
     return p[i] + (next - p[i]) * f;
 }
 
+#if !defined(__SSE2__)
 // Peak envelope: falls linearly by its step, jumps to a higher input and takes a new step.
 inline void peak(float& env, float& step, float y, float k) {
     env -= step;
@@ -33,31 +34,7 @@ inline void peak(float& env, float& step, float y, float k) {
     }
     env = std::max(env, 0.0f);
 }
-
-// peak() over the eight bands; in vectors without branches where SSE is there, with the same
-// operations in the same order per band (std::max(e, 0) is "e < 0 ? 0 : e").
-inline void peakBands(float* env, float* step, const float* y, float k) {
-#if defined(__SSE2__)
-    static_assert(TQDetectorState::kBands % 4 == 0, "whole vectors of bands");
-    const __m128 kk = _mm_set1_ps(k);
-    const __m128 zero = _mm_setzero_ps();
-#if defined(__GNUC__)
-#pragma GCC unroll 2
 #endif
-    for (int b = 0; b < TQDetectorState::kBands; b += 4) {
-        const __m128 x = _mm_loadu_ps(y + b);
-        const __m128 e = _mm_sub_ps(_mm_loadu_ps(env + b), _mm_loadu_ps(step + b));
-        const __m128 rises = _mm_cmplt_ps(e, x);
-        const __m128 taken = _mm_or_ps(_mm_and_ps(rises, x), _mm_andnot_ps(rises, e));
-        const __m128 s = _mm_or_ps(_mm_and_ps(rises, _mm_mul_ps(x, kk)), _mm_andnot_ps(rises, _mm_loadu_ps(step + b)));
-        _mm_storeu_ps(step + b, s);
-        _mm_storeu_ps(env + b, _mm_andnot_ps(_mm_cmplt_ps(taken, zero), taken));
-    }
-#else
-    for (int b = 0; b < TQDetectorState::kBands; ++b)
-        peak(env[b], step[b], y[b], k);
-#endif
-}
 
 }  // namespace
 
@@ -101,55 +78,31 @@ void TQUniClient::setDetectorParameter(int index, float v) {
     }
 }
 
-void TQUniClient::detectorAudio() {
-    TQDetectorState& d = detector;
-    const TQRateDerived& c = rate;
-    constexpr int B = TQDetectorState::kBands;
-    const float m = proc.mono;
-    const float x1 = d.x1;
-    const float k = d.decay;
+namespace {
 
+// The detector over n samples, the mono input of sample i from mono(i). The states stay in locals
+// for the run; each band sees the same operations in the same order as one sample at a time.
+// w is the delay lines' write index, lines their data; the rise and output of the last sample are
+// kept for the control path.
+template <typename Mono>
+void detectorRun(TQDetectorState& d, const TQRateDerived& c, float* const* lines, int32_t length, int32_t& w, Mono mono,
+                 int n) {
+    constexpr int B = TQDetectorState::kBands;
+    if (n <= 0)
+        return;
+    const float k = d.decay;
+    const float compare = d.compareSamples;
+    const int active = d.activeIndex;
+    const float spare = d.output[B];
+    float x1 = d.x1;
+    float follower = d.follower;
+    float followerStep = d.followerStep;
     alignas(16) float y[B];
     alignas(16) float delayed[B] = {};
-#if defined(__SSE2__)
-    // The band filters four bands at a time, each lane summed as the scalar form below.
-    {
-        const __m128 mm = _mm_set1_ps(m);
-        const __m128 xx = _mm_set1_ps(x1);
-#if defined(__GNUC__)
-#pragma GCC unroll 2
-#endif
-        for (int b = 0; b < B; b += 4) {
-            const __m128 p1 = _mm_load_ps(d.y1 + b);
-            const __m128 p2 = _mm_load_ps(d.y2 + b);
-            __m128 v = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c.detectorBandB0 + b), mm),
-                                  _mm_mul_ps(_mm_loadu_ps(c.detectorBandB2 + b), xx));
-            v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(c.detectorBandA1 + b), p1));
-            v = _mm_add_ps(v, _mm_mul_ps(_mm_loadu_ps(c.detectorBandA2 + b), p2));
-            _mm_store_ps(d.y2 + b, p1);
-            _mm_store_ps(d.y1 + b, v);
-            _mm_store_ps(y + b, v);
-        }
-    }
-#else
-    for (int b = 0; b < B; ++b) {
-        y[b] = c.detectorBandB0[b] * m + c.detectorBandB2[b] * x1 + c.detectorBandA1[b] * d.y1[b] +
-               c.detectorBandA2[b] * d.y2[b];
-        d.y2[b] = d.y1[b];
-        d.y1[b] = y[b];
-    }
-#endif
-    d.x1 = m;
 
-    peakBands(d.envelope, d.envelopeStep, y, k);
-
-    const int32_t length = c.detectorDelayLength;
-    if (length > 0) {
-        memoryManager.audioWrote();
-        int32_t w = rate.detectorDelayIndex;
-        if (w < 0 || w >= length)
-            w = 0;
-        int32_t r = (int32_t)((float)w - d.compareSamples);
+    // The read index trails the write index by the compare time.
+    auto delayLines = [&] {
+        int32_t r = (int32_t)((float)w - compare);
         if (r < 0)
             r += length;
         r = std::clamp(r, 0, length - 1);
@@ -157,33 +110,136 @@ void TQUniClient::detectorAudio() {
 #pragma GCC unroll 8
 #endif
         for (int b = 0; b < B; ++b) {
-            float* line = state.transient.delayLines[b].data;
-            line[w] = y[b];
-            delayed[b] = line[r];
+            lines[b][w] = y[b];
+            delayed[b] = lines[b][r];
         }
         ++w;
-        rate.detectorDelayIndex = w >= length ? 0 : w;
-    }
+        if (w >= length)
+            w = 0;
+    };
+    auto follow = [&] {
+        const float a = active < B ? y[active] : spare;
+        follower = std::max(follower - followerStep, 0.0f);
+        if (follower < a) {
+            follower = a;
+            followerStep = a * k;
+        }
+    };
 
-    peakBands(d.delayedEnvelope, d.delayedStep, delayed, k);
 #if defined(__SSE2__)
-    for (int b = 0; b < B; b += 4) {
-        _mm_store_ps(d.rise + b, _mm_sub_ps(_mm_load_ps(d.envelope + b), _mm_load_ps(d.delayedEnvelope + b)));
-        _mm_store_ps(d.output + b, _mm_load_ps(y + b));
+    static_assert(B == 8, "two vectors of bands");
+    const __m128 b0a = _mm_loadu_ps(c.detectorBandB0), b0b = _mm_loadu_ps(c.detectorBandB0 + 4);
+    const __m128 b2a = _mm_loadu_ps(c.detectorBandB2), b2b = _mm_loadu_ps(c.detectorBandB2 + 4);
+    const __m128 a1a = _mm_loadu_ps(c.detectorBandA1), a1b = _mm_loadu_ps(c.detectorBandA1 + 4);
+    const __m128 a2a = _mm_loadu_ps(c.detectorBandA2), a2b = _mm_loadu_ps(c.detectorBandA2 + 4);
+    const __m128 kk = _mm_set1_ps(k);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 y1a = _mm_load_ps(d.y1), y1b = _mm_load_ps(d.y1 + 4);
+    __m128 y2a = _mm_load_ps(d.y2), y2b = _mm_load_ps(d.y2 + 4);
+    __m128 ea = _mm_load_ps(d.envelope), eb = _mm_load_ps(d.envelope + 4);
+    __m128 sa = _mm_load_ps(d.envelopeStep), sb = _mm_load_ps(d.envelopeStep + 4);
+    __m128 da = _mm_load_ps(d.delayedEnvelope), db = _mm_load_ps(d.delayedEnvelope + 4);
+    __m128 ta = _mm_load_ps(d.delayedStep), tb = _mm_load_ps(d.delayedStep + 4);
+    // Peak envelope without branches: it falls by its step, jumps to a higher input and takes a
+    // new step; max(e, 0) as "e < 0 ? 0 : e".
+    auto peak = [&](__m128& env, __m128& step, __m128 x) {
+        const __m128 e = _mm_sub_ps(env, step);
+        const __m128 rises = _mm_cmplt_ps(e, x);
+        const __m128 taken = _mm_or_ps(_mm_and_ps(rises, x), _mm_andnot_ps(rises, e));
+        step = _mm_or_ps(_mm_and_ps(rises, _mm_mul_ps(x, kk)), _mm_andnot_ps(rises, step));
+        env = _mm_andnot_ps(_mm_cmplt_ps(taken, zero), taken);
+    };
+    for (int i = 0; i < n; ++i) {
+        const float m = mono(i);
+        const __m128 mm = _mm_set1_ps(m);
+        const __m128 xx = _mm_set1_ps(x1);
+        __m128 va = _mm_add_ps(_mm_mul_ps(b0a, mm), _mm_mul_ps(b2a, xx));
+        __m128 vb = _mm_add_ps(_mm_mul_ps(b0b, mm), _mm_mul_ps(b2b, xx));
+        va = _mm_add_ps(va, _mm_mul_ps(a1a, y1a));
+        vb = _mm_add_ps(vb, _mm_mul_ps(a1b, y1b));
+        va = _mm_add_ps(va, _mm_mul_ps(a2a, y2a));
+        vb = _mm_add_ps(vb, _mm_mul_ps(a2b, y2b));
+        y2a = y1a;
+        y2b = y1b;
+        y1a = va;
+        y1b = vb;
+        x1 = m;
+        _mm_store_ps(y, va);
+        _mm_store_ps(y + 4, vb);
+        peak(ea, sa, va);
+        peak(eb, sb, vb);
+        if (length > 0)
+            delayLines();
+        peak(da, ta, _mm_load_ps(delayed));
+        peak(db, tb, _mm_load_ps(delayed + 4));
+        follow();
     }
+    _mm_store_ps(d.y1, y1a);
+    _mm_store_ps(d.y1 + 4, y1b);
+    _mm_store_ps(d.y2, y2a);
+    _mm_store_ps(d.y2 + 4, y2b);
+    _mm_store_ps(d.envelope, ea);
+    _mm_store_ps(d.envelope + 4, eb);
+    _mm_store_ps(d.envelopeStep, sa);
+    _mm_store_ps(d.envelopeStep + 4, sb);
+    _mm_store_ps(d.delayedEnvelope, da);
+    _mm_store_ps(d.delayedEnvelope + 4, db);
+    _mm_store_ps(d.delayedStep, ta);
+    _mm_store_ps(d.delayedStep + 4, tb);
 #else
+    for (int i = 0; i < n; ++i) {
+        const float m = mono(i);
+        for (int b = 0; b < B; ++b) {
+            y[b] = c.detectorBandB0[b] * m + c.detectorBandB2[b] * x1 + c.detectorBandA1[b] * d.y1[b] +
+                   c.detectorBandA2[b] * d.y2[b];
+            d.y2[b] = d.y1[b];
+            d.y1[b] = y[b];
+        }
+        x1 = m;
+        for (int b = 0; b < B; ++b)
+            peak(d.envelope[b], d.envelopeStep[b], y[b], k);
+        if (length > 0)
+            delayLines();
+        for (int b = 0; b < B; ++b)
+            peak(d.delayedEnvelope[b], d.delayedStep[b], delayed[b], k);
+        follow();
+    }
+#endif
     for (int b = 0; b < B; ++b) {
         d.rise[b] = d.envelope[b] - d.delayedEnvelope[b];
         d.output[b] = y[b];
     }
-#endif
+    d.x1 = x1;
+    d.follower = follower;
+    d.followerStep = followerStep;
+}
 
-    const float a = d.output[d.activeIndex];
-    d.follower = std::max(d.follower - d.followerStep, 0.0f);
-    if (d.follower < a) {
-        d.follower = a;
-        d.followerStep = a * k;
+}  // namespace
+
+void TQUniClient::detectorAudio() {
+    const float m = proc.mono;
+    detectorRange([m](int) { return m; }, 1);
+}
+
+void TQUniClient::detectorAudio(const float* inL, const float* inR, int n) {
+    detectorRange([inL, inR](int i) { return (inL[i] + inR[i]) * 0.5f; }, n);
+}
+
+template <typename Mono>
+void TQUniClient::detectorRange(Mono mono, int n) {
+    const int32_t length = rate.detectorDelayLength;
+    float* lines[TQDetectorState::kBands];
+    for (int b = 0; b < TQDetectorState::kBands; ++b)
+        lines[b] = state.transient.delayLines[b].data;
+    int32_t w = rate.detectorDelayIndex;
+    if (length > 0) {
+        memoryManager.audioWrote();
+        if (w < 0 || w >= length)
+            w = 0;
     }
+    detectorRun(detector, rate, lines, length, w, mono, n);
+    if (length > 0 && n > 0)
+        rate.detectorDelayIndex = w;
 }
 
 void TQUniClient::detectorControl() {

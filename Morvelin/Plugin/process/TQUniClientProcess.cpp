@@ -218,15 +218,25 @@ int TQUniClient::processRange(const float* inL, const float* inR, float** output
     float* outL = outputs[0];
     float* outR = outputs[1];
     const int end = offset + frames;
+    int detected = offset;
     for (int i = offset; i < end; ++i) {
         currentInput[0] = inL[i - offset];
         currentInput[1] = inR[i - offset];
         proc.blockSample = i;
         if (sysInfo.controlCounter == sysInfo.controlLengthInt)
             controlBlock();
+        // The detector runs ahead up to the next control block: nothing else touches its state
+        // in between.
+        if (i == detected) {
+            int n = end - i;
+            const int toControl = sysInfo.controlLengthInt - sysInfo.controlCounter;
+            if (toControl > 0 && toControl < n)
+                n = toControl;
+            detectorAudio(inL + (i - offset), inR + (i - offset), n);
+            detected = i + n;
+        }
 
         proc.mono = (currentInput[0] + currentInput[1]) * 0.5f;
-        detectorAudio();
         recorderAudio();
         grainAudio();
         ramps.advance();

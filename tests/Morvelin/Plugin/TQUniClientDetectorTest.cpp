@@ -247,3 +247,46 @@ TEST(UniClientDetector, BandFiltersFollowAFloatModelBandByBand) {
     }
     EXPECT_EQ(d.x1, -0.9f);
 }
+
+// The detector runs ahead over whole stretches between control blocks: what each control block
+// sees of it, and the output, are the same for every host block size as for one sample a block.
+TEST(UniClientDetector, ControlBlocksSeeTheSameDetectorForAnyHostBlockSize) {
+    struct Log {
+        TQUniClient* engine = nullptr;
+        std::vector<float> seen;
+    };
+    std::vector<float> in = bursts(5000, 2500.0f, {300, 2100, 3377});
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] += 0.01f * (float)((i * 7919) % 101) / 101.0f - 0.005f;  // a faint rough floor
+    auto renderWith = [&](int blockSize, std::vector<float>& out) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(kParamTrDetSens, 1.0f);  // the shortest compare delay: the lines wrap often
+        Log log;
+        log.engine = &e;
+        e.proc.observerUser = &log;
+        e.proc.controlObserver = [](void* user, int32_t) {
+            Log& l = *static_cast<Log*>(user);
+            const TQDetectorState& d = l.engine->detector;
+            l.seen.insert(l.seen.end(), std::begin(d.rise), std::end(d.rise));
+            l.seen.insert(l.seen.end(), std::begin(d.envelope), std::end(d.envelope));
+            l.seen.push_back(d.follower);
+            l.seen.push_back(d.output[3]);
+        };
+        std::vector<float> oR;
+        r.render(in, in, out, oR, blockSize);
+        return log.seen;
+    };
+    std::vector<float> oneOut;
+    const std::vector<float> one = renderWith(1, oneOut);
+    ASSERT_EQ(one.size(), (in.size() + 31) / 32 * 18);
+    for (int blockSize : {7, 32, 45, 300, 5000}) {
+        std::vector<float> out;
+        const std::vector<float> seen = renderWith(blockSize, out);
+        ASSERT_EQ(seen.size(), one.size()) << blockSize;
+        for (size_t i = 0; i < one.size(); ++i)
+            ASSERT_EQ(seen[i], one[i]) << "block size " << blockSize << ", control block " << i / 18;
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], oneOut[i]) << "block size " << blockSize << ", sample " << i;
+    }
+}
