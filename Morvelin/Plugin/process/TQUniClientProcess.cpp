@@ -7,6 +7,7 @@
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/process/TQUniClientAudioStages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -236,19 +237,21 @@ int TQUniClient::processRange(const float* inL, const float* inR, float** output
             detected = i + n;
         }
 
+        // The stages' bodies inline (recorderAudio, grainAudio, effectAudio, outputAudio,
+        // editorAudio).
         proc.mono = (currentInput[0] + currentInput[1]) * 0.5f;
-        recorderAudio();
+        tqstages::recorder(*this);
         grainAudio();
         ramps.advance();
         float l = grains.sumL * ramps.value[TQRampBank::kFxLevel];
         float r = grains.sumR * ramps.value[TQRampBank::kFxLevel];
-        effectAudio(l, r);
+        tqstages::effects(*this, l, r);
         proc.wetL = l;
         proc.wetR = r;
-        outputAudio(l, r);
+        tqstages::output(*this, l, r);
         outL[i] = l;
         outR[i] = r;
-        editorAudio();
+        tqstages::editor(*this);
 
         sysInfo.songPositionExact += proc.positionStep;
         sysInfo.songPosition = (float)sysInfo.songPositionExact;
