@@ -1,6 +1,6 @@
 #pragma once
 // The per-sample stages after the grains as inline bodies: the sample loop (processRange) runs
-// them without calls, and each stage's member function (recorderAudio, filterAudio, reverbAudio,
+// them without calls (always inlined), and each stage's member function (recorderAudio, filterAudio, reverbAudio,
 // delayAudio, outputAudio, editorAudio) is the same body.
 #include <algorithm>
 #include <atomic>
@@ -14,7 +14,7 @@ namespace tqstages {
 
 // ---- Recorder
 
-inline void recorder(TQUniClient& e) {
+__attribute__((always_inline)) inline void recorder(TQUniClient& e) {
     TQRecorderState& s = e.rec;
     const TQRateDerived& rate = e.rate;
     const float capped = std::min(s.writeIndex, rate.maxBufferSamples);
@@ -51,7 +51,7 @@ inline void svf(float in, float k, float q, float& band, float& low, float& high
     high = in - low - q * band;
 }
 
-inline void filter(TQUniClient& e, float& left, float& right) {
+__attribute__((always_inline)) inline void filter(TQUniClient& e, float& left, float& right) {
     TQFilterState& f = e.filterFx;
     const TQRateDerived& rate = e.rate;
     float x[2] = {left, right};
@@ -114,7 +114,7 @@ inline void filter(TQUniClient& e, float& left, float& right) {
 
 // ---- Reverb: the send or insert around the chosen algorithm
 
-inline void reverb(TQUniClient& e, float& left, float& right) {
+__attribute__((always_inline)) inline void reverb(TQUniClient& e, float& left, float& right) {
     TQReverbState& s = e.reverbFx;
     const float* g = e.ramps.value;
     const bool send = e.state.grainParams.reverbMode.stepped == 0.0f;
@@ -143,7 +143,7 @@ inline void reverb(TQUniClient& e, float& left, float& right) {
 
 inline float delaySoftClip(float x) { return x * (1.0f - std::fabs(x) * 0.25f); }
 
-inline void delay(TQUniClient& e, float& left, float& right) {
+__attribute__((always_inline)) inline void delay(TQUniClient& e, float& left, float& right) {
     TQDelayState& s = e.delayFx;
     TQRateDerived& rate = e.rate;
     float* lineL = e.state.delay.buffer.data;
@@ -199,7 +199,7 @@ inline void delay(TQUniClient& e, float& left, float& right) {
 }
 
 // The effect chain: filter -> reverb -> delay.
-inline void effects(TQUniClient& e, float& left, float& right) {
+__attribute__((always_inline)) inline void effects(TQUniClient& e, float& left, float& right) {
     filter(e, left, right);
     reverb(e, left, right);
     delay(e, left, right);
@@ -207,7 +207,7 @@ inline void effects(TQUniClient& e, float& left, float& right) {
 
 // ---- Output: wet, dry and reverb mixed by the output gains
 
-inline void output(TQUniClient& e, float& left, float& right) {
+__attribute__((always_inline)) inline void output(TQUniClient& e, float& left, float& right) {
     const float* r = e.ramps.value;
     const float inL = e.currentInput[0];
     const float inR = e.currentInput[1];
@@ -229,7 +229,7 @@ inline float clampOrLow(float v, float lo, float hi) {
     return v > hi ? hi : v;
 }
 
-inline void editor(TQUniClient& e) {
+__attribute__((always_inline)) inline void editor(TQUniClient& e) {
     TQEditorFeed& f = e.feed;
     // Pixel view.
     if (f.pointsMoving) {
