@@ -98,21 +98,15 @@ void detectorRun(TQDetectorState& d, const TQRateDerived& c, float* const* lines
     float follower = d.follower;
     float followerStep = d.followerStep;
     alignas(16) float y[B];
-    alignas(16) float delayed[B] = {};
 
     // The read index trails the write index by the compare time.
-    auto delayLines = [&] {
+    auto readIndex = [&] {
         int32_t r = (int32_t)((float)w - compare);
         if (r < 0)
             r += length;
-        r = std::clamp(r, 0, length - 1);
-#if defined(__GNUC__)
-#pragma GCC unroll 8
-#endif
-        for (int b = 0; b < B; ++b) {
-            lines[b][w] = y[b];
-            delayed[b] = lines[b][r];
-        }
+        return std::clamp(r, 0, length - 1);
+    };
+    auto nextWrite = [&] {
         ++w;
         if (w >= length)
             w = 0;
@@ -168,10 +162,22 @@ void detectorRun(TQDetectorState& d, const TQRateDerived& c, float* const* lines
         _mm_store_ps(y + 4, vb);
         peak(ea, sa, va);
         peak(eb, sb, vb);
-        if (length > 0)
-            delayLines();
-        peak(da, ta, _mm_load_ps(delayed));
-        peak(db, tb, _mm_load_ps(delayed + 4));
+        // The delayed bands go straight into vectors: a vector load of the eight scalar
+        // stores would wait for them to retire.
+        __m128 xa = zero, xb = zero;
+        if (length > 0) {
+            const int32_t r = readIndex();
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
+            for (int b = 0; b < B; ++b)
+                lines[b][w] = y[b];
+            xa = _mm_setr_ps(lines[0][r], lines[1][r], lines[2][r], lines[3][r]);
+            xb = _mm_setr_ps(lines[4][r], lines[5][r], lines[6][r], lines[7][r]);
+            nextWrite();
+        }
+        peak(da, ta, xa);
+        peak(db, tb, xb);
         follow();
     }
     _mm_store_ps(d.y1, y1a);
@@ -187,6 +193,7 @@ void detectorRun(TQDetectorState& d, const TQRateDerived& c, float* const* lines
     _mm_store_ps(d.delayedStep, ta);
     _mm_store_ps(d.delayedStep + 4, tb);
 #else
+    float delayed[B] = {};
     for (int i = 0; i < n; ++i) {
         const float m = mono(i);
         for (int b = 0; b < B; ++b) {
@@ -198,8 +205,14 @@ void detectorRun(TQDetectorState& d, const TQRateDerived& c, float* const* lines
         x1 = m;
         for (int b = 0; b < B; ++b)
             peak(d.envelope[b], d.envelopeStep[b], y[b], k);
-        if (length > 0)
-            delayLines();
+        if (length > 0) {
+            const int32_t r = readIndex();
+            for (int b = 0; b < B; ++b) {
+                lines[b][w] = y[b];
+                delayed[b] = lines[b][r];
+            }
+            nextWrite();
+        }
         for (int b = 0; b < B; ++b)
             peak(d.delayedEnvelope[b], d.delayedStep[b], delayed[b], k);
         follow();
