@@ -158,13 +158,14 @@ TEST(MorvelinHost, RenderAtHalfGainIsSixDecibelsDownAndDelayedExactly) {
 
 // The input file feeds the plug-in's channels: a stereo file a stereo plug-in channel by channel,
 // the mean of its two channels a mono one, a mono file both channels of a stereo one; past the end
-// of the file the input is silence. Block sizes that end inside the file and past it. The summary's
-// peak is the largest magnitude written.
+// of the file the input is silence. The files are longer than the parts the host reads at a time;
+// block sizes that end inside the file and past it. The summary's peak is the largest magnitude
+// written.
 TEST(MorvelinHost, RenderFeedsTheFileToThePluginAndSilenceAfterIt) {
     fs::path dir = tqtest::makeTempDir("feed");
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> d(-0.9f, 0.9f);
-    std::vector<float> stereo(1000 * 2), mono(1000);
+    std::vector<float> stereo(40000 * 2), mono(40000);
     for (auto& x : stereo)
         x = d(rng);
     for (auto& x : mono)
@@ -172,8 +173,8 @@ TEST(MorvelinHost, RenderFeedsTheFileToThePluginAndSilenceAfterIt) {
     writeWav(dir / "stereo.wav", 2, 48000, stereo);
     writeWav(dir / "mono.wav", 1, 48000, mono);
     const Wav st = readWav(dir / "stereo.wav"), mo = readWav(dir / "mono.wav");
-    ASSERT_EQ(st.frames(), 1000u);
-    ASSERT_EQ(mo.frames(), 1000u);
+    ASSERT_EQ(st.frames(), 40000u);
+    ASSERT_EQ(mo.frames(), 40000u);
     // Expected output frame f, channel c, for each case.
     struct Case {
         std::string file, flags;
@@ -189,17 +190,17 @@ TEST(MorvelinHost, RenderFeedsTheFileToThePluginAndSilenceAfterIt) {
     for (const Case& k : cases) {
         for (const char* block : {"1", "300", "4096"}) {
             fs::path out = dir / "out.wav";
-            // 1500 frames: 500 past the end of the file.
+            // 40500 frames: 500 past the end of the file.
             HostRun r = host("render " + k.flags + " --bundle " + q(kBundle) + " --in " + q(dir / k.file) + " --out " +
-                             q(out) + " --seconds 0.03125 --block " + block);
+                             q(out) + " --seconds 0.84375 --block " + block);
             ASSERT_EQ(r.rc, 0) << r.err;
             Wav w = readWav(out);
             ASSERT_EQ(w.channels, k.channels);
-            ASSERT_EQ(w.frames(), 1500u);
+            ASSERT_EQ(w.frames(), 40500u);
             float peak = 0.0f;
-            for (size_t f = 0; f < 1500; ++f) {
+            for (size_t f = 0; f < 40500; ++f) {
                 for (int c = 0; c < k.channels; ++c) {
-                    const float want = f < 1000 ? k.want(st, mo, f, c) : 0.0f;
+                    const float want = f < 40000 ? k.want(st, mo, f, c) : 0.0f;
                     ASSERT_EQ(w.samples[f * size_t(k.channels) + size_t(c)], want)
                         << k.file << k.flags << " block " << block << " frame " << f << " channel " << c;
                     peak = std::max(peak, std::fabs(want));
