@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -265,10 +269,39 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
             return false;
         bool finite = true;
         float peak = summary.peak;
+        int32_t done = 0;
+#if defined(__SSE2__)
+        // Stereo four frames at a time: the same values interleaved, the same largest magnitude
+        // (a magnitude that is not a number never wins, as below) and the same finiteness.
+        if (outCh == 2) {
+            const float* l = inst->output(0);
+            const float* r = inst->output(1);
+            float* to = outPart.data() + outPartFrames * 2;
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            const __m128 largest = _mm_set1_ps(3.4028235e38f);
+            __m128 peaks = _mm_set1_ps(peak);
+            __m128 ok = _mm_cmpeq_ps(peaks, peaks);
+            for (; done + 4 <= frames; done += 4) {
+                const __m128 vl = _mm_loadu_ps(l + done);
+                const __m128 vr = _mm_loadu_ps(r + done);
+                _mm_storeu_ps(to + 2 * size_t(done), _mm_unpacklo_ps(vl, vr));
+                _mm_storeu_ps(to + 2 * size_t(done) + 4, _mm_unpackhi_ps(vl, vr));
+                const __m128 al = _mm_and_ps(vl, magnitude);
+                const __m128 ar = _mm_and_ps(vr, magnitude);
+                ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmple_ps(al, largest), _mm_cmple_ps(ar, largest)));
+                peaks = _mm_max_ps(ar, _mm_max_ps(al, peaks));
+            }
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, peaks);
+            for (float a : lanes)
+                peak = a > peak ? a : peak;
+            finite = _mm_movemask_ps(ok) == 0xf;
+        }
+#endif
         for (int c = 0; c < outCh; ++c) {
             const float* src = inst->output(c);
             float* to = outPart.data() + outPartFrames * size_t(outCh) + size_t(c);
-            for (int32_t i = 0; i < frames; ++i) {
+            for (int32_t i = done; i < frames; ++i) {
                 const float v = src[i];
                 // The magnitude is not above the largest float only for a finite value.
                 const float a = std::fabs(v);
