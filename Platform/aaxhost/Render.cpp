@@ -251,6 +251,20 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
         } else if (have > 0) {
             from = demo.samples.data() + start * stride;
         }
+        int32_t split = 0;
+#if defined(__SSE2__)
+        // A stereo file into a stereo plug-in: four frames at a time.
+        if (inCh == 2 && inputChannels == 2) {
+            float* dl = inst->input(0);
+            float* dr = inst->input(1);
+            for (; split + 4 <= have; split += 4) {
+                const __m128 a = _mm_loadu_ps(from + 2 * size_t(split));
+                const __m128 b = _mm_loadu_ps(from + 2 * size_t(split) + 4);
+                _mm_storeu_ps(dl + split, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                _mm_storeu_ps(dr + split, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            }
+        }
+#endif
         for (int c = 0; c < inCh; ++c) {
             float* dst = inst->input(c);
             if (inCh == 1 && inputChannels == 2) {
@@ -258,7 +272,7 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
                     dst[i] = 0.5f * (from[2 * size_t(i)] + from[2 * size_t(i) + 1]);
             } else {
                 const size_t k = size_t(std::min(c, inputChannels - 1));
-                for (int32_t i = 0; i < have; ++i)
+                for (int32_t i = split; i < have; ++i)
                     dst[i] = from[size_t(i) * stride + k];
             }
             std::fill(dst + have, dst + frames, 0.0f);
