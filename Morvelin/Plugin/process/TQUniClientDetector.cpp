@@ -1,10 +1,18 @@
 // The transient detector: per sample the band filters, envelopes, delay lines and rises; per
 // control block the band decision, the gate with its hold, the band latch and the Transient pulse.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #if defined(__SSE2__)
 #include <xmmintrin.h>
+#endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define TQ_DETECTOR_WIDE 1
+#define TQ_DETECTOR_WIDE_TARGET __attribute__((target("avx2")))
+#else
+#define TQ_DETECTOR_WIDE 0
 #endif
 
 #include "Plugin/state/TQUniClient.h"
@@ -227,6 +235,107 @@ void detectorRun(TQDetectorState& d, const TQRateDerived& c, float* const* lines
     d.followerStep = followerStep;
 }
 
+#if TQ_DETECTOR_WIDE
+// detectorRun with all eight bands in one AVX vector: the same operations per band in the same
+// order (a compare "less than" is false for NaN in both forms).
+template <typename Mono>
+TQ_DETECTOR_WIDE_TARGET void detectorRunWide(TQDetectorState& d, const TQRateDerived& c, float* const* lines,
+                                             int32_t length, int32_t& w, Mono mono, int n) {
+    constexpr int B = TQDetectorState::kBands;
+    static_assert(B == 8, "one vector of bands");
+    if (n <= 0)
+        return;
+    const float k = d.decay;
+    const float compare = d.compareSamples;
+    const int active = d.activeIndex;
+    const float spare = d.output[B];
+    float x1 = d.x1;
+    float follower = d.follower;
+    float followerStep = d.followerStep;
+    alignas(32) float y[B];
+
+    const __m256 b0 = _mm256_loadu_ps(c.detectorBandB0);
+    const __m256 b2 = _mm256_loadu_ps(c.detectorBandB2);
+    const __m256 a1 = _mm256_loadu_ps(c.detectorBandA1);
+    const __m256 a2 = _mm256_loadu_ps(c.detectorBandA2);
+    const __m256 kk = _mm256_set1_ps(k);
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 y1 = _mm256_loadu_ps(d.y1);
+    __m256 y2 = _mm256_loadu_ps(d.y2);
+    __m256 env = _mm256_loadu_ps(d.envelope);
+    __m256 envStep = _mm256_loadu_ps(d.envelopeStep);
+    __m256 den = _mm256_loadu_ps(d.delayedEnvelope);
+    __m256 denStep = _mm256_loadu_ps(d.delayedStep);
+    for (int i = 0; i < n; ++i) {
+        const float m = mono(i);
+        __m256 v = _mm256_add_ps(_mm256_mul_ps(b0, _mm256_set1_ps(m)), _mm256_mul_ps(b2, _mm256_set1_ps(x1)));
+        v = _mm256_add_ps(v, _mm256_mul_ps(a1, y1));
+        v = _mm256_add_ps(v, _mm256_mul_ps(a2, y2));
+        y2 = y1;
+        y1 = v;
+        x1 = m;
+        _mm256_store_ps(y, v);
+        {
+            const __m256 e = _mm256_sub_ps(env, envStep);
+            const __m256 rises = _mm256_cmp_ps(e, v, _CMP_LT_OQ);
+            const __m256 taken = _mm256_blendv_ps(e, v, rises);
+            envStep = _mm256_blendv_ps(envStep, _mm256_mul_ps(v, kk), rises);
+            env = _mm256_andnot_ps(_mm256_cmp_ps(taken, zero, _CMP_LT_OQ), taken);
+        }
+        __m256 x = zero;
+        if (length > 0) {
+            int32_t r = (int32_t)((float)w - compare);
+            if (r < 0)
+                r += length;
+            r = std::clamp(r, 0, length - 1);
+            for (int b = 0; b < B; ++b)
+                lines[b][w] = y[b];
+            x = _mm256_setr_ps(lines[0][r], lines[1][r], lines[2][r], lines[3][r], lines[4][r], lines[5][r],
+                               lines[6][r], lines[7][r]);
+            ++w;
+            if (w >= length)
+                w = 0;
+        }
+        {
+            const __m256 e = _mm256_sub_ps(den, denStep);
+            const __m256 rises = _mm256_cmp_ps(e, x, _CMP_LT_OQ);
+            const __m256 taken = _mm256_blendv_ps(e, x, rises);
+            denStep = _mm256_blendv_ps(denStep, _mm256_mul_ps(x, kk), rises);
+            den = _mm256_andnot_ps(_mm256_cmp_ps(taken, zero, _CMP_LT_OQ), taken);
+        }
+        const float a = active < B ? y[active] : spare;
+        follower = std::max(follower - followerStep, 0.0f);
+        if (follower < a) {
+            follower = a;
+            followerStep = a * k;
+        }
+    }
+    _mm256_storeu_ps(d.y1, y1);
+    _mm256_storeu_ps(d.y2, y2);
+    _mm256_storeu_ps(d.envelope, env);
+    _mm256_storeu_ps(d.envelopeStep, envStep);
+    _mm256_storeu_ps(d.delayedEnvelope, den);
+    _mm256_storeu_ps(d.delayedStep, denStep);
+    _mm256_storeu_ps(d.rise, _mm256_sub_ps(env, den));
+    _mm256_storeu_ps(d.output, _mm256_load_ps(y));
+    d.x1 = x1;
+    d.follower = follower;
+    d.followerStep = followerStep;
+}
+
+bool detectorWideAvailable() {
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+}
+#else
+bool detectorWideAvailable() { return false; }
+#endif
+
+std::atomic<bool> detectorWideChosen{true};
+
 }  // namespace
 
 void TQUniClient::detectorAudio() {
@@ -250,7 +359,14 @@ void TQUniClient::detectorRange(Mono mono, int n) {
         if (w < 0 || w >= length)
             w = 0;
     }
+#if TQ_DETECTOR_WIDE
+    if (detectorWideChosen.load(std::memory_order_relaxed) && detectorWideAvailable())
+        detectorRunWide(detector, rate, lines, length, w, mono, n);
+    else
+        detectorRun(detector, rate, lines, length, w, mono, n);
+#else
     detectorRun(detector, rate, lines, length, w, mono, n);
+#endif
     if (length > 0 && n > 0)
         rate.detectorDelayIndex = w;
 }
@@ -338,4 +454,9 @@ void TQUniClient::detectorRateSetup(float rateUsed) {
     }
     const float r = rateUsed * 2.2675737e-5f;
     sizeGroup(state.transient.delayLines, 8, (int32_t)(1280.0f * r), d.detectorDelayLength, d.detectorDelayIndex);
+}
+
+bool tqDetectorWidePath(bool chosen) {
+    detectorWideChosen.store(chosen, std::memory_order_relaxed);
+    return chosen && detectorWideAvailable();
 }
