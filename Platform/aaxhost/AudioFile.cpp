@@ -2,6 +2,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+
 namespace platform::aaxhost {
 
 namespace {
@@ -9,7 +11,10 @@ constexpr int kMaxChannels = 64;
 constexpr sf_count_t kMaxFrames = sf_count_t(1) << 31;
 }  // namespace
 
-bool readAudioFile(const std::string& path, AudioBuffer& out, std::string& error, size_t maxSamples) {
+AudioFileReader::~AudioFileReader() { close(); }
+
+bool AudioFileReader::open(const std::string& path, std::string& error, size_t maxSamples) {
+    close();
     SF_INFO info{};
     SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
     if (!f) {
@@ -27,17 +32,48 @@ bool readAudioFile(const std::string& path, AudioBuffer& out, std::string& error
         sf_close(f);
         return false;
     }
-    AudioBuffer a;
-    a.channels = info.channels;
-    a.sampleRate = info.samplerate;
-    a.samples.assign(size_t(info.frames) * size_t(info.channels), 0.0f);
-    sf_count_t got = info.frames > 0 ? sf_readf_float(f, a.samples.data(), info.frames) : 0;
-    sf_close(f);
-    if (got != info.frames) {
-        error = "audio file '" + path + "' ends early (" + std::to_string(got) + " of " + std::to_string(info.frames) +
+    mFile = f;
+    mPath = path;
+    mChannels = info.channels;
+    mSampleRate = info.samplerate;
+    mFrames = size_t(info.frames);
+    mRead = 0;
+    return true;
+}
+
+bool AudioFileReader::read(float* interleaved, size_t frames, std::string& error) {
+    if (frames == 0)
+        return true;
+    const size_t want = mRead + frames;
+    const sf_count_t got =
+        mFile && want <= mFrames ? sf_readf_float(static_cast<SNDFILE*>(mFile), interleaved, sf_count_t(frames)) : 0;
+    if (got != sf_count_t(frames)) {
+        error = "audio file '" + mPath + "' ends early (" +
+                std::to_string(mRead + size_t(std::max<sf_count_t>(got, 0))) + " of " + std::to_string(mFrames) +
                 " frames)";
+        close();
         return false;
     }
+    mRead = want;
+    return true;
+}
+
+void AudioFileReader::close() {
+    if (mFile)
+        sf_close(static_cast<SNDFILE*>(mFile));
+    mFile = nullptr;
+}
+
+bool readAudioFile(const std::string& path, AudioBuffer& out, std::string& error, size_t maxSamples) {
+    AudioFileReader reader;
+    if (!reader.open(path, error, maxSamples))
+        return false;
+    AudioBuffer a;
+    a.channels = reader.channels();
+    a.sampleRate = reader.sampleRate();
+    a.samples.assign(reader.frames() * size_t(reader.channels()), 0.0f);
+    if (!reader.read(a.samples.data(), reader.frames(), error))
+        return false;
     out = std::move(a);
     return true;
 }

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +20,11 @@
 namespace platform::aaxhost {
 
 namespace fs = std::filesystem;
+
+namespace {
+// Frames of input read and of output written at a time (rounded up to whole blocks).
+constexpr size_t kRenderPartFrames = 16384;
+}  // namespace
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error, size_t maxBytes) {
     std::error_code ec;
@@ -89,21 +98,28 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
         return false;
     }
 
-    AudioBuffer input;
+    // A file is read a part at a time as the render reaches it; the demo input is made whole.
+    AudioFileReader reader;
+    AudioBuffer demo;
+    const bool fromFile = !o.input.empty();
+    int inputChannels = 0;
+    size_t inputFrames = 0;
     double rate = o.sampleRate;
-    if (!o.input.empty()) {
-        if (!readAudioFile(o.input, input, error))
+    if (fromFile) {
+        if (!reader.open(o.input, error))
             return false;
-        if (rate > 0.0 && std::fabs(rate - input.sampleRate) > 0.5) {
-            error = "the input runs at " + rateText(input.sampleRate) + " Hz but --rate asks " + rateText(rate) +
+        if (rate > 0.0 && std::fabs(rate - reader.sampleRate()) > 0.5) {
+            error = "the input runs at " + rateText(reader.sampleRate()) + " Hz but --rate asks " + rateText(rate) +
                     " Hz; this host does not resample";
             return false;
         }
-        rate = input.sampleRate;
-        if (input.channels > 2) {
-            error = "the input has " + std::to_string(input.channels) + " channels; 1 or 2 are supported";
+        rate = reader.sampleRate();
+        if (reader.channels() > 2) {
+            error = "the input has " + std::to_string(reader.channels()) + " channels; 1 or 2 are supported";
             return false;
         }
+        inputChannels = reader.channels();
+        inputFrames = reader.frames();
     } else {
         if (rate <= 0.0)
             rate = 44100.0;
@@ -111,7 +127,9 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
             error = "--rate must be 8000 to 768000 Hz";
             return false;
         }
-        input = makeDemoInput(rate, 2);
+        demo = makeDemoInput(rate, 2);
+        inputChannels = demo.channels;
+        inputFrames = demo.frames();
     }
 
     std::vector<TimedMidi> midi;
@@ -177,12 +195,18 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
         ++nextSet;
     }
 
-    size_t total = o.seconds >= 0.0 ? size_t(std::llround(o.seconds * rate)) : input.frames();
+    size_t total = o.seconds >= 0.0 ? size_t(std::llround(o.seconds * rate)) : inputFrames;
     int inCh = inst->inputChannels(), outCh = inst->outputChannels();
     AudioFileWriter writer;
     if (!writer.open(o.output, outCh, rate, error))
         return false;
-    std::vector<float> block(size_t(o.block) * size_t(outCh));
+    // The file is read and the output written in parts of whole blocks, about 16384 frames.
+    const size_t part = size_t(o.block) * ((kRenderPartFrames + size_t(o.block) - 1) / size_t(o.block));
+    const size_t stride = size_t(std::max(inputChannels, 1));
+    std::vector<float> inPart(fromFile ? part * stride : 0);
+    size_t inPartStart = 0, inPartFrames = 0;
+    std::vector<float> outPart(part * size_t(outCh));
+    size_t outPartFrames = 0;
 
     summary = RenderSummary{};
     summary.sampleRate = rate;
@@ -213,18 +237,42 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
         summary.midiDropped += packets.size() - kept;
 
         // The input frames of this block that the file has; the rest of the block is silence.
-        const size_t inputFrames = input.frames();
         const int32_t have = int32_t(std::min<size_t>(size_t(frames), inputFrames > start ? inputFrames - start : 0));
-        const size_t stride = size_t(std::max(input.channels, 1));
-        const float* from = input.samples.data() + (have > 0 ? start * stride : 0);
+        const float* from = nullptr;
+        if (have > 0 && fromFile) {
+            // Parts hold whole blocks: a block that starts past the part starts the next one.
+            if (start >= inPartStart + inPartFrames) {
+                inPartStart = start;
+                inPartFrames = std::min(part, inputFrames - start);
+                if (!reader.read(inPart.data(), inPartFrames, error))
+                    return false;
+            }
+            from = inPart.data() + (start - inPartStart) * stride;
+        } else if (have > 0) {
+            from = demo.samples.data() + start * stride;
+        }
+        int32_t split = 0;
+#if defined(__SSE2__)
+        // A stereo file into a stereo plug-in: four frames at a time.
+        if (inCh == 2 && inputChannels == 2) {
+            float* dl = inst->input(0);
+            float* dr = inst->input(1);
+            for (; split + 4 <= have; split += 4) {
+                const __m128 a = _mm_loadu_ps(from + 2 * size_t(split));
+                const __m128 b = _mm_loadu_ps(from + 2 * size_t(split) + 4);
+                _mm_storeu_ps(dl + split, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                _mm_storeu_ps(dr + split, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+            }
+        }
+#endif
         for (int c = 0; c < inCh; ++c) {
             float* dst = inst->input(c);
-            if (inCh == 1 && input.channels == 2) {
+            if (inCh == 1 && inputChannels == 2) {
                 for (int32_t i = 0; i < have; ++i)
                     dst[i] = 0.5f * (from[2 * size_t(i)] + from[2 * size_t(i) + 1]);
             } else {
-                const size_t k = size_t(std::min(c, input.channels - 1));
-                for (int32_t i = 0; i < have; ++i)
+                const size_t k = size_t(std::min(c, inputChannels - 1));
+                for (int32_t i = split; i < have; ++i)
                     dst[i] = from[size_t(i) * stride + k];
             }
             std::fill(dst + have, dst + frames, 0.0f);
@@ -235,10 +283,39 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
             return false;
         bool finite = true;
         float peak = summary.peak;
+        int32_t done = 0;
+#if defined(__SSE2__)
+        // Stereo four frames at a time: the same values interleaved, the same largest magnitude
+        // (a magnitude that is not a number never wins, as below) and the same finiteness.
+        if (outCh == 2) {
+            const float* l = inst->output(0);
+            const float* r = inst->output(1);
+            float* to = outPart.data() + outPartFrames * 2;
+            const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            const __m128 largest = _mm_set1_ps(3.4028235e38f);
+            __m128 peaks = _mm_set1_ps(peak);
+            __m128 ok = _mm_cmpeq_ps(peaks, peaks);
+            for (; done + 4 <= frames; done += 4) {
+                const __m128 vl = _mm_loadu_ps(l + done);
+                const __m128 vr = _mm_loadu_ps(r + done);
+                _mm_storeu_ps(to + 2 * size_t(done), _mm_unpacklo_ps(vl, vr));
+                _mm_storeu_ps(to + 2 * size_t(done) + 4, _mm_unpackhi_ps(vl, vr));
+                const __m128 al = _mm_and_ps(vl, magnitude);
+                const __m128 ar = _mm_and_ps(vr, magnitude);
+                ok = _mm_and_ps(ok, _mm_and_ps(_mm_cmple_ps(al, largest), _mm_cmple_ps(ar, largest)));
+                peaks = _mm_max_ps(ar, _mm_max_ps(al, peaks));
+            }
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, peaks);
+            for (float a : lanes)
+                peak = a > peak ? a : peak;
+            finite = _mm_movemask_ps(ok) == 0xf;
+        }
+#endif
         for (int c = 0; c < outCh; ++c) {
             const float* src = inst->output(c);
-            float* to = block.data() + c;
-            for (int32_t i = 0; i < frames; ++i) {
+            float* to = outPart.data() + outPartFrames * size_t(outCh) + size_t(c);
+            for (int32_t i = done; i < frames; ++i) {
                 const float v = src[i];
                 // The magnitude is not above the largest float only for a finite value.
                 const float a = std::fabs(v);
@@ -250,8 +327,12 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
         if (!finite)
             summary.finite = false;
         summary.peak = peak;
-        if (!writer.write(block.data(), size_t(frames), error))
-            return false;
+        outPartFrames += size_t(frames);
+        if (outPartFrames + size_t(o.block) > part || end >= total) {
+            if (!writer.write(outPart.data(), outPartFrames, error))
+                return false;
+            outPartFrames = 0;
+        }
         ++summary.blocks;
         start = end;
         int tenth = int(start * 10 / total);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/process/TQUniClientAudioStages.h"
 #include "Plugin/state/TQEngineHelpers.h"
 #include "foundation/TQWaveTables.h"
 
@@ -24,8 +25,6 @@ struct ModeRow {
 constexpr ModeRow kModes[6] = {{0.9f, 0.0f, 0.0f},    {0.9f, 0.125f, 0.0f},   {0.9f, 0.25f, 34.0f},
                                {0.9f, 0.3f, 64.0f},   {0.727f, 0.5f, 128.0f}, {0.727f, 0.6f, 256.0f}};
 // clang-format on
-
-inline float softClip(float x) { return x * (1.0f - std::fabs(x) * 0.25f); }
 
 constexpr float kHalfPi = 1.5707964f;
 
@@ -130,59 +129,7 @@ void TQUniClient::delayControl() {
     ramps.aim(TQEffectSlots::kDelayCross, s.cross);
 }
 
-void TQUniClient::delayAudio(float& left, float& right) {
-    TQDelayState& s = delayFx;
-    float* lineL = state.delay.buffer.data;
-    float* lineR = state.delay.line.data;
-    const int32_t nL = rate.delayAuxLength;
-    const int32_t nR = rate.delayRingLength;
-    if (!lineL || !lineR || nL <= 0 || nR <= 0)
-        return;
-    memoryManager.audioWrote();
-    const float* g = ramps.value;
-    const float a = g[TQEffectSlots::kDelayAmount];
-    const float fb = g[TQEffectSlots::kDelayFeedback];
-    const float c = g[TQEffectSlots::kDelayCross];
-    const float dL = std::clamp(g[TQEffectSlots::kDelayLeft], 0.0f, (float)(nL - 2));
-    const float dR = std::clamp(g[TQEffectSlots::kDelayRight], 0.0f, (float)(nR - 2));
-    const float inv = rate.delayHighPass[0];
-    const float tm1 = rate.delayHighPass[1];
-
-    // Right line: written one sample late.
-    int32_t& pR = rate.delayRingPosition;
-    lineR[pR] = s.hRightPrev;
-
-    // Left feedback: oversampled soft clip, then the colour low-pass.
-    const float z = s.clipper.process(s.outLeftPrev, softClip);
-    const float v = (z - s.colorTm1 * s.colorV) * s.colorInv;
-    const float fL = s.colorT * (v + s.colorV);
-    s.colorV = v;
-
-    const float oR = tqLineReadFromOlder(lineR, nR, pR, dR);
-    if (++pR >= nR)
-        pR = 0;
-
-    const float vR = (a * right - tm1 * s.hpRight - s.crossPrev) * inv;
-    const float hR = vR - s.hpRight;
-    s.hpRight = vR;
-    s.crossPrev = c * s.hLeftPrev;
-    s.hRightPrev = hR;
-
-    const float vL = (fb * fL + a * left - tm1 * s.hpLeft - c * hR) * inv;
-    const float hL = vL - s.hpLeft;
-    s.hpLeft = vL;
-    s.hLeftPrev = hL;
-
-    int32_t& pL = rate.delayAuxPosition;
-    lineL[pL] = hL;
-    const float oL = tqLineReadFromOlder(lineL, nL, pL, dL);
-    if (++pL >= nL)
-        pL = 0;
-    s.outLeftPrev = oL;
-
-    left += oL;
-    right += oR;
-}
+void TQUniClient::delayAudio(float& left, float& right) { tqstages::delay(*this, left, right); }
 
 // The delay's part of the sample-rate set-up: its two lines and the input high-pass.
 void TQUniClient::delayRateSetup(float rateUsed) {

@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/process/TQUniClientAudioStages.h"
 #include "Plugin/state/TQEngineHelpers.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "foundation/TQFilterTables.h"
 
 namespace {
 
-constexpr int kFilterDryWetSlot = 2;
+using tqstages::kFilterDryWetSlot;
 
 // The grid look-up along one cutoff axis: column and fraction.
 void cutoffAxis(float x, float& column, float& fraction) {
@@ -31,12 +32,6 @@ void gridCoefficients(float column, float c, int row, float s, float& k, float& 
         k += w[n] * kGrid[2 * e[n]];
         q += w[n] * qGrid[2 * e[n]];
     }
-}
-
-inline void svf(float in, float k, float q, float& band, float& low, float& high) {
-    band += k * high;
-    low += k * band;
-    high = in - low - q * band;
 }
 
 }  // namespace
@@ -147,65 +142,7 @@ void TQUniClient::filterControl() {
     }
 }
 
-void TQUniClient::filterAudio(float& left, float& right) {
-    TQFilterState& f = filterFx;
-    float x[2] = {left, right};
-
-    if (f.enhanceOn == 1)
-        f.enhance(x, rate.enhanceSplitCoefs, rate.enhanceEnvCoefs);
-
-    // 49 Hz high-pass.
-    float h[2];
-    for (int ch = 0; ch < 2; ++ch) {
-        const float v = (x[ch] - rate.outputOnePole[1] * f.hp[ch]) * rate.outputOnePole[0];
-        h[ch] = v - f.hp[ch];
-        f.hp[ch] = v;
-    }
-
-    // One type for both channels; the channels' filters are independent.
-    float out[2];
-    const float k0 = f.k[0], q0 = f.q[0];
-    switch (f.type) {
-    case 0:
-        for (int ch = 0; ch < 2; ++ch) {
-            svf(h[ch], k0, q0, f.band[0][ch], f.low[0][ch], f.high[0][ch]);
-            out[ch] = f.low[0][ch];
-        }
-        break;
-    case 1:
-        for (int ch = 0; ch < 2; ++ch) {
-            svf(h[ch], k0, q0, f.band[1][ch], f.low[1][ch], f.high[1][ch]);
-            out[ch] = f.band[1][ch];
-        }
-        break;
-    case 2:
-        for (int ch = 0; ch < 2; ++ch) {
-            svf(h[ch], k0, q0, f.band[2][ch], f.low[2][ch], f.high[2][ch]);
-            svf(h[ch], f.k[1], f.q[1], f.band[3][ch], f.low[3][ch], f.high[3][ch]);
-            out[ch] = f.high[2][ch] + f.low[3][ch];
-        }
-        break;
-    default:
-        for (int ch = 0; ch < 2; ++ch) {
-            svf(h[ch], k0, q0, f.band[4][ch], f.low[4][ch], f.high[4][ch]);
-            out[ch] = f.high[4][ch];
-        }
-        break;
-    }
-
-    if (f.fadeCounter > 0) {
-        --f.fadeCounter;
-        const float w = (float)f.fadeCounter / (5.0f * sysInfo.samplesPerMs);
-        out[0] = out[0] + w * (f.heldL - out[0]);
-        out[1] = out[1] + w * (f.heldR - out[1]);
-    }
-    f.outL = out[0];
-    f.outR = out[1];
-
-    const float dw = ramps.value[kFilterDryWetSlot];
-    left = h[0] + (out[0] - h[0]) * dw;
-    right = h[1] + (out[1] - h[1]) * dw;
-}
+void TQUniClient::filterAudio(float& left, float& right) { tqstages::filter(*this, left, right); }
 
 // The filter's part of the sample-rate set-up: the Enhance band splitter and envelopes, the output
 // high-pass and the cutoff axis scale.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/process/TQUniClientAudioStages.h"
 #include "Plugin/state/TQEngineHelpers.h"
 #include "foundation/TQDSPHelpers.h"
 
@@ -144,30 +145,7 @@ void TQUniClient::reverbControl() {
     ramps.aim(TQEffectSlots::kInsertWet, s.wetTarget);
 }
 
-void TQUniClient::reverbAudio(float& left, float& right) {
-    TQReverbState& s = reverbFx;
-    const float* g = ramps.value;
-    const bool send = state.grainParams.reverbMode.stepped == 0.0f;
-    const float inL = send ? g[TQEffectSlots::kSend] * left : left;
-    const float inR = send ? g[TQEffectSlots::kSend] * right : right;
-    float yL = 0.0f, yR = 0.0f;
-    memoryManager.audioWrote();
-    switch (knobs.reverbAlgorithm) {
-    case 0: s.tank.process(inL, inR, yL, yR); break;
-    case 1: s.spring.process(inL, inR, yL, yR); break;
-    case 2: s.shimmer.process(inL, inR, yL, yR); break;
-    default: break;
-    }
-    if (send) {
-        left = left + g[TQEffectSlots::kReturn] * yL;
-        right = right + g[TQEffectSlots::kReturn] * yR;
-    } else {
-        left = g[TQEffectSlots::kInsertWet] * yL + g[TQEffectSlots::kInsertDry] * left;
-        right = g[TQEffectSlots::kInsertWet] * yR + g[TQEffectSlots::kInsertDry] * right;
-    }
-    proc.reverbL = yL;
-    proc.reverbR = yR;
-}
+void TQUniClient::reverbAudio(float& left, float& right) { tqstages::reverb(*this, left, right); }
 
 void TQUniClient::effectControl() {
     filterControl();
@@ -175,11 +153,7 @@ void TQUniClient::effectControl() {
     delayControl();
 }
 
-void TQUniClient::effectAudio(float& left, float& right) {
-    filterAudio(left, right);
-    reverbAudio(left, right);
-    delayAudio(left, right);
-}
+void TQUniClient::effectAudio(float& left, float& right) { tqstages::effects(*this, left, right); }
 
 namespace {
 

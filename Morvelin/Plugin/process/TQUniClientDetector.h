@@ -59,3 +59,7 @@ struct TQDetectorState {
     float modeOffset = 0.0f;
     float bandOffset = 0.0f;
 };
+
+// Chooses the detector's AVX2 path where the processor has it (the default) or the SSE one;
+// true when the AVX2 path runs from now on.
+bool tqDetectorWidePath(bool chosen);

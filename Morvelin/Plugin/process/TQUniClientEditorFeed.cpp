@@ -10,6 +10,7 @@
 #endif
 
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/process/TQUniClientAudioStages.h"
 
 const uint8_t TQEditorFeed::kColours[kPoints][3] = {
     {218, 118, 84},  {218, 118, 84},                                                   // 0, 1
@@ -19,16 +20,7 @@ const uint8_t TQEditorFeed::kColours[kPoints][3] = {
     {182, 100, 187}, {182, 100, 187},                                                  // 10, 11
 };
 
-namespace {
-
-// v within lo..hi; anything that is not a number gives lo.
-float clampOrLow(float v, float lo, float hi) {
-    if (!(v >= lo))
-        return lo;
-    return v > hi ? hi : v;
-}
-
-}  // namespace
+using tqstages::clampOrLow;
 
 void TQUniClient::recorderDisplay() {
     TQEditorFeed& f = feed;
@@ -160,41 +152,7 @@ void TQUniClient::editorControl() {
     }
 }
 
-void TQUniClient::editorAudio() {
-    TQEditorFeed& f = feed;
-    // 9. Pixel view.
-    if (f.pointsMoving) {
-        for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
-            f.drawnX[p] += f.stepX[p];
-            f.drawnY[p] += f.stepY[p];
-        }
-    }
-    const bool plot = f.pixelsShown.load(std::memory_order_relaxed);
-    for (int p = 0; plot && p < TQEditorFeed::kPoints; ++p) {
-        const int col = (int)clampOrLow(f.drawnX[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
-        const int row = (int)clampOrLow(f.drawnY[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
-        // One word with the colour in bytes 0 to 2 and 255 in byte 3; the view fades and copies
-        // the same words on its own thread, word by word as relaxed atomics.
-        const uint8_t px[4] = {TQEditorFeed::kColours[p][0], TQEditorFeed::kColours[p][1], TQEditorFeed::kColours[p][2],
-                               255};
-        uint32_t word;
-        std::memcpy(&word, px, 4);
-        std::atomic_ref<uint32_t>(f.pixels[(size_t)row * TQEditorFeed::kPixelStride + (size_t)col])
-            .store(word, std::memory_order_relaxed);
-    }
-
-    // 10. Wet meters: a peak falls linearly to 0 in 676 ms.
-    const float wet[2] = {proc.wetL, proc.wetR};
-    for (int c = 0; c < 2; ++c) {
-        float peak = std::max(f.meterPeak[c] - f.meterDecrement[c], 0.0f);
-        if (wet[c] > peak) {
-            peak = wet[c];
-            f.meterDecrement[c] = wet[c] * rate.smoothStep676;
-        }
-        f.meterPeak[c] = peak;
-        f.meterDisplay[c] = std::min(peak, 1.0f);
-    }
-}
+void TQUniClient::editorAudio() { tqstages::editor(*this); }
 
 void TQUniClient::setEditorFeedParameter(int index, float v) {
     TQParamRecord* r = recordFor(index);

@@ -7,6 +7,7 @@
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/process/TQUniClientAudioStages.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -218,27 +219,39 @@ int TQUniClient::processRange(const float* inL, const float* inR, float** output
     float* outL = outputs[0];
     float* outR = outputs[1];
     const int end = offset + frames;
+    int detected = offset;
     for (int i = offset; i < end; ++i) {
         currentInput[0] = inL[i - offset];
         currentInput[1] = inR[i - offset];
         proc.blockSample = i;
         if (sysInfo.controlCounter == sysInfo.controlLengthInt)
             controlBlock();
+        // The detector runs ahead up to the next control block: nothing else touches its state
+        // in between.
+        if (i == detected) {
+            int n = end - i;
+            const int toControl = sysInfo.controlLengthInt - sysInfo.controlCounter;
+            if (toControl > 0 && toControl < n)
+                n = toControl;
+            detectorAudio(inL + (i - offset), inR + (i - offset), n);
+            detected = i + n;
+        }
 
+        // The stages' bodies inline (recorderAudio, grainAudio, effectAudio, outputAudio,
+        // editorAudio).
         proc.mono = (currentInput[0] + currentInput[1]) * 0.5f;
-        detectorAudio();
-        recorderAudio();
+        tqstages::recorder(*this);
         grainAudio();
         ramps.advance();
         float l = grains.sumL * ramps.value[TQRampBank::kFxLevel];
         float r = grains.sumR * ramps.value[TQRampBank::kFxLevel];
-        effectAudio(l, r);
+        tqstages::effects(*this, l, r);
         proc.wetL = l;
         proc.wetR = r;
-        outputAudio(l, r);
+        tqstages::output(*this, l, r);
         outL[i] = l;
         outR[i] = r;
-        editorAudio();
+        tqstages::editor(*this);
 
         sysInfo.songPositionExact += proc.positionStep;
         sysInfo.songPosition = (float)sysInfo.songPositionExact;
@@ -356,20 +369,41 @@ void TQUniClient::tempoStage() {
 }
 
 void TQUniClient::dcBlock(float** outputs, int offset, int frames) {
-    for (int c = 0; c < 2; ++c) {
-        float* out = outputs[c] + offset;
-        float x1 = dcBlockerState[2 * c];
-        float y1 = dcBlockerState[2 * c + 1];
-        for (int i = 0; i < frames; ++i) {
-            const float x = out[i];
-            const float y = x - x1 + 0.998f * y1;
-            out[i] = y;
-            x1 = x;
-            y1 = y;
+    float* outL = outputs[0] + offset;
+    float* outR = outputs[1] + offset;
+    if (outL == outR) {
+        // One buffer for both channels: the left filter runs over it, then the right one.
+        for (int c = 0; c < 2; ++c) {
+            float x1 = dcBlockerState[2 * c];
+            float y1 = dcBlockerState[2 * c + 1];
+            for (int i = 0; i < frames; ++i) {
+                const float x = outL[i];
+                y1 = x - x1 + 0.998f * y1;
+                outL[i] = y1;
+                x1 = x;
+            }
+            dcBlockerState[2 * c] = x1;
+            dcBlockerState[2 * c + 1] = y1;
         }
-        dcBlockerState[2 * c] = x1;
-        dcBlockerState[2 * c + 1] = y1;
+        return;
     }
+    // Both channels in one pass: their recursions are independent and overlap.
+    float xL = dcBlockerState[0], yL = dcBlockerState[1];
+    float xR = dcBlockerState[2], yR = dcBlockerState[3];
+    for (int i = 0; i < frames; ++i) {
+        const float l = outL[i];
+        const float r = outR[i];
+        yL = l - xL + 0.998f * yL;
+        yR = r - xR + 0.998f * yR;
+        outL[i] = yL;
+        outR[i] = yR;
+        xL = l;
+        xR = r;
+    }
+    dcBlockerState[0] = xL;
+    dcBlockerState[1] = yL;
+    dcBlockerState[2] = xR;
+    dcBlockerState[3] = yR;
 }
 
 void TQUniClient::bypassCrossfade(float** outputs, int offset, int frames) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/process/TQUniClientAudioStages.h"
 #include "Plugin/state/TQEngineHelpers.h"
 
 namespace {
@@ -109,18 +110,7 @@ void TQUniClient::outputGainRamps() {
     ramps.aim(TQRampBank::kReverbAdd, mix.reverbAddTarget);
 }
 
-void TQUniClient::outputAudio(float& left, float& right) {
-    const float* r = ramps.value;
-    const float inL = currentInput[0];
-    const float inR = currentInput[1];
-    if (mix.law == 0) {
-        left = left * r[TQRampBank::kWet] + inL * r[TQRampBank::kDry] + proc.reverbL * r[TQRampBank::kReverbAdd];
-        right = right * r[TQRampBank::kWet] + inR * r[TQRampBank::kDry] + proc.reverbR * r[TQRampBank::kReverbAdd];
-    } else {
-        left = left + inL * r[TQRampBank::kDryLaw1] + proc.reverbL * r[TQRampBank::kReverbAdd];
-        right = right + inR * r[TQRampBank::kDryLaw1] + proc.reverbR * r[TQRampBank::kReverbAdd];
-    }
-}
+void TQUniClient::outputAudio(float& left, float& right) { tqstages::output(*this, left, right); }
 
 void TQUniClient::setOutputParameter(int index, float v) {
     TQParamRecord* r = recordFor(index);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/process/TQUniClientAudioStages.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 
 void TQUniClient::setRecorderParameter(int index, float v) {
@@ -180,31 +181,7 @@ void TQUniClient::recorderControl() {
     notes.sliceCount = s.sliceCount;
 }
 
-void TQUniClient::recorderAudio() {
-    TQRecorderState& s = rec;
-    const float capped = std::min(s.writeIndex, rate.maxBufferSamples);
-    const int i = std::clamp((int)capped, 0, kTQRecordLength - 1);
-    s.writtenIndex = (float)i;
-    s.writeIndex += 1.0f;
-    const bool recording = rate.recorderFlag > 0.0f;
-    if (recording) {
-        state.recorder.left[i] = currentInput[0];
-        state.recorder.right[i] = currentInput[1];
-    }
-    const float d = std::fabs(proc.mono) - s.envelope;
-    s.envelope += d * (d > 0.0f ? rate.recordEnvCoefs[0] : rate.recordEnvCoefs[1]);
-    if (recording)
-        state.recorder.envelope[i] = s.envelope;
-    if (s.transientPulse != s.prevTransientSample) {
-        s.prevTransientSample = s.transientPulse;
-        if (s.transientPulse == 1.0f)
-            s.lastTransientWrite = s.writeIndex;
-    }
-    if (rate.recordFlagIfFits > 0.0f) {
-        s.sliceCount = s.sliceSlot;
-        notes.sliceCount = s.sliceCount;
-    }
-}
+void TQUniClient::recorderAudio() { tqstages::recorder(*this); }
 
 // The recorder's part of the sample-rate set-up: margins, ms per sample, envelope coefficients.
 void TQUniClient::recorderRateSetup(float rateUsed) {

@@ -300,6 +300,10 @@ public:
 
     // Audio-path stages, in their order.
     void detectorAudio();
+    // The detector over n samples of the inputs at once (its state is its own between control blocks).
+    void detectorAudio(const float* inL, const float* inR, int n);
+    template <typename Mono>
+    void detectorRange(Mono mono, int n);
     void recorderAudio();
     void grainAudio();
     void effectAudio(float& left, float& right);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "TQEngineRender.h"
@@ -221,29 +222,86 @@ TEST(UniClientDetector, BandDecisionKeepsTheLowerOfEqualRises) {
 // (python3: y = ((b0 m + b2 x1) + a1 y1) + a2 y2, every operation rounded to single precision)
 // after five input samples: the bands' outputs and their previous outputs.
 TEST(UniClientDetector, BandFiltersFollowAFloatModelBandByBand) {
-    Render r;
-    TQUniClient& e = *r.engine;
-    TQDetectorState& d = e.detector;
-    for (int b = 0; b < 8; ++b) {
-        e.rate.detectorBandB0[b] = (float)(0.1 * (b + 1));
-        e.rate.detectorBandB2[b] = (float)(-0.07 * (b + 1));
-        e.rate.detectorBandA1[b] = (float)(1.5 - 0.1 * b);
-        e.rate.detectorBandA2[b] = (float)(-0.7 + 0.03 * b);
-        d.y1[b] = d.y2[b] = 0.0f;
+    for (bool wide : {false, true}) {
+        if (tqDetectorWidePath(wide) != wide)
+            continue;  // no AVX2 path on this processor
+        SCOPED_TRACE(wide ? "AVX2 path" : "SSE path");
+        Render r;
+        TQUniClient& e = *r.engine;
+        TQDetectorState& d = e.detector;
+        for (int b = 0; b < 8; ++b) {
+            e.rate.detectorBandB0[b] = (float)(0.1 * (b + 1));
+            e.rate.detectorBandB2[b] = (float)(-0.07 * (b + 1));
+            e.rate.detectorBandA1[b] = (float)(1.5 - 0.1 * b);
+            e.rate.detectorBandA2[b] = (float)(-0.7 + 0.03 * b);
+            d.y1[b] = d.y2[b] = 0.0f;
+        }
+        d.x1 = 0.0f;
+        for (float m : {1.0f, -0.5f, 0.25f, 0.3f, -0.9f}) {
+            e.proc.mono = m;
+            e.detectorAudio();
+        }
+        const float y[8] = {-0.0694999918f, -0.170339987f, -0.280859977f, -0.387319982f,
+                            -0.48269999f,   -0.565500021f, -0.63854003f,  -0.707759976f};
+        const float previous[8] = {0.0440000072f, 0.057f,        0.053400021f,  0.0452000126f,
+                                   0.0420000292f, 0.0510000139f, 0.0770000219f, 0.122400001f};
+        for (int b = 0; b < 8; ++b) {
+            EXPECT_EQ(d.output[b], y[b]) << b;
+            EXPECT_EQ(d.y1[b], y[b]) << b;
+            EXPECT_EQ(d.y2[b], previous[b]) << b;
+        }
+        EXPECT_EQ(d.x1, -0.9f);
     }
-    d.x1 = 0.0f;
-    for (float m : {1.0f, -0.5f, 0.25f, 0.3f, -0.9f}) {
-        e.proc.mono = m;
-        e.detectorAudio();
+    tqDetectorWidePath(true);
+}
+
+// The detector runs ahead over whole stretches between control blocks: what each control block
+// sees of it, and the output, are the same for every host block size as for one sample a block,
+// on the SSE path and on the AVX2 one.
+TEST(UniClientDetector, ControlBlocksSeeTheSameDetectorForAnyHostBlockSize) {
+    struct Log {
+        TQUniClient* engine = nullptr;
+        std::vector<float> seen;
+    };
+    std::vector<float> in = bursts(5000, 2500.0f, {300, 2100, 3377});
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] += 0.01f * (float)((i * 7919) % 101) / 101.0f - 0.005f;  // a faint rough floor
+    auto renderWith = [&](int blockSize, std::vector<float>& out) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(kParamTrDetSens, 1.0f);  // the shortest compare delay: the lines wrap often
+        Log log;
+        log.engine = &e;
+        e.proc.observerUser = &log;
+        e.proc.controlObserver = [](void* user, int32_t) {
+            Log& l = *static_cast<Log*>(user);
+            const TQDetectorState& d = l.engine->detector;
+            l.seen.insert(l.seen.end(), std::begin(d.rise), std::end(d.rise));
+            l.seen.insert(l.seen.end(), std::begin(d.envelope), std::end(d.envelope));
+            l.seen.push_back(d.follower);
+            l.seen.push_back(d.output[3]);
+        };
+        std::vector<float> oR;
+        r.render(in, in, out, oR, blockSize);
+        return log.seen;
+    };
+    tqDetectorWidePath(false);
+    std::vector<float> oneOut;
+    const std::vector<float> one = renderWith(1, oneOut);
+    ASSERT_EQ(one.size(), (in.size() + 31) / 32 * 18);
+    for (bool wide : {false, true}) {
+        if (tqDetectorWidePath(wide) != wide)
+            continue;  // no AVX2 path on this processor
+        for (int blockSize : {1, 7, 32, 45, 300, 5000}) {
+            SCOPED_TRACE(std::string(wide ? "AVX2" : "SSE") + " path, block size " + std::to_string(blockSize));
+            std::vector<float> out;
+            const std::vector<float> seen = renderWith(blockSize, out);
+            ASSERT_EQ(seen.size(), one.size());
+            for (size_t i = 0; i < one.size(); ++i)
+                ASSERT_EQ(seen[i], one[i]) << "control block " << i / 18;
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_EQ(out[i], oneOut[i]) << "sample " << i;
+        }
     }
-    const float y[8] = {-0.0694999918f, -0.170339987f, -0.280859977f, -0.387319982f,
-                        -0.48269999f,   -0.565500021f, -0.63854003f,  -0.707759976f};
-    const float previous[8] = {0.0440000072f, 0.057f,        0.053400021f,  0.0452000126f,
-                               0.0420000292f, 0.0510000139f, 0.0770000219f, 0.122400001f};
-    for (int b = 0; b < 8; ++b) {
-        EXPECT_EQ(d.output[b], y[b]) << b;
-        EXPECT_EQ(d.y1[b], y[b]) << b;
-        EXPECT_EQ(d.y2[b], previous[b]) << b;
-    }
-    EXPECT_EQ(d.x1, -0.9f);
+    tqDetectorWidePath(true);
 }

@@ -281,3 +281,27 @@ TEST(UniClientProcess, WildParameterValuesNeverBreakTheBlock) {
         }
     }
 }
+
+// A host that gives one buffer for both outputs: the buffer holds the right channel, and the DC
+// blocker's left filter runs over it before the right one, each over its own past.
+TEST(UniClientProcess, OneBufferForBothOutputsGoesThroughBothDcFilters) {
+    const size_t n = 2000;
+    std::vector<float> inL(n), inR(n);
+    for (size_t i = 0; i < n; ++i) {
+        inL[i] = 0.3f + 0.4f * (float)std::sin(0.01 * (double)i);
+        inR[i] = -0.2f + 0.5f * (float)std::sin(0.023 * (double)i);
+    }
+    Render apart, shared;
+    std::vector<float> outL(n), outR(n), one(n);
+    for (size_t at = 0; at < n; at += 500) {
+        float* in[2] = {inL.data() + at, inR.data() + at};
+        float* two[2] = {outL.data() + at, outR.data() + at};
+        apart.engine->processReplacing(in, two, 500);
+        float* same[2] = {one.data() + at, one.data() + at};
+        shared.engine->processReplacing(in, same, 500);
+    }
+    ASSERT_GT(tqtest::rms(outR), 0.1);
+    const std::vector<float> twice = dcBlocked(outR);
+    for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(one[i], twice[i]) << i;
+}

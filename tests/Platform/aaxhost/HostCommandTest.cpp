@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <set>
 #include <sys/stat.h>
@@ -48,11 +49,12 @@ std::string q(const fs::path& p) { return "'" + p.string() + "'"; }
 using Wav = tqtest::WavData;
 Wav readWav(const fs::path& p) { return tqtest::readWavFile(p.string()); }
 
-void writeWav(const fs::path& p, int channels, int rate, const std::vector<float>& samples) {
+void writeWav(const fs::path& p, int channels, int rate, const std::vector<float>& samples,
+              int format = SF_FORMAT_PCM_24) {
     SF_INFO info{};
     info.channels = channels;
     info.samplerate = rate;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+    info.format = SF_FORMAT_WAV | format;
     SNDFILE* f = sf_open(p.c_str(), SFM_WRITE, &info);
     ASSERT_TRUE(f);
     sf_writef_float(f, samples.data(), sf_count_t(samples.size() / size_t(channels)));
@@ -158,13 +160,14 @@ TEST(MorvelinHost, RenderAtHalfGainIsSixDecibelsDownAndDelayedExactly) {
 
 // The input file feeds the plug-in's channels: a stereo file a stereo plug-in channel by channel,
 // the mean of its two channels a mono one, a mono file both channels of a stereo one; past the end
-// of the file the input is silence. Block sizes that end inside the file and past it. The summary's
-// peak is the largest magnitude written.
+// of the file the input is silence. The files are longer than the parts the host reads at a time;
+// block sizes that end inside the file and past it. The summary's peak is the largest magnitude
+// written.
 TEST(MorvelinHost, RenderFeedsTheFileToThePluginAndSilenceAfterIt) {
     fs::path dir = tqtest::makeTempDir("feed");
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> d(-0.9f, 0.9f);
-    std::vector<float> stereo(1000 * 2), mono(1000);
+    std::vector<float> stereo(40000 * 2), mono(40000);
     for (auto& x : stereo)
         x = d(rng);
     for (auto& x : mono)
@@ -172,8 +175,8 @@ TEST(MorvelinHost, RenderFeedsTheFileToThePluginAndSilenceAfterIt) {
     writeWav(dir / "stereo.wav", 2, 48000, stereo);
     writeWav(dir / "mono.wav", 1, 48000, mono);
     const Wav st = readWav(dir / "stereo.wav"), mo = readWav(dir / "mono.wav");
-    ASSERT_EQ(st.frames(), 1000u);
-    ASSERT_EQ(mo.frames(), 1000u);
+    ASSERT_EQ(st.frames(), 40000u);
+    ASSERT_EQ(mo.frames(), 40000u);
     // Expected output frame f, channel c, for each case.
     struct Case {
         std::string file, flags;
@@ -189,17 +192,17 @@ TEST(MorvelinHost, RenderFeedsTheFileToThePluginAndSilenceAfterIt) {
     for (const Case& k : cases) {
         for (const char* block : {"1", "300", "4096"}) {
             fs::path out = dir / "out.wav";
-            // 1500 frames: 500 past the end of the file.
+            // 40500 frames: 500 past the end of the file.
             HostRun r = host("render " + k.flags + " --bundle " + q(kBundle) + " --in " + q(dir / k.file) + " --out " +
-                             q(out) + " --seconds 0.03125 --block " + block);
+                             q(out) + " --seconds 0.84375 --block " + block);
             ASSERT_EQ(r.rc, 0) << r.err;
             Wav w = readWav(out);
             ASSERT_EQ(w.channels, k.channels);
-            ASSERT_EQ(w.frames(), 1500u);
+            ASSERT_EQ(w.frames(), 40500u);
             float peak = 0.0f;
-            for (size_t f = 0; f < 1500; ++f) {
+            for (size_t f = 0; f < 40500; ++f) {
                 for (int c = 0; c < k.channels; ++c) {
-                    const float want = f < 1000 ? k.want(st, mo, f, c) : 0.0f;
+                    const float want = f < 40000 ? k.want(st, mo, f, c) : 0.0f;
                     ASSERT_EQ(w.samples[f * size_t(k.channels) + size_t(c)], want)
                         << k.file << k.flags << " block " << block << " frame " << f << " channel " << c;
                     peak = std::max(peak, std::fabs(want));
@@ -208,6 +211,48 @@ TEST(MorvelinHost, RenderFeedsTheFileToThePluginAndSilenceAfterIt) {
             char line[64];
             std::snprintf(line, sizeof line, "peak %.2f dBFS", 20.0 * std::log10(double(peak)));
             EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+        }
+    }
+}
+
+// The summary's peak is the largest magnitude written wherever it lies in a block (a sample that
+// is not a number never wins); NaN or an infinity in the output brings a warning.
+TEST(MorvelinHost, RenderSummaryFindsThePeakAndTellsNonFiniteOutput) {
+    fs::path dir = tqtest::makeTempDir("summary");
+    struct Set {
+        size_t frame;
+        int channel;
+        float value;
+    };
+    struct Case {
+        std::vector<Set> sets;
+        const char* peak;  // 20 log10 of the largest finite magnitude (python3), or inf
+        bool warning;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {{{5, 1, -0.5f}}, "peak -6.02 dBFS", false},
+        {{{22, 0, 0.5f}}, "peak -6.02 dBFS", false},
+        {{{2, 0, nan}}, "peak -12.04 dBFS", true},
+        {{{1, 0, 0.5f}, {5, 1, nan}}, "peak -6.02 dBFS", true},  // the NaN comes after the peak
+        {{{21, 1, inf}}, "peak inf dBFS", true},
+        {{{9, 0, -inf}}, "peak inf dBFS", true},
+    };
+    for (const Case& k : cases) {
+        // 23 frames of a quarter, some samples replaced.
+        std::vector<float> s(23 * 2, 0.25f);
+        for (const Set& x : k.sets)
+            s[2 * x.frame + size_t(x.channel)] = x.value;
+        writeWav(dir / "in.wav", 2, 48000, s, SF_FORMAT_FLOAT);
+        for (const char* block : {"8", "512"}) {
+            HostRun r = host("render --bundle " + q(kBundle) + " --in " + q(dir / "in.wav") + " --out " +
+                             q(dir / "out.wav") + " --block " + block);
+            ASSERT_EQ(r.rc, 0) << r.err;
+            EXPECT_NE(r.out.find(k.peak), std::string::npos) << k.peak << " block " << block << "\n" << r.out;
+            EXPECT_EQ(r.err.find("NaN or infinite samples") != std::string::npos, k.warning)
+                << k.peak << " block " << block << "\n"
+                << r.err;
         }
     }
 }
