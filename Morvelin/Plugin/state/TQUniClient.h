@@ -79,7 +79,7 @@ public:
     // Construction steps are reported here by name, in order, when set (tests record them).
     static std::function<void(const char*)> constructionTrace;
     // When set, the random generator starts from this seed instead of the clock.
-    static std::optional<uint32_t> seedOverride;
+    __attribute__((visibility("default"))) static std::optional<uint32_t> seedOverride;
     // Counts every buffer allocation of the sample-rate set-up and of the input copies.
     static std::atomic<long> bufferAllocations;
 
