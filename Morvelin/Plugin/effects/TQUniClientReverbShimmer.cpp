@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 
@@ -618,6 +619,14 @@ void TQReverbShimmer::setColor(float k, float controlStepsPerMs) { mix.setTarget
 void TQReverbShimmer::decay(int group) {
     for (int k = 0; k < 4; ++k) {
         const float L = mainGlide[2 * k + group].current;
+        // The coefficients are a function of length, rate and decay time: kept while those are the
+        // same bits.
+        DecayInputs& from = decayFrom[group][k];
+        const DecayInputs now{std::bit_cast<uint32_t>(L), std::bit_cast<uint32_t>(rate), std::bit_cast<uint32_t>(D),
+                              true};
+        if (from == now)
+            continue;
+        from = now;
         const float tau = L / rate;
         const float a = std::min(L * (-3.0f / rate) / D * (-0.1537158f * 2.3025851f), 1.0f);
         decayA[group][k] = a;

@@ -31,6 +31,13 @@ struct TQReverbShimmer {
     TQControlGlide mainGlide[8], allpassGlide[8], windowGlide[4];
     TQControlGlide mix{0.000321f, 0.0f, 0.000123f, 0.0f};
     float decayA[2][4] = {}, decayG[2][4] = {};  // per group and lane
+    // The inputs the coefficients of each lane were worked out from (as bits).
+    struct DecayInputs {
+        uint32_t length = 0, rate = 0, time = 0;
+        bool known = false;
+        bool operator==(const DecayInputs&) const = default;
+    };
+    DecayInputs decayFrom[2][4];
     float phaseStep[4] = {}, base[4] = {};
     float hpInv = 1.0f, hpTm1 = -1.0f;
 

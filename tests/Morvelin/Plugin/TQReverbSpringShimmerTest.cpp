@@ -211,6 +211,27 @@ TEST(ReverbShimmer, PrimeLengthsDecayAndFixedTap) {
     EXPECT_EQ(s.shimmer.wetGain.value, 0.0f);
 }
 
+// The lanes' decay coefficients follow a change of the decay time (the "Tail") at the next control
+// step, as an algorithm set up with that time from the start has them.
+TEST(ReverbShimmer, ATailChangeReachesEveryLanesDecay) {
+    Shimmer changed(44100.0f), direct(44100.0f);
+    changed.set(0.5f, 0.5f, 0.0f);
+    direct.set(0.5f, 0.9f, 0.0f);
+    std::vector<float> l, r;
+    changed.run(44100 / 4, -1.0f, l, r);
+    direct.run(44100 / 4, -1.0f, l, r);
+    const float before = changed.shimmer.decayG[1][3];
+    changed.shimmer.setTail(0.9f, changed.notes.t);
+    changed.run(64, -1.0f, l, r);
+    direct.run(64, -1.0f, l, r);
+    EXPECT_NE(changed.shimmer.decayG[1][3], before);
+    for (int group = 0; group < 2; ++group)
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(changed.shimmer.decayA[group][k], direct.shimmer.decayA[group][k]) << group << " " << k;
+            EXPECT_EQ(changed.shimmer.decayG[group][k], direct.shimmer.decayG[group][k]) << group << " " << k;
+        }
+}
+
 TEST(ReverbShimmer, TailsDecayAtBothRates) {
     for (float rate : {44100.0f, 192000.0f}) {
         for (float color : {0.0f, 1.0f}) {
