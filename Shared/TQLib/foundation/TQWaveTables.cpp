@@ -1,6 +1,8 @@
 #include "foundation/TQWaveTables.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,11 +13,29 @@ constexpr float waveintegrals[4] = {0.45050138f, 0.63661778f, 0.83637053f, 0.463
 
 constexpr char kTableNames[4][16] = {"saw", "sine", "square", "tri"};
 
-// A value as the tables write it: six decimals.
-float sixDecimals(double v) {
+// A value as the tables write it: six decimals ("%.6f", read back as a float).
+float sixDecimalsAsText(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.6f", v);
     return std::strtof(text, nullptr);
+}
+
+// The same, worked out in double where that is certain: v x 10^6 (error below 1e-7 for |v| < 1000)
+// is not near a tie, so it rounds as the text does; n / 10^6 (the double nearest the decimal) is
+// not near the midpoint of two floats, so it rounds to the float nearest the decimal. Other values
+// take the text route.
+float sixDecimals(double v) {
+    const double scaled = v * 1e6;
+    if (!(std::fabs(scaled) < 1e9))
+        return sixDecimalsAsText(v);
+    const double n = std::nearbyint(scaled);
+    if (std::fabs(std::fabs(scaled - n) - 0.5) < 1e-6)
+        return sixDecimalsAsText(v);
+    const double d = n / 1e6;
+    const uint64_t low = std::bit_cast<uint64_t>(d) & 0x1FFFFFFFu;  // below a float's last place
+    if (low + 1u >= (1u << 28) && low <= (1u << 28) + 1u)
+        return sixDecimalsAsText(v);
+    return (float)d;
 }
 
 struct Anchor {

@@ -88,6 +88,20 @@ TEST(TQWaveTables, CapturedRowsFollowTheirShapesIn16BitSteps) {
         EXPECT_LE(saw[k + 1], saw[k]) << k;
 }
 
+// Every value the tables write with six decimals is what printing and reading back gives.
+TEST(TQWaveTables, SixDecimalValuesAreThePrintedOnes) {
+    for (int k = 0; k < 1024; ++k) {
+        EXPECT_EQ(getSineTable()[k], sixDecimals(std::sin(2.0 * 3.141592653589793 * k / 1024.0))) << k;
+        EXPECT_EQ(getSawTableRM()[k], sixDecimals(1.0 - 2.0 * k / 1024.0)) << k;
+    }
+    for (unsigned r = 0; r < 9; ++r) {
+        const float* row = getTable(r);
+        const float* step = getTableStep(r);
+        for (int k = 0; k < 1024; ++k)
+            ASSERT_EQ(step[k], sixDecimals((double)(row[k + 1] - row[k]))) << r << " " << k;
+    }
+}
+
 TEST(TQWaveTables, EveryRowRepeatsItsStartAndHasItsDifferences) {
     for (unsigned r = 0; r < 9; ++r) {
         const float* row = getTable(r);
