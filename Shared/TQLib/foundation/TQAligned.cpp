@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 void* _aligned_malloc_impl(long long size, long long alignment) {
     if (size < 0 || alignment < 8 || (alignment & (alignment - 1)) != 0)
         return nullptr;
@@ -18,10 +20,46 @@ void* _aligned_malloc_impl(long long size, long long alignment) {
     return reinterpret_cast<void*>(a);
 }
 
+namespace {
+
+// Zeroed blocks of 64 KiB and more are pages of their own, mapped zero by the system and only
+// touched where they are used (a large calloc from the heap writes every byte). Such a block
+// starts 64 bytes into its page-aligned mapping; before it sit the mapping's length and address,
+// and a marker that no malloc block carries.
+constexpr unsigned long kMappedFrom = 1ul << 16;
+constexpr std::uintptr_t kMappedOffset = 64;
+constexpr std::uintptr_t kMappedMarker = 0x4d4f5256454c4e5aull;
+
+bool isMapped(void** p) {
+    const std::uintptr_t raw = (std::uintptr_t)p[-1];
+    return (std::uintptr_t)p - raw == kMappedOffset && raw % 4096u == 0 && (std::uintptr_t)p[-3] == kMappedMarker;
+}
+
+void* mappedZeroed(unsigned long bytes) {
+    if (bytes > (unsigned long)-1 - kMappedOffset)
+        return nullptr;
+    const std::size_t length = bytes + kMappedOffset;
+    void* base = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        return nullptr;
+    void** p = reinterpret_cast<void**>((char*)base + kMappedOffset);
+    p[-1] = base;
+    p[-2] = (void*)length;
+    p[-3] = (void*)kMappedMarker;
+    return p;
+}
+
+}  // namespace
+
 void _aligned_free_impl(void* p) {
     if (!p)
         return;
-    std::free(reinterpret_cast<void**>(p)[-1]);
+    void** a = reinterpret_cast<void**>(p);
+    if (isMapped(a)) {
+        munmap(a[-1], (std::size_t)a[-2]);
+        return;
+    }
+    std::free(a[-1]);
 }
 
 namespace {
@@ -45,7 +83,8 @@ void* TQAlocAligned(unsigned long bytes) {
 float* TQAlocAlignedFloatZeroed(unsigned long count) {
     if (count > ((unsigned long)-1 - 23u) / 4u)
         return nullptr;
-    // calloc hands out fresh pages of the system as they are, already zero, without writing them.
+    if (count * 4u >= kMappedFrom)
+        return static_cast<float*>(mappedZeroed(count * 4u));
     return static_cast<float*>(alignedIn(std::calloc(count * 4u + 23u, 1)));
 }
 

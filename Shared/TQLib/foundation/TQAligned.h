@@ -9,7 +9,7 @@ void _aligned_free_impl(void* p);
 // 16-byte aligned blocks, at least 8 bytes after the raw block.
 void* TQAlocAligned(unsigned long bytes);
 float* TQAlocAlignedFloat(unsigned long count);
-// The same with every float +0.
+// The same with every float +0 (large blocks are mapped pages of their own, released the same way).
 float* TQAlocAlignedFloatZeroed(unsigned long count);
 float* TQAlocAlignedTQFloat(unsigned long count);
 void TQDeAlocAligned(void* p);

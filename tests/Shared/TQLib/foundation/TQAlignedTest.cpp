@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <future>
 
 #include "foundation/TQAligned.h"
@@ -36,6 +37,30 @@ TEST(TQAligned, AlignedBlocksKeepTheRawAddressBeforeThem) {
 
     _aligned_free_impl(nullptr);
     TQDeAlocAligned(nullptr);
+}
+
+// Zeroed blocks of every size: 16-byte aligned, all +0, writable to their last float, and released
+// (small ones from the heap, large ones as mappings of their own) without touching anything else.
+TEST(TQAligned, ZeroedBlocksOfAnySizeAreZeroWritableAndReleased) {
+    for (unsigned long count : {1ul, 1000ul, 16383ul, 16384ul, 16385ul, 300000ul, 3ul * 1920000ul}) {
+        float* f = TQAlocAlignedFloatZeroed(count);
+        ASSERT_NE(f, nullptr) << count;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(f) % 16, 0u) << count;
+        for (unsigned long i = 0; i < count; i += 997)
+            ASSERT_EQ(f[i], 0.0f) << count << " " << i;
+        EXPECT_EQ(f[count - 1], 0.0f) << count;
+        f[0] = 1.0f;
+        f[count - 1] = 2.0f;
+        TQDeAlocAligned(f);
+    }
+    // A heap block whose address happens to sit 64 bytes after a page start is still a heap block.
+    for (int i = 0; i < 64; ++i) {
+        void* p = _aligned_malloc_impl(200, 64);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0xff, 200);
+        _aligned_free_impl(p);
+    }
+    EXPECT_EQ(TQAlocAlignedFloatZeroed(~0ul / 2), nullptr);
 }
 
 TEST(TQAligned, RefusesImpossibleRequests) {
