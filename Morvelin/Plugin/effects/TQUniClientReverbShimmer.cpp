@@ -17,6 +17,7 @@
 #define TQ_SHIMMER_WIDE 0
 #endif
 
+#include "Plugin/state/TQEngineVectors.h"
 #include "foundation/TQPrimeTables.h"
 
 namespace {
@@ -535,10 +536,7 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
 
 namespace {
 
-bool wideAvailable() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
+bool wideAvailable() { return tqCpuHasAvx2(); }
 
 std::atomic<bool> wideOn{wideAvailable()};
 

@@ -5,6 +5,7 @@
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/state/TQEngineHelpers.h"
+#include "Plugin/state/TQEngineVectors.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -79,17 +80,7 @@ namespace wide {
 
 using RenderFn = TQGrainState::Pass;
 
-#if TQ_VOICE_WIDE
-bool wideAvailable() {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return available;
-}
-#else
-bool wideAvailable() { return false; }
-#endif
+bool wideAvailable() { return TQ_VOICE_WIDE && tqCpuHasAvx2(); }
 
 std::atomic<bool> wideChosen{true};
 

@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/state/TQUniClient.h"
 
 namespace {
@@ -27,28 +28,13 @@ inline float truncated(float v) { return v > 0.0f && v < 8388608.0f ? (float)(in
 #if defined(__SSE2__)
 static_assert(kSlots % 4 == 0);
 
-// a where the mask is set, else b: bit for bit.
-inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-// The mask of entries that are not 0 (a NaN is not).
-inline __m128 nonZero(const float* p) { return _mm_cmpneq_ps(_mm_loadu_ps(p), _mm_setzero_ps()); }
-// truncated() of four values: through int32 when all four allow it, else one by one.
-inline __m128 truncated4(__m128 v) {
-    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_cmplt_ps(v, _mm_set1_ps(8388608.0f)));
-    if (_mm_movemask_ps(inRange) == 15)
-        return _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
-    alignas(16) float x[4];
-    _mm_store_ps(x, v);
-    for (float& e : x)
-        e = truncated(e);
-    return _mm_load_ps(x);
-}
 #endif
 
 // out[j] = list[j] != 0 ? ifSet[j] : otherwise[j] for every slot.
 inline void chooseSlots(float* out, const float* list, const float* ifSet, const float* otherwise) {
 #if defined(__SSE2__)
     for (int j = 0; j < kSlots; j += 4)
-        _mm_storeu_ps(out + j, select(nonZero(list + j), _mm_loadu_ps(ifSet + j), _mm_loadu_ps(otherwise + j)));
+        _mm_storeu_ps(out + j, tqSelect4(tqNonZero4(list + j), _mm_loadu_ps(ifSet + j), _mm_loadu_ps(otherwise + j)));
 #else
     for (int j = 0; j < kSlots; ++j)
         out[j] = list[j] != 0.0f ? ifSet[j] : otherwise[j];
@@ -219,7 +205,7 @@ void TQUniClient::matrixControl() {
             _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(S + j), _mm_loadu_ps(m.bipolarAmount + j)), _mm_loadu_ps(on + j));
         const __m128 H = _mm_loadu_ps(m.harvester + j);
         _mm_storeu_ps(m.slotOutput + j, V);
-        _mm_storeu_ps(m.direct + j, select(onlyH, H, V));
+        _mm_storeu_ps(m.direct + j, tqSelect4(onlyH, H, V));
         _mm_storeu_ps(m.crossfaded + j, _mm_add_ps(V, _mm_mul_ps(_mm_sub_ps(H, V), mixed)));
     }
 #else
@@ -247,8 +233,9 @@ void TQUniClient::matrixControl() {
         const __m128 base = _mm_loadu_ps(bases + i);
         const __m128 mod = _mm_loadu_ps(M + i);
         const __m128 D = _mm_min_ps(one, _mm_max_ps(zero, _mm_add_ps(base, mod)));
-        const __m128 upper = _mm_mul_ps(truncated4(_mm_mul_ps(_mm_max_ps(base, D), steps)), frame);
-        const __m128 lower = _mm_mul_ps(truncated4(_mm_mul_ps(select(_mm_cmpgt_ps(mod, zero), base, D), steps)), frame);
+        const __m128 upper = _mm_mul_ps(tqTrunc4(_mm_mul_ps(_mm_max_ps(base, D), steps)), frame);
+        const __m128 lower =
+            _mm_mul_ps(tqTrunc4(_mm_mul_ps(tqSelect4(_mm_cmpgt_ps(mod, zero), base, D), steps)), frame);
         _mm_storeu_ps(m.destinations + i, D);
         _mm_storeu_ps(m.ringUpper + i, upper);
         _mm_storeu_ps(m.ringLower + i, lower);

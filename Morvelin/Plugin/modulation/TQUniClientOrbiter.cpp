@@ -7,6 +7,7 @@
 #endif
 
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 
 namespace {
@@ -20,22 +21,7 @@ constexpr float kSmallest = 1.17549435e-38f;
 constexpr int kMoons = TQOrbiterState::kMoons;
 static_assert(kMoons % 4 == 0);
 
-// a where the mask is set, else b: bit for bit.
-inline __m128 select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
-// The mask of entries that are not 0 (a NaN is not).
-inline __m128 nonZero(const float* p) { return _mm_cmpneq_ps(_mm_loadu_ps(p), _mm_setzero_ps()); }
 // clampf(v, lo, hi), NaN included: std::max(v, lo) is _mm_max_ps(lo, v), std::min(x, hi) is _mm_min_ps(hi, x).
-// std::trunc of four values: through int32 where all four lie in (0, 2^23), else one by one.
-inline __m128 trunc4(__m128 v) {
-    const __m128 inRange = _mm_and_ps(_mm_cmpgt_ps(v, _mm_setzero_ps()), _mm_cmplt_ps(v, _mm_set1_ps(8388608.0f)));
-    if (_mm_movemask_ps(inRange) == 15)
-        return _mm_cvtepi32_ps(_mm_cvttps_epi32(v));
-    alignas(16) float x[4];
-    _mm_store_ps(x, v);
-    for (float& e : x)
-        e = std::trunc(e);
-    return _mm_load_ps(x);
-}
 inline __m128 clamp4(__m128 v, float lo, float hi) {
     return _mm_min_ps(_mm_set1_ps(hi), _mm_max_ps(_mm_set1_ps(lo), v));
 }
@@ -196,7 +182,7 @@ void TQUniClient::orbiterControl() {
         const __m128 half = _mm_set1_ps(0.5f);
         for (int i = 0; i < kMoons; i += 4) {
             const __m128 shown = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(o.proximity + i), half), half);
-            const __m128 d = select(nonZero(on + i), shown, half);
+            const __m128 d = tqSelect4(tqNonZero4(on + i), shown, half);
             _mm_storeu_ps(o.proximityDisplay + i, d);
             _mm_storeu_ps(o.proximityDisplayCopy + i, d);
         }
@@ -212,7 +198,7 @@ void TQUniClient::orbiterControl() {
     orbiterMoonDisplays();
 #if defined(__SSE2__)
     for (int i = 0; i < kMoons; i += 4) {
-        const __m128 h = _mm_and_ps(nonZero(on + i), _mm_loadu_ps(o.output + i));
+        const __m128 h = _mm_and_ps(tqNonZero4(on + i), _mm_loadu_ps(o.output + i));
         _mm_storeu_ps(o.harvesterValues + i, h);
         _mm_storeu_ps(matrix.harvester + i, h);
     }
@@ -247,7 +233,7 @@ void TQUniClient::orbiterProximity() {
         const __m128 p = clamp4(_mm_mul_ps(near, _mm_set1_ps(o.radiusRInv)), -1.0f, 1.0f);
         const __m128 prox = _mm_and_ps(_mm_cmpord_ps(p, p), p);
         _mm_storeu_ps(o.proximity + i, prox);
-        _mm_storeu_ps(o.output + i, select(nonZero(orb.orbons.data + i), prox, _mm_loadu_ps(orb.layout + i)));
+        _mm_storeu_ps(o.output + i, tqSelect4(tqNonZero4(orb.orbons.data + i), prox, _mm_loadu_ps(orb.layout + i)));
     }
 #else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
@@ -326,12 +312,12 @@ void TQUniClient::orbiterMoonDisplays() {
     const TQOrbitBlock& orb = state.orbit;
 #if defined(__SSE2__)
     for (int i = 0; i < kMoons; i += 4) {
-        const __m128 flagged = nonZero(o.recordFlags + i);
+        const __m128 flagged = tqNonZero4(o.recordFlags + i);
         const __m128 x = clamp4(_mm_add_ps(_mm_loadu_ps(orb.x.data + i),
-                                           select(flagged, _mm_set1_ps(o.dx), _mm_loadu_ps(o.editorOffsetX + i))),
+                                           tqSelect4(flagged, _mm_set1_ps(o.dx), _mm_loadu_ps(o.editorOffsetX + i))),
                                 0.0f, 1500.0f);
         const __m128 y = clamp4(_mm_add_ps(_mm_loadu_ps(orb.y.data + i),
-                                           select(flagged, _mm_set1_ps(o.dy), _mm_loadu_ps(o.editorOffsetY + i))),
+                                           tqSelect4(flagged, _mm_set1_ps(o.dy), _mm_loadu_ps(o.editorOffsetY + i))),
                                 0.0f, 1000.0f);
         const __m128 on = _mm_loadu_ps(orb.orbons.data + i);
         _mm_storeu_ps(o.displayX + i, _mm_add_ps(x, _mm_set1_ps(26.0f)));
@@ -362,7 +348,7 @@ void TQUniClient::orbiterLateDisplays() {
         _mm_storeu_ps(o.percentDisplay + i, percent);
         _mm_storeu_ps(o.percentDisplayCopy + i, percent);
         const __m128 at = _mm_add_ps(_mm_mul_ps(frames, _mm_loadu_ps(o.proximity + i)), frames);
-        const __m128 f = _mm_mul_ps(trunc4(at), frame);
+        const __m128 f = _mm_mul_ps(tqTrunc4(at), frame);
         _mm_storeu_ps(o.proximityFrames + i, f);
         _mm_storeu_ps(o.proximityFramesCopy + i, f);
     }

@@ -15,6 +15,7 @@
 #define TQ_DETECTOR_WIDE 0
 #endif
 
+#include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/state/TQUniClient.h"
 
 namespace {
@@ -323,13 +324,7 @@ TQ_DETECTOR_WIDE_TARGET void detectorRunWide(TQDetectorState& d, const TQRateDer
     d.followerStep = followerStep;
 }
 
-bool detectorWideAvailable() {
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return available;
-}
+bool detectorWideAvailable() { return tqCpuHasAvx2(); }
 #else
 bool detectorWideAvailable() { return false; }
 #endif

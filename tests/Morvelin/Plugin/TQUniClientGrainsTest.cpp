@@ -43,6 +43,17 @@ void cloud(Render& r, int window, int interpolation) {
     r.play(0.0, 120.0);
 }
 
+// The voices of an engine set directly: a recording of 48000 samples, the window and interpolation
+// given, the mask all ones.
+TQGrainState& directVoices(TQUniClient& e, int window, int interpolation) {
+    TQGrainState& g = e.grains;
+    e.rate.bufferLastIndex = 47999.0f;
+    g.window = window;
+    g.interpolation = interpolation;
+    g.maskChoice = 1;
+    return g;
+}
+
 using rendertest::rms;
 
 }  // namespace
@@ -525,11 +536,7 @@ TEST(UniClientGrains, OneSampleOfAnySetOfSoundingVoicesMatchesAWorkedMix) {
             tqGrainVoicesWidePath(wide == 1);
             Render r(48000.0f);
             TQUniClient& e = *r.engine;
-            TQGrainState& g = e.grains;
-            e.rate.bufferLastIndex = 47999.0f;
-            g.window = c.window;
-            g.interpolation = 0;
-            g.maskChoice = 1;
+            TQGrainState& g = directVoices(e, c.window, 0);
             g.nextVoice = c.next;
             g.retriggerRamp = 0.25f;
             for (int i = 0; i < 48000; ++i) {
@@ -599,11 +606,7 @@ TEST(UniClientGrains, ReadsAtTheRecordingsEndsInterpolateAlikeOnBothPaths) {
                 tqGrainVoicesWidePath(wide == 1);
                 Render r(48000.0f);
                 TQUniClient& e = *r.engine;
-                TQGrainState& g = e.grains;
-                e.rate.bufferLastIndex = (float)kLast;
-                g.window = 1;  // "Solid": 1 in the middle of the grain
-                g.interpolation = interpolation;
-                g.maskChoice = 1;
+                TQGrainState& g = directVoices(e, 1, interpolation);  // "Solid": 1 in the middle of the grain
                 g.nextVoice = -1;
                 for (int i = 0; i < kTQRecordLength; ++i) {
                     e.state.recorder.left[i] = (float)std::sin(0.37 * i) + 0.25f;
@@ -664,11 +667,7 @@ TEST(UniClientGrains, RestingVoicesComeBackOnlyAsTheirCountersSay) {
             tqGrainVoicesWidePath(wide == 1);
             Render r(48000.0f);
             TQUniClient& e = *r.engine;
-            TQGrainState& g = e.grains;
-            e.rate.bufferLastIndex = 47999.0f;
-            g.window = 4;
-            g.interpolation = 0;
-            g.maskChoice = 1;
+            TQGrainState& g = directVoices(e, 4, 0);
             g.nextVoice = -1;
             for (int i = 0; i < 48000; ++i)
                 e.state.recorder.left[i] = e.state.recorder.right[i] = 0.5f;
