@@ -225,27 +225,48 @@ TEST(TQDryWetMixer, MixingAllocatesNothing) {
 
 TEST(TQDryWetMixer, AmountPostedDuringAMixWaitsForTheNext) {
     // The setter waits until a mix is running, then posts; the mix that was running keeps the
-    // gains it started with, the next one takes the amount.
-    TQDryWetMixer m;
-    std::atomic<bool> posted{false};
-    std::thread setter([&] {
-        while (m.busy.load() == 0) {}
-        m.setAmount(0.0f);
-        posted.store(true);
-    });
-    Block b(1 << 14, 1.0f, 0.0f);
-    while (!posted.load()) {
-        b.mix(m);
-        EXPECT_EQ(m.amount, 1.0f);
-        EXPECT_EQ(m.rampRemaining, 0u);
+    // gains it started with, the next one takes the amount. Which mix was running, and whether it
+    // was still running when the post was made, is read from the count of finished mixes around
+    // it; an attempt where the setter was held up past the end of that mix proves nothing and is
+    // made again.
+    bool shown = false;
+    for (int attempt = 0; attempt < 50 && !shown; ++attempt) {
+        TQDryWetMixer m;
+        std::atomic<int> finished{0};
+        std::atomic<int> during{-1};  // the mix the post was made in, -1 for none certain
+        std::atomic<bool> posted{false};
+        std::thread setter([&] {
+            const int before = finished.load();
+            while (m.busy.load() == 0) {}
+            const int running = finished.load();
+            m.setAmount(0.0f);
+            if (running == before && finished.load() == running)
+                during.store(running);
+            posted.store(true);
+        });
+        Block b(1 << 14, 1.0f, 0.0f);
+        std::vector<float> amounts;
+        amounts.reserve(1 << 16);
+        while (!posted.load() && amounts.size() < (1u << 16)) {
+            b.mix(m);
+            amounts.push_back(m.amount);
+            finished.fetch_add(1);
+        }
+        setter.join();
+        Block next(32, 1.0f, 0.0f);
+        next.mix(m);
+        amounts.push_back(m.amount);
+        const int k = during.load();
+        if (k < 0 || k + 1 >= (int)amounts.size())
+            continue;
+        shown = true;
+        for (int i = 0; i <= k; ++i)
+            EXPECT_EQ(amounts[(size_t)i], 1.0f) << i;
+        EXPECT_EQ(amounts[(size_t)k + 1], 0.0f);
+        EXPECT_EQ(m.currentGains[0], 1.0f);
+        EXPECT_EQ(m.currentGains[2], 0.0f);
     }
-    setter.join();
-    EXPECT_EQ(m.amount, 1.0f);
-    Block next(32, 1.0f, 0.0f);
-    next.mix(m);
-    EXPECT_EQ(m.amount, 0.0f);
-    EXPECT_EQ(m.currentGains[0], 1.0f);
-    EXPECT_EQ(m.currentGains[2], 0.0f);
+    EXPECT_TRUE(shown) << "no post landed inside a running mix";
 }
 
 TEST(TQDryWetMixer, AmountsFromAnotherThread) {
