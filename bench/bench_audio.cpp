@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -16,23 +17,9 @@ namespace {
 
 VstIntPtr audioBenchHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char audioBenchHome[] = "/tmp/morvelin-audio-bench-XXXXXX";
-
-void removeAudioBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(audioBenchHome, ignored);
-}
-
 TQUniClient& audioBenchEngine() {
     static std::unique_ptr<TQUniClient> engine = [] {
-        if (!mkdtemp(audioBenchHome))
-            std::abort();
-        std::atexit(removeAudioBenchHome);
-        const std::string home = audioBenchHome;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-        TQLIB::setApplicationName("Morvelin");
+        benchsupport::useBenchHome();
         TQUniClient::seedOverride = 1;
         auto e = std::unique_ptr<TQUniClient>(new TQUniClient(audioBenchHost, 1, false));
         e->setSampleRate(48000.0f);

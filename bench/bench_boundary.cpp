@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -32,27 +33,9 @@ VstIntPtr playingHost(AEffect*, int opcode, int, VstIntPtr, void*, float) {
     return 0;
 }
 
-char boundaryBenchHome[] = "/tmp/morvelin-boundary-bench-XXXXXX";
-
-void removeBoundaryBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(boundaryBenchHome, ignored);
-}
-
 // The demo's state: recording on the host's beats, grains, reverb and delay sounding.
 std::unique_ptr<TQUniClient> makeEngine() {
-    static const bool made = [] {
-        if (!mkdtemp(boundaryBenchHome))
-            std::abort();
-        std::atexit(removeBoundaryBenchHome);
-        return true;
-    }();
-    (void)made;
-    const std::string home = boundaryBenchHome;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-    TQLIB::setApplicationName("Morvelin");
+    benchsupport::useBenchHome();
     TQUniClient::seedOverride = 1;
     auto e = std::unique_ptr<TQUniClient>(new TQUniClient(playingHost, 1, false));
     e->setSampleRate(kRate);

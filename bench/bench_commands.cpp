@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -15,23 +16,9 @@ namespace {
 
 VstIntPtr commandsBenchHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char commandsBenchHome[] = "/tmp/morvelin-commands-bench-XXXXXX";
-
-void removeCommandsBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(commandsBenchHome, ignored);
-}
-
 TQUniClient& commandsBenchEngine() {
     static std::unique_ptr<TQUniClient> engine = [] {
-        if (!mkdtemp(commandsBenchHome))
-            std::abort();
-        std::atexit(removeCommandsBenchHome);
-        const std::string home = commandsBenchHome;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-        TQLIB::setApplicationName("Morvelin");
+        benchsupport::useBenchHome();
         TQUniClient::seedOverride = 1;
         auto e = std::unique_ptr<TQUniClient>(new TQUniClient(commandsBenchHost, 1, false));
         e->setSampleRate(48000.0f);

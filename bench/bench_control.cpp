@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -25,26 +26,8 @@ VstIntPtr controlHost(AEffect*, int opcode, int, VstIntPtr, void*, float) {
     return 0;
 }
 
-char controlBenchHome[] = "/tmp/morvelin-control-bench-XXXXXX";
-
-void removeControlBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(controlBenchHome, ignored);
-}
-
 void BM_ControlBlock(benchmark::State& state) {
-    static const bool made = [] {
-        if (!mkdtemp(controlBenchHome))
-            std::abort();
-        std::atexit(removeControlBenchHome);
-        return true;
-    }();
-    (void)made;
-    const std::string home = controlBenchHome;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-    TQLIB::setApplicationName("Morvelin");
+    benchsupport::useBenchHome();
     TQUniClient::seedOverride = 1;
 
     constexpr float kRate = 48000.0f;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "Platform/graphics/Bundle.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/MainQueue.h"
@@ -28,26 +29,12 @@ namespace {
 
 VstIntPtr editorBenchHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char editorBenchHome[] = "/tmp/morvelin-editor-bench-XXXXXX";
-
-void removeEditorBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(editorBenchHome, ignored);
-}
-
 // A fresh settings home and the product's bundle, once per process.
 void editorBenchSetUp() {
     static const bool done = [] {
-        if (!mkdtemp(editorBenchHome))
-            std::abort();
-        std::atexit(removeEditorBenchHome);
-        const std::string home = editorBenchHome;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
+        benchsupport::useBenchHome();
         static platform::graphics::Bundle bundle(MORVELIN_RESOURCES_DIR);
         VSTGUI::gBundleRef = &bundle;
-        TQLIB::setApplicationName("Morvelin");
         TQUniClient::seedOverride = 1;
         return true;
     }();

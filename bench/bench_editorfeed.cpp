@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -14,23 +15,9 @@ namespace {
 
 VstIntPtr feedBenchHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char feedBenchHome[] = "/tmp/morvelin-feed-bench-XXXXXX";
-
-void removeFeedBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(feedBenchHome, ignored);
-}
-
 TQUniClient& feedBenchEngine() {
     static std::unique_ptr<TQUniClient> engine = [] {
-        if (!mkdtemp(feedBenchHome))
-            std::abort();
-        std::atexit(removeFeedBenchHome);
-        const std::string home = feedBenchHome;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-        TQLIB::setApplicationName("Morvelin");
+        benchsupport::useBenchHome();
         TQUniClient::seedOverride = 1;
         auto e = std::unique_ptr<TQUniClient>(new TQUniClient(feedBenchHost, 1, false));
         e->setSampleRate(48000.0f);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -15,24 +16,10 @@ namespace {
 
 VstIntPtr quietHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char effectsHome[] = "/tmp/morvelin-bench-fx-XXXXXX";
-
-void removeEffectsHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(effectsHome, ignored);
-}
-
 // One engine for all effect benchmarks, its settings in a temporary folder.
 TQUniClient& engine() {
     static std::unique_ptr<TQUniClient> e = [] {
-        if (!mkdtemp(effectsHome))
-            std::abort();
-        std::atexit(removeEffectsHome);
-        const std::string home = effectsHome;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-        TQLIB::setApplicationName("Morvelin");
+        benchsupport::useBenchHome();
         auto made = std::unique_ptr<TQUniClient>(new TQUniClient(quietHost, 1, false));
         made->grains.destinations[8] = 0.5f;
         made->grains.destinations[10] = 0.5f;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -13,28 +14,9 @@ namespace {
 
 VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-// The temporary folder that holds the benchmark engines' settings; removed at exit.
-char benchHome[] = "/tmp/morvelin-bench-XXXXXX";
-
-void removeBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(benchHome, ignored);
-}
-
 // An engine whose settings live in a fresh temporary folder, never in the user's.
 std::unique_ptr<TQUniClient> makeBenchEngine() {
-    static const bool made = [] {
-        if (!mkdtemp(benchHome))
-            std::abort();
-        std::atexit(removeBenchHome);
-        return true;
-    }();
-    (void)made;
-    const std::string home = benchHome;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-    TQLIB::setApplicationName("Morvelin");
+    benchsupport::useBenchHome();
     return std::unique_ptr<TQUniClient>(new TQUniClient(silentHost, 1, false));
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -18,27 +19,9 @@ constexpr float kRate = 48000.0f;
 
 VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char audioBenchHome[] = "/tmp/morvelin-audio-bench-XXXXXX";
-
-void removeAudioBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(audioBenchHome, ignored);
-}
-
 // An engine at 48 kHz whose settings live in a fresh temporary folder.
 std::unique_ptr<TQUniClient> makeAudioEngine() {
-    static const bool made = [] {
-        if (!mkdtemp(audioBenchHome))
-            std::abort();
-        std::atexit(removeAudioBenchHome);
-        return true;
-    }();
-    (void)made;
-    const std::string home = audioBenchHome;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-    TQLIB::setApplicationName("Morvelin");
+    benchsupport::useBenchHome();
     TQUniClient::seedOverride = 1;
     auto engine = std::unique_ptr<TQUniClient>(new TQUniClient(silentHost, 1, false));
     engine->setSampleRate(kRate);

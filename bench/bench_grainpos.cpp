@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -14,26 +15,8 @@ namespace {
 
 VstIntPtr grainposHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char grainposHome[] = "/tmp/morvelin-grainpos-bench-XXXXXX";
-
-void removeGrainposHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(grainposHome, ignored);
-}
-
 std::unique_ptr<TQUniClient> makeGrainposEngine() {
-    static const bool made = [] {
-        if (!mkdtemp(grainposHome))
-            std::abort();
-        std::atexit(removeGrainposHome);
-        return true;
-    }();
-    (void)made;
-    const std::string home = grainposHome;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-    TQLIB::setApplicationName("Morvelin");
+    benchsupport::useBenchHome();
     TQUniClient::seedOverride = 1;
     auto engine = std::unique_ptr<TQUniClient>(new TQUniClient(grainposHost, 1, false));
     engine->setSampleRate(48000.0f);

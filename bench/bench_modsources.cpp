@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -15,23 +16,9 @@ namespace {
 
 VstIntPtr modSourcesBenchHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char modSourcesBenchHome[] = "/tmp/morvelin-modsources-bench-XXXXXX";
-
-void removeModSourcesBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(modSourcesBenchHome, ignored);
-}
-
 TQUniClient& modSourcesBenchEngine() {
     static std::unique_ptr<TQUniClient> engine = [] {
-        if (!mkdtemp(modSourcesBenchHome))
-            std::abort();
-        std::atexit(removeModSourcesBenchHome);
-        const std::string home = modSourcesBenchHome;
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-        setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-        TQLIB::setApplicationName("Morvelin");
+        benchsupport::useBenchHome();
         TQUniClient::seedOverride = 1;
         auto e = std::unique_ptr<TQUniClient>(new TQUniClient(modSourcesBenchHost, 1, false));
         e->setSampleRate(48000.0f);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -14,26 +15,8 @@ namespace {
 
 VstIntPtr quietHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char orbiterHome[] = "/tmp/morvelin-orbiter-bench-XXXXXX";
-
-void removeOrbiterHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(orbiterHome, ignored);
-}
-
 std::unique_ptr<TQUniClient> makeOrbiterEngine() {
-    static const bool made = [] {
-        if (!mkdtemp(orbiterHome))
-            std::abort();
-        std::atexit(removeOrbiterHome);
-        return true;
-    }();
-    (void)made;
-    const std::string home = orbiterHome;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-    TQLIB::setApplicationName("Morvelin");
+    benchsupport::useBenchHome();
     auto e = std::unique_ptr<TQUniClient>(new TQUniClient(quietHost, 1, false));
     e->setSampleRate(44100.0f);
     e->setParameter(kParamOrbitInit, 1.0f);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -27,26 +28,8 @@ VstIntPtr transportHost(AEffect*, int opcode, int, VstIntPtr, void*, float) {
     return 0;
 }
 
-char renderBenchHome[] = "/tmp/morvelin-render-bench-XXXXXX";
-
-void removeRenderBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(renderBenchHome, ignored);
-}
-
 std::unique_ptr<TQUniClient> makeRenderEngine(float rate, const std::vector<std::pair<int, float>>& settings) {
-    static const bool made = [] {
-        if (!mkdtemp(renderBenchHome))
-            std::abort();
-        std::atexit(removeRenderBenchHome);
-        return true;
-    }();
-    (void)made;
-    const std::string home = renderBenchHome;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-    TQLIB::setApplicationName("Morvelin");
+    benchsupport::useBenchHome();
     TQUniClient::seedOverride = 1;
     auto engine = std::unique_ptr<TQUniClient>(new TQUniClient(transportHost, 1, false));
     engine->setSampleRate(rate);

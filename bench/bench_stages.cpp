@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -17,26 +18,8 @@ namespace {
 
 VstIntPtr stagesBenchHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char stagesBenchHome[] = "/tmp/morvelin-stages-bench-XXXXXX";
-
-void removeStagesBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(stagesBenchHome, ignored);
-}
-
 std::unique_ptr<TQUniClient> makeStagesEngine() {
-    static const bool made = [] {
-        if (!mkdtemp(stagesBenchHome))
-            std::abort();
-        std::atexit(removeStagesBenchHome);
-        return true;
-    }();
-    (void)made;
-    const std::string home = stagesBenchHome;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-    TQLIB::setApplicationName("Morvelin");
+    benchsupport::useBenchHome();
     TQUniClient::seedOverride = 1;
     auto e = std::unique_ptr<TQUniClient>(new TQUniClient(stagesBenchHost, 1, false));
     e->setSampleRate(48000.0f);

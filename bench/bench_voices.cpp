@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchHome.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 
@@ -21,26 +22,8 @@ constexpr float kGrain = 1200.0f;
 
 VstIntPtr quietHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
-char voicesBenchHome[] = "/tmp/morvelin-voices-bench-XXXXXX";
-
-void removeVoicesBenchHome() {
-    std::error_code ignored;
-    std::filesystem::remove_all(voicesBenchHome, ignored);
-}
-
 std::unique_ptr<TQUniClient> makeVoicesEngine() {
-    static const bool made = [] {
-        if (!mkdtemp(voicesBenchHome))
-            std::abort();
-        std::atexit(removeVoicesBenchHome);
-        return true;
-    }();
-    (void)made;
-    const std::string home = voicesBenchHome;
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (home + "/prefs").c_str(), 1);
-    TQLIB::setApplicationName("Morvelin");
+    benchsupport::useBenchHome();
     TQUniClient::seedOverride = 1;
     auto engine = std::unique_ptr<TQUniClient>(new TQUniClient(quietHost, 1, false));
     engine->setSampleRate(kRate);
