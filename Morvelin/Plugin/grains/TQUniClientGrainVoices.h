@@ -121,8 +121,8 @@ TQ_WIDE_INLINE void gatherSounding(const float* left, const float* right, const 
         _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)sounding), bit), bit));
     const __m256i i = _mm256_load_si256(reinterpret_cast<const __m256i*>(index));
     if constexpr (Interp == 0) {
-        _mm256_store_ps(srcL, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), left, i, on, 4));
-        _mm256_store_ps(srcR, _mm256_mask_i32gather_ps(_mm256_setzero_ps(), right, i, on, 4));
+        _mm256_store_ps(srcL, gatherOn(left, i, on));
+        _mm256_store_ps(srcR, gatherOn(right, i, on));
     } else {
         const __m256i lastV = _mm256_set1_epi32(last);
         const __m256i i1 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), lastV);
@@ -221,44 +221,46 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
             const int32_t i = !(p > 0.0f) ? 0 : (p >= (float)kTop ? kTop : (int32_t)p);
             index[k] = i;
             frac[k] = p - (float)i;
+        }
+
+        // Recording reads and interpolation, for the sounding voices; +0 for the others.
+#if TQ_VOICE_PASS_WIDE
+        gatherSounding<Interp>(left, right, index, frac, last, sounding, srcL, srcR);
+#else
+        for (int k = 0; k < 8; ++k) {
             srcL[k] = 0.0f;
             srcR[k] = 0.0f;
         }
-
-        // Recording reads and interpolation, for the sounding voices.
-#if TQ_VOICE_PASS_WIDE
-        gatherSounding<Interp>(left, right, index, frac, last, sounding, srcL, srcR);
-        if constexpr (false)
-#endif
-            for (unsigned bits = sounding; bits != 0; bits &= bits - 1) {
-                const int k = __builtin_ctz(bits);
-                const int i = index[k];
-                if constexpr (Interp == 0) {
-                    srcL[k] = left[i];
-                    srcR[k] = right[i];
+        for (unsigned bits = sounding; bits != 0; bits &= bits - 1) {
+            const int k = __builtin_ctz(bits);
+            const int i = index[k];
+            if constexpr (Interp == 0) {
+                srcL[k] = left[i];
+                srcR[k] = right[i];
+            } else {
+                const float f = frac[k];
+                const int i1 = i + 1 <= last ? i + 1 : last;
+                const float l0 = left[i], r0 = right[i];
+                const float l1 = left[i1], r1 = right[i1];
+                if constexpr (Interp == 1) {
+                    srcL[k] = l0 + (l1 - l0) * f;
+                    srcR[k] = r0 + (r1 - r0) * f;
                 } else {
-                    const float f = frac[k];
-                    const int i1 = i + 1 <= last ? i + 1 : last;
-                    const float l0 = left[i], r0 = right[i];
-                    const float l1 = left[i1], r1 = right[i1];
-                    if constexpr (Interp == 1) {
-                        srcL[k] = l0 + (l1 - l0) * f;
-                        srcR[k] = r0 + (r1 - r0) * f;
-                    } else {
-                        const int im = i - 1 >= 0 ? i - 1 : last;
-                        const int i2 = i + 2 <= last ? i + 2 : last;
-                        auto hermite = [f](float sm, float s0, float s1, float s2) {
-                            const float cc = 0.5f * (s1 - sm);
-                            const float vv = s0 - s1;
-                            const float w = cc + vv;
-                            const float a = w + vv + 0.5f * (s2 - s0);
-                            return ((a * f - (w + a)) * f + cc) * f + s0;
-                        };
-                        srcL[k] = hermite(left[im], l0, l1, left[i2]);
-                        srcR[k] = hermite(right[im], r0, r1, right[i2]);
-                    }
+                    const int im = i - 1 >= 0 ? i - 1 : last;
+                    const int i2 = i + 2 <= last ? i + 2 : last;
+                    auto hermite = [f](float sm, float s0, float s1, float s2) {
+                        const float cc = 0.5f * (s1 - sm);
+                        const float vv = s0 - s1;
+                        const float w = cc + vv;
+                        const float a = w + vv + 0.5f * (s2 - s0);
+                        return ((a * f - (w + a)) * f + cc) * f + s0;
+                    };
+                    srcL[k] = hermite(left[im], l0, l1, left[i2]);
+                    srcR[k] = hermite(right[im], r0, r1, right[i2]);
                 }
             }
+        }
+#endif
 
         // Window and the mask.
         for (int k = 0; k < 8; ++k)
