@@ -6,6 +6,7 @@
 
 #include "gui/TQFrame.h"
 #include "models/TQFlexEnvelope.h"
+#include "gui/TQOptionMenu.h"
 #include "models/views/TQFlexEnvelopeView.h"
 #include "tools/tq-gallery/Scene.h"
 #include "tools/tq-gallery/Stage.h"
@@ -22,7 +23,7 @@ public:
         long long flags = TQFlexEnvelope::kDefaultFlags, play = 0;
         double beatOption = 0.0, zoom = 0.5, scroll = 0.0;
         if (!options.integer("--flags", 0, 0xFFFFFFFFll, flags, error) ||
-            !options.number("--beat", 1.0, 1e6, beatOption, error) ||
+            !options.number("--beat", 0.0, 1e6, beatOption, error) ||
             !options.integer("--play", 0, 1000000000, play, error) ||
             !options.number("--zoom", 0.0, 0.98, zoom, error) || !options.number("--scroll", 0.0, 1.0, scroll, error))
             return false;
@@ -43,6 +44,7 @@ public:
             view->frameColor = {120, 120, 120, 255};
             view->markerColor = {200, 60, 40, 255};
             view->fontColor = kBlackCColor;
+            view->syncMenu->fontColor = view->editMenu->fontColor = kBlackCColor;
         }
         view->setEnvelope(envelope.get());
         stage.frame()->addView(view);
