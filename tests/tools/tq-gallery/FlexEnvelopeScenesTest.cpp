@@ -203,7 +203,7 @@ TEST(FlexEnvelopeScene, ThePicture) {
     Picture picture(start.png);
     EXPECT_EQ(picture.at(356, 202), kCurve);
     EXPECT_EQ(picture.at(357, 202), kBackground) << "not selected: outlined only";
-    EXPECT_EQ(picture.at(140, 4), kCurve);
+    EXPECT_EQ(picture.at(137, 2), kCurve);
     EXPECT_EQ(picture.at(136, 4), kMarker);
     EXPECT_EQ(picture.at(100, 100), kBackground) << "no grid without a beat length";
 

@@ -177,9 +177,12 @@ TEST_F(FlexEnvelope, RemovalsKeepTheMarkersAndTheEnd) {
     env.removepoint(2);
     EXPECT_EQ(env.pointCount, 5);
     EXPECT_EQ(env.releaseIndex, 3);
-    // Now the point before the last is the release point: the last stays.
+    // Now the point before the last is the release point: the last stays, and the release
+    // point's marker goes no further.
     env.removepoint(4);
+    env.removepoint(3);
     EXPECT_EQ(env.pointCount, 5);
+    EXPECT_EQ(env.releaseIndex, 3);
     // The sustain point 1 stays; the first point stays.
     env.removepoint(1);
     env.removepoint(0);
@@ -287,6 +290,12 @@ TEST_F(FlexEnvelope, QuantizeAndGridChecks) {
     env.points[3].position = 2950;
     env.quantizeposition(3, 0);  // never below the previous point
     EXPECT_EQ(env.points[3].position, 2900);
+
+    // A position on a line that the division puts into the cell below keeps its line.
+    env.syncFactor = 0.33333333f;  // a grid step of 133.33334
+    env.setBreakPoint(1, 133, 1.0f, 1000.0f);
+    env.quantize();
+    EXPECT_EQ(env.points[1].position, 133);
 }
 
 TEST_F(FlexEnvelope, HitTestsOfPointsAndSegments) {
