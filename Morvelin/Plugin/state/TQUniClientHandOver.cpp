@@ -13,6 +13,8 @@ namespace {
 
 // The engine the calling thread writes as its only writer, if any.
 thread_local const TQUniClient* tlsWriter = nullptr;
+// The engine whose block the calling thread runs, if any.
+thread_local const TQUniClient* tlsBlock = nullptr;
 
 // The pointer state setParameterWithMouse hands to the setParameter it calls on this thread.
 struct PendingMouse {
@@ -47,7 +49,11 @@ TQUniClient::WriterScope::~WriterScope() {
     tlsWriter = previous;
 }
 
-bool TQUniClient::writesEngine() const { return tlsWriter == this || onAudioThread(); }
+TQUniClient::BlockScope::BlockScope(const TQUniClient& e) : previous(tlsBlock) { tlsBlock = &e; }
+
+TQUniClient::BlockScope::~BlockScope() { tlsBlock = previous; }
+
+bool TQUniClient::writesEngine() const { return tlsWriter == this || tlsBlock == this; }
 
 bool TQUniClient::holdsEngine() const { return tlsWriter == this; }
 
@@ -114,8 +120,12 @@ void TQUniClient::setParameter(int index, float v) {
         return;
     }
     // With no blocks running (none yet, or none for a while) there is no audio thread to hand
-    // the change to: take the engine for this one change when it is free.
-    if (!audioThreadKnown.load() || !audioRunning()) {
+    // the change to: take the engine for this one change when it is free. The audio thread
+    // between two blocks (a host carrying out set requests after a block) takes it the same way,
+    // for a loader or the program-change worker may hold the engine; when it is taken the
+    // change waits in the queue for the next block, for the audio thread never waits.
+    const bool audioSide = onAudioThread();
+    if (audioSide || !audioThreadKnown.load() || !audioRunning()) {
         EngineHold hold(*this, 0);
         if (hold) {
             if (mouse)
@@ -130,9 +140,9 @@ void TQUniClient::setParameter(int index, float v) {
     }
     for (int i = 0; !parameterQueue.push(index, v, mouse); ++i) {
         // Full: the audio thread empties it at its next block. When no block comes, the change
-        // is applied with the engine held.
-        if (i >= kQueueFullTries || !audioRunning()) {
-            EngineHold hold(*this, kHoldTries);
+        // is applied with the engine held; the audio thread only takes a hold that is free.
+        if (audioSide || i >= kQueueFullTries || !audioRunning()) {
+            EngineHold hold(*this, audioSide ? 0 : kHoldTries);
             if (hold) {
                 if (mouse)
                     copyMouseArea(index, *mouse);
@@ -141,12 +151,18 @@ void TQUniClient::setParameter(int index, float v) {
                     queuedChanges[index].fetch_sub(1, std::memory_order_relaxed);
                 return;
             }
+            if (audioSide) {
+                if (index < kNumParams)
+                    queuedChanges[index].fetch_sub(1, std::memory_order_relaxed);
+                droppedChanges.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
         }
         platform::runloop::sleepMs(1);
     }
     // Queued, the field's command runs on the audio thread, which calls no host: the host hears
     // of the drag from this thread.
-    if (index == kCmdHarvesterMouse)
+    if (index == kCmdHarvesterMouse && !audioSide)
         harvesterFeedback(mouse ? mouse->left : orbiter.mouseButton);
 }
 
