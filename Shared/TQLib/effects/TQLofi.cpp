@@ -99,6 +99,7 @@ void TQLofi::degrade(float& l, float& r, float noiseL, float noiseR) {
 }
 
 void TQLofi::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (wetGain == 0.0f || frames < 1)
         return;
     int32_t seed = TQLIB::randStart.load(std::memory_order_relaxed);
@@ -117,6 +118,7 @@ void TQLofi::blockprocess(float* left, float* right, int frames) {
 }
 
 void TQLofi::blockprocessWet(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     for (int i = 0; i < frames; ++i) {
         wetNoiseState = wetNoiseState * 1664525u + 1013904223u;
         const float q = (float)(wetNoiseState >> 1) * 0x1p-30f;  // 0..2
@@ -213,6 +215,7 @@ void TQBitCrushTavo2::clock() {
 }
 
 void TQBitCrushTavo2::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if ((wetGain == 0.0f && wetStep == 0.0f) || frames < 1)
         return;
     for (int i = 0; i < frames; ++i) {

@@ -28,10 +28,11 @@ namespace tqlofi {
 // h x (1 - |h| / 8) up to |h| = 2.5, +-2.5 beyond.
 float shape(float h);
 
-// The shared tone chain of one channel.
+// The shared tone chain of one channel. Each filter's input carries 1e-10 against subnormal
+// states (the high-pass would otherwise leave the low-pass decaying into them).
 inline double chain(TQBsmallfilter& highPass, TQBsmallfilter& lowPass, float x) {
-    const double h = highPass.step(50.0 * (double)x);
-    return lowPass.step((double)shape((float)h));
+    const double h = highPass.step(50.0 * (double)x + 1e-10);
+    return lowPass.step((double)shape((float)h) + 1e-10);
 }
 
 }  // namespace tqlofi

@@ -145,6 +145,7 @@ void TQReverseDelay::runChannel(Channel& ch, float input) {
 }
 
 void TQReverseDelay::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (wetGain == 0.0f || frames < 1)
         return;
     const float dry = dryGain;
