@@ -23,6 +23,11 @@ void route(float v, float sigma, float& out0, float& out1) {
         out1 = v;
         return;
     }
+    if (sigma == 0.0f) {  // the roots of 1 and 0, without computing them
+        out0 = v;
+        out1 = 0.0f * v;
+        return;
+    }
     const float f = sigma - (float)(int)sigma;
     out0 = root(1.0f - f) * v;
     out1 = root(f) * v;
@@ -131,14 +136,19 @@ void TQReverseDelay::reset() {
 
 int TQReverseDelay::prepare() { return 1; }
 
-void TQReverseDelay::runChannel(Channel& ch, float input) {
+TQReverseDelay::SegmentTable::Hold::~Hold() {
+    if (held && lastRead >= 0.0f)
+        table.readPos.store(lastRead, std::memory_order_relaxed);
+}
+
+void TQReverseDelay::runChannel(Channel& ch, SegmentTable::Hold& table1, SegmentTable::Hold& table2, float input) {
     route(input, toggle, ch.in0, ch.in1);
     // Table 1 plays segment 1's recording backwards during segment 0 and records during segment 1;
     // table 2 the other way round.
-    ch.read1 = ch.table1.getValue(position0);
-    ch.table1.setValue((unsigned long)counter1, ch.in1);
-    ch.read2 = ch.table2.getValue(position1);
-    ch.table2.setValue((unsigned long)counter0, ch.in0);
+    ch.read1 = table1.read(position0);
+    table1.write((unsigned long)counter1, ch.in1);
+    ch.read2 = table2.read(position1);
+    table2.write((unsigned long)counter0, ch.in0);
     ch.crossfade = select(ch.read1, ch.read2, ch.read2, segment.out);
     ch.ramped = gain * ch.crossfade;
     ch.out = select(input, ch.ramped, ch.ramped, mix.out);
@@ -150,6 +160,8 @@ void TQReverseDelay::blockprocess(float* left, float* right, int frames) {
         return;
     const float dry = dryGain;
     const float wet = wetGain;
+    SegmentTable::Hold table1(channelLeft.table1), table2(channelLeft.table2);
+    SegmentTable::Hold table3(channelRight.table1), table4(channelRight.table2);
     for (int s = 0; s < frames; ++s) {
         inputLeft = left[s];
         inputRight = right[s];
@@ -178,8 +190,8 @@ void TQReverseDelay::blockprocess(float* left, float* right, int frames) {
         }
         gain = 1.0f - rampShape[rampCounter % kRampLength] * (1.0f / (float)kRampLength);
 
-        runChannel(channelLeft, inputLeft);
-        runChannel(channelRight, inputRight);
+        runChannel(channelLeft, table1, table2, inputLeft);
+        runChannel(channelRight, table3, table4, inputRight);
         left[s] = dry * inputLeft + wet * channelLeft.out;
         right[s] = dry * inputRight + wet * channelRight.out;
     }
