@@ -17,7 +17,7 @@ constexpr uint32_t kTableFlags = 0x60088u;  // interpolated reading among them
 float root(float x) { return x < FLT_MIN ? 0.0f : std::sqrt(x); }
 
 // Equal-power router of v by sigma: 1 sends all of v to output 1, 0 all to output 0.
-void route(float v, float sigma, float& out0, float& out1) {
+inline void route(float v, float sigma, float& out0, float& out1) {
     out0 = out1 = 0.0f;
     if (sigma == 1.0f) {
         out1 = v;
@@ -33,14 +33,13 @@ void route(float v, float sigma, float& out0, float& out1) {
     out1 = root(f) * v;
 }
 
-// Interpolating selector over three sources: m = 0 gives source 0, m = 1 source 1.
-float select(float s0, float s1, float s2, float m) {
-    const float sources[3] = {s0, s1, s2};
-    int i = (int)(m + 0.0000001f);
-    int j = (int)(m + 0.999999f);
-    i = i < 0 ? 0 : (i > 2 ? 2 : i);
-    j = j < 0 ? 0 : (j > 2 ? 2 : j);
-    return sources[i] + (sources[j] - sources[i]) * (m - std::trunc(m));
+// Interpolating selector over three sources: m = 0 gives source 0, m = 1 source 1. The controls
+// here are smoother outputs in 0..1, so truncation through int is exact.
+inline float pick(float s0, float s1, float s2, int k) { return k <= 0 ? s0 : (k == 1 ? s1 : s2); }
+inline float select(float s0, float s1, float s2, float m) {
+    const float a = pick(s0, s1, s2, (int)(m + 0.0000001f));
+    const float b = pick(s0, s1, s2, (int)(m + 0.999999f));
+    return a + (b - a) * (m - (float)(int)m);
 }
 
 }  // namespace

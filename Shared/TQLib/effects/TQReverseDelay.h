@@ -16,6 +16,8 @@
 //
 // The segment is held below the table length (about 4.35 s), so slow tempos shorten four beats.
 // After construction the segment is four beats; a tempo change applies the stored value again.
+#include <atomic>
+
 #include "effects/TQEffect.h"
 #include "models/TQTable.h"
 
@@ -53,36 +55,49 @@ public:
     public:
         using TQTable::TQTable;
         // While held: the cells are not being replaced and stay so until the hold ends.
+        // The cells (and their count) cannot be replaced while held. Cells are read and written
+        // as single relaxed atomics, as the table's own accessors do.
         class Hold {
         public:
             explicit Hold(SegmentTable& t)
-                : table(t), reader(t), held(reader && (t.flags.load() & kTQTableBusy) == 0) {}
+                : table(t), reader(t), held(reader && (t.flags.load() & kTQTableBusy) == 0),
+                  cells(held ? t.cells : nullptr), size(held ? t.size : 0), sizeF((float)size) {}
             ~Hold();
             Hold(const Hold&) = delete;
             Hold& operator=(const Hold&) = delete;
             // The interpolated cell at pos; 0 outside the table or when not held.
             float read(float pos) {
-                if (!held || !(pos >= 0.0f) || !(pos < (float)table.size))
+                if (!(pos >= 0.0f) || !(pos < sizeF))
                     return 0.0f;
-                const unsigned long i = (unsigned long)pos;
-                if (i >= table.size)
+                const unsigned long i = (unsigned long)(long)pos;  // below the size: below 2^31
+                if (i >= size)
                     return 0.0f;
                 lastRead = pos;
-                const float a = table.cell(i);
-                return a + (pos - (float)i) * (table.cell(i + 1) - a);
+                const float a = load(i);
+                return a + (pos - (float)i) * (load(i + 1) - a);
             }
             void write(unsigned long i, float v) {
-                if (!held || i >= table.size)
+                if (i >= size)
                     return;
-                table.setCell(i, v);
+                store(i, v);
                 if (i == 0)
-                    table.setCell(table.size, v);
+                    store(size, v);
             }
 
         private:
+            float load(unsigned long i) const {
+                return std::atomic_ref<float>(cells[i]).load(std::memory_order_relaxed);
+            }
+            void store(unsigned long i, float v) {
+                std::atomic_ref<float>(cells[i]).store(v, std::memory_order_relaxed);
+            }
+
             SegmentTable& table;
             Reader reader;
             bool held;
+            float* cells;
+            unsigned long size;  // 0 when not held: nothing is read or written
+            float sizeF;
             float lastRead = -1.0f;  // the position the table remembers, once read
         };
     };
