@@ -43,9 +43,11 @@ function(tq_add_test target)
   target_include_directories(${target} PRIVATE ${TQ_INCLUDE_ROOTS} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE tq_test_main ${A_DEPS})
   tq_list_test_binary(${target})
+  # Listing the tests of a sanitised binary on a busy machine can take longer than the default 5 s.
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_MODE PRE_TEST)
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # Every GoogleTest executable goes into ${CMAKE_BINARY_DIR}/test-binaries.txt (tests/CMakeLists.txt
