@@ -194,6 +194,19 @@ TEST(FlexEnvelopeScene, SideColumnButtons) {
     Report slide = flexenv("down 30 144\nup 30 144\ndown 220 44\nmove 230 44\nup 230 44\n");
     EXPECT_EQ(slide.flags, 0x1d4u);
     EXPECT_EQ(positionsOf(slide), (std::vector<long>{0, 800, 1700, 3100}));
+
+    // The mode button is filled while sustain or release is on, outlined at "stop".
+    EXPECT_EQ(Picture(flexenv("").png).at(8, 200), kCurve);
+    EXPECT_EQ(Picture(flexenv(mode + mode).png).at(8, 200), kBackground);
+}
+
+TEST(FlexEnvelopeScene, TheSyncMenuRescalesOnce) {
+    // The press opens the list (its rows 14 pixels apart from y 0); the next press chooses
+    // "1/2", whose release then reaches the view: the listener hears the menu's change alone.
+    Report half = flexenv("down 30 24\nup 30 24\ndown 30 21\nup 30 21\nmove 35 25\n");
+    EXPECT_EQ(half.sync, 0.5f);
+    EXPECT_EQ(positionsOf(half), (std::vector<long>{0, 400, 800, 1500}));
+    EXPECT_EQ(half.heard, 1);
 }
 
 TEST(FlexEnvelopeScene, ThePicture) {

@@ -253,6 +253,19 @@ TEST_F(FlexEnvelopeView, DisplaysEditTheSelectedPoint) {
     EXPECT_EQ(positionsOf(env), before);
     EXPECT_EQ(listener.tags, (std::vector<long>{9}));
 
+    // Dragging the value display: a press on point 2 without the left button shows its level,
+    // then 10 pixels up add 0.1.
+    env.flags &= ~uint32_t(kFlexCenterEnd);
+    view.selected = 2;
+    press(220, 60, kMouseMiddle);
+    ASSERT_EQ(press(550, 10, kMouseLeft), kMouseHandled);
+    move(550, 0, kMouseLeft);
+    EXPECT_FLOAT_EQ(env.points[2].value, 0.35f);
+    CPoint up{550, 0};
+    view.onMouseUp(up, kMouseLeft, 0);
+    move(550, -10, kMouseLeft);  // no longer the display's
+    EXPECT_FLOAT_EQ(env.points[2].value, 0.35f);
+
     // An insertion outside the press window leaves nothing selected: the displays then change nothing.
     view.selected = -1;
     const float level = env.points[0].value, curve = env.points[0].curve;
