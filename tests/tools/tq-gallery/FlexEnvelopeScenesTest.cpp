@@ -230,6 +230,7 @@ TEST(FlexEnvelopeScene, ThePicture) {
     EXPECT_EQ(lines.at(122, 100), kFrame);
     EXPECT_EQ(lines.at(123, 100), kBackground);
     EXPECT_EQ(lines.at(185, 150), kFrame);
+    EXPECT_EQ(lines.at(91, 150), kBackground) << "nothing between two grid steps";
 
     // A grid step below one unit draws no grid (and ends).
     Picture none(flexenv("", {"--beat", "0.1"}).png);
