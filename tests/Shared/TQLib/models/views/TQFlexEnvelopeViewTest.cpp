@@ -1,0 +1,417 @@
+// The breakpoint envelope editor without a window: its layout from the envelope's flags, the
+// time axis, the presses that only a direct call can make (no left button), the zoom strip, the
+// children's changes and the envelope files. Expected values are worked by hand or computed with
+// python3 (struct for the file bytes, double precision for the slopes).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Platform/dialogs/Dialogs.h"
+#include "Platform/notify/Notify.h"
+#include "foundation/TQLIB.h"
+#include "foundation/TQSystemInfo.h"
+#include "gui/TQDisplay.h"
+#include "gui/TQOptionMenu.h"
+#include "models/TQFlexEnvelope.h"
+#include "models/views/TQFlexEnvelopeView.h"
+#include "support/TestEnv.h"
+
+namespace fs = std::filesystem;
+using namespace VSTGUI;
+
+namespace {
+
+// The file of the default envelope with beat length 22050 and preset version 9 (python3 struct).
+const char* const kDefaultFileHex =
+    "17000000090000000000000000000000d9488e01c40100000044ac460000803f"
+    "0100000002000000040000000000000000000000000000000000803f00007a44"
+    "20030000cdcc4c3f6666663f400600000000000033332341b80b0000";
+
+std::string fromHex(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+std::string toHex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+struct Listener : CControlListener {
+    std::vector<long> tags;
+    void valueChanged(CControl* c) override { tags.push_back(c->getTag()); }
+};
+
+std::vector<int64_t> positionsOf(const TQFlexEnvelope& e) {
+    std::vector<int64_t> out;
+    for (int i = 0; i < e.pointCount; ++i)
+        out.push_back(e.points[i].position);
+    return out;
+}
+
+// A view of 1064 x 208 over a new envelope. With the side column the curve area is 1000 pixels
+// wide from x = 60: at the start (T 20000, zoom 0.5) a pixel is 10 position units.
+class FlexEnvelopeView : public ::testing::Test {
+protected:
+    FlexEnvelopeView() {
+        TQLIB::setApplicationName("Morvelin");
+        TQLIB::setPresetVersion(9);
+        platform::dialogs::setBackend(&dialogs);
+        platform::notify::setBackend(&notices);
+    }
+    ~FlexEnvelopeView() override {
+        platform::dialogs::setBackend(nullptr);
+        platform::notify::setBackend(nullptr);
+    }
+    void layout(uint32_t flags) {
+        env.flags = flags;
+        view.setEnvelope(&env);
+    }
+    MouseResult press(CCoord x, CCoord y, long buttons) {
+        CPoint p{x, y};
+        return view.onMouseDown(p, buttons, 0);
+    }
+    MouseResult move(CCoord x, CCoord y, long buttons) {
+        CPoint p{x, y};
+        return view.onMouseMoved(p, buttons, 0);
+    }
+    void choose(TQControl* child, float value) {
+        child->setValue(value);
+        view.valueChanged(child);
+    }
+
+    platform::dialogs::Responder dialogs;
+    platform::notify::Recorder notices;
+    TQSystemInfo info{1, nullptr, nullptr, nullptr};
+    TQFlexEnvelope env{info};
+    Listener listener;
+    CRect rect{0, 0, 1064, 208};
+    TQFlexEnvelopeView view{rect, &listener, 9, nullptr, false};
+};
+
+}  // namespace
+
+TEST_F(FlexEnvelopeView, LayoutFollowsTheFlags) {
+    layout(0x1CF);  // zoom strip, displays, grid, filled, side column
+    EXPECT_EQ(view.curveRect, (CRect{60, 24, 1060, 184}));
+    EXPECT_EQ(view.displayStripRect, (CRect{60, 4, 1060, 19}));
+    EXPECT_EQ(view.positionDisplay->getViewSize(), (CRect{60, 4, 393, 19}));
+    EXPECT_EQ(view.valueDisplay->getViewSize(), (CRect{393, 4, 726, 19}));
+    EXPECT_EQ(view.slopeDisplay->getViewSize(), (CRect{726, 4, 1059, 19}));
+    EXPECT_TRUE(view.valueDisplay->isVisible());
+    EXPECT_EQ(view.zoomStripRect, (CRect{60, 189, 1060, 204}));
+    EXPECT_EQ(view.syncMenu->getViewSize(), (CRect{4, 4, 55, 44}));
+    EXPECT_EQ(view.editMenu->getViewSize(), (CRect{4, 44, 55, 84}));
+    EXPECT_EQ(view.syncButtonRect, (CRect{4, 84, 55, 124}));
+    EXPECT_EQ(view.slideButtonRect, (CRect{4, 124, 55, 164}));
+    EXPECT_EQ(view.modeButtonRect, (CRect{4, 164, 55, 204}));
+
+    layout(0);
+    EXPECT_EQ(view.curveRect, (CRect{4, 4, 1060, 204}));
+    EXPECT_FALSE(view.valueDisplay->isVisible());
+    EXPECT_TRUE(view.valueDisplay->getViewSize().isEmpty());
+    EXPECT_TRUE(view.syncMenu->getViewSize().isEmpty());
+    EXPECT_TRUE(view.syncButtonRect.isEmpty());
+
+    // The children and their first values.
+    EXPECT_EQ(view.syncMenu->getNbEntries(), 24);
+    std::string text;
+    ASSERT_TRUE(view.syncMenu->getEntry(23, text));
+    EXPECT_EQ(text, "1/128P");
+    EXPECT_EQ(view.syncMenu->getValue(), 2.0f);  // "1/4", while the envelope's factor is 1.0
+    std::vector<std::string> edit;
+    for (int i = 0; i < view.editMenu->getNbEntries(); ++i) {
+        ASSERT_TRUE(view.editMenu->getEntry(i, text));
+        edit.push_back(text);
+    }
+    EXPECT_EQ(edit,
+              (std::vector<std::string>{"Load", "Save", "Sync to Speed", "mirror", "reverse", "random", "rnd slope"}));
+}
+
+TEST_F(FlexEnvelopeView, TimeAxisWithoutAndWithABeatLength) {
+    layout(0x100);
+    EXPECT_EQ(view.totalLength(), 20000.0f);
+    // clang-format off
+    struct { float scroll; long pos; CCoord pix; } cases[] = {
+        {0.0f, 0, 60},      {0.0f, 10000, 1060}, {0.0f, 3000, 360},
+        {1.0f, 10000, 60},  {1.0f, 20000, 1060}, {1.0f, 15000, 560},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        view.scroll = c.scroll;
+        EXPECT_EQ(view.pos2pix(c.pos), c.pix) << c.scroll << " " << c.pos;
+        EXPECT_EQ(view.pix2pos(c.pix), c.pos) << c.scroll << " " << c.pix;
+    }
+    EXPECT_EQ(view.pix2pos(59), -1);
+    EXPECT_EQ(view.pix2val(3), 1.0f);
+    EXPECT_EQ(view.pix2val(205), 0.0f);
+    EXPECT_EQ(view.pix2val(104), 0.5f);
+
+    float beat = 22050.0f;
+    env.beatLength = &beat;
+    env.syncFactor = 0.25f;
+    EXPECT_EQ(view.totalLength(), 705600.0f);
+    // A beat length that leaves less than one unit: T stays 1 and nothing divides by zero.
+    beat = 0.001f;
+    EXPECT_EQ(view.totalLength(), 1.0f);
+    view.scroll = 0.5f;
+    EXPECT_EQ(view.pix2pos(560), 0);
+    CRect narrow{0, 0, 64, 208};  // a curve area 0 pixels wide
+    view.setViewSize(narrow);
+    EXPECT_EQ(view.curveRect.right - view.curveRect.left, 0);
+    EXPECT_EQ(view.pix2pos(60), 0);
+}
+
+TEST_F(FlexEnvelopeView, PressesWithoutTheLeftButton) {
+    layout(0x102);  // side column and displays
+    // On point 2 (1600, level 0.8 at y = 40) with the middle button: the displays show it.
+    EXPECT_EQ(press(220, 40, kMouseMiddle), kMouseHandledNoTracking);
+    EXPECT_EQ(view.positionDisplay->getValue(), 1600.0f);
+    EXPECT_EQ(view.valueDisplay->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ(view.slopeDisplay->getValue(), env.getSlopeRelativ(2));
+    EXPECT_EQ(view.selected, 1);
+    EXPECT_FALSE(view.dragPoint);
+
+    // A segment handle dragged 100 pixels: a quarter of the step with the left button.
+    // clang-format off
+    struct { long buttons; CCoord dy; long segment; float curve; } drags[] = {
+        {kMouseLeft,   100, 2, 0.027519178f},  // falling: slope 0.4956 - 0.125
+        {kMouseMiddle, 100, 2, 0.00001f},      // 0.4956 - 0.5, clamped to 0
+        {kMouseLeft,  -100, 1, 12.60853f},     // rising: slope 0.9842 - 0.125
+        {kMouseMiddle,-100, 1, 0.6800405f},    // 0.9842 - 0.5
+    };
+    // clang-format on
+    for (const auto& d : drags) {
+        env.reset();
+        const CCoord x = d.segment == 1 ? 100 : 180;  // the handles at positions 400 and 1200
+        ASSERT_EQ(press(x, 100, d.buttons), kMouseHandled);
+        ASSERT_TRUE(view.dragSlope);
+        ASSERT_EQ(view.selected, d.segment);
+        move(x, 100 + d.dy, d.buttons);
+        EXPECT_NEAR(env.points[d.segment].curve, d.curve, d.curve * 1e-4f) << d.buttons << " " << d.dy;
+        CPoint up{x, 100 + d.dy};
+        view.onMouseUp(up, 0, 0);
+        EXPECT_FALSE(view.dragSlope);
+    }
+}
+
+TEST_F(FlexEnvelopeView, ZoomStrip) {
+    layout(0x101);  // side column and zoom strip: the strip is y 189..204
+    EXPECT_EQ(press(300, 195, kMouseLeft), kMouseHandled);
+    move(400, 145, kMouseLeft);
+    EXPECT_FLOAT_EQ(view.zoom, 0.4f);
+    EXPECT_FLOAT_EQ(view.scroll, 0.2f);
+    move(1400, -1000, kMouseLeft);
+    EXPECT_FLOAT_EQ(view.zoom, 0.0f);
+    EXPECT_FLOAT_EQ(view.scroll, 1.0f);
+    CPoint up{0, 0};
+    view.onMouseUp(up, 0, 0);
+    EXPECT_FALSE(view.dragZoom);
+
+    // A double click fits the envelope (3000 of 20000) into the curve area.
+    EXPECT_EQ(press(300, 195, kMouseLeft | kMouseDoubleClick), kMouseHandledNoTracking);
+    EXPECT_FLOAT_EQ(view.zoom, 0.85f);
+    EXPECT_EQ(view.scroll, 0.0f);
+    EXPECT_EQ(view.pos2pix(3000), 1060);
+    // ...but never hides more than 98 %.
+    env.setBreakPoint(1, 20, 1.0f, 2.0f);
+    env.setBreakPoint(2, 40, 0.8f, 2.0f);
+    env.setBreakPoint(3, 100, 0.0f, 2.0f);
+    press(300, 195, kMouseLeft | kMouseDoubleClick);
+    EXPECT_FLOAT_EQ(view.zoom, 0.98f);
+}
+
+TEST_F(FlexEnvelopeView, DisplaysEditTheSelectedPoint) {
+    layout(0x102);
+    view.selected = 2;
+    choose(view.valueDisplay, 0.25f);
+    EXPECT_EQ(env.points[2].value, 0.25f);
+    choose(view.slopeDisplay, 0.75f);
+    EXPECT_EQ(env.points[2].curve, 4.0f);
+    view.selected = 3;  // the last point keeps its level
+    choose(view.valueDisplay, 0.9f);
+    EXPECT_EQ(env.points[3].value, 0.0f);
+    env.flags |= kFlexCenterEnd;
+    choose(view.valueDisplay, 0.9f);
+    EXPECT_EQ(env.points[3].value, 0.5f);
+    // The position display changes nothing but still tells the listener.
+    listener.tags.clear();
+    const std::vector<int64_t> before = positionsOf(env);
+    choose(view.positionDisplay, 123.0f);
+    EXPECT_EQ(positionsOf(env), before);
+    EXPECT_EQ(listener.tags, (std::vector<long>{9}));
+
+    // Dragging the value display: a press on point 2 without the left button shows its level,
+    // then 10 pixels up add 0.1.
+    env.flags &= ~uint32_t(kFlexCenterEnd);
+    view.selected = 2;
+    press(220, 60, kMouseMiddle);
+    ASSERT_EQ(press(550, 10, kMouseLeft), kMouseHandled);
+    move(550, 0, kMouseLeft);
+    EXPECT_FLOAT_EQ(env.points[2].value, 0.35f);
+    CPoint up{550, 0};
+    view.onMouseUp(up, kMouseLeft, 0);
+    move(550, -10, kMouseLeft);  // no longer the display's
+    EXPECT_FLOAT_EQ(env.points[2].value, 0.35f);
+
+    // An insertion outside the press window leaves nothing selected: the displays then change nothing.
+    view.selected = -1;
+    const float level = env.points[0].value, curve = env.points[0].curve;
+    choose(view.valueDisplay, 0.6f);
+    choose(view.slopeDisplay, 0.6f);
+    EXPECT_EQ(env.points[0].value, level);
+    EXPECT_EQ(env.points[0].curve, curve);
+}
+
+TEST_F(FlexEnvelopeView, MenusRescaleAndEdit) {
+    layout(0x100);
+    choose(view.syncMenu, 1.0f);  // "1/2"
+    EXPECT_EQ(env.syncFactor, 0.5f);
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 400, 800, 1500}));
+    EXPECT_EQ(env.ready.load(), 1);
+    choose(view.syncMenu, 0.0f);  // "1/1"
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 800, 1600, 3000}));
+    choose(view.syncMenu, 10.0f);  // "1/4T": 0.16666666 whole notes
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 133, 266, 499}));
+    EXPECT_EQ(listener.tags, (std::vector<long>{9, 9, 9}));
+
+    env.reset();
+    env.syncFactor = 1.0f;
+    env.randomSource = [] { return 1 << 29; };  // 0.25
+    choose(view.editMenu, TQFlexEnvelopeView::kEditRandom);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(env.points[i].value, 0.25f) << i;
+    EXPECT_EQ(env.points[3].value, 0.0f);
+    EXPECT_EQ(env.points[1].curve, 1000.0f);
+
+    // Mirrored to 0.75, 0.75, 0.75: recomputing parts equal neighbours.
+    choose(view.editMenu, TQFlexEnvelopeView::kEditMirror);
+    EXPECT_EQ(env.points[1].value, 0.75f + 0.000001f);
+    env.insertpoint(2000, 0.5f);
+    choose(view.editMenu, TQFlexEnvelopeView::kEditReverse);
+    EXPECT_EQ(env.points[1].value, 0.5f);
+    EXPECT_EQ(env.points[3].value, 0.75f + 0.000001f);
+    choose(view.editMenu, TQFlexEnvelopeView::kEditRandomSlope);
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(env.points[i].curve, 0.000244140625f) << i;  // (2 x 0.25)^12
+    EXPECT_EQ(env.points[4].curve, 10.2f);
+
+    float beat = 100.0f;  // a grid of 400
+    env.beatLength = &beat;
+    env.setPosition(2, 1700);
+    choose(view.editMenu, TQFlexEnvelopeView::kEditSyncToSpeed);
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 800, 1600, 2000, 2800}));
+
+    listener.tags.clear();
+    choose(view.editMenu, 7.0f);  // no such entry: nothing, but the listener hears
+    EXPECT_EQ(listener.tags, (std::vector<long>{9}));
+    TQDisplay stranger(CRect{}, nullptr, 77, nullptr);
+    view.valueChanged(&stranger);
+    ASSERT_EQ(notices.calls().size(), 1u);
+    EXPECT_EQ(notices.calls()[0].text, "unknown value in TQFlexEnvelopeView : val:");
+}
+
+TEST_F(FlexEnvelopeView, SavingWritesTheEnvelopeFile) {
+    layout(0x1C4);
+    float beat = 22050.0f;
+    env.beatLength = &beat;
+    const fs::path dir = tqtest::makeTempDir("flexenv");
+    const fs::path file = dir / "default.tqe";
+    dialogs.queuePath(file.string());
+    choose(view.editMenu, TQFlexEnvelopeView::kEditSave);
+    EXPECT_EQ(toHex(tqtest::readFile(file)), kDefaultFileHex);
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    const platform::dialogs::Request request = dialogs.requests()[0];
+    EXPECT_EQ(request.style, platform::dialogs::Style::save);
+    ASSERT_EQ(request.fileTypes.size(), 1u);
+    EXPECT_EQ(request.fileTypes[0].extension, "tqe");
+    EXPECT_EQ(listener.tags, (std::vector<long>{9}));
+
+    // A cancelled dialog writes nothing and tells nobody.
+    dialogs.queueCancel();
+    choose(view.editMenu, TQFlexEnvelopeView::kEditSave);
+    EXPECT_EQ(listener.tags, (std::vector<long>{9}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+    // A write that fails says so; the envelope is as it was.
+    dialogs.queuePath((dir / "missing" / "x.tqe").string());
+    choose(view.editMenu, TQFlexEnvelopeView::kEditSave);
+    ASSERT_EQ(notices.calls().size(), 1u);
+    EXPECT_EQ(notices.calls()[0].text, "saving failed");
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 800, 1600, 3000}));
+}
+
+TEST_F(FlexEnvelopeView, LoadingTakesWholeFilesOnly) {
+    layout(0x100);
+    const fs::path dir = tqtest::makeTempDir("flexenv");
+    std::string bytes = fromHex(kDefaultFileHex);
+    // A four-point file with other points, markers, flags and sync factor.
+    auto cell = [&bytes](int index, const void* value) { std::memcpy(&bytes[std::size_t(index) * 4], value, 4); };
+    const int32_t flags = 0x1CF, sustain = 2, release = 3, p1 = 500, p3 = 2500;
+    const float sync = 0.5f;
+    cell(5, &flags);
+    cell(7, &sync);
+    cell(8, &sustain);
+    cell(9, &release);
+    cell(16, &p1);
+    cell(22, &p3);
+    const fs::path good = dir / "good.tqe";
+    tqtest::writeFile(good, bytes);
+
+    dialogs.queuePath(good.string());
+    choose(view.editMenu, TQFlexEnvelopeView::kEditLoad);
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 500, 1600, 2500}));
+    EXPECT_EQ(env.flags, 0x1CFu);
+    EXPECT_EQ(env.syncFactor, 0.5f);
+    EXPECT_EQ(env.sustainIndex, 2);
+    EXPECT_EQ(env.releaseIndex, 3);
+    EXPECT_EQ(listener.tags, (std::vector<long>{9}));
+    EXPECT_EQ(dialogs.requests().back().fileTypes.at(0).extension, "tqe");
+
+    // The saved default file loads back to the default envelope.
+    TQFlexEnvelope fresh(info);
+    const fs::path saved = dir / "default.tqe";
+    tqtest::writeFile(saved, fromHex(kDefaultFileHex));
+    dialogs.queuePath(saved.string());
+    choose(view.editMenu, TQFlexEnvelopeView::kEditLoad);
+    EXPECT_EQ(positionsOf(env), positionsOf(fresh));
+    EXPECT_EQ(env.flags, fresh.flags);
+    EXPECT_EQ(env.sustainIndex, 1);
+    EXPECT_EQ(env.releaseIndex, 2);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(env.points[i].value, fresh.points[i].value);
+        EXPECT_EQ(env.points[i].curve, fresh.points[i].curve);
+    }
+
+    // Refused: cancelled, a foreign magic, too few cells, a count of 99, no file at all.
+    std::string foreign = bytes, shortFile = bytes.substr(0, 60), count = bytes;
+    foreign[16] = 0x01;
+    const int32_t many = 99;
+    std::memcpy(&count[40], &many, 4);
+    tqtest::writeFile(dir / "foreign.tqe", foreign);
+    tqtest::writeFile(dir / "short.tqe", shortFile);
+    tqtest::writeFile(dir / "count.tqe", count);
+    listener.tags.clear();
+    dialogs.queueCancel();
+    choose(view.editMenu, TQFlexEnvelopeView::kEditLoad);
+    for (const char* name : {"foreign.tqe", "short.tqe", "count.tqe", "none.tqe"}) {
+        dialogs.queuePath((dir / name).string());
+        choose(view.editMenu, TQFlexEnvelopeView::kEditLoad);
+        EXPECT_EQ(positionsOf(env), positionsOf(fresh)) << name;
+        EXPECT_EQ(env.sustainIndex, 1) << name;
+    }
+    EXPECT_TRUE(listener.tags.empty());
+    EXPECT_TRUE(notices.calls().empty());
+}
