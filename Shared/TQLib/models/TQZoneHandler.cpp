@@ -16,13 +16,6 @@ constexpr int kLockTries = 1000;  // 1 ms each
 // Cells of one zone record in the handler's chunk: type, version, lo, hi.
 constexpr std::size_t kZoneRecordCells = 4;
 
-// One step of the library's shared generator: the new state.
-int32_t nextRandom() {
-    const int32_t x = TQLIB::randStep(TQLIB::randStart.load(std::memory_order_relaxed));
-    TQLIB::randStart.store(x, std::memory_order_relaxed);
-    return x;
-}
-
 }  // namespace
 
 TQZoneHandler::TQZoneHandler(TQSystemInfo* context, unsigned long initLayer, bool notRegistered)
@@ -267,7 +260,7 @@ void TQZoneHandler::copyFrom(TQZoneHandler* other) {
 
 void TQZoneHandler::randomize(unsigned long keys) {
     clearZones(false);
-    const int32_t x0 = nextRandom();
+    const int32_t x0 = TQLIB::stepRandStart();
     const int32_t count = static_cast<int32_t>(keys);
     if (count <= 0)
         return;
@@ -276,7 +269,7 @@ void TQZoneHandler::randomize(unsigned long keys) {
     int32_t previous = -1;  // the last key at which a zone was started or extended; -1 none
     bool made = false;
     for (int32_t k = 0; k < count; ++k) {
-        const double u = static_cast<double>(nextRandom()) * 0x1p-32 + 0.5;
+        const double u = static_cast<double>(TQLIB::stepRandStart()) * 0x1p-32 + 0.5;
         const double threshold = k % 4 == 0 ? level * 0.5 : level;
         if (u >= threshold) {
             level = made ? level * 0.75 : base;

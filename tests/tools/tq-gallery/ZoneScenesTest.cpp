@@ -74,6 +74,11 @@ Played play(const std::string& script, const std::map<std::string, std::string>&
 
 std::string at(int key, int y = kMiddle) { return std::to_string(keyX(key)) + " " + std::to_string(y); }
 
+// A press on key from (with modifier words), a drag to key to and the release there.
+std::string drag(int from, int to, const std::string& modifiers = "") {
+    return "down " + at(from) + modifiers + "\nmove " + at(to) + "\nup " + at(to);
+}
+
 struct Rgb {
     int r, g, b;
 };
@@ -114,37 +119,24 @@ TEST(ZoneScenes, MouseEditsFollowTheEdgeNeighbourAndMoveRules) {
         const char* extra = nullptr;  // an option switch
     };
     for (const Case& c : {
-             Case{"a click on an empty key makes a zone, a drag its upper edge", "none",
-                  "down " + at(36) + "\nmove " + at(47) + "\nup " + at(47), " 36-47"},
-             Case{"the lower edge keeps two keys", "40-47", "down " + at(40) + "\nmove " + at(47) + "\nup " + at(47),
-                  " 40-47"},
-             Case{"the upper edge goes down to lo", "40-47", "down " + at(47) + "\nmove " + at(40) + "\nup " + at(40),
-                  " 40-40"},
-             Case{"a lower edge dragged past hi turns into the upper edge", "40-41",
-                  "down " + at(40) + "\nmove " + at(45) + "\nup " + at(45), " 40-45"},
-             Case{"an edge stops at the neighbour", "40-47,48-59",
-                  "down " + at(47) + "\nmove " + at(52) + "\nup " + at(52), " 40-47 48-59"},
-             Case{"with shift the neighbour follows", "40-47,48-59",
-                  "down " + at(47) + " shift\nmove " + at(52) + "\nup " + at(52), " 40-52 53-59"},
-             Case{"the neighbour keeps a key", "40-47,48-59",
-                  "down " + at(47) + " shift\nmove " + at(59) + "\nup " + at(59), " 40-47 48-59"},
-             Case{"a lower neighbour follows too", "30-39,40-47",
-                  "down " + at(40) + " shift\nmove " + at(44) + "\nup " + at(44), " 30-43 44-47"},
-             Case{"always-follow works without shift", "40-47,48-59",
-                  "down " + at(47) + "\nmove " + at(52) + "\nup " + at(52), " 40-52 53-59", "--follow"},
-             Case{"an inner key moves the zone", "40-47", "down " + at(43) + "\nmove " + at(50) + "\nup " + at(50),
-                  " 47-54"},
-             Case{"command on an edge moves it too", "40-47",
-                  "down " + at(40) + " cmd\nmove " + at(42) + "\nup " + at(42), " 42-49"},
-             Case{"a move onto another zone is refused", "40-47,52-59",
-                  "down " + at(43) + "\nmove " + at(50) + "\nup " + at(50), " 40-47 52-59"},
+             Case{"a click on an empty key makes a zone, a drag its upper edge", "none", drag(36, 47), " 36-47"},
+             Case{"the lower edge keeps two keys", "40-47", drag(40, 47), " 40-47"},
+             Case{"the upper edge goes down to lo", "40-47", drag(47, 40), " 40-40"},
+             Case{"a lower edge dragged past hi turns into the upper edge", "40-41", drag(40, 45), " 40-45"},
+             Case{"an edge stops at the neighbour", "40-47,48-59", drag(47, 52), " 40-47 48-59"},
+             Case{"with shift the neighbour follows", "40-47,48-59", drag(47, 52, " shift"), " 40-52 53-59"},
+             Case{"the neighbour keeps a key", "40-47,48-59", drag(47, 59, " shift"), " 40-47 48-59"},
+             Case{"a lower neighbour follows too", "30-39,40-47", drag(40, 44, " shift"), " 30-43 44-47"},
+             Case{"always-follow works without shift", "40-47,48-59", drag(47, 52), " 40-52 53-59", "--follow"},
+             Case{"an inner key moves the zone", "40-47", drag(43, 50), " 47-54"},
+             Case{"command on an edge moves it too", "40-47", drag(40, 42, " cmd"), " 42-49"},
+             Case{"a move onto another zone is refused", "40-47,52-59", drag(43, 50), " 40-47 52-59"},
              Case{"a right click deletes", "40-47,52-59", "down " + at(44) + " right\nup " + at(44) + " right",
                   " 52-59"},
              Case{"a double click deletes", "40-47", "down " + at(44) + " double\nup " + at(44), ""},
              Case{"with delete disabled a right click edits", "40-47",
                   "down " + at(47) + " right\nmove " + at(49) + "\nup " + at(49) + " right", " 40-49", "--no-delete"},
-             Case{"one-zone mode stretches the zone to the click", "40-47",
-                  "down " + at(60) + "\nmove " + at(62) + "\nup " + at(62), " 40-62", "--single"},
+             Case{"one-zone mode stretches the zone to the click", "40-47", drag(60, 62), " 40-62", "--single"},
              Case{"the clear button", "40-47,52-59", "down 446 95\nup 446 95", ""},
          }) {
         std::map<std::string, std::string> options{{"--zones", c.zones}};

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 
+#include "GridFixture.h"
 #include "ZoneFixture.h"
 #include "foundation/TQChunkableClass.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQLibStartup.h"
 #include "foundation/TQUndoManager.h"
 
+using gridtest::cellsWritten;
 using zonetest::addRanges;
-using zonetest::cellsWrittenBy;
 using zonetest::fillChunk;
 using zonetest::Ranges;
 using zonetest::rangesOf;
@@ -133,7 +134,7 @@ TEST_F(ZoneHandler, RemovedZonesAreSkippedByLookupsButCountedAndWritten) {
     EXPECT_EQ(h.zoneToIndex(&stranger), -1);
     EXPECT_EQ(h.keyToZone(15), nullptr);
     EXPECT_EQ(h.keyToZone(35), last);
-    EXPECT_EQ(cellsWrittenBy(h), (std::vector<int32_t>{1, 520860, 3, 0, 0, 0, 3, 0, 0, 10, 20, 0, 0, 30, 40}));
+    EXPECT_EQ(cellsWritten(h), (std::vector<int32_t>{1, 520860, 3, 0, 0, 0, 3, 0, 0, 10, 20, 0, 0, 30, 40}));
     h.editing = true;
     EXPECT_EQ(h.zoneToIndex(last), -1) << "while an edit is under way";
     EXPECT_TRUE(h.getZones()->empty());

@@ -9,33 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/notify/Notify.h"
-#include "Platform/runloop/Sleeper.h"
+#include "GridFixture.h"
+#include "ZoneFixture.h"
 #include "foundation/TQChunk.h"
-#include "foundation/TQSystemInfo.h"
 #include "models/TQFloatZoneHandler.h"
 #include "models/TQMidiRemotableParameter.h"
 
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-// Waits of the code under test only yield; notices are recorded.
-class ThreadsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        previous = platform::runloop::setSleeper(&sleeper);
-        platform::notify::setBackend(&notices);
-    }
-    void TearDown() override {
-        platform::notify::setBackend(nullptr);
-        platform::runloop::setSleeper(previous);
-    }
-
-    platform::runloop::ManualSleeper sleeper{nullptr, [](int64_t) { std::this_thread::yield(); }};
-    platform::runloop::Sleeper* previous = nullptr;
-    platform::notify::Recorder notices;
-};
 
 // At least rounds rounds, and on until the other thread has had its share (bounded in time: a
 // loaded machine may hardly schedule it).
@@ -48,11 +30,10 @@ void editWhile(const std::atomic<long>& otherSteps, int rounds, Body body) {
 
 }  // namespace
 
-using ZoneHandlerThreads = ThreadsTest;
-using MidiRemoteThreads = ThreadsTest;
+using ZoneHandlerThreads = zonetest::ZoneTest;
+using MidiRemoteThreads = zonetest::ZoneTest;
 
 TEST_F(ZoneHandlerThreads, TheAudioReaderSeesWholeZonesWhileTheListIsEdited) {
-    TQSystemInfo context(1, nullptr, nullptr, nullptr);
     TQFloatZoneHandler h(&context, 0, true);
     TQZoneHandler source(&context, 0, true);
     for (int i = 0; i < 6; ++i) {
@@ -61,11 +42,7 @@ TEST_F(ZoneHandlerThreads, TheAudioReaderSeesWholeZonesWhileTheListIsEdited) {
         source.addZone(z);
     }
     TQChunk chunk;
-    chunk.setCursor(0);
-    source.write(chunk);
-    chunk.allocate(chunk.getCursor());
-    chunk.setCursor(0);
-    source.write(chunk);
+    zonetest::fillChunk(chunk, gridtest::cellsWritten(source));
 
     std::atomic<bool> done{false};
     std::atomic<long> reads{0}, bad{0};

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -18,7 +18,7 @@ namespace zonetest {
 
 using Ranges = std::vector<std::pair<int, int>>;
 
-// Sleeps of the code under test go to sleeper, notices to notices.
+// Sleeps of the code under test go to sleeper (which only yields), notices to notices.
 class ZoneTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -31,7 +31,7 @@ protected:
     }
 
     TQSystemInfo context{1, nullptr, nullptr, nullptr};
-    platform::runloop::ManualSleeper sleeper;
+    platform::runloop::ManualSleeper sleeper{nullptr, [](int64_t) { std::this_thread::yield(); }};
     platform::runloop::Sleeper* previousSleeper = nullptr;
     platform::notify::Recorder notices;
 };
@@ -57,20 +57,6 @@ inline void addRanges(TQZoneHandler& h, const Ranges& ranges) {
 inline void fillChunk(TQChunk& chunk, const std::vector<int32_t>& cells) {
     chunk.setData(cells.data(), cells.size() * sizeof(int32_t));
     chunk.setCursor(0);
-}
-
-// The cells a writer lays out (counting pass, then writing).
-template <class T>
-std::vector<int32_t> cellsWrittenBy(T& object) {
-    TQChunk chunk;
-    chunk.setCursor(0);
-    object.write(chunk);
-    chunk.allocate(chunk.getCursor());
-    chunk.setCursor(0);
-    object.write(chunk);
-    std::vector<int32_t> out(chunk.getCursor());
-    std::memcpy(out.data(), chunk.getCells(), out.size() * sizeof(int32_t));
-    return out;
 }
 
 }  // namespace zonetest
