@@ -81,9 +81,9 @@ void TQMidiRemoteManager::unregisterParameter(TQMidiRemotableParameter* paramete
     beginWrite(false);
     for (std::vector<TQMidiRemotableParameter*>& list : lists)
         std::erase(list, parameter);
-    endWrite();
     TQMidiRemotableParameter* expected = parameter;
     learnParameter.compare_exchange_strong(expected, nullptr);
+    endWrite();
     std::erase(registered, parameter);
 }
 

@@ -225,9 +225,10 @@ TEST(ZoneScenes, ZonesDraggedInTakeTheFreeRoomUpToTheNextZone) {
 }
 
 TEST(ZoneScenes, ColouredBarsStripFramesTheGhostAndTheDropPreviewAreDrawn) {
-    // Zone 40-47: t = (40 + 4) / 48, green to yellow: red 255 t, green 255.
-    const Played bars = play("", {{"--zones", "40-47"}});
+    // Zone 40-47: t = (40 + 4) / 48 of the way from green to yellow: red 255 t, green 255.
+    const Played bars = play("", {{"--zones", "40-47,76-83"}});
     EXPECT_TRUE(near(pixel(bars.dir / "end.png", keyX(41), 10), {233, 255, 0}));
+    EXPECT_TRUE(near(pixel(bars.dir / "end.png", keyX(77), 10), {255, 255, 0})) << "t = 80 / 48 stops at 1";
     EXPECT_TRUE(near(pixel(bars.dir / "end.png", keyX(49), 10), kBlackKey)) << "key 49 is a black key, no zone";
 
     const Played strip = play("down " + at(43) + "\nmove " + at(50) + "\npng DIR/ghost.png\nup " + at(50) +
