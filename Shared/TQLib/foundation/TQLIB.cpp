@@ -89,8 +89,10 @@ int32_t TQLIB::randStep(int32_t x) {
     return t % 2147483647;
 }
 
-float TQLIB::getRandStartValue() {
+int32_t TQLIB::stepRandStart() {
     const int32_t x = randStep(randStart.load(std::memory_order_relaxed));
     randStart.store(x, std::memory_order_relaxed);
-    return static_cast<float>(x) * 0x1p-32f + 0.5f;
+    return x;
 }
+
+float TQLIB::getRandStartValue() { return static_cast<float>(stepRandStart()) * 0x1p-32f + 0.5f; }

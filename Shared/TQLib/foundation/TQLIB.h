@@ -60,6 +60,8 @@ public:
     // One step of the shared generator: (16807 x + 2201717) with 32-bit wrap-around, remainder
     // by 2^31 - 1 keeping the dividend's sign.
     static int32_t randStep(int32_t x);
+    // Advances randStart by one step and returns the new state.
+    static int32_t stepRandStart();
     // Advances randStart by one step and maps it to (0, 1): x * 2^-32 + 0.5 in float.
     static float getRandStartValue();
 };

@@ -13,6 +13,8 @@ TQScaleBase s_durScale(5, 0, 2, 4, 5, 7, 9, 11, 0, 0, 0, 0);
 std::vector<TQZoneHandlerInterface*> zoneHandlerContainerInstanceList;
 TQCopyHelper s_TQZoneHandlerDimensionalCopyHelper;
 std::vector<TQZoneHandler*> zoneHandlerInstanceList;
+TQZoneHandler* copyHandler = nullptr;
+TQZoneHandlerInterface* copyZoneHandlerContainer = nullptr;
 
 namespace tqlib {
 int s_ScaleOctPos[kTQNumScales];
@@ -46,3 +48,7 @@ std::vector<TQZoneHandlerInterface*>* getStaticZoneHandlerContainerInstanceList(
 }
 
 TQCopyHelper* getStaticZoneHandlerContainerCopyHelper() { return &s_TQZoneHandlerDimensionalCopyHelper; }
+
+TQZoneHandlerInterface* getCopyZoneHandlerContainer() { return copyZoneHandlerContainer; }
+
+void setCopyZoneHandlerContainer(TQZoneHandlerInterface* container) { copyZoneHandlerContainer = container; }

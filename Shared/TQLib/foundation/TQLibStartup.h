@@ -25,6 +25,9 @@ extern TQScaleBase s_durScale;
 extern std::vector<TQZoneHandlerInterface*> zoneHandlerContainerInstanceList;
 extern TQCopyHelper s_TQZoneHandlerDimensionalCopyHelper;
 extern std::vector<TQZoneHandler*> zoneHandlerInstanceList;
+// The zone handler last copied (null at start and once it is gone) and the copied container.
+extern TQZoneHandler* copyHandler;
+extern TQZoneHandlerInterface* copyZoneHandlerContainer;
 extern DefSyncListCreator defList;
 extern TQSlopeTableInit doTheSlopeInit;
 extern TQCopyHelper s_datamatrixDimensionalCopyHelper;
@@ -35,3 +38,5 @@ extern TQCopyHelper s_slicerDimensionalCopyHelper;
 
 std::vector<TQZoneHandlerInterface*>* getStaticZoneHandlerContainerInstanceList();
 TQCopyHelper* getStaticZoneHandlerContainerCopyHelper();
+TQZoneHandlerInterface* getCopyZoneHandlerContainer();
+void setCopyZoneHandlerContainer(TQZoneHandlerInterface* container);

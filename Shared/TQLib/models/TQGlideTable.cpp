@@ -24,13 +24,6 @@ int toInt(float v) {
     return static_cast<int>(v);
 }
 
-// One step of the library's shared seed, returned as the new seed.
-int32_t stepSeed() {
-    const int32_t s = TQLIB::randStep(TQLIB::randStart.load(std::memory_order_relaxed));
-    TQLIB::randStart.store(s, std::memory_order_relaxed);
-    return s;
-}
-
 }  // namespace
 
 TQGlideTable::TQGlideTable(TQSystemInfo* ctx, unsigned long initLayer, bool doNotRegister)
@@ -133,7 +126,7 @@ void TQGlideTable::mutate() {
     for (float& value : values[currentRow]) {
         if (value == 0.0f)
             continue;
-        const float r = static_cast<float>(stepSeed()) * 0x1p-33f + 0.25f;
+        const float r = static_cast<float>(TQLIB::stepRandStart()) * 0x1p-33f + 0.25f;
         float v = value + r * (maxValue - 1.0f);
         if (v >= maxValue)
             v = 1.0f;

@@ -4,3 +4,4 @@
 TQ_GALLERY_FAMILY(addBufferDrawScenes)
 TQ_GALLERY_FAMILY(addTableViewScenes)
 TQ_GALLERY_FAMILY(addFlexEnvelopeScenes)
+TQ_GALLERY_FAMILY(addZoneScenes)
