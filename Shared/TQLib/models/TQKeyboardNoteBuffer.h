@@ -103,7 +103,7 @@ public:
     // The engine ends or starts a note on its own.
     void setHeld(long note, bool held);
 
-    std::atomic<uint32_t> heldNotes[4]{};      // bit n % 32 of word n / 32: note n sounds
+    std::atomic<uint32_t> heldNotes[4]{};     // bit n % 32 of word n / 32: note n sounds
     std::atomic<int8_t> noteState[kNotes]{};  // display state added to the key's frame
     std::vector<int32_t> noteOffs;
     std::vector<uint32_t> noteOns;

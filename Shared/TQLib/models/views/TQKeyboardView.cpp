@@ -29,8 +29,7 @@ int whitePlace(int semitone) {
 
 }  // namespace
 
-TQKeyboardView::TQKeyboardView(const CRect& size, CControlListener* listener, int tag, TQFrame* frame,
-                               bool extraTopKey)
+TQKeyboardView::TQKeyboardView(const CRect& size, CControlListener* listener, int tag, TQFrame* frame, bool extraTopKey)
     : TQControl(size, listener, tag, frame), extraTopKey(extraTopKey) {
     type = kTQControlKeyboard;
 }
@@ -182,8 +181,8 @@ void TQKeyboardView::update(CDrawContext* c) {
         return;
     bool same = true;
     for (int i = 0; i < 4; ++i)
-        same = same && (noteBuffer ? noteBuffer->heldNotes[i].load(std::memory_order_relaxed) : drawnNotes[i]) ==
-                           drawnNotes[i];
+        same = same &&
+               (noteBuffer ? noteBuffer->heldNotes[i].load(std::memory_order_relaxed) : drawnNotes[i]) == drawnNotes[i];
     if (!isDirty() && same) {
         if (baseNote && *baseNote != drawnBase)
             setDirty(true);

@@ -33,7 +33,9 @@ unsigned TQKeyboardView2::mouseToKey(CPoint& p) const {
     return TQKeyboardNoteBuffer::isNote(note) ? unsigned(note) : kTQNoKey;
 }
 
-int TQKeyboardView2::velocityAt(CCoord y) const { return tqkeys::velocity(y - size.top, double(size.bottom - size.top)); }
+int TQKeyboardView2::velocityAt(CCoord y) const {
+    return tqkeys::velocity(y - size.top, double(size.bottom - size.top));
+}
 
 // ---- mouse
 

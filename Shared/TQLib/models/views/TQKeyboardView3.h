@@ -38,7 +38,7 @@ public:
     TQKeyboardNoteBuffer* noteBuffer = nullptr;
     TQKeyboardNoteObserver* noteObserver = nullptr;
     int32_t numWhiteKeys = 25;
-    int32_t keyboardBase = 36;  // the leftmost white key's note (a C)
+    int32_t keyboardBase = 36;    // the leftmost white key's note (a C)
     float blackKeyHeight = 0.0f;  // of the view's height; the owner sets it
     float blackKeyWidth = 0.0f;   // of a white key's width; the owner sets it
     float* whiteKeyCountSource = nullptr;

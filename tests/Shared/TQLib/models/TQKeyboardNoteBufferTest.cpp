@@ -17,9 +17,9 @@ namespace {
 // What one engine pass hands over: "on N/V" and "off N" in the order of the calls.
 std::vector<std::string> pass(TQKeyboardNoteBuffer& b, bool* consumed = nullptr) {
     std::vector<std::string> out;
-    const bool ok = b.consume([&](int note, int v) { out.push_back("on " + std::to_string(note) + "/" +
-                                                                   std::to_string(v)); },
-                              [&](int note) { out.push_back("off " + std::to_string(note)); });
+    const bool ok =
+        b.consume([&](int note, int v) { out.push_back("on " + std::to_string(note) + "/" + std::to_string(v)); },
+                  [&](int note) { out.push_back("off " + std::to_string(note)); });
     if (consumed)
         *consumed = ok;
     return out;

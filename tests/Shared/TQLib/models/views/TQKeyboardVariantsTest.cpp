@@ -157,8 +157,8 @@ TEST(TQKeyboardView2, KeysVelocitiesAndSlides) {
 TEST(TQKeyboardView2, OctaveButtonsAndTheirMessage) {
     Keyboard2 k;
     Notices notices;
-    TQControl down({0, 0, 10, 10}, k.view, kTQKeyboardOctaveDown, nullptr), up({0, 0, 10, 10}, k.view,
-                                                                                kTQKeyboardOctaveUp, nullptr);
+    TQControl down({0, 0, 10, 10}, k.view, kTQKeyboardOctaveDown, nullptr),
+        up({0, 0, 10, 10}, k.view, kTQKeyboardOctaveUp, nullptr);
     down.setValue(1);
     up.setValue(1);
     for (int i = 0; i < 3; ++i)
@@ -335,9 +335,10 @@ TEST(TQKeyboardView3, DrawsRectanglesAndTheHighlightedBlackKey) {
     std::string colour;
     for (const std::string& line : k.recording.calls()) {
         if (line.rfind("setFillColor", 0) == 0)
-            colour = line == "setFillColor 1 1 0 1" ? "yellow" : line == "setFillColor 0 1 0 1" ? "green"
-                                                               : line == "setFillColor 1 0 0 1" ? "red"
-                                                                                                : line;
+            colour = line == "setFillColor 1 1 0 1"   ? "yellow"
+                     : line == "setFillColor 0 1 0 1" ? "green"
+                     : line == "setFillColor 1 0 0 1" ? "red"
+                                                      : line;
         else if (line.rfind("fillRect", 0) == 0)
             keys.push_back(colour + line.substr(8));
     }
