@@ -4,6 +4,8 @@
 // that play notes through a note buffer.
 #include <cstdint>
 
+#include "vstgui/CControl.h"
+#include "vstgui/CControlListener.h"
 #include "vstgui/CRect.h"
 
 namespace VSTGUI {
@@ -89,5 +91,59 @@ struct Touches {
     // The touch lets go: its key ends (with a buffer) and it holds nothing.
     void release(TQKeyboardNoteBuffer* buffer, unsigned t);
 };
+
+// A keyboard in listener mode reports key (or -1 for none) as its value to its listener.
+inline void reportKey(VSTGUI::CControl& view, float key) {
+    view.setValue(key);
+    if (VSTGUI::CControlListener* l = view.getListener())
+        l->valueChanged(&view);
+}
+
+// The move of touch t of a two-touch keyboard: while the touch is active, the left button held and
+// the point inside on another key, the key is reported in listener mode, else the touch slides
+// onto it. True when the touch moved on.
+template <class View>
+bool moveTouch(View& view, VSTGUI::CPoint& p, long buttons, unsigned t) {
+    if (t > 1 || !view.touches.active[t] || !within(view.getViewSize(), p) || !(buttons & VSTGUI::kMouseLeft))
+        return false;
+    const unsigned k = view.mouseToKey(p);
+    if (k == kTQNoKey || long(k) == view.touches.keys[t])
+        return false;
+    if (view.listenerMode) {
+        reportKey(view, float(k));
+        view.touches.keys[t] = int32_t(k);
+    } else if (view.noteBuffer) {
+        view.touches.slide(*view.noteBuffer, t, long(k));
+    }
+    return true;
+}
+
+// Touch t of a two-touch keyboard lets go: listener mode reports -1, else its key ends.
+template <class View>
+void releaseTouch(View& view, unsigned t) {
+    if (t > 1)
+        return;
+    if (view.listenerMode && view.touches.keys[t] >= 0)
+        reportKey(view, -1.0f);
+    view.touches.release(view.listenerMode ? nullptr : view.noteBuffer, t);
+    view.setDirty(true);
+}
+
+// The refresh of a bitmap keyboard: drawn at once (with a context) or asked for when it is dirty or
+// what it shows changed; else a draw is asked for only when the base note moved.
+template <class View>
+void refreshKeys(View& view, VSTGUI::CDrawContext* c, bool same) {
+    if (!view.isDirty() && same) {
+        if (view.baseNote && *view.baseNote != view.drawnBase)
+            view.setDirty(true);
+        return;
+    }
+    if (c) {
+        view.setDirty(false);
+        view.draw(c);
+    } else {
+        view.setDirty(true);
+    }
+}
 
 }  // namespace tqkeys

@@ -107,10 +107,8 @@ MouseResult TQKeyboardView::onMouseDown(CPoint& p, const long& buttons, unsigned
     const int v = velocityAt(p.y, black);
     if (buttons & kMouseLeft) {
         if (listenerMode) {
-            setValue(float(k));
             touches.keys[t] = int32_t(k);
-            if (listener)
-                listener->valueChanged(this);
+            tqkeys::reportKey(*this, float(k));
         } else if (noteBuffer) {
             touches.press(*noteBuffer, t, k, v);
         }
@@ -126,20 +124,8 @@ MouseResult TQKeyboardView::onMouseDown(CPoint& p, const long& buttons, unsigned
 }
 
 MouseResult TQKeyboardView::onMouseMoved(CPoint& p, const long& buttons, unsigned t) {
-    if (t > 1 || !touches.active[t] || !within(size, p) || !(buttons & kMouseLeft))
-        return kMouseHandled;
-    const unsigned k = mouseToKey(p);
-    if (k == kTQNoKey || long(k) == touches.keys[t])
-        return kMouseHandled;
-    if (listenerMode) {
-        setValue(float(k));
-        if (listener)
-            listener->valueChanged(this);
-        touches.keys[t] = int32_t(k);
-    } else if (noteBuffer) {
-        touches.slide(*noteBuffer, t, k);
-    }
-    setDirty(true);
+    if (tqkeys::moveTouch(*this, p, buttons, t))
+        setDirty(true);
     return kMouseHandled;
 }
 
@@ -148,17 +134,7 @@ MouseResult TQKeyboardView::onMouseUp(CPoint&, const long&, unsigned t) {
     return kMouseHandled;
 }
 
-void TQKeyboardView::onMouseCancelled(unsigned t) {
-    if (t > 1)
-        return;
-    if (listenerMode && touches.keys[t] >= 0) {
-        setValue(-1.0f);
-        if (listener)
-            listener->valueChanged(this);
-    }
-    touches.release(listenerMode ? nullptr : noteBuffer, t);
-    setDirty(true);
-}
+void TQKeyboardView::onMouseCancelled(unsigned t) { tqkeys::releaseTouch(*this, t); }
 
 // ---- octave buttons
 
@@ -183,17 +159,7 @@ void TQKeyboardView::update(CDrawContext* c) {
     for (int i = 0; i < 4; ++i)
         same = same &&
                (noteBuffer ? noteBuffer->heldNotes[i].load(std::memory_order_relaxed) : drawnNotes[i]) == drawnNotes[i];
-    if (!isDirty() && same) {
-        if (baseNote && *baseNote != drawnBase)
-            setDirty(true);
-        return;
-    }
-    if (c) {
-        setDirty(false);
-        draw(c);
-    } else {
-        setDirty(true);
-    }
+    tqkeys::refreshKeys(*this, c, same);
 }
 
 long TQKeyboardView::modeFrame(long s) const {

@@ -48,10 +48,8 @@ MouseResult TQKeyboardView2::onMouseDown(CPoint& p, const long& buttons, unsigne
     const int v = velocityAt(p.y);
     if (buttons & kMouseLeft) {
         if (listenerMode) {
-            setValue(float(k));
             currentKey = int32_t(k);
-            if (listener)
-                listener->valueChanged(this);
+            tqkeys::reportKey(*this, float(k));
         } else if (noteBuffer && !noteBuffer->isHeld(k)) {
             noteBuffer->sendNoteOn(k, uint32_t(v));
         }
@@ -78,9 +76,7 @@ MouseResult TQKeyboardView2::onMouseMoved(CPoint& p, const long& buttons, unsign
         const unsigned k = mouseToKey(p);
         if (k != kTQNoKey && long(k) != currentKey) {
             if (listenerMode) {
-                setValue(float(k));
-                if (listener)
-                    listener->valueChanged(this);
+                tqkeys::reportKey(*this, float(k));
                 currentKey = int32_t(k);
             } else if (noteBuffer) {
                 noteBuffer->slide(currentKey, k);
@@ -94,9 +90,7 @@ MouseResult TQKeyboardView2::onMouseMoved(CPoint& p, const long& buttons, unsign
 void TQKeyboardView2::release() {
     if (currentKey >= 0) {
         if (listenerMode) {
-            setValue(-1.0f);
-            if (listener)
-                listener->valueChanged(this);
+            tqkeys::reportKey(*this, -1.0f);
         } else if (noteBuffer) {
             noteBuffer->sendNoteOff(currentKey);
         }
@@ -131,18 +125,7 @@ void TQKeyboardView2::valueChanged(CControl* c) {
 void TQKeyboardView2::update(CDrawContext* c) {
     if (frozen)
         return;
-    const bool same = !currentNote || *currentNote == drawnCurrentNote;
-    if (!isDirty() && same) {
-        if (baseNote && *baseNote != drawnBase)
-            setDirty(true);
-        return;
-    }
-    if (c) {
-        setDirty(false);
-        draw(c);
-    } else {
-        setDirty(true);
-    }
+    tqkeys::refreshKeys(*this, c, !currentNote || *currentNote == drawnCurrentNote);
 }
 
 void TQKeyboardView2::draw(CDrawContext* c) {

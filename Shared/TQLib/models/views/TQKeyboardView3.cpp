@@ -97,10 +97,8 @@ MouseResult TQKeyboardView3::onMouseDown(CPoint& p, const long& buttons, unsigne
         }
     } else if (buttons & kMouseLeft) {
         if (listenerMode) {
-            setValue(float(k));
             touches.keys[t] = int32_t(k);
-            if (listener)
-                listener->valueChanged(this);
+            tqkeys::reportKey(*this, float(k));
         } else if (noteBuffer) {
             touches.press(*noteBuffer, t, k, v);
         }
@@ -112,20 +110,8 @@ MouseResult TQKeyboardView3::onMouseDown(CPoint& p, const long& buttons, unsigne
 }
 
 MouseResult TQKeyboardView3::onMouseMoved(CPoint& p, const long& buttons, unsigned t) {
-    if (t > 1 || holdMode || !touches.active[t] || !within(size, p) || !(buttons & kMouseLeft))
-        return kMouseHandled;
-    const unsigned k = mouseToKey(p);
-    if (k == kTQNoKey || long(k) == touches.keys[t])
-        return kMouseHandled;
-    if (listenerMode) {
-        setValue(float(k));
-        if (listener)
-            listener->valueChanged(this);
-        touches.keys[t] = int32_t(k);
-    } else if (noteBuffer) {
-        touches.slide(*noteBuffer, t, k);
-    }
-    setDirty(true);
+    if (!holdMode && tqkeys::moveTouch(*this, p, buttons, t))
+        setDirty(true);
     return kMouseHandled;
 }
 
@@ -134,17 +120,7 @@ MouseResult TQKeyboardView3::onMouseUp(CPoint&, const long&, unsigned t) {
     return kMouseHandled;
 }
 
-void TQKeyboardView3::onMouseCancelled(unsigned t) {
-    if (t > 1)
-        return;
-    if (listenerMode && touches.keys[t] >= 0) {
-        setValue(-1.0f);
-        if (listener)
-            listener->valueChanged(this);
-    }
-    touches.release(listenerMode ? nullptr : noteBuffer, t);
-    setDirty(true);
-}
+void TQKeyboardView3::onMouseCancelled(unsigned t) { tqkeys::releaseTouch(*this, t); }
 
 // ---- buttons
 
