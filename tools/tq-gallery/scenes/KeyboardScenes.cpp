@@ -2,6 +2,7 @@
 // note and the rectangle keyboard with hold mode, each with octave buttons below it and a note
 // buffer that a stand-in engine thread takes the notes from at every idle of the frame.
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
