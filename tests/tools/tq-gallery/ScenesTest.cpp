@@ -189,3 +189,86 @@ TEST(GalleryScenes, TheCommandButtonsReachTheEditor) {
     EXPECT_NE(run("down 250 150\nup 250 150\n"), "0.5 0.5 0.5 0.5");
     EXPECT_EQ(run("down 250 150\nup 250 150\ndown 350 150\nup 350 150\n"), "0 0 0 0");
 }
+
+namespace {
+
+// The "state NAME ..." line of a verbose run, without its name.
+std::string stateLine(const std::string& out, const std::string& name) {
+    const std::string head = "state " + name;
+    const auto at = out.find(head);
+    if (at == std::string::npos)
+        return "(none) " + out;
+    const std::string line = out.substr(at + head.size(), out.find('\n', at) - at - head.size());
+    return line.empty() ? line : line.substr(1);
+}
+
+bool near(std::uint32_t pixel, std::uint32_t rgb) {
+    for (int shift : {0, 8, 16})
+        if (std::abs(int(pixel >> shift & 0xff) - int(rgb >> shift & 0xff)) > 2)
+            return false;
+    return true;
+}
+
+constexpr std::uint32_t kRestWhite = 0xf8f6ee, kPressedWhite = 0x96c0ee, kRestBlack = 0x1c1c20;
+
+}  // namespace
+
+// The bitmap keyboard: a press on C slides to D and lets go, a right click latches G, the engine
+// thread takes each note at the next idle and the keys it sounds are drawn pressed; then the
+// octave button moves the base up.
+TEST(GalleryScenes, TheKeyboardPlaysThroughTheEngineThread) {
+    const fs::path dir = tqtest::makeTempDir("keyboard");
+    const std::string steps = "down 7 100\nwait 60\npng " + (dir / "pressed.png").string() +
+                              "\nmove 30 100\nwait 60\nup 30 100\nwait 60\n"
+                              "down 90 100 right\nup 90 100 right\nwait 60\ndown 40 10 right\npng " +
+                              (dir / "latched.png").string() +
+                              "\nup 40 10 right\nwait 60\ndown 98 130\nup 98 130\nwait 60\n";
+    const std::string out = runGallery({"keyboard", "--script", script(steps).string(), "--verbose"}, dir / "end.png");
+    EXPECT_EQ(stateLine(out, "base"), "48");
+    EXPECT_EQ(stateLine(out, "held"), "39 43") << "D# and G, latched";
+    EXPECT_EQ(stateLine(out, "engine"), "started 4 ended 2");
+    Picture pressed(dir / "pressed.png"), latched(dir / "latched.png");
+    ASSERT_TRUE(pressed.ok() && latched.ok());
+    EXPECT_EQ(pressed.width(), 580);
+    EXPECT_TRUE(near(pressed.at(7, 100), kPressedWhite)) << std::hex << pressed.at(7, 100);
+    EXPECT_TRUE(near(pressed.at(30, 100), kRestWhite));
+    EXPECT_TRUE(near(pressed.at(20, 30), kRestBlack));
+    EXPECT_TRUE(near(latched.at(7, 100), kRestWhite)) << std::hex << latched.at(7, 100);
+    EXPECT_TRUE(near(latched.at(90, 100), kPressedWhite)) << "G";
+    EXPECT_TRUE(near(latched.at(40, 30), kRestBlack)) << "D# is pending until the next idle";
+}
+
+// The rectangle keyboard in hold mode: every press latches; hold off ends the notes. The owner's
+// highlighted note turns its black key red.
+TEST(GalleryScenes, TheRectangleKeyboardHoldsAndHighlights) {
+    const fs::path dir = tqtest::makeTempDir("keyboard3");
+    const std::string steps =
+        "down 160 130\nup 160 130\ndown 10 100\nup 10 100\ndown 50 100\nup 50 100\nwait 60\npng " +
+        (dir / "held.png").string() + "\ndown 160 130\nup 160 130\nwait 60\n";
+    const std::string out = runGallery(
+        {"keyboard3", "--highlight", "37", "--script", script(steps).string(), "--verbose"}, dir / "end.png");
+    EXPECT_EQ(stateLine(out, "hold"), "0");
+    EXPECT_EQ(stateLine(out, "held"), "") << out;
+    EXPECT_EQ(stateLine(out, "engine"), "started 2 ended 2");
+    Picture held(dir / "held.png");
+    ASSERT_TRUE(held.ok());
+    EXPECT_EQ(held.width(), 500);
+    EXPECT_TRUE(near(held.at(20, 30), 0xff0000)) << std::hex << held.at(20, 30);
+    EXPECT_TRUE(near(held.at(40, 30), 0x00ff00)) << std::hex << held.at(40, 30);
+    EXPECT_TRUE(near(held.at(10, 100), 0xffff00)) << "sounding notes are not shown";
+}
+
+// The single-touch keyboard shows the note the engine started last, after the release too.
+TEST(GalleryScenes, TheSingleTouchKeyboardShowsTheLastNote) {
+    const fs::path dir = tqtest::makeTempDir("keyboard2");
+    const std::string out = runGallery(
+        {"keyboard2", "--script",
+         script("down 50 100\nwait 60\nup 50 100\nwait 60\ndown 90 100 right\nwait 60\n").string(), "--verbose"},
+        dir / "end.png");
+    EXPECT_EQ(stateLine(out, "current"), "40");
+    EXPECT_EQ(stateLine(out, "held"), "") << "right clicks latch only when enabled";
+    Picture end(dir / "end.png");
+    ASSERT_TRUE(end.ok());
+    EXPECT_TRUE(near(end.at(50, 100), kPressedWhite)) << std::hex << end.at(50, 100);
+    EXPECT_TRUE(near(end.at(90, 100), kRestWhite));
+}
