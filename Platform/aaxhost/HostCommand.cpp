@@ -25,7 +25,6 @@
 #include "Platform/aaxhost/MidiScript.h"
 #include "Platform/aaxhost/PluginInstance.h"
 #include "Platform/aaxhost/Render.h"
-#include "Platform/aaxhost/ViewScript.h"
 #include "Platform/prefs/Prefs.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/MainQueue.h"
@@ -33,6 +32,7 @@
 #include "Platform/view/EventInjector.h"
 #include "Platform/view/HostView.h"
 #include "Platform/view/Screen.h"
+#include "Platform/view/ViewScript.h"
 
 #ifndef MORVELIN_HOST_DEFAULT_BUNDLE
 #define MORVELIN_HOST_DEFAULT_BUNDLE "Morvelin.aaxplugin"
@@ -41,6 +41,8 @@
 namespace platform::aaxhost {
 
 namespace {
+
+using platform::view::ViewStep;
 
 const char* kUsage =
     "usage: morvelin-host COMMAND [OPTIONS]\n"
@@ -83,8 +85,9 @@ const char* kUsage =
     "                       'wait MS', 'down X Y [right] [shift] [cmd] [ctrl] [alt] [double]',\n"
     "                       'move X Y', 'up X Y [right]', 'wheel X Y DX DY [shift]',\n"
     "                       'key NAME [shift] [cmd] [ctrl] [alt]' (a character, return, escape,\n"
-    "                       tab, space, delete, left, right, up, down), 'set ID VALUE',\n"
-    "                       'png FILE'; # starts a comment line\n"
+    "                       tab, space, delete, left, right, up, down), 'drop X Y PATH...'\n"
+    "                       (files dropped from the desktop), 'set ID VALUE', 'png FILE';\n"
+    "                       # starts a comment line\n"
     "  --png FILE           the composited window as a PNG at the end\n"
     "  --dump FILE          the window's views as text at the end, one a line: class, tag,\n"
     "                       parent, layer, frame rectangle, visible, key, bitmap, mover and,\n"
@@ -220,6 +223,12 @@ int fail(std::ostream& err, const std::string& message) {
     return 1;
 }
 
+// A wrong argument: the reason, then the usage, and status 2.
+int usageError(std::ostream& err, const std::string& command, const std::string& message) {
+    err << "morvelin-host: " << command << ": " << message << "\n" << kUsage;
+    return 2;
+}
+
 int describe(const Args& args, std::ostream& out, std::ostream& err) {
     if (args.words.size() > 1)
         return fail(err, "describe takes one bundle");
@@ -338,7 +347,7 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
         for (auto& s : it->second) {
             ParameterSetting ps;
             if (!parseSet(s, ps, error))
-                return fail(err, error);
+                return usageError(err, "render", error);
             o.settings.push_back(ps);
         }
     }
@@ -653,6 +662,10 @@ public:
             injector.keyDown(step.characters, step.keyCode, step.modifiers);
             injector.keyUp(step.characters, step.keyCode, step.modifiers);
             break;
+        case ViewStep::Kind::kDrop:
+            injector.dragEnter(at, pv::Pasteboard{{}, step.paths});
+            injector.drop(at);
+            break;
         case ViewStep::Kind::kSet:
             if (!inst.setParameter(step.text, step.value, error))
                 return false;
@@ -786,7 +799,7 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
         std::ostringstream text;
         text << in.rdbuf();
         std::string why;
-        if (!parseViewScript(text.str(), steps, why))
+        if (!platform::view::parseViewScript(text.str(), steps, why))
             return fail(err, "'" + file + "' " + why);
     }
     std::string error;

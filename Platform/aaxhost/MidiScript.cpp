@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -24,25 +23,6 @@ bool parseInt(const std::string& s, long lo, long hi, int base, long& out) {
 }
 
 }  // namespace
-
-bool parseNumber(const std::string& text, double& out) {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !std::isfinite(v))
-        return false;
-    if (errno == ERANGE) {
-        if (std::fabs(v) >= DBL_MIN)
-            return false;  // too large to hold
-        v = 0.0;           // too small to hold: nothing
-    } else if (errno != 0) {
-        return false;
-    }
-    out = v;
-    return true;
-}
 
 bool parseMidiScript(const std::string& text, double sampleRate, std::vector<TimedMidi>& events, std::string& error) {
     std::vector<TimedMidi> out;

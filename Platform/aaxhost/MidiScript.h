@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/view/ViewScript.h"
+
 namespace platform::aaxhost {
 
 struct TimedMidi {
@@ -17,9 +19,8 @@ struct TimedMidi {
     unsigned char bytes[3] = {0, 0, 0};
 };
 
-// Reads a whole decimal number that is finite; one too small to hold (e.g. 1e-320) reads as 0.
-// The command line reads its numbers the same way.
-bool parseNumber(const std::string& text, double& out);
+// Numbers of the scripts and of the command line are read the same way.
+using platform::view::parseNumber;
 
 // Events in time order (equal times keep the script's order). On error names the line.
 bool parseMidiScript(const std::string& text, double sampleRate, std::vector<TimedMidi>& events, std::string& error);

@@ -2,10 +2,10 @@
 // with their line numbers.
 #include <gtest/gtest.h>
 
-#include "Platform/aaxhost/ViewScript.h"
 #include "Platform/view/Event.h"
+#include "Platform/view/ViewScript.h"
 
-using namespace platform::aaxhost;
+using namespace platform::view;
 namespace pv = platform::view;
 
 TEST(ViewScript, EveryStepWithItsWords) {
@@ -20,11 +20,12 @@ TEST(ViewScript, EveryStepWithItsWords) {
         "key return ctrl alt\n"
         "key a\n"
         "set 7 0.25\n"
-        "png shot.png\n";
+        "png shot.png\n"
+        "drop 12 34.5 /a/one.wav two.aif\n";
     std::vector<ViewStep> steps;
     std::string error;
     ASSERT_TRUE(parseViewScript(script, steps, error)) << error;
-    ASSERT_EQ(steps.size(), 9u);
+    ASSERT_EQ(steps.size(), 10u);
     using K = ViewStep::Kind;
     EXPECT_EQ(steps[0].kind, K::kWait);
     EXPECT_EQ(steps[0].ms, 120);
@@ -53,6 +54,10 @@ TEST(ViewScript, EveryStepWithItsWords) {
     EXPECT_EQ(steps[7].value, 0.25);
     EXPECT_EQ(steps[8].kind, K::kPng);
     EXPECT_EQ(steps[8].text, "shot.png");
+    EXPECT_EQ(steps[9].kind, K::kDrop);
+    EXPECT_EQ(steps[9].x, 12);
+    EXPECT_EQ(steps[9].y, 34.5);
+    EXPECT_EQ(steps[9].paths, (std::vector<std::string>{"/a/one.wav", "two.aif"}));
 }
 
 TEST(ViewScript, ABadLineIsRefusedWithItsNumberAndNothingIsKept) {
@@ -75,6 +80,8 @@ TEST(ViewScript, ABadLineIsRefusedWithItsNumberAndNothingIsKept) {
              Case{"key F13", "unknown key 'F13'"},
              Case{"set 7 1.5", "expected 'set ID VALUE'"},
              Case{"png", "expected 'png FILE'"},
+             Case{"drop 1 2", "expected 'drop X Y PATH...'"},
+             Case{"drop 1 y a.wav", "X and Y must be numbers"},
          }) {
         SCOPED_TRACE(c.line);
         std::vector<ViewStep> steps{ViewStep{}};

@@ -1,18 +1,16 @@
-#include "Platform/aaxhost/ViewScript.h"
+#include "Platform/view/ViewScript.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
 
-#include "Platform/aaxhost/MidiScript.h"
 #include "Platform/view/Event.h"
 
-namespace platform::aaxhost {
+namespace platform::view {
 
 namespace {
-
-namespace pv = platform::view;
 
 bool number(const std::string& text, double& out) { return parseNumber(text, out); }
 
@@ -69,13 +67,13 @@ bool flags(const std::vector<std::string>& words, size_t from, const std::vector
         else if (w == "double")
             step.doubleClick = true;
         else if (w == "shift")
-            step.modifiers |= pv::kShiftKeyMask;
+            step.modifiers |= kShiftKeyMask;
         else if (w == "cmd")
-            step.modifiers |= pv::kCommandKeyMask;
+            step.modifiers |= kCommandKeyMask;
         else if (w == "ctrl")
-            step.modifiers |= pv::kControlKeyMask;
+            step.modifiers |= kControlKeyMask;
         else if (w == "alt")
-            step.modifiers |= pv::kOptionKeyMask;
+            step.modifiers |= kOptionKeyMask;
     }
     return true;
 }
@@ -134,6 +132,13 @@ bool parseLine(const std::vector<std::string>& w, ViewStep& step, std::string& w
         step.kind = ViewStep::Kind::kKey;
         return flags(w, 2, {"shift", "cmd", "ctrl", "alt"}, step, why);
     }
+    if (verb == "drop") {
+        if (!count(4, "drop X Y PATH...") || !point())
+            return false;
+        step.kind = ViewStep::Kind::kDrop;
+        step.paths.assign(w.begin() + 3, w.end());
+        return true;
+    }
     if (verb == "set") {
         if (w.size() != 3 || !number(w[2], step.value) || step.value < 0 || step.value > 1) {
             why = "expected 'set ID VALUE' with VALUE from 0 to 1";
@@ -157,6 +162,25 @@ bool parseLine(const std::vector<std::string>& w, ViewStep& step, std::string& w
 }
 
 }  // namespace
+
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v))
+        return false;
+    if (errno == ERANGE) {
+        if (std::fabs(v) >= DBL_MIN)
+            return false;  // too large to hold
+        v = 0.0;           // too small to hold: nothing
+    } else if (errno != 0) {
+        return false;
+    }
+    out = v;
+    return true;
+}
 
 bool parseViewScript(const std::string& script, std::vector<ViewStep>& steps, std::string& error) {
     std::vector<ViewStep> parsed;
@@ -184,4 +208,4 @@ bool parseViewScript(const std::string& script, std::vector<ViewStep>& steps, st
     return true;
 }
 
-}  // namespace platform::aaxhost
+}  // namespace platform::view

@@ -1,0 +1,5 @@
+// The view families of the gallery, one line each: TQ_GALLERY_FAMILY(function), where function
+// is `void function(gallery::SceneRegistry&)` defined in the family's own file in this folder.
+// The help lists the scenes in this order. No include guard: read twice by Scene.cpp.
+TQ_GALLERY_FAMILY(addBufferDrawScenes)
+TQ_GALLERY_FAMILY(addTableViewScenes)
