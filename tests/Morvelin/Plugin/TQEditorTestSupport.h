@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -127,8 +128,11 @@ struct WindowScene {
     // Window pixels per design pixel.
     double scale() const { return host.frame().width / double(TQUniClientEditor::kDesignWidth); }
     platform::view::Point at(double x, double y) const { return {x * scale(), y * scale()}; }
+    // A design rectangle in window pixels, widened to whole pixels.
     VSTGUI::CRect inWindow(const VSTGUI::CRect& r) const {
-        return {r.left * scale(), r.top * scale(), r.right * scale(), r.bottom * scale()};
+        auto down = [&](VSTGUI::CCoord v) { return VSTGUI::CCoord(std::floor(double(v) * scale())); };
+        auto up = [&](VSTGUI::CCoord v) { return VSTGUI::CCoord(std::ceil(double(v) * scale())); };
+        return {down(r.left), down(r.top), up(r.right), up(r.bottom)};
     }
     // A press and a release at a design point (button 1 is the right one).
     void click(double x, double y, int button = 0) {

@@ -271,6 +271,16 @@ TEST(UniClientEditor, TheFirstFrameShowsTheEnginesPageAndTakesPresses) {
     EXPECT_NE(w.engine->recordFor(kParamDWEnvTrgSource)->value, before);
     w.ed->idle();
     EXPECT_EQ(shownBoxes(), atOpen);
+
+    // Painted before its first tick, a second window already shows what that tick leaves where
+    // the panels and pages that must stay hidden lie.
+    editortest::WindowScene p;
+    ASSERT_TRUE(p.open());
+    const editortest::WindowPixels first = p.render();
+    p.ed->idle();
+    const editortest::WindowPixels ticked = p.render();
+    for (int n : {7, 9, 79, 106})
+        EXPECT_EQ(ticked.differing(first, p.inWindow(p.ed->container(n)->getViewSize())), 0) << n;
 }
 
 // ---- routing ----
