@@ -130,13 +130,28 @@ int destinationOf(std::string_view name) {
     return -1;
 }
 
-double captionSize(double h) { return h <= 36 ? 15 : 16; }
+// Captions must read at 100 %, where the window shows at half its design size: capitals 14 design
+// pixels tall (7 on screen). A caption wider than its face, less a margin inside the face's rim, is
+// narrowed, to 82 % at most; only then is it set smaller.
+constexpr double kCaptionCap = 14.0;
+constexpr double kCaptionMargin = 5.0;
+constexpr double kCaptionSqueezeLimit = 0.82;
+
+double captionSize() {
+    static const double size = kCaptionCap * 20.0 / captionCapHeight(20.0);
+    return size;
+}
 
 void paintCaption(cairo_t* cr, std::string_view text, double w, double h, Rgb c, double shift = 0) {
-    double size = captionSize(h);
-    while (size > 9 && captionWidth(text, size) > w - 14)
-        size -= 0.5;
-    caption(cr, text, w / 2, h / 2 + size * 0.36 + shift, size, c);
+    const double room = w - 2 * kCaptionMargin;
+    double size = captionSize();
+    double width = captionWidth(text, size);
+    double squeeze = width > room ? std::max(room / width, kCaptionSqueezeLimit) : 1.0;
+    while (size > 9 && width * squeeze > room) {
+        size -= 0.25;
+        width = captionWidth(text, size);
+    }
+    caption(cr, text, w / 2, (h + captionCapHeight(size)) / 2 + shift, size, c, false, squeeze);
 }
 
 void pill(cairo_t* cr, double w, double h, bool on, Rgb accent) {

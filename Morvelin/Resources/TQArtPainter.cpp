@@ -7,7 +7,10 @@
 #include <string>
 #include <tuple>
 
+#include <pango/pangocairo.h>
+
 #include "Platform/graphics/CairoContext.h"
+#include "Platform/graphics/FontLibrary.h"
 
 namespace tqart {
 
@@ -346,20 +349,56 @@ Rgb glyphColour(Face face, Rgb accent) {
     }
 }
 
-void caption(cairo_t* cr, std::string_view text, double cx, double baseline, double size, Rgb c, bool bold) {
+void caption(cairo_t* cr, std::string_view text, double cx, double baseline, double size, Rgb c, bool bold,
+             double squeeze) {
     std::lock_guard<std::mutex> lock(textLock());
-    platform::graphics::CairoContext context(cr);
-    const platform::graphics::FontChoice font{bold ? "TealFont-Bold" : "TealFont-Medium", size};
-    const double w = context.textWidth(font, text);
-    platform::graphics::TextStyle style;
-    style.color = {float(c.r), float(c.g), float(c.b), 1.0f};
-    context.drawText(font, text, {cx - w / 2, baseline}, style);
+    // Laid out for the unsqueezed transformation, then drawn squeezed: a layout made for a
+    // squeezed one keeps its width.
+    PangoContext* pc = pango_font_map_create_context(platform::graphics::FontLibrary::fontMap());
+    pango_cairo_update_context(cr, pc);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(pc, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(pc, FALSE);
+    PangoLayout* layout = pango_layout_new(pc);
+    g_object_unref(pc);
+    PangoFontDescription* desc = pango_font_description_new();
+    pango_font_description_set_family(desc, bold ? "TealFont-Bold" : "TealFont-Medium");
+    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    const double w = double(logical.width) / PANGO_SCALE;
+    const double ascent = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    cairo_save(cr);
+    cairo_translate(cr, cx, baseline);
+    cairo_scale(cr, squeeze, 1.0);
+    cairo_move_to(cr, -w / 2, -ascent);
+    setColour(cr, c);
+    pango_cairo_show_layout(cr, layout);
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    g_object_unref(layout);
 }
 
 double captionWidth(std::string_view text, double size, bool bold) {
     std::lock_guard<std::mutex> lock(textLock());
     platform::graphics::CairoContext context(nullptr);
     return context.textWidth({bold ? "TealFont-Bold" : "TealFont-Medium", size}, text);
+}
+
+double captionCapHeight(double size, bool bold) {
+    std::lock_guard<std::mutex> lock(textLock());
+    platform::graphics::CairoContext context(nullptr);
+    platform::graphics::FontMetrics metrics;
+    if (!context.fontMetrics({bold ? "TealFont-Bold" : "TealFont-Medium", size}, metrics))
+        return 0.7 * size;
+    return metrics.capHeight;
 }
 
 Glyph destinationGlyph(int destination) {

@@ -91,9 +91,13 @@ void roundButtonFace(cairo_t* cr, double cx, double cy, double radius, Face face
 Rgb glyphColour(Face face, Rgb accent);
 
 // Text for caption pictures, in the product's face (TealFont-Medium, or Bold) at a pixel size,
-// centred on (cx, baseline). Drawing text is serialised: the font map is shared.
-void caption(cairo_t* cr, std::string_view text, double cx, double baseline, double size, Rgb c, bool bold = false);
+// centred on (cx, baseline), its width scaled by squeeze. Drawing text is serialised: the font map
+// is shared.
+void caption(cairo_t* cr, std::string_view text, double cx, double baseline, double size, Rgb c, bool bold = false,
+             double squeeze = 1.0);
 double captionWidth(std::string_view text, double size, bool bold = false);
+// How far a capital reaches above the baseline at a pixel size.
+double captionCapHeight(double size, bool bold = false);
 
 // Small vector glyphs, drawn in a box of the given size centred on (cx, cy).
 // clang-format off

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -366,29 +367,47 @@ void CairoContext::drawTextInRect(const FontChoice& font, std::string_view utf8,
 void CairoContext::paintImage(const Image& image, const Rect& source, const Rect& dest) {
     if (!cr || !image.isValid() || source.width <= 0 || source.height <= 0 || dest.width <= 0 || dest.height <= 0)
         return;
-    // Straight RGBA to cairo's premultiplied native-endian words.
-    std::vector<std::uint32_t> words(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
-    const std::uint8_t* p = image.pixels.data();
-    for (std::uint32_t& w : words) {
-        const std::uint8_t a = p[3];
-        w = (std::uint32_t(a) << 24) | (std::uint32_t(premultiply(p[0], a)) << 16) |
-            (std::uint32_t(premultiply(p[1], a)) << 8) | premultiply(p[2], a);
-        p += 4;
-    }
-    cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()), CAIRO_FORMAT_ARGB32,
-                                            image.width, image.height, image.width * 4);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return;
-    }
     cairo_save(cr);
     cairo_new_path(cr);
     cairo_rectangle(cr, dest.x, dest.y, dest.width, dest.height);
     cairo_clip(cr);
     cairo_translate(cr, dest.x, dest.y);
-    cairo_scale(cr, dest.width / source.width, dest.height / source.height);
-    cairo_set_source_surface(cr, surface, -source.x, -source.y);
+    const double sx = dest.width / source.width, sy = dest.height / source.height;
+    cairo_scale(cr, sx, sy);
+    // Only the part of the image the clip lets show is converted (a strip's frame, not the whole
+    // strip), with room around it for the filter's reach.
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    const int reach = 2 + int(std::ceil(std::max(1.0 / sx, 1.0 / sy)));
+    const int left = std::max(0, int(std::floor(source.x + x0)) - reach);
+    const int top = std::max(0, int(std::floor(source.y + y0)) - reach);
+    const int right = std::min(image.width, int(std::ceil(source.x + x1)) + reach);
+    const int bottom = std::min(image.height, int(std::ceil(source.y + y1)) + reach);
+    if (right <= left || bottom <= top) {
+        cairo_restore(cr);
+        return;
+    }
+    const int w = right - left, h = bottom - top;
+    // Straight RGBA to cairo's premultiplied native-endian words.
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::uint32_t* out = words.data();
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* p =
+            image.pixels.data() + (static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(left)) * 4;
+        for (int x = 0; x < w; ++x, p += 4) {
+            const std::uint8_t a = p[3];
+            *out++ = (std::uint32_t(a) << 24) | (std::uint32_t(premultiply(p[0], a)) << 16) |
+                     (std::uint32_t(premultiply(p[1], a)) << 8) | premultiply(p[2], a);
+        }
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(words.data()),
+                                                                   CAIRO_FORMAT_ARGB32, w, h, w * 4);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        cairo_restore(cr);
+        return;
+    }
+    cairo_set_source_surface(cr, surface, left - source.x, top - source.y);
     cairo_pattern_set_filter(cairo_get_source(cr), paint.interpolation <= 1 ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_paint_with_alpha(cr, paint.alpha);
     cairo_restore(cr);

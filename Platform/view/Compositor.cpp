@@ -3,6 +3,8 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/graphics/CairoContext.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,11 +13,12 @@ namespace platform::view {
 
 namespace {
 
-// Straight RGBA to cairo's premultiplied native-endian ARGB32.
-cairo_surface_t* surfaceFromImage(const graphics::Image& image) {
+// A part of an image (w x h pixels from x0, y0), straight RGBA to cairo's premultiplied
+// native-endian ARGB32.
+cairo_surface_t* surfaceFromImage(const graphics::Image& image, int x0, int y0, int w, int h) {
     if (!image.isValid())
         return nullptr;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         return nullptr;
@@ -23,10 +26,11 @@ cairo_surface_t* surfaceFromImage(const graphics::Image& image) {
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < image.height; ++y) {
+    for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
-        const std::uint8_t* src = image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4;
-        for (int x = 0; x < image.width; ++x) {
+        const std::uint8_t* src =
+            image.pixels.data() + (static_cast<std::size_t>(y0 + y) * image.width + static_cast<std::size_t>(x0)) * 4;
+        for (int x = 0; x < w; ++x) {
             const unsigned a = src[x * 4 + 3];
             auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
             row[x] = (a << 24) | (pre(src[x * 4]) << 16) | (pre(src[x * 4 + 1]) << 8) | pre(src[x * 4 + 2]);
@@ -64,18 +68,26 @@ void Compositor::paint(cairo_t* cr, Layer& layer) const {
         cairo_fill(cr);
         cairo_restore(cr);
     }
-    if (const auto& image = layer.contents()) {
-        if (cairo_surface_t* source = surfaceFromImage(*image)) {
-            cairo_save(cr);
-            cairo_rectangle(cr, 0, 0, f.width, f.height);
-            cairo_clip(cr);
-            cairo_scale(cr, f.width / image->width, f.height / image->height);
-            cairo_set_source_surface(cr, source, 0, 0);
-            cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-            cairo_paint(cr);
-            cairo_restore(cr);
-            cairo_surface_destroy(source);
-        }
+    if (const auto& image = layer.contents(); image && image->isValid()) {
+        cairo_save(cr);
+        cairo_rectangle(cr, 0, 0, f.width, f.height);
+        cairo_clip(cr);
+        cairo_scale(cr, f.width / image->width, f.height / image->height);
+        // Only the part of the image that can show is converted (a strip's layer shows one frame
+        // of many), with a pixel to spare around it for the sampling.
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        const int left = std::max(0, int(std::floor(x0)) - 1), top = std::max(0, int(std::floor(y0)) - 1);
+        const int right = std::min(image->width, int(std::ceil(x1)) + 1);
+        const int bottom = std::min(image->height, int(std::ceil(y1)) + 1);
+        if (right > left && bottom > top)
+            if (cairo_surface_t* source = surfaceFromImage(*image, left, top, right - left, bottom - top)) {
+                cairo_set_source_surface(cr, source, left, top);
+                cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+                cairo_paint(cr);
+                cairo_surface_destroy(source);
+            }
+        cairo_restore(cr);
     }
     if (layer.hasDrawCallback() && factory) {
         cairo_save(cr);

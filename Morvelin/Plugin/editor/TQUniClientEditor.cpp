@@ -127,6 +127,9 @@ bool TQUniClientEditor::open(void* parentView, void* windowController) {
     tqFrame->initLayerZPositions();
     tqFrame->setDirty(true);
     startRefreshClock();
+    // One refresh before the window can be painted or clicked: the movers show only the page
+    // the engine is on, not every panel stacked as they are built.
+    refresh();
 
     shown.store(true, std::memory_order_release);
     if (openFlag)

@@ -1,6 +1,7 @@
 // The editor's mouse areas: 60 invisible areas (tags 464..523) over the graphic displays. Each
 // hands its pointer state to the editor, which turns it into the engine command of its tag.
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "Plugin/editor/TQModSlotColumns.h"
 #include "Plugin/editor/TQUniClientEditorLayout.h"
 #include "gui/TQMouseArea.h"
 
@@ -19,9 +20,6 @@ struct TQMouseAreaRow {
     bool hover;
     int key;
 };
-
-// Left edges of the twelve modulation slots, in slot order.
-constexpr int kSlotLeft[12] = {278, 374, 550, 646, 742, 838, 934, 1110, 1286, 1382, 1558, 1654};
 
 // clang-format off
 constexpr TQMouseAreaRow kSingleRows[] = {
@@ -77,9 +75,9 @@ constexpr TQMouseAreaTable makeTable() {
     for (const TQSlotRun& run : kSlotRuns)
         for (int k = 0; k < 12; ++k)
             t.rows[run.firstTag + k - TQUniClientEditor::kFirstMouseArea] = {run.firstTag + k,
-                                                                             kSlotLeft[k] + run.dl,
+                                                                             kTQModSlotLeft[k] + run.dl,
                                                                              run.top,
-                                                                             kSlotLeft[k] + run.dr,
+                                                                             kTQModSlotLeft[k] + run.dr,
                                                                              run.bottom,
                                                                              run.container,
                                                                              1,

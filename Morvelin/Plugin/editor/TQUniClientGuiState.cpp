@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "Plugin/editor/TQModSlotColumns.h"
 #include "Resources/TQSpriteSheets.h"
 
 namespace {
@@ -28,14 +29,20 @@ void colour(TQPolyCells<N>& v, float r, float g, float b) {
     }
 }
 
+// One object per modulation slot, each on its slot's column.
+template <int N>
+void slotRow(TQPolyCells<N>& v, float width, float height) {
+    row(v, 0.0f, width, height);
+    for (int i = 0; i < N && i < 12; ++i)
+        v.x[i] = tqModSlotOffset(i);
+}
+
 // Sprite column of each modulation slot: its colour group.
 template <int N>
 void slotColumns(TQPolyCells<N>& v, const TQSpriteSheet& sheet) {
     for (int i = 0; i < N && i < 12; ++i)
         v.spriteX[i] = sheet.columnOffset(kTQColourGroupOf[i]);
 }
-
-constexpr float kSlotPitch = 118.0f;
 
 }  // namespace
 
@@ -80,14 +87,14 @@ TQUniClientGuiState::TQUniClientGuiState() {
     }
 
     // Modulation slots.
-    row(sourceIcons, kSlotPitch, 0.0f, static_cast<float>(kTQSheetModEnable.cellHeight));
+    slotRow(sourceIcons, 0.0f, static_cast<float>(kTQSheetModEnable.cellHeight));
     slotColumns(sourceIcons, kTQSheetModEnable);
     for (TQPolyCells<12>* v : {&destinationIcons1, &destinationIcons2, &destinationIcons3, &highlightedIcons[0],
                                &highlightedIcons[1], &highlightedIcons[2]})
-        row(*v, kSlotPitch, static_cast<float>(kTQSheetModRnd.cellWidth), 0.0f);
-    row(slotLevels, kSlotPitch, static_cast<float>(kTQSheetFaderAll.cellWidth), 0.0f);
+        slotRow(*v, static_cast<float>(kTQSheetModRnd.cellWidth), 0.0f);
+    slotRow(slotLevels, static_cast<float>(kTQSheetFaderAll.cellWidth), 0.0f);
     slotColumns(slotLevels, kTQSheetFaderAll);
-    row(emptySlots, kSlotPitch, static_cast<float>(kTQSheetSlotDisabled.cellWidth), 0.0f);
+    slotRow(emptySlots, static_cast<float>(kTQSheetSlotDisabled.cellWidth), 0.0f);
     for (float& a : emptySlots.alpha)
         a = 160.0f;
 

@@ -1202,6 +1202,22 @@ const std::string* TQOptionMenu::closedEntryText(int index) const {
 void TQOptionMenu::drawOpen(CDrawContext* context) {
     if (!context || !isOpen)
         return;
+    // The helper's layer lies at the list: the list draws in its own coordinates, from (0, 0).
+    const CRect savedList = listRect, savedBarRect = scrollbarRect;
+    CRect savedBar = scrollbar->getViewSize();
+    const CCoord dx = -listRect.left, dy = -listRect.top;
+    moveBy(listRect, dx, dy);
+    moveBy(scrollbarRect, dx, dy);
+    CRect localBar = savedBar;
+    moveBy(localBar, dx, dy);
+    scrollbar->setViewSize(localBar, false);
+    drawOpenList(context);
+    listRect = savedList;
+    scrollbarRect = savedBarRect;
+    scrollbar->setViewSize(savedBar, false);
+}
+
+void TQOptionMenu::drawOpenList(CDrawContext* context) {
     CRect list = listRect;
     if (listBackground.valid)
         listBackground.draw(list, context);

@@ -334,6 +334,8 @@ private:
     void drawRowText(VSTGUI::CDrawContext* context, const VSTGUI::CRect& row, int k, bool hot,
                      const VSTGUI::CColor& fill);
     void drawMarker(VSTGUI::CDrawContext* context, const VSTGUI::CRect& row, int k, int hoverRow);
+    // The open list with the list rectangle at the origin.
+    void drawOpenList(VSTGUI::CDrawContext* context);
     // The text of entry index counted through the sub-menus' rows; null when out of range.
     const std::string* closedEntryText(int index) const;
 

@@ -2,9 +2,11 @@
 // wet meters, and the pixel view with its gliding points.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -91,28 +93,40 @@ TEST(UniClientEditorFeed, EnvelopeWindowCurvesAndMeters) {
     rendertest::Render r;
     TQUniClient& e = *r.engine;
     TQEditorFeed& f = e.feed;
-    // Envelope positions outside the recording (or not numbers) read its first or last value.
-    e.state.recorder.envelope[0] = 0.125f;
-    e.state.recorder.envelope[7] = 0.5f;
-    e.state.recorder.envelope[kTQRecordLength - 1] = 0.75f;
-    f.envelopePositions[0] = 7.9f;
-    f.envelopePositions[1] = -40.0f;
-    f.envelopePositions[2] = 1e12f;
-    f.envelopePositions[3] = std::numeric_limits<float>::quiet_NaN();
-    f.envelopePositions[4] = std::numeric_limits<float>::infinity();
+    // The inputs the editor's refresh keeps (it writes them too, when the view opens).
+    auto inputs = [&] {
+        for (auto* cells : {&f.lowerBound, &f.upperBound})
+            std::fill(std::begin(*cells), std::end(*cells), 0.0f);
+        for (auto* column : {&f.envelopePositions, &f.columnX, &f.columnY, &f.columnS, &f.columnQ})
+            std::fill(std::begin(*column), std::end(*column), 0.0f);
+        for (auto& row : f.columnF)
+            std::fill(std::begin(row), std::end(row), 0.0f);
+        for (auto& array : f.windowArrays)
+            std::fill(std::begin(array), std::end(array), 0.0f);
+        // Envelope positions outside the recording (or not numbers) read its first or last value.
+        e.state.recorder.envelope[0] = 0.125f;
+        e.state.recorder.envelope[7] = 0.5f;
+        e.state.recorder.envelope[kTQRecordLength - 1] = 0.75f;
+        f.envelopePositions[0] = 7.9f;
+        f.envelopePositions[1] = -40.0f;
+        f.envelopePositions[2] = 1e12f;
+        f.envelopePositions[3] = std::numeric_limits<float>::quiet_NaN();
+        f.envelopePositions[4] = std::numeric_limits<float>::infinity();
 
-    // Window view with the display array at zero: the lower bound, unless a limit column selects
-    // the substitute column or the phase column lies in (0, 1].
-    f.lowerBound[0] = 10.0f, f.upperBound[0] = 50.0f;
-    f.lowerBound[2] = -3.0f, f.upperBound[2] = 3.0f;
-    f.columnS[1] = 77.0f, f.columnS[2] = 78.0f;
-    f.columnX[1] = 1.5f;
-    f.columnY[2] = -1.0f;
-    f.columnQ[3] = 1.0f, f.columnQ[4] = 1.5f, f.columnQ[5] = 0.0f;
-    f.columnF[0][3] = 5.0f, f.columnF[2][3] = 6.0f;
-    // The display array chosen by the window menu (3 at start) places a column between the bounds.
-    f.windowArrays[3][0] = 0.5f;
-    f.windowArrays[3][5] = 2.0f;
+        // Window view with the display array at zero: the lower bound, unless a limit column selects
+        // the substitute column or the phase column lies in (0, 1].
+        f.lowerBound[0] = 10.0f, f.upperBound[0] = 50.0f;
+        f.lowerBound[2] = -3.0f, f.upperBound[2] = 3.0f;
+        f.columnS[1] = 77.0f, f.columnS[2] = 78.0f;
+        f.columnX[1] = 1.5f;
+        f.columnY[2] = -1.0f;
+        f.columnQ[3] = 1.0f, f.columnQ[4] = 1.5f, f.columnQ[5] = 0.0f;
+        f.columnF[0][3] = 5.0f, f.columnF[2][3] = 6.0f;
+        // The display array chosen by the window menu (3 at start) places a column between the bounds.
+        f.windowArrays[3][0] = 0.5f;
+        f.windowArrays[3][5] = 2.0f;
+    };
+    inputs();
     // Nothing is prepared while the view is closed; the first control block after it opens does.
     e.editorControl();
     EXPECT_EQ(f.envelopeValues[0], 0.0f);
@@ -120,6 +134,7 @@ TEST(UniClientEditorFeed, EnvelopeWindowCurvesAndMeters) {
     platform::view::HostView parent(1001, 681);
     e.dispatcher(effEditOpen, 0, 0, &parent, 0.0f);
     ASSERT_TRUE(f.viewOpen.load());
+    inputs();
     e.editorControl();
     EXPECT_EQ(f.envelopeValues[0], 0.5f);
     EXPECT_EQ(f.envelopeValues[1], 0.125f);

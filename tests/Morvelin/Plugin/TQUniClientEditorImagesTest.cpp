@@ -537,6 +537,9 @@ TEST_F(EditorImages, OrbitObjectIconAndRingFollowTheirObject) {
         for (int tag : {352, 358})
             image(tag)->update(nullptr);
     };
+    // From an object that is off (the refresh at opening showed the ones that are on).
+    g.moonImageWidth[3] = g.moonImageWidthWide[3] = 0.0f;
+    engine->orbiter.proximityFramesCopy[3] = 0.0f;
     g.moonImageX[3] = 300.0f;
     g.moonImageY[3] = 400.0f;
     update();

@@ -9,18 +9,23 @@
 #include <vector>
 
 #include "Platform/graphics/Bundle.h"
+#include "Platform/graphics/CairoContext.h"
+#include "Platform/graphics/FontLibrary.h"
 #include "Platform/graphics/RecordingContext.h"
 #include "Plugin/params/TQParamIds.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
+#include "gui/TQDisplay.h"
 #include "gui/TQFrame.h"
 #include "gui/TQKnob.h"
 #include "gui/TQLabel.h"
+#include "gui/TQOptionMenu.h"
 #include "gui/TQViewContainer.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
+#include "vstgui/CFontDesc.h"
 
 using VSTGUI::CPoint;
 using VSTGUI::CRect;
@@ -226,4 +231,92 @@ TEST_F(EditorLabels, AClickOnALabelGoesToTheViewBeneath) {
     ed->tqFrame->onMouseUp(p, VSTGUI::kMouseLeft, 0);
     EXPECT_NE(engine->recordFor(kParamBufferSize)->value, before) << "the knob beneath took the click";
     EXPECT_FLOAT_EQ(knob->getValue(), 20.0f / 194.0f);
+}
+
+// ---- captions in the bundle's fonts ----
+
+namespace {
+
+// A fixed text of the window: where it may draw (frame coordinates; a label starts one pixel
+// in), how it is aligned (0 left, 1 centred, 2 right) and its face and size.
+struct Caption {
+    int tag;
+    const VSTGUI::CView* parent;
+    std::string text;
+    std::string face;
+    double size;
+    CRect room;
+    int align;
+    double width = 0;  // in the bundle's fonts
+    double start() const {
+        return align == 0   ? room.left
+               : align == 1 ? room.left + (room.right - room.left - width) / 2
+                            : room.right - width;
+    }
+};
+
+}  // namespace
+
+TEST_F(EditorLabels, EveryCaptionFitsItsRectangleInTheBundlesFonts) {
+    std::string error;
+    ASSERT_TRUE(platform::graphics::FontLibrary::useConfiguration(MORVELIN_RESOURCES_DIR "/fonts.conf", &error))
+        << error;
+    std::vector<Caption> captions;
+    // The 84 labels.
+    for (TQLabel* l : labels()) {
+        CRect room = l->getViewSize();
+        room.left += 1;
+        captions.push_back({int(l->getTag()), l->getParentView(), l->text, l->font->getName(), double(l->fontSize),
+                            room, int(l->alignment)});
+    }
+    // The displays' fixed texts: names inside their insets, entry lists over the whole display.
+    for (TQControl* c : ed->tqFrame->controls) {
+        auto* d = dynamic_cast<TQDisplay*>(c);
+        if (!d || d->stripBitmap)
+            continue;
+        CRect inner = d->getViewSize();
+        inner.left += d->marginLeft;
+        inner.right -= d->marginRight;
+        if (!d->text.empty())
+            captions.push_back({int(d->getTag()), d->getParentView(), d->text, d->font->getName(), double(d->fontSize),
+                                inner, int(d->alignment)});
+        for (const TQTextAndColor& e : d->coloredText.entries)
+            captions.push_back({int(d->getTag()), d->getParentView(), e.text, d->coloredText.font->getName(),
+                                double(d->coloredText.fontSize), d->getViewSize(), int(d->coloredText.alignment)});
+    }
+    // The entries the caption menus show closed, at the closed size after the text inset.
+    for (long tag : {317, 318, 319, 322, 323, 325}) {
+        auto* m = editortest::findControl<TQOptionMenu>(ed, tag);
+        ASSERT_NE(m, nullptr);
+        CRect room = m->getViewSize();
+        room.left += m->textInsetLeft;
+        for (int i = 0; i < m->getNbEntries(); ++i)
+            captions.push_back({int(tag), nullptr, m->getEntry(i)->text, m->closedFont->getName(),
+                                double(m->fontSize - m->fontSizeReduction), room, 1});
+    }
+    EXPECT_GE(captions.size(), 84u + 35u + 30u);
+    for (Caption& c : captions)
+        c.width = platform::graphics::CairoContext::measureTextWidth({c.face, c.size, 0}, c.text);
+
+    // No caption wider than its rectangle: the layout makes none too small for the bundle's faces.
+    for (const Caption& c : captions)
+        EXPECT_LE(c.width, c.room.right - c.room.left)
+            << c.tag << " \"" << c.text << "\" in " << c.face << " " << c.size;
+    // Captions whose rectangles overlap in one container, on one line (their middles closer than
+    // the letters are high), do not run into each other: "Sensitivity" and "Hold", "Recorder
+    // Trigger" and "Record".
+    int pairs = 0;
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        for (std::size_t j = i + 1; j < captions.size(); ++j) {
+            const Caption &a = captions[i], &b = captions[j];
+            const double lineA = (a.room.top + a.room.bottom) / 2, lineB = (b.room.top + b.room.bottom) / 2;
+            const bool oneLine = std::abs(lineA - lineB) < 0.35 * (a.size + b.size);
+            if (!a.parent || a.parent != b.parent || a.tag == b.tag || !oneLine || a.room.right <= b.room.left ||
+                b.room.right <= a.room.left)
+                continue;
+            ++pairs;
+            const bool apart = a.start() + a.width < b.start() || b.start() + b.width < a.start();
+            EXPECT_TRUE(apart) << "\"" << a.text << "\" (" << a.tag << ") and \"" << b.text << "\" (" << b.tag << ")";
+        }
+    EXPECT_GE(pairs, 2);
 }

@@ -165,7 +165,10 @@ TEST(EditorContainerTable, EveryMovingContainerHasItsOwnEngineMoverWithTheTableA
 // ---- the build ----
 
 TEST_F(EditorLayout, BuildsTheContainerTreeWithThePopUpFirstAndTheContainersWhereTheirParentsPutThem) {
+    // The build alone: a stopped engine holds back the refresh that ends the opening.
+    engine->engineState = TQUniClient::kEngineStopping;
     open();
+    engine->engineState = TQUniClient::kEngineRunning;
     TQFrame* frame = ed->tqFrame;
     ASSERT_NE(frame, nullptr);
     // The learn pop-up: the frame's first child with its two entries.

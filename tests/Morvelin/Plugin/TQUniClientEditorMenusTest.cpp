@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/graphics/Bundle.h"
+#include "Platform/graphics/RecordingContext.h"
 #include "Platform/view/Screen.h"
 #include "Plugin/params/TQParamIds.h"
 #include "Plugin/state/TQUniClient.h"
@@ -27,6 +28,7 @@
 #include "gui/TQViewContainer.h"
 #include "support/TestEnv.h"
 #include "vstgui/CBitmap.h"
+#include "vstgui/CDrawContext.h"
 #include "vstgui/CParamDisplay.h"
 
 namespace fs = std::filesystem;
@@ -717,4 +719,98 @@ TEST(UniClientEditorMenus, ThePresetArrowsAreRewiredToThePresetMenu) {
     EXPECT_EQ(buttons[1]->linkedValue, nullptr);
     for (TQButton* b : buttons)
         b->forget();
+}
+
+// ---- open lists in the window ----
+
+namespace {
+
+// The texts an open list draws, in order, through the recording backend.
+std::vector<std::string> drawnRows(TQOptionMenu* m) {
+    platform::graphics::RecordingContext recording;
+    VSTGUI::CDrawContext context(nullptr, &recording, nullptr);
+    m->drawOpen(&context);
+    std::vector<std::string> out;
+    for (const std::string& line : recording.calls()) {
+        if (line.rfind("drawText ", 0) != 0)
+            continue;
+        const std::size_t q1 = line.find('"'), q2 = line.find('"', q1 + 1);
+        const std::size_t q3 = line.find('"', q2 + 1), q4 = line.find('"', q3 + 1);
+        out.push_back(line.substr(q3 + 1, q4 - q3 - 1));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(UniClientEditorMenus, EveryKindOfOpenListIsDrawnInTheWindowWithItsEntries) {
+    const std::vector<std::string> sources = {"Random Unipolar", "Random Bipolar", "Envelope", "LFO",
+                                              "Mod Sequencer",   "Harvester",      "Key Range"};
+    for (double zoom : {1.0, 2.0}) {
+        SCOPED_TRACE(zoom);
+        editortest::WindowScene w(zoom);
+        PresetFolder folder(*w.engine);
+        ASSERT_TRUE(w.open());
+        struct Case {
+            long tag;
+            int button;  // 1: the right button on the learn-menu control below
+            std::vector<std::string> rows;
+        };
+        // The marker of a bank with presets, drawn after its name.
+        const std::string kMarker = "\xe2\x80\xba";
+        // A list of each kind: the default list font (301), a list with its own font and offset
+        // (302), a caption menu (317) and one with a left caption (325), the UI scale (its rows
+        // made on opening), the preset menu's banks and the learn menu opened by a right click
+        // on the knob of modulation slot 1.
+        const Case cases[] = {
+            {301, 0, {"Attack", "Solid", "Decay", "Sine", "Triangle", "Spike", "Notch", "Parabol"}},
+            {302, 0, sources},
+            {317, 0, {"Fine", "Free", "Chrom", "Major", "Minor", "Octaves", "MIDI", "MIDI Arp"}},
+            {325, 0, {"Free", "Host Play", "Rec Trigger", "Midi Gate"}},
+            {324, 0, {}},
+            {558, 0, {"Save Preset", "Load Preset", "--Preset--", "a", kMarker, "B", kMarker, "c", kMarker, "d empty"}},
+            {326, 1, {"Midi Learn", "Clear"}},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.tag);
+            const bool settings = c.tag == 324 || c.tag == 325;
+            if (settings) {  // the Settings panel, from its header button
+                w.click(1961, 41);
+                w.ed->idle();
+            }
+            TQOptionMenu* m = editortest::findControl<TQOptionMenu>(w.ed, c.tag);
+            ASSERT_NE(m, nullptr);
+            const CRect r =
+                c.button == 1 ? editortest::findControl<TQControl>(w.ed, 34)->getViewSize() : m->getViewSize();
+            const editortest::WindowPixels before = w.render();
+            w.click((r.left + r.right) / 2, (r.top + r.bottom) / 2, c.button);
+            ASSERT_TRUE(m->isOpen);
+            const CRect list = w.inWindow(m->listRect);
+            const double area = (list.right - list.left) * (list.bottom - list.top);
+            ASSERT_GT(area, 0);
+            EXPECT_GT(double(w.render().differing(before, list)), 0.5 * area);
+            const std::vector<std::string> rows = c.rows.empty() ? entriesOf(m) : c.rows;
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(drawnRows(m), rows);
+            if (c.tag == 558) {
+                // Hovering a bank opens its list beside the row, numbered, drawn in the window.
+                const CRect& at = m->listRect;
+                w.move(at.left + 40, at.top + m->padTop + 3 * m->rowHeight() + m->rowHeight() / 2);
+                w.ed->idle();
+                TQOptionMenu* bank = m->openSubMenu;
+                ASSERT_NE(bank, nullptr);
+                ASSERT_TRUE(bank->isOpen);
+                const CRect sub = w.inWindow(bank->listRect);
+                EXPECT_GT(double(w.render().differing(before, sub)),
+                          0.5 * (sub.right - sub.left) * (sub.bottom - sub.top));
+                EXPECT_EQ(drawnRows(bank), (std::vector<std::string>{"0. a1", "1. a2"}));
+            }
+            m->looseFocus();
+            EXPECT_FALSE(m->isOpen);
+            if (settings) {
+                w.click(1961, 41);
+                w.ed->idle();
+            }
+        }
+    }
 }

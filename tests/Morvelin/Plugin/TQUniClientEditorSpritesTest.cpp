@@ -427,3 +427,39 @@ TEST(EditorSpriteViews, TheAboutPanelsPointsFollowTheirBitsAndPressesReachTheAre
     EXPECT_EQ(e.orbiter.mouseButton, 1.0f);
     ed.container(8)->onMouseUp(p, 0, 0);
 }
+
+TEST(EditorSpriteViews, EverySlotSpriteLiesOnItsSlotsClickSurface) {
+    OpenEditor o;
+    ASSERT_TRUE(o.ed->isOpen());
+    // Each view's objects (one per slot, as wide and high as a cell of its sheet when shown) and
+    // the click surface of its row: the enable switches (22..33), the amount knobs (34..45) and
+    // the source menus' mouse areas (496..507). The disabled-slot shading covers the slot: its
+    // centre lies on the knob. Every object is centred on its slot's column, the middle of the
+    // slot's mouse areas (470..481); the layout stands the knobs of slots 9, 10 and 12 two pixels
+    // right of it (at 1288, 1384 and 1656 against 1286, 1382 and 1654).
+    struct Case {
+        int tag;
+        int surface;  // tag of slot 1's surface
+        int cellWidth, cellHeight;
+    } const cases[] = {
+        {535, 22, 50, 50}, {536, 22, 34, 34},  {537, 34, 66, 34},
+        {538, 34, 34, 34}, {539, 496, 34, 34}, {543, 34, 98, 264},
+    };
+    for (const Case& c : cases) {
+        auto* v = dynamic_cast<TQPolyObjectView*>(o.control(c.tag));
+        ASSERT_NE(v, nullptr) << c.tag;
+        ASSERT_EQ(v->objectCount, 12) << c.tag;
+        const CRect& box = v->getViewSize();
+        for (int k = 0; k < 12; ++k) {
+            SCOPED_TRACE(testing::Message() << "view " << c.tag << ", slot " << k + 1);
+            const CRect& column = o.control(470 + k)->getViewSize();
+            const CRect& surface = o.control(c.surface + k)->getViewSize();
+            // x from the left, y upwards from the bottom (a fader's y is its position).
+            const double x = box.left + v->cached(kPolyX, k) + c.cellWidth / 2.0;
+            const double y = box.bottom - v->cached(kPolyY, k) - c.cellHeight / 2.0;
+            EXPECT_EQ(x, (column.left + column.right) / 2.0);
+            EXPECT_TRUE(surface.left <= x && x <= surface.right && surface.top <= y && y <= surface.bottom)
+                << "centre " << x << ", " << y;
+        }
+    }
+}

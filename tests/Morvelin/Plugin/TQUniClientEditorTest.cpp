@@ -26,6 +26,7 @@
 #include "gui/TQKnob.h"
 #include "gui/TQMouseArea.h"
 #include "gui/TQOptionMenu.h"
+#include "gui/TQViewContainer.h"
 #include "support/TestEnv.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CFontDesc.h"
@@ -235,6 +236,51 @@ TEST(UniClientEditor, OpensOverTheHostViewAndClosesBackToTheBitmapSetItFound) {
     engine.reset();
     EXPECT_EQ(TQBitmapFactory::references(), 0);
     EXPECT_TRUE(host.subviews().empty());
+}
+
+TEST(UniClientEditor, TheFirstFrameShowsTheEnginesPageAndTakesPresses) {
+    // A host may paint and pass clicks before its timer first runs the refresh.
+    editortest::WindowScene w;
+    ASSERT_TRUE(w.open());
+    auto shown = [&](const VSTGUI::CView* v) {
+        for (; v && v != w.ed->tqFrame; v = v->getParentView())
+            if (!v->isVisible())
+                return false;
+        return v == w.ed->tqFrame;
+    };
+    auto shownBoxes = [&] {
+        std::vector<int> out;
+        for (int n = 1; n <= 109; ++n)
+            if (shown(w.ed->container(n)))
+                out.push_back(n);
+        return out;
+    };
+    // The Modulation page, without the Orbiter page, the Settings and Random Assign panels or
+    // the flight view, as the first refresh leaves it.
+    const std::vector<int> atOpen = shownBoxes();
+    for (int n : {7, 9, 79, 106})
+        EXPECT_FALSE(shown(w.ed->container(n))) << n;
+    EXPECT_TRUE(shown(w.ed->container(37)));
+    // A press on the dry/wet envelope's trigger switch (61) reaches it, not the Settings panel's
+    // close area that covers it while that panel is shown.
+    TQControl* trigger = editortest::findControl<TQControl>(w.ed, kParamDWEnvTrgSource);
+    ASSERT_NE(trigger, nullptr);
+    const float before = w.engine->recordFor(kParamDWEnvTrgSource)->value;
+    const CRect& r = trigger->getViewSize();
+    w.click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_NE(w.engine->recordFor(kParamDWEnvTrgSource)->value, before);
+    w.ed->idle();
+    EXPECT_EQ(shownBoxes(), atOpen);
+
+    // Painted before its first tick, a second window already shows what that tick leaves where
+    // the panels and pages that must stay hidden lie.
+    editortest::WindowScene p;
+    ASSERT_TRUE(p.open());
+    const editortest::WindowPixels first = p.render();
+    p.ed->idle();
+    const editortest::WindowPixels ticked = p.render();
+    for (int n : {7, 9, 79, 106})
+        EXPECT_EQ(ticked.differing(first, p.inWindow(p.ed->container(n)->getViewSize())), 0) << n;
 }
 
 // ---- routing ----

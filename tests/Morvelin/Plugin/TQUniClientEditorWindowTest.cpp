@@ -237,7 +237,8 @@ TEST_F(EditorWindow, OneHundredThirtyEightKnobsAndButtonsCarryTheLearnMenu) {
 }
 
 // Relative to its parent every view fits in the parent's size, except these, which the layout
-// places so on purpose; each is pinned to its frame rectangle in a fresh engine's window.
+// places so on purpose; each is pinned to its frame rectangle in a fresh engine's window as it
+// opens.
 TEST_F(EditorWindow, EveryViewLiesInsideItsParentSaveTheListedOnes) {
     struct Exception {
         std::string what;
@@ -245,7 +246,7 @@ TEST_F(EditorWindow, EveryViewLiesInsideItsParentSaveTheListedOnes) {
         long tag;
         CRect frame;
     };
-    std::vector<Exception> exceptions = {
+    const std::vector<Exception> exceptions = {
         // The learn menu parks just above the window's top edge.
         {"learn menu", 0, 326, {1992, -8, 1994, -6}},
         // Pages taller or wider than their parent, cut off by it.
@@ -262,10 +263,8 @@ TEST_F(EditorWindow, EveryViewLiesInsideItsParentSaveTheListedOnes) {
         // The Settings panel's close area reaches 4 pixels below the panel.
         {"Settings close area", 0, 522, {1420, 102, 1986, 1118}},
     };
-    // The orbit value displays rest 4 pixels above the Orbiter page content until the refresh
-    // moves them to their destinations.
-    for (int n = 24; n <= 35; ++n)
-        exceptions.push_back({"orbit value " + std::to_string(n - 23), n, 0, {238, 300, 494, 340}});
+    // (The orbit value displays, built 4 pixels above the Orbiter page content, stand at their
+    // destinations inside it once the refresh that ends the opening has run.)
     const auto isException = [&](const CView* v) -> const Exception* {
         for (const Exception& x : exceptions)
             if (x.container ? ed->container(x.container) == v

@@ -2,6 +2,7 @@
 // the list, and what the strips must show frame by frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -148,5 +149,30 @@ TEST(BitmapPixels, MetersFillInProportionToTheFrame) {
                 lastLitAngle = a;
         }
         EXPECT_NEAR(lastLitAngle, -135.0 + 270.0 * frame / 128, 6.0) << "frame " << frame;
+    }
+}
+
+TEST(BitmapPixels, SwitchCaptionsReadAtOneHundredPercent) {
+    // At 100 % the window shows at half its design size: a caption reads when its capitals are
+    // at least 14 pixels tall here (7 on screen), and it must stay clear of the face's rim. The
+    // caption's ink (brighter than the off face) inside the rim, in the off frame: every caption
+    // begins with a capital, so its ink is at least a capital high ("MIDI" and "LFO" exactly).
+    for (const char* name :
+         {"BTN Main MIDI.png", "BTN Settings MIDI 0-11 To LFO.png", "BTN Main Quantize.png", "BTN Main Slice.png",
+          "BTN Main Enhance.png", "BTN Main FX Env.png", "Trigger Detector BTN Auto.png", "BTN Settings Ignore.png"}) {
+        SCOPED_TRACE(name);
+        const Image image = decode(name);
+        const int w = image.width, h = image.height / 2;
+        int top = h, bottom = -1, left = w, right = -1;
+        for (int y = 8; y < h - 7; ++y)  // below and above the rim's rounded corners
+            for (int x = 4; x < w - 4; ++x)
+                if (lit(image, x, y) > 330) {  // brighter than the rim (channels summed)
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    left = std::min(left, x), right = std::max(right, x);
+                }
+        ASSERT_GE(bottom, top);
+        EXPECT_GE(bottom - top + 1, 14);
+        EXPECT_GE(left, 5);
+        EXPECT_LE(right, w - 6);
     }
 }

@@ -64,7 +64,7 @@ TEST(BundleResources, AModuleTakesFontsAndImagesFromItsOwnBundle) {
     EXPECT_EQ(resolved(probe.fontConfiguration()), resolved(resources / "fonts.conf"));
     EXPECT_STREQ(probe.fontError(), "");
     EXPECT_STREQ(probe.resolvedFamily("ArialMT"), "Liberation Sans");
-    EXPECT_STREQ(probe.resolvedFamily("TealFont-Medium"), "DejaVu Sans");
+    EXPECT_STREQ(probe.resolvedFamily("TealFont-Medium"), "Roboto Condensed");
 
     long width = 0, height = 0;
     EXPECT_EQ(resolved(probe.bitmap("Point 4x4@2x.png", &width, &height)), resolved(resources / "Point 4x4@2x.png"));

@@ -110,8 +110,8 @@ TEST(CairoContext, FontNamesOfTheInterfaceMapToInstalledFamilies) {
         bool bold;
         const char* family;
     };
-    for (const Case& c : {Case{"TealFont-Regular", false, "DejaVu Sans"}, Case{"TealFont-Medium", false, "DejaVu Sans"},
-                          Case{"TealFont-Bold", false, "DejaVu Sans"}, Case{"Lucida Grande", false, "DejaVu Sans"},
+    for (const Case& c : {Case{"TealFont-Regular", false, "Roboto"}, Case{"TealFont-Medium", false, "Roboto Condensed"},
+                          Case{"TealFont-Bold", false, "Roboto"}, Case{"Lucida Grande", false, "DejaVu Sans"},
                           Case{"Helvetica", false, "Liberation Sans"}, Case{"Arial", true, "Liberation Sans"},
                           Case{"ArialMT", false, "Liberation Sans"}, Case{"No Such Face", false, "DejaVu Sans"}})
         EXPECT_EQ(FontLibrary::resolvedFamily(c.name, c.bold), c.family) << c.name;

@@ -22,6 +22,7 @@
 
 using namespace VSTGUI;
 using namespace guitest;
+using platform::graphics::formatNumber;
 using vstguitest::only;
 
 namespace {
@@ -467,12 +468,14 @@ TEST(TQOptionMenuPictures, AnImageListCutsItsRowsFromThePictures) {
     menu->setCurrent(2);
     menu->hoverIndex = 1;
     menu->drawOpen(&p.context);
-    // The whole image behind the list, then each row from its own place in a picture (row k from
-    // k x 30 + padTop): the current row from the selection picture, the hovered row from the list
-    // picture, the others from the control's image. No text.
-    EXPECT_EQ(images(p.recording.calls()), (Log{"100x200 10 20 100 200 from 0 0", "100x200 10 22 99 30 from 0 2",
-                                                "101x200 10 52 99 30 from 0 32", "102x200 10 82 99 30 from 0 62"}));
+    // In the list's own coordinates (its layer lies at the list): the whole image behind the list,
+    // then each row from its own place in a picture (row k from k x 30 + padTop): the current row
+    // from the selection picture, the hovered row from the list picture, the others from the
+    // control's image. No text. The list keeps its place in the frame.
+    EXPECT_EQ(images(p.recording.calls()), (Log{"100x200 0 0 100 200 from 0 0", "100x200 0 2 99 30 from 0 2",
+                                                "101x200 0 32 99 30 from 0 32", "102x200 0 62 99 30 from 0 62"}));
     EXPECT_TRUE(only(p.recording.calls(), {"drawText"}).empty());
+    EXPECT_EQ(text(menu->listRect), "10 20 110 220");
 }
 
 TEST(TQOptionMenuPictures, TheClosedControlShowsAFrameOfItsImageWithoutAStateStrip) {
@@ -524,12 +527,13 @@ TEST(TQOptionMenuPictures, AStripedListShiftsItsRowsAndStripesTheEvenOnes) {
     ASSERT_TRUE(menu->isOpen);
     menu->hoverIndex = 1;
     menu->drawOpen(&p.context);
-    // Rows from top + padTop + 2 = 24, 30 (the font size) apart; rows 0, 2 and 4 striped with
-    // tiles from 3 pixels left of the row (15 - 3) to its right edge (10 + 113 + 2), the last cut.
+    // In the list's own coordinates: rows from padTop + 2 = 4, 30 (the font size) apart; rows 0,
+    // 2 and 4 striped with tiles from 3 pixels left of the row (5 - 3) to its right edge
+    // (113 + 2), the last cut.
     EXPECT_EQ(menu->listRect.right - menu->listRect.left, 113);
     Log expected;
-    for (int top : {24, 84, 144})
-        for (const char* tile : {"12 %d 40 8", "52 %d 40 8", "92 %d 33 8"}) {
+    for (int top : {4, 64, 124})
+        for (const char* tile : {"2 %d 40 8", "42 %d 40 8", "82 %d 33 8"}) {
             char area[64];
             std::snprintf(area, sizeof area, tile, top);
             expected.push_back(std::string("40x8 ") + area + " from 0 0");
@@ -538,10 +542,45 @@ TEST(TQOptionMenuPictures, AStripedListShiftsItsRowsAndStripesTheEvenOnes) {
     Log texts = only(p.recording.calls(), {"drawText "});
     ASSERT_EQ(texts.size(), 5u);
     for (int k = 0; k < 5; ++k)
-        EXPECT_NE(texts[k].find(" 15 " + std::to_string(44 + 30 * k) + " "), std::string::npos) << k;
+        EXPECT_NE(texts[k].find(" 5 " + std::to_string(24 + 30 * k) + " "), std::string::npos) << k;
     // The hovered row is filled blue.
     const Log calls = p.recording.calls();
-    auto fill = std::find(calls.begin(), calls.end(), "fillRect 15 55 109 29");
+    auto fill = std::find(calls.begin(), calls.end(), "fillRect 5 35 109 29");
     ASSERT_NE(fill, calls.end());
     EXPECT_NE(std::find(calls.begin(), fill, "setFillColor 0 0 1 1"), fill);
+}
+
+TEST(TQOptionMenuPictures, AScrollingListDrawsItsRowsAndBarInsideItsOwnRectangle) {
+    PictureScene p(0);
+    TQOptionMenu* menu = p.menu;
+    for (int i = 0; i < 17; ++i)
+        menu->addEntry(("entry " + std::to_string(i)).c_str());
+    menu->fontSize = 30;
+    menu->rowSpaceAbove = menu->rowSpaceBelow = 4;
+    CPoint at{40, 20};
+    menu->open(nullptr, at, nullptr, false);
+    ASSERT_TRUE(menu->isOpen);
+    ASSERT_TRUE(menu->scrollbarVisible());
+    const CRect list = menu->listRect, bar = menu->scrollbar->getViewSize();
+    ASSERT_EQ(list.top, 0);
+    ASSERT_GT(list.left, 0);
+    menu->scrollPosition = 1.0f;
+    menu->drawOpen(&p.context);
+    const double w = list.right - list.left, h = list.bottom - list.top;
+    // The background fills the list from the origin; the bar (3 in from the right, 2 from top and
+    // bottom, 11 wide) stands at the list's right edge; the last row drawn is the last entry.
+    const Log fills = only(p.recording.calls(), {"fillRect "});
+    ASSERT_FALSE(fills.empty());
+    // (A filled rectangle reaches the backend one pixel lower and one smaller each way.)
+    EXPECT_EQ(fills.front(), "fillRect 0 1 " + formatNumber(w - 1) + " " + formatNumber(h - 1));
+    EXPECT_NE(
+        std::find(fills.begin(), fills.end(), "fillRect " + formatNumber(w - 14) + " 3 10 " + formatNumber(h - 5)),
+        fills.end());
+    const Log texts = only(p.recording.calls(), {"drawText "});
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back().find("\"entry 16\""), std::string::npos) << texts.back();
+    EXPECT_NE(texts.front().find(" 5 "), std::string::npos) << texts.front();  // padLeft, not 40 + 5
+    // The list and its bar keep their places in the frame.
+    EXPECT_EQ(menu->listRect, list);
+    EXPECT_EQ(menu->scrollbar->getViewSize(), bar);
 }
