@@ -25,9 +25,7 @@ bool TQBrowserInside(const VSTGUI::CRect& r, const VSTGUI::CPoint& p) {
     return p.x >= r.left && p.x <= r.right && p.y >= r.top && p.y <= r.bottom;
 }
 
-long TQBrowserFirstRow(float scroll, long span) {
-    return static_cast<long>(scroll * static_cast<float>(span));
-}
+long TQBrowserFirstRow(float scroll, long span) { return static_cast<long>(scroll * static_cast<float>(span)); }
 
 float TQBrowserScrollForRow(long row, long span) {
     if (span <= 0 || row <= 0)

@@ -187,7 +187,7 @@ inline std::vector<std::string> drawCalls(TQControl* control) {
 inline std::vector<std::string> drawnTexts(TQControl* control) {
     std::vector<std::string> out;
     for (const std::string& line : vstguitest::only(drawCalls(control), {"drawText"})) {
-        std::size_t a = line.find('"');               // the font's name first
+        std::size_t a = line.find('"');                 // the font's name first
         a = line.find('"', line.find('"', a + 1) + 1);  // then the text
         out.push_back(line.substr(a + 1, line.find('"', a + 1) - a - 1));
     }

@@ -38,11 +38,11 @@ TEST(TQPresetResultList, SortsTheRecordsByteWiseByThePanelsKeyAndDirection) {
     ResultScene s;
     // Byte order of the demo names, as python3's sorted(names, key=str.encode) gives it.
     const std::vector<std::string> byName = {
-        "Airy Pad", "Bass",     "Bass 2",      "Bell Keys", "Celesta",     "Clav",      "Deep Sub",  "Drone One",
-        "E Piano",  "Fat Saw",  "Glass",       "Growl",     "Harpsi",      "Hollow",    "Lead Keys", "Marimba",
-        "Mist",     "Ocean Floor", "Organ",    "Pluck Bass", "Pluck Stack", "Round",    "Rubber",    "Slow Rise",
-        "Soft Keys", "Stab",    "Sub Drop",    "Toy Piano", "Tundra",      "Vapour",    "Vibes",     "Wobble",
-        "Zed",      "Zenith",   "acid line",   "aurora",    "bass",        "drone two", "nebula",    "wurli"};
+        "Airy Pad",  "Bass",        "Bass 2",    "Bell Keys",  "Celesta",     "Clav",      "Deep Sub",  "Drone One",
+        "E Piano",   "Fat Saw",     "Glass",     "Growl",      "Harpsi",      "Hollow",    "Lead Keys", "Marimba",
+        "Mist",      "Ocean Floor", "Organ",     "Pluck Bass", "Pluck Stack", "Round",     "Rubber",    "Slow Rise",
+        "Soft Keys", "Stab",        "Sub Drop",  "Toy Piano",  "Tundra",      "Vapour",    "Vibes",     "Wobble",
+        "Zed",       "Zenith",      "acid line", "aurora",     "bass",        "drone two", "nebula",    "wurli"};
     EXPECT_EQ(s.resultNames(), byName) << "Bass before Bass 2, Zed before bass";
     s.list->sortList(false, false);
     std::vector<std::string> down(byName.rbegin(), byName.rend());
@@ -61,10 +61,10 @@ TEST(TQPresetResultList, SortsTheRecordsByteWiseByThePanelsKeyAndDirection) {
         for (size_t i = 1; i < 40; ++i) {
             const TQPresetDescription& a = s.storage.descriptions[s.storage.result[i - 1]];
             const TQPresetDescription& b = s.storage.descriptions[s.storage.result[i]];
-            const bool inOrder = c.mode == 1 ? (c.up ? !TQByteOrderLess(b.author, a.author)
-                                                     : !TQByteOrderLess(a.author, b.author))
-                                             : (c.up ? uint32_t(a.rating) <= uint32_t(b.rating)
-                                                     : uint32_t(a.rating) >= uint32_t(b.rating));
+            const bool inOrder =
+                c.mode == 1
+                    ? (c.up ? !TQByteOrderLess(b.author, a.author) : !TQByteOrderLess(a.author, b.author))
+                    : (c.up ? uint32_t(a.rating) <= uint32_t(b.rating) : uint32_t(a.rating) >= uint32_t(b.rating));
             EXPECT_TRUE(inOrder) << "mode " << c.mode << " up " << c.up << " at " << i;
         }
         const std::string& lastAuthor = s.storage.descriptions[s.storage.result.back()].author;
@@ -83,8 +83,8 @@ TEST(TQPresetResultList, SortsTheRecordsByteWiseByThePanelsKeyAndDirection) {
 TEST(TQPresetResultList, ANewResultKeepsTheSelectedPresetOnlyWhileItIsInIt) {
     ResultScene s;
     const uint32_t glass = s.record("Glass"), mist = s.record("Mist"), zed = s.record("Zed");
-    s.storage.selectedPosition = int32_t(std::find(s.storage.result.begin(), s.storage.result.end(), glass) -
-                                         s.storage.result.begin());
+    s.storage.selectedPosition =
+        int32_t(std::find(s.storage.result.begin(), s.storage.result.end(), glass) - s.storage.result.begin());
     s.storage.resultChanged = false;
     std::vector<unsigned> kept = {zed, mist, glass};
     s.list->setResult(&kept);
@@ -162,9 +162,9 @@ TEST(TQPresetResultList, TheWheelMovesRowsOfALongerResultOnly) {
         long firstAfter;
     };
     // 40 results over 10 rows: 30 rows hidden.
-    for (const Case c : {Case{40, 30, 1, kKeyShift, true, 10}, Case{40, 30, 1, 0, true, 29},
-                         Case{40, 5, -2, 0, true, 7}, Case{40, 25, -1, kKeyShift, true, 30},
-                         Case{40, 3, 1, kKeyShift, true, 0}, Case{9, 0, -1, 0, false, 0}}) {
+    for (const Case c :
+         {Case{40, 30, 1, kKeyShift, true, 10}, Case{40, 30, 1, 0, true, 29}, Case{40, 5, -2, 0, true, 7},
+          Case{40, 25, -1, kKeyShift, true, 30}, Case{40, 3, 1, kKeyShift, true, 0}, Case{9, 0, -1, 0, false, 0}}) {
         ResultScene s;
         std::vector<unsigned> some = s.firstByName(c.results);
         s.list->setResult(&some);
@@ -237,8 +237,8 @@ TEST(TQPresetResultList, DrawsTheShownNameAuthorAndRatingOfEachRowThatFits) {
     s.storage.descriptions[three[1]].name = "Bank/Sub\\" + std::string(150, 'M') + ".tqpe";
     s.list->setResult(&three);
     // The long name sorts first ('B' of "Bank").
-    EXPECT_EQ(drawnTexts(s.list), (std::vector<std::string>{std::string(150, 'M'), "Mira", "Glass", "Zoe", "Zed",
-                                                             "anton"}));
+    EXPECT_EQ(drawnTexts(s.list),
+              (std::vector<std::string>{std::string(150, 'M'), "Mira", "Glass", "Zoe", "Zed", "anton"}));
     // A painter draws every row; the extra row and the last one are flagged.
     std::vector<std::pair<int, int>> painted;
     s.list->rowPainter = [](CDrawContext*, CRect*, const char* text, int p, int* flags, void* data) {

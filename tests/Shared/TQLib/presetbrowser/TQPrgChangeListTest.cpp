@@ -64,8 +64,7 @@ TEST(TQPrgChangeList, ADroppedPresetFillsTheSlotUnderThePointer) {
         int filledSlot;  // -1: nothing changes
     };
     for (const Case c : {Case{0, {350, rowY(0)}, 0}, Case{0, {kListLeft - 1, rowY(0)}, -1},
-                         Case{0, {kListLeft, rowY(0)}, 0}, Case{5, {450, rowY(3)}, 8},
-                         Case{0, {350, kTop - 3}, -1}}) {
+                         Case{0, {kListLeft, rowY(0)}, 0}, Case{5, {450, rowY(3)}, 8}, Case{0, {350, kTop - 3}, -1}}) {
         ProgramScene s;
         s.programs->scroll = TQBrowserScrollForRow(c.firstSlot, 128 - 10);
         s.programs->dropTarget = 4;
@@ -102,8 +101,8 @@ TEST(TQPrgChangeList, AFileOfAnotherKindLeavesTheSlotAsItWas) {
     s.fill(0, "Ambient", "Glass");
     const std::vector<unsigned char> before = slotBytes(s.storage.midiPrograms.slots[0]);
     // Header cells: size 6, version 1, tempo 120.0, rate 44100.0, magic 12345; one body cell.
-    const unsigned char foreign[] = {6, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0xf0, 0x42, 0, 0x44, 0x2c, 0x47,
-                                     0x39, 0x30, 0, 0, 7, 0, 0, 0};
+    const unsigned char foreign[] = {6, 0,    0,    0,    1,    0,    0, 0, 0, 0, 0xf0, 0x42,
+                                     0, 0x44, 0x2c, 0x47, 0x39, 0x30, 0, 0, 7, 0, 0,    0};
     tqtest::writeFile(s.presetPath("Keys", "Foreign"), std::string(std::begin(foreign), std::end(foreign)));
     s.storage.descriptions[s.record("Clav")].fileName = "Foreign";
     s.dragPreset(long(s.resultRow("Clav")), {350, rowY(0)});
@@ -205,8 +204,8 @@ TEST(TQPrgChangeList, TheWheelMovesRowsAndShiftMovesTwenty) {
         long buttons;
         long firstAfter;
     };
-    for (const Case c : {Case{30, 1, kKeyShift, 10}, Case{30, -1, 0, 31}, Case{10, 1, kKeyShift, 0},
-                         Case{110, -1, kKeyShift, 118}}) {
+    for (const Case c :
+         {Case{30, 1, kKeyShift, 10}, Case{30, -1, 0, 31}, Case{10, 1, kKeyShift, 0}, Case{110, -1, kKeyShift, 118}}) {
         ProgramScene s;
         s.programs->scroll = TQBrowserScrollForRow(c.firstBefore, 118);
         EXPECT_TRUE(s.programs->onWheel(CPoint{350, 50}, c.distance, c.buttons));

@@ -190,8 +190,8 @@ TEST(TQSmartListView, HeightsAndBitmapsThatWouldDivideByNothingAreHarmless) {
     const std::vector<std::string> blits = guitest::blits(drawCalls(s.tags));
     separator->forget();
     // x = 300 + 240 - 4; copies at 20 and 70 whole, the last cut at the bottom - 2.
-    EXPECT_EQ(blits, (std::vector<std::string>{"536 20 2 50 from 0 0", "536 70 2 50 from 0 0",
-                                               "536 120 2 10 from 0 0"}));
+    EXPECT_EQ(blits,
+              (std::vector<std::string>{"536 20 2 50 from 0 0", "536 70 2 50 from 0 0", "536 120 2 10 from 0 0"}));
 }
 
 TEST(TQSmartListViewHelpers, IntersectCountAndOrder) {
