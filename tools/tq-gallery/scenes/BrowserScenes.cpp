@@ -9,6 +9,7 @@
 
 #include "foundation/TQPresetStorage.h"
 #include "gui/TQFrame.h"
+#include "vstgui/CFontDesc.h"
 #include "presetbrowser/TQBrowserHelpers.h"
 #include "presetbrowser/TQPresetBrowserView.h"
 #include "presetbrowser/TQPresetResultList.h"
@@ -126,7 +127,6 @@ public:
         panel->style = kTQStyleFillColor;
         panel->color = rgb(26, 30, 38);
         panel->undoManager = &stage.undo();
-        frame->addView(panel);
 
         const long listTop = 10, listHeight = (h - 20) / kRow * kRow;
         const long resultWidth = 270, programWidth = 190;
@@ -158,11 +158,13 @@ public:
         tags->selectionLeft = bitmaps->selLeft;
         tags->selectionMiddle = bitmaps->selMiddle;
         tags->selectionRight = bitmaps->selRight;
-        tags->fontSize = 12;
+        tags->font = gSystemFont;
+        tags->fontSize = kRow - 2;
         tags->fontColor = kWhiteCColor;
         panel->tagList = tags;
         panel->addControl(tags, int(tagLeft), int(listTop));
 
+        frame->addView(panel);
         results->setResult(nullptr);
         tags->switchKind(kind);
         // The first presets of the result go into the chosen slots, as drops would put them.
@@ -176,6 +178,7 @@ public:
                 TQBrowserLoadSlot(storage.midiPrograms.slots[size_t(slot)], path, d.name);
         }
         programs->dropTarget = int32_t(dropTarget);
+        frame->initLayerZPositions();  // the lists' layers above the panel's
         return true;
     }
 
