@@ -128,24 +128,25 @@ public:
         panel->color = rgb(26, 30, 38);
         panel->undoManager = &stage.undo();
 
+        // Every list draws its rows with the same stripe and selection bar.
+        auto dress = [this](auto* list) {
+            list->stripeBitmap = bitmaps->stripe;
+            list->selectionLeft = bitmaps->selLeft;
+            list->selectionMiddle = bitmaps->selMiddle;
+            list->selectionRight = bitmaps->selRight;
+        };
         const long listTop = 10, listHeight = (h - 20) / kRow * kRow;
         const long resultWidth = 270, programWidth = 190;
         auto* results =
             new TQPresetResultList({0, 0, resultWidth, listHeight}, stage.listener(), 1, frame, &storage, panel);
-        results->stripeBitmap = bitmaps->stripe;
-        results->selectionLeft = bitmaps->selLeft;
-        results->selectionMiddle = bitmaps->selMiddle;
-        results->selectionRight = bitmaps->selRight;
+        dress(results);
         results->ratingBitmap = bitmaps->rating;
         panel->resultList = results;
         panel->addControl(results, 10, int(listTop));
 
         auto* programs =
             new TQPrgChangeList({0, 0, programWidth, listHeight}, stage.listener(), 6, frame, &storage, panel);
-        programs->stripeBitmap = bitmaps->stripe;
-        programs->selectionLeft = bitmaps->selLeft;
-        programs->selectionMiddle = bitmaps->selMiddle;
-        programs->selectionRight = bitmaps->selRight;
+        dress(programs);
         programs->selectedSlot = int32_t(selectedSlot);
         panel->programList = programs;
         panel->addControl(programs, int(resultWidth + 30), int(listTop));
@@ -153,11 +154,8 @@ public:
         const long tagLeft = resultWidth + programWidth + 50;
         auto* tags = new TQSmartListView({0, 0, std::max(w - tagLeft - 10, 40L), listHeight}, stage.listener(), 13,
                                          frame, &storage, panel);
-        tags->stripeBitmap = bitmaps->stripe;
+        dress(tags);
         tags->separatorBitmap = bitmaps->separator;
-        tags->selectionLeft = bitmaps->selLeft;
-        tags->selectionMiddle = bitmaps->selMiddle;
-        tags->selectionRight = bitmaps->selRight;
         tags->font = gSystemFont;
         tags->fontSize = kRow - 2;
         tags->fontColor = kWhiteCColor;
