@@ -230,3 +230,16 @@ TEST(TQPrgChangeList, DrawsNumbersNamesAndTheDropTargetFromTopPlusOne) {
     context.drawRect({298, 48, 498, 62}, kStyleStroked);
     EXPECT_EQ(vstguitest::only(calls, {"strokeRect"}), vstguitest::only(recording.calls(), {"strokeRect"}));
 }
+
+TEST(TQPrgChangeList, RowHeightsAndHeightsThatDivideByNothingAreHarmless) {
+    ProgramScene s;
+    s.panel->rowHeight = 0;  // counts as 1
+    EXPECT_EQ(s.programs->visibleRows(), 140);
+    EXPECT_EQ(s.programs->getVirtualHeight(), 128);
+    EXPECT_EQ(s.programs->absToRel(3), 0.0f) << "140 rows hold all 128 slots";
+    EXPECT_TRUE(s.programs->onWheel(CPoint{350, 50}, -3, 0));
+    EXPECT_EQ(s.programs->scroll, 0.0f);
+    s.panel->rowHeight = 200;  // the list is lower than one row
+    EXPECT_EQ(down(s.programs, 350, rowY(0)), kMouseNotHandled);
+    EXPECT_TRUE(drawnTexts(s.programs).empty());
+}
