@@ -9,10 +9,12 @@
 #include "gui/TQFrame.h"
 #include "plugin/audioeffectx.h"
 #include "presetbrowser/TQPresetBrowserView.h"
+#include "vstgui/CView.h"
 
 namespace {
 
 constexpr int kMoreIndex = 101;
+constexpr float kShiftWheelFactor = 20.0f;
 
 }  // namespace
 
@@ -36,6 +38,17 @@ float TQBrowserScrollForRow(long row, long span) {
     while (s < 1.0f && TQBrowserFirstRow(s, span) < row)
         s = std::nextafter(s, 2.0f);
     return std::min(s, 1.0f);
+}
+
+bool TQBrowserButtonHeld(long buttons) {
+    using namespace VSTGUI;
+    return (buttons & (kMouseLeft | kMouseMiddle | kMouseRight | kMouseButton4 | kMouseButton5)) != 0;
+}
+
+float TQBrowserWheelScroll(long first, long span, float distance, long buttons) {
+    const float d = (buttons & VSTGUI::kKeyShift) ? distance * kShiftWheelFactor : distance;
+    const long n = first - static_cast<long>(d);
+    return n < 0 ? 0.0f : TQBrowserScrollForRow(n, span);
 }
 
 std::string TQBrowserShownName(const std::string& name) {

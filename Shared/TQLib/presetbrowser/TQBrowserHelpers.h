@@ -24,6 +24,12 @@ long TQBrowserFirstRow(float scroll, long span);
 // quotient that would map back one row short is raised to the next float that does not.
 float TQBrowserScrollForRow(long row, long span);
 
+// True while any mouse button is held.
+bool TQBrowserButtonHeld(long buttons);
+// The scroll position after a wheel step of distance rows (20 times as many with Shift) from row
+// first of span hidden rows; a positive distance moves toward the top.
+float TQBrowserWheelScroll(long first, long span, float distance, long buttons);
+
 // The part of a preset name after its last '/' or '\' and before the first '.' behind it.
 std::string TQBrowserShownName(const std::string& name);
 

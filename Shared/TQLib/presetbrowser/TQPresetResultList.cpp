@@ -19,9 +19,7 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr long kHeldButtons = kMouseLeft | kMouseMiddle | kMouseRight | kMouseButton4 | kMouseButton5;
 constexpr int kDragDistance = 4;
-constexpr float kShiftWheelFactor = 20.0f;
 constexpr long kNameLeft = 4, kAuthorLeft = 124, kRatingLeft = 198, kRatingRight = 258;
 
 }  // namespace
@@ -151,7 +149,7 @@ MouseResult TQPresetResultList::onMouseDown(CPoint& where, const long& buttons, 
 }
 
 MouseResult TQPresetResultList::onMouseMoved(CPoint& where, const long& buttons, unsigned) {
-    if (!isVisible() || !getMouseEnabled() || !(buttons & kHeldButtons))
+    if (!isVisible() || !getMouseEnabled() || !TQBrowserButtonHeld(buttons))
         return kMouseNotHandled;
     if (std::labs(where.x - mouseDownPoint.x) < kDragDistance && std::labs(where.y - mouseDownPoint.y) < kDragDistance)
         return kMouseHandled;
@@ -201,9 +199,7 @@ bool TQPresetResultList::onWheel(const CPoint&, const float& distance, const lon
     const float rows = static_cast<float>(getViewSize().bottom - getViewSize().top) / static_cast<float>(rh);
     if (!isVisible() || static_cast<float>(count()) < rows)
         return false;
-    const float d = (buttons & kKeyShift) ? distance * kShiftWheelFactor : distance;
-    const long n = first() - static_cast<long>(d);
-    scroll = n < 0 ? 0.0f : TQBrowserScrollForRow(n, span());
+    scroll = TQBrowserWheelScroll(first(), span(), distance, buttons);
     setDirty(true);
     return true;
 }

@@ -19,8 +19,6 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr long kHeldButtons = kMouseLeft | kMouseMiddle | kMouseRight | kMouseButton4 | kMouseButton5;
-constexpr float kShiftWheelFactor = 20.0f;
 constexpr long kNameLeft = 28;
 constexpr long kFontSize = 12;
 
@@ -98,7 +96,7 @@ MouseResult TQPrgChangeList::onMouseDown(CPoint& where, const long&, unsigned) {
 }
 
 MouseResult TQPrgChangeList::onMouseMoved(CPoint& where, const long& buttons, unsigned) {
-    if (!isVisible() || !getMouseEnabled() || !(buttons & kHeldButtons))
+    if (!isVisible() || !getMouseEnabled() || !TQBrowserButtonHeld(buttons))
         return kMouseNotHandled;
     if (where.x != mouseDownPoint.x || where.y != mouseDownPoint.y) {
         draggedSlot = pressedSlot;
@@ -135,9 +133,7 @@ void TQPrgChangeList::onMouseCancelled(unsigned) { setDirty(true); }
 bool TQPrgChangeList::onWheel(const CPoint&, const float& distance, const long& buttons) {
     if (!isVisible())
         return false;
-    const float d = (buttons & kKeyShift) ? distance * kShiftWheelFactor : distance;
-    const long n = first() - static_cast<long>(d);
-    scroll = n < 0 ? 0.0f : TQBrowserScrollForRow(n, span());
+    scroll = TQBrowserWheelScroll(first(), span(), distance, buttons);
     setDirty(true);
     return true;
 }
