@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "foundation/TQChunk.h"
 #include "foundation/TQFileio.h"
@@ -65,12 +66,14 @@ std::vector<std::string> scan(const std::string& folder, TQFolderTypes type) {
 
 }  // namespace
 
-bool TQPresetNameOrder::operator()(unsigned a, unsigned b) const {
-    const std::string& x = storage->descriptions[a].name;
-    const std::string& y = storage->descriptions[b].name;
+bool TQByteOrderLess(const std::string& x, const std::string& y) {
     const size_t n = std::min(x.size(), y.size());
     const int c = n ? std::memcmp(x.data(), y.data(), n) : 0;
     return c != 0 ? c < 0 : x.size() < y.size();
+}
+
+bool TQPresetNameOrder::operator()(unsigned a, unsigned b) const {
+    return TQByteOrderLess(storage->descriptions[a].name, storage->descriptions[b].name);
 }
 
 std::string TQPresetStorage::getPresetRoot() {
@@ -255,10 +258,16 @@ bool TQPresetStorage::updatePreset(TQPresetDescription* desc) {
 void TQPresetStorage::addPreset(TQPresetDescription* desc) {
     if (!desc)
         return;
+    const std::less<const TQPresetDescription*> before;
+    const bool editing = !descriptions.empty() && !before(current, descriptions.data()) &&
+                         before(current, descriptions.data() + descriptions.size());
+    const size_t editedAt = editing ? static_cast<size_t>(current - descriptions.data()) : 0;
     if (descriptions.size() == descriptions.capacity())
         descriptions.reserve(descriptions.empty() ? 128 : descriptions.size() * 2);
     desc->index = static_cast<int32_t>(descriptions.size());
     descriptions.push_back(*desc);
+    if (editing)
+        current = &descriptions[editedAt];
 }
 
 void TQPresetStorage::buildTagLists() {

@@ -18,8 +18,11 @@ struct TQTagEntry {
 
 class TQPresetStorage;
 
-// Orders description indices by the descriptions' names: bytes compared as unsigned values over
-// the shorter length, then the shorter name first.
+// Byte order of two texts: bytes compared as unsigned values over the shorter length, then the
+// shorter text first. No case folding, no locale.
+bool TQByteOrderLess(const std::string& a, const std::string& b);
+
+// Orders description indices by the descriptions' names in byte order.
 class TQPresetNameOrder {
 public:
     explicit TQPresetNameOrder(const TQPresetStorage& s) : storage(&s) {}
@@ -52,6 +55,7 @@ public:
     // and the body. Refuses descriptions without a real file name and compressed presets.
     bool updatePreset(TQPresetDescription* desc);
 
+    // Appends a copy of desc; `current` keeps pointing at the same record when the array grows.
     void addPreset(TQPresetDescription* desc);
     void buildTagLists();
     bool addTagToList(unsigned index, const char* tag, bool sort);
@@ -62,6 +66,9 @@ public:
     uint32_t descriptionCount() const { return static_cast<uint32_t>(descriptions.size()); }
     uint32_t tagCount() const { return static_cast<uint32_t>(tags.size()); }
     uint32_t authorCount() const { return static_cast<uint32_t>(authors.size()); }
+    // False while `current` points at the storage's own placeholder record.
+    bool hasCurrent() const { return current != &noneEdited; }
+    void clearCurrent() { current = &noneEdited; }
 
     // "<presetpath0>/" (no "/" added to an empty root).
     static std::string getPresetRoot();
@@ -71,11 +78,17 @@ public:
     std::vector<TQTagEntry> authors;
     TQMidiPrgList midiPrograms;
     std::vector<uint32_t> result;
+    int32_t selectedPosition = -1;  // position in result, -1 none
+    bool resultChanged = false;     // set whenever a new result is taken
+    // The description being edited; the storage's own placeholder record when there is none, so
+    // it can always be read.
+    TQPresetDescription* current = &noneEdited;
     // When set, readDirect only takes files whose name (with extension) is in the list.
     const std::vector<std::string>* fileFilter = nullptr;
     const char* extension = "tqpe";
     bool keepCase = false;
 
 private:
+    TQPresetDescription noneEdited;
     static bool removeFromList(std::vector<TQTagEntry>& list, const std::string& name, uint32_t index);
 };

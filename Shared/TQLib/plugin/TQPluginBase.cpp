@@ -83,6 +83,11 @@ bool TQPluginBase::updateDisplay() {
     return answered;
 }
 
+bool TQPluginBase::setDrawingFlag(int32_t value) {
+    int32_t seen = drawingFlag.load();
+    return drawingFlag.compare_exchange_strong(seen, value);
+}
+
 void TQPluginBase::updateParameterNames() {
     audioMasterCallback host = getHostCallback();
     if (constructionFlag && host != nullptr)

@@ -69,6 +69,10 @@ public:
     void initMidiOutDeviceList() {}
     void recallMidiOutDev(TQChunk& /*chunk*/) {}
 
+    // Sets the drawing flag by one compare-and-swap from the value read; false when another thread
+    // changed it in between (nothing is stored then).
+    bool setDrawingFlag(int32_t value);
+
     int32_t getHostVendorCode() const { return hostVendorCode; }
     bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
     bool isUpdatingDisplay() const { return displayUpdating; }
@@ -81,6 +85,8 @@ public:
     std::atomic<int32_t> workerState{0};        // 1 while the program-change worker loads
     std::atomic<int32_t> requestedProgram{-1};  // -1: none
     std::atomic<int32_t> workerHold{0};
+    // 1 while a view draws memory that another thread may replace.
+    std::atomic<int32_t> drawingFlag{0};
     // Knobs draw no indicator bitmap while this cell holds 1.0 (the engine points it at a cell
     // of its own); without a cell they draw none at all.
     const float* indicatorOffCell = nullptr;

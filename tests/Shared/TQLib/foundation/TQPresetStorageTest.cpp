@@ -433,3 +433,24 @@ TEST_F(PresetStorage, NameOrderComparesUnsignedBytesThenLength) {
     for (const auto& c : cases)
         EXPECT_EQ(less(c.a, c.b), c.expected) << c.a << " " << c.b;
 }
+
+TEST_F(PresetStorage, TheEditedRecordIsThePlaceholderUntilOneIsChosenAndFollowsGrowth) {
+    TQPresetStorage s;
+    EXPECT_FALSE(s.hasCurrent());
+    ASSERT_NE(s.current, nullptr);
+    EXPECT_EQ(s.current->author, "author") << "the placeholder reads as a fresh description";
+    EXPECT_EQ(s.selectedPosition, -1);
+    EXPECT_FALSE(s.resultChanged);
+    TQPresetDescription d;
+    d.name = "first";
+    s.addPreset(&d);
+    s.current = &s.descriptions[0];
+    EXPECT_TRUE(s.hasCurrent());
+    for (int i = 0; i < 300; ++i)  // the array moves several times
+        s.addPreset(&d);
+    EXPECT_EQ(s.current, &s.descriptions[0]);
+    EXPECT_EQ(s.current->name, "first");
+    s.clearCurrent();
+    s.addPreset(&d);
+    EXPECT_FALSE(s.hasCurrent());
+}

@@ -213,3 +213,12 @@ TEST(TQPluginBase, PrepareRegistryRefusesNoName) {
     int update = -1;
     EXPECT_FALSE(registry.getkeyvalue("updatePathes", &update));
 }
+
+TEST(TQPluginBase, TheDrawingFlagIsSetAndClearedByOneSwap) {
+    Plugin p(nullptr);
+    EXPECT_EQ(p.drawingFlag.load(), 0);
+    EXPECT_TRUE(p.setDrawingFlag(1));
+    EXPECT_EQ(p.drawingFlag.load(), 1);
+    EXPECT_TRUE(p.setDrawingFlag(0));
+    EXPECT_EQ(p.drawingFlag.load(), 0);
+}
