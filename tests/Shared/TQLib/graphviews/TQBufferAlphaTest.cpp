@@ -193,6 +193,13 @@ TEST(TQBufferAlpha, CurveFillAndBlendRules) {
          [](TQBufferAlpha& b) { b.fillRect({1, 1}, {2, 2}, {255, 100, 0, 255}); },
          {},
          {{1, 1, {254, 99, 0, 255}}, {0, 0, {0, 0, 0, 0}}, {2, 2, {0, 0, 0, 0}}}},
+        {"the over blend at half coverage onto a transparent pixel: the colour as it is",
+         4,
+         4,
+         [](TQBufferAlpha& b) { b.fillRect({0, 0}, {1, 1}, {200, 100, 0, 128}); },
+         {},
+         // alpha 128, channels ((c x 128) AND 0xff00) / 128
+         {{0, 0, {200, 100, 0, 128}}}},
         {"the over blend at half coverage onto opaque white",
          4,
          4,
@@ -541,16 +548,18 @@ TEST(TQBufferAlpha, GlowTailedCurves) {
     for (int x = 0; x < 6; ++x)
         EXPECT_EQ(alphas(b, x), column(12, 5, {255, 255})) << "column " << x;
 
-    // A rise of 2 rows at column 2: the columns on either side get tails that fade off.
-    TQBufferAlpha rise(6, 12, nullptr);
+    // A rise of 3 rows from 3.5 at column 2 (k = 0.5): G = 109.29, T = 874, tail step 63.75.
+    // Column 2 lays 127, then 747, 492 and 237; the previous column gets 54, 109, 77 and 22 over
+    // its own 127, 383, 128; the next column is set to 22, 77, 54 below its own 127, 383, 128.
+    TQBufferAlpha rise(6, 14, nullptr);
     rise.fillStyle = 1;
-    setValues(rise, [](int x) { return x <= 2 ? 3.0f : 5.0f; });
+    setValues(rise, [](int x) { return x <= 2 ? 3.5f : 6.5f; });
     rise.drawBufferLineWidth2Single(0, 6);
-    // Column 2: d = 2, G = 0.5 x 145.7143 = 72.857; T = 510 + 72 = 582; rows 3 .. 5 take 255,
-    // 327 and 72 (the 327 shown as 255).
-    EXPECT_EQ(alphas(rise, 2), column(12, 3, {255, 255, 72}));
-    EXPECT_GT(at(rise, 1, 4).a, 0) << "the tail into the previous column";
-    EXPECT_GT(at(rise, 3, 4).a, 0) << "the tail into the next column";
+    EXPECT_EQ(alphas(rise, 0), column(14, 3, {127, 255, 128}));
+    EXPECT_EQ(alphas(rise, 1), column(14, 3, {181, 255, 205, 22}));
+    EXPECT_EQ(alphas(rise, 2), column(14, 3, {127, 255, 255, 237}));
+    EXPECT_EQ(alphas(rise, 3), column(14, 4, {22, 77, 181, 255, 128}));
+    EXPECT_EQ(alphas(rise, 4), column(14, 6, {127, 255, 128}));
 
     // The blended form never touches column from - 1 and blends over the image.
     TQBufferAlpha multi(6, 12, nullptr);
