@@ -563,7 +563,7 @@ TEST(TQBufferAlpha, GlowTailedCurves) {
 
     // The blended form never touches column from - 1 and blends over the image.
     TQBufferAlpha multi(6, 12, nullptr);
-    const float positions[5] = {3.0f, 3.0f, 6.0f, 6.0f, 6.0f};
+    const float positions[5] = {3.0f, 6.0f, 6.0f, 6.0f, 6.0f};  // the first step's tails reach column 1
     multi.drawPix(1, 3, {10, 20, 30, 255});
     multi.drawBufferLineWidth2Multi(2, 6, positions);
     EXPECT_EQ(at(multi, 1, 3), (Px{9, 19, 29, 255}));
