@@ -25,6 +25,17 @@ bool splitTenths(float v, int& whole, int& tenth) {
     return true;
 }
 
+// A fill colour as a pixel: premultiplied by its own alpha.
+uint32_t fillPixel(CColor c) { return premultiplied(pack(c.red, c.green, c.blue, c.alpha)); }
+
+// A curve pixel of alpha a on the curve's rising edge mixed toward the fill colour c, then
+// premultiplied by the larger of the two alphas.
+uint32_t mixIntoFill(uint32_t p, CColor c) {
+    const int a = alphaOf(p), A = std::max<int>(c.alpha, a);
+    auto channel = [&](int pixel, int colour) { return ((pixel * a + (256 - a) * colour) >> 8) * A >> 8; };
+    return pack(channel(redOf(p), c.red), channel(greenOf(p), c.green), channel(blueOf(p), c.blue), A);
+}
+
 CColor rampEntry(CColor left, CColor right, int v) {
     auto mix = [v](int l, int r) { return uint8_t((v * r + (256 - v) * l) >> 8); };
     return {mix(left.red, right.red), mix(left.green, right.green), mix(left.blue, right.blue),
@@ -427,21 +438,40 @@ void TQBufferAlpha::transferBufferToImage() {
         fillUnder(0, W);
 }
 
-void TQBufferAlpha::drawBufferLineWidth2VARIANT(int from, int to) {
-    if (!canPaint() || !valueBuffer || valueCount < long(W) + 4 || !accumulator[0])
-        return;
+void TQBufferAlpha::walkColumns(int from, int to, int firstShown, bool blend, const ColumnStep& step) {
     from = std::max(from, 0);
     to = std::min(to, W);
-    if (from >= to)
+    if (from >= to || !canPaint() || !accumulator[0])
         return;
     uint16_t *prev = accumulator[0], *cur = accumulator[1], *next = accumulator[2];
     clearCells(prev);
     clearCells(cur);
+    auto show = [&](const uint16_t* cells, int x) {
+        if (blend)
+            blendColumn(cells, x);
+        else
+            writeColumn(cells, x);
+    };
+    for (int x = from; x < to; ++x) {
+        clearCells(next);
+        step(x, prev, cur, next);
+        if (x - 1 >= firstShown)
+            show(prev, x - 1);
+        uint16_t* old = prev;
+        prev = cur;
+        cur = next;
+        next = old;
+    }
+    show(prev, to - 1);
+}
+
+void TQBufferAlpha::drawBufferLineWidth2VARIANT(int from, int to) {
+    if (!valueBuffer || valueCount < long(W) + 4)
+        return;
     const float k = lineWeight;
     const int thickness = truncated(k * 255.0f + 255.0f);
     const int shift = k < 0.98f ? 0 : 1;
-    for (int x = from; x < to; ++x) {
-        clearCells(next);
+    walkColumns(from, to, 0, false, [&](int x, uint16_t* prev, uint16_t* cur, uint16_t* next) {
         const float P = rowPosition(valueBuffer[x]), N = rowPosition(valueBuffer[x + 1]);
         const float d = N - P, ad = std::fabs(d);
         const float y0 = d > 0 ? P : N;
@@ -451,34 +481,28 @@ void TQBufferAlpha::drawBufferLineWidth2VARIANT(int from, int to) {
         int T = truncated(ad * 255.0f) + thickness - w0;
         if (T < 256) {
             addCell(cur, r0 + 1, T);
-        } else {
-            const float amp = (d == 0 || ad < 1.0f) ? 0.0f : ad < 2.0f ? 255.0f * (ad - 1.0f) : 255.0f;
-            const float top = d > 0 ? P : P + 1.0f;
-            const float kk = d > 0 ? k : d == 0 ? 10.0f : -k;
-            const float inverse = 1.0f / (kk + N - top);
-            const int s = shift == 0 ? 0 : d < 0 ? 1 : -1;
-            float t = (float(r0 + 1) - top) * inverse;
-            int row = r0 + 1;
-            do {
-                addCell(cur, row, 255);
-                if (amp != 0.0f) {
-                    addCell(next, row + s, truncated(t * amp));
-                    addCell(prev, row - s, truncated((1.0f - t) * amp));
-                }
-                T -= 255;
-                ++row;
-                t += inverse;
-            } while (T > 255 && row <= H + 3);
-            addCell(cur, row, T);
+            return;
         }
-        if (x > 0)
-            writeColumn(prev, x - 1);
-        uint16_t* old = prev;
-        prev = cur;
-        cur = next;
-        next = old;
-    }
-    writeColumn(prev, to - 1);
+        // Full rows of 255, each spilling to the neighbouring columns by its share t.
+        const float amp = (d == 0 || ad < 1.0f) ? 0.0f : ad < 2.0f ? 255.0f * (ad - 1.0f) : 255.0f;
+        const float top = d > 0 ? P : P + 1.0f;
+        const float kk = d > 0 ? k : d == 0 ? 10.0f : -k;
+        const float inverse = 1.0f / (kk + N - top);
+        const int s = shift == 0 ? 0 : d < 0 ? 1 : -1;
+        float t = (float(r0 + 1) - top) * inverse;
+        int row = r0 + 1;
+        do {
+            addCell(cur, row, 255);
+            if (amp != 0.0f) {
+                addCell(next, row + s, truncated(t * amp));
+                addCell(prev, row - s, truncated((1.0f - t) * amp));
+            }
+            T -= 255;
+            ++row;
+            t += inverse;
+        } while (T > 255 && row <= H + 3);
+        addCell(cur, row, T);
+    });
 }
 
 void TQBufferAlpha::fillUnder(int from, int to) {
@@ -490,20 +514,15 @@ void TQBufferAlpha::fillUnder(int from, int to) {
     for (int x = from; x < to; ++x) {
         auto at = [&](int y) -> uint32_t& { return image[size_t(y) * size_t(W) + size_t(x)]; };
         int y = 0;
-        for (; y < H && alphaOf(at(y)) == 0; ++y) {
-            const CColor c = tableColour(x, y);
-            at(y) = premultiplied(pack(c.red, c.green, c.blue, c.alpha));
-        }
+        for (; y < H && alphaOf(at(y)) == 0; ++y)
+            at(y) = fillPixel(tableColour(x, y));
         if (y >= H)
             continue;
         const CColor c = tableColour(x, y);
         int before = -1;
         do {
-            const uint32_t p = at(y);
-            const int a = alphaOf(p), A = std::max<int>(c.alpha, a);
-            auto channel = [&](int pixel, int colour) { return ((pixel * a + (256 - a) * colour) >> 8) * A >> 8; };
-            at(y) = pack(channel(redOf(p), c.red), channel(greenOf(p), c.green), channel(blueOf(p), c.blue), A);
-            before = a;
+            before = alphaOf(at(y));
+            at(y) = mixIntoFill(at(y), c);
             ++y;
         } while (y < H && alphaOf(at(y)) > before);
         for (; y < H && alphaOf(at(y)) != 0; ++y)
@@ -545,25 +564,14 @@ void TQBufferAlpha::fillMiddleUp(int x) {
     const int mid = H / 2 - 1;
     int y = 0;
     for (; y < H && alphaOf(at(y)) == 0; ++y)
-        if (y >= mid) {
-            const CColor c = tableColour(x, y);
-            at(y) = premultiplied(pack(c.red, c.green, c.blue, c.alpha));
-        }
+        if (y >= mid)
+            at(y) = fillPixel(tableColour(x, y));
     if (y >= H)
         return;
     int before = -1;
     do {
-        const uint32_t p = at(y);
-        const int a = alphaOf(p);
-        if (y < mid) {
-            at(y) = premultiplied(p);
-        } else {
-            const CColor c = tableColour(x, y);
-            const int A = std::max<int>(c.alpha, a);
-            auto channel = [&](int pixel, int colour) { return ((pixel * a + (256 - a) * colour) >> 8) * A >> 8; };
-            at(y) = pack(channel(redOf(p), c.red), channel(greenOf(p), c.green), channel(blueOf(p), c.blue), A);
-        }
-        before = a;
+        before = alphaOf(at(y));
+        at(y) = y < mid ? premultiplied(at(y)) : mixIntoFill(at(y), tableColour(x, y));
         ++y;
     } while (y < H && alphaOf(at(y)) > before);
     for (; y < H && alphaOf(at(y)) != 0; ++y)
@@ -578,25 +586,14 @@ void TQBufferAlpha::fillMiddleDown(int x) {
     const int half = H / 2;
     int y = H - 1;
     for (; y >= 0 && alphaOf(at(y)) == 0; --y)
-        if (y <= half - 2) {
-            const CColor c = tableColour(x, y);
-            at(y) = premultiplied(pack(c.red, c.green, c.blue, c.alpha));
-        }
+        if (y <= half - 2)
+            at(y) = fillPixel(tableColour(x, y));
     if (y < 0)
         return;
     int before = -1;
     do {
-        const uint32_t p = at(y);
-        const int a = alphaOf(p);
-        if (y < half - 1) {
-            const CColor c = tableColour(x, y);
-            const int A = std::max<int>(c.alpha, a);
-            auto channel = [&](int pixel, int colour) { return ((pixel * a + (256 - a) * colour) >> 8) * A >> 8; };
-            at(y) = pack(channel(redOf(p), c.red), channel(greenOf(p), c.green), channel(blueOf(p), c.blue), A);
-        } else {
-            at(y) = premultiplied(p);
-        }
-        before = a;
+        before = alphaOf(at(y));
+        at(y) = y < half - 1 ? mixIntoFill(at(y), tableColour(x, y)) : premultiplied(at(y));
         --y;
     } while (y >= 0 && alphaOf(at(y)) > before);
     for (; y >= 0 && alphaOf(at(y)) != 0; --y)

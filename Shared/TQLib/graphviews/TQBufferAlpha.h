@@ -14,6 +14,7 @@
 // (NaN as row 0). Everything that paints does nothing while there is no image or while W x H is
 // larger than the image.
 #include <cstdint>
+#include <functional>
 
 #include "vstgui/CColor.h"
 #include "vstgui/CPoint.h"
@@ -148,6 +149,14 @@ private:
     void addCell(uint16_t* cells, int row, int value) const;
     void setCell(uint16_t* cells, int row, int value) const;
     int layRun(uint16_t* cells, int row, int dir, int amount) const;
+    int strongRun(uint16_t* cells, int row, int dir, int amount, int& rest) const;
+    void tailRows(uint16_t* cells, int row, int dir, int j0, float G, float u, float a, bool set) const;
+    // Columns from to to - 1 (clipped to the image) over the three rotating accumulators:
+    // step(x, prev, cur, next) works on those of columns x - 1, x and x + 1, the last cleared
+    // first; then column x - 1 is complete and, from column firstShown on, written (blended over
+    // the image when blend is set). The last column is written after the walk.
+    using ColumnStep = std::function<void(int x, uint16_t* prev, uint16_t* cur, uint16_t* next)>;
+    void walkColumns(int from, int to, int firstShown, bool blend, const ColumnStep& step);
     void clearCells(uint16_t* cells) const;
     int glowStrip(float extent, float y, int x, int h, float k, int startAlpha, bool intoCells);
 

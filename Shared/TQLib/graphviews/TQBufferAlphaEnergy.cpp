@@ -152,8 +152,7 @@ void TQBufferAlpha::fillUnderMulti(int x) {
         const float rest = 1.0f - float(a) / 255.0f;
         const int w = truncated(255.0f - rest * rest * 255.0f);
         auto mix = [w](int fill, int graph) { return uint8_t((fill * (256 - w) + graph * w) >> 8); };
-        const CColor mixed{mix(c.red, graphColor.red), mix(c.green, graphColor.green), mix(c.blue, graphColor.blue),
-                           0};
+        const CColor mixed{mix(c.red, graphColor.red), mix(c.green, graphColor.green), mix(c.blue, graphColor.blue), 0};
         blendAt(x, y, mixed, std::max<int>(a, c.alpha) & 255);
         before = a;
         ++y;
@@ -168,20 +167,42 @@ void TQBufferAlpha::drawVertLine(int x, int y1, int y2, int alpha) {
         blendAt(x, y, graphColor, a);
 }
 
+// Rows from row on (by dir) take the amount, then 255 less while the last exceeded 510; the
+// row after them takes the last minus 255 (rest), and is returned.
+int TQBufferAlpha::strongRun(uint16_t* cells, int row, int dir, int amount, int& rest) const {
+    const int lowest = -2 * (H + 3);
+    for (;;) {
+        addCell(cells, row, amount);
+        row += dir;
+        if (amount <= 510 || row < lowest || row > H + 3)
+            break;
+        amount -= 255;
+    }
+    rest = amount - 255;
+    addCell(cells, row, rest);
+    return row;
+}
+
+// A glow tail: rows from row on (by dir) take trunc(g_j a + g_(j - 1) (1 - a)) for j from j0 on
+// while g_j = G - j u is above 0 (g_(-1) = g_0 = G), then the row after them trunc(g_last (1 -
+// a)); set or added.
+void TQBufferAlpha::tailRows(uint16_t* cells, int row, int dir, int j0, float G, float u, float a, bool set) const {
+    auto strength = [&](int j) { return j <= 0 ? G : G - float(j) * u; };
+    auto put = [&](int at, int value) { set ? setCell(cells, at, value) : addCell(cells, at, value); };
+    const int lowest = -2 * (H + 3);
+    float last = G;
+    for (int j = j0; strength(j) > 0 && row >= lowest && row <= H + 3; ++j, row += dir) {
+        put(row, truncated(strength(j) * a + strength(j - 1) * (1.0f - a)));
+        last = strength(j);
+    }
+    put(row, truncated(last * (1.0f - a)));
+}
+
 void TQBufferAlpha::drawBufferLineWidth2Single(int from, int to) {
-    if (!canPaint() || !valueBuffer || valueCount < long(W) + 4 || !accumulator[0])
+    if (!valueBuffer || valueCount < long(W) + 4)
         return;
-    from = std::max(from, 0);
-    to = std::min(to, W);
-    if (from >= to)
-        return;
-    uint16_t *prev = accumulator[0], *cur = accumulator[1], *next = accumulator[2];
-    clearCells(prev);
-    clearCells(cur);
     const float k = lineWeight;
-    const int lowest = -2 * (H + 3);  // runs and tails stop once they are this far outside
-    for (int x = from; x < to; ++x) {
-        clearCells(next);
+    walkColumns(from, to, 0, false, [&](int x, uint16_t* prev, uint16_t* cur, uint16_t* next) {
         const float P = rowPosition(valueBuffer[x]), N = rowPosition(valueBuffer[x + 1]);
         const float d = N - P, ad = std::fabs(d);
         const int r = int(P), rN = int(N);
@@ -189,109 +210,49 @@ void TQBufferAlpha::drawBufferLineWidth2Single(int from, int to) {
         const float G = k * (ad < 3.5f ? ad * 72.85715f : 255.0f);
         const int T = truncated((ad > 2.0f ? 255.0f * ad : 510.0f) + G);
         const float u = 255.0f / (ad + 1.0f);
-        auto strength = [&](int j) { return j <= 0 ? G : G - float(j) * u; };
+        int rest;
         if (d >= 0) {
             const int w = truncated((1.0f - fr) * 255.0f);
             addCell(cur, r, w);
             const int R = T - w;
-            if (R < 256) {
+            if (R < 256)
                 addCell(cur, r + 1, R);
-            } else {
-                int v = R, row = r + 1;
-                for (;;) {
-                    addCell(cur, row++, v);
-                    if (v <= 510 || row > H + 3)
-                        break;
-                    v -= 255;
-                }
-                addCell(cur, row, v - 255);
-            }
-            // The next column, from rN toward row 0.
+            else
+                strongRun(cur, r + 1, 1, R, rest);
+            // The next column from rN toward row 0, the previous one from r toward higher rows.
             setCell(next, rN, truncated(G * fN));
-            float last = G;
-            int j = 1;
-            for (; strength(j) > 0 && rN - j >= lowest; ++j) {
-                setCell(next, rN - j, truncated(strength(j) * fN + strength(j - 1) * (1.0f - fN)));
-                last = strength(j);
-            }
-            setCell(next, rN - j, truncated(last * (1.0f - fN)));
-            // The previous column, from r toward higher rows.
+            tailRows(next, rN - 1, -1, 1, G, u, fN, true);
             addCell(prev, r, truncated(G * (1.0f - fr)));
-            if (G > 0) {
-                last = G;
-                j = 0;
-                for (; strength(j) > 0 && r + 1 + j <= H + 3; ++j) {
-                    addCell(prev, r + 1 + j, truncated(strength(j) * (1.0f - fr) + strength(j - 1) * fr));
-                    last = strength(j);
-                }
-                addCell(prev, r + 1 + j, truncated(last * fr));
-            }
+            if (G > 0)
+                tailRows(prev, r + 1, 1, 0, G, u, 1.0f - fr, false);
         } else {
             const int a1 = truncated(fr * 255.0f);
             addCell(cur, r + 2, a1);
             addCell(cur, r + 1, 255);
             const int R = T - a1 - 255;
-            int e = r, received = R;
-            if (R < 256) {
+            int e = r;
+            rest = R;
+            if (R < 256)
                 addCell(cur, r, R);
-            } else {
-                int v = R, row = r;
-                for (;;) {
-                    addCell(cur, row--, v);
-                    if (v <= 510 || row < lowest)
-                        break;
-                    v -= 255;
-                }
-                e = row;
-                received = v - 255;
-                addCell(cur, e, received);
-            }
-            // The next column, from e toward higher rows.
-            const float a = float(received) / 255.0f;
+            else
+                e = strongRun(cur, r, -1, R, rest);
+            // The next column from e toward higher rows, the previous one from r + 1 toward row 0.
+            const float a = float(rest) / 255.0f;
             setCell(next, e, truncated(a * G));
-            float last = G;
-            int j = 1;
-            for (; strength(j) > 0 && e + j <= H + 3; ++j) {
-                setCell(next, e + j, truncated(strength(j) * a + strength(j - 1) * (1.0f - a)));
-                last = strength(j);
-            }
-            setCell(next, e + j, truncated(last * (1.0f - a)));
-            // The previous column, from r + 1 toward row 0.
+            tailRows(next, e + 1, 1, 1, G, u, a, true);
             addCell(prev, r + 2, truncated(G * fr));
-            if (G > 0) {
-                last = G;
-                j = 0;
-                for (; strength(j) > 0 && r + 1 - j >= lowest; ++j) {
-                    addCell(prev, r + 1 - j, truncated(strength(j) * fr + strength(j - 1) * (1.0f - fr)));
-                    last = strength(j);
-                }
-                addCell(prev, r + 1 - j, truncated(last * (1.0f - fr)));
-            }
+            if (G > 0)
+                tailRows(prev, r + 1, -1, 0, G, u, fr, false);
         }
-        if (x >= 1)
-            writeColumn(prev, x - 1);
-        uint16_t* old = prev;
-        prev = cur;
-        cur = next;
-        next = old;
-    }
-    writeColumn(prev, to - 1);
+    });
 }
 
 void TQBufferAlpha::drawBufferLineWidth2Multi(int from, int to, const float* positions) {
-    if (!canPaint() || !positions || !accumulator[0] || !heightBuffer)
+    if (!positions || !heightBuffer)
         return;
     const int base = from;
-    from = std::max(from, 0);
-    to = std::min(to, W);
-    if (from >= to)
-        return;
-    uint16_t *prev = accumulator[0], *cur = accumulator[1], *next = accumulator[2];
-    clearCells(prev);
-    clearCells(cur);
     float* h = heightBuffer;
-    for (int x = from; x < to; ++x) {
-        clearCells(next);
+    walkColumns(from, to, std::max(from, 0), true, [&](int x, uint16_t* prev, uint16_t* cur, uint16_t* next) {
         const float P = rowPosition(positions[x - base]), N = rowPosition(positions[x + 1 - base]);
         const float d = N - P, ad = std::fabs(d);
         const int r = int(P), rN = int(N);
@@ -323,12 +284,5 @@ void TQBufferAlpha::drawBufferLineWidth2Multi(int from, int to, const float* pos
             const int head = truncated(255.0f - 255.0f * fN);
             setCell(next, rN, ad >= 1.0f ? head : truncated(float(head) * ad));
         }
-        if (x > from)
-            blendColumn(prev, x - 1);
-        uint16_t* old = prev;
-        prev = cur;
-        cur = next;
-        next = old;
-    }
-    blendColumn(prev, to - 1);
+    });
 }

@@ -124,7 +124,8 @@ TEST(AlphaGraphScenes, ShowTheCurveTheFillAndTheFrame) {
         EXPECT_EQ(none.at(50, 38), backdrop) << "no fill";
     }
     {
-        Png p(draw({"frame.png", {"tablegraph", "--frame", "4", "--frame-colour", "255,0,0,255", "--values", "0"}}, dir));
+        Png p(
+            draw({"frame.png", {"tablegraph", "--frame", "4", "--frame-colour", "255,0,0,255", "--values", "0"}}, dir));
         ASSERT_TRUE(p.ok());
         EXPECT_GT(p.at(0, 50).r, p.at(3, 50).r) << "the frame fades inward";
         EXPECT_EQ(p.at(150, 20), (Rgb{22, 26, 34})) << "the drawer's background inside the frame";

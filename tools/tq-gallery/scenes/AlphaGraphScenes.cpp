@@ -71,7 +71,8 @@ public:
         std::vector<double> given;
         if (!options.choice("--fill", {"0", "1", "2"}, fill, error) ||
             !options.choice("--table", {"0", "1", "2"}, table, error) ||
-            !options.number("--weight", 0.0, 3.0, weight, error) || !options.numbers("--values", 0.0, 1.0, given, error))
+            !options.number("--weight", 0.0, 3.0, weight, error) ||
+            !options.numbers("--values", 0.0, 1.0, given, error))
             return false;
         const CRect all{0, 0, stage.width(), stage.height()};
         stage.frame()->addView(new Backdrop(all, stage.frame()));
@@ -99,8 +100,7 @@ private:
 class EnergyView : public TQControl {
 public:
     EnergyView(const CRect& size, TQFrame* frame, float weight, bool fill)
-        : TQControl(size, nullptr, 0, frame),
-          renderer(int(size.right - size.left), int(size.bottom - size.top), frame),
+        : TQControl(size, nullptr, 0, frame), renderer(int(size.right - size.left), int(size.bottom - size.top), frame),
           fill(fill) {
         renderer.lineWeight = weight;
         setMouseEnabled(false);
@@ -196,9 +196,9 @@ public:
         auto* view = new TQTableFlexView(all, stage.listener(), 1, stage.frame());
         view->drawer.setColors({255, 214, 120, 255}, {22, 26, 34, 255}, {58, 104, 146, 255});
         view->frameWidth = uint32_t(rings);
-        view->frameColor = colour.empty() ? CColor{150, 160, 180, 255}
-                                          : CColor{uint8_t(colour[0]), uint8_t(colour[1]), uint8_t(colour[2]),
-                                                   uint8_t(colour[3])};
+        view->frameColor = colour.empty()
+                               ? CColor{150, 160, 180, 255}
+                               : CColor{uint8_t(colour[0]), uint8_t(colour[1]), uint8_t(colour[2]), uint8_t(colour[3])};
         view->source = &row;
         stage.frame()->addView(view);
         return true;
@@ -220,13 +220,13 @@ void addAlphaGraphScenes(SceneRegistry& registry) {
                    {"--weight", "W", "line weight, 0 to 3 (default 0.5)"},
                    {"--values", "V,V,...", "the row, 0 to 1 (default a demo row as wide as the window)"}},
                   [] { return std::make_unique<AlphaGraphScene>(); }});
-    registry.add({"energy",
-                  "the glow graphs: one drawn into the image, two blended over it",
-                  400,
-                  140,
-                  {{"--weight", "K", "the glow's shape, 0 to 1 (default 0.5)"},
-                   {"--fill", "", "fill under the blended graphs"}},
-                  [] { return std::make_unique<EnergyScene>(); }});
+    registry.add(
+        {"energy",
+         "the glow graphs: one drawn into the image, two blended over it",
+         400,
+         140,
+         {{"--weight", "K", "the glow's shape, 0 to 1 (default 0.5)"}, {"--fill", "", "fill under the blended graphs"}},
+         [] { return std::make_unique<EnergyScene>(); }});
     registry.add({"tablegraph",
                   "the table graph view: a row of values as a filled curve with a fading frame",
                   300,

@@ -303,8 +303,8 @@ TEST(TQBufferAlpha, AlphaMapsAndStampPlacement) {
                     grid[size_t((7 * fy + r) * 70 + 7 * fx + c)] = (unsigned char)(1 + fx + 10 * fy);
     struct Case {
         float x, y;
-        int stamp;             // 1 + fx + 10 fy
-        int left, top;         // where the stamp's first cell lands
+        int stamp;      // 1 + fx + 10 fy
+        int left, top;  // where the stamp's first cell lands
     };
     for (const Case& c : {Case{10.0f, 5.0f, 1, 9, 2}, Case{10.95f, 5.0f, 10, 9, 2}, Case{10.0f, 5.5f, 41, 9, 2},
                           Case{-0.05f, 3.0f, 10, -2, 0}, Case{3.0f, -1.95f, 1, 2, -5}}) {

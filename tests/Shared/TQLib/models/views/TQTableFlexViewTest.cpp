@@ -84,7 +84,8 @@ TEST(TQTableFlexView, DrawsTheDrawersFilledCurveUnderItsFadingFrame) {
     view.updateGraphBuffer();
     alone.rawBlit->drawFadingFrame(view.frameColor, 2);
     EXPECT_EQ(pixels(*view.drawer.rawBlit), pixels(*alone.rawBlit));
-    const uint32_t corner = view.drawer.rawBlit->getpixelColor(0, 0), inside = view.drawer.rawBlit->getpixelColor(30, 2);
+    const uint32_t corner = view.drawer.rawBlit->getpixelColor(0, 0),
+                   inside = view.drawer.rawBlit->getpixelColor(30, 2);
     EXPECT_NE(corner, tqPixelWord(kBack));
     EXPECT_EQ(inside, tqPixelWord(kBack));
 
