@@ -223,6 +223,12 @@ int fail(std::ostream& err, const std::string& message) {
     return 1;
 }
 
+// A wrong argument: the reason, then the usage, and status 2.
+int usageError(std::ostream& err, const std::string& command, const std::string& message) {
+    err << "morvelin-host: " << command << ": " << message << "\n" << kUsage;
+    return 2;
+}
+
 int describe(const Args& args, std::ostream& out, std::ostream& err) {
     if (args.words.size() > 1)
         return fail(err, "describe takes one bundle");
@@ -341,7 +347,7 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
         for (auto& s : it->second) {
             ParameterSetting ps;
             if (!parseSet(s, ps, error))
-                return fail(err, error);
+                return usageError(err, "render", error);
             o.settings.push_back(ps);
         }
     }

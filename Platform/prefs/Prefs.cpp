@@ -1,6 +1,7 @@
 #include "Platform/prefs/Prefs.h"
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/notify/Notify.h"
 
 #include <glib.h>
 
@@ -128,10 +129,24 @@ bool replaceFile(const fs::path& target, const std::string& bytes) {
     return platform::files::writeFileAtomically(target.string(), bytes.data(), bytes.size(), nullptr, 0600);
 }
 
+// Opens (and creates) the lock file, never through a link: a link at its name is refused with a
+// notice and replaced by a lock file of the store's own; the link's target is never touched.
+int openLockFile(const fs::path& lockFile) {
+    constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+    const int fd = ::open(lockFile.c_str(), kFlags, 0600);
+    if (fd >= 0 || errno != ELOOP)
+        return fd;
+    platform::notify::notice("Settings", "The settings lock file " + lockFile.string() +
+                                             " is a link. It was not followed and is replaced by a file.");
+    if (::unlink(lockFile.c_str()) != 0 && errno != ENOENT)
+        return -1;
+    return ::open(lockFile.c_str(), kFlags, 0600);
+}
+
 class FileLock {
 public:
     explicit FileLock(const fs::path& lockFile) {
-        fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = openLockFile(lockFile);
         if (fd_ >= 0) {
             while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
         }

@@ -1,6 +1,7 @@
 #include "AAXWrapper/TQAAXWrapperParameters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -93,8 +94,9 @@ void TQAAXWrapperParameters::releaseEngine() {
             list.erase(it);
     }
     if (mEngine) {
-        // Unlisted: whatever the engine asks from here on is answered 0.
-        mEffect->user = nullptr;
+        // Unlisted: whatever the engine asks from here on is answered 0. The program-change
+        // worker may be asking right now (it stops in close()): one atomic store.
+        std::atomic_ref<void*>(mEffect->user).store(nullptr, std::memory_order_release);
         mEngine->close();  // not through the record, whose close request deletes the object
         destroyEffectInstance(mEngine);
         mEngine = nullptr;
@@ -353,7 +355,10 @@ AAX_Result TQAAXWrapperParameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChu
 
 VstIntPtr TQAAXWrapperParameters::UniClientCallback(AEffect* effect, int opcode, int index, VstIntPtr value, void* ptr,
                                                     float opt) {
-    auto* self = effect ? static_cast<TQAAXWrapperParameters*>(effect->user) : nullptr;
+    auto* self =
+        effect
+            ? static_cast<TQAAXWrapperParameters*>(std::atomic_ref<void*>(effect->user).load(std::memory_order_acquire))
+            : nullptr;
     if (!self || self->mEffect != effect)
         return 0;
     return self->hostCallback(opcode, index, value, ptr, opt);

@@ -8,6 +8,7 @@
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "Plugin/state/TQUniClientTables.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -28,10 +29,12 @@ int indexIn(float v, int n) {
 // A switch: 1 when the value is at least one half.
 float switchOf(const TQParamRecord* r) { return r && r->value >= 0.5f ? 1.0f : 0.0f; }
 
+// The audio thread's rings (read one relaxed load per cell).
 void markers(const float* a, TQPolyCells<16>& view) {
     for (int i = 0; i < 16; ++i) {
-        view.x[i] = 4.0f * std::trunc(std::trunc(a[i]) * 0.25f);
-        view.width[i] = a[i] > 0.0f ? 18.0f : 0.0f;
+        const float x = tqRelaxedLoad(a[i]);
+        view.x[i] = 4.0f * std::trunc(std::trunc(x) * 0.25f);
+        view.width[i] = x > 0.0f ? 18.0f : 0.0f;
     }
 }
 
@@ -61,8 +64,8 @@ void grainWindow(const TQPageDisplayInputs& in, G& g) {
         return;
     float* out = in.windowShapeArrays[s];
     const int n = std::min(in.windowShapeColumns, G::kWindowColumns);
-    for (int i = 0; i < n; ++i)
-        out[i] = tqWindowShapeValue(s, g.windowPhase[i], g.windowConstants, g.twoPi);
+    for (int i = 0; i < n; ++i)  // read by the audio thread's window view
+        tqRelaxedStore(out[i], tqWindowShapeValue(s, g.windowPhase[i], g.windowConstants, g.twoPi));
 }
 
 void waveformColumns(const TQPageDisplayInputs& in, G& g) {
@@ -70,14 +73,15 @@ void waveformColumns(const TQPageDisplayInputs& in, G& g) {
     const float H = g.waveformHalfHeight;
     TQPolyCells<G::kWindowColumns>& v = g.waveformColumns;
     v.count = static_cast<float>(n);
+    // The sampled values are the audio thread's, the positions it samples at are read by it.
     for (int i = 0; i < n; ++i) {
-        const float a = clampf(in.waveform[i], -1.0f, 1.0f);
+        const float a = clampf(tqRelaxedLoad(in.waveform[i]), -1.0f, 1.0f);
         v.y[i] = H - H * a;
         v.height[i] = std::max(2.0f * H * a, 2.0f);
     }
     if (in.waveformPositions && in.waveformSource)
         for (int i = 0; i < n; ++i)
-            in.waveformPositions[i] = in.waveformSource[i] * in.recordingLength;
+            tqRelaxedStore(in.waveformPositions[i], in.waveformSource[i] * in.recordingLength);
 }
 
 void flightPath(const TQPageDisplayInputs& in, G& g) {
@@ -213,7 +217,7 @@ void overview(const TQPageDisplayInputs& in, G& g) {
     TQPolyCells<G::kOverviewColumns>& v = g.overviewColumns;
     v.count = static_cast<float>(n);
     for (int i = 0; i < n; ++i) {
-        const float c = clampf(in.overview[i], -1.0f, 1.0f);
+        const float c = clampf(tqRelaxedLoad(in.overview[i]), -1.0f, 1.0f);
         v.height[i] = 61.0f * c + 2.0f;
         v.y[i] = 32.0f - (61.0f * c - 30.5f * c);
         const float grey = in.overviewWritePos <= g.overviewColumnIndex[i] ? 88.0f : 156.0f;
@@ -472,7 +476,7 @@ TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e) {
     in.triggerMarksB = e.feed.restartMarkers;
     in.overview = e.feed.levelStrip;
     in.overviewCount = TQEditorFeed::kColumns;
-    in.overviewWritePos = e.feed.sweep;
+    in.overviewWritePos = tqRelaxedLoad(e.feed.sweep);
     in.stepsA = st.sequencers.triggerPattern.data;
     in.stepsB = st.sequencers.valueRow.data;
     in.stepsC = st.sequencers.lengthRow.data;

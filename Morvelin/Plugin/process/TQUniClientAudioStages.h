@@ -9,6 +9,7 @@
 
 #include "Plugin/state/TQEngineHelpers.h"
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 
 namespace tqstages {
 
@@ -261,7 +262,7 @@ __attribute__((always_inline)) inline void editor(TQUniClient& e) {
             f.meterDecrement[c] = wet[c] * e.rate.smoothStep676;
         }
         f.meterPeak[c] = peak;
-        f.meterDisplay[c] = std::min(peak, 1.0f);
+        tqRelaxedStore(f.meterDisplay[c], std::min(peak, 1.0f));  // the editor's meters read it
     }
 }
 

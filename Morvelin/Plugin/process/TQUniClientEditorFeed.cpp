@@ -11,6 +11,7 @@
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/process/TQUniClientAudioStages.h"
+#include "foundation/TQRelaxed.h"
 
 const uint8_t TQEditorFeed::kColours[kPoints][3] = {
     {218, 118, 84},  {218, 118, 84},                                                   // 0, 1
@@ -32,21 +33,24 @@ void TQUniClient::recorderDisplay() {
     const bool transient = rec.transientPulse == 1.0f;
     if (transient && ++f.transientIndex >= TQEditorFeed::kMarkers)
         f.transientIndex = 0;
-    f.sweep += rate.shortCycleStepsInv;
-    if (!(f.sweep < (float)TQEditorFeed::kColumns))
-        f.sweep = 0.0f;
+    // The editor reads the sweep, the strip and the rings while this runs: each is written with
+    // one relaxed store.
+    float sweep = f.sweep + rate.shortCycleStepsInv;
+    if (!(sweep < (float)TQEditorFeed::kColumns))
+        sweep = 0.0f;
+    tqRelaxedStore(f.sweep, sweep);
     if (transient)
-        f.transientMarkers[f.transientIndex] = f.sweep * 4.0f;
+        tqRelaxedStore(f.transientMarkers[f.transientIndex], sweep * 4.0f);
 
     // 3. Level strip.
-    f.levelStrip[std::clamp((int)f.sweep, 0, TQEditorFeed::kColumns - 1)] = f.level;
+    tqRelaxedStore(f.levelStrip[std::clamp((int)sweep, 0, TQEditorFeed::kColumns - 1)], f.level);
 
     // 4. Restart ring.
     const bool restart = rec.restartPulse == 1.0f;
     if (restart && ++f.restartIndex >= TQEditorFeed::kMarkers)
         f.restartIndex = 0;
     if (restart)
-        f.restartMarkers[f.restartIndex] = f.sweep * 4.0f;
+        tqRelaxedStore(f.restartMarkers[f.restartIndex], sweep * 4.0f);
 }
 
 void TQUniClient::editorControl() {
@@ -58,9 +62,15 @@ void TQUniClient::editorControl() {
     if (f.viewOpen.load(std::memory_order_acquire)) {
         const float* envelope = state.recorder.envelope;
         constexpr float lastIndex = (float)(kTQRecordLength - 1);
+        // The positions and the display arrays are the editor's, the values its reads: one
+        // relaxed access each; the curves work on a copy of the display array.
         for (int k = 0; k < N; ++k)
-            f.envelopeValues[k] = envelope[(int)clampOrLow(f.envelopePositions[k], 0.0f, lastIndex)];
-        const float* display = f.windowArrays[std::clamp(knobs.windowDisplay, 0, TQEditorFeed::kWindowArrays - 1)];
+            tqRelaxedStore(f.envelopeValues[k],
+                           envelope[(int)clampOrLow(tqRelaxedLoad(f.envelopePositions[k]), 0.0f, lastIndex)]);
+        const float* shared = f.windowArrays[std::clamp(knobs.windowDisplay, 0, TQEditorFeed::kWindowArrays - 1)];
+        float display[N];
+        for (int k = 0; k < N; ++k)
+            display[k] = tqRelaxedLoad(shared[k]);
         for (int n = 0; n < TQEditorFeed::kCurves; ++n) {
             const float lo = f.lowerBound[n];
             const float span = f.upperBound[n] - lo;
@@ -147,8 +157,10 @@ void TQUniClient::editorControl() {
 
     // 8. Both marker rings clear at the start of every sweep.
     if (f.sweep < 1.0f) {
-        std::fill(std::begin(f.transientMarkers), std::end(f.transientMarkers), 0.0f);
-        std::fill(std::begin(f.restartMarkers), std::end(f.restartMarkers), 0.0f);
+        for (int i = 0; i < TQEditorFeed::kMarkers; ++i) {
+            tqRelaxedStore(f.transientMarkers[i], 0.0f);
+            tqRelaxedStore(f.restartMarkers[i], 0.0f);
+        }
     }
 }
 

@@ -158,22 +158,26 @@ void TQUniClient::myprocessReplacing(float** inputs, float** outputs, int frames
         audioBusy = 0;
         return;
     }
-    lastBlockMs.store((int64_t)(1000.0 * (double)frames / (double)std::max(sysInfo.sampleRate, 1.0f)),
-                      std::memory_order_relaxed);
-    lastBlockStartMs.store(platform::runloop::nowMs(), std::memory_order_release);
-    // Changes from other threads, in order, then a copy of the state for a saver that waits.
-    applyQueuedParameters();
-    const uint32_t copyWanted = copyRequested.load(std::memory_order_acquire);
-    if (copyWanted != copyMade.load(std::memory_order_relaxed)) {
-        fillStateCopy(stateCopy);
-        copyMade.store(copyWanted, std::memory_order_release);
-    }
-    transportStage(frames);
     {
-        DenormalsOff denormalsOff;
-        runBlock(inputs, outputs, frames);
+        // From here to the end of the block this thread writes the engine.
+        const BlockScope block(*this);
+        lastBlockMs.store((int64_t)(1000.0 * (double)frames / (double)std::max(sysInfo.sampleRate, 1.0f)),
+                          std::memory_order_relaxed);
+        lastBlockStartMs.store(platform::runloop::nowMs(), std::memory_order_release);
+        // Changes from other threads, in order, then a copy of the state for a saver that waits.
+        applyQueuedParameters();
+        const uint32_t copyWanted = copyRequested.load(std::memory_order_acquire);
+        if (copyWanted != copyMade.load(std::memory_order_relaxed)) {
+            fillStateCopy(stateCopy);
+            copyMade.store(copyWanted, std::memory_order_release);
+        }
+        transportStage(frames);
+        {
+            DenormalsOff denormalsOff;
+            runBlock(inputs, outputs, frames);
+        }
+        publishParameters();
     }
-    publishParameters();
     audioBusy = 0;
 }
 

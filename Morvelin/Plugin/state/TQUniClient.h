@@ -91,9 +91,10 @@ public:
     void CalcInit(bool flag);
     void processReplacing(float** inputs, float** outputs, int frames) override;
 
-    // Parameters. setParameter applies the change at once on the audio thread and on a thread
-    // that holds the engine (see WriterScope); from any other thread it is queued and applied at
-    // the start of the next block, in order. getParameter on such a thread reads the published
+    // Parameters. setParameter applies the change at once inside a block on the audio thread
+    // and on a thread that holds the engine (see WriterScope); from any other thread, and on the
+    // audio thread between blocks, it is queued and applied at the start of the next block, in
+    // order. getParameter on such a thread reads the published
     // values of the host parameters.
     void setParameter(int index, float value) override;
     // A mouse area's command (464..523) with the pointer state it was sent with: the state is
@@ -341,7 +342,19 @@ public:
         TQUniClient& engine;
         const TQUniClient* previous;
     };
-    // True on the audio thread and inside a WriterScope of this engine.
+    // Marks the calling thread as running one of this engine's blocks for its lifetime: taken by
+    // the audio thread once the block has passed the engine lock and the worker flag.
+    class BlockScope {
+    public:
+        explicit BlockScope(const TQUniClient& engine);
+        ~BlockScope();
+        BlockScope(const BlockScope&) = delete;
+        BlockScope& operator=(const BlockScope&) = delete;
+
+    private:
+        const TQUniClient* previous;
+    };
+    // True inside a block of this engine (see BlockScope) and inside a WriterScope of it.
     bool writesEngine() const;
     // True inside a WriterScope of this engine.
     bool holdsEngine() const;
@@ -371,6 +384,9 @@ public:
     std::atomic<int32_t> queuedChanges[kNumParams];
     // Tries of 1 ms a setter waits while the queue is full.
     static constexpr int kQueueFullTries = 2000;
+    // Changes the audio thread could neither queue nor apply between two blocks (the queue full
+    // while a loader held the engine): it never waits, so they are lost and counted here.
+    std::atomic<uint32_t> droppedChanges{0};
 
     // A copy of what a saved chunk holds, made by the audio thread between two blocks when a
     // thread that does not write the engine saves it, so the chunk is never torn.

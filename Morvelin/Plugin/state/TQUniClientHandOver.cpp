@@ -13,6 +13,8 @@ namespace {
 
 // The engine the calling thread writes as its only writer, if any.
 thread_local const TQUniClient* tlsWriter = nullptr;
+// The engine whose block the calling thread runs, if any.
+thread_local const TQUniClient* tlsBlock = nullptr;
 
 // The pointer state setParameterWithMouse hands to the setParameter it calls on this thread.
 struct PendingMouse {
@@ -47,15 +49,19 @@ TQUniClient::WriterScope::~WriterScope() {
     tlsWriter = previous;
 }
 
-bool TQUniClient::writesEngine() const { return tlsWriter == this || onAudioThread(); }
+TQUniClient::BlockScope::BlockScope(const TQUniClient& e) : previous(tlsBlock) { tlsBlock = &e; }
+
+TQUniClient::BlockScope::~BlockScope() { tlsBlock = previous; }
+
+bool TQUniClient::writesEngine() const { return tlsWriter == this || tlsBlock == this; }
 
 bool TQUniClient::holdsEngine() const { return tlsWriter == this; }
 
-TQUniClient::EngineHold::EngineHold(TQUniClient& e, int tries) : engine(e) {
-    if (tlsWriter == &e) {
-        held = true;  // the caller writes the engine already
-        return;
-    }
+namespace {
+
+// Takes the engine lock while no program-change worker runs, then waits for the running block to
+// end (tries of 1 ms each); false, with the lock open again, when either does not come in time.
+bool takeEngine(TQUniClient& e, int tries) {
     // The lock is never held while the program-change worker runs: its load needs the lock.
     for (int i = 0;; ++i) {
         if (e.workerState.load() == 0) {
@@ -67,18 +73,25 @@ TQUniClient::EngineHold::EngineHold(TQUniClient& e, int tries) : engine(e) {
             }
         }
         if (i >= tries)
-            return;
+            return false;
         platform::runloop::sleepMs(1);
     }
     for (int i = 0; i < tries && e.audioBusy.load() != 0; ++i)
         platform::runloop::sleepMs(1);
     if (e.audioBusy.load() != 0) {
         e.engineLock = 0;
-        return;
+        return false;
     }
-    held = true;
-    writer.emplace(e);
+    return true;
 }
+
+}  // namespace
+
+// A caller that writes the engine already holds it; otherwise the writer scope is made in place
+// once the engine is taken.
+TQUniClient::EngineHold::EngineHold(TQUniClient& e, int tries)
+    : engine(e), held(tlsWriter == &e || takeEngine(e, tries)),
+      writer(held && tlsWriter != &e ? std::optional<WriterScope>(std::in_place, e) : std::nullopt) {}
 
 TQUniClient::EngineHold::~EngineHold() {
     if (!writer)
@@ -114,8 +127,12 @@ void TQUniClient::setParameter(int index, float v) {
         return;
     }
     // With no blocks running (none yet, or none for a while) there is no audio thread to hand
-    // the change to: take the engine for this one change when it is free.
-    if (!audioThreadKnown.load() || !audioRunning()) {
+    // the change to: take the engine for this one change when it is free. The audio thread
+    // between two blocks (a host carrying out set requests after a block) takes it the same way,
+    // for a loader or the program-change worker may hold the engine; when it is taken the
+    // change waits in the queue for the next block, for the audio thread never waits.
+    const bool audioSide = onAudioThread();
+    if (audioSide || !audioThreadKnown.load() || !audioRunning()) {
         EngineHold hold(*this, 0);
         if (hold) {
             if (mouse)
@@ -130,9 +147,9 @@ void TQUniClient::setParameter(int index, float v) {
     }
     for (int i = 0; !parameterQueue.push(index, v, mouse); ++i) {
         // Full: the audio thread empties it at its next block. When no block comes, the change
-        // is applied with the engine held.
-        if (i >= kQueueFullTries || !audioRunning()) {
-            EngineHold hold(*this, kHoldTries);
+        // is applied with the engine held; the audio thread only takes a hold that is free.
+        if (audioSide || i >= kQueueFullTries || !audioRunning()) {
+            EngineHold hold(*this, audioSide ? 0 : kHoldTries);
             if (hold) {
                 if (mouse)
                     copyMouseArea(index, *mouse);
@@ -141,12 +158,18 @@ void TQUniClient::setParameter(int index, float v) {
                     queuedChanges[index].fetch_sub(1, std::memory_order_relaxed);
                 return;
             }
+            if (audioSide) {
+                if (index < kNumParams)
+                    queuedChanges[index].fetch_sub(1, std::memory_order_relaxed);
+                droppedChanges.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
         }
         platform::runloop::sleepMs(1);
     }
     // Queued, the field's command runs on the audio thread, which calls no host: the host hears
     // of the drag from this thread.
-    if (index == kCmdHarvesterMouse)
+    if (index == kCmdHarvesterMouse && !audioSide)
         harvesterFeedback(mouse ? mouse->left : orbiter.mouseButton);
 }
 

@@ -14,6 +14,7 @@
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFontDesc.h"
 #include "vstgui/CParamDisplay.h"
+#include "foundation/TQRelaxed.h"
 
 using namespace VSTGUI;
 
@@ -310,7 +311,9 @@ void TQDisplay::update(CDrawContext* context) {
         lastModeValue = *modeValue;
     }
     if (externalValue && !dragging) {
-        const float next = directIndex ? *externalValue : normalised(*externalValue);
+        // The cell may be the audio thread's (a meter): read as one relaxed atomic load.
+        const float cell = tqRelaxedLoad(*externalValue);
+        const float next = directIndex ? cell : normalised(cell);
         if (!same(next, value)) {
             // The new value alone does not ask for a redraw: the frame offset decides.
             const bool wasDirty = isDirty();

@@ -2,14 +2,19 @@
 // wet meters, and the pixel view with its gliding points.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "Platform/view/HostView.h"
 #include "TQEngineRender.h"
 #include "TQPixelPng.h"
+#include "Plugin/editor/TQUniClientEditorRefreshPages.h"
+#include "foundation/TQRelaxed.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -274,4 +279,47 @@ TEST(UniClientEditorFeed, RestingPointsGlideAgainWhenATargetMoves) {
     EXPECT_EQ(f.drawnY[9], 0.0f);
     r.run(32);
     EXPECT_EQ(f.drawnX[4], 74.0f);
+}
+
+// The refresh's readers of the feed run beside running blocks with the view open: the rings, the
+// strip and the sweep, the sampled envelope and its positions, and the window-view arrays cross
+// between the two threads without a lock (ThreadSanitizer judges the accesses).
+TEST(UniClientEditorFeedThreads, TheRefreshReadsAndWritesTheFeedBesideRunningBlocks) {
+    rendertest::Render r;
+    TQUniClient& e = *r.engine;
+    e.feed.viewOpen = true;
+    // The refresh's gather, taken before blocks run; every array that is not the feed's is
+    // pointed at zeros, so only the feed crosses between the threads.
+    TQPageDisplayInputs in = tqPageDisplayInputs(e);
+    static const float zeros[400] = {};
+    in.stepsA = in.stepsB = in.stepsC = zeros;
+    in.moonX = in.moonY = in.moonOn = in.moonActive = in.moonPhase = zeros;
+    in.flightX = in.flightY = in.pathOrder = zeros;
+    in.modAssign[0] = in.modAssign[1] = in.modAssign[2] = zeros;
+    in.slotLevel = in.bandLevel = in.slicePosition = in.voiceLevel = in.voicePan = zeros;
+    in.recordingLength = 1000.0f;
+    in.grainLength = 100.0f;
+    in.windowShape = e.knobs.windowDisplay;  // the array the audio thread's window view reads
+    auto gui = std::make_unique<TQUniClientGuiState>();
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<float> burst(2048, 0.0f), oL, oR;
+        for (size_t k = 0; k < burst.size(); k += 512)
+            burst[k] = 0.9f;
+        while (!stop.load()) {
+            r.controlSamples.clear();
+            r.render(burst, burst, oL, oR, 256);
+            blocks.fetch_add(1);
+        }
+    });
+    for (int pass = 0; pass < 300 || blocks.load() < 200; ++pass) {
+        in.overviewWritePos = tqRelaxedLoad(e.feed.sweep);
+        tqRefreshPageReadouts(in, *gui);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GE(blocks.load(), 200);
+    EXPECT_EQ(gui->overviewColumns.count, (float)TQEditorFeed::kColumns);
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,22 @@ std::vector<float> arrayRecord(const std::vector<unsigned char>& b, int snapId) 
     }
     return {};
 }
+
+// A manual clock, moved only by a sleeper that returns at once and counts its calls, for the
+// lifetime of the scope.
+struct ManualTime {
+    platform::runloop::ManualClock clock{1000};
+    platform::runloop::ManualSleeper sleeper{&clock};
+    platform::runloop::Sleeper* previous;
+    ManualTime() {
+        platform::runloop::setClock(&clock);
+        previous = platform::runloop::setSleeper(&sleeper);
+    }
+    ~ManualTime() {
+        platform::runloop::setSleeper(previous);
+        platform::runloop::setClock(nullptr);
+    }
+};
 
 void processBlock(TQUniClient& e, int frames = 64) {
     std::vector<float> l((size_t)frames, 0.1f), r((size_t)frames, 0.1f);
@@ -144,10 +161,8 @@ TEST(UniClientHandOver, AQueuedPressAndReleaseKeepTheirOwnPointerState) {
 // setter holds the engine and applies its change after everything queued before it; later
 // changes are applied at once while no blocks run.
 TEST(UniClientHandOver, AFullQueueWithoutBlocksIsAppliedWithTheEngineHeld) {
-    platform::runloop::ManualClock clock(1000);
-    platform::runloop::ManualSleeper sleeper(&clock);
-    platform::runloop::setClock(&clock);
-    platform::runloop::Sleeper* previous = platform::runloop::setSleeper(&sleeper);
+    ManualTime time;
+    platform::runloop::ManualSleeper& sleeper = time.sleeper;
     {
         Render r(44100.0f);
         TQUniClient& e = *r.engine;
@@ -163,8 +178,68 @@ TEST(UniClientHandOver, AFullQueueWithoutBlocksIsAppliedWithTheEngineHeld) {
         EXPECT_GE(sleeper.calls(), 100) << "blocks were waited for first";
         EXPECT_EQ(e.engineLock.load(), 0);
     }
-    platform::runloop::setSleeper(previous);
-    platform::runloop::setClock(nullptr);
+}
+
+// A host carries out set requests on its audio thread after the block. There the engine's hold is
+// taken as any other writer takes it: free, the change applies at once; held by a loader, the
+// change waits in the queue for the next block; with the queue full as well it is counted as
+// lost, for the audio thread never waits.
+TEST(UniClientHandOver, SetsOnTheAudioThreadBetweenBlocksTakeTheHoldOrTheQueue) {
+    ManualTime time;
+    platform::runloop::ManualSleeper& sleeper = time.sleeper;
+    {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        // The audio thread runs the steps handed to it, one at a time.
+        std::atomic<int> step{0}, done{0};
+        std::atomic<bool> quit{false};
+        std::function<void()> steps[4];
+        std::thread audio([&] {
+            for (int k = 0; !quit.load(); std::this_thread::yield())
+                if (step.load() > k) {
+                    steps[k]();
+                    done = ++k;
+                }
+        });
+        auto onAudio = [&](int k, std::function<void()> f) {
+            steps[k] = std::move(f);
+            step = k + 1;
+            while (done.load() <= k)
+                std::this_thread::yield();
+        };
+        float applied = -1.0f;
+        onAudio(0, [&] {
+            processBlock(e);
+            e.setParameter(kParamRevSize, 0.25f);
+            applied = e.storedValue(kParamRevSize);
+        });
+        EXPECT_EQ(applied, 0.25f) << "a free engine takes the change at once";
+        EXPECT_EQ(e.parameterQueue.pending(), 0u);
+        EXPECT_EQ(e.engineLock.load(), 0);
+        {
+            TQUniClient::EngineHold loader(e, TQUniClient::kHoldTries);
+            ASSERT_TRUE(loader);
+            onAudio(1, [&] { e.setParameter(kParamRevSize, 0.75f); });
+            EXPECT_EQ(e.storedValue(kParamRevSize), 0.25f) << "nothing is written beside the holder";
+            EXPECT_EQ(e.parameterQueue.pending(), 1u);
+        }
+        onAudio(2, [&] { processBlock(e); });
+        EXPECT_EQ(e.storedValue(kParamRevSize), 0.75f) << "the next block applies it";
+        EXPECT_EQ(e.parameterQueue.pending(), 0u);
+        {
+            // With the queue full too, the change is lost and counted, and nothing waits.
+            TQUniClient::EngineHold loader(e, TQUniClient::kHoldTries);
+            ASSERT_TRUE(loader);
+            while (e.parameterQueue.push(kParamDelFeedback, 0.5f)) {}
+            const int64_t sleeps = sleeper.calls();
+            onAudio(3, [&] { e.setParameter(kParamRevColor, 0.125f); });
+            EXPECT_EQ(sleeper.calls(), sleeps);
+            EXPECT_EQ(e.droppedChanges.load(), 1u);
+            EXPECT_EQ(e.parameterQueue.pending(), TQParameterQueue::kSize);
+        }
+        quit = true;
+        audio.join();
+    }
 }
 
 // A save beside a running audio thread holds the state of one moment: the audio thread rewrites a

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Platform/notify/Notify.h"
 #include "Platform/prefs/Prefs.h"
 #include "support/TestEnv.h"
 
@@ -218,4 +219,25 @@ TEST(Prefs, ConcurrentWritersLoseNoValue) {
     for (int t = 0; t < 4; ++t)
         for (int i = 0; i < 25; ++i)
             ASSERT_EQ(getInteger(kDomain, "t" + std::to_string(t) + "_" + std::to_string(i)), i);
+}
+
+// A link planted where the lock file goes is not followed: its target is never created, the
+// setting is saved all the same, and a notice names the link.
+TEST(Prefs, ALinkAtTheLockFileIsNotFollowed) {
+    ASSERT_TRUE(setString(kDomain, "k", "before"));
+    const fs::path lock = storeFolder() / ("." + kDomain + ".conf.lock");
+    ASSERT_TRUE(fs::exists(lock));
+    fs::remove(lock);
+    const fs::path target = fs::path(std::getenv("HOME")) / "planted";
+    fs::create_symlink(target, lock);
+    platform::notify::Recorder notices;
+    platform::notify::setBackend(&notices);
+    const bool saved = setString(kDomain, "k", "after");
+    platform::notify::setBackend(nullptr);
+    EXPECT_TRUE(saved);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_EQ(getString(kDomain, "k"), "after");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+    ASSERT_EQ(notices.calls().size(), 1u);
+    EXPECT_NE(notices.calls()[0].text.find(lock.string() + " is a link"), std::string::npos) << notices.calls()[0].text;
 }

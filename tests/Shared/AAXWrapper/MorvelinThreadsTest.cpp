@@ -4,14 +4,19 @@
 #ifdef MORVELIN_PRODUCT_BUNDLE
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "AdapterFixture.h"
 #include "Platform/prefs/Prefs.h"
+#include "Platform/runloop/MainQueue.h"
+#include "Platform/view/HostView.h"
 #include "support/TestEnv.h"
 
 using namespace adaptertest;
@@ -38,27 +43,29 @@ std::unique_ptr<PluginInstance> make() {
     return inst;
 }
 
+// A program bank of three presets under the preset root the engine set up.
+void makeProgramBank() {
+    auto first = make();
+    ASSERT_TRUE(first);
+    const auto root = platform::prefs::getString("com.tealquarry.Morvelin", "presetpath0");
+    ASSERT_TRUE(root && !root->empty());
+    const fs::path bank = fs::path(*root) / "Midi Programs";
+    fs::create_directories(bank);
+    for (int k = 0; k < 3; ++k) {
+        set(*first, "0", 0.2 + 0.3 * k);
+        set(*first, "53", 0.1 * k);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(first->saveChunk(kChunk, bytes, error)) << error;
+        tqtest::writeFile(bank / ("p" + std::to_string(k) + ".tqpe"),
+                          std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
+}
+
 }  // namespace
 
 TEST(MorvelinThreads, AutomationSessionsAndMidiBesideTheAudioThread) {
-    // A program bank of three presets under the preset root the engine set up.
-    {
-        auto first = make();
-        ASSERT_TRUE(first);
-        const auto root = platform::prefs::getString("com.tealquarry.Morvelin", "presetpath0");
-        ASSERT_TRUE(root && !root->empty());
-        const fs::path bank = fs::path(*root) / "Midi Programs";
-        fs::create_directories(bank);
-        for (int k = 0; k < 3; ++k) {
-            set(*first, "0", 0.2 + 0.3 * k);
-            set(*first, "53", 0.1 * k);
-            std::vector<uint8_t> bytes;
-            std::string error;
-            ASSERT_TRUE(first->saveChunk(kChunk, bytes, error)) << error;
-            tqtest::writeFile(bank / ("p" + std::to_string(k) + ".tqpe"),
-                              std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-        }
-    }
+    makeProgramBank();
     auto inst = make();
     ASSERT_TRUE(inst);
 
@@ -160,4 +167,146 @@ TEST(MorvelinThreads, AutomationSessionsAndMidiBesideTheAudioThread) {
     ASSERT_TRUE(other->saveChunk(kChunk, b, error)) << error;
     EXPECT_EQ(a, b);
 }
+
+namespace {
+
+// Seconds each race run lasts at least: MORVELIN_RACE_SECONDS (scripts/test-tsan sets 30), else 2.
+double raceSeconds() {
+    const char* text = std::getenv("MORVELIN_RACE_SECONDS");
+    const double s = text ? std::atof(text) : 0.0;
+    return s > 0.0 ? s : 2.0;
+}
+
+struct RaceCase {
+    const char* name;
+    bool restores;  // a session thread saves and restores
+    bool programs;  // program changes in the MIDI start the program-change worker
+    bool editor;    // the editor open on this thread, its timer running, closed and opened again
+};
+
+class MorvelinHostRaces : public ::testing::TestWithParam<RaceCase> {};
+
+}  // namespace
+
+// Values sent through SetParameterNormalizedValue come back from the host as set requests, which
+// it carries out on its audio thread after each block; beside them run session restores, the
+// program-change worker or the open editor. Under ThreadSanitizer any access that escapes the
+// engine's hand-over is a report, and a report fails the run.
+TEST_P(MorvelinHostRaces, TheSetPathMeetsNoOtherWriterAndTheEditorReadsNoTornState) {
+    const RaceCase& c = GetParam();
+    if (c.programs)
+        makeProgramBank();
+    auto inst = make();
+    ASSERT_TRUE(inst);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> sets{0}, restored{0}, programs{0}, blocks{0};
+    std::atomic<bool> finite{true}, processed{true};
+    std::thread setter([&] {
+        std::mt19937 rng(4);
+        while (!stop.load()) {
+            const std::string id = std::to_string(rng() % 89);
+            inst->parameters()->SetParameterNormalizedValue(id.c_str(), double(rng() % 1001) / 1000.0);
+            if (++sets % 4 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    std::thread sessions([&] {
+        while (c.restores && !stop.load()) {
+            std::vector<uint8_t> bytes;
+            std::string error;
+            if (inst->saveChunk(kChunk, bytes, error) && inst->restoreChunk(kChunk, bytes, error))
+                ++restored;
+        }
+    });
+    std::thread audio([&] {
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> noise(-0.5f, 0.5f);
+        while (!stop.load()) {
+            std::vector<AAX_CMidiPacket> midi;
+            const uint8_t key = uint8_t(40 + rng() % 40);
+            midi.push_back({uint32_t(rng() % 128), 3, {0x90, key, 100, 0}});
+            midi.push_back({uint32_t(128 + rng() % 128), 3, {0x80, key, 0, 0}});
+            if (c.programs && blocks.load() % 40 == 39) {
+                midi.push_back({uint32_t(rng() % 256), 2, {0xC0, uint8_t(rng() % 3), 0, 0}});
+                ++programs;
+            }
+            inst->setBlockMidi(midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < 256; ++k)
+                    inst->input(ch)[k] = noise(rng);
+            std::string error;
+            if (!inst->process(256, error)) {
+                processed = false;
+                return;
+            }
+            bool clean = true;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int k = 0; k < 256; ++k)
+                    clean &= std::isfinite(inst->output(ch)[k]);
+            if (!clean)
+                finite = false;
+            ++blocks;
+        }
+    });
+
+    // This thread is the host's main thread: it drains the main queue and, with the editor, runs
+    // its timer and now and then closes and opens it again.
+    platform::view::HostView host(1001, 681);
+    std::string error;
+    bool opened = !c.editor || inst->openView(&host, error);
+    EXPECT_TRUE(opened) << error;
+    int ticks = 0, opens = 1;
+    const auto start = std::chrono::steady_clock::now();
+    const auto least = start + std::chrono::duration<double>(raceSeconds());
+    const auto most = least + std::chrono::seconds(60);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        const bool shares = sets.load() > 500 && blocks.load() > 400 && (!c.restores || restored.load() > 3) &&
+                            (!c.programs || programs.load() > 3) && (!c.editor || (ticks > 30 && opens > 1));
+        if (now >= most || (now >= least && shares) || !processed.load())
+            break;
+        if (c.editor && opened) {
+            EXPECT_TRUE(inst->timer(error)) << error;
+            if (++ticks % 25 == 0) {
+                inst->closeView();
+                opened = inst->openView(&host, error);
+                EXPECT_TRUE(opened) << error;
+                ++opens;
+            }
+        }
+        platform::runloop::mainQueue().drain();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop = true;
+    setter.join();
+    sessions.join();
+    audio.join();
+    inst->closeView();
+    platform::runloop::mainQueue().drain();
+    EXPECT_TRUE(processed.load());
+    EXPECT_TRUE(finite.load());
+    EXPECT_GT(sets.load(), 500);
+    EXPECT_GT(blocks.load(), 400);
+    if (c.restores) {
+        EXPECT_GT(restored.load(), 3);
+    }
+    if (c.programs) {
+        EXPECT_GT(programs.load(), 3);
+    }
+    if (c.editor) {
+        EXPECT_GT(opens, 1);
+    }
+    std::printf("%s: %d blocks, %d sets, %d restores, %d program changes, %d ticks, %d opens\n", c.name, blocks.load(),
+                sets.load(), restored.load(), programs.load(), ticks, opens);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Runs, MorvelinHostRaces, ::testing::Values(
+    RaceCase{"SetsAndRestores",       true,  false, false},
+    RaceCase{"SetsAndProgramChanges", false, true,  false},
+    RaceCase{"EditorBesideAudio",     false, false, true},
+    RaceCase{"EditorAndRestores",     true,  false, true}),
+    [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
+// clang-format on
 #endif

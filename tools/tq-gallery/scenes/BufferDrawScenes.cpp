@@ -6,7 +6,6 @@
 #include "gui/TQBufferDraw.h"
 #include "gui/TQControl.h"
 #include "gui/TQFrame.h"
-#include "gui/TQRawBlit.h"
 #include "tools/tq-gallery/Scene.h"
 #include "tools/tq-gallery/Stage.h"
 
@@ -53,11 +52,10 @@ public:
         for (long x = 0; x < width && drawer.buffer; ++x)
             drawer.buffer[x] = values.empty() ? 0.0f : values[std::size_t(x) * values.size() / std::size_t(width)];
         switch (style) {
-        case kFilled: drawer.bufferDrawFillRaw(0); break;
-        case kInverted: drawer.bufferDrawFillInvertRaw(); break;
-        case kBipolar: drawer.bufferDrawFillBipolarRaw(); break;
+        case kFilled: drawer.bufferDrawFill(context); break;
+        case kInverted: drawer.bufferDrawFillInvert(context); break;
+        case kBipolar: drawer.bufferDrawFillBipolar(context); break;
         }
-        drawer.rawBlit->draw(context, drawer.rect, CPoint());
         setDirty(false);
     }
 

@@ -2,4 +2,5 @@
 // is `void function(gallery::SceneRegistry&)` defined in the family's own file in this folder.
 // The help lists the scenes in this order. No include guard: read twice by Scene.cpp.
 TQ_GALLERY_FAMILY(addBufferDrawScenes)
+TQ_GALLERY_FAMILY(addTableViewScenes)
 TQ_GALLERY_FAMILY(addAlphaGraphScenes)

@@ -39,16 +39,18 @@ TEST(TQBufferDraw, TheThreeFillsPaintBelowAboveAndFromTheCentre) {
     ASSERT_EQ(curveRow(20, 0.75f), 6);
     auto at = [&](long x, long y) { return d.rawBlit->pixels[y * d.rawBlit->width + x]; };
     const uint32_t red = 0xffff0000u, blue = 0xff0000ffu, black = 0xff000000u;
+    // The flat curve on row 6 with its edge row 5 (both the curve colour: entry 255 of a fade
+    // table), the fill below, above or towards the centre row 10 (drawn in the curve colour).
     struct Case {
         int mode;
         std::vector<uint32_t> column;  // rows 0 to 19 of column 3
     } cases[] = {
-        {0, {black, black, black, black, black, black, red,  blue, blue, blue,
-             blue,  blue,  blue,  blue,  blue,  blue,  blue, blue, blue, blue}},
-        {1, {blue,  blue,  blue,  blue,  blue,  blue,  red,   black, black, black,
+        {0, {black, black, black, black, black, red,  red,  blue, blue, blue,
+             blue,  blue,  blue,  blue,  blue,  blue, blue, blue, blue, blue}},
+        {1, {blue,  blue,  blue,  blue,  blue,  red,   red,   black, black, black,
              black, black, black, black, black, black, black, black, black, black}},
-        {2, {black, black, black, black, black, black, red,   blue,  blue,  blue,
-             blue,  black, black, black, black, black, black, black, black, black}},
+        {2, {black, black, black, black, black, red,   red,   blue,  blue,  blue,
+             red,   black, black, black, black, black, black, black, black, black}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -61,13 +63,19 @@ TEST(TQBufferDraw, TheThreeFillsPaintBelowAboveAndFromTheCentre) {
         for (long y = 0; y < 20; ++y)
             ASSERT_EQ(at(3, y), c.column[size_t(y)]) << y;
     }
-    // A step between columns is shaded from the curve colour towards the fill or background.
-    d.buffer[4] = 0.0f;  // row 18
+    // A step is shaded from the fill or background towards the curve colour, one column to the
+    // right of the buffer: value 4 (row 18) is drawn in column 5.
+    d.buffer[4] = 0.0f;
     d.bufferDrawFillRaw(0);
-    EXPECT_EQ(at(4, 18), red);
-    EXPECT_EQ(at(4, 7), d.fadeToBackground[255 * 11 / 12]);
-    EXPECT_EQ(at(5, 17), d.fadeToFill[255 * 11 / 12]);
-    EXPECT_EQ(at(5, 6), red);
+    EXPECT_EQ(at(4, 6), red) << "column 4 runs down from value 3 towards value 4";
+    EXPECT_EQ(at(4, 7), d.fadeToFill[235]);
+    EXPECT_EQ(at(4, 18), d.fadeToFill[19]);
+    EXPECT_EQ(at(5, 18), red) << "the dip";
+    EXPECT_EQ(at(5, 6), d.fadeToBackground[19]);
+    EXPECT_EQ(at(5, 17), d.fadeToBackground[235]);
+    EXPECT_EQ(at(6, 6), red) << "the peak after it";
+    EXPECT_EQ(at(6, 18), d.fadeToFill[19]);
+    EXPECT_EQ(at(6, 7), d.fadeToFill[235]);
 
     d.setSize(CRect{0, 0, 12, 20});  // new sizes: memory and buffer made anew
     EXPECT_EQ(d.rawBlit->pixels, nullptr);

@@ -1,0 +1,191 @@
+// The gallery's scenes run in process as the tool runs them: the buffer drawer's three styles
+// against their golden pictures (TQ_GOLDEN_UPDATE=1 rewrites them), and the table editor driven
+// by scripts, its model read back from --verbose and its picture looked at.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TestEnv.h"
+#include "tools/tq-gallery/Gallery.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Picture {
+    cairo_surface_t* surface;
+    explicit Picture(const fs::path& path) : surface(cairo_image_surface_create_from_png(path.c_str())) {}
+    ~Picture() { cairo_surface_destroy(surface); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+    int width() const { return cairo_image_surface_get_width(surface); }
+    int height() const { return cairo_image_surface_get_height(surface); }
+    std::uint32_t at(int x, int y) const {
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] &
+               0xffffffu;
+    }
+};
+
+// Runs the gallery with args (the PNG goes to png); the verbose output, or the failure.
+std::string runGallery(std::vector<std::string> args, const fs::path& png, int expected = gallery::kRunOk) {
+    args.push_back("--png");
+    args.push_back(png.string());
+    gallery::Request request;
+    std::string why;
+    EXPECT_TRUE(gallery::parseCommandLine(args, request, why)) << why;
+    std::ostringstream out;
+    EXPECT_EQ(gallery::run(request, out, why), expected) << why;
+    return out.str() + why;
+}
+
+fs::path script(const std::string& text) {
+    const fs::path path = tqtest::makeTempDir("script") / "steps.txt";
+    tqtest::writeFile(path, text);
+    return path;
+}
+
+// The "state values ..." line of a verbose run.
+std::string stateValues(const std::string& out) {
+    const auto at = out.find("state values ");
+    return at == std::string::npos ? out : out.substr(at + 13, out.find('\n', at) - at - 13);
+}
+
+}  // namespace
+
+TEST(GalleryScenes, TheBufferDrawerStylesMatchTheirGoldenPictures) {
+    const fs::path dir = tqtest::makeTempDir("golden");
+    const bool update = std::getenv("TQ_GOLDEN_UPDATE") && std::string(std::getenv("TQ_GOLDEN_UPDATE")) == "1";
+    for (const char* style : {"filled", "inverted", "bipolar"}) {
+        SCOPED_TRACE(style);
+        const std::string name = std::string("bufferdraw-") + style + ".png";
+        const fs::path made = dir / name;
+        runGallery({"bufferdraw", "--style", style}, made);
+        const fs::path golden = tqtest::sourceDir() / "tests/tools/tq-gallery/golden" / name;
+        if (update) {
+            fs::copy_file(made, golden, fs::copy_options::overwrite_existing);
+            continue;
+        }
+        Picture now(made), pinned(golden);
+        ASSERT_TRUE(now.ok());
+        ASSERT_TRUE(pinned.ok()) << golden << " (TQ_GOLDEN_UPDATE=1 writes it)";
+        ASSERT_EQ(now.width(), pinned.width());
+        ASSERT_EQ(now.height(), pinned.height());
+        int differing = 0;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (now.at(x, y) != pinned.at(x, y) && differing++ == 0)
+                    ADD_FAILURE() << "first difference at " << x << ", " << y << ": " << std::hex << now.at(x, y)
+                                  << " instead of " << pinned.at(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// 16 cells in 400 pixels with the beat grid: 16 bars of 23 pixels with 2-pixel gaps; at 25
+// pixels a beat the label strip holds dark text.
+TEST(GalleryScenes, TheTableEditorShowsItsBarsAndLabels) {
+    const fs::path png = tqtest::makeTempDir("table") / "table.png";
+    runGallery({"tableview", "--values", "1", "--loop", "0,0"}, png);
+    Picture picture(png);
+    ASSERT_TRUE(picture.ok());
+    ASSERT_EQ(picture.width(), 400);
+    const std::uint32_t bar = 0xe8ac48;  // 232, 172, 72
+    // A row through the bars: runs of bar colour.
+    std::vector<int> runs;
+    int run = 0;
+    for (int x = 0; x < 400; ++x) {
+        if (picture.at(x, 100) == bar) {
+            ++run;
+        } else if (run) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run)
+        runs.push_back(run);
+    EXPECT_EQ(runs, std::vector<int>(16, 23));
+    EXPECT_EQ(picture.at(1, 100), bar);
+    EXPECT_NE(picture.at(24, 100), bar);
+    EXPECT_NE(picture.at(25, 100), bar);
+    EXPECT_EQ(picture.at(26, 100), bar);
+    // Labels: dark text pixels in the strip at the first beats.
+    int dark = 0;
+    for (int y = 1; y < 7; ++y)
+        for (int x = 0; x < 90; ++x) {
+            const std::uint32_t p = picture.at(x, y);
+            dark += ((p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff)) < 300;
+        }
+    EXPECT_GT(dark, 10);
+}
+
+// Scripts through the window: each a press and drags with modifiers, its result read back.
+TEST(GalleryScenes, ScriptsDrawRampsLiftCellsAndTurnTheWheel) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* steps;
+        const char* values;
+    };
+    // 8 cells over 80 x 100 with the plain cell mapping: cell = x / 10, value = (100 - y) / 100.
+    const std::vector<std::string> base{"tableview", "--cells", "8", "--size", "80x100", "--bits", "0x20100"};
+    auto with = [&base](std::vector<std::string> more) {
+        std::vector<std::string> all = base;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    for (const Case& c : {
+             Case{"a control drag ramps from the pressed cell (a control press arrives as the right button)",
+                  with({"--values", "0"}), "down 25 80 right ctrl\nmove 45 50\nmove 65 0\nup 65 0 right\n",
+                  "0 0 0.2 0.4 0.6 0.8 1 0"},
+             Case{"alt lifts every cell by 0.1 for 50 pixels up", with({"--values", "0.3,0.95,0.5,0,0.1,0.2,0.3,0.4"}),
+                  "down 45 10 alt\nmove 45 -40\nup 45 -40\n", "0.4 1 0.6 0.1 0.2 0.3 0.4 0.5"},
+             Case{"shift lowers the pressed cell by 0.2 for 100 pixels down", with({"--values", "0"}),
+                  "down 35 30 shift\nmove 35 130\nup 35 130\n", "0 0 0 0.5 0 0 0 0"},
+             Case{"a wheel step adds 0.0175", with({"--values", "0.5"}), "wheel 25 50 0 1\n",
+                  "0.5 0.5 0.5175 0.5 0.5 0.5 0.5 0.5"},
+             Case{"without the editing bit nothing changes",
+                  {"tableview", "--cells", "8", "--size", "80x100", "--bits", "0x100", "--values", "0.5"},
+                  "down 25 80\nmove 45 50\nup 45 50\nwheel 25 50 0 1\n",
+                  "0.5 0.5 0.5 0.5 0.5 0.5 0.5 0.5"},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--script", script(c.steps).string(), "--verbose"});
+        const std::string out = runGallery(args, tqtest::makeTempDir("run") / "x.png");
+        EXPECT_EQ(stateValues(out), c.values) << out;
+    }
+}
+
+// One undo step for a drawing press, none for the loop strip's listener call; the listener hears
+// the loop drag.
+TEST(GalleryScenes, VerboseReportsUndoStepsAndTheListener) {
+    const std::string out = runGallery(
+        {"tableview", "--cells", "16", "--size", "160x100", "--bits", "0x20180", "--loop", "4,12", "--script",
+         script("down 15 50\nup 15 50\ndown 80 95\nmove 100 95\nup 100 95\n").string(), "--verbose"},
+        tqtest::makeTempDir("run") / "x.png");
+    EXPECT_EQ(out.substr(0, out.find("state")), "undo object\nundo object\nlistener 1 0\n");
+    EXPECT_NE(out.find("state loop 6 14\n"), std::string::npos) << out;
+}
+
+// The editor's own buttons below it: a click on "randomize" (tag 10060) reaches the editor with
+// value 1 and changes the cells; "defaultize" brings them back to the default, 0.
+TEST(GalleryScenes, TheCommandButtonsReachTheEditor) {
+    const std::vector<std::string> args{"tableview", "--buttons", "--size",   "400x160",
+                                        "--cells",   "4",         "--values", "0.5"};
+    auto run = [&args](const char* steps) {
+        std::vector<std::string> all = args;
+        all.insert(all.end(), {"--script", script(steps).string(), "--verbose"});
+        return stateValues(runGallery(all, tqtest::makeTempDir("run") / "x.png"));
+    };
+    EXPECT_EQ(run("down 20 150\nup 20 150\n"), "0.5 0.5 0.5 0.5") << "copy leaves the table";
+    EXPECT_NE(run("down 250 150\nup 250 150\n"), "0.5 0.5 0.5 0.5");
+    EXPECT_EQ(run("down 250 150\nup 250 150\ndown 350 150\nup 350 150\n"), "0 0 0 0");
+}
