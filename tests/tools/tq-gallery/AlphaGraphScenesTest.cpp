@@ -92,6 +92,7 @@ TEST(AlphaGraphScenes, MatchTheirGoldenPictures) {
              Shot{"alphagraph-fill1-columns.png", {"alphagraph", "--fill", "1", "--table", "1"}},
              Shot{"alphagraph-fill2-rows.png", {"alphagraph", "--fill", "2", "--table", "2", "--weight", "1.2"}},
              Shot{"energy.png", {"energy", "--fill"}},
+             Shot{"energy-tails.png", {"energy", "--tails"}},
              Shot{"tablegraph.png", {"tablegraph", "--frame", "5"}},
          }) {
         SCOPED_TRACE(shot.golden);

@@ -99,36 +99,47 @@ private:
 
 class EnergyView : public TQControl {
 public:
-    EnergyView(const CRect& size, TQFrame* frame, float weight, bool fill)
+    EnergyView(const CRect& size, TQFrame* frame, float weight, bool fill, bool tails)
         : TQControl(size, nullptr, 0, frame), renderer(int(size.right - size.left), int(size.bottom - size.top), frame),
-          fill(fill) {
+          fill(fill), tails(tails) {
         renderer.lineWeight = weight;
         setMouseEnabled(false);
     }
 
-    // One graph from the value buffer, straight into the image, then two blended over it.
+    // One graph from the value buffer, straight into the image, then two blended over it: the
+    // glow graphs, or with tails the glow-tailed curves (which read rows instead of values).
     void render() {
         TQBufferAlpha& r = renderer;
         const int w = r.W;
         r.clearAlpha();
+        const float rows = tails ? float(r.H - 1) : 1.0f;
         const std::vector<float> first = demoValues(w + 1, 0.0);
-        std::copy(first.begin(), first.end(), r.valueBuffer);
+        std::transform(first.begin(), first.end(), r.valueBuffer, [rows](float v) { return v * rows; });
         r.fillStyle = 0;
         r.setGraphColor({110, 210, 255, 255});
-        r.updateImage(0, w);
+        if (tails)
+            r.drawBufferLineWidth2Single(0, w);
+        else
+            r.updateImage(0, w);
 
         std::vector<float> second(size_t(w) + 1), third(size_t(w) + 1);
         for (int x = 0; x <= w; ++x) {
             const double t = double(x) / double(w);
             second[size_t(x)] = float(0.3 + 0.22 * std::sin(2.0 * std::numbers::pi * 2.5 * t) * (1.0 - 0.5 * t));
             third[size_t(x)] = float(0.78 + 0.15 * std::sin(2.0 * std::numbers::pi * 7.0 * t + 1.0));
+            second[size_t(x)] *= rows;
+            third[size_t(x)] *= rows;
         }
         r.fillStyle = fill ? 1 : 0;
         r.setFillColor({255, 150, 60, 255}, 40);
-        r.setGraphColor({255, 170, 70, 255});
-        r.updateImageMulti(0, w, second.data());
-        r.setGraphColor({120, 255, 140, 255});
-        r.updateImageMulti(0, w, third.data());
+        for (const auto& [values, colour] :
+             {std::pair{&second, CColor{255, 170, 70, 255}}, std::pair{&third, CColor{120, 255, 140, 255}}}) {
+            r.setGraphColor(colour);
+            if (tails)
+                r.drawBufferLineWidth2Multi(0, w, values->data());
+            else
+                r.updateImageMulti(0, w, values->data());
+        }
     }
 
     void draw(CDrawContext* context) override {
@@ -146,7 +157,7 @@ public:
 
 private:
     TQBufferAlpha renderer;
-    bool fill;
+    bool fill, tails;
     bool drawn = false;
 };
 
@@ -158,7 +169,8 @@ public:
             return false;
         const CRect all{0, 0, stage.width(), stage.height()};
         stage.frame()->addView(new Backdrop(all, stage.frame()));
-        stage.frame()->addView(new EnergyView(all, stage.frame(), float(weight), options.has("--fill")));
+        stage.frame()->addView(
+            new EnergyView(all, stage.frame(), float(weight), options.has("--fill"), options.has("--tails")));
         return true;
     }
 };
@@ -220,13 +232,14 @@ void addAlphaGraphScenes(SceneRegistry& registry) {
                    {"--weight", "W", "line weight, 0 to 3 (default 0.5)"},
                    {"--values", "V,V,...", "the row, 0 to 1 (default a demo row as wide as the window)"}},
                   [] { return std::make_unique<AlphaGraphScene>(); }});
-    registry.add(
-        {"energy",
-         "the glow graphs: one drawn into the image, two blended over it",
-         400,
-         140,
-         {{"--weight", "K", "the glow's shape, 0 to 1 (default 0.5)"}, {"--fill", "", "fill under the blended graphs"}},
-         [] { return std::make_unique<EnergyScene>(); }});
+    registry.add({"energy",
+                  "the glow graphs: one drawn into the image, two blended over it",
+                  400,
+                  140,
+                  {{"--weight", "K", "the glow's shape, 0 to 1 (default 0.5)"},
+                   {"--fill", "", "fill under the blended glow graphs"},
+                   {"--tails", "", "the curves with slope-dependent glow tails instead of the glow graphs"}},
+                  [] { return std::make_unique<EnergyScene>(); }});
     registry.add({"tablegraph",
                   "the table graph view: a row of values as a filled curve with a fading frame",
                   300,

@@ -533,6 +533,10 @@ TEST(TQBufferAlpha, GlowGraphs) {
         }
     }
     EXPECT_GT(at(filled, 1, 9).r, at(plain, 1, 9).r) << "mixed toward the fill";
+    // Row 9 (159): w = 218 mixes (96, 166, 187), blended at 159 over the curve's (67, 194, 218, 159);
+    // row 10 (255): w = 255 mixes (69, 195, 219), blended over (68, 195, 219, 255).
+    EXPECT_EQ(at(filled, 1, 9), (Px{84, 165, 186, 218}));
+    EXPECT_EQ(at(filled, 1, 10), (Px{68, 194, 218, 255}));
     // Over an image the blended graph keeps what lies beside it.
     filled.drawPix(0, 0, kWhiteCColor);
     filled.updateImageMulti(1, 3, values);
@@ -561,6 +565,20 @@ TEST(TQBufferAlpha, GlowTailedCurves) {
     EXPECT_EQ(alphas(rise, 3), column(14, 4, {22, 77, 181, 255, 128}));
     EXPECT_EQ(alphas(rise, 4), column(14, 6, {127, 255, 128}));
 
+    // The mirror: a fall of 3 rows from 6.5 at column 2. Column 2 lays 127 on row 8, 255 on row
+    // 7, then 492 and 237 toward row 0; the next column is set to 101, 50 and 3 from row 5 up over
+    // its own 127, 383, 128 from row 3; the previous one gets 22, 77, 109 and 54 from row 5 up
+    // over its own 127, 383, 128 from row 6.
+    TQBufferAlpha fall(6, 14, nullptr);
+    fall.fillStyle = 1;
+    setValues(fall, [](int x) { return x <= 2 ? 6.5f : 3.5f; });
+    fall.drawBufferLineWidth2Single(0, 6);
+    EXPECT_EQ(alphas(fall, 0), column(14, 6, {127, 255, 128}));
+    EXPECT_EQ(alphas(fall, 1), column(14, 5, {22, 204, 255, 182}));
+    EXPECT_EQ(alphas(fall, 2), column(14, 5, {237, 255, 255, 127}));
+    EXPECT_EQ(alphas(fall, 3), column(14, 3, {127, 255, 229, 50, 3}));
+    EXPECT_EQ(alphas(fall, 4), column(14, 3, {127, 255, 128}));
+
     // The blended form never touches column from - 1 and blends over the image.
     TQBufferAlpha multi(6, 12, nullptr);
     const float positions[5] = {3.0f, 6.0f, 6.0f, 6.0f, 6.0f};  // the first step's tails reach column 1
@@ -570,4 +588,19 @@ TEST(TQBufferAlpha, GlowTailedCurves) {
     EXPECT_EQ(alphas(multi, 2)[3], 255);
     EXPECT_GT(alphas(multi, 3)[5], 0);
     EXPECT_EQ(alphas(multi, 5), column(12, 6, {255}));
+    // The rise lays 255 from row 3 to 6; the tail profile 1, 2 / 3, 1 / 3 sets 255, 169, 84 down
+    // from row 6 of the next column, the next column's own 255 on row 6 adding.
+    EXPECT_EQ(alphas(multi, 2), column(12, 3, {255, 255, 255, 255}));
+    EXPECT_EQ(alphas(multi, 3), column(12, 4, {84, 169, 255}));
+    // A fall of 3 rows from 7.5: 127 on row 8, then 892 laid from row 7 toward row 0; the tails
+    // from row 4.5 set 212, 127, 42 up from row 5 of the next column under its head of 127 on row
+    // 4, and add 212, 127, 42 down from row 7 of the previous column.
+    TQBufferAlpha down(6, 12, nullptr);
+    const float falling[6] = {7.5f, 7.5f, 4.5f, 4.5f, 4.5f, 4.5f};
+    down.drawBufferLineWidth2Multi(1, 6, falling);
+    EXPECT_EQ(alphas(down, 0), column(12, 0, {}));
+    EXPECT_EQ(alphas(down, 1), column(12, 5, {42, 127, 255, 127}));
+    EXPECT_EQ(alphas(down, 2), column(12, 4, {127, 255, 255, 255, 127}));
+    EXPECT_EQ(alphas(down, 3), column(12, 4, {254, 255, 127, 42}));
+    EXPECT_EQ(alphas(down, 4), column(12, 4, {127, 127}));
 }
