@@ -592,15 +592,16 @@ TEST(TQBufferAlpha, GlowTailedCurves) {
     // from row 6 of the next column, the next column's own 255 on row 6 adding.
     EXPECT_EQ(alphas(multi, 2), column(12, 3, {255, 255, 255, 255}));
     EXPECT_EQ(alphas(multi, 3), column(12, 4, {84, 169, 255}));
-    // A fall of 3 rows from 7.5: 127 on row 8, then 892 laid from row 7 toward row 0; the tails
-    // from row 4.5 set 212, 127, 42 up from row 5 of the next column under its head of 127 on row
-    // 4, and add 212, 127, 42 down from row 7 of the previous column.
+    // A fall of 3.25 rows from 7.5: 127 on row 8, then 955 laid from row 7 toward row 0. The tail
+    // profile 1, 0.69, 0.38, 0.08 read at row 4.25's fraction sets 196, 117, 39, 4 up from row 5
+    // of the next column under its head of 191 on row 4 (its own 191, 63 adding), and adds 235,
+    // 157, 78, 14 down from row 8 of the previous column over its own 127, 127 on rows 7 and 8.
     TQBufferAlpha down(6, 12, nullptr);
-    const float falling[6] = {7.5f, 7.5f, 4.5f, 4.5f, 4.5f, 4.5f};
+    const float falling[6] = {7.5f, 7.5f, 4.25f, 4.25f, 4.25f, 4.25f};
     down.drawBufferLineWidth2Multi(1, 6, falling);
     EXPECT_EQ(alphas(down, 0), column(12, 0, {}));
-    EXPECT_EQ(alphas(down, 1), column(12, 5, {42, 127, 255, 127}));
-    EXPECT_EQ(alphas(down, 2), column(12, 4, {127, 255, 255, 255, 127}));
-    EXPECT_EQ(alphas(down, 3), column(12, 4, {254, 255, 127, 42}));
-    EXPECT_EQ(alphas(down, 4), column(12, 4, {127, 127}));
+    EXPECT_EQ(alphas(down, 1), column(12, 5, {14, 78, 255, 255}));
+    EXPECT_EQ(alphas(down, 2), column(12, 4, {190, 255, 255, 255, 127}));
+    EXPECT_EQ(alphas(down, 3), column(12, 4, {255, 255, 117, 39, 4}));
+    EXPECT_EQ(alphas(down, 4), column(12, 4, {191, 63}));
 }
