@@ -1,15 +1,15 @@
 #include "graphviews/TQCableView.h"
 
 #include "gui/TQFrame.h"
-#include "vstgui/CBitmap.h"
+#include "gui/TQPolyObjectView.h"
 #include "vstgui/COffscreenContext.h"
 
 using namespace VSTGUI;
 
 TQCableView::TQCableView(const CRect& rect, CControlListener* l, int tag, TQFrame* f) : TQControl(rect, l, tag, f) {
-    const long width = rect.right - rect.left, height = rect.bottom - rect.top;
-    buffers[0] = new TQBufferAlpha(f, width, height);
-    buffers[1] = new TQBufferAlpha(f, width, height);
+    const int width = int(rect.right - rect.left), height = int(rect.bottom - rect.top);
+    buffers[0] = new TQBufferAlpha(width, height, f);
+    buffers[1] = new TQBufferAlpha(width, height, f);
 }
 
 TQCableView::~TQCableView() {
@@ -24,11 +24,10 @@ void TQCableView::update(CDrawContext* context) {
 
 void TQCableView::draw(CDrawContext* context) {
     COffscreenContext* first = buffers[0]->getContext();
-    if (state == 2) {
-        COffscreenContext* second = buffers[1]->getContext();
+    COffscreenContext* second = buffers[1]->getContext();
+    if (state == 2 && first && second)
         second->copyFrom(first, {0, 0, second->getWidth(), second->getHeight()});
-    }
-    if (context && !getLayer() && isVisible())
+    if (first && context && !getLayer() && isVisible())
         first->copyFrom(context, size);
     setDirty(false);
 }
@@ -36,10 +35,8 @@ void TQCableView::draw(CDrawContext* context) {
 CLayerCable TQCableView::getLayerCable() const {
     CLayerCable facts;
     facts.state = state;
-    if (CBitmap* bitmap = buffers[0]->getBitmap())
-        facts.size = {bitmap->getWidth(), bitmap->getHeight()};
-    else
-        facts.size = {buffers[0]->getContext()->getWidth(), buffers[0]->getContext()->getHeight()};
+    const TQBitmap* bitmap = buffers[0]->getBitmap();
+    facts.size = {bitmap->getWidth(), bitmap->getHeight()};
     facts.second = buffers[1]->getContext();
     return facts;
 }
