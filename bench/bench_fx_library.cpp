@@ -1,5 +1,7 @@
 // Every effect of the library's registry, at its defaults on noise: time per stereo sample at
-// 44.1 and 96 kHz with control intervals of 200 (the library's) and 32 (the engine's). Then the
+// 44.1 and 96 kHz with control intervals of 200 (the library's) and 32 (the engine's); and on
+// silence at 44.1 kHz, after an impulse and 10 s of silence, where decaying states would reach
+// subnormal numbers (compare with noise at 44.1 kHz, control 200). Then the
 // building blocks: the direct filter per mode and the dry/wet mixer on aligned and unaligned
 // buffers.
 #include <benchmark/benchmark.h>
@@ -50,7 +52,43 @@ void runEffect(benchmark::State& st, const char* className, float rate, int cont
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The same on silence: an impulse and 10 s of silence first, then silence measured.
+void runEffectOnSilence(benchmark::State& st, const char* className) {
+    tqfx::FxDriver driver(44100.0f, 120.0, 200);
+    std::string error;
+    if (!driver.create(className, error)) {
+        st.SkipWithError(error.c_str());
+        return;
+    }
+    driver.setDryWet(0.7f);
+    if (!driver.prepare()) {
+        st.SkipWithError("not ready");
+        return;
+    }
+    std::vector<float> left(kFrames, 0.0f), right(kFrames, 0.0f);
+    left[0] = right[0] = 1.0f;
+    for (std::size_t done = 0; done < 441000; done += kFrames) {
+        driver.process(left.data(), right.data(), kFrames);
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+    }
+    for (auto _ : st) {
+        st.PauseTiming();
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        st.ResumeTiming();
+        driver.process(left.data(), right.data(), kFrames);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    st.counters["time/sample"] = benchmark::Counter((double)kFrames * (double)st.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 const bool registered = [] {
+    for (const tqfx::FxClass& c : tqfx::fxClasses())
+        benchmark::RegisterBenchmark((std::string("BM_FxSilence/") + c.className).c_str(), runEffectOnSilence,
+                                     c.className);
     for (const tqfx::FxClass& c : tqfx::fxClasses())
         for (float rate : {44100.0f, 96000.0f})
             for (int control : {200, 32}) {

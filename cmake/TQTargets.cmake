@@ -7,6 +7,7 @@
 #     One GoogleTest executable; without SOURCES every *.cpp of the folder. Links the shared test
 #     main, which gives each test a fresh HOME, preferences folder and working folder.
 #   tq_add_tool(<target> SOURCES <files>... [DEPS <targets>...])
+#     One command-line program; links the tools' command-line convention (Platform/cli).
 
 set(TQ_INCLUDE_ROOTS
   ${CMAKE_SOURCE_DIR}
@@ -41,9 +42,49 @@ function(tq_add_test target)
   add_executable(${target} ${A_SOURCES})
   target_include_directories(${target} PRIVATE ${TQ_INCLUDE_ROOTS} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE tq_test_main ${A_DEPS})
+  tq_list_test_binary(${target})
+  # Listing the tests of a sanitised binary on a busy machine can take longer than the default 5 s.
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_MODE PRE_TEST)
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# Every GoogleTest executable goes into ${CMAKE_BINARY_DIR}/test-binaries.txt (tests/CMakeLists.txt
+# writes it), for runs of whole binaries in one process (scripts/test-shuffled).
+function(tq_list_test_binary target)
+  set_property(GLOBAL APPEND PROPERTY TQ_TEST_TARGETS ${target})
+  set_property(GLOBAL APPEND PROPERTY TQ_TEST_BINARIES "$<TARGET_FILE:${target}>")
+endfunction()
+
+# Sets out to TRUE when target links lib, directly or through the libraries it links.
+function(tq_links_to target lib out)
+  set(todo ${target})
+  set(seen "")
+  set(${out} FALSE PARENT_SCOPE)
+  while(todo)
+    list(POP_FRONT todo item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(NOT TARGET "${item}" OR "${item}" IN_LIST seen)
+      continue()
+    endif()
+    if("${item}" STREQUAL "${lib}")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND seen "${item}")
+    get_target_property(type ${item} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${item} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND todo ${direct})
+      endif()
+    endif()
+    get_target_property(interface ${item} INTERFACE_LINK_LIBRARIES)
+    if(interface)
+      list(APPEND todo ${interface})
+    endif()
+  endwhile()
 endfunction()
 
 function(tq_add_tool target)
@@ -51,7 +92,5 @@ function(tq_add_tool target)
   add_executable(${target} ${A_SOURCES})
   set_property(GLOBAL APPEND PROPERTY TQ_TOOLS ${target})
   target_include_directories(${target} PRIVATE ${TQ_INCLUDE_ROOTS})
-  if(A_DEPS)
-    target_link_libraries(${target} PRIVATE ${A_DEPS})
-  endif()
+  target_link_libraries(${target} PRIVATE platform_cli ${A_DEPS})
 endfunction()

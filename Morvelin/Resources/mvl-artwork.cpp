@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Resources/TQArtwork.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

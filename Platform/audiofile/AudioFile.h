@@ -39,6 +39,9 @@ struct Description {
     int channels = 0;
     int sampleRate = 0;
     int64_t frames = 0;
+    // AIFF and AIFC: the COMM chunk's 80-bit sample rate as stored (rateField set when found).
+    bool rateField = false;
+    unsigned char storedRate[10] = {};
 
     int bitsPerSample() const { return 8 * bytesPerSample(encoding); }
     // Bytes of one frame (all channels).

@@ -21,9 +21,11 @@ public:
     // Opens and describes the file. Ok leaves it open at its first frame. Unsupported (an encoding
     // without raw access, e.g. mu-law or MP3) still fills the description, but leaves nothing open.
     // Any other failure describes only the container, from the file's first bytes.
+    // A WAV file whose chunks libsndfile misreads (a "data" inside a LIST chunk) is read from its
+    // first top-level "data" chunk, with the layout of its "fmt " chunk.
     Status open(const std::string& path);
     void close();
-    bool isOpen() const { return mOpened.file != nullptr; }
+    bool isOpen() const { return mOpened.file != nullptr || mDirectFd >= 0; }
 
     const Description& description() const { return mDescription; }
     // Detail of the last failure, for messages.
@@ -36,7 +38,12 @@ public:
     size_t readRaw(void* buffer, size_t bytes);
 
 private:
+    bool openWavChunks(const std::string& path);
+
     detail::OpenedFile mOpened;
+    // Reading a WAV file's data chunk directly (when libsndfile cannot).
+    int mDirectFd = -1;
+    int64_t mDirectOffset = 0, mDirectSize = 0, mDirectPosition = 0;
     Description mDescription;
     std::string mError;
 };

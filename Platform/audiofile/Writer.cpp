@@ -32,7 +32,17 @@ Status Writer::create(const std::string& path, Container container) {
     mContainer = container;
     mRate = 0;
     mFrames = 0;
+    mPatchAt = -1;
+    mPatchCount = 0;
     return Status::Ok;
+}
+
+void Writer::setHeaderBytes(int64_t offset, const unsigned char* bytes, size_t count) {
+    if (offset < 0 || bytes == nullptr || count > sizeof mPatch)
+        return;
+    std::memcpy(mPatch, bytes, count);
+    mPatchAt = offset;
+    mPatchCount = count;
 }
 
 void Writer::closeStream() {
@@ -112,6 +122,10 @@ bool Writer::commit() {
     bool ok = streamError == SF_ERR_NO_ERROR && closed == 0;
     if (!ok)
         mError = "finishing the file failed";
+    if (ok && mPatchAt >= 0 && ::pwrite(mFd, mPatch, mPatchCount, off_t(mPatchAt)) != ssize_t(mPatchCount)) {
+        ok = false;
+        mError = std::strerror(errno);
+    }
     if (ok && !mTemp.empty() && ::fsync(mFd) != 0) {
         ok = false;
         mError = std::strerror(errno);

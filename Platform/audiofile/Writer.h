@@ -36,6 +36,9 @@ public:
     bool commit();
     // Drops the file being written.
     void abort();
+    // Bytes of the header to store as given when the file is finished (after libsndfile's own
+    // header); at most 16 bytes. Kept until the next create.
+    void setHeaderBytes(int64_t offset, const unsigned char* bytes, size_t count);
 
     bool isCreated() const { return mFd >= 0; }
     bool isStarted() const { return mStream != nullptr; }
@@ -54,6 +57,9 @@ private:
     std::string mPath, mTemp, mError;
     int mRate = 0;
     int64_t mFrames = 0;
+    int64_t mPatchAt = -1;
+    size_t mPatchCount = 0;
+    unsigned char mPatch[16] = {};
 };
 
 }  // namespace platform::audiofile

@@ -7,6 +7,9 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -14,7 +17,46 @@ namespace tqtest {
 
 namespace {
 fs::path g_root;
+fs::path g_testRoot;
 int g_counter = 0;
+int g_tests = 0;
+// The environment as the process started, with TMPDIR below the process's folder.
+std::vector<std::string> g_environment;
+
+std::vector<std::function<void()>>& resets() {
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+// HOME, the preferences folder, XDG_CONFIG_HOME and the working folder, fresh below `root`.
+void useFreshFolders(const fs::path& root) {
+    g_testRoot = root;
+    for (const char* sub : {"home", "prefs", "config", "work"})
+        fs::create_directories(root / sub);
+    setenv("HOME", (root / "home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("MORVELIN_PREFS_DIR", (root / "prefs").c_str(), 1);
+    if (chdir((root / "work").c_str()) != 0)
+        throw std::runtime_error("chdir failed");
+}
+
+// Puts the environment back as it was when the process started: variables a test set are
+// removed, those it changed or removed come back.
+void restoreEnvironment() {
+    std::vector<std::string> now;
+    for (char** e = environ; *e; ++e)
+        now.emplace_back(*e);
+    for (const std::string& entry : now) {
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!name.empty())
+            unsetenv(name.c_str());
+    }
+    for (const std::string& entry : g_environment) {
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos && eq > 0)
+            setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+    }
+}
 }  // namespace
 
 void initTestEnvironment() {
@@ -22,17 +64,20 @@ void initTestEnvironment() {
     if (!mkdtemp(tmpl.data()))
         throw std::runtime_error("mkdtemp failed");
     g_root = tmpl;
-    fs::create_directories(g_root / "home");
-    fs::create_directories(g_root / "prefs");
-    fs::create_directories(g_root / "config");
-    fs::create_directories(g_root / "work");
-    setenv("HOME", (g_root / "home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
-    setenv("MORVELIN_PREFS_DIR", (g_root / "prefs").c_str(), 1);
     setenv("TMPDIR", g_root.c_str(), 1);
-    if (chdir((g_root / "work").c_str()) != 0)
-        throw std::runtime_error("chdir failed");
+    useFreshFolders(g_root / "process");
+    for (char** e = environ; *e; ++e)
+        g_environment.emplace_back(*e);
 }
+
+void startTest() {
+    restoreEnvironment();
+    useFreshFolders(g_root / ("test-" + std::to_string(++g_tests)));
+    for (const auto& reset : resets())
+        reset();
+}
+
+void addResetBeforeEachTest(std::function<void()> reset) { resets().push_back(std::move(reset)); }
 
 void cleanupTestEnvironment() {
     if (g_root.empty() || std::getenv("TQ_KEEP_TEST_DIRS"))
@@ -42,6 +87,8 @@ void cleanupTestEnvironment() {
 }
 
 const fs::path& tempRoot() { return g_root; }
+
+const fs::path& testRoot() { return g_testRoot; }
 
 fs::path makeTempDir(const std::string& stem) {
     fs::path p = g_root / (stem + "-" + std::to_string(++g_counter));

@@ -20,7 +20,7 @@
 #include "Platform/graphics/CairoContext.h"
 #include "Platform/graphics/ImageDecoder.h"
 #include "Resources/TQBitmapList.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace pg = platform::graphics;
 

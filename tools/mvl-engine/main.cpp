@@ -10,7 +10,7 @@
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

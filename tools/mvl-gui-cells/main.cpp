@@ -18,7 +18,7 @@
 #include "Plugin/editor/TQUniClientEditorRefreshPages.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "Plugin/params/TQParameterLists.h"
 #include "Plugin/params/TQParameterTable.h"
 #include "Plugin/state/TQUniClientState.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "foundation/TQChunk.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQControlMover.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

@@ -33,7 +33,7 @@
 #include "samples/TQSamplerPlusData.h"
 #include "samples/TQYinPitchDetector.h"
 #include "foundation/TQSystemInfo.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace af = platform::audiofile;
 

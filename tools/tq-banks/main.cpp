@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/TQChunkBank.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

@@ -49,6 +49,7 @@ int FxCombFilter::prepare() {
 }
 
 void FxCombFilter::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     constexpr int kChunk = 256;
     float wl[kChunk], wr[kChunk];
     for (int done = 0; done < frames;) {

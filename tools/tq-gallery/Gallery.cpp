@@ -4,8 +4,8 @@
 #include <memory>
 #include <sstream>
 
+#include "Platform/cli/ToolCli.h"
 #include "Platform/view/ViewScript.h"
-#include "tools/support/ToolCli.h"
 #include "tools/tq-gallery/Player.h"
 #include "tools/tq-gallery/Stage.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 #include "tools/tq-gallery/Gallery.h"
 
 int main(int argc, char** argv) {

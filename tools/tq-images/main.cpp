@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/graphics/ImageDecoder.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace fs = std::filesystem;
 

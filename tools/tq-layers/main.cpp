@@ -14,7 +14,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "tools/support/PixelBitmap.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 #include "Platform/view/Compositor.h"
 #include "Platform/view/HostView.h"
 #include "graphviews/TQCableView.h"

@@ -6,7 +6,7 @@
 
 #include "plugin/aeffect.h"
 #include "samples/TQMidiFile.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

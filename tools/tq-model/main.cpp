@@ -18,7 +18,7 @@
 #include "models/TQStepLineGrid.h"
 #include "models/TQTable.h"
 #include "models/TQTableXY.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "foundation/TQFileio.h"
 #include "foundation/TQLIB.h"
 #include "samples/TQRompler.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "Platform/prefs/Prefs.h"
 #include "foundation/TQRegistry.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

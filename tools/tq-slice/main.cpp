@@ -13,7 +13,7 @@
 #include "foundation/TQSystemInfo.h"
 #include "samples/TQAudioFiles.h"
 #include "samples/TQSliceSampler.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "foundation/TQSync.h"
 #include "foundation/TQSystemInfo.h"
 #include "foundation/TQWaveTables.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "vstgui/CFrame.h"
 #include "Card.h"
 #include "gui/TQFrame.h"
-#include "tools/support/ToolCli.h"
+#include "Platform/cli/ToolCli.h"
 
 using namespace VSTGUI;
 using namespace testcard;

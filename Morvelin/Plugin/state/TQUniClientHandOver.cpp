@@ -57,11 +57,11 @@ bool TQUniClient::writesEngine() const { return tlsWriter == this || tlsBlock ==
 
 bool TQUniClient::holdsEngine() const { return tlsWriter == this; }
 
-TQUniClient::EngineHold::EngineHold(TQUniClient& e, int tries) : engine(e) {
-    if (tlsWriter == &e) {
-        held = true;  // the caller writes the engine already
-        return;
-    }
+namespace {
+
+// Takes the engine lock while no program-change worker runs, then waits for the running block to
+// end (tries of 1 ms each); false, with the lock open again, when either does not come in time.
+bool takeEngine(TQUniClient& e, int tries) {
     // The lock is never held while the program-change worker runs: its load needs the lock.
     for (int i = 0;; ++i) {
         if (e.workerState.load() == 0) {
@@ -73,18 +73,25 @@ TQUniClient::EngineHold::EngineHold(TQUniClient& e, int tries) : engine(e) {
             }
         }
         if (i >= tries)
-            return;
+            return false;
         platform::runloop::sleepMs(1);
     }
     for (int i = 0; i < tries && e.audioBusy.load() != 0; ++i)
         platform::runloop::sleepMs(1);
     if (e.audioBusy.load() != 0) {
         e.engineLock = 0;
-        return;
+        return false;
     }
-    held = true;
-    writer.emplace(e);
+    return true;
 }
+
+}  // namespace
+
+// A caller that writes the engine already holds it; otherwise the writer scope is made in place
+// once the engine is taken.
+TQUniClient::EngineHold::EngineHold(TQUniClient& e, int tries)
+    : engine(e), held(tlsWriter == &e || takeEngine(e, tries)),
+      writer(held && tlsWriter != &e ? std::optional<WriterScope>(std::in_place, e) : std::nullopt) {}
 
 TQUniClient::EngineHold::~EngineHold() {
     if (!writer)

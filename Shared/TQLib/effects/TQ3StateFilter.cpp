@@ -69,6 +69,7 @@ void TQ3StateFilter::setParameter(unsigned index, float value) {
 }
 
 void TQ3StateFilter::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     for (int i = 0; i < frames; ++i) {
         const float eL = (float)step((double)left[i] + 1e-10, lowL, highL, bandL);
         const float eR = (float)step((double)right[i] + 1e-10, lowR, highR, bandR);
@@ -78,6 +79,7 @@ void TQ3StateFilter::blockprocess(float* left, float* right, int frames) {
 }
 
 void TQ3StateFilter::blockprocessWet(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     for (int i = 0; i < frames; ++i) {
         left[i] = (float)step((double)left[i] + 1e-10, lowL, highL, bandL);
         right[i] = (float)step((double)right[i] + 1e-10, lowR, highR, bandR);

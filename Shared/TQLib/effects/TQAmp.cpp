@@ -96,6 +96,7 @@ void TQAmp::clock() {
 }
 
 void TQAmp::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     for (int i = 0; i < frames; ++i) {
         const float g = amplitude * gateGain;
         left[i] *= g * leftPanGain + dryGain;
@@ -169,12 +170,15 @@ void TQTone::setParameter(unsigned index, float value) {
 }
 
 void TQTone::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     for (int i = 0; i < frames; ++i) {
         lastL = left[i];
         lastR = right[i];
+        // The low-pass is recursive: its input carries 1e-10 against subnormal states.
+        const float x = lastL + tqeffect::kAntiDenormal;
         lowPrev = low;
-        low = low + (lastL - low) * oneMinusC;
-        high = lastL - low;
+        low = low + (x - low) * oneMinusC;
+        high = x - low;
         out = (*first + (*second - *first) * fraction) * 1.6f;
         left[i] = out;
         right[i] = out;
@@ -219,6 +223,7 @@ void TQMaxim::setParameter(unsigned index, float value) {
 }
 
 void TQMaxim::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     for (int i = 0; i < frames; ++i) {
         peak = std::max(peak - fall, 0.0f);
         const float a = std::fabs(left[i]);

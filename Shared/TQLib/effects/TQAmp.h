@@ -17,12 +17,14 @@
 // 1 at a 0 dB peak, about 7.5 at -20 dB, 31.6 at -40 dB and below, and 10^(4 - 2L) above 0 dB.
 // "max" blends from no change (0) to the full gain (1).
 //
-// TQBtest: changes nothing (three parameters that are only stored).
+// TQBtest: changes nothing (three parameters that are only stored) but a non-finite sample, which
+// becomes 0 as in every effect.
 //
 // Values outside 0..1 count as the nearer end, values that are not numbers as 0.
 #include <cstddef>
 
 #include "effects/TQEffect.h"
+#include "effects/TQEffectMath.h"
 
 class TQAmp : public TQEffect {
 public:
@@ -113,6 +115,6 @@ public:
     void setAttribute(int, int) override {}
     void reset() override {}
     void clock() override {}
-    void process(float*, float*) override {}
-    void blockprocess(float*, float*, int) override {}
+    void process(float* left, float* right) override { tqeffect::finiteInput(left, right, 1); }
+    void blockprocess(float* left, float* right, int frames) override { tqeffect::finiteInput(left, right, frames); }
 };

@@ -7,6 +7,7 @@
 #include "foundation/TQMessageBox.h"
 #include "foundation/TQSync.h"
 #include "foundation/TQSystemInfo.h"
+#include "effects/TQEffectMath.h"
 
 namespace {
 
@@ -286,6 +287,7 @@ void TQBeatStretcher::feedRing(const float* left, const float* right, int frames
 }
 
 void TQBeatStretcher::blockcontinuescall(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     const int piece = pieceLength();
     if (piece == 0 || frames < 1 || !left || !right)
         return;
@@ -298,6 +300,7 @@ void TQBeatStretcher::blockcontinuescall(float* left, float* right, int frames) 
 }
 
 void TQBeatStretcher::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     const int piece = pieceLength();
     if (piece == 0 || frames < 1 || !left || !right)
         return;

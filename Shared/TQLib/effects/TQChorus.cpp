@@ -189,11 +189,13 @@ void TQChorus::run(float* left, float* right, int frames, float mix, float mixSt
 }
 
 void TQChorus::blockprocessWet(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames >= 1)
         run<false>(left, right, frames, 0.0f, 0.0f, 1.0f, 0.0f);
 }
 
 void TQChorus::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1)
         return;
     const float inv = sysInfo->controlLengthInv;

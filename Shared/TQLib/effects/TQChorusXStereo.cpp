@@ -154,6 +154,7 @@ void TQChorusXStereo::clock() {
 }
 
 void TQChorusXStereo::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     const int n = length;
@@ -168,8 +169,9 @@ void TQChorusXStereo::blockprocess(float* left, float* right, int frames) {
         const float inR = right[s];
         const float xL = inL * inputGain;
         const float xR = inR * inputGain;
-        emphasisLeft = 1.53846f * xL - 0.35f * emphasisLeft;
-        emphasisRight = 1.53846f * xR - 0.35f * emphasisRight;
+        // The pre-emphasis is recursive: its input carries 1e-10 against subnormal states.
+        emphasisLeft = 1.53846f * (xL + tqeffect::kAntiDenormal) - 0.35f * emphasisLeft;
+        emphasisRight = 1.53846f * (xR + tqeffect::kAntiDenormal) - 0.35f * emphasisRight;
         line[0][w] = line[1][w] = emphasisLeft;
         line[2][w] = line[3][w] = emphasisRight;
         for (int k = 0; k < kTaps; ++k) {

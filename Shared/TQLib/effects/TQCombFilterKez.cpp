@@ -1,4 +1,5 @@
 #include "effects/TQCombFilterKez.h"
+#include "effects/TQEffectMath.h"
 
 #include <cmath>
 #include <cstring>
@@ -119,6 +120,7 @@ void TQCombFilterKez::clock() {
 }
 
 void TQCombFilterKez::blockprocess(float* left, float* right, int count) {
+    tqeffect::finiteInput(left, right, count);
     const uint32_t n = lineLength;
     float* L = lineLeft.data;
     float* R = lineRight.data;

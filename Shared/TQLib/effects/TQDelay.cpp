@@ -306,6 +306,7 @@ int TQDelay::prepare() {
 bool TQDelay::needsClock() const { return true; }
 
 void TQDelay::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || !ready())
         return;
     const uint32_t n = bufferSize;
@@ -328,8 +329,8 @@ void TQDelay::blockprocess(float* left, float* right, int frames) {
         const float hR = (float)fr.step((double)sR);
         const float inL = left[k];
         const float inR = right[k];
-        L[writePosition] = inL + 1e-10f + sL * feedbackGain;
-        R[writePosition] = inR + 1e-10f + sR * feedbackGain;
+        L[writePosition] = inL + tqeffect::kAntiDenormal + sL * feedbackGain;
+        R[writePosition] = inR + tqeffect::kAntiDenormal + sR * feedbackGain;
         left[k] = inL * dry + wet * hL + (wet * hR - wet * hL) * width;
         right[k] = inR * dry + wet * hR + (wet * hL - wet * hR) * width;
         readPosition += readSpeed;
@@ -338,6 +339,7 @@ void TQDelay::blockprocess(float* left, float* right, int frames) {
 }
 
 void TQDelay::blockprocessWet(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || !ready())
         return;
     const uint32_t n = bufferSize;
@@ -352,8 +354,8 @@ void TQDelay::blockprocessWet(float* left, float* right, int frames) {
         const tqeffect::StereoTap tap = tqeffect::lerpAt(L, R, readPosition, n);
         const float sL = tap.left;
         const float sR = tap.right;
-        L[writePosition] = left[k] + feedbackGain * sL;
-        R[writePosition] = right[k] + feedbackGain * sR;
+        L[writePosition] = left[k] + tqeffect::kAntiDenormal + feedbackGain * sL;
+        R[writePosition] = right[k] + tqeffect::kAntiDenormal + feedbackGain * sR;
         left[k] = widthComplement * sL + width * sR;
         right[k] = widthComplement * sR + width * sL;
         readPosition += readSpeed;

@@ -127,6 +127,7 @@ void TQDelay16::clock() {
 bool TQDelay16::needsClock() const { return true; }
 
 void TQDelay16::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     const uint32_t n = lineLength;

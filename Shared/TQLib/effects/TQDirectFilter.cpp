@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "effects/TQEffectMath.h"
 #include "foundation/TQFilterTables.h"
 #include "foundation/TQSystemInfo.h"
 
@@ -29,14 +30,16 @@ float clampUnit(float v) {
 }
 
 // One sample of a state-variable stage; returns nothing, the caller reads the state it needs.
+// The recursive modes take the library's 1e-10 against subnormal states: on their input, and for
+// the resonator, whose input side blocks a constant, on its recursion.
 inline void svfStep(TQDirectFilter::SvfState& s, float input, float f, float q) {
     s.band = s.band + f * s.high;
     s.low = f * s.band + s.low;
-    s.high = input - (q * s.band + s.low);
+    s.high = (input + tqeffect::kAntiDenormal) - (q * s.band + s.low);
 }
 
 inline float resonatorStep(TQDirectFilter::ResonatorState& s, float x, float b0, float b1, float a1, float a2) {
-    const float y = b0 * x + b1 * s.x1 + a1 * s.y1 + a2 * s.y2;
+    const float y = b0 * x + b1 * s.x1 + a1 * s.y1 + a2 * s.y2 + tqeffect::kAntiDenormal;
     s.x1 = x;
     s.y2 = s.y1;
     s.y1 = y;
@@ -44,7 +47,7 @@ inline float resonatorStep(TQDirectFilter::ResonatorState& s, float x, float b0,
 }
 
 inline float ladderStep(TQDirectFilter::LadderState& s, float input, float feedback, float p, float k) {
-    const float x = input - feedback * s.y4;
+    const float x = (input + tqeffect::kAntiDenormal) - feedback * s.y4;
     s.y1 = (x + s.oldX) * p - k * s.y1;
     s.y2 = (s.y1 + s.oldY1) * p - k * s.y2;
     s.y3 = (s.y2 + s.oldY2) * p - k * s.y3;
@@ -64,7 +67,7 @@ inline float combSum(float input, float feedback, const TQDirectFilter::CombStat
 
 // What the comb writes into its line: the saturated sum, with the library's 1e-10 against
 // subnormal states (the damping would otherwise decay into them within a few dozen samples).
-inline float lineInput(float v) { return (1.0f - 0.25f * std::fabs(v)) * v + 1e-10f; }
+inline float lineInput(float v) { return (1.0f - 0.25f * std::fabs(v)) * v + tqeffect::kAntiDenormal; }
 
 // The line position `delay` samples behind the write index. Rounded down, so that the delay is
 // the same on both sides of the wrap (truncation toward zero would read one sample twice there).
@@ -303,6 +306,7 @@ void TQDirectFilter::resetMode(int m) {
 }
 
 void TQDirectFilter::blockprocessWet(float* left, float* right, int frames, int m, float cutoff, float res) {
+    tqeffect::finiteInput(left, right, frames);
     rawCutoff = cutoff;
     const float hz = mapCutoff(cutoff);
     stepF = stepQ = currentF = currentQ = 0.0f;
@@ -416,6 +420,7 @@ void TQDirectFilter::blockprocessWet(float* left, float* right, int frames, int 
 void TQDirectFilter::blockprocessRealMono(float* buffer, int frames) {
     if (frames < 1)
         return;
+    tqeffect::finiteInput(buffer, buffer, frames);
     const float f = currentF, q = currentQ;
     switch (mode) {
     case 0:

@@ -148,6 +148,7 @@ void TQDoubleDelay::clock() {
 bool TQDoubleDelay::needsClock() const { return true; }
 
 void TQDoubleDelay::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     const uint32_t n = lineLength;
     if (frames < 1 || n < 2)
         return;

@@ -56,7 +56,8 @@ void TQEQ::setParameter(unsigned index, float value) {
 }
 
 float TQEQ::stage(float x, float& band1, float& low1, float& band2, float& low2) const {
-    const float h1 = x - low1 - 2.0f * band1;
+    // Both stages are recursive: the input carries 1e-10 against subnormal states.
+    const float h1 = (x + tqeffect::kAntiDenormal) - low1 - 2.0f * band1;
     const float oldBand1 = band1, oldLow1 = low1;
     band1 = band1 + h1 * coef1;
     low1 = low1 + band1 * coef1;
@@ -69,6 +70,7 @@ float TQEQ::stage(float x, float& band1, float& low1, float& band2, float& low2)
 }
 
 void TQEQ::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     for (int i = 0; i < frames; ++i) {
         gain0 = target0 + (gain0 - target0) * glide0;
         gain1 = target1 + (gain1 - target1) * glide1;
@@ -81,6 +83,7 @@ void TQEQ::blockprocess(float* left, float* right, int frames) {
 }
 
 void TQEQ::blockprocessWet(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     for (int i = 0; i < frames; ++i) {
         gain0 = target0 + (gain0 - target0) * glide0;
         gain1 = target1 + (gain1 - target1) * glide1;

@@ -8,6 +8,24 @@
 
 namespace tqeffect {
 
+// Added per sample to what enters a feedback path or a recursive filter, so that its states never
+// decay into subnormal numbers.
+inline constexpr float kAntiDenormal = 1e-10f;
+
+// x, or 0 when x is a NaN or an infinity (a compare and a select, no branch).
+inline float finiteOrZero(float x) { return std::fabs(x) <= 3.40282347e38f ? x : 0.0f; }
+
+// Takes every non-finite sample of a stereo block as 0, in place: where input enters an effect,
+// so that no state keeps a NaN or an infinity.
+inline void finiteInput(float* left, float* right, int frames) {
+    if (left == nullptr || right == nullptr)
+        return;
+    for (int i = 0; i < frames; ++i) {
+        left[i] = finiteOrZero(left[i]);
+        right[i] = finiteOrZero(right[i]);
+    }
+}
+
 // A parameter value held to 0..1; a value that is not a number counts as 0.
 inline float clamp01(float v) {
     if (!(v >= 0.0f))

@@ -185,11 +185,13 @@ void TQFlanger::run(float* left, float* right, int frames) {
 }
 
 void TQFlanger::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames >= 1)
         run<false>(left, right, frames);
 }
 
 void TQFlanger::blockprocessWet(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames >= 1)
         run<true>(left, right, frames);
 }

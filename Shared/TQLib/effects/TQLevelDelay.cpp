@@ -149,6 +149,7 @@ void TQLevelDelay::clock() {
 bool TQLevelDelay::needsClock() const { return true; }
 
 void TQLevelDelay::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     const uint32_t n = lineLength;

@@ -78,9 +78,7 @@ void TQLofi::setParameter(unsigned index, float value) {
     }
 }
 
-void TQLofi::degrade(float& l, float& r, float noiseL, float noiseR) {
-    l += (noiseL - l) * noiseAmount;
-    r += (noiseR - r) * noiseAmount;
+void TQLofi::degrade(float& l, float& r) {
     if (holdCount > 0) {
         l = heldL;
         r = heldR;
@@ -99,6 +97,7 @@ void TQLofi::degrade(float& l, float& r, float noiseL, float noiseR) {
 }
 
 void TQLofi::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (wetGain == 0.0f || frames < 1)
         return;
     int32_t seed = TQLIB::randStart.load(std::memory_order_relaxed);
@@ -107,9 +106,10 @@ void TQLofi::blockprocess(float* left, float* right, int frames) {
         const float dR = right[i] + 1e-10f;
         seed = TQLIB::randStep(seed);
         const float r = (float)seed * 0x1p-31f;
-        float l = dL, rr = dR;
-        // Right towards -r, so that both channels carry zero-mean noise.
-        degrade(l, rr, r, -r);
+        // The left channel moves towards r, the right towards 1 - r.
+        float l = dL + (r - dL) * noiseAmount;
+        float rr = dR + (1.0f - right[i] - r) * noiseAmount;
+        degrade(l, rr);
         left[i] = dL * dryGain + wetGain * l;
         right[i] = dR * dryGain + wetGain * rr;
     }
@@ -117,13 +117,14 @@ void TQLofi::blockprocess(float* left, float* right, int frames) {
 }
 
 void TQLofi::blockprocessWet(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     for (int i = 0; i < frames; ++i) {
         wetNoiseState = wetNoiseState * 1664525u + 1013904223u;
         const float q = (float)(wetNoiseState >> 1) * 0x1p-30f;  // 0..2
-        float l = left[i] + 1e-10f;
-        float r = right[i] + 1e-10f;
-        // Towards q - 1 and 1 - q: zero-mean on both channels.
-        degrade(l, r, q - 1.0f, 1.0f - q);
+        // Towards q - 1 on the left and 2 - q on the right.
+        float l = left[i] + 1e-10f + (q - 1.0f - left[i]) * noiseAmount;
+        float r = right[i] + 1e-10f + (2.0f - q - right[i]) * noiseAmount;
+        degrade(l, r);
         left[i] = l;
         right[i] = r;
     }
@@ -213,6 +214,7 @@ void TQBitCrushTavo2::clock() {
 }
 
 void TQBitCrushTavo2::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if ((wetGain == 0.0f && wetStep == 0.0f) || frames < 1)
         return;
     for (int i = 0; i < frames; ++i) {

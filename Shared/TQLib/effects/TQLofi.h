@@ -5,10 +5,11 @@
 // TQLofi ("Lofi") adds noise, holds samples for whole-sample counts, truncates amplitudes to a
 // step and blends in a tenth of the toned copy. Parameters: 0 "Bit" (step 0.35 x v, 0 disables
 // truncation), 1 "SampleRate" (hold length (int)(80 x v) samples), 2 "Noise" (amount v²), 3
-// "Distortion" (blend of the toned copy). Both channels get zero-mean noise: the left moves towards
-// r and the right towards -r, r in (-1, 1) from the library's shared seed (TQLIB::randStart, read
-// at the start of a block and stored back at its end). blockprocessWet draws its noise from a
-// generator of the effect's own, seeded from the context's seed, so renders repeat.
+// "Distortion" (blend of the toned copy). Noise: the left channel moves towards r and the right
+// towards 1 - r, r in (-1, 1) from the library's shared seed (TQLIB::randStart, read at the start
+// of a block and stored back at its end). blockprocessWet draws q in 0..2 from a generator of the
+// effect's own, seeded from the context's seed, so renders repeat: the left moves towards q - 1,
+// the right towards 2 - q.
 //
 // TQBitCrushTavo2 ("bitchcrush_c") blends the toned copy into the input by "dist", then samples and
 // truncates that blend: "srate" picks a multiple of 1/80 of 44100 Hz whatever the host rate, "bit"
@@ -28,10 +29,11 @@ namespace tqlofi {
 // h x (1 - |h| / 8) up to |h| = 2.5, +-2.5 beyond.
 float shape(float h);
 
-// The shared tone chain of one channel.
+// The shared tone chain of one channel. Each filter's input carries 1e-10 against subnormal
+// states (the high-pass would otherwise leave the low-pass decaying into them).
 inline double chain(TQBsmallfilter& highPass, TQBsmallfilter& lowPass, float x) {
-    const double h = highPass.step(50.0 * (double)x);
-    return lowPass.step((double)shape((float)h));
+    const double h = highPass.step(50.0 * (double)x + 1e-10);
+    return lowPass.step((double)shape((float)h) + 1e-10);
 }
 
 }  // namespace tqlofi
@@ -62,8 +64,8 @@ public:
     uint32_t wetNoiseState;  // the generator of blockprocessWet
 
 private:
-    // Steps 1 to 6 of a sample: noise towards (target L, target R), hold, truncation, distortion.
-    void degrade(float& l, float& r, float noiseL, float noiseR);
+    // What follows the noise in a sample: hold, truncation, distortion.
+    void degrade(float& l, float& r);
 };
 
 class TQBitCrushTavo2 : public TQEffect {

@@ -8,6 +8,7 @@
 #include "effects/TQLooperBase.h"
 #include "foundation/TQMusicTables.h"
 #include "foundation/TQSystemInfo.h"
+#include "effects/TQEffectMath.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ void TQLoop::setsize(float value) {
 }
 
 void TQLoop::blockcontinuescall(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (state != 0 || frames < 1)
         return;
     const int n = barSize;
@@ -248,6 +250,7 @@ int TQLoop::prepare() {
 }
 
 void TQLoop::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (wetGain == 0.0f || frames < 1 || state != 0)
         return;
     const int n = barSize;

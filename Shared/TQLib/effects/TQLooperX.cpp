@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "foundation/TQSystemInfo.h"
+#include "effects/TQEffectMath.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ void TQLooperX::capture(const float* left, const float* right, int frames) {
 }
 
 void TQLooperX::blockcontinuescall(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     capture(left, right, frames);
@@ -156,6 +158,7 @@ void TQLooperX::blockcontinuescall(float* left, float* right, int frames) {
 }
 
 void TQLooperX::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     capture(left, right, frames);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/TQSystemInfo.h"
+#include "effects/TQEffectMath.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ void TQLooperX2::read(long long limit) {
 }
 
 void TQLooperX2::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     if (currentAmount == 0.0f && amountStep == 0.0f)

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "effects/TQEffectMath.h"
+
 namespace {
 
 // Per section: x-1 and x-2 weights, y-1 and y-2 weights (subtracted).
@@ -67,10 +69,13 @@ void TQOverSampler::resampleNto2N(const float* in, float* out, unsigned frames, 
         clearStates();
     float p = state[0], q = state[1];
     for (unsigned m = 0; m < frames; ++m) {
-        out[2 * m] = p + 0.5f * (in[m] - q);
-        out[2 * m + 1] = in[m];
+        // The interpolation is recursive: a non-finite input counts as 0, and 1e-10 keeps it
+        // out of subnormal numbers.
+        const float x = tqeffect::finiteOrZero(in[m]) + tqeffect::kAntiDenormal;
+        out[2 * m] = p + 0.5f * (x - q);
+        out[2 * m + 1] = x;
         q = out[2 * m];
-        p = in[m];
+        p = x;
     }
     state[0] = p;
     state[1] = q;
@@ -78,8 +83,8 @@ void TQOverSampler::resampleNto2N(const float* in, float* out, unsigned frames, 
 
 void TQOverSampler::resample2NtoN(const float* in, float* out, unsigned frames, float* state) {
     for (unsigned k = 0; k < frames; ++k) {
-        sections(in[2 * k], state);
-        out[k] = sections(in[2 * k + 1], state);
+        sections(tqeffect::finiteOrZero(in[2 * k]), state);
+        out[k] = sections(tqeffect::finiteOrZero(in[2 * k + 1]), state);
     }
 }
 

@@ -204,6 +204,7 @@ void TQPhaser::run(float* left, float* right, int frames) {
 }
 
 void TQPhaser::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1)
         return;
     if (mix == 0.0f && mixStep == 0.0f) {
@@ -217,6 +218,7 @@ void TQPhaser::blockprocess(float* left, float* right, int frames) {
 }
 
 void TQPhaser::blockprocessWet(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames >= 1)
         run<true>(left, right, frames);
 }

@@ -124,6 +124,7 @@ void TQPitchDelay::clock() {
 }
 
 void TQPitchDelay::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     const uint32_t n = lineLength;
@@ -150,7 +151,8 @@ void TQPitchDelay::blockprocess(float* left, float* right, int frames) {
 
         highLeft.step(delayedLeft);
         lowLeft.step(highLeft.output);
-        lineL[w] = softClip((highLeft.output - lowLeft.output) * fb + left[k]);
+        // What enters the line recirculates: it carries 1e-10 against subnormal states.
+        lineL[w] = softClip((highLeft.output - lowLeft.output) * fb + (left[k] + tqeffect::kAntiDenormal));
         dryWetSmoothed += dryWetStep;
         const double mix = dryWetSmoothed;
         delayedLeft = read(lineL, w, headA) * wA + read(lineL, w, headB) * wB;
@@ -158,7 +160,7 @@ void TQPitchDelay::blockprocess(float* left, float* right, int frames) {
 
         highRight.step(delayedRight);
         lowRight.step(highRight.output);
-        lineR[w] = softClip((highRight.output - lowRight.output) * fb + right[k]);
+        lineR[w] = softClip((highRight.output - lowRight.output) * fb + (right[k] + tqeffect::kAntiDenormal));
         delayedRight = read(lineR, w, headA) * wA + read(lineR, w, headB) * wB;
         right[k] = (float)((double)delayedRight * mix + (double)right[k] * (1.0 - mix));
 

@@ -264,6 +264,7 @@ void TQPitchDelayVortane::clock() {
 }
 
 void TQPitchDelayVortane::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     for (int at = 0; at < frames; at += scratchLength) {
@@ -312,8 +313,9 @@ void TQPitchDelayVortane::run(float* left, float* right, int count) {
         float f = (float)feedback.current;
         if (pm > 0.85f)
             f -= cut;
-        lineL[w] = scratchLeft[k] + f * sL;
-        lineR[w] = scratchRight[k] + f * sR;
+        // What enters the lines recirculates: it carries 1e-10 against subnormal states.
+        lineL[w] = (scratchLeft[k] + tqeffect::kAntiDenormal) + f * sL;
+        lineR[w] = (scratchRight[k] + tqeffect::kAntiDenormal) + f * sR;
         scratchLeft[k] = sL;
         scratchRight[k] = sR;
         if (++w >= (int)n)

@@ -47,6 +47,7 @@ void TQPitcher::setParameter(unsigned index, float value) {
 }
 
 void TQPitcher::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     const int n = window;
     const float length = (float)n;
     const float wet = wetGain;

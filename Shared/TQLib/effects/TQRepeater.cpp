@@ -1,6 +1,7 @@
 #include "effects/TQRepeater.h"
 
 #include "foundation/TQSystemInfo.h"
+#include "effects/TQEffectMath.h"
 
 TQRepeater::TQRepeater(int effectId, TQSystemInfo& info, TQPowerSyncList* sync)
     : TQLooperBase(effectId, 5, info, sync, 1e-7f) {
@@ -90,6 +91,7 @@ int TQRepeater::prepare() { return internalprepare(); }
 void TQRepeater::unprepare() { active = 0; }
 
 void TQRepeater::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0 || !active)
         return;
     float* io[2] = {left, right};

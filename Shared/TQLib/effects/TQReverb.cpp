@@ -190,12 +190,16 @@ float TQReverbCore::networkRight(float x) {
     return runAdvanceFirst(c, x, combFeedback, dampInput, dampStore);
 }
 
-float TQReverbCore::processleft(float x) { return ready() ? networkLeft(x) : 0.0f; }
+float TQReverbCore::processleft(float x) { return ready() ? networkLeft(tqeffect::finiteOrZero(x)) : 0.0f; }
 
-float TQReverbCore::processright(float x) { return ready() ? networkRight(x) : 0.0f; }
+float TQReverbCore::processright(float x) { return ready() ? networkRight(tqeffect::finiteOrZero(x)) : 0.0f; }
 
 void TQReverbCore::process(float* left, float* right) {
-    if (!ready() || !left || !right)
+    if (!left || !right)
+        return;
+    *left = tqeffect::finiteOrZero(*left);
+    *right = tqeffect::finiteOrZero(*right);
+    if (!ready())
         return;
     const float x = (*left + *right) * inputGain;
     const Channel cl{
@@ -312,6 +316,7 @@ void TQReverb::setdrywet(float amount) {
 }
 
 void TQReverb::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (!ready() || frames < 1 || !left || !right)
         return;
     if (dryGain != 1.0f) {
@@ -372,6 +377,7 @@ void TQReverb::blockprocess(float* left, float* right, int frames) {
 }
 
 void TQReverb::blockprocessWet(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (!ready() || frames < 1 || !left || !right)
         return;
     const bool filtered = toneL->freq != 0.0;

@@ -70,6 +70,7 @@ void TQReverb2::clock() {
 }
 
 void TQReverb2::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (!ready() || frames < 1 || !left || !right)
         return;
     if (curWet == 0.0f && wetStep == 0.0f && curDry == 1.0f && dryStep == 0.0f) {
@@ -97,4 +98,5 @@ void TQReverb2::blockprocess(float* left, float* right, int frames) {
     }
 }
 
-void TQReverb2::blockprocessWet(float*, float*, int) {}
+// The buffers keep their input (only non-finite samples become 0).
+void TQReverb2::blockprocessWet(float* left, float* right, int frames) { tqeffect::finiteInput(left, right, frames); }

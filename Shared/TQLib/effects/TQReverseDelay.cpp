@@ -17,10 +17,15 @@ constexpr uint32_t kTableFlags = 0x60088u;  // interpolated reading among them
 float root(float x) { return x < FLT_MIN ? 0.0f : std::sqrt(x); }
 
 // Equal-power router of v by sigma: 1 sends all of v to output 1, 0 all to output 0.
-void route(float v, float sigma, float& out0, float& out1) {
+inline void route(float v, float sigma, float& out0, float& out1) {
     out0 = out1 = 0.0f;
     if (sigma == 1.0f) {
         out1 = v;
+        return;
+    }
+    if (sigma == 0.0f) {  // the roots of 1 and 0, without computing them
+        out0 = v;
+        out1 = 0.0f * v;
         return;
     }
     const float f = sigma - (float)(int)sigma;
@@ -28,14 +33,13 @@ void route(float v, float sigma, float& out0, float& out1) {
     out1 = root(f) * v;
 }
 
-// Interpolating selector over three sources: m = 0 gives source 0, m = 1 source 1.
-float select(float s0, float s1, float s2, float m) {
-    const float sources[3] = {s0, s1, s2};
-    int i = (int)(m + 0.0000001f);
-    int j = (int)(m + 0.999999f);
-    i = i < 0 ? 0 : (i > 2 ? 2 : i);
-    j = j < 0 ? 0 : (j > 2 ? 2 : j);
-    return sources[i] + (sources[j] - sources[i]) * (m - std::trunc(m));
+// Interpolating selector over three sources: m = 0 gives source 0, m = 1 source 1. The controls
+// here are smoother outputs in 0..1, so truncation through int is exact.
+inline float pick(float s0, float s1, float s2, int k) { return k <= 0 ? s0 : (k == 1 ? s1 : s2); }
+inline float select(float s0, float s1, float s2, float m) {
+    const float a = pick(s0, s1, s2, (int)(m + 0.0000001f));
+    const float b = pick(s0, s1, s2, (int)(m + 0.999999f));
+    return a + (b - a) * (m - (float)(int)m);
 }
 
 }  // namespace
@@ -131,24 +135,32 @@ void TQReverseDelay::reset() {
 
 int TQReverseDelay::prepare() { return 1; }
 
-void TQReverseDelay::runChannel(Channel& ch, float input) {
+TQReverseDelay::SegmentTable::Hold::~Hold() {
+    if (held && lastRead >= 0.0f)
+        table.readPos.store(lastRead, std::memory_order_relaxed);
+}
+
+void TQReverseDelay::runChannel(Channel& ch, SegmentTable::Hold& table1, SegmentTable::Hold& table2, float input) {
     route(input, toggle, ch.in0, ch.in1);
     // Table 1 plays segment 1's recording backwards during segment 0 and records during segment 1;
     // table 2 the other way round.
-    ch.read1 = ch.table1.getValue(position0);
-    ch.table1.setValue((unsigned long)counter1, ch.in1);
-    ch.read2 = ch.table2.getValue(position1);
-    ch.table2.setValue((unsigned long)counter0, ch.in0);
+    ch.read1 = table1.read(position0);
+    table1.write((unsigned long)counter1, ch.in1);
+    ch.read2 = table2.read(position1);
+    table2.write((unsigned long)counter0, ch.in0);
     ch.crossfade = select(ch.read1, ch.read2, ch.read2, segment.out);
     ch.ramped = gain * ch.crossfade;
     ch.out = select(input, ch.ramped, ch.ramped, mix.out);
 }
 
 void TQReverseDelay::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (wetGain == 0.0f || frames < 1)
         return;
     const float dry = dryGain;
     const float wet = wetGain;
+    SegmentTable::Hold table1(channelLeft.table1), table2(channelLeft.table2);
+    SegmentTable::Hold table3(channelRight.table1), table4(channelRight.table2);
     for (int s = 0; s < frames; ++s) {
         inputLeft = left[s];
         inputRight = right[s];
@@ -177,8 +189,8 @@ void TQReverseDelay::blockprocess(float* left, float* right, int frames) {
         }
         gain = 1.0f - rampShape[rampCounter % kRampLength] * (1.0f / (float)kRampLength);
 
-        runChannel(channelLeft, inputLeft);
-        runChannel(channelRight, inputRight);
+        runChannel(channelLeft, table1, table2, inputLeft);
+        runChannel(channelRight, table3, table4, inputRight);
         left[s] = dry * inputLeft + wet * channelLeft.out;
         right[s] = dry * inputRight + wet * channelRight.out;
     }

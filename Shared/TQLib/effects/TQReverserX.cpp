@@ -5,6 +5,7 @@
 
 #include "foundation/TQMessageBox.h"
 #include "foundation/TQSystemInfo.h"
+#include "effects/TQEffectMath.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ void TQReverserX::recordAlwaysBuffer(float* left, float* right, int frames) {
 }
 
 void TQReverserX::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     const int n = ringLength;

@@ -7,6 +7,7 @@
 #include "foundation/TQMessageBox.h"
 #include "foundation/TQSync.h"
 #include "foundation/TQSystemInfo.h"
+#include "effects/TQEffectMath.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ void TQScratchLooper::recordAlwaysBuffer(float* left, float* right, int frames) 
 }
 
 void TQScratchLooper::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     ring.write(left, right, frames);

@@ -175,6 +175,7 @@ void TQTapeFingerX::clock() {
 }
 
 void TQTapeFingerX::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0 || (wetGain == 0.0f && wetStep == 0.0f))
         return;
     const bool stopped = done;
@@ -212,10 +213,11 @@ void TQTapeFingerX::blockprocess(float* left, float* right, int frames) {
         const float frac = readPos - (float)(int)readPos;
         const float sL = ringL[i] + (ringL[next] - ringL[i]) * frac;
         const float sR = ringR[i] + (ringR[next] - ringR[i]) * frac;
-        highL = sL - lowL - 0.73f * bandL;
+        // The tone filter is recursive: its input carries 1e-10 against subnormal states.
+        highL = (sL + tqeffect::kAntiDenormal) - lowL - 0.73f * bandL;
         bandL = highL * f + bandL;
         lowL = bandL * f + lowL;
-        highR = sR - lowR - 0.73f * bandR;
+        highR = (sR + tqeffect::kAntiDenormal) - lowR - 0.73f * bandR;
         bandR = highR * f + bandR;
         lowR = bandR * f + lowR;
         float wL = lowL * gain * curWet;

@@ -173,6 +173,7 @@ void TQTonalDelay::clock() {
 bool TQTonalDelay::needsClock() const { return true; }
 
 void TQTonalDelay::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     if (wetSmoothed == 0.0f && wetStep == 0.0f && levelSmoothed == 1.0f && levelStep == 0.0f)

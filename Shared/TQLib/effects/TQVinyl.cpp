@@ -128,6 +128,7 @@ void TQVinyl::clock() {
 }
 
 void TQVinyl::blockprocess(float* left, float* right, int frames) {
+    tqeffect::finiteInput(left, right, frames);
     if (frames < 1 || state != 0)
         return;
     float* bufL = ringL.data;

@@ -62,7 +62,7 @@ int TQLIB::getApplicationId(const std::string& name) {
     return 0;
 }
 
-void TQLIB::setNeedsOwnTimer() { globals().needsOwnTimer = true; }
+void TQLIB::setNeedsOwnTimer(bool on) { globals().needsOwnTimer = on; }
 bool TQLIB::needsOwnTimer() { return globals().needsOwnTimer; }
 void TQLIB::setMultiScroll(bool on) { globals().multiScroll = on; }
 bool TQLIB::getMultiScroll() { return globals().multiScroll; }

@@ -45,7 +45,7 @@ public:
     // 101..109 for the maker's other products, in list order; 0 for any other name.
     static int getApplicationId(const std::string& name);
 
-    static void setNeedsOwnTimer();
+    static void setNeedsOwnTimer(bool on = true);
     static bool needsOwnTimer();
     static void setMultiScroll(bool on);
     static bool getMultiScroll();

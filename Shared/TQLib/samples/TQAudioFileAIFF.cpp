@@ -1,5 +1,7 @@
 #include "samples/TQAudioFileAIFF.h"
 
+#include <cstring>
+
 #include "Platform/audiofile/Reader.h"
 #include "Platform/audiofile/Writer.h"
 
@@ -20,13 +22,24 @@ int TQAudioFileAIFF::readHeader() {
     const platform::audiofile::Reader* r = reader();
     if (r == nullptr)
         return 0;
-    const platform::audiofile::Description& d = r->description();
-    if ((d.container != Container::Aiff && d.container != Container::Aifc) || !takeLayout(d)) {
+    platform::audiofile::Description d = r->description();
+    const bool aifc = d.container == Container::Aifc;
+    // A plain AIFF has no compression type, whatever its COMM chunk holds beyond the rate: its
+    // samples are big-endian integers.
+    if (!aifc && d.encoding == platform::audiofile::Encoding::Float32)
+        d.encoding = platform::audiofile::Encoding::Int32;
+    const bool floatPlain = !aifc && d.encoding == platform::audiofile::Encoding::Float64;
+    // The rate as the 80-bit field decodes; what decodes as 0 refuses the file.
+    unsigned char stored[10];
+    std::memcpy(stored, d.storedRate, sizeof stored);
+    const unsigned rate = d.rateField ? decodeSamplerate(stored) : 0;
+    if ((d.container != Container::Aiff && !aifc) || floatPlain || rate == 0 || !takeLayout(d)) {
         close();
         return 0;
     }
-    // Byte-swapped ("sowt") samples; nothing sets the flag again.
-    if (d.byteOrder == ByteOrder::Little && bitsPerSample > 8)
+    sampleRate = rate;
+    // Byte-swapped ("sowt") samples of an AIFC file; nothing sets the flag again.
+    if (aifc && d.byteOrder == ByteOrder::Little && bitsPerSample > 8)
         bigEndian = 0;
     return int(numFrames);
 }

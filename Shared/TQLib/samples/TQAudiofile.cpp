@@ -312,9 +312,15 @@ Writer* TQAudiofile::writerFor(bool aiff) {
 
 bool TQAudiofile::startHeader(bool aiff, int count) {
     Writer* w = writerFor(aiff);
-    if (w == nullptr || count < 0 || count > kMaxHeaderFrames)
+    if (w == nullptr || count < 0 || count > kMaxHeaderFrames || !w->begin(aiff ? 44100 : sampleRate))
         return false;
-    return w->begin(aiff ? 44100 : sampleRate);
+    // The AIFF header's rate field ends in 09 09 (44100 Hz all the same).
+    static const unsigned char rateTail[2] = {0x09, 0x09};
+    if (aiff)
+        w->setHeaderBytes(36, rateTail, sizeof rateTail);
+    // A header is a file: written even when no frame follows.
+    wrote = true;
+    return true;
 }
 
 int TQAudiofile::writewavheader(int count) { return startHeader(false, count) ? 1 : 0; }
@@ -410,10 +416,13 @@ int TQAudiofile::writefloat(const float* left, const float* right, int count) {
         header = writewavheader(count);
     else if (format == 1)
         header = writeaifheader(count);
-    if (header != 1 || count <= 0 || left == nullptr || right == nullptr) {
+    if (header != 1 || (count > 0 && (left == nullptr || right == nullptr))) {
         writeFailed = true;
         return 0;
     }
+    if (count <= 0)
+        return 0;  // the header alone, kept: a file of 0 frames
+
     int16_t* samples = reinterpret_cast<int16_t*>(block.get());
     for (int done = 0; done < count;) {
         const int n = count - done < kWriteFrames ? count - done : kWriteFrames;

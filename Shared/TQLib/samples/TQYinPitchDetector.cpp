@@ -193,11 +193,15 @@ void doYinAnalyse(const float* samples, int32_t* cycleMap, uint64_t frames, uint
     const uint32_t W = block.W, L = block.L, m = block.m;
     const float q = block.q;
 
-    std::vector<float> scratch(size_t(L) + 4, 0.0f);
     std::vector<int32_t> cycles;
     int64_t pending = -1;  // none
     int64_t position = 0;
     const int64_t lastStart = int64_t(frames) - int64_t(L);
+    // One block of scratch, and only when a block fits in the sample: a sample shorter than a
+    // block (at a high rate, a block is long) needs none.
+    std::vector<float> scratch;
+    if (lastStart > 0)
+        scratch.assign(size_t(L) + 4, 0.0f);
 
     auto fill = [&](int64_t from, int64_t count, int64_t value) {
         std::fill(cycleMap + from, cycleMap + from + count, int32_t(value));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -251,6 +252,41 @@ TEST(UniClientDetector, BandFiltersFollowAFloatModelBandByBand) {
             EXPECT_EQ(d.y2[b], previous[b]) << b;
         }
         EXPECT_EQ(d.x1, -0.9f);
+    }
+    tqDetectorWidePath(true);
+}
+
+// An envelope jumps only to a higher band output: one that has fallen exactly onto the output keeps
+// its fall. Bands that pass their input straight through, k = 1/8: 0.5 falls by 1/16 a sample,
+// meets an output of 0.25 and goes on by 1/16 (a new fall would be 0.25 / 8 = 1/32). The delayed
+// envelopes see the same three samples later. Worked by hand in binary fractions.
+TEST(UniClientDetector, AnEnvelopeFallingOntoTheOutputKeepsItsFall) {
+    const float input[] = {0.5f, 0.25f, 0.25f, 0.25f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const float fall[] = {0.5f, 0.4375f, 0.375f, 0.3125f, 0.25f, 0.1875f, 0.125f, 0.0625f, 0.0f, 0.0f};
+    constexpr int kDelay = 3;
+    for (bool wide : {false, true}) {
+        if (tqDetectorWidePath(wide) != wide)
+            continue;  // no AVX2 path on this processor
+        SCOPED_TRACE(wide ? "AVX2 path" : "SSE path");
+        Render r;
+        TQUniClient& e = *r.engine;
+        TQDetectorState& d = e.detector;
+        for (int b = 0; b < 8; ++b) {
+            e.rate.detectorBandB0[b] = 1.0f;
+            e.rate.detectorBandB2[b] = e.rate.detectorBandA1[b] = e.rate.detectorBandA2[b] = 0.0f;
+        }
+        d.decay = 0.125f;
+        d.compareSamples = (float)kDelay;
+        for (size_t i = 0; i < std::size(input); ++i) {
+            e.proc.mono = input[i];
+            e.detectorAudio();
+            const float now = i < std::size(fall) ? fall[i] : 0.0f;
+            const float delayed = i >= kDelay && i - kDelay < std::size(fall) ? fall[i - kDelay] : 0.0f;
+            for (int b = 0; b < 8; ++b) {
+                ASSERT_EQ(d.envelope[b], now) << "sample " << i << ", band " << b;
+                ASSERT_EQ(d.delayedEnvelope[b], delayed) << "sample " << i << ", band " << b;
+            }
+        }
     }
     tqDetectorWidePath(true);
 }

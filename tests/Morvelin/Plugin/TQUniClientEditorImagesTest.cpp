@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "Platform/graphics/Bundle.h"
@@ -15,6 +17,7 @@
 #include "Plugin/params/TQParamIds.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "Plugin/editor/TQUniClientEditorLayout.h"
 #include "TQEditorTestSupport.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
@@ -125,6 +128,212 @@ TEST_F(EditorImages, TheTableIsBuiltInTagOrderWithItsSetUp) {
     EXPECT_LT(at(358), at(352));
     EXPECT_LT(at(352), at(359)) << "icon 3 (layer 11) under ring 4 (layer 12)";
     EXPECT_LT(at(355), at(349));
+}
+
+namespace {
+
+// Every row of the layout: its container (0: the frame), its rectangle there, the layer it is queued
+// in, its bitmap and the constructor slot it goes into, the sources it follows (x, y, w, h: offsets
+// and growth; sx, sy: source offsets; a: alpha), the draw-with-alpha flag and its visible key.
+struct LayoutBitmap {
+    int id;
+    const char* name;
+    consteval LayoutBitmap(const char* file) : id(tqBitmapId(file)), name(file) {}
+};
+enum LayoutSlot { k1st, k2nd };
+struct LayoutRow {
+    int tag, container;
+    CRect rect;
+    int layer;
+    LayoutBitmap bitmap;
+    LayoutSlot slot;
+    const char* follows;
+    bool drawAlpha;
+    int key;
+};
+// clang-format off
+const LayoutRow kLayoutRows[] = {
+    {333, 4, {1872, 498, 1906, 532}, 8, "BTN Main Dynamic.png", k2nd, "sx sy", false, 0},
+    {334, 9, {130, 630, 196, 680}, 2, "BTN Flight MIDI.png", k2nd, "sy", false, 0},
+    {335, 9, {0, 0, 1772, 1058}, 0, "BG Flight.png", k2nd, "", true, 0},
+    {336, 8, {32, 360, 98, 426}, 11, "BTN Page Flight.png", k2nd, "sy", true, 0},
+    {337, 8, {16, 464, 66, 514}, 2, "BTN Orb Density.png", k1st, "sy", false, 0},
+    {338, 8, {16, 512, 66, 562}, 2, "BTN Orb Mode.png", k1st, "sy", false, 0},
+    {339, 8, {16, 560, 66, 610}, 2, "BTN Orb Size.png", k1st, "sy", false, 0},
+    {340, 8, {16, 608, 66, 658}, 2, "BTN Orb Direction.png", k1st, "sy", false, 0},
+    {341, 8, {16, 656, 66, 706}, 2, "BTN Orb Position.png", k1st, "sy", false, 0},
+    {342, 8, {16, 704, 66, 754}, 2, "BTN Orb Jitter.png", k1st, "sy", false, 0},
+    {343, 8, {16, 752, 66, 802}, 2, "BTN Orb Pitch.png", k1st, "sy", false, 0},
+    {344, 8, {16, 800, 66, 850}, 2, "BTN Orb Mod Rate.png", k1st, "sy", false, 0},
+    {345, 8, {16, 848, 66, 898}, 2, "BTN Orb Filter.png", k1st, "sy", false, 0},
+    {346, 8, {16, 896, 66, 946}, 2, "BTN Orb Pan.png", k1st, "sy", false, 0},
+    {347, 8, {16, 944, 66, 994}, 2, "BTN Orb Reverb.png", k1st, "sy", false, 0},
+    {348, 8, {16, 1002, 66, 1052}, 2, "BTN Orb Delay.png", k1st, "sy", false, 0},
+    {349, 36, {258, 34, 258, 84}, 5, "ICO Density@2x.png", k2nd, "x y w", false, 0},
+    {350, 36, {258, 34, 258, 84}, 7, "ICO Mode@2x.png", k2nd, "x y w", false, 0},
+    {351, 36, {258, 34, 258, 84}, 9, "ICO Size@2x.png", k2nd, "x y w", false, 0},
+    {352, 36, {258, 34, 258, 84}, 11, "ICO Direction@2x.png", k2nd, "x y w", false, 0},
+    {353, 36, {258, 34, 258, 84}, 13, "ICO Position@2x.png", k2nd, "x y w", false, 0},
+    {354, 36, {258, 34, 258, 84}, 15, "ICO Jitter@2x.png", k2nd, "x y w", false, 0},
+    {355, 36, {226, 2, 226, 116}, 4, "KNB Grains All@2x.png", k2nd, "x y w sy", false, 0},
+    {356, 36, {226, 2, 226, 116}, 6, "KNB Grains All@2x.png", k2nd, "x y w sy", false, 0},
+    {357, 36, {226, 2, 226, 116}, 8, "KNB Grains@2x.png", k2nd, "x y w sy", false, 0},
+    {358, 36, {226, 2, 226, 116}, 10, "KNB Grains@2x.png", k2nd, "x y w sy", false, 0},
+    {359, 36, {226, 2, 226, 116}, 12, "KNB Grains@2x.png", k2nd, "x y w sy", false, 0},
+    {360, 36, {226, 2, 226, 116}, 14, "KNB Grains@2x.png", k2nd, "x y w sy", false, 0},
+    {361, 36, {226, 2, 226, 116}, 16, "KNB Grains@2x.png", k2nd, "x y w sy", false, 0},
+    {362, 36, {226, 2, 226, 116}, 18, "KNB Mod@2x.png", k2nd, "x y w sy", false, 0},
+    {363, 36, {226, 2, 226, 116}, 20, "KNB Filter Pan@2x.png", k2nd, "x y w sy", false, 0},
+    {364, 36, {226, 2, 226, 116}, 22, "KNB Filter Pan@2x.png", k2nd, "x y w sy", false, 0},
+    {365, 36, {226, 2, 226, 116}, 24, "KNB FX@2x.png", k2nd, "x y w sy", false, 0},
+    {366, 36, {226, 2, 226, 116}, 26, "KNB FX@2x.png", k2nd, "x y w sy", false, 0},
+    {367, 36, {258, 34, 258, 84}, 17, "ICO Pitch@2x.png", k2nd, "x y w", false, 0},
+    {368, 36, {258, 34, 258, 84}, 19, "ICO Mod Rate@2x.png", k2nd, "x y w", false, 0},
+    {369, 36, {258, 34, 258, 84}, 21, "ICO Filter@2x.png", k2nd, "x y w", false, 0},
+    {370, 36, {258, 34, 258, 84}, 23, "ICO Pan@2x.png", k2nd, "x y w", false, 0},
+    {371, 36, {258, 34, 258, 84}, 25, "ICO Reverb@2x.png", k2nd, "x y w", false, 0},
+    {372, 36, {258, 34, 258, 84}, 27, "ICO Delay@2x.png", k2nd, "x y w", false, 0},
+    {373, 8, {1792, 848, 1986, 1042}, 3, "Orb Speed Frame.png", k2nd, "", false, 0},
+    {374, 51, {728, 408, 728, 727}, 2, "overtMod.bmp", k2nd, "w", false, 0},
+    {375, 79, {456, 380, 506, 430}, 2, "BTN Trigger Select@2x.png", k2nd, "sx sy", false, 0},
+    {376, 79, {776, 380, 826, 430}, 2, "BTN Trigger Select@2x.png", k2nd, "sx sy", false, 0},
+    {377, 79, {1096, 380, 1146, 430}, 2, "BTN Trigger Select@2x.png", k2nd, "sx sy", false, 0},
+    {378, 80, {696, 1104, 746, 1154}, 1, "BTN Trigger Select@2x.png", k2nd, "sx sy", false, 0},
+    {379, 80, {24, 1016, 74, 1066}, 1, "BTN Trigger Select@2x.png", k2nd, "sx sy", false, 0},
+    {380, 82, {360, 1016, 410, 1066}, 2, "BTN Trigger Select@2x.png", k2nd, "sx sy", false, 0},
+    {381, 80, {816, 1296, 850, 1296}, 0, "BTN Clock Trig Seq.png", k2nd, "h sy", false, 0},
+    {382, 80, {816, 1296, 850, 1296}, 0, "BTN Clock Transient.png", k2nd, "h sy", false, 0},
+    {383, 80, {816, 1296, 850, 1296}, 0, "BTN Clock MIDI.png", k2nd, "h sy", false, 0},
+    {384, 80, {816, 1296, 850, 1296}, 0, "BTN Clock Rec Trig.png", k2nd, "h sy", false, 0},
+    {385, 80, {1096, 1200, 1130, 1200}, 0, "BTN Clock Freerun.png", k2nd, "h sy", false, 0},
+    {386, 80, {1096, 1200, 1130, 1200}, 0, "BTN Clock Trig Seq.png", k2nd, "h sy", false, 0},
+    {387, 80, {1096, 1200, 1130, 1200}, 0, "BTN Clock Transient.png", k2nd, "h sy", false, 0},
+    {388, 80, {1096, 1200, 1130, 1200}, 0, "BTN Clock MIDI.png", k2nd, "h sy", false, 0},
+    {389, 80, {1096, 1200, 1130, 1200}, 0, "BTN Clock Rec Trig.png", k2nd, "h sy", false, 0},
+    {390, 83, {288, 392, 338, 442}, 5, "ICO Density.png", k1st, "", false, 0},
+    {391, 83, {384, 488, 434, 538}, 5, "ICO Mode.png", k1st, "", false, 0},
+    {392, 83, {560, 392, 610, 442}, 5, "ICO Size.png", k1st, "", false, 0},
+    {393, 83, {944, 392, 994, 442}, 5, "ICO Pitch.png", k1st, "", false, 0},
+    {394, 83, {752, 392, 802, 442}, 5, "ICO Position.png", k1st, "", false, 0},
+    {395, 83, {848, 488, 898, 538}, 5, "ICO Jitter.png", k1st, "", false, 0},
+    {396, 83, {656, 488, 706, 538}, 5, "ICO Direction.png", k1st, "", false, 0},
+    {397, 83, {1120, 392, 1170, 442}, 5, "ICO Mod Rate.png", k1st, "", false, 0},
+    {398, 83, {1568, 392, 1618, 442}, 5, "ICO Filter.png", k1st, "", false, 0},
+    {399, 83, {1296, 392, 1346, 442}, 5, "ICO Filter.png", k1st, "", false, 0},
+    {400, 83, {1664, 488, 1714, 538}, 5, "ICO Delay.png", k1st, "", false, 0},
+    {401, 83, {1392, 488, 1442, 538}, 5, "ICO Pan.png", k1st, "", false, 0},
+    {402, 83, {1400, 420, 1434, 454}, 2, "BTN Filter Radio.png", k2nd, "sy", false, 0},
+    {403, 83, {1400, 388, 1434, 422}, 2, "BTN Filter Radio.png", k2nd, "sy", false, 0},
+    {404, 83, {1400, 356, 1434, 390}, 2, "BTN Filter Radio.png", k2nd, "sy", false, 0},
+    {405, 85, {715, 355, 715, 461}, 2, "KNB Pos Off.bmp", k2nd, "w", false, 0},
+    {406, 85, {715, 355, 715, 461}, 2, "KNB Cover Orb.bmp", k2nd, "w", false, 0},
+    {407, 87, {256, 360, 370, 474}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {408, 87, {256, 360, 370, 474}, 1, "IND Anim KNB Grains All@2x.png", k2nd, "sy", false, 0},
+    {409, 87, {352, 456, 466, 570}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {410, 87, {352, 456, 466, 570}, 1, "IND Anim KNB Grains All@2x.png", k2nd, "sy", false, 0},
+    {411, 87, {528, 360, 642, 474}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {412, 87, {528, 360, 642, 474}, 1, "IND Anim KNB Grains@2x.png", k2nd, "sy", false, 0},
+    {413, 87, {624, 456, 738, 570}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {414, 87, {624, 456, 738, 570}, 1, "IND Anim KNB Grains@2x.png", k2nd, "sy", false, 0},
+    {415, 87, {720, 360, 834, 474}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {416, 87, {720, 360, 834, 474}, 1, "IND Anim KNB Grains@2x.png", k2nd, "sy", false, 0},
+    {417, 87, {816, 456, 930, 570}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {418, 87, {816, 456, 930, 570}, 1, "IND Anim KNB Grains@2x.png", k2nd, "sy", false, 0},
+    {419, 87, {912, 360, 1026, 474}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {420, 87, {912, 360, 1026, 474}, 1, "IND Anim KNB Grains@2x.png", k2nd, "sy", false, 0},
+    {421, 87, {1088, 360, 1202, 474}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {422, 87, {1088, 360, 1202, 474}, 1, "IND Anim KNB Mod@2x.png", k2nd, "sy", false, 0},
+    {423, 87, {1264, 360, 1378, 474}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {424, 87, {1264, 360, 1378, 474}, 1, "IND Anim KNB Filter Pan@2x.png", k2nd, "sy", false, 0},
+    {425, 87, {1360, 456, 1474, 570}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {426, 87, {1360, 456, 1474, 570}, 1, "IND Anim KNB Filter Pan@2x.png", k2nd, "sy", false, 0},
+    {427, 87, {1536, 360, 1650, 474}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {428, 87, {1536, 360, 1650, 474}, 1, "IND Anim KNB FX@2x.png", k2nd, "sy", false, 0},
+    {429, 87, {1632, 456, 1746, 570}, 2, "IND Anim KNB Mask@2x.png", k2nd, "sx sy", false, 0},
+    {430, 87, {1632, 456, 1746, 570}, 1, "IND Anim KNB FX@2x.png", k2nd, "sy", false, 0},
+    {431, 87, {232, 304, 1770, 304}, 0, "BG Orbiter Main.png", k2nd, "h", false, 0},
+    {432, 88, {426, 786, 482, 1044}, 4, "FDR Seq Loop Step.png", k2nd, "x", false, 0},
+    {433, 88, {137, 720, 1855, 1190}, 0, "BG Sequencer.png", k2nd, "", false, 0},
+    {434, 89, {426, 1090, 482, 1156}, 4, "FDR Seq Loop Length.png", k2nd, "x", false, 0},
+    {435, 89, {344, 1118, 344, 1158}, 2, "OVR Seq Count.bmp", k2nd, "x w sy a", true, 0},
+    {436, 89, {172, 754, 206, 754}, 2, "BTN Clock Clock.png", k2nd, "h sy", false, 0},
+    {437, 89, {172, 754, 206, 754}, 2, "BTN Clock Transient.png", k2nd, "h sy", false, 0},
+    {438, 91, {12, 451, 210, 547}, 7, "OVR KNB.bmp", k2nd, "h sy a", true, 0},
+    {439, 93, {24, 488, 74, 538}, 0, "FDR Mod Warp.png", k2nd, "x", false, 0},
+    {440, 94, {960, 608, 1042, 608}, 0, "BTN Orb Open Main.png", k2nd, "h", false, 0},
+    {441, 94, {960, 608, 1042, 608}, 0, "BTN Orb Close Main.png", k2nd, "h", false, 0},
+    {442, 95, {960, 534, 1042, 534}, 5, "BTN Orb Open Modulators.png", k2nd, "h", false, 0},
+    {443, 95, {960, 534, 1042, 534}, 5, "BTN Orb Close Modulators.png", k2nd, "h", false, 0},
+    {444, 96, {32, 120, 74, 170}, 3, "Trigger Detector Select.png", k2nd, "x h", false, 0},
+    {445, 97, {1802, 123, 1916, 123}, 8, "OVR Rec.bmp", k2nd, "h sy", true, 0},
+    {446, 99, {0, 932, 2002, 932}, 0, "BG Orbiter Lower.png", k2nd, "h", false, 0},
+    {447, 104, {1760, 128, 1794, 128}, 0, "BTN Clock Clock.png", k2nd, "h sy", false, 0},
+    {448, 104, {1760, 128, 1794, 128}, 0, "BTN Clock Transient.png", k2nd, "h sy", false, 0},
+    {449, 104, {1760, 128, 1794, 128}, 0, "BTN Clock MIDI.png", k2nd, "h sy", false, 0},
+    {450, 0, {0, 0, 2002, 304}, 6, "background.bmp", k2nd, "", false, 0},
+    {451, 109, {22, 424, 414, 554}, 2, "Grain@2x.png", k2nd, "x w", false, 1},
+    {452, 109, {23, 424, 23, 554}, 2, "Grain@2x.png", k2nd, "w sx", false, 1},
+    {453, 109, {592, 414, 738, 560}, 3, "Wheel Front@2x.png", k2nd, "sy", false, 1},
+    {454, 109, {336, 416, 562, 546}, 6, "Reel@2x.png", k2nd, "sy", false, 1},
+    {455, 109, {850, 436, 972, 558}, 4, "Wheel Rear@2x.png", k2nd, "sy", false, 1},
+    {456, 109, {406, 424, 798, 554}, 2, "Grain Cut@2x.png", k2nd, "x w", false, 1},
+    {457, 109, {407, 424, 407, 554}, 2, "Grain Cut@2x.png", k2nd, "w sx", false, 1},
+    {458, 109, {790, 424, 1182, 554}, 2, "Grain Cut@2x.png", k2nd, "x w", false, 1},
+    {459, 109, {791, 424, 791, 554}, 2, "Grain Cut@2x.png", k2nd, "w sx", false, 1},
+    {460, 109, {1174, 424, 1566, 554}, 2, "Grain Cut@2x.png", k2nd, "x w", false, 1},
+    {461, 109, {1175, 424, 1175, 554}, 2, "Grain Cut@2x.png", k2nd, "w sx", false, 1},
+    {462, 109, {1558, 424, 1950, 554}, 2, "Grain Cut@2x.png", k2nd, "x w", false, 1},
+    {463, 109, {1559, 424, 1559, 554}, 2, "Grain Cut@2x.png", k2nd, "w sx", false, 1},
+};
+// clang-format on
+
+}  // namespace
+
+TEST_F(EditorImages, EveryRowIsPlacedLayeredAndBoundAsTheLayoutSays) {
+    ASSERT_EQ(std::size(kLayoutRows), 131u);
+    const float* zero = TQImage::getZeroFloat();
+    for (const LayoutRow& row : kLayoutRows) {
+        SCOPED_TRACE(row.tag);
+        TQImage* i = image(row.tag);
+        ASSERT_NE(i, nullptr);
+        VSTGUI::CView* parent = row.container == 0 ? static_cast<VSTGUI::CView*>(editor->tqFrame)
+                                                   : static_cast<VSTGUI::CView*>(editor->container(row.container));
+        ASSERT_NE(parent, nullptr);
+        EXPECT_EQ(i->getParentView(), parent);
+        const CRect& origin = parent->getViewSize();
+        const CRect& base = i->baseRect;
+        EXPECT_EQ(
+            CRect(base.left - origin.left, base.top - origin.top, base.right - origin.left, base.bottom - origin.top),
+            row.rect);
+        ASSERT_EQ(editor->viewLayers.count(i), 1u);
+        EXPECT_EQ(editor->viewLayers.at(i), row.layer);
+        EXPECT_EQ(i->bitmap, editor->getBmp(row.bitmap.id)) << row.bitmap.name;
+        EXPECT_EQ(i->hoverBitmap, row.slot == k1st ? nullptr : i->bitmap) << row.bitmap.name;
+        const std::string follows = std::string(" ") + row.follows + " ";
+        const std::pair<const char*, const float*> sources[] = {
+            {"x", i->xValue},      {"y", i->yValue},        {"w", i->widthValue},
+            {"h", i->heightValue}, {"sx", i->sourceXValue}, {"sy", i->sourceYValue},
+        };
+        for (const auto& [name, cell] : sources)
+            EXPECT_EQ(cell != zero, follows.find(std::string(" ") + name + " ") != std::string::npos) << name;
+        EXPECT_EQ(i->alphaValue != nullptr, follows.find(" a ") != std::string::npos);
+        EXPECT_EQ(i->alphaBlend, row.drawAlpha);
+        EXPECT_EQ(i->visibilityBit, row.key);
+    }
+    // The layers stack: in every container a child of a lower layer lies below one of a higher layer.
+    for (const LayoutRow& row : kLayoutRows) {
+        if (row.container == 0)
+            continue;
+        SCOPED_TRACE(row.container);
+        int previous = -1;
+        for (const TQCtrlPos* child : editor->container(row.container)->children) {
+            const auto layer = editor->viewLayers.find(child->control);
+            if (layer == editor->viewLayers.end())
+                continue;
+            EXPECT_LE(previous, layer->second) << child->control->getTag();
+            previous = layer->second;
+        }
+    }
 }
 
 TEST_F(EditorImages, UnboundImagesKeepTheirPlaceAndShowTheBitmapFromTheCorner) {
@@ -265,6 +474,29 @@ TEST_F(EditorImages, ParameterCellsSizeAndFrameTheirImages) {
         tick();
         for (const Shown& s : c.shown)
             expectShown(*this, s);
+    }
+}
+
+// Each trigger button's lamp follows its own clock's pulse: the host-clock dividers 1 to 3 light
+// 375 to 377, the randomise clock 378 and the trigger-sequencer clock 379, each alone.
+TEST_F(EditorImages, EachTriggerLampFollowsItsOwnClock) {
+    const struct {
+        int clock;
+        int lit;
+    } cases[] = {
+        {TQClockState::kDivider1, 375},  {TQClockState::kDivider2, 376}, {TQClockState::kDivider3, 377},
+        {TQClockState::kRandomize, 378}, {TQClockState::kTrigSeq, 379},
+    };
+    // The images show on the Modulation page with the random-assign panel open.
+    engine->setParameter(kParamHarvesterOff, 1.0f);
+    engine->commands.randomAssignToggle.cell = 1.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lit);
+        for (const auto& other : cases)
+            engine->clocks.units[other.clock].pulse = other.clock == c.clock ? 1.0f : 0.0f;
+        tick();
+        for (int tag = 375; tag <= 379; ++tag)
+            EXPECT_EQ(image(tag)->sourceX, tag == c.lit ? 50 : 0) << tag;
     }
 }
 

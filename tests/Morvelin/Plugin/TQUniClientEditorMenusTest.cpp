@@ -23,6 +23,7 @@
 #include "gui/TQButton.h"
 #include "gui/TQFrame.h"
 #include "gui/TQOptionMenu.h"
+#include "gui/TQRadioMatrix.h"
 #include "gui/TQViewContainer.h"
 #include "support/TestEnv.h"
 #include "vstgui/CBitmap.h"
@@ -359,6 +360,39 @@ TEST(UniClientEditorMenus, EveryMenuOfTheRunSitsInItsContainerWithItsEntriesAndL
             EXPECT_TRUE(c->getTag() != 230 && c->getTag() != 231);
         }
     }
+}
+
+// The option-menu run builds its menus in tag order, with the radio matrices 320 and 321 after
+// 319, the Enhance button 63 after menu 329, then menu 330, the radio matrix 331 and button 332.
+TEST(UniClientEditorMenus, TheRunMakesItsRadioMatricesAndTwoButtonsInPlace) {
+    OpenEditor o;
+    ASSERT_TRUE(o.ok);
+    std::vector<std::string> expected;
+    for (int tag = 301; tag <= 319; ++tag)
+        expected.push_back("menu " + std::to_string(tag));
+    for (const char* made : {"radio 320", "radio 321"})
+        expected.push_back(made);
+    for (int tag = 322; tag <= 329; ++tag)
+        expected.push_back("menu " + std::to_string(tag));
+    for (const char* made : {"button 63", "menu 330", "radio 331", "button 332"})
+        expected.push_back(made);
+
+    // The controls in creation order, from menu 301 to button 332.
+    std::vector<std::string> made;
+    for (TQControl* c : o.ed->tqFrame->controls) {
+        const long tag = c->getTag();
+        const char* kind = dynamic_cast<TQOptionMenu*>(c)    ? "menu "
+                           : dynamic_cast<TQRadioMatrix*>(c) ? "radio "
+                           : dynamic_cast<TQButton*>(c)      ? "button "
+                                                             : "other ";
+        const std::string name = kind + std::to_string(tag);
+        if (made.empty() && name != "menu 301")
+            continue;
+        made.push_back(name);
+        if (name == "button 332")
+            break;
+    }
+    EXPECT_EQ(made, expected);
 }
 
 TEST(UniClientEditorMenus, AChoiceReachesTheEngineAndThePollShowsItsStepValue) {

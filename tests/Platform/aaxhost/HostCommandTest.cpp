@@ -13,9 +13,9 @@
 #include <random>
 #include <set>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "support/DeviceNodes.h"
 #include "support/Levels.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
@@ -98,8 +98,9 @@ TEST(MorvelinHost, UsageAndCommandLineErrors) {
         {"render --loop 4:1 --bundle " + q(kBundle), 1, "err", "--loop takes A:B"},
         {"render --position 9.7e12 --bundle " + q(kBundle), 1, "err",
          "--position must be quarter notes from 0 to 1000000000"},
-        {"render --position -1e-320 --stopped --seconds 0 --out /dev/null --bundle " + q(kBundle), 0, "out",
-         "rendered the demo input"},
+        {"render --position -1e-320 --stopped --seconds 0 --out " + q(tqtest::makeTempDir("tiny") / "out.wav") +
+             " --bundle " + q(kBundle),
+         0, "out", "rendered the demo input"},
         {"render --loop 0:1e13 --bundle " + q(kBundle), 1, "err",
          "--loop takes A:B quarter notes with 0 <= A < B <= 1000000000"},
         {"describe /nowhere/X.aaxplugin", 1, "err", "no plug-in bundle at '/nowhere/X.aaxplugin'"},
@@ -376,24 +377,27 @@ TEST(MorvelinHost, OutputsNeverReplaceDevicesNorFollowPlantedLinks) {
     const std::string render = "render --bundle " + q(kBundle) + " --seconds 0.1 --out ";
     const std::string save = "session save --bundle " + q(kBundle) + " ";
 
-    if (geteuid() == 0) {
-        // Device nodes stay devices: the null device takes the bytes, the full device fails cleanly.
-        ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
-        ASSERT_EQ(::mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
-        for (const std::string& args : {render + q(dir / "null"), save + q(dir / "null")}) {
+    // Device nodes of the test's own stay devices: the null device takes the bytes, the full device
+    // fails cleanly. Without the right to make nodes this part is left out.
+    std::string why;
+    const fs::path null = tqtest::makeCharacterDevice(dir, "null", 1, 3, &why);
+    const fs::path full = null.empty() ? fs::path() : tqtest::makeCharacterDevice(dir, "full", 1, 7, &why);
+    if (full.empty()) {
+        std::printf("device nodes left out: %s\n", why.c_str());
+        if (!null.empty())
+            fs::remove(null);
+    } else {
+        for (const std::string& args : {render + q(null), save + q(null)}) {
             HostRun r = host(args);
             EXPECT_EQ(r.rc, 0) << args << "\n" << r.err;
         }
-        for (const std::string& args : {render + q(dir / "full"), save + q(dir / "full")}) {
+        for (const std::string& args : {render + q(full), save + q(full)}) {
             HostRun r = host(args);
             EXPECT_EQ(r.rc, 1) << args;
-            EXPECT_NE(r.err.find("'" + (dir / "full").string() + "' failed"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("'" + full.string() + "' failed"), std::string::npos) << r.err;
         }
-        for (const char* node : {"null", "full"}) {
-            struct stat st{};
-            ASSERT_EQ(::lstat((dir / node).c_str(), &st), 0);
-            EXPECT_TRUE(S_ISCHR(st.st_mode)) << node;
-        }
+        EXPECT_TRUE(tqtest::isCharacterDevice(null, 1, 3));
+        EXPECT_TRUE(tqtest::isCharacterDevice(full, 1, 7));
         EXPECT_EQ(namesIn(dir), (std::set<std::string>{"null", "full"}));
     }
 

@@ -13,6 +13,7 @@
 #include "Platform/audiofile/Reader.h"
 #include "Platform/audiofile/Writer.h"
 #include "Platform/audiofile/AudioFixtures.h"
+#include "support/DeviceNodes.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -221,19 +222,21 @@ TEST(AudioFileWriter, DroppedOrFailedWritesLeaveNoFileAndKeepTheOldOne) {
 }
 
 TEST(AudioFileWriter, ADeviceIsWrittenInPlace) {
-    struct stat before{};
-    ASSERT_EQ(::stat("/dev/null", &before), 0);
+    // A null device of the test's own: a writer that replaced its target would replace only this.
+    const fs::path dir = tqtest::makeTempDir("device");
+    std::string why;
+    const fs::path node = tqtest::makeNullDevice(dir, &why);
+    if (node.empty())
+        GTEST_SKIP() << why;
     af::Writer w;
-    ASSERT_EQ(w.create("/dev/null", af::Container::Wav), af::Status::Ok);
+    ASSERT_EQ(w.create(node.string(), af::Container::Wav), af::Status::Ok);
     EXPECT_TRUE(w.temporaryPath().empty());
     ASSERT_TRUE(w.begin(44100));
     const int16_t frame[2] = {1, 2};
     ASSERT_TRUE(w.write(frame, 1));
     EXPECT_TRUE(w.commit());
-    struct stat after{};
-    ASSERT_EQ(::stat("/dev/null", &after), 0);
-    EXPECT_TRUE(S_ISCHR(after.st_mode));
-    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, 3));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"null"});
 }
 
 TEST(AudioFileDecoder, DecodesMp3AndSpreadsMono) {

@@ -108,6 +108,17 @@ def ssnd(data, offset=0):
 form('a16off.aif', b'AIFF', [comm(2, 250, 16, 44100), ssnd(samples(1000, 4), 16)])
 form('ctwos.aif', b'AIFC', [chunk(b'FVER', struct.pack('>I', 0xA2805140), '>'),
                             comm(1, 200, 16, 22050, b'twos' + b'\x00'), ssnd(samples(400, 5))])
+# A plain AIFF whose long COMM chunk carries "sowt" (its samples stay big-endian), beside the
+# same samples in an ordinary AIFF; rate fields that decode as 0 (1.0, exponent 0x7FFF, 2^40); a
+# WAV with a "data" chunk inside its LIST chunk, beside the same samples without the LIST chunk.
+form('asowt.aif', b'AIFF', [comm(2, 300, 16, 44100, b'sowt' + b'\x00'), ssnd(samples(1200, 7))])
+form('asowtref.aif', b'AIFF', [comm(2, 300, 16, 44100), ssnd(samples(1200, 7))])
+for name, field in (('arate1.aif', struct.pack('>HQ', 0x3FFF, 1 << 63)),
+                    ('arate7fff.aif', struct.pack('>HQ', 0x7FFF, 1 << 63)), ('arate2p40.aif', ext80(1 << 40))):
+    form(name, b'AIFF', [chunk(b'COMM', struct.pack('>hIh', 2, 100, 16) + field, '>'), ssnd(samples(400, 8))])
+riff('wlist.wav', [fmt(2, 44100, 16), chunk(b'LIST', b'INFO' + chunk(b'data', b'abcdef')),
+                   chunk(b'data', samples(2000, 9))])
+riff('wlistref.wav', [fmt(2, 44100, 16), chunk(b'data', samples(2000, 9))])
 for name, comp in (('cnone.aif', b'NONE'), ('csowt.aif', b'sowt'), ('culaw.aif', b'ulaw')):
     a = aifc.open(os.path.join(d, name), 'wb')
     a.setnchannels(2); a.setsampwidth(2); a.setframerate(44100); a.setcomptype(comp, b'x')

@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <set>
 
 #include "Platform/files/AtomicFile.h"
+#include "support/DeviceNodes.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -184,8 +184,6 @@ TEST(AtomicFile, TargetsThatAreNotRegularFilesAreWrittenInPlace) {
 }
 
 TEST(AtomicFile, DeviceNodesStayDevices) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "making device nodes needs root";
     const fs::path dir = tqtest::makeTempDir("dev");
     struct Case {
         const char* name;
@@ -194,22 +192,22 @@ TEST(AtomicFile, DeviceNodesStayDevices) {
     };
     for (const Case& c : {Case{"null", 3, true}, Case{"full", 7, false}}) {
         SCOPED_TRACE(c.name);
-        const fs::path node = dir / c.name;
-        ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, c.minor)), 0);
+        std::string why;
+        const fs::path node = tqtest::makeCharacterDevice(dir, c.name, 1, c.minor, &why);
+        if (node.empty())
+            GTEST_SKIP() << why;
         std::string error;
         EXPECT_EQ(writeFileAtomically(node.string(), "bytes", 5, &error), c.ok) << error;
         if (!c.ok) {
             EXPECT_NE(error.find("failed"), std::string::npos) << error;
         }
-        const struct stat st = lstatOf(node);
-        EXPECT_TRUE(S_ISCHR(st.st_mode));
-        EXPECT_EQ(st.st_rdev, makedev(1, c.minor));
+        EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, c.minor));
         // A link to the device (as /dev/stdout is) writes to the device too.
         const fs::path link = dir / (std::string(c.name) + "-link");
         fs::create_symlink(node, link);
         EXPECT_EQ(writeFileAtomically(link.string(), "bytes", 5, &error), c.ok) << error;
         EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_TRUE(S_ISCHR(lstatOf(node).st_mode));
+        EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, c.minor));
     }
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{"null", "full", "null-link", "full-link"}));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effects/TQEffect.h"
+#include "foundation/TQLIB.h"
 #include "support/AllocationCounter.h"
 #include "tools/tq-fx/FxDriver.h"
 #include "tools/tq-fx/FxMeasure.h"
@@ -230,6 +231,77 @@ TEST(FxRegistry, EveryEffectRunsCleanlyThroughTheHarness) {
                 d.destroyEffect();
                 EXPECT_EQ(d.memory().entries.size(), entries) << c.className;
                 EXPECT_EQ(d.tempoManager().clients.size(), clients) << c.className;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Renders a signal through a fresh instance of the class at its defaults, dry/wet 0.7, from the
+// same start of the library's shared random seed.
+Stereo renderThrough(const tqfx::FxClass& c, Stereo audio) {
+    FxDriver d(44100.0f, 120.0, 200);
+    std::string error;
+    EXPECT_TRUE(d.create(c.className, error)) << error;
+    d.setDryWet(0.7f);
+    TQLIB::randStart.store(64523);
+    EXPECT_TRUE(d.render(audio)) << c.className;
+    return audio;
+}
+
+}  // namespace
+
+TEST(FxRegistry, NonFiniteInputCountsAsSilence) {
+    // Noise, 16 samples of NaN, 16 of noise, 16 of +infinity (on the left; -infinity on the
+    // right), then 2 s of noise. Every output sample is finite and equals the output for the same
+    // noise with those samples at 0: no state keeps a trace of the bursts.
+    constexpr std::size_t kBurst = 11025, kLength = kBurst + 48 + 88200;
+    const std::vector<float> noise = tqfx::noise(kLength, 11, 0.5f);
+    Stereo zeroed = Stereo::both(noise);
+    Stereo hostile = Stereo::both(noise);
+    for (std::size_t i = 0; i < 16; ++i) {
+        for (Stereo* s : {&zeroed, &hostile}) {
+            s->left[kBurst + i] = s->right[kBurst + i] = 0.0f;
+            s->left[kBurst + 32 + i] = s->right[kBurst + 32 + i] = 0.0f;
+        }
+        hostile.left[kBurst + i] = hostile.right[kBurst + i] = NAN;
+        hostile.left[kBurst + 32 + i] = INFINITY;
+        hostile.right[kBurst + 32 + i] = -INFINITY;
+    }
+    for (const tqfx::FxClass& c : tqfx::fxClasses()) {
+        const Stereo out = renderThrough(c, hostile);
+        const Stereo reference = renderThrough(c, zeroed);
+        for (const auto* ch : {&out.left, &out.right}) {
+            const tqfx::FiniteReport r = tqfx::checkFinite(*ch);
+            EXPECT_EQ(r.nan + r.infinite, 0u) << c.className << " first at " << r.firstBad;
+        }
+        EXPECT_TRUE(out.left == reference.left && out.right == reference.right) << c.className;
+    }
+}
+
+TEST(FxRegistry, NoSubnormalOutputAfterAnImpulse) {
+    // An impulse and 60 s of silence: decaying states stay normal numbers (or exact zeros), at the
+    // defaults, and fully wet with every parameter at 0.25 and at 0.75 (at 22050 Hz, where most
+    // states decay in fewer samples).
+    for (const tqfx::FxClass& c : tqfx::fxClasses()) {
+        for (float value : {-1.0f, 0.25f, 0.75f}) {
+            const float rate = value < 0.0f ? 44100.0f : 22050.0f;
+            const std::size_t frames = 60 * (std::size_t)rate;
+            FxDriver d(rate, 120.0, 200);
+            std::string error;
+            ASSERT_TRUE(d.create(c.className, error)) << error;
+            if (value >= 0.0f) {
+                for (int i = 0; i < d.effect()->paramCount; ++i)
+                    d.setParameter((unsigned)i, value);
+                d.setDryWet(1.0f);
+            }
+            Stereo audio = Stereo::both(tqfx::impulse(frames));
+            ASSERT_TRUE(d.render(audio)) << c.className;
+            for (const auto* ch : {&audio.left, &audio.right}) {
+                const tqfx::FiniteReport r = tqfx::checkFinite(*ch);
+                EXPECT_TRUE(r.ok()) << c.className << " " << value << ": " << r.subnormal << " subnormal, first at "
+                                    << r.firstBad;
             }
         }
     }

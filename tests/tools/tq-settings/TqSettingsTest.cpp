@@ -26,7 +26,7 @@ struct ToolRun {
     std::string out;
 };
 
-// Runs the tool with args; stdout is captured, stderr goes to a file that is dropped.
+// Runs the tool with args; stdout is captured, stderr goes to a file of the test's own.
 ToolRun tool(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     std::string exe = TQ_SETTINGS_TOOL;
@@ -43,7 +43,8 @@ ToolRun tool(const std::vector<std::string>& args) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string errors = (tqtest::makeTempDir("tool") / "stderr").string();
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

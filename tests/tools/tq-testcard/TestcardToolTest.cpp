@@ -14,7 +14,7 @@ extern char** environ;
 
 namespace {
 
-// Exit status of the tool run with args; its output is dropped.
+// Exit status of the tool run with args; its output goes to a file of the test's own.
 int run(std::vector<std::string> args) {
     std::string exe = TQ_TESTCARD_TOOL;
     std::vector<char*> argv{exe.data()};
@@ -27,8 +27,9 @@ int run(std::vector<std::string> args) {
     setenv("LSAN_OPTIONS", ("suppressions=" + supp.string()).c_str(), 1);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string output = (supp.parent_path() / "output").string();
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -69,8 +69,9 @@ TEST(TQChorusXStereo, DepthZeroCentresTheTapsAtTwoTenthsOfAMillisecondAndABit) {
         EXPECT_NEAR(audio.left[400 + m], 2.0 * emphasised((double)m - 8.82), 1e-3) << m;
         EXPECT_NEAR(audio.right[400 + m], 2.0 * emphasised((double)m - 0.238197 * 44.1), 1e-3) << m;
     }
+    // Before the impulse only the 1e-10 that keeps the pre-emphasis out of subnormal numbers.
     for (std::size_t n = 0; n < 400; ++n)
-        ASSERT_EQ(audio.left[n], 0.0f);
+        ASSERT_LT(std::fabs(audio.left[n]), 1e-9f) << n;
 
     // The centres stay in milliseconds when a rate change brings 88.2 kHz. Depth 0.01: 4 x 0.06
     // and 4.76394 x 0.06 ms, 21.168 and 25.211 samples (each pair again inside one whole sample).

@@ -351,3 +351,35 @@ TEST(TQDirectFilter, RateChangesResizeTheCombAndRetuneTheFilters) {
     }
     EXPECT_EQ(c.memory.entries.size(), entries);
 }
+
+TEST(TQDirectFilter, EveryModeStaysFiniteAndNormal) {
+    // Per mode, at a low and a high cutoff: noise with a NaN and an infinite burst gives finite
+    // output equal to that of the same noise with zeros there; then an impulse and 60 s of
+    // silence (in the engine's 32-sample blocks) give no subnormal output.
+    Context c;
+    std::vector<float> noise = tqfx::noise(8192, 4, 0.5f), zeroed = noise, hostile = noise;
+    for (std::size_t i = 1000; i < 1016; ++i) {
+        zeroed[i] = zeroed[i + 100] = 0.0f;
+        hostile[i] = NAN;
+        hostile[i + 100] = -INFINITY;
+    }
+    auto run = [&](int mode, float cutoff, std::vector<float> l) {
+        TQDirectFilter filter(c.info);
+        filter.prepare(mode, cutoff, 0.6f);
+        std::vector<float> r = l;
+        for (std::size_t at = 0; at + 32 <= l.size(); at += 32)
+            filter.blockprocessWet(l.data() + at, r.data() + at, 32, mode, cutoff, 0.6f);
+        EXPECT_TRUE(mode == 3 || l == r);  // the comb's right line is one sample longer
+        return l;
+    };
+    for (int mode = 0; mode <= 4; ++mode) {
+        for (float cutoff : {0.1f, 0.8f}) {
+            const std::vector<float> out = run(mode, cutoff, hostile);
+            EXPECT_EQ(tqfx::checkFinite(out).nan + tqfx::checkFinite(out).infinite, 0u) << mode << " " << cutoff;
+            EXPECT_EQ(out, run(mode, cutoff, zeroed)) << mode << " " << cutoff;
+            const tqfx::FiniteReport r = tqfx::checkFinite(run(mode, cutoff, tqfx::impulse(60 * 44100)));
+            EXPECT_TRUE(r.ok()) << mode << " " << cutoff << ": " << r.subnormal << " subnormal, first at "
+                                << r.firstBad;
+        }
+    }
+}

@@ -125,9 +125,9 @@ TEST(TQLofi, ShapeClipsBeyondTwoAndAHalf) {
         EXPECT_FLOAT_EQ(tqlofi::shape(c.in), c.out) << c.in;
 }
 
-TEST(TQLofi, NoiseStepsTheSharedSeedAndIsZeroMeanOnBothChannels) {
-    // Noise 1 on silence: the left output is r and the right -r, with r = seed x 2^-31 after each
-    // step of the shared generator; the seed is stored back after the block.
+TEST(TQLofi, NoiseStepsTheSharedSeedLeftTowardsRRightTowardsOneMinusR) {
+    // Noise 1 on silence: the left output is r and the right 1 - r, with r = seed x 2^-31 after
+    // each step of the shared generator; the seed is stored back after the block.
     TQLIB::randStart.store(1);
     LofiKnobs k;
     k.noise = 1.0f;
@@ -138,19 +138,21 @@ TEST(TQLofi, NoiseStepsTheSharedSeedAndIsZeroMeanOnBothChannels) {
     const int32_t seeds[] = {2218524, -1365771079, 2087874084};
     for (int i = 0; i < 3; ++i) {
         EXPECT_FLOAT_EQ(l[i], (float)((double)seeds[i] * 0x1p-31)) << i;
-        EXPECT_FLOAT_EQ(r[i], -l[i]) << i;
+        EXPECT_FLOAT_EQ(r[i], 1.0f - l[i]) << i;  // r as the left channel took it (in float)
     }
     EXPECT_EQ(TQLIB::randStart.load(), 2087874084);
 
+    // Uniform noise: on the left in (-1, 1), mean 0 and RMS sqrt(1/3); on the right in (0, 2),
+    // mean 1 and RMS sqrt(4/3).
     Stereo audio(200000);
     d->process(audio.left.data(), audio.right.data(), audio.frames());
-    for (const auto* ch : {&audio.left, &audio.right}) {
-        EXPECT_NEAR(mean(*ch), 0.0, 0.01);
-        EXPECT_NEAR(tqfx::rmsDb(*ch), 20 * std::log10(1 / std::sqrt(3.0)), 0.2);
-    }
+    EXPECT_NEAR(mean(audio.left), 0.0, 0.01);
+    EXPECT_NEAR(tqfx::rmsDb(audio.left), 20 * std::log10(std::sqrt(1.0 / 3.0)), 0.2);
+    EXPECT_NEAR(mean(audio.right), 1.0, 0.01);
+    EXPECT_NEAR(tqfx::rmsDb(audio.right), 20 * std::log10(std::sqrt(4.0 / 3.0)), 0.2);
 }
 
-TEST(TQLofi, WetOnlyNoiseIsZeroMeanAndRepeatsForTheSameSeed) {
+TEST(TQLofi, WetOnlyNoiseMirrorsAboutOneHalfAndRepeatsForTheSameSeed) {
     // Both runs take the same seed; without it the seed is the clock's second, which may tick
     // between the two runs.
     ::setenv("TQ_RANDOM_SEED", "4242", 1);
@@ -165,10 +167,13 @@ TEST(TQLofi, WetOnlyNoiseIsZeroMeanAndRepeatsForTheSameSeed) {
         d->setWetOnly(true);
         Stereo audio(200000);
         ASSERT_TRUE(d->render(audio));
-        for (const auto* ch : {&audio.left, &audio.right}) {
-            EXPECT_NEAR(mean(*ch), 0.0, 0.01);
-            EXPECT_NEAR(tqfx::rmsDb(*ch), 20 * std::log10(1 / std::sqrt(3.0)), 0.2);
-        }
+        // q in 0..2: the left towards q - 1 (mean 0), the right towards 2 - q (mean 1).
+        EXPECT_NEAR(mean(audio.left), 0.0, 0.01);
+        EXPECT_NEAR(tqfx::rmsDb(audio.left), 20 * std::log10(std::sqrt(1.0 / 3.0)), 0.2);
+        EXPECT_NEAR(mean(audio.right), 1.0, 0.01);
+        EXPECT_NEAR(tqfx::rmsDb(audio.right), 20 * std::log10(std::sqrt(4.0 / 3.0)), 0.2);
+        for (std::size_t i = 0; i < audio.frames(); i += 997)
+            EXPECT_NEAR(audio.left[i] + audio.right[i], 1.0f, 1e-6f) << i;
         if (run == 0)
             first = audio.left;
         else

@@ -80,16 +80,23 @@ TEST(TQLooperX2, CycleLengthFollowsSizeChange) {
     // From the second segment on each cycle is one segment (the first is the fresh start that
     // the constructor makes with its own Size, 0.6).
     // S.Chng 0.5: the Size length for ever; 0.0: halved while above 1931, then 3/4, never below
-    // 322; 1.0: 1.5 times, never above the bar.
+    // 322; 1.0: 1.5 times, never above the bar. A caller's list of 3862 samples halves to exactly
+    // 1931, which shrinks by the squared law already.
+    TQSyncEntry entry[1] = {{3862.5 / 22050, "3862"}};
+    TQSyncList list{entry, 1, 1.0f, 1.0f};
+    TQPowerSyncList power;
+    power.full = &list;
     const struct {
         float size;
         float sizeChange;
         std::vector<std::size_t> cycles;
+        TQPowerSyncList* list = nullptr;
     } cases[] = {
         {kQuarter, 0.5f, {22050, 22050, 22050, 22050}},
         {kEighth, 0.0f, {5512, 2756, 1378, 1033, 774, 580, 435, 326, 322, 322, 322}},
         {kEighth, 1.0f, {16537, 24805, 37207, 55810, 83715, 88200, 88200}},
         {kShortest, 0.5f, {459, 459, 459}},
+        {kEighth, 0.0f, {1931, 1448, 1086, 814, 610, 457, 342, 322}, &power},
     };
     for (const auto& c : cases) {
         std::size_t frames = 2 * 11025 + 2000;
@@ -100,7 +107,7 @@ TEST(TQLooperX2, CycleLengthFollowsSizeChange) {
         k.size = c.size;
         k.sizeChange = c.sizeChange;
         k.env = 0.1f;
-        auto fx = looper(r, k);
+        auto fx = looper(r, k, c.list);
         Stereo audio = Stereo::both(std::vector<float>(frames, 0.5f));
         r.run(*fx, audio, {});
         const auto segs = segments(audio.right, 0.5f);
@@ -141,6 +148,74 @@ TEST(TQLooperX2, RateChangesByPitchChangePerSegmentWithinItsLimits) {
             EXPECT_NEAR(hz, 2000.0 * rate, 2000.0 * rate * 0.003) << c.pitchChange << " segment " << m + 2;
         }
     }
+}
+
+TEST(TQLooperX2, ASegmentAtAnotherRateReadsBetweenTheRecordedSamples) {
+    // A ramp recorded on the left (1e-5 per sample) reads back as the ramp at the play position
+    // itself: the second segment plays at 1.15, so its k-th frame reads position 1.15 k, between
+    // two recorded samples; a read of the sample below would be up to 1e-5 lower.
+    LoopRunner r;
+    Knobs k;
+    k.size = kSixteenth;
+    k.env = 1.0f;
+    k.pitchChange = 1.0f;
+    auto fx = looper(r, k);
+    constexpr std::size_t frames = 30000;
+    std::vector<float> ramp(frames);
+    for (std::size_t i = 0; i < frames; ++i)
+        ramp[i] = 1e-5f * (float)i;
+    Stereo audio(ramp, std::vector<float>(frames, 0.5f));
+    r.run(*fx, audio, {});
+    const auto segs = segments(audio.right, 0.5f);
+    ASSERT_GE(segs.size(), 1u);
+    const Segment& s = segs[0];
+    ASSERT_GT(s.sustainTo, s.sustainFrom + 300);
+    for (std::size_t t = s.sustainFrom; t < s.sustainFrom + 300; ++t) {
+        const double position = 1.15 * (double)(t - s.start);
+        ASSERT_NEAR(audio.left[t], 1e-5 * position, 2e-8) << t - s.start;
+    }
+}
+
+TEST(TQLooperX2, ATempoChangeThatShortensTheBarBelowThePlayPositionRestartsThePlay) {
+    // Size "bar": after the fresh start (the constructor's Size, 11025 frames) the next segment
+    // replays the recording from its first sample for a whole bar of 88200. At 60000 the tempo
+    // doubles: the bar is 44100, the cycle 44099, and the play position, now beyond it, starts
+    // again from the recording's first sample.
+    constexpr std::size_t X = 60000;
+    LoopRunner r;
+    Knobs k;
+    k.size = 1.0f;
+    k.env = 1.0f;
+    auto fx = looper(r, k);
+    const std::vector<float> in = tqfx::noise(X + 2000, 11, 0.5f);
+    Stereo audio(in, std::vector<float>(in.size(), 0.5f));
+    r.run(*fx, audio, {{X, [&] { r.setTempo(240.0); }}});
+    const auto segs = segments(audio.right, 0.5f);
+    ASSERT_EQ(segs.size(), 1u);
+    ASSERT_EQ(audio.left[X - 1], in[X - 1 - segs[0].start]);
+    for (std::size_t i = 0; i < 2000; ++i)
+        ASSERT_EQ(audio.left[X + i], in[i]) << i;
+}
+
+TEST(TQLooperX2, AStartLastsAtLeast322Frames) {
+    // A caller's list of 100 samples: every cycle lasts 322 frames. The fresh start counts its
+    // first frame as the second (its counter grows after each frame), so the next segment starts
+    // at frame 321.
+    TQSyncEntry entry[1] = {{100.5 / 22050, "100"}};
+    TQSyncList list{entry, 1, 1.0f, 1.0f};
+    TQPowerSyncList power;
+    power.full = &list;
+    LoopRunner r;
+    Knobs k;
+    k.env = 0.1f;
+    auto fx = looper(r, k, &power);
+    Stereo audio = Stereo::both(std::vector<float>(2000, 0.5f));
+    r.run(*fx, audio, {});
+    const auto segs = segments(audio.right, 0.5f);
+    ASSERT_GE(segs.size(), 3u);
+    EXPECT_EQ(segs[0].start, 321u);
+    EXPECT_EQ(segs[1].start - segs[0].start, 322u);
+    EXPECT_EQ(segs[2].start - segs[1].start, 322u);
 }
 
 TEST(TQLooperX2, Attack41AndRelease40FramesWhateverTheBlockSize) {

@@ -70,6 +70,27 @@ TEST(TQRepeater, RepeatsFallByTheFeedbackWithoutGapsFromTheBlockAfterTheRecordin
     }
 }
 
+TEST(TQRepeater, EachChannelRepeatsItsOwnSliceUntilARateChangeClearsIt) {
+    // Other noise on each channel: each repeats the slice of its own input. A sample-rate change
+    // zeroes the slice, so the repeats after it are silent (Dry 0: the output is the repeats alone).
+    constexpr std::size_t T = 2000, L = 459, F = T + 600, X = 4600;
+    LoopRunner r;
+    Knobs k;
+    k.feedback = 1.0f;
+    auto fx = repeater(r, k);
+    Stereo audio(tqfx::noise(F + 16 * L, 9, 0.5f), tqfx::noise(F + 16 * L, 10, 0.5f));
+    const Stereo in = audio;
+    r.run(*fx, audio, {gate(*fx, T, 1.0f), {X, [&] { fx->onSRATEChange(); }}});
+    for (std::size_t t = F; t < X; ++t) {
+        ASSERT_EQ(audio.left[t], in.left[T + (t - F) % L]) << t - F;
+        ASSERT_EQ(audio.right[t], in.right[T + (t - F) % L]) << t - F;
+    }
+    for (std::size_t t = X; t < audio.frames(); ++t) {
+        ASSERT_EQ(audio.left[t], 0.0f) << t;
+        ASSERT_EQ(audio.right[t], 0.0f) << t;
+    }
+}
+
 TEST(TQRepeater, RepeatsSetTheNumberOfRepeats) {
     // 1 + (int)(15 x Repeats + 0.5) repeats, counted at Feedback 1.0 on a DC slice.
     const struct {

@@ -97,6 +97,26 @@ TEST(TQReverseDelay, TheLevelDipsToOneHalfOverTheThirtyTwoSamplesBeforeEachBound
     }
 }
 
+TEST(TQReverseDelay, AFractionalSegmentReadsBetweenCells) {
+    // At 121 BPM two beats are len = 2 x 44100 x 60 / 121 = 43735.54 samples: the tables are read
+    // back from len, between two cells. An impulse recorded mid-segment comes back, fully wet, as
+    // two neighbouring samples of 1 - f and f, with f the fraction of len.
+    auto d = reverse(0.5f, 1.0f, 121.0);
+    const double len = 2.0 * 44100.0 * 60.0 / 121.0;
+    const double f = len - std::floor(len);
+    Stereo audio = Stereo::both(tqfx::impulse(140000, 65000));
+    ASSERT_TRUE(d->render(audio));
+    std::vector<std::size_t> heard;
+    for (std::size_t n = 0; n < audio.frames(); ++n)
+        if (std::fabs(audio.left[n]) > 0.01f)
+            heard.push_back(n);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], heard[0] + 1);
+    EXPECT_NEAR(audio.left[heard[0]], 1.0 - f, 0.01);
+    EXPECT_NEAR(audio.left[heard[1]], f, 0.01);
+    EXPECT_EQ(audio.left, audio.right);
+}
+
 TEST(TQReverseDelay, WetGainZeroLeavesTheBlockUntouchedAndAdvancesNothing) {
     auto d = reverse(0.5f, 0.0f);
     const auto in = tqfx::noise(5000, 3, 0.8f);

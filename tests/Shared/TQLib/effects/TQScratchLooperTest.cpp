@@ -3,6 +3,7 @@
 // middle (p = len / 2) reads the ramp's value len / 2 samples before the trigger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -158,6 +159,44 @@ TEST(TQScratchLooper, TriggerStartsSilentAndGrowsAsTheReadMovesIntoThePast) {
         ASSERT_EQ(audio.left[i], 1.0f) << i;  // idle: the input untouched
     for (std::size_t i = S; i < T; ++i)
         ASSERT_EQ(audio.left[i], 1.0f) << i;
+}
+
+TEST(TQScratchLooper, TheTriggerPointStartsTheBackwardHalf) {
+    // The phase starts at pi / 2, where the backward half begins: the first frame moves it by the
+    // Bwd Spin's step. Loop 22050: h = (pi / 2) / 11025; Bwd Spin 0 steps h / 2 (Fwd Spin 1 would
+    // step 4.25 h).
+    LoopRunner r;
+    Knobs k;
+    k.fwdSpin = 1.0f;
+    k.bwdSpin = 0.0f;
+    auto fx = scratcher(r, k);
+    Stereo audio = Stereo::both(tqfx::noise(50000, 3, 0.5f));
+    r.run(*fx, audio, {});
+    fx->setParameter(5, 1.0f);
+    float left = 0.5f, right = 0.5f;
+    fx->blockprocess(&left, &right, 1);
+    const double h = (M_PI / 2) / 11025;
+    EXPECT_NEAR(fx->phase, M_PI / 2 + h / 2, 1e-6);
+}
+
+TEST(TQScratchLooper, TheReadFadesOutAndInAtTheOldestEndOfTheLoop) {
+    // Spins 0.5: the read reaches the oldest end of the 22050-frame loop half a turn after the
+    // trigger. Within 512 samples of that end its level falls with the distance, to silence at
+    // the end itself; further away a DC history plays at its full level. (A first trigger and
+    // stop let the amount glide to 1.0.)
+    constexpr std::size_t T0 = 10000, S = 12000, T = 60000, E = T + 22050;
+    LoopRunner r;
+    auto fx = scratcher(r, Knobs{});
+    Stereo audio = Stereo::both(std::vector<float>(E + 6000, 1.0f));
+    r.run(*fx, audio, {gate(*fx, T0, 1.0f), gate(*fx, S, 0.0f), gate(*fx, T, 1.0f)});
+    float lowest = 1.0f;
+    for (std::size_t t = E - 5; t <= E + 5; ++t)
+        lowest = std::min(lowest, audio.left[t]);
+    EXPECT_LT(lowest, 0.01f);
+    EXPECT_GT(audio.left[E - 1500], 0.1f);
+    EXPECT_LT(audio.left[E - 1500], 0.9f);
+    for (std::size_t t : {E - 4000, E + 4000})
+        EXPECT_NEAR(audio.left[t], 1.0f, 1e-4f) << t;
 }
 
 TEST(TQScratchLooper, RetriggerFreezesTheNewHistoryWithACrossfadeFromTheLastOutput) {

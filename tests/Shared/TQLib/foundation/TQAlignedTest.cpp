@@ -245,6 +245,7 @@ TEST(TQThreadHelper, SetVolatileIntStoresWithoutContention) {
 
 TEST(TQThreadHelper, StartThreadRunsTheRoutine) {
     static std::promise<int> done;  // outlives the detached thread
+    done = std::promise<int>();     // a fresh one on each run
     auto routine = [](void* p) { static_cast<std::promise<int>*>(p)->set_value(42); };
     TQThreadHelper helper;
     ASSERT_TRUE(helper.startThread(routine, &done));

@@ -35,7 +35,8 @@ TEST(TQLibStartup, UnloadFreesTheSlopeTable) {
 }
 
 TEST(TQCopyHelper, DeletesTheClonesItHolds) {
-    static int destroyed = 0;
+    static int destroyed;
+    destroyed = 0;
     struct Clone : TQInitInterface {
         ~Clone() override { ++destroyed; }
     };

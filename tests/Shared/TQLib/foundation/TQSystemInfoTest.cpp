@@ -128,11 +128,14 @@ TEST(TQSystemInfo, ApplyTempoUsesItsOwnOperationOrder) {
 }
 
 TEST(TQSystemInfo, InstanceNumbersCountUp) {
+    // The count is the process's: it starts at 0 and goes on from what earlier tests made.
+    const int32_t before = TQSystemInfo::getInstanceCount();
+    EXPECT_GE(before, 0);
     TQSystemInfo first(4, nullptr, nullptr, nullptr);
     TQSystemInfo second(4, nullptr, nullptr, nullptr);
-    EXPECT_EQ(first.instanceNumber, 0);
-    EXPECT_EQ(second.instanceNumber, 1);
-    EXPECT_EQ(TQSystemInfo::getInstanceCount(), 2);
+    EXPECT_EQ(first.instanceNumber, before);
+    EXPECT_EQ(second.instanceNumber, before + 1);
+    EXPECT_EQ(TQSystemInfo::getInstanceCount(), before + 2);
 }
 
 TEST(TQSystemInfo, TheSeedVariableFixesTheGeneratorsStartElseTheClockDoes) {

@@ -102,7 +102,9 @@ TEST(TQAudioFileReaders, FixtureMatrixOpensWithItsCodeFramesAndSamples) {
 }
 
 TEST(TQAudioFileReaders, RefusedFilesGiveNoFramesAndAreClosed) {
-    const char* names[] = {"w3ch.wav", "a3ch.aiff", "wnodata.wav", "wdatafirst.wav", "culaw.aif", "s16.caf"};
+    // Among them AIFF files whose rate field decodes as 0: 1.0, exponent 0x7FFF, 2^40.
+    const char* names[] = {"w3ch.wav", "a3ch.aiff",  "wnodata.wav",   "wdatafirst.wav", "culaw.aif",
+                           "s16.caf",  "arate1.aif", "arate7fff.aif", "arate2p40.aif"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         TQAudioFiles files;
@@ -123,6 +125,32 @@ TEST(TQAudioFileReaders, RefusedFilesGiveNoFramesAndAreClosed) {
     TQAudioFileAIFF aiff;
     EXPECT_EQ(aiff.openFile(path("w16s.wav").c_str(), nullptr, 0), 0);
     EXPECT_EQ(aiff.openFile(nullptr, nullptr, 0), 0);
+}
+
+TEST(TQAudioFileReaders, ChunksAndTypesAsTheFileStoresThem) {
+    // A plain AIFF whose long COMM chunk carries "sowt" is read big-endian, as an AIFF without it;
+    // a WAV with a "data" chunk inside its LIST chunk is read from the top-level "data" chunk. The
+    // samples are libsndfile's reading of the same bytes laid out plainly.
+    const struct {
+        const char* name;
+        const char* plain;
+        int frames, code, bigEndian;
+    } cases[] = {{"asowt.aif", "asowtref.aif", 300, 9, 1}, {"wlist.wav", "wlistref.wav", 500, 9, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQAudioFiles files;
+        ASSERT_EQ(files.openFile(path(c.name).c_str(), nullptr, 44100.0f), c.frames);
+        TQAudioFileBase* file = files.audioFile;
+        EXPECT_EQ(file->formatCode, c.code);
+        EXPECT_EQ(file->bigEndian, c.bigEndian);
+        EXPECT_EQ(file->sampleRate, 44100u);
+        Channels out(size_t(c.frames), 7.0f);
+        ASSERT_TRUE(file->getData(out.ptr));
+        const Reference ref = referenceSamples(path(c.plain));
+        EXPECT_EQ(out.left, ref.left);
+        EXPECT_EQ(out.right, ref.right);
+        delete file;
+    }
 }
 
 TEST(TQAudioFileReaders, DataOf2GBOrMoreIsRefused) {

@@ -329,13 +329,14 @@ TEST(TQAudiofileWrite, HeadersSizesAndSamples) {
         expected[size_t(2 * k)] = specialValues[k][0];
         expected[size_t(2 * k + 1)] = specialValues[k][1];
     }
-    // The WAV header of 1000 frames at 44100 Hz, and the AIFF header with libsndfile's rate bytes.
+    // The WAV header of 1000 frames at 44100 Hz, and the AIFF header, whose rate field ends in
+    // 09 09 (both packed with python3's struct).
     const char* wavHeader =
         "52 49 46 46 c4 0f 00 00 57 41 56 45 66 6d 74 20 10 00 00 00 01 00 02 00 44 ac 00 00 10 b1 02 00 "
         "04 00 10 00 64 61 74 61 a0 0f 00 00";
     const char* aiffHeader =
         "46 4f 52 4d 00 00 0f ce 41 49 46 46 43 4f 4d 4d 00 00 00 12 00 02 00 00 03 e8 00 10 40 0e ac 44 "
-        "00 00 00 00 00 00 53 53 4e 44 00 00 0f a8 00 00 00 00 00 00 00 00";
+        "00 00 00 00 09 09 53 53 4e 44 00 00 0f a8 00 00 00 00 00 00 00 00";
     for (const char* name : {"take.wav", "take.aif"}) {
         SCOPED_TRACE(name);
         const bool wav = name[5] == 'w';
@@ -393,19 +394,34 @@ TEST(TQAudiofileWrite, FormatByLastCharacterRateAndEmptyWrites) {
         EXPECT_EQ(hex(bytes.substr(aiff ? 28 : 24, 4)), aiff ? "40 0e ac 44" : "80 bb 00 00");
     }
 
-    // No frames: the header goes out and 0 comes back; the file is not kept.
+    // No frames: the header goes out and 0 comes back; the file holds the header alone (packed
+    // with python3's struct).
+    const struct {
+        const char* name;
+        const char* header;
+    } emptyFiles[] = {
+        {"empty.wav",
+         "52 49 46 46 24 00 00 00 57 41 56 45 66 6d 74 20 10 00 00 00 01 00 02 00 44 ac 00 00 10 b1 02 00 "
+         "04 00 10 00 64 61 74 61 00 00 00 00"},
+        {"empty.aif",
+         "46 4f 52 4d 00 00 00 2e 41 49 46 46 43 4f 4d 4d 00 00 00 12 00 02 00 00 00 00 00 10 40 0e ac 44 "
+         "00 00 00 00 09 09 53 53 4e 44 00 00 00 08 00 00 00 00 00 00 00 00"},
+    };
     TQAudiofile f;
-    const std::string empty = (dir / "empty.wav").string();
-    ASSERT_EQ(f.openafwrite(empty.c_str()), 1);
-    EXPECT_EQ(f.writefloat(one, one, 0), 0);
-    f.close();
-    EXPECT_FALSE(fs::exists(empty));
-    // Writing without an open file; opening for writing and closing at once.
+    for (const auto& e : emptyFiles) {
+        const std::string empty = (dir / e.name).string();
+        ASSERT_EQ(f.openafwrite(empty.c_str()), 1);
+        EXPECT_EQ(f.writefloat(one, one, 0), 0);
+        EXPECT_EQ(f.close(), 1);
+        EXPECT_EQ(hex(tqtest::readFile(empty)), e.header) << e.name;
+    }
+    // Writing without an open file; opening for writing and closing at once leaves no file.
     EXPECT_EQ(f.writefloat(one, one, 4), 3);
-    ASSERT_EQ(f.openafwrite(empty.c_str()), 1);
+    const std::string none = (dir / "none.wav").string();
+    ASSERT_EQ(f.openafwrite(none.c_str()), 1);
     EXPECT_EQ(f.close(), 1);
-    EXPECT_FALSE(fs::exists(empty));
-    EXPECT_EQ(filesIn(dir), 7u);
+    EXPECT_FALSE(fs::exists(none));
+    EXPECT_EQ(filesIn(dir), 9u);
 }
 
 TEST(TQAudiofileWrite, RawWritesLandAsDescribed) {

@@ -6,6 +6,7 @@
 
 #include "foundation/TQSystemInfo.h"
 #include "samples/TQYinPitchDetector.h"
+#include "support/AllocationCounter.h"
 
 namespace {
 
@@ -94,6 +95,16 @@ TEST(YinAnalyse, SilenceAndRatesWithoutBlocksGiveAZeroMap) {
     const auto map = analyse(repeatedSine(5000, 100), 0, 50.0f);
     for (int32_t v : map)
         ASSERT_EQ(v, 0);
+
+    // A sample shorter than one block at a very high rate (a block of 22 M samples at 800 MHz)
+    // allocates nothing: its scratch follows the sample, not the rate.
+    const std::vector<float> shortSample = repeatedSine(100, 10);
+    std::vector<int32_t> cycleMap(shortSample.size(), -1);
+    tqtest::AllocationCounter allocations;
+    doYinAnalyse(shortSample.data(), cycleMap.data(), shortSample.size(), 0, 8.0e8f, nullptr);
+    EXPECT_EQ(allocations.count(), 0);
+    allocations.pause();
+    EXPECT_EQ(cycleMap, std::vector<int32_t>(shortSample.size(), 0));
 }
 
 TEST(YinAnalyse, QuietBlocksAreSkippedButEveryEntryLiesInTheSample) {

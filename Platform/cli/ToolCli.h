@@ -1,0 +1,22 @@
+#pragma once
+// The command-line convention every tool follows: "--help" or "-h" as the first argument prints
+// the usage on stdout and exits 0; a usage error prints the usage on stderr and exits 2; a failure
+// prints "<program>: <reason>" on stderr and exits 1.
+namespace toolcli {
+
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+bool asksForHelp(int argc, char** argv);
+
+int printHelp(const char* usage);
+
+int usageError(const char* usage);
+
+// A usage error with its reason: "<program>: <what>" and the usage on stderr.
+int usageError(const char* program, const char* what, const char* usage);
+
+// A whole decimal number from lo to hi, nothing else in the text; out is left alone otherwise.
+bool parseLong(const char* text, long lo, long hi, long& out);
+
+}  // namespace toolcli
