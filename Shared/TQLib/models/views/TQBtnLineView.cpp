@@ -1,10 +1,7 @@
 #include "models/views/TQBtnLineView.h"
 
-#include "gui/TQTruncate.h"
 #include "models/TQBtnLine.h"
 #include "models/views/TQStepColumns.h"
-#include "vstgui/CBitmap.h"
-#include "vstgui/CDrawContext.h"
 
 using namespace VSTGUI;
 
@@ -20,18 +17,10 @@ bool inside(const CRect& r, const CPoint& p) {
 
 TQBtnLineView::TQBtnLineView(CRect size, CControlListener* l, int t, TQFrame* f) : TQControl(size, l, t, f) {}
 
-float* TQBtnLineView::values() const {
-    if (!line || !line->values || line->currentLine >= line->lines)
-        return nullptr;
-    if (tqsteps::columnWidth(mouseableArea.left, mouseableArea.right, line->steps) <= 0)
-        return nullptr;
-    return line->values[line->currentLine];
-}
+float* TQBtnLineView::values() const { return tqsteps::currentLine(line, mouseableArea); }
 
 long TQBtnLineView::stepAt(const CPoint& p) const {
-    if (!values() || p.y < mouseableArea.top || p.y > mouseableArea.bottom)
-        return -1;
-    return tqsteps::columnAt(mouseableArea.left, mouseableArea.right, line->steps, p.x);
+    return values() ? tqsteps::stepUnder(mouseableArea, line->steps, p) : -1;
 }
 
 void TQBtnLineView::notify() {
@@ -62,15 +51,8 @@ void TQBtnLineView::draw(CDrawContext* context) {
     if (!isVisible() || !v || !stepBitmap)
         return;
     const unsigned long highlighted = highlightBitmap ? line->position : ~0ul;
-    const CCoord width = stepBitmap->getWidth(), height = size.bottom - size.top;
-    CRect r{size.left, size.top, size.left + width, size.bottom};
-    for (unsigned long i = 0; i < line->steps; ++i, r.left += width, r.right += width) {
-        const long frame = tqTruncate(v[i]) - (zeroBasedFrames ? 0 : 1);
-        if (frame < 0)
-            continue;
-        CBitmap* strip = i == highlighted ? highlightBitmap : stepBitmap;
-        strip->draw(context, r, CPoint{0, frame * height});
-    }
+    tqsteps::drawSteps(context, size, v, line->steps, stepBitmap, highlightBitmap, highlighted,
+                       zeroBasedFrames ? 0 : 1);
 }
 
 MouseResult TQBtnLineView::onMouseDown(CPoint& p, const long& buttons, unsigned) {

@@ -161,18 +161,10 @@ TQListLineView::~TQListLineView() {
     list->forget();
 }
 
-float* TQListLineView::values() const {
-    if (!line || !line->values || line->currentLine >= line->lines)
-        return nullptr;
-    if (tqsteps::columnWidth(mouseableArea.left, mouseableArea.right, line->steps) <= 0)
-        return nullptr;
-    return line->values[line->currentLine];
-}
+float* TQListLineView::values() const { return tqsteps::currentLine(line, mouseableArea); }
 
 long TQListLineView::stepAt(const CPoint& p) const {
-    if (!values() || p.y < mouseableArea.top || p.y > mouseableArea.bottom)
-        return -1;
-    return tqsteps::columnAt(mouseableArea.left, mouseableArea.right, line->steps, p.x);
+    return values() ? tqsteps::stepUnder(mouseableArea, line->steps, p) : -1;
 }
 
 bool TQListLineView::insidePressedStep(CCoord x) const {
@@ -216,15 +208,7 @@ void TQListLineView::draw(CDrawContext* context) {
     if (!isVisible() || !v || !stepBitmap)
         return;
     const unsigned long highlighted = highlightBitmap ? line->position : ~0ul;
-    const CCoord width = stepBitmap->getWidth(), height = size.bottom - size.top;
-    CRect r{size.left, size.top, size.left + width, size.bottom};
-    for (unsigned long i = 0; i < line->steps; ++i, r.left += width, r.right += width) {
-        const long frame = tqTruncate(v[i]) - (oneBasedValues ? 1 : 0);
-        if (frame < 0)
-            continue;
-        CBitmap* strip = i == highlighted ? highlightBitmap : stepBitmap;
-        strip->draw(context, r, CPoint{0, frame * height});
-    }
+    tqsteps::drawSteps(context, size, v, line->steps, stepBitmap, highlightBitmap, highlighted, oneBasedValues ? 1 : 0);
 }
 
 void TQListLineView::openList(unsigned long step, const CPoint& p, bool onRelease) {

@@ -1,6 +1,9 @@
 #include "models/views/TQStepColumns.h"
 
 #include "gui/TQControl.h"
+#include "gui/TQTruncate.h"
+#include "vstgui/CBitmap.h"
+#include "vstgui/CDrawContext.h"
 
 using namespace VSTGUI;
 
@@ -22,6 +25,25 @@ long columnAt(CCoord left, CCoord right, unsigned long steps, CCoord x) {
     if (i > 0 && d % w == 0)
         --i;  // the shared edge: the lower column
     return static_cast<unsigned long>(i) < steps ? static_cast<long>(i) : -1;
+}
+
+long stepUnder(const CRect& area, unsigned long steps, const CPoint& p) {
+    if (p.y < area.top || p.y > area.bottom)
+        return -1;
+    return columnAt(area.left, area.right, steps, p.x);
+}
+
+void drawSteps(CDrawContext* context, const CRect& view, const float* values, unsigned long steps, CBitmap* strip,
+               CBitmap* highlight, unsigned long highlighted, long firstValue) {
+    const CCoord width = strip->getWidth(), height = view.bottom - view.top;
+    CRect r{view.left, view.top, view.left + width, view.bottom};
+    for (unsigned long i = 0; i < steps; ++i, r.left += width, r.right += width) {
+        const long frame = tqTruncate(values[i]) - firstValue;
+        if (frame < 0)
+            continue;
+        CBitmap* from = i == highlighted ? highlight : strip;
+        from->draw(context, r, CPoint{0, frame * height});
+    }
 }
 
 void openStepMenu(TQControl& view, TQControl& menu, unsigned long step, CPoint& p) {
