@@ -150,6 +150,23 @@ TEST(TQBtnLineView, ThePressOrTheReleaseWritesAndTellsTheListener) {
     EXPECT_EQ(l.at(1), 2.0f);
 }
 
+// One-hot: a click on the only set step clears it and leaves the line empty; a click elsewhere
+// moves the set step there. Each press takes an undo step, tells the listener and wants no drag.
+TEST(TQBtnLineView, OneHotClicksKeepAtMostOneStepSet) {
+    Line l;
+    l.view->editMode = 1;
+    l.set({0, 0, 0, 1, 0, 0, 0, 0});
+    EXPECT_EQ(down(*l.view, 35, 10), kMouseHandledNoTracking);
+    for (unsigned long i = 0; i < 8; ++i)
+        EXPECT_EQ(l.at(i), 0.0f) << i;
+    EXPECT_EQ(down(*l.view, 55, 10), kMouseHandledNoTracking);
+    EXPECT_EQ(down(*l.view, 15, 10), kMouseHandledNoTracking);
+    for (unsigned long i = 0; i < 8; ++i)
+        EXPECT_EQ(l.at(i), i == 1 ? 1.0f : 0.0f) << i;
+    EXPECT_EQ(l.undoSteps(), 3u);
+    EXPECT_EQ(l.heard.take(), (guitest::Log{"5=0", "5=0", "5=0"}));
+}
+
 // A cancelled gesture steps nothing on a later release; the wheel steps (one-hot: toggles alone)
 // without undo steps, and answers true where no step lies.
 TEST(TQBtnLineView, CancelAndTheWheel) {
