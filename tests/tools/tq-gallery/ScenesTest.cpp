@@ -3,55 +3,19 @@
 // by scripts, its model read back from --verbose and its picture looked at.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/TestEnv.h"
-#include "tools/tq-gallery/Gallery.h"
+#include "tools/tq-gallery/GallerySupport.h"
 
 namespace fs = std::filesystem;
+using gallerytest::Picture;
+using gallerytest::runGallery;
+using gallerytest::script;
 
 namespace {
-
-struct Picture {
-    cairo_surface_t* surface;
-    explicit Picture(const fs::path& path) : surface(cairo_image_surface_create_from_png(path.c_str())) {}
-    ~Picture() { cairo_surface_destroy(surface); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    bool ok() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
-    int width() const { return cairo_image_surface_get_width(surface); }
-    int height() const { return cairo_image_surface_get_height(surface); }
-    std::uint32_t at(int x, int y) const {
-        const unsigned char* data = cairo_image_surface_get_data(surface);
-        return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(surface))[x] &
-               0xffffffu;
-    }
-};
-
-// Runs the gallery with args (the PNG goes to png); the verbose output, or the failure.
-std::string runGallery(std::vector<std::string> args, const fs::path& png, int expected = gallery::kRunOk) {
-    args.push_back("--png");
-    args.push_back(png.string());
-    gallery::Request request;
-    std::string why;
-    EXPECT_TRUE(gallery::parseCommandLine(args, request, why)) << why;
-    std::ostringstream out;
-    EXPECT_EQ(gallery::run(request, out, why), expected) << why;
-    return out.str() + why;
-}
-
-fs::path script(const std::string& text) {
-    const fs::path path = tqtest::makeTempDir("script") / "steps.txt";
-    tqtest::writeFile(path, text);
-    return path;
-}
 
 // The "state values ..." line of a verbose run.
 std::string stateValues(const std::string& out) {
@@ -63,29 +27,11 @@ std::string stateValues(const std::string& out) {
 
 TEST(GalleryScenes, TheBufferDrawerStylesMatchTheirGoldenPictures) {
     const fs::path dir = tqtest::makeTempDir("golden");
-    const bool update = std::getenv("TQ_GOLDEN_UPDATE") && std::string(std::getenv("TQ_GOLDEN_UPDATE")) == "1";
     for (const char* style : {"filled", "inverted", "bipolar"}) {
         SCOPED_TRACE(style);
         const std::string name = std::string("bufferdraw-") + style + ".png";
-        const fs::path made = dir / name;
-        runGallery({"bufferdraw", "--style", style}, made);
-        const fs::path golden = tqtest::sourceDir() / "tests/tools/tq-gallery/golden" / name;
-        if (update) {
-            fs::copy_file(made, golden, fs::copy_options::overwrite_existing);
-            continue;
-        }
-        Picture now(made), pinned(golden);
-        ASSERT_TRUE(now.ok());
-        ASSERT_TRUE(pinned.ok()) << golden << " (TQ_GOLDEN_UPDATE=1 writes it)";
-        ASSERT_EQ(now.width(), pinned.width());
-        ASSERT_EQ(now.height(), pinned.height());
-        int differing = 0;
-        for (int y = 0; y < now.height(); ++y)
-            for (int x = 0; x < now.width(); ++x)
-                if (now.at(x, y) != pinned.at(x, y) && differing++ == 0)
-                    ADD_FAILURE() << "first difference at " << x << ", " << y << ": " << std::hex << now.at(x, y)
-                                  << " instead of " << pinned.at(x, y);
-        EXPECT_EQ(differing, 0);
+        runGallery({"bufferdraw", "--style", style}, dir / name);
+        gallerytest::expectGolden(dir / name, name);
     }
 }
 
