@@ -81,6 +81,8 @@ public:
     std::atomic<int32_t> workerState{0};        // 1 while the program-change worker loads
     std::atomic<int32_t> requestedProgram{-1};  // -1: none
     std::atomic<int32_t> workerHold{0};
+    // 1 while a view draws sample memory that a program load may replace (see workerState).
+    std::atomic<int32_t> drawingFlag{0};
     // Knobs draw no indicator bitmap while this cell holds 1.0 (the engine points it at a cell
     // of its own); without a cell they draw none at all.
     const float* indicatorOffCell = nullptr;

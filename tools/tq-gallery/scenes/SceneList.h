@@ -3,3 +3,4 @@
 // The help lists the scenes in this order. No include guard: read twice by Scene.cpp.
 TQ_GALLERY_FAMILY(addBufferDrawScenes)
 TQ_GALLERY_FAMILY(addTableViewScenes)
+TQ_GALLERY_FAMILY(addSampleViewScenes)
