@@ -288,12 +288,15 @@ TEST_P(MorvelinHostRaces, TheSetPathMeetsNoOtherWriterAndTheEditorReadsNoTornSta
     EXPECT_TRUE(finite.load());
     EXPECT_GT(sets.load(), 500);
     EXPECT_GT(blocks.load(), 400);
-    if (c.restores)
+    if (c.restores) {
         EXPECT_GT(restored.load(), 3);
-    if (c.programs)
+    }
+    if (c.programs) {
         EXPECT_GT(programs.load(), 3);
-    if (c.editor)
+    }
+    if (c.editor) {
         EXPECT_GT(opens, 1);
+    }
     std::printf("%s: %d blocks, %d sets, %d restores, %d program changes, %d ticks, %d opens\n", c.name, blocks.load(),
                 sets.load(), restored.load(), programs.load(), ticks, opens);
 }
