@@ -115,6 +115,7 @@ CBitmap* paintBitmap(TQFrame* frame, long w, long h, Paint paint) {
     return new CBitmap(image.getCGImage());
 }
 
+// Fills r with its right column and bottom row.
 void bar(CDrawContext& c, CRect r, CColor colour) {
     c.setFillColor(colour);
     c.drawRect({r.left, r.top - 1, r.right + 1, r.bottom}, kStyleFilled);
@@ -194,12 +195,13 @@ private:
             for (int row = 0; row < 3; ++row)
                 for (int column = 0; column < 17; ++column) {
                     const CCoord x = column * 21, y = row * 93;
-                    bar(c, {x + 10, y, x + 11, y + 93}, rows[row]);
-                    bar(c, {x + 10, y, x + 21, y + 11}, rows[row]);
+                    // Within the cell's own rows: the next row's colour must not show at the foot.
+                    bar(c, {x + 10, y, x + 11, y + 92}, rows[row]);
+                    bar(c, {x + 10, y + 1, x + 20, y + 11}, rows[row]);
                     char label[8];
                     std::snprintf(label, sizeof label, column == 16 ? "E" : "%d", column + 1);
                     c.setFontColor({20, 28, 34, 255});
-                    c.drawString(label, {x + 10, y, x + 21, y + 11}, 0, kAlignCenter);
+                    c.drawString(label, {x + 10, y + 1, x + 21, y + 12}, 0, kAlignCenter);
                 }
         });
         CBitmap* tick =
