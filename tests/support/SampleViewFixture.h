@@ -1,6 +1,8 @@
 #pragma once
 // What the sample-side view tests share: the line ends of a recorded draw, a drag of items, and
 // a float WAV file written through the library's writer.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -40,6 +42,25 @@ struct Recorder {
         return out;
     }
 };
+
+// Waveform columns over a graph from the origin, 100 rows high, one peak a column with
+// style 0 (a polyline), or a second end back to the centre row (style 1) or mirrored (style 2):
+// checks the columns' places and second ends and gives the peaks' rows.
+inline std::vector<double> columnPeaks(const std::vector<Point>& ends, std::size_t columns, int style) {
+    const std::size_t perColumn = style == 0 ? 1 : 2;
+    std::vector<double> peaks;
+    for (std::size_t x = 0; x < columns && x * perColumn < ends.size(); ++x) {
+        const Point peak = ends[x * perColumn];
+        EXPECT_EQ(peak.x, double(x));
+        peaks.push_back(peak.y);
+        if (style == 0)
+            continue;
+        const Point second = ends[x * 2 + 1];
+        EXPECT_EQ(second.x, double(x));
+        EXPECT_EQ(second.y, style == 1 ? 50.0 : 100.0 - peak.y) << "column " << x;
+    }
+    return peaks;
+}
 
 // Items handed out in order, all of one type (0 files, 2 text).
 class Drag : public VSTGUI::CDragContainer {

@@ -1,5 +1,6 @@
 #include "graphviews/TQAudioView.h"
 
+#include <array>
 #include <cmath>
 
 #include "foundation/TQMessageBox.h"
@@ -44,9 +45,10 @@ TQAudioView::TQAudioView(CRect size, CControlListener* listener, int tag, TQFram
     setViewSize(size);
 }
 
+std::array<TQControl*, 4> TQAudioView::children() const { return {scrollX, scrollY, scrollXY, extra}; }
+
 TQAudioView::~TQAudioView() {
-    for (TQControl* child :
-         {static_cast<TQControl*>(scrollX), static_cast<TQControl*>(scrollY), static_cast<TQControl*>(scrollXY), extra})
+    for (TQControl* child : children())
         if (child)
             child->forget();
 }
@@ -146,8 +148,7 @@ CCoord TQAudioView::rowOf(float v) const {
 
 template <typename Read>
 void TQAudioView::drawWave(CDrawContext* c, uint64_t frames, float startOffset, Read read, bool loops, bool marker) {
-    for (TQControl* child :
-         {static_cast<TQControl*>(scrollX), static_cast<TQControl*>(scrollY), static_cast<TQControl*>(scrollXY), extra})
+    for (TQControl* child : children())
         if (child)
             child->draw(c);
     if (CBitmap* background = getBackground()) {
@@ -335,8 +336,7 @@ void TQAudioView::update(CDrawContext* c) {
         redrawWith(c);
         return;
     }
-    for (TQControl* child :
-         {static_cast<TQControl*>(scrollX), static_cast<TQControl*>(scrollY), static_cast<TQControl*>(scrollXY), extra})
+    for (TQControl* child : children())
         if (child)
             child->update(c);
     const float position =
@@ -370,8 +370,7 @@ bool TQAudioView::chooseFile(std::string& path, bool remember) {
 MouseResult TQAudioView::onMouseDown(CPoint& where, const long& buttons, unsigned touch) {
     if (!isVisible() || !size.pointInside(where))
         return kMouseNotHandled;
-    for (TQControl* child :
-         {static_cast<TQControl*>(scrollX), static_cast<TQControl*>(scrollY), static_cast<TQControl*>(scrollXY), extra})
+    for (TQControl* child : children())
         if (child && child->hitTest(where, buttons)) {
             mouseTarget = child;
             if (child == scrollX)

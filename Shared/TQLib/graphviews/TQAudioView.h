@@ -5,6 +5,7 @@
 // menu, and loop points moved to zero crossings by command- and alt-clicks while loop editing is on.
 // Editor thread only; it does not draw while a program is being loaded and holds the plug-in's
 // drawing flag while it draws.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ public:
     bool dataChanged = true;
 
 private:
+    // The scroll controls and the extra child, in the order clicks reach them (null when absent).
+    std::array<TQControl*, 4> children() const;
     void layout(const VSTGUI::CRect& rect);
     // Draws now with a context, else marks the view dirty.
     void redrawWith(VSTGUI::CDrawContext* c);

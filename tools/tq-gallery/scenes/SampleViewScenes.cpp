@@ -37,6 +37,10 @@ namespace {
 
 constexpr double kRate = 44100.0;
 
+// The scroll bars take entry 10 of the colour table, see-through until set (as the table editor's
+// scene sets it).
+void setScrollColour() { TQLIB::setTQColor(kTQColour10, CColor{196, 200, 208, 255}); }
+
 // A fixed noise source, so that every run draws the same picture.
 struct Noise {
     uint32_t state = 22222;
@@ -252,6 +256,7 @@ public:
         }
         if (options.has("--marked") && !rompler.zones.empty())
             rompler.zones.front()->selected = true;
+        setScrollColour();
         editor = new TQMappingEditor({0, 0, stage.width(), stage.height()}, stage.listener(), 1, stage.frame(),
                                      options.has("--no-scrollbars"));
         editor->stackedDrop = options.has("--stacked");
@@ -307,6 +312,7 @@ public:
             sample.loopEnd = sample.frames / 2;
         }
         sample.position.store(float(position));
+        setScrollColour();
         view = new TQAudioView({0, 0, stage.width(), stage.height()}, stage.listener(), 1, stage.frame(),
                                options.has("--no-scrollbars"));
         view->color = {28, 34, 44, 255};

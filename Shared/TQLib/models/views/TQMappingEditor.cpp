@@ -1,5 +1,6 @@
 #include "models/views/TQMappingEditor.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -64,9 +65,10 @@ TQMappingEditor::TQMappingEditor(CRect size, CControlListener* listener, int tag
     setViewSize(size);
 }
 
+std::array<TQControl*, 4> TQMappingEditor::children() const { return {scrollX, scrollY, scrollXY, extra}; }
+
 TQMappingEditor::~TQMappingEditor() {
-    for (TQControl* child :
-         {static_cast<TQControl*>(scrollX), static_cast<TQControl*>(scrollY), static_cast<TQControl*>(scrollXY), extra})
+    for (TQControl* child : children())
         if (child)
             child->forget();
     if (offscreen)
@@ -135,8 +137,7 @@ void TQMappingEditor::setVisible(bool state) {
 void TQMappingEditor::update(CDrawContext* c) {
     if (!isVisible() || !zones || isDirty())
         return;
-    for (TQControl* child :
-         {static_cast<TQControl*>(scrollX), static_cast<TQControl*>(scrollY), static_cast<TQControl*>(scrollXY), extra})
+    for (TQControl* child : children())
         if (child)
             child->update(c);
 }
@@ -259,8 +260,7 @@ void TQMappingEditor::draw(CDrawContext* c) {
         offscreen = new COffscreenContext(frame, w, h, backgroundColor);
     COffscreenContext* o = offscreen;
     fill(o, layoutRect, backgroundColor);
-    for (TQControl* child :
-         {static_cast<TQControl*>(scrollX), static_cast<TQControl*>(scrollY), static_cast<TQControl*>(scrollXY), extra})
+    for (TQControl* child : children())
         if (child && child->isVisible())
             child->draw(o);
     drawKeys(o);
@@ -287,8 +287,7 @@ void TQMappingEditor::draw(CDrawContext* c) {
 // ---- Mouse ----
 
 TQControl* TQMappingEditor::childAt(const CPoint& where, long buttons) const {
-    for (TQControl* child :
-         {static_cast<TQControl*>(scrollX), static_cast<TQControl*>(scrollY), static_cast<TQControl*>(scrollXY), extra})
+    for (TQControl* child : children())
         if (child && child->hitTest(where, buttons))
             return child;
     return nullptr;

@@ -5,6 +5,7 @@
 // become new zones side by side (or stacked on one key in stacked mode), each loading its file on
 // the editor thread. The zone list belongs to the owner (a rompler's); the editor never frees
 // zones. Drawn through an offscreen image in frame coordinates.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,8 @@ public:
     VSTGUI::COffscreenContext* offscreen = nullptr;  // owned: the last drawing
 
 private:
+    // The scroll controls and the extra child, in the order clicks reach them (null when absent).
+    std::array<TQControl*, 4> children() const;
     // The span of a drop by the pointer's height: 24 keys at the top of the view, 0 at its bottom.
     long spanAt(VSTGUI::CCoord y) const;
     // A new zone on lowKey ... highKey loading path (when given), appended to the list.

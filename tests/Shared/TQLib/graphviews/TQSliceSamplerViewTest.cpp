@@ -257,22 +257,11 @@ TEST(TQAudioDraw, ColumnsArePolylinesStrokesFromTheCentreOrMirroredByTheirSample
         Recorder r;
         renderer.drawWave(&r.context, 400, 100, data.data(), c.count);
         const std::vector<sampleviews::Point> ends = r.ends();
-        const std::size_t perColumn = c.style == 0 ? 1 : 2;
-        ASSERT_EQ(ends.size(), 400 * perColumn);
-        for (std::size_t x = 0; x < 400; ++x) {
-            SCOPED_TRACE(x);
-            const sampleviews::Point peak = ends[x * perColumn];
-            EXPECT_EQ(peak.x, double(x));
-            // h - trunc(h x (v / 2 + 1/2)); the last column's range reaches the count: no samples.
-            EXPECT_EQ(peak.y, x == 200 ? 75.0 : (x == 399 ? 50.0 : 25.0));
-            if (c.style == 1) {
-                EXPECT_EQ(ends[x * 2 + 1].x, double(x));
-                EXPECT_EQ(ends[x * 2 + 1].y, 50.0);
-            } else if (c.style == 2) {
-                EXPECT_EQ(ends[x * 2 + 1].x, double(x));
-                EXPECT_EQ(ends[x * 2 + 1].y, 100.0 - peak.y);
-            }
-        }
+        ASSERT_EQ(ends.size(), 400u * (c.style == 0 ? 1 : 2));
+        const std::vector<double> peaks = sampleviews::columnPeaks(ends, 400, c.style);
+        // h - trunc(h x (v / 2 + 1/2)); the last column's range reaches the count: no samples.
+        for (std::size_t x = 0; x < 400; ++x)
+            EXPECT_EQ(peaks[x], x == 200 ? 75.0 : (x == 399 ? 50.0 : 25.0)) << "column " << x;
     }
 }
 
