@@ -239,6 +239,34 @@ TEST_F(SliceViews, AMissingFileShowsItsStoredPathAndEmptyShowsNothing) {
     }
 }
 
+TEST_F(SliceViews, DropsLoadTheFileAndAnExchangeTextItsRange) {
+    load(40000);
+    const std::string other = (tqtest::makeTempDir("sliceviews") / "other.wav").string();
+    ASSERT_TRUE(sampleviews::writeWav(other, std::vector<float>(30000, 0.25f)));
+
+    TQSliceSamplerView container({0, 0, 424, 125}, nullptr, 1, nullptr, sampler.get());
+    sampleviews::Drag file({other}, 0);
+    EXPECT_TRUE(container.onDrop(&file, {10, 10}));
+    EXPECT_EQ(sampler->length[0], 30000u);
+    EXPECT_EQ(sampler->displayName[0], "other");
+
+    // A text that is no file: its filename tag is loaded and its start and end become the range
+    // when they lie within the file.
+    const std::string text = "<vst-xml><filename>" + other + "</filename><start>5000</start><end>25000</end></vst-xml>";
+    sampler->setRange(0, 30000);
+    sampleviews::Drag exchange({text}, 2);
+    EXPECT_TRUE(container.sliceView->onDrop(&exchange, {10, 10}));
+    EXPECT_EQ(range(), (std::vector<uint64_t>{5000, 25000}));
+
+    const std::string outside = "<vst-xml><filename>" + other + "</filename><start>0</start><end>90000</end></vst-xml>";
+    sampleviews::Drag far({outside}, 2);
+    container.sliceView->onDrop(&far, {10, 10});
+    EXPECT_EQ(range(), (std::vector<uint64_t>{0, 30000}));  // the whole file from the load
+
+    sampleviews::Drag none({}, 0);
+    EXPECT_FALSE(container.onDrop(&none, {10, 10}));
+}
+
 TEST(TQAudioDraw, ColumnsArePolylinesStrokesFromTheCentreOrMirroredByTheirSamples) {
     struct Case {
         unsigned long count;  // over 400 columns of 100 rows
