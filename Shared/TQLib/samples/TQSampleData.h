@@ -116,6 +116,8 @@ public:
     float sampleRate = 44100.0f;
     std::atomic<bool> loading{false};
     std::atomic<bool> inUse{false};
+    // The frame a player is at, for views to show; -1 when nothing plays it.
+    std::atomic<float> position{-1.0f};
     bool storeAudio = false;
     bool writeEmpty = false;
     bool loopOn = false;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/TQRelaxed.h"
 #include "foundation/TQSystemInfo.h"
 
 namespace {
@@ -49,9 +50,9 @@ void TQSliceSampleReader::start(float pitch, float attack, float release, float 
     length = n;
     if (reverse) {
         step = -step;
-        position = (double)n - 1.0;
+        tqRelaxedStore(position, (double)n - 1.0);
     } else {
-        position = 0.0;
+        tqRelaxedStore(position, 0.0);
     }
     gain = std::isfinite(gainValue) ? gainValue : 0.0f;
 
@@ -79,7 +80,7 @@ void TQSliceSampleReader::startPlain(float* l, float* r, unsigned long n, TQSyst
     length = n;
     const int64_t d = (int64_t)((double)n / ratio);
     remaining = (uint64_t)d;
-    position = 0.0;
+    tqRelaxedStore(position, 0.0);
     attackIncrement = 0.025f;
     releaseStep = -0.025f;
     gain = 1.0f;
@@ -103,23 +104,25 @@ bool TQSliceSampleReader::process(float* outLeft, float* outRight, int n) {
     const double fadeFrom = (double)(len - 40);
     float g = level * gain;
     bool ended = false;
+    double at = tqRelaxedLoad(position);
     for (int k = 0; k < n && !ended; ++k) {
-        const int64_t i = (int64_t)position;
-        const float f = (float)(position - (double)i);
+        const int64_t i = (int64_t)at;
+        const float f = (float)(at - (double)i);
         const int64_t j = i + 1 >= len ? 0 : i + 1;
         const float l = left[i] + (left[j] - left[i]) * f;
         const float r = right[i] + (right[j] - right[i]) * f;
 
         float a = g;
-        if (position > fadeFrom)
+        if (at > fadeFrom)
             a = a * (1.0f - 0.025f * (float)(i - (len - 40)));
         if (remaining <= 40)
             a = a * (0.025f * (float)remaining);
         outLeft[k] += l * a;
         outRight[k] += r * a;
 
-        position += (double)step;
-        if (!(position >= 0.0 && position < (double)len))
+        at += (double)step;
+        tqRelaxedStore(position, at);
+        if (!(at >= 0.0 && at < (double)len))
             ended = true;
         if (remaining > 0)
             --remaining;

@@ -1,7 +1,9 @@
 #pragma once
 // One voice of the slice sampler: plays a stretch of a layer's decoded audio at a pitch, forwards
 // or backwards, under an attack / hold / release envelope, and mixes it into two output blocks.
-// Audio thread only, except the active flag, which the editor side clears to stop the voice.
+// Audio thread only, except the active flag, which the editor side clears to stop the voice, and
+// the position and slice index, which the editor reads to draw the playing voices: those two are
+// accessed through tqRelaxedLoad/tqRelaxedStore on both sides.
 #include <atomic>
 #include <cstdint>
 

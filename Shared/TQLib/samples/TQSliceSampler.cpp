@@ -17,6 +17,7 @@
 #include "foundation/TQLIB.h"
 #include "foundation/TQLibStartup.h"
 #include "foundation/TQRegistry.h"
+#include "foundation/TQRelaxed.h"
 #include "foundation/TQStringHelpers.h"
 #include "foundation/TQSystemInfo.h"
 #include "foundation/TQUndoManager.h"
@@ -692,6 +693,40 @@ void TQSliceSampler::fixMarker() {
     changeCounter.fetch_add(1);
 }
 
+int TQSliceSampler::moveMarker(int index, uint64_t pos) {
+    const int l = currentLayer.load();
+    if (index < 0 || (uint64_t)index >= markerCount[l] || index >= kMarkers)
+        return -1;
+    Hold hold(*this);
+    if (!hold.held)
+        return -1;
+    uint64_t* mk = markers[l];
+    const int count = (int)std::min<uint64_t>(markerCount[l], kMarkers);
+    int at = index;
+    while (at > 0 && mk[at - 1] >= pos) {
+        mk[at] = mk[at - 1];
+        --at;
+    }
+    while (at + 1 < count && mk[at + 1] <= pos) {
+        mk[at] = mk[at + 1];
+        ++at;
+    }
+    mk[at] = pos;
+    changeCounter.fetch_add(1);
+    return at;
+}
+
+bool TQSliceSampler::setRange(uint64_t from, uint64_t to) {
+    Hold hold(*this);
+    if (!hold.held)
+        return false;
+    const int l = currentLayer.load();
+    start[l] = from;
+    end[l] = to;
+    changeCounter.fetch_add(1);
+    return true;
+}
+
 // ---- Playback (audio thread) ----
 
 void TQSliceSampler::trigger(unsigned long slice, float pitch, float attack, float release, float gain, float hold,
@@ -722,7 +757,7 @@ void TQSliceSampler::trigger(unsigned long slice, float pitch, float attack, flo
             if (from >= 0 && from < to) {
                 TQSliceSampleReader& v = readers[0];
                 v.startPlain(rec.left + from, rec.right + from, (unsigned long)(to - from), *systemInfo, rateFactor[l]);
-                v.sliceIndex = kWholeRange;
+                tqRelaxedStore(v.sliceIndex, (uint64_t)kWholeRange);
                 activeReaders[0] = &v;
                 activeReaderCount = 1;
                 triggerCounter.fetch_add(1);
@@ -767,7 +802,7 @@ void TQSliceSampler::trigger(unsigned long slice, float pitch, float attack, flo
         if (valid) {
             voice->start(pitch, attack, release, gain, hold, reverse, rec.left + s0, rec.right + s0, (unsigned long)n,
                          *systemInfo, rateFactor[l]);
-            voice->sliceIndex = slice;
+            tqRelaxedStore(voice->sliceIndex, (uint64_t)slice);
             bool listed = false;
             for (uint64_t i = 0; i < activeReaderCount; ++i)
                 listed = listed || activeReaders[i] == voice;
@@ -805,7 +840,7 @@ void TQSliceSampler::process() {
                 stopVoices();
                 TQSliceSampleReader& v = readers[0];
                 v.startPlain(rec.left + s, rec.right + s, (unsigned long)count, *systemInfo, rateFactor[l]);
-                v.sliceIndex = qi;
+                tqRelaxedStore(v.sliceIndex, qi);
                 activeReaders[0] = &v;
                 activeReaderCount = 1;
                 triggerCounter.fetch_add(1);

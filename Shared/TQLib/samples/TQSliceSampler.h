@@ -90,6 +90,16 @@ public:
     void doRandSlice();
     void doMathSlice();
     void fixMarker();
+
+    // ---- Edits from the views (editor thread, under the hand-over) ----
+    // Marker index of the current layer moves to pos; the markers it passes move one place back
+    // toward where it was, so the list stays sorted. The marker's index after the move, or -1
+    // (nothing changed) for an index beyond the marker count or an audio side that stayed busy.
+    int moveMarker(int index, uint64_t pos);
+    // The current layer's playback range. False (nothing changed) when the audio side stayed busy.
+    bool setRange(uint64_t start, uint64_t end);
+    // An undo snapshot of the whole sampler through the context's undo manager.
+    void takeUndo();
     // The onset detector's A (ms), B (ms), C (ratio) and D (difference) for a sensitivity in [0, 1].
     struct SensParams {
         float a, b, c, d;
@@ -148,7 +158,6 @@ private:
     void releaseRecord(int layer);
     void stopVoices();
     void publishSliceCount();
-    void takeUndo();
     bool layerPlayable(int layer) const;
     // Onset slicing of layer l; the caller holds the loading flag.
     void doSensSliceHeld(int l, float sensitivity, bool withUndo);

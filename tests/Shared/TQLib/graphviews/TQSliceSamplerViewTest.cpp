@@ -1,0 +1,352 @@
+// The slice sampler's views: which drags the detail view takes, marker clicks and drags that keep
+// the markers sorted, audition clicks, the overview's handles, range drag and wheel at the file's
+// end, the stored path of a missing file, the renderer's three column styles, and a marker drag
+// beside an audio thread that triggers slices (run under ThreadSanitizer by scripts/test-tsan).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/runloop/Sleeper.h"
+#include "foundation/TQLIB.h"
+#include "foundation/TQSystemInfo.h"
+#include "graphviews/TQAudioDraw.h"
+#include "graphviews/TQSliceSamplerView.h"
+#include "samples/TQSliceSampler.h"
+#include "support/SampleViewFixture.h"
+#include "support/TestEnv.h"
+
+using namespace VSTGUI;
+using sampleviews::Recorder;
+
+namespace {
+
+// Layer 0 loaded from a file of the given frames; the views are 424 pixels wide, so their
+// waveform spans x = 12 ... 412 (400 pixels).
+class SliceViews : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TQLIB::setApplicationName("Morvelin");
+        previousSleeper = platform::runloop::setSleeper(&sleeper);
+        sampler = std::make_unique<TQSliceSampler>(info, 0, true);
+    }
+    void TearDown() override {
+        sampler.reset();
+        platform::runloop::setSleeper(previousSleeper);
+    }
+    void load(std::size_t frames) {
+        // A fresh name each time: the pool answers a known path from its decoded copy.
+        const std::string path =
+            (tqtest::makeTempDir("sliceviews") / ("loop" + std::to_string(++files) + ".wav")).string();
+        std::vector<float> wave(frames);
+        for (std::size_t i = 0; i < frames; ++i)
+            wave[i] = 0.5f * std::sin(0.05f * float(i));
+        ASSERT_TRUE(sampleviews::writeWav(path, wave));
+        ASSERT_TRUE(sampler->loadFile(path.c_str(), false, 0, false));
+        ASSERT_EQ(sampler->length[0], frames);
+    }
+    void setMarkers(const std::vector<uint64_t>& at) {
+        for (std::size_t i = 0; i < at.size(); ++i)
+            sampler->markers[0][i] = at[i];
+        sampler->markerCount[0] = at.size();
+    }
+    std::vector<uint64_t> markers() const {
+        return {sampler->markers[0], sampler->markers[0] + sampler->markerCount[0]};
+    }
+    std::vector<uint64_t> range() const { return {sampler->start[0], sampler->end[0]}; }
+
+    platform::runloop::ManualSleeper sleeper;
+    platform::runloop::Sleeper* previousSleeper = nullptr;
+    TQSystemInfo info{1, nullptr, nullptr, nullptr};
+    std::unique_ptr<TQSliceSampler> sampler;
+    int files = 0;
+};
+
+// The x of a frame in a 424-pixel view over frames 0 ... 40000 (100 frames a pixel).
+CCoord xOf(int64_t frame) { return CCoord(12 + frame / 100); }
+
+}  // namespace
+
+TEST(TQAudioSliceView, TakesSoundFilesAndExchangeTextsOnly) {
+    struct Case {
+        const char* item;
+        long type;
+        bool taken;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"/music/song.aiff", 0, true},  {"/music/LOOP.Wav", 0, true},  {"/x/a.mp3", 0, true},
+        {"/x/b.AIF", 0, true},          {"/notes/notes.txt", 0, false}, {"/music/README", 0, false},
+        {"/music.wav/README", 0, false}, {"<vst-xml><filename>a.wav</filename></vst-xml>", 2, true},
+        {"plain text.wav", 2, false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(TQAudioSliceView::acceptsItem(c.item, c.type), c.taken) << c.item;
+        sampleviews::Drag drag({c.item}, c.type);
+        TQAudioSliceView view({0, 0, 424, 93}, nullptr, 1, nullptr, nullptr);
+        view.onDragEnter(&drag, {10, 10});
+        EXPECT_EQ(drag.accept, c.taken) << c.item;
+    }
+}
+
+TEST_F(SliceViews, ALowerStripClickTakesTheNearerMarkerAndADragKeepsThemSorted) {
+    load(40000);
+    sampler->setRange(0, 40000);
+    setMarkers({0, 4000, 8000, 12000, 16000, 20000, 24000});
+    TQAudioSliceView view({0, 0, 424, 93}, nullptr, 1, nullptr, sampler.get());
+    const long left = kMouseLeft;
+
+    CPoint click{xOf(15000), 85};  // between markers 3 and 4, nearer 4
+    EXPECT_EQ(view.onMouseDown(click, left, 0), kMouseHandled);
+    EXPECT_EQ(view.selected, 4);
+    EXPECT_EQ(markers(), (std::vector<uint64_t>{0, 4000, 8000, 12000, 15000, 20000, 24000}));
+
+    CPoint to{xOf(6000), 85};  // left past markers 3 and 2
+    EXPECT_EQ(view.onMouseMoved(to, left, 0), kMouseHandled);
+    EXPECT_EQ(markers(), (std::vector<uint64_t>{0, 4000, 6000, 8000, 12000, 20000, 24000}));
+    EXPECT_EQ(view.selected, 2);
+    EXPECT_EQ(view.getValue(), 2.0f);
+
+    CPoint back{xOf(21000), 85};  // and right past four of them
+    view.onMouseMoved(back, left, 0);
+    EXPECT_EQ(markers(), (std::vector<uint64_t>{0, 4000, 8000, 12000, 20000, 21000, 24000}));
+    EXPECT_EQ(view.selected, 5);
+
+    view.onMouseUp(back, 0, 0);
+    CPoint idle{xOf(1000), 85};
+    view.onMouseMoved(idle, 0, 0);  // no drag any more
+    EXPECT_EQ(markers(), (std::vector<uint64_t>{0, 4000, 8000, 12000, 20000, 21000, 24000}));
+
+    CPoint before{xOf(500), 85};  // between markers 0 and 1, nearer 0
+    view.onMouseDown(before, left, 0);
+    EXPECT_EQ(markers()[0], 500u);
+}
+
+TEST_F(SliceViews, AClickHigherUpAsksForItsSliceWithoutTracking) {
+    load(40000);
+    sampler->setRange(0, 40000);
+    setMarkers({0, 4000, 8000, 12000, 16000, 20000, 24000});
+    TQAudioSliceView view({0, 0, 424, 93}, nullptr, 1, nullptr, sampler.get());
+    CPoint inFive{xOf(22000), 20};
+    EXPECT_EQ(view.onMouseDown(inFive, kMouseLeft, 0), kMouseHandledNoTracking);
+    EXPECT_EQ(sampler->auditionRequest.load(), 5.0f);
+    EXPECT_EQ(view.selected, -1);
+    EXPECT_EQ(markers()[5], 20000u);  // nothing moved
+
+    CPoint pastLast{xOf(30000), 20};
+    view.onMouseDown(pastLast, kMouseLeft, 0);
+    EXPECT_EQ(sampler->auditionRequest.load(), 7.0f);  // the marker count
+
+    CPoint outside{xOf(22000), 120};
+    EXPECT_EQ(view.onMouseDown(outside, kMouseLeft, 0), kMouseNotHandled);
+}
+
+TEST_F(SliceViews, TheOverviewHandlesKeepTwoThousandFramesAndTheMiddleMovesTheRange) {
+    load(40000);
+    TQAudioZoomView view({0, 0, 424, 31}, nullptr, 0, nullptr, sampler.get());
+
+    sampler->setRange(10000, 30000);
+    CPoint nearStart{xOf(12000), 15};
+    EXPECT_EQ(view.onMouseDown(nearStart, kMouseLeft, 0), kMouseHandled);
+    EXPECT_EQ(view.dragMode, TQAudioZoomView::kStartHandle);
+    EXPECT_EQ(range(), (std::vector<uint64_t>{12000, 30000}));
+    CPoint past{xOf(29000), 15};
+    view.onMouseMoved(past, kMouseLeft, 0);
+    EXPECT_EQ(range(), (std::vector<uint64_t>{12000, 30000}));  // would leave less than 2000
+    CPoint close{xOf(27900), 15};
+    view.onMouseMoved(close, kMouseLeft, 0);
+    EXPECT_EQ(range(), (std::vector<uint64_t>{27900, 30000}));
+    view.onMouseUp(close, 0, 0);
+
+    sampler->setRange(10000, 30000);
+    CPoint nearEnd{xOf(29000), 15};
+    view.onMouseDown(nearEnd, kMouseLeft, 0);
+    EXPECT_EQ(view.dragMode, TQAudioZoomView::kEndHandle);
+    CPoint beforeStart{xOf(11000), 15};
+    view.onMouseMoved(beforeStart, kMouseLeft, 0);
+    EXPECT_EQ(range(), (std::vector<uint64_t>{10000, 29000}));
+    view.onMouseUp(beforeStart, 0, 0);
+
+    sampler->setRange(10000, 30000);
+    CPoint middle{xOf(20000), 15};
+    view.onMouseDown(middle, kMouseLeft, 0);
+    EXPECT_EQ(view.dragMode, TQAudioZoomView::kWholeRange);
+    EXPECT_EQ(range(), (std::vector<uint64_t>{10000, 30000}));
+    CPoint right{xOf(25000), 15};
+    view.onMouseMoved(right, kMouseLeft, 0);
+    EXPECT_EQ(range(), (std::vector<uint64_t>{15000, 35000}));
+    CPoint far{xOf(39000), 15};
+    view.onMouseMoved(far, kMouseLeft, 0);
+    EXPECT_EQ(range(), (std::vector<uint64_t>{29000, 40000}));  // the end stops at the length
+}
+
+TEST_F(SliceViews, TheWheelKeepsTheRangeWithinTheFile) {
+    struct Case {
+        std::size_t frames;
+        uint64_t start, end;
+        float distance;
+        uint64_t wantStart, wantEnd;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {40000, 10000, 20000,  1.0f, 10400, 20400},  // 40000 x 4 / 400 frames a step
+        {40000, 30000, 40000,  1.0f, 30400, 40000},
+        {40000, 38500, 40000,  1.0f, 38000, 40000},  // would end beyond the file: the start moves back
+        {40000, 39500, 40000,  3.0f, 38000, 40000},
+        {40000,  1000,  5000, -1.0f,  2600,  4600},  // a start below 2000 becomes end - 2000
+        { 1500,     0,  1500,  1.0f,     0,  1500},  // shorter than 2000 frames: the whole file
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " " + std::to_string(c.start) + " " + std::to_string(c.distance));
+        sampler = std::make_unique<TQSliceSampler>(info, 0, true);
+        if (c.frames > 4000)
+            load(c.frames);
+        else
+            sampler->length[0] = c.frames;  // a file too short to decode leaves its length alone
+        sampler->setRange(c.start, c.end);
+        TQAudioZoomView view({0, 0, 424, 31}, nullptr, 0, nullptr, sampler.get());
+        EXPECT_TRUE(view.onWheel({200, 15}, c.distance, 0));
+        EXPECT_EQ(range(), (std::vector<uint64_t>{c.wantStart, c.wantEnd}));
+    }
+    // No width to map: nothing changes.
+    sampler->setRange(0, 1000);
+    TQAudioZoomView narrow({0, 0, 24, 31}, nullptr, 0, nullptr, sampler.get());
+    EXPECT_FALSE(narrow.onWheel({10, 15}, 1.0f, 0));
+    CPoint inside{10, 15};
+    EXPECT_EQ(narrow.onMouseDown(inside, kMouseLeft, 0), kMouseNotHandled);
+    EXPECT_EQ(range(), (std::vector<uint64_t>{0, 1000}));
+}
+
+TEST_F(SliceViews, AMissingFileShowsItsStoredPathAndEmptyShowsNothing) {
+    TQAudioSliceView view({0, 0, 424, 93}, nullptr, 1, nullptr, sampler.get());
+    for (const char* stored : {"/gone/breaks/amen.wav", "empty", "a.wa"}) {
+        sampler->storedPath[0] = stored;
+        Recorder r;
+        view.draw(&r.context);
+        const std::vector<std::string> texts = r.lines("drawText");
+        if (std::string(stored) == "/gone/breaks/amen.wav") {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_NE(texts[0].find("\"/gone/breaks/amen.wav\""), std::string::npos) << texts[0];
+        } else {
+            EXPECT_TRUE(texts.empty()) << stored;
+        }
+    }
+}
+
+TEST_F(SliceViews, DropsLoadTheFileAndAnExchangeTextItsRange) {
+    load(40000);
+    const std::string other = (tqtest::makeTempDir("sliceviews") / "other.wav").string();
+    ASSERT_TRUE(sampleviews::writeWav(other, std::vector<float>(30000, 0.25f)));
+
+    TQSliceSamplerView container({0, 0, 424, 125}, nullptr, 1, nullptr, sampler.get());
+    sampleviews::Drag file({other}, 0);
+    EXPECT_TRUE(container.onDrop(&file, {10, 10}));
+    EXPECT_EQ(sampler->length[0], 30000u);
+    EXPECT_EQ(sampler->displayName[0], "other");
+
+    // A text that is no file: its filename tag is loaded and its start and end become the range
+    // when they lie within the file.
+    const std::string text = "<vst-xml><filename>" + other + "</filename><start>5000</start><end>25000</end></vst-xml>";
+    sampler->setRange(0, 30000);
+    sampleviews::Drag exchange({text}, 2);
+    EXPECT_TRUE(container.sliceView->onDrop(&exchange, {10, 10}));
+    EXPECT_EQ(range(), (std::vector<uint64_t>{5000, 25000}));
+
+    const std::string outside = "<vst-xml><filename>" + other + "</filename><start>0</start><end>90000</end></vst-xml>";
+    sampleviews::Drag far({outside}, 2);
+    container.sliceView->onDrop(&far, {10, 10});
+    EXPECT_EQ(range(), (std::vector<uint64_t>{0, 30000}));  // the whole file from the load
+
+    sampleviews::Drag none({}, 0);
+    EXPECT_FALSE(container.onDrop(&none, {10, 10}));
+}
+
+TEST(TQAudioDraw, ColumnsArePolylinesStrokesFromTheCentreOrMirroredByTheirSamples) {
+    struct Case {
+        unsigned long count;  // over 400 columns of 100 rows
+        int style;            // 0 polyline, 1 back to the centre, 2 mirrored
+    };
+    const Case cases[] = {{10000, 0}, {12800, 0}, {44100, 1}, {51200, 1}, {80000, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        // 0.5 throughout, and -0.5 over 20 samples in the middle of column 200: a tie of
+        // magnitudes there, which the minimum wins.
+        std::vector<float> data(c.count, 0.5f);
+        const auto spike = std::size_t(200.5 * double(c.count) / 400.0);
+        for (std::size_t i = spike - 10; i < spike + 10; ++i)
+            data[i] = -0.5f;
+        TQAudioDraw renderer({0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255});
+        Recorder r;
+        renderer.drawWave(&r.context, 400, 100, data.data(), c.count);
+        const std::vector<sampleviews::Point> ends = r.ends();
+        ASSERT_EQ(ends.size(), 400u * (c.style == 0 ? 1 : 2));
+        const std::vector<double> peaks = sampleviews::columnPeaks(ends, 400, c.style);
+        // h - trunc(h x (v / 2 + 1/2)); the last column's range reaches the count: no samples.
+        for (std::size_t x = 0; x < 400; ++x)
+            EXPECT_EQ(peaks[x], x == 200 ? 75.0 : (x == 399 ? 50.0 : 25.0)) << "column " << x;
+    }
+}
+
+TEST(TQAudioDraw, ThePeakIsTheLargerMagnitudeAndTheMinimumOnATie) {
+    EXPECT_EQ(TQAudioDraw::columnPeak(0.5f, -0.75f), -0.75f);
+    EXPECT_EQ(TQAudioDraw::columnPeak(0.5f, -0.5f), -0.5f);
+    EXPECT_EQ(TQAudioDraw::columnPeak(0.6f, -0.5f), 0.6f);
+    EXPECT_EQ(TQAudioDraw::columnPeak(0.0f, 0.0f), 0.0f);
+}
+
+TEST(SliceSamplerViewThreads, MarkerDragsAndDrawsBesideAnAudioThreadTriggeringSlices) {
+    TQLIB::setApplicationName("Morvelin");
+    TQSystemInfo info(1, nullptr, nullptr, nullptr);
+    TQSliceSampler sampler(info, 0, true);
+    const std::string path = (tqtest::makeTempDir("sliceviewthreads") / "loop.wav").string();
+    std::vector<float> wave(40000);
+    for (std::size_t i = 0; i < wave.size(); ++i)
+        wave[i] = 0.5f * std::sin(0.05f * float(i));
+    ASSERT_TRUE(sampleviews::writeWav(path, wave));
+    ASSERT_TRUE(sampler.loadFile(path.c_str(), false, 0, false));
+    sampler.setRange(0, 40000);
+    for (int m = 0; m < 8; ++m)
+        sampler.markers[0][m] = uint64_t(m) * 5000;
+    sampler.markerCount[0] = 8;
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+    std::thread audio([&] {
+        for (unsigned long k = 0; !stop.load(); ++k) {
+            if (k % 9 == 0)
+                sampler.trigger(TQSliceSampler::kWholeRange, 0, 0, 0, 1, 1, false, -1);
+            else
+                sampler.trigger(k % 8, 0.0f, 0.1f, 0.3f, 0.5f, 0.5f, k % 3 == 0, -1);
+            sampler.process();
+            for (int i = 0; i < sampler.blockSize(); ++i)
+                if (!std::isfinite(sampler.outputLeft[i]))
+                    finite.store(false);
+        }
+    });
+    TQAudioSliceView view({0, 0, 424, 93}, nullptr, 1, nullptr, &sampler);
+    TQAudioZoomView zoom({0, 0, 424, 31}, nullptr, 0, nullptr, &sampler);
+    Recorder r;
+    for (int round = 0; round < 200; ++round) {
+        CPoint down{xOf((round % 8) * 5000 + 2600), 85};
+        view.onMouseDown(down, kMouseLeft, 0);
+        CPoint to{xOf((round * 7919) % 40000), 85};
+        view.onMouseMoved(to, kMouseLeft, 0);
+        view.onMouseUp(to, 0, 0);
+        CPoint wheelAt{200, 15};
+        zoom.onWheel(wheelAt, round % 2 ? 1.0f : -1.0f, 0);
+        view.update(&r.context);
+        view.draw(&r.context);
+        r.recording.clear();
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(finite.load());
+    for (uint64_t m = 1; m < sampler.markerCount[0]; ++m)
+        EXPECT_LE(sampler.markers[0][m - 1], sampler.markers[0][m]);
+}
