@@ -60,6 +60,11 @@ bool wheelGateOpen(int64_t& last) {
 
 }  // namespace
 
+void TQOptionMenu::forgetWheelSteps() {
+    gLastPresetStep = kNever;
+    gLastValueStep = kNever;
+}
+
 // ---- helper -------------------------------------------------------------------------------------
 
 TQMenuHelper::TQMenuHelper(CControlListener* l, TQFrame* f, TQOptionMenu* owner)

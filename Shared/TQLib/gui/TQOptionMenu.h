@@ -105,6 +105,8 @@ public:
     static constexpr long kNextTag = 10051, kPreviousTag = 10052, kCode10053 = 10053, kRandomTag = 10054;
     // Milliseconds between two wheel steps of a closed menu.
     static constexpr int64_t kWheelGateMs = 330;
+    // The closed menus' wheel times are process-wide; this forgets them (as a freshly loaded library).
+    static void forgetWheelSteps();
     using DrawEntryCallBack = void (*)(TQOptionMenu* menu, VSTGUI::CDrawContext* context, const VSTGUI::CRect& row,
                                        TQOptionMenuEntryInfo* entry, bool hovered, int index);
     using PrepareCallBack = bool (*)(TQOptionMenu* menu, void* userData);

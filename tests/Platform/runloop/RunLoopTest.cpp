@@ -190,8 +190,8 @@ TEST_F(ClockTest, CurrentClockIsReplaceableAndRestorable) {
 TEST_F(ClockTest, ManualSleeperIsInstantAndMovesItsClock) {
     // A wait loop in 1 ms steps, released by the hook after 5 sleeps.
     bool busy = true;
+    int n = 0;
     ManualSleeper s(&clk, [&](int64_t) {
-        static int n = 0;
         if (++n == 5)
             busy = false;
     });
