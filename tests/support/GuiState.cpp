@@ -19,10 +19,10 @@ const std::array<VSTGUI::CColor, kTQNumColours> kLoadedColours = [] {
 }();
 
 const bool registered = (tqtest::addResetBeforeEachTest([] {
-                              for (int i = 0; i < kTQNumColours; ++i)
-                                  TQLIB::setTQColor(TQColours(i), kLoadedColours[i]);
-                              TQOptionMenu::forgetWheelSteps();
-                          }),
-                          true);
+                             for (int i = 0; i < kTQNumColours; ++i)
+                                 TQLIB::setTQColor(TQColours(i), kLoadedColours[i]);
+                             TQOptionMenu::forgetWheelSteps();
+                         }),
+                         true);
 
 }  // namespace

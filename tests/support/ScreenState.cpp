@@ -8,9 +8,9 @@
 namespace {
 
 const bool registered = (tqtest::addResetBeforeEachTest([] {
-                              platform::view::setMainScreenSize(1920, 1080);
-                              platform::view::setCursor(platform::view::CursorType::kArrow);
-                          }),
-                          true);
+                             platform::view::setMainScreenSize(1920, 1080);
+                             platform::view::setCursor(platform::view::CursorType::kArrow);
+                         }),
+                         true);
 
 }  // namespace
