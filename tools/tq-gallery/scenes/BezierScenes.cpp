@@ -38,8 +38,8 @@ public:
         if (!options.integer("--resolution", 2, 4096, resolution, error) ||
             !options.integer("--edit-flags", 0, 3, flags, error) ||
             !options.integer("--columns", 1, 256, columns, error) || !options.integer("--rows", 1, 256, rows, error) ||
-            !options.integer("--shift", -4095, 4095, shift, error) || !options.choice("--mode", {"0", "1"}, mode, error) ||
-            !options.numbers("--points", 0.0, 1.0, xy, error))
+            !options.integer("--shift", -4095, 4095, shift, error) ||
+            !options.choice("--mode", {"0", "1"}, mode, error) || !options.numbers("--points", 0.0, 1.0, xy, error))
             return false;
         if (!xy.empty() && (xy.size() % 4 != 2)) {
             error = "--points takes an odd number of x,y pairs";
@@ -64,8 +64,8 @@ public:
             path->gridRows = int(rows);
             path->shiftOffset = int(shift);
             const int h = stage.height() / (two ? 2 : 1);
-            auto* view =
-                new TQBezierView({0, h * k, stage.width(), h * (k + 1)}, stage.listener(), k + 1, stage.frame(), path.get());
+            auto* view = new TQBezierView({0, h * k, stage.width(), h * (k + 1)}, stage.listener(), k + 1,
+                                          stage.frame(), path.get());
             view->setMode(BezierViewMode(mode));
             stage.frame()->addView(view);
             views.push_back(view);
