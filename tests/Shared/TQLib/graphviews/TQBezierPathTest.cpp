@@ -210,6 +210,7 @@ TEST(TQBezierPath, GetPointPrefersAnchorsAndFindsNothingFarAway) {
     EXPECT_EQ(path.getPoint(0.501, 0.5, 0.0125), pointAt(path, 2));
     EXPECT_EQ(path.getPoint(0.7, 0.7005, 0.0125), pointAt(path, 3));
     EXPECT_EQ(path.getPoint(0.3, 0.1, 0.0125), nullptr);
+    EXPECT_EQ(path.getPoint(0.51, 0.485, 0.0125), nullptr);  // 0.015 away
     EXPECT_EQ(path.getPoint(0.0, 0.0, 5.0), path.firstPoint);
     EXPECT_EQ(path.getPoint(3.0, 3.0, 5.0), nullptr);  // the best distance starts at 1
     EXPECT_EQ(path.getPoint(0.51), pointAt(path, 2));
