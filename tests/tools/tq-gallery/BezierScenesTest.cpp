@@ -15,16 +15,9 @@
 using gallerytest::Picture;
 using gallerytest::runGallery;
 using gallerytest::script;
+using gallerytest::state;
 
 namespace {
-
-// What a verbose run printed after "state WHAT ", up to the line's end.
-std::string state(const std::string& out, const std::string& what) {
-    const std::string key = "state " + what + " ";
-    const auto at = out.find(key);
-    return at == std::string::npos ? "(no " + what + ") " + out
-                                   : out.substr(at + key.size(), out.find('\n', at) - at - key.size());
-}
 
 struct Case {
     const char* what;
@@ -51,6 +44,9 @@ void runCases(const std::vector<Case>& cases) {
 
 const std::string kFlat = "0,0.2,0.5,0.2,1,0.2";
 const std::string kFive = "0,0,0.15,0.4,0.3,0.8,0.65,0.9,1,1";  // an anchor at (116, 60)
+// Anchors every quarter from 0.25 to 0.75, the middle one at (180, 120).
+const std::string kRamp =
+    "0,0.25,0.125,0.3125,0.25,0.375,0.375,0.4375,0.5,0.5,0.625,0.5625,0.75,0.625,0.875,0.6875,1,0.75";
 const std::string kStepped =
     "0,0.2 0.125,0.2 0.25,0.2 0.25,0.5 0.25,0.8 0.28125,0.8 0.3125,0.8 0.3125,0.5 0.3125,0.2 0.65625,0.2 1,0.2";
 
@@ -107,7 +103,8 @@ TEST(BezierScenes, StepAndGridGestures) {
          "bezier-stepdrag.png",
          {"--edit-flags", "2", "--points", kFlat},
          "down 116 60\nmove 157 60\nmove 157 40\nup 157 40\n",
-         {{"anchors", "0,0.2 0.25,0.2 0.25,0.8 0.3125,0.8 0.3125,0.8 0.375,0.8 0.375,0.9 0.4375,0.9 0.4375,0.2 1,0.2"}}},
+         {{"anchors",
+           "0,0.2 0.25,0.2 0.25,0.8 0.3125,0.8 0.3125,0.8 0.375,0.8 0.375,0.9 0.4375,0.9 0.4375,0.2 1,0.2"}}},
         {"option places the anchor on the nearest grid column",
          "",
          {},
@@ -125,11 +122,7 @@ TEST(BezierScenes, FreeDragsSnapAndStretch) {
     // The anchor at (0.3, 0.8) dragged to (0.334375, 0.735); the grid's nearest point is (0.3125, 0.75).
     const char* drag = "down 116 60\nmove 127 73 shift\n";
     runCases({
-        {"without snapToGrid, shift snaps",
-         "",
-         {"--points", kFive},
-         drag,
-         {{"selected", "0.3125,0.75"}}},
+        {"without snapToGrid, shift snaps", "", {"--points", kFive}, drag, {{"selected", "0.3125,0.75"}}},
         {"with snapToGrid, shift drags freely",
          "",
          {"--points", kFive, "--snap"},
@@ -145,21 +138,17 @@ TEST(BezierScenes, FreeDragsSnapAndStretch) {
          {},
          "down 340 20\nmove 300 60\nup 300 60\ndown 20 220\nmove 60 180\nup 60 180\n",
          {{"anchors", "0,0.2 1,0.8"}}},
-        {"a control stays within its anchors",
-         "",
-         {},
-         "down 180 120\nmove 400 0\n",
-         {{"points", "0,0 1,1 1,1"}}},
+        {"a control stays within its anchors", "", {}, "down 180 120\nmove 400 0\n", {{"points", "0,0 1,1 1,1"}}},
         {"a command drag of an interior anchor stretches the other interior anchors",
          "bezier-stretch.png",
-         {"--points", "0,0.25,0.125,0.3125,0.25,0.375,0.375,0.4375,0.5,0.5,0.625,0.5625,0.75,0.625,0.875,0.6875,1,0.75"},
+         {"--points", kRamp},
          "down 180 120 cmd\nmove 220 120 cmd\nmove 220 70 cmd\n",
          {{"points",
            "0,0.25 0.15625,0.40625 0.3125,0.5625 0.46875,0.65625 0.625,0.75 0.71875,0.78125 0.8125,0.8125 0.90625,"
            "0.78125 1,0.75"}}},
         {"without command the neighbours stay and the anchor stops at them",
          "",
-         {"--points", "0,0.25,0.125,0.3125,0.25,0.375,0.375,0.4375,0.5,0.5,0.625,0.5625,0.75,0.625,0.875,0.6875,1,0.75"},
+         {"--points", kRamp},
          "down 180 120\nmove 320 120\n",
          {{"anchors", "0,0.25 0.25,0.375 0.75,0.5 0.75,0.625 1,0.75"}}},
     });
@@ -172,11 +161,7 @@ TEST(BezierScenes, HoverCursorModesAndTwoViews) {
          {},
          "move 100 170\nmove 100 171\n",
          {{"cursor", "crosshair"}}},
-        {"over a point it is the default",
-         "",
-         {},
-         "move 100 170\nmove 180 120\n",
-         {{"cursor", "default"}}},
+        {"over a point it is the default", "", {}, "move 100 170\nmove 180 120\n", {{"cursor", "default"}}},
         {"in mode 1 the mouse does nothing and only the filled graph is drawn",
          "bezier-mode1.png",
          {"--mode", "1", "--snap"},
