@@ -181,6 +181,11 @@ TEST(BezierScenes, HoverCursorModesAndTwoViews) {
          {"--shift", "48", "--points", "0,0.2,0.125,0.5,0.25,0.8,0.5,0.8,0.75,0.3,0.875,0.1,1,0.2"},
          "down 40 120\n",
          {{"shift", "48"}, {"selected", "0.875,0.5"}}},
+        {"with the display shift a drag follows the anchor where it is drawn",
+         "",
+         {"--shift", "48", "--points", "0,0.2,0.125,0.5,0.25,0.8,0.5,0.8,0.75,0.3,0.875,0.1,1,0.2"},
+         "down 240 60\nmove 250 70\n",
+         {{"selected", "0.53125,0.75"}}},
     });
 
     // Mode 1: no grid, no polygon, no points: only white, the orange fill and the curve's edge.
