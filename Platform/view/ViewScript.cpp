@@ -110,7 +110,7 @@ bool parseLine(const std::vector<std::string>& w, ViewStep& step, std::string& w
             return flags(w, 3, {"right", "shift", "cmd", "ctrl", "alt", "double"}, step, why);
         if (verb == "up")
             return flags(w, 3, {"right"}, step, why);
-        return flags(w, 3, {}, step, why);
+        return flags(w, 3, {"shift", "cmd", "ctrl", "alt"}, step, why);
     }
     if (verb == "wheel") {
         if (!count(5, "wheel X Y DX DY") || !point())

@@ -3,7 +3,7 @@
 // line; the player decides what the coordinates are (design or view pixels).
 //   wait MS                                   let MS milliseconds pass (the view's timer runs)
 //   down X Y [right] [shift] [cmd] [ctrl] [alt] [double]
-//   move X Y                                  a drag while a button is held, else a move
+//   move X Y [shift] [cmd] [ctrl] [alt]       a drag while a button is held, else a move
 //   up X Y [right]
 //   wheel X Y DX DY [shift]
 //   key NAME [shift] [cmd] [ctrl] [alt]       a character, or return, escape, tab, space,

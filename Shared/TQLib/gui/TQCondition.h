@@ -22,3 +22,22 @@ public:
 
     VSTGUI::CView* view;
 };
+
+// Fires once for each change of a watched value (not owned).
+template <typename T>
+class TQValueChangedCondition : public TQCondition {
+public:
+    explicit TQValueChangedCondition(T* watched = nullptr) : watched(watched) {}
+    // True when the watched value differs from the last one seen, which it then remembers.
+    bool isTrue() override {
+        if (!watched || *watched == lastValue)
+            return false;
+        lastValue = *watched;
+        return true;
+    }
+    void forceUpdate() override { lastValue = T(-1); }
+    bool isNonZero() override { return lastValue != T(0); }
+
+    T* watched;
+    T lastValue = T(-1);
+};

@@ -14,7 +14,7 @@ TEST(ViewScript, EveryStepWithItsWords) {
         "\n"
         "wait 120\n"
         "down 40.5 60 right shift cmd double\n"
-        "move 80 90\r\n"
+        "move 80 90 shift alt\r\n"
         "up 80 90 right\n"
         "wheel 10 20 -1.5 3 shift\n"
         "key return ctrl alt\n"
@@ -37,7 +37,7 @@ TEST(ViewScript, EveryStepWithItsWords) {
     EXPECT_TRUE(steps[1].doubleClick);
     EXPECT_EQ(steps[1].modifiers, pv::kShiftKeyMask | pv::kCommandKeyMask);
     EXPECT_EQ(steps[2].kind, K::kMove);
-    EXPECT_EQ(steps[2].modifiers, 0u);
+    EXPECT_EQ(steps[2].modifiers, pv::kShiftKeyMask | pv::kOptionKeyMask);
     EXPECT_EQ(steps[3].kind, K::kUp);
     EXPECT_TRUE(steps[3].right);
     EXPECT_EQ(steps[4].kind, K::kWheel);

@@ -48,6 +48,14 @@ inline std::string runGallery(std::vector<std::string> args, const fs::path& png
     return out.str() + why;
 }
 
+// What a verbose run printed after "state WHAT ", up to the line's end.
+inline std::string state(const std::string& out, const std::string& what) {
+    const std::string key = "state " + what + " ";
+    const auto at = out.find(key);
+    return at == std::string::npos ? "(no " + what + ") " + out
+                                   : out.substr(at + key.size(), out.find('\n', at) - at - key.size());
+}
+
 // A script file holding text.
 inline fs::path script(const std::string& text) {
     const fs::path path = tqtest::makeTempDir("script") / "steps.txt";

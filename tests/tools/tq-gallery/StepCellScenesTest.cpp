@@ -14,16 +14,9 @@ namespace fs = std::filesystem;
 using gallerytest::Picture;
 using gallerytest::runGallery;
 using gallerytest::script;
+using gallerytest::state;
 
 namespace {
-
-// What a verbose run printed after "state WHAT ", up to the line's end.
-std::string state(const std::string& out, const std::string& what) {
-    const std::string key = "state " + what + " ";
-    const auto at = out.find(key);
-    return at == std::string::npos ? "(no " + what + ") " + out
-                                   : out.substr(at + key.size(), out.find('\n', at) - at - key.size());
-}
 
 // How often line occurs among the lines of out.
 int count(const std::string& out, const std::string& line) {

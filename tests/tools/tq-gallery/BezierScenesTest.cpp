@@ -1,0 +1,203 @@
+// The bezier editor in the gallery, driven by scripts as a user drives it: each gesture's path
+// read back from --verbose, and its end state against a golden picture. The window is 360 x 240
+// with the graph area 20 .. 340 across and 20 .. 220 down, so a unit point (x, y) lies at
+// (20 + 320 x, 220 - 200 y).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/TestEnv.h"
+#include "tools/tq-gallery/GallerySupport.h"
+
+using gallerytest::Picture;
+using gallerytest::runGallery;
+using gallerytest::script;
+using gallerytest::state;
+
+namespace {
+
+struct Case {
+    const char* what;
+    const char* golden;  // the end state's picture, or empty
+    std::vector<std::string> args;
+    const char* steps;
+    std::vector<std::pair<std::string, std::string>> expected;  // state name, its line
+};
+
+void runCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args{"bezier"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--script", script(c.steps).string(), "--verbose"});
+        const auto png = tqtest::makeTempDir("run") / "x.png";
+        const std::string out = runGallery(args, png);
+        for (const auto& [name, line] : c.expected)
+            EXPECT_EQ(state(out, name), line) << out;
+        if (*c.golden)
+            gallerytest::expectGolden(png, c.golden);
+    }
+}
+
+const std::string kFlat = "0,0.2,0.5,0.2,1,0.2";
+const std::string kFive = "0,0,0.15,0.4,0.3,0.8,0.65,0.9,1,1";  // an anchor at (116, 60)
+// Anchors every quarter from 0.25 to 0.75, the middle one at (180, 120).
+const std::string kRamp =
+    "0,0.25,0.125,0.3125,0.25,0.375,0.375,0.4375,0.5,0.5,0.625,0.5625,0.75,0.625,0.875,0.6875,1,0.75";
+const std::string kStepped =
+    "0,0.2 0.125,0.2 0.25,0.2 0.25,0.5 0.25,0.8 0.28125,0.8 0.3125,0.8 0.3125,0.5 0.3125,0.2 0.65625,0.2 1,0.2";
+
+}  // namespace
+
+TEST(BezierScenes, ClicksAddSelectDeleteAndCentre) {
+    runCases({
+        {"a plain click on empty space adds an anchor there and selects it",
+         "bezier-add.png",
+         {},
+         "down 116 60\n",
+         {{"anchors", "0,0 0.3,0.8 1,1"}, {"selected", "0.3,0.8"}, {"changes", "1"}}},
+        {"with shift the click adds nothing",
+         "",
+         {},
+         "down 116 60 shift\nup 116 60\n",
+         {{"points", "0,0 0.5,0.5 1,1"}, {"selected", "none"}, {"changes", "0"}}},
+        {"with command the click adds nothing",
+         "",
+         {},
+         "down 116 60 cmd\nup 116 60\n",
+         {{"points", "0,0 0.5,0.5 1,1"}, {"changes", "0"}}},
+        {"a right click on the first or the last anchor deletes nothing",
+         "",
+         {},
+         "down 20 220 right\nup 20 220 right\ndown 340 20 right\nup 340 20 right\n",
+         {{"points", "0,0 0.5,0.5 1,1"}, {"changes", "0"}}},
+        {"a right click on an interior anchor deletes it and its control",
+         "bezier-delete.png",
+         {"--points", kFive},
+         "down 116 60 right\nup 116 60 right\n",
+         {{"anchors", "0,0 1,1"}, {"points", "0,0 0.3,0.8 1,1"}, {"selected", "none"}, {"changes", "1"}}},
+        {"a double click on a control puts it midway between its anchors",
+         "bezier-double.png",
+         {"--points", "0,0,0.2,0.7,1,1"},
+         "down 84 80 double\nup 84 80\n",
+         {{"points", "0,0 0.5,0.5 1,1"}, {"changes", "1"}}},
+    });
+}
+
+TEST(BezierScenes, StepAndGridGestures) {
+    runCases({
+        {"with steps on, a click at (0.30, 0.8) makes the cell 0.25 .. 0.3125 a flat step at 0.8",
+         "bezier-step.png",
+         {"--edit-flags", "2", "--points", kFlat},
+         "down 116 60\nup 116 60\n",
+         {{"points", kStepped}, {"changes", "1"}}},
+        {"shift with option is the step gesture too",
+         "",
+         {"--points", kFlat},
+         "down 116 60 shift alt\n",
+         {{"points", kStepped}, {"selected", "0.25,0.8"}}},
+        {"a step dragged two cells right, then the last one raised",
+         "bezier-stepdrag.png",
+         {"--edit-flags", "2", "--points", kFlat},
+         "down 116 60\nmove 157 60\nmove 157 40\nup 157 40\n",
+         {{"anchors",
+           "0,0.2 0.25,0.2 0.25,0.8 0.3125,0.8 0.3125,0.8 0.375,0.8 0.375,0.9 0.4375,0.9 0.4375,0.2 1,0.2"}}},
+        {"option places the anchor on the nearest grid column",
+         "",
+         {},
+         "down 116 60 alt\n",
+         {{"anchors", "0,0 0.3125,0.8 1,1"}, {"selected", "0.3125,0.8"}}},
+        {"a grid drag places an anchor on every column passed",
+         "bezier-grid.png",
+         {"--edit-flags", "1"},
+         "down 116 60\nmove 180 100\nup 180 100\n",
+         {{"anchors", "0,0 0.3125,0.8 0.375,0.6 0.4375,0.6 0.5,0.6 1,1"}}},
+    });
+}
+
+TEST(BezierScenes, FreeDragsSnapAndStretch) {
+    // The anchor at (0.3, 0.8) dragged to (0.334375, 0.735); the grid's nearest point is (0.3125, 0.75).
+    const char* drag = "down 116 60\nmove 127 73 shift\n";
+    runCases({
+        {"without snapToGrid, shift snaps", "", {"--points", kFive}, drag, {{"selected", "0.3125,0.75"}}},
+        {"with snapToGrid, shift drags freely",
+         "",
+         {"--points", kFive, "--snap"},
+         drag,
+         {{"selected", "0.334375,0.735"}}},
+        {"with snapToGrid and no shift the drag snaps",
+         "bezier-snap.png",
+         {"--points", kFive, "--snap"},
+         "down 116 60\nmove 127 73\n",
+         {{"selected", "0.3125,0.75"}}},
+        {"the last anchor keeps x = 1 and the first x = 0",
+         "bezier-drag.png",
+         {},
+         "down 340 20\nmove 300 60\nup 300 60\ndown 20 220\nmove 60 180\nup 60 180\n",
+         {{"anchors", "0,0.2 1,0.8"}}},
+        {"a control stays within its anchors", "", {}, "down 180 120\nmove 400 0\n", {{"points", "0,0 1,1 1,1"}}},
+        {"a command drag of an interior anchor stretches the other interior anchors",
+         "bezier-stretch.png",
+         {"--points", kRamp},
+         "down 180 120 cmd\nmove 220 120 cmd\nmove 220 70 cmd\n",
+         {{"points",
+           "0,0.25 0.15625,0.40625 0.3125,0.5625 0.46875,0.65625 0.625,0.75 0.71875,0.78125 0.8125,0.8125 0.90625,"
+           "0.78125 1,0.75"}}},
+        {"without command the neighbours stay and the anchor stops at them",
+         "",
+         {"--points", kRamp},
+         "down 180 120\nmove 320 120\n",
+         {{"anchors", "0,0.25 0.25,0.375 0.75,0.5 0.75,0.625 1,0.75"}}},
+    });
+}
+
+TEST(BezierScenes, HoverCursorModesAndTwoViews) {
+    runCases({
+        {"over the curve away from the points the cursor is the cross-hair",
+         "",
+         {},
+         "move 100 170\nmove 100 171\n",
+         {{"cursor", "crosshair"}}},
+        {"over a point it is the default", "", {}, "move 100 170\nmove 180 120\n", {{"cursor", "default"}}},
+        {"in mode 1 the mouse does nothing and only the filled graph is drawn",
+         "bezier-mode1.png",
+         {"--mode", "1", "--snap"},
+         "down 116 60\nmove 130 70\nup 130 70\ndown 116 60 alt\n",
+         {{"points", "0,0 0.5,0.5 1,1"}, {"changes", "0"}}},
+        {"two views on different paths both refresh after an edit in either",
+         "bezier-two.png",
+         {"--two"},
+         "down 116 40\nup 116 40\nwait 30\ndown 260 150\nup 260 150\n",
+         {{"anchors", "0,0 0.3,0.75 1,1"},
+          {"anchors2", "0,0.9 0.5,0.4 0.75,0.875 1,0.2"},
+          {"refreshed", "yes"},
+          {"refreshed2", "yes"},
+          {"changes", "2"}}},
+        {"a display shift moves the drawing; a click is read on the curve as drawn",
+         "bezier-shifted.png",
+         {"--shift", "48", "--points", "0,0.2,0.125,0.5,0.25,0.8,0.5,0.8,0.75,0.3,0.875,0.1,1,0.2"},
+         "down 40 120\n",
+         {{"shift", "48"}, {"selected", "0.875,0.5"}}},
+        {"with the display shift a drag follows the anchor where it is drawn",
+         "",
+         {"--shift", "48", "--points", "0,0.2,0.125,0.5,0.25,0.8,0.5,0.8,0.75,0.3,0.875,0.1,1,0.2"},
+         "down 240 60\nmove 250 70\n",
+         {{"selected", "0.53125,0.75"}}},
+    });
+
+    // Mode 1: no grid, no polygon, no points: only white, the orange fill and the curve's edge.
+    gallerytest::Picture shown(tqtest::sourceDir() / "tests/tools/tq-gallery/golden/bezier-mode1.png");
+    ASSERT_TRUE(shown.ok());
+    int blue = 0, magenta = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            blue += shown.at(x, y) == 0x0000ff;
+            magenta += shown.at(x, y) == 0xff00ff;
+        }
+    EXPECT_EQ(blue, 0);
+    EXPECT_EQ(magenta, 0);
+    EXPECT_EQ(shown.at(30, 30), 0xffffffu);
+}
