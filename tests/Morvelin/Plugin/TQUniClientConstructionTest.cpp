@@ -236,8 +236,8 @@ TEST(UniClientConstruction, TeardownWaitsForTheWorker) {
     TQUniClient* e = engine.get();
     e->workerState = 1;
     // The worker leaves after three waits of the destructor.
-    platform::runloop::ManualSleeper sleeper(nullptr, [e](int64_t) {
-        static int waits = 0;
+    int waits = 0;
+    platform::runloop::ManualSleeper sleeper(nullptr, [e, &waits](int64_t) {
         if (++waits == 3)
             e->workerState = 0;
     });
