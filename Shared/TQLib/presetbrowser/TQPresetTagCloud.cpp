@@ -309,6 +309,19 @@ void TQPresetTagCloud::setupListView() {
     }
 }
 
+void TQPresetTagCloud::spreadBands(int32_t gap, int32_t& n, int32_t& s) {
+    n = gap;
+    s = 1;
+    if (gap < kFineGap)
+        return;
+    int32_t before;
+    do {
+        before = n;
+        n /= 2;
+        s *= 2;
+    } while (before > kMaxBands);
+}
+
 void TQPresetTagCloud::tryToExpand() {
     const CRect view = getViewSize();
     const int32_t left = int32_t(view.left), top = int32_t(view.top);
@@ -322,23 +335,11 @@ void TQPresetTagCloud::tryToExpand() {
     for (const TQTagInfo* word : active)
         u.unite(word->rect);
 
-    auto bands = [](int32_t g, int32_t& n, int32_t& s) {
-        n = g;
-        s = 1;
-        if (g < kFineGap)
-            return;
-        int32_t before;
-        do {
-            before = n;
-            n /= 2;
-            s *= 2;
-        } while (before > kMaxBands);
-    };
     auto pass = [&](int32_t gap, int32_t reach, auto&& moveBeyond) {
         if (gap < kMinGap)
             return;
         int32_t n, s;
-        bands(gap, n, s);
+        spreadBands(gap, n, s);
         const int32_t d = n > 0 ? reach / n : 0;
         if (d < 1)
             return;

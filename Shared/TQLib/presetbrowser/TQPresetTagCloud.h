@@ -53,6 +53,8 @@ public:
     long collectTags(std::vector<TQTagInfoToDraw>& line, std::vector<TQTagInfoToDraw>::iterator& next,
                      std::vector<TQTagInfoToDraw>::iterator end, int width, TQPictureFont* font);
     void tryToExpand();
+    // The spreading of one side: n bands for a free gap, each moving a word s pixels.
+    static void spreadBands(int32_t gap, int32_t& n, int32_t& s);
     // setupListView and tryToExpand while mode is 0 or 1.
     void updateCloud();
     // The second layout: the words wound around the centre word in rectangular rings.
