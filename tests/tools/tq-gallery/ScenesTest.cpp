@@ -223,84 +223,84 @@ TEST(GalleryScenes, TheSingleTouchKeyboardShowsTheLastNote) {
     EXPECT_TRUE(near(end.at(50, 100), kPressedWhite)) << std::hex << end.at(50, 100);
     EXPECT_TRUE(near(end.at(90, 100), kRestWhite));
 
-    // ---- The sample side ----
+// ---- The sample side ----
 
-    namespace {
+namespace {
 
-    // Short sound files named kick, snare and hat in a folder of their own.
-    std::vector<std::string> drumFiles() {
-        const fs::path dir = tqtest::makeTempDir("drums");
-        std::vector<std::string> paths;
-        int n = 0;
-        for (const char* name : {"kick", "snare", "hat"}) {
-            std::vector<float> wave(std::size_t(2000 + 500 * n++));
-            for (std::size_t i = 0; i < wave.size(); ++i)
-                wave[i] = 0.4f * std::sin(0.05f * float(i) * float(n));
-            paths.push_back((dir / (std::string(name) + ".wav")).string());
-            EXPECT_TRUE(sampleviews::writeWav(paths.back(), wave));
-        }
-        return paths;
+// Short sound files named kick, snare and hat in a folder of their own.
+std::vector<std::string> drumFiles() {
+    const fs::path dir = tqtest::makeTempDir("drums");
+    std::vector<std::string> paths;
+    int n = 0;
+    for (const char* name : {"kick", "snare", "hat"}) {
+        std::vector<float> wave(std::size_t(2000 + 500 * n++));
+        for (std::size_t i = 0; i < wave.size(); ++i)
+            wave[i] = 0.4f * std::sin(0.05f * float(i) * float(n));
+        paths.push_back((dir / (std::string(name) + ".wav")).string());
+        EXPECT_TRUE(sampleviews::writeWav(paths.back(), wave));
     }
+    return paths;
+}
 
-    // Three files dropped at the top of the map on key 60, the second demo zone dragged past the left
-    // edge, then the first dropped zone clicked.
-    std::string mappingSteps() {
-        const std::vector<std::string> files = drumFiles();
-        return "drop 240 0 " + files[0] + " " + files[1] + " " + files[2] + "\ndown 60 270\nmove 5 200\nup 5 200\n" +
-               "down 250 100\nup 250 100\n";
-    }
+// Three files dropped at the top of the map on key 60, the second demo zone dragged past the left
+// edge, then the first dropped zone clicked.
+std::string mappingSteps() {
+    const std::vector<std::string> files = drumFiles();
+    return "drop 240 0 " + files[0] + " " + files[1] + " " + files[2] + "\ndown 60 270\nmove 5 200\nup 5 200\n" +
+           "down 250 100\nup 250 100\n";
+}
 
-    // The "state zone ..." lines of a verbose run.
-    std::vector<std::string> zoneLines(const std::string& out) {
-        std::vector<std::string> lines;
-        std::istringstream in(out);
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind("state zone ", 0) == 0)
-                lines.push_back(line.substr(11));
-        return lines;
-    }
+// The "state zone ..." lines of a verbose run.
+std::vector<std::string> zoneLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("state zone ", 0) == 0)
+            lines.push_back(line.substr(11));
+    return lines;
+}
 
-    }  // namespace
+}  // namespace
 
-    TEST(GalleryScenes, TheSampleViewsMatchTheirGoldenPictures) {
-        expectGolden({"slicer", "--play", "2", "--highlight", "1"}, "slicer.png");
-        expectGolden({"sampleview"}, "sampleview.png");
-        expectGolden({"sampleview", "--edit-loop", "--zoom", "0.6", "--scroll", "0.3", "--position", "9000"},
-                     "sampleview-loop-zoomed.png");
-        expectGolden({"mapping", "--script", script(mappingSteps()).string()}, "mapping-drops.png");
-    }
+TEST(GalleryScenes, TheSampleViewsMatchTheirGoldenPictures) {
+    expectGolden({"slicer", "--play", "2", "--highlight", "1"}, "slicer.png");
+    expectGolden({"sampleview"}, "sampleview.png");
+    expectGolden({"sampleview", "--edit-loop", "--zoom", "0.6", "--scroll", "0.3", "--position", "9000"},
+                 "sampleview-loop-zoomed.png");
+    expectGolden({"mapping", "--script", script(mappingSteps()).string()}, "mapping-drops.png");
+}
 
-    TEST(GalleryScenes, DroppedFilesBecomeZonesAndADraggedZoneLeavesTheKeyboard) {
-        const fs::path png = tqtest::makeTempDir("mapping") / "mapping.png";
-        const std::string out = runGallery({"mapping", "--script", script(mappingSteps()).string(), "--verbose"}, png);
-        EXPECT_EQ(zoneLines(out), (std::vector<std::string>{
-                                      "0 9 0 40 4 tone1 4000", "-2 7 31 71 2 tone2 4000", "24 33 0 40 28 tone3 4000",
-                                      "36 45 0 40 40 empty 0", "60 84 0 127 60 kick 2000 selected",
-                                      "85 109 0 127 85 snare 2500", "110 134 0 127 110 hat 3000"}))
-            << out;
+TEST(GalleryScenes, DroppedFilesBecomeZonesAndADraggedZoneLeavesTheKeyboard) {
+    const fs::path png = tqtest::makeTempDir("mapping") / "mapping.png";
+    const std::string out = runGallery({"mapping", "--script", script(mappingSteps()).string(), "--verbose"}, png);
+    EXPECT_EQ(zoneLines(out),
+              (std::vector<std::string>{"0 9 0 40 4 tone1 4000", "-2 7 31 71 2 tone2 4000", "24 33 0 40 28 tone3 4000",
+                                        "36 45 0 40 40 empty 0", "60 84 0 127 60 kick 2000 selected",
+                                        "85 109 0 127 85 snare 2500", "110 134 0 127 110 hat 3000"}))
+        << out;
+    Picture picture(png);
+    ASSERT_TRUE(picture.ok());
+    EXPECT_EQ(picture.at(2, 175), 0x00ff00u);  // the dragged zone, keys -2 ... 7, still drawn
+}
+
+TEST(GalleryScenes, MoreThanThreeHundredZonesAreOnlyOutlined) {
+    for (int zones : {300, 301}) {
+        SCOPED_TRACE(zones);
+        const fs::path png = tqtest::makeTempDir("zones") / "zones.png";
+        runGallery({"mapping", "--zones", std::to_string(zones), "--no-scrollbars"}, png);
         Picture picture(png);
         ASSERT_TRUE(picture.ok());
-        EXPECT_EQ(picture.at(2, 175), 0x00ff00u);  // the dragged zone, keys -2 ... 7, still drawn
+        // Key 15 at velocity 3: inside zone 282 (keys 12 ... 21, velocities 0 ... 40), filled green
+        // while there are at most 300.
+        EXPECT_EQ(picture.at(63, 292) == 0x00ff00u, zones == 300);
     }
+}
 
-    TEST(GalleryScenes, MoreThanThreeHundredZonesAreOnlyOutlined) {
-        for (int zones : {300, 301}) {
-            SCOPED_TRACE(zones);
-            const fs::path png = tqtest::makeTempDir("zones") / "zones.png";
-            runGallery({"mapping", "--zones", std::to_string(zones), "--no-scrollbars"}, png);
-            Picture picture(png);
-            ASSERT_TRUE(picture.ok());
-            // Key 15 at velocity 3: inside zone 282 (keys 12 ... 21, velocities 0 ... 40), filled green
-            // while there are at most 300.
-            EXPECT_EQ(picture.at(63, 292) == 0x00ff00u, zones == 300);
-        }
-    }
-
-    TEST(GalleryScenes, SliceViewClicksMoveAMarkerAndAskForASlice) {
-        const std::string out = runGallery(
-            {"slicer", "--script", script("down 140 110\nup 140 110\ndown 300 60\nup 300 60\n").string(), "--verbose"},
-            tqtest::makeTempDir("slicer") / "x.png");
-        // The lower strip at frame 30025, nearer marker 0 than marker 1; higher up in slice 2.
-        EXPECT_NE(out.find("state markers 30025 44668 66068 88200\n"), std::string::npos) << out;
-        EXPECT_NE(out.find("state audition 2\n"), std::string::npos) << out;
-    }
+TEST(GalleryScenes, SliceViewClicksMoveAMarkerAndAskForASlice) {
+    const std::string out = runGallery(
+        {"slicer", "--script", script("down 140 110\nup 140 110\ndown 300 60\nup 300 60\n").string(), "--verbose"},
+        tqtest::makeTempDir("slicer") / "x.png");
+    // The lower strip at frame 30025, nearer marker 0 than marker 1; higher up in slice 2.
+    EXPECT_NE(out.find("state markers 30025 44668 66068 88200\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("state audition 2\n"), std::string::npos) << out;
+}
