@@ -636,6 +636,14 @@ void TQPresetTagCloud::drawDecorations(CDrawContext* context, const CRect& word,
     }
 }
 
+void TQPresetTagCloud::drawInLayer(CDrawContext* context) {
+    const CRect& placed = getLayerSavedSize();
+    const CRect& view = getViewSize();
+    drawShift = {view.left - placed.left, view.top - placed.top};
+    draw(context);
+    drawShift = {};
+}
+
 void TQPresetTagCloud::draw(CDrawContext* context) {
     if (!isVisible())
         return;
@@ -644,6 +652,9 @@ void TQPresetTagCloud::draw(CDrawContext* context) {
     context->setFillColor(CColor{200, 200, 200, 255});
     const float f = animationWeight();
     const CRect view = getViewSize();
+    // The rectangle in frame coordinates, where the words are.
+    const CRect placed{view.left - drawShift.x, view.top - drawShift.y, view.right - drawShift.x,
+                       view.bottom - drawShift.y};
     for (const Record& record : drawOrder) {
         const TQTagInfo* word = wordOf(record);
         if (!word || !word->active)
@@ -659,9 +670,10 @@ void TQPresetTagCloud::draw(CDrawContext* context) {
         } else if (int32_t(word->index) == hoveredTag) {
             alpha = unsigned(255 - 10 * hoverTick);
         }
-        r.bound(view);
+        r.bound(placed);
         if (!(r.right > r.left && r.bottom > r.top && r.top > 0 && r.left > 0))
             continue;
+        r.left += drawShift.x, r.right += drawShift.x, r.top += drawShift.y, r.bottom += drawShift.y;
         const int level = std::clamp(record.fontIndex, 0, 4);
         const char* name = word->name.c_str();
         if (tagSelected(*word)) {

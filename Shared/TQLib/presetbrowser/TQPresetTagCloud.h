@@ -72,6 +72,9 @@ public:
     void onMouseCancelled(unsigned) override {}
     void update(VSTGUI::CDrawContext* context) override;
     void draw(VSTGUI::CDrawContext* context) override;
+    // The words' rects are in frame coordinates: in its own layer the cloud draws them moved with
+    // its rectangle.
+    void drawInLayer(VSTGUI::CDrawContext* context) override;
 
     // The animation's pull towards the previous rects: (frames / 19)^3, 0 without frames.
     float animationWeight() const;
@@ -107,6 +110,7 @@ private:
     long levelHeight(int level) const;
     // The first active word whose rect holds the point (edges included); null for none.
     TQTagInfo* wordAt(const VSTGUI::CPoint& where);
+    VSTGUI::CPoint drawShift;  // added to the words' rects while drawing
     void drawDecorations(VSTGUI::CDrawContext* context, const VSTGUI::CRect& word, bool centre);
 };
 

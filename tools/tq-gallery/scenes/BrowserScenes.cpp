@@ -19,6 +19,7 @@
 #include "tools/support/PixelBitmap.h"
 #include "tools/tq-gallery/Scene.h"
 #include "tools/tq-gallery/Stage.h"
+#include "tools/tq-gallery/scenes/ScratchPresets.h"
 
 using namespace VSTGUI;
 
@@ -29,42 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long kRow = 14;
-constexpr const char* kPrefsVariable = "MORVELIN_PREFS_DIR";
-
-// A scratch folder holding the demo presets and a settings store of its own for the run, so that
-// the gallery never writes the user's settings. Gone, and the settings location restored, at the end.
-class ScratchPresets {
-public:
-    ~ScratchPresets() {
-        if (hadPrefs)
-            setenv(kPrefsVariable, oldPrefs.c_str(), 1);
-        else if (!root.empty())
-            unsetenv(kPrefsVariable);
-        std::error_code ec;
-        if (!root.empty())
-            fs::remove_all(root, ec);
-    }
-    bool make(std::string& error) {
-        std::string pattern = (fs::temp_directory_path() / "tq-gallery-presets-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            error = "cannot make a scratch folder";
-            return false;
-        }
-        root = pattern;
-        if (const char* old = std::getenv(kPrefsVariable)) {
-            hadPrefs = true;
-            oldPrefs = old;
-        }
-        setenv(kPrefsVariable, (root / "prefs").c_str(), 1);
-        return toolpresets::writeBrowserFixture(root / "presets", error);
-    }
-
-private:
-    fs::path root;
-    std::string oldPrefs;
-    bool hadPrefs = false;
-};
-
 CColor rgb(int r, int g, int b, int a = 255) { return {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)}; }
 
 // The bitmaps the lists draw rows with.
