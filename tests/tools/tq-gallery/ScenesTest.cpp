@@ -222,6 +222,7 @@ TEST(GalleryScenes, TheSingleTouchKeyboardShowsTheLastNote) {
     ASSERT_TRUE(end.ok());
     EXPECT_TRUE(near(end.at(50, 100), kPressedWhite)) << std::hex << end.at(50, 100);
     EXPECT_TRUE(near(end.at(90, 100), kRestWhite));
+}
 
 // ---- The sample side ----
 
