@@ -109,23 +109,7 @@ void TQPresetTagCloud::applyFilter() {
     if (!storage)
         return;
     std::vector<unsigned> result;
-    selectedTagCount = 0;
-    for (TQTagEntry& entry : storage->tags) {
-        if (!entry.selected)
-            continue;
-        if (entry.presets.empty()) {
-            entry.selected = false;
-            continue;
-        }
-        const std::vector<unsigned> presets(entry.presets.begin(), entry.presets.end());
-        if (++selectedTagCount == 1) {
-            result = presets;
-        } else {
-            std::vector<unsigned> both;
-            resultInBoth(result, presets, both);
-            result.swap(both);
-        }
-    }
+    selectedTagCount = combineSelectedTags(storage->tags, result);
     drawOrder.clear();
     TQPresetResultList* list = panel ? panel->resultList : nullptr;
     if (selectedTagCount == 0) {

@@ -75,15 +75,8 @@ public:
             return false;
         if (!scratch.make(error) || !toolpresets::loadBrowserFixture(storage, error))
             return false;
-        for (const std::string& name : split(options.text("--tag"))) {
-            auto it = std::find_if(storage.tags.begin(), storage.tags.end(),
-                                   [&](const TQTagEntry& e) { return e.name == name; });
-            if (it == storage.tags.end()) {
-                error = "no tag '" + name + "' in the demo presets";
-                return false;
-            }
-            it->selected = true;
-        }
+        if (!selectDemoTags(storage, options.text("--tag"), error))
+            return false;
 
         TQFrame* frame = stage.frame();
         bitmaps = std::make_unique<ListBitmaps>(*frame);
@@ -161,15 +154,6 @@ public:
     }
 
 private:
-    static std::vector<std::string> split(const std::string& text) {
-        std::vector<std::string> out;
-        std::stringstream in(text);
-        for (std::string word; std::getline(in, word, ',');)
-            if (!word.empty())
-                out.push_back(word);
-        return out;
-    }
-
     ScratchPresets scratch;  // outlives the storage's use of the files
     TQPresetStorage storage;
     std::unique_ptr<ListBitmaps> bitmaps;

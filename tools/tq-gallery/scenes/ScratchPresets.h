@@ -2,7 +2,9 @@
 // The demo preset folder for a gallery run, with a settings store of its own.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <filesystem>
 #include <string>
 
@@ -45,5 +47,22 @@ private:
     std::string oldPrefs;
     bool hadPrefs = false;
 };
+
+// Selects the demo tags named in the comma list; false with a message for a name without a tag.
+inline bool selectDemoTags(TQPresetStorage& storage, const std::string& list, std::string& error) {
+    std::stringstream in(list);
+    for (std::string name; std::getline(in, name, ',');) {
+        if (name.empty())
+            continue;
+        auto it =
+            std::find_if(storage.tags.begin(), storage.tags.end(), [&](const TQTagEntry& e) { return e.name == name; });
+        if (it == storage.tags.end()) {
+            error = "no tag '" + name + "' in the demo presets";
+            return false;
+        }
+        it->selected = true;
+    }
+    return true;
+}
 
 }  // namespace gallery

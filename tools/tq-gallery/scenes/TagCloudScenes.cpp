@@ -74,16 +74,8 @@ public:
         }
         if (!scratch.make(error) || !toolpresets::loadBrowserFixture(storage, error))
             return false;
-        std::stringstream in(options.text("--tag"));
-        for (std::string name; std::getline(in, name, ',');) {
-            auto it = std::find_if(storage.tags.begin(), storage.tags.end(),
-                                   [&](const TQTagEntry& e) { return e.name == name; });
-            if (it == storage.tags.end()) {
-                error = "no tag '" + name + "' in the demo presets";
-                return false;
-            }
-            it->selected = true;
-        }
+        if (!selectDemoTags(storage, options.text("--tag"), error))
+            return false;
 
         TQFrame* frame = stage.frame();
         const long w = stage.width(), h = stage.height();

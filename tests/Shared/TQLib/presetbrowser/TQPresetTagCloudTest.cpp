@@ -274,10 +274,19 @@ TEST(TQPresetTagCloud, ListLayoutPlacesTheLinesAtTheirFixedRows) {
 TEST(TQPresetTagCloud, AWordTooWideForItsLineEmptiesTheLaterLines) {
     LayoutScene s;
     // Level 1 lines are 320 wide: 12 glyphs of 20 pixels fit, 17 of 20 do not.
-    s.useTags({{"AAAA", 20}, {"BBBB", 19}, {"CCCC", 18}, {"DDDD", 17}, {"EEEE", 16}, {"FFFF", 15}, {"GGGG", 14},
-               {"HHHHHHHHHHHH", 13}, {"IIII", 12}, {"JJJJ", 11}});
+    s.useTags({{"AAAA", 20},
+               {"BBBB", 19},
+               {"CCCC", 18},
+               {"DDDD", 17},
+               {"EEEE", 16},
+               {"FFFF", 15},
+               {"GGGG", 14},
+               {"HHHHHHHHHHHH", 13},
+               {"IIII", 12},
+               {"JJJJ", 11}});
     s.cloud->setupListView();
-    EXPECT_EQ(s.rel(s.word("HHHHHHHHHHHH").rect), (CRect{80, 30, 320, 42})) << "it fits: M - 70, 240 wide, (80 + 400 - 320) / 2";
+    EXPECT_EQ(s.rel(s.word("HHHHHHHHHHHH").rect), (CRect{80, 30, 320, 42}))
+        << "it fits: M - 70, 240 wide, (80 + 400 - 320) / 2";
     EXPECT_EQ(s.rel(s.word("IIII").rect).top, 156) << "the next line, M + 56";
 
     s.s1->glyphWidths['H' - 32] = s.s0->glyphWidths['H' - 32] = 27;  // 12 x 27 = 324: wider than W - 80
@@ -334,8 +343,7 @@ TEST(TQPresetTagCloud, SpreadingMovesOuterWordsOutwardAndInactiveWordsRestAtTheM
     EXPECT_GT(s.rel(s.word("CCCC").rect).top, 128);
     for (const char* name : {"BBBB", "CCCC", "DDDD", "EEEE"}) {
         const CRect r = s.word(name).rect;
-        EXPECT_TRUE(r.left > view.left && r.right < view.right && r.top >= view.top && r.bottom <= view.bottom)
-            << name;
+        EXPECT_TRUE(r.left > view.left && r.right < view.right && r.top >= view.top && r.bottom <= view.bottom) << name;
     }
     // An inactive word: at the middle with size 0, and never drawn.
     s.tag("AAAA").selected = true;
@@ -377,7 +385,8 @@ TEST(TQPresetTagCloud, AWordAtRestIsDrawnInItsRectAndDimmedWhileHovered) {
     // During the animation the hovered word is not dimmed.
     s.cloud->animationFrames = 5;
     calls = s.calls();
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.rfind("setGlobalAlpha", 0) == 0; }),
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& l) { return l.rfind("setGlobalAlpha", 0) == 0; }),
               0);
     // Off the words: no hover, the tooltip handling runs.
     s.frame->pointer = {0, 0};
