@@ -110,24 +110,7 @@ void TQSmartListView::applyFilter() {
     if (!storage)
         return;
     std::vector<unsigned> result;
-    bool anySelected = false;
-    for (TQTagEntry& entry : storage->tags) {
-        if (!entry.selected)
-            continue;
-        if (entry.presets.empty()) {
-            entry.selected = false;
-            continue;
-        }
-        const std::vector<unsigned> presets(entry.presets.begin(), entry.presets.end());
-        if (!anySelected) {
-            result = presets;
-            anySelected = true;
-        } else {
-            std::vector<unsigned> both;
-            resultInBoth(result, presets, both);
-            result.swap(both);
-        }
-    }
+    const bool anySelected = combineSelectedTags(storage->tags, result) > 0;
     for (TQTagInfo& info : tagInfos)
         info.count = 0;
     if (!anySelected) {

@@ -16,6 +16,13 @@ struct TQTagInfo {
     bool active = true;  // in the tag cloud: the tag occurs in the current result
 };
 
+struct TQTagEntry;
+
+// The AND filter of the selected tags: a selected tag without presets is deselected, the preset
+// lists of the others are intersected into result (emptied first). Returns how many selected
+// tags have presets.
+int32_t combineSelectedTags(std::vector<TQTagEntry>& tags, std::vector<unsigned>& result);
+
 // Appends to out every value present in both ascending lists, ascending.
 void resultInBoth(const std::vector<unsigned>& a, const std::vector<unsigned>& b, std::vector<unsigned>& out);
 

@@ -19,6 +19,7 @@
 #include "tools/support/PixelBitmap.h"
 #include "tools/tq-gallery/Scene.h"
 #include "tools/tq-gallery/Stage.h"
+#include "tools/tq-gallery/scenes/ScratchPresets.h"
 
 using namespace VSTGUI;
 
@@ -29,42 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long kRow = 14;
-constexpr const char* kPrefsVariable = "MORVELIN_PREFS_DIR";
-
-// A scratch folder holding the demo presets and a settings store of its own for the run, so that
-// the gallery never writes the user's settings. Gone, and the settings location restored, at the end.
-class ScratchPresets {
-public:
-    ~ScratchPresets() {
-        if (hadPrefs)
-            setenv(kPrefsVariable, oldPrefs.c_str(), 1);
-        else if (!root.empty())
-            unsetenv(kPrefsVariable);
-        std::error_code ec;
-        if (!root.empty())
-            fs::remove_all(root, ec);
-    }
-    bool make(std::string& error) {
-        std::string pattern = (fs::temp_directory_path() / "tq-gallery-presets-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            error = "cannot make a scratch folder";
-            return false;
-        }
-        root = pattern;
-        if (const char* old = std::getenv(kPrefsVariable)) {
-            hadPrefs = true;
-            oldPrefs = old;
-        }
-        setenv(kPrefsVariable, (root / "prefs").c_str(), 1);
-        return toolpresets::writeBrowserFixture(root / "presets", error);
-    }
-
-private:
-    fs::path root;
-    std::string oldPrefs;
-    bool hadPrefs = false;
-};
-
 CColor rgb(int r, int g, int b, int a = 255) { return {uint8_t(r), uint8_t(g), uint8_t(b), uint8_t(a)}; }
 
 // The bitmaps the lists draw rows with.
@@ -110,15 +75,8 @@ public:
             return false;
         if (!scratch.make(error) || !toolpresets::loadBrowserFixture(storage, error))
             return false;
-        for (const std::string& name : split(options.text("--tag"))) {
-            auto it = std::find_if(storage.tags.begin(), storage.tags.end(),
-                                   [&](const TQTagEntry& e) { return e.name == name; });
-            if (it == storage.tags.end()) {
-                error = "no tag '" + name + "' in the demo presets";
-                return false;
-            }
-            it->selected = true;
-        }
+        if (!selectDemoTags(storage, options.text("--tag"), error))
+            return false;
 
         TQFrame* frame = stage.frame();
         bitmaps = std::make_unique<ListBitmaps>(*frame);
@@ -196,15 +154,6 @@ public:
     }
 
 private:
-    static std::vector<std::string> split(const std::string& text) {
-        std::vector<std::string> out;
-        std::stringstream in(text);
-        for (std::string word; std::getline(in, word, ',');)
-            if (!word.empty())
-                out.push_back(word);
-        return out;
-    }
-
     ScratchPresets scratch;  // outlives the storage's use of the files
     TQPresetStorage storage;
     std::unique_ptr<ListBitmaps> bitmaps;
