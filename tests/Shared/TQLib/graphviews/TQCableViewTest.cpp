@@ -191,6 +191,15 @@ TEST(TQCableView, TheSecondEndIsNeverLeftOf20) {
         return pixels(*v->getBuffer(0));
     };
     const std::vector<uint32_t> at20 = render(20);
+    // The left end dot is drawn round x = 20, from column 20 - 6 on (its outer cells are empty).
+    int first = 0;
+    while (first < 300 &&
+           std::none_of(
+               at20.begin(), at20.end(),
+               [&at20, first](const uint32_t& p) { return p && size_t(&p - at20.data()) % 300 == size_t(first); }))
+        ++first;
+    EXPECT_GE(first, 14);
+    EXPECT_LE(first, 16);
     for (float x2 : {-1000.0f, -40.0f, -0.5f, 0.0f, 12.0f, 20.99f}) {
         SCOPED_TRACE(x2);
         EXPECT_EQ(render(x2), at20);
@@ -498,6 +507,37 @@ TEST(TQCableView, TheLayersHoldTheirCablesWithoutStalePixels) {
     EXPECT_EQ(pixels(still), pixels(*again->getBuffer(0)));
 }
 
+// A cable moved across the view leaves no stamp behind, and every pixel a render leaves is
+// premultiplied (no colour above its alpha), up to the stamps' outer rows and columns.
+TEST(TQCableView, AMovedCableLeavesNothingBehind) {
+    struct Move {
+        float xa, ya, xb, yb;
+    };
+    const Move moves[] = {{30, 80, 200, 85}, {60, 20, 280, 10}, {22, 50, 120, 50}, {150, 95, 160, 5}};
+    CableScene s;
+    TQCableView* v = s.view();
+    Cables c;
+    c.add(30, 80, 200, 85, {250, 250, 240, 255});
+    c.attach(*v);
+    for (bool dots : {false, true}) {
+        v->endDots = dots;
+        for (const Move& m : moves) {
+            SCOPED_TRACE(std::to_string(m.xa) + " " + std::to_string(m.ya) + (dots ? " dots" : ""));
+            c.x1[0] = m.xa, c.y1[0] = m.ya, c.x2[0] = m.xb, c.y2[0] = m.yb;
+            v->update(nullptr);
+            for (uint32_t p : pixels(*v->getBuffer(0)))
+                ASSERT_LE(std::max({p >> 16 & 0xff, p >> 8 & 0xff, p & 0xff}), p >> 24) << std::hex << p;
+            CableScene fresh;
+            TQCableView* once = fresh.view();
+            Cables same = c;
+            same.attach(*once);
+            once->endDots = dots;
+            once->update(nullptr);
+            EXPECT_EQ(pixels(*v->getBuffer(0)), pixels(*once->getBuffer(0)));
+        }
+    }
+}
+
 TEST(TQCableView, TheLayerShowsTheStaticLayerAndTheOverlayOnlyInState2) {
     CableScene s;
     TQCableView* cables = s.view(100, 50);
@@ -537,6 +577,11 @@ TEST(TQCableView, TheLayerShowsTheStaticLayerAndTheOverlayOnlyInState2) {
     cables->update(nullptr);
     ASSERT_EQ(cables->state, 2);
     cables->invalid();
+    // The layer's image is still the static layer: drawn again without the red cable, the blue
+    // one at half strength.
+    const uint32_t dimmed = rgba(own->image()->contents(), 42, blueRow);
+    EXPECT_EQ(dimmed & 0xffff0000u, 0u);
+    EXPECT_GT(dimmed & 0xffu, 100u);
     EXPECT_FALSE(own->image2()->isHidden());
     ASSERT_NE(own->image2()->contents(), nullptr);
     EXPECT_EQ(rgba(own->image2()->contents(), 42, blueRow), 0u);  // the blue cable is not in it
