@@ -3,8 +3,7 @@
 // shadow holding one with a background bitmap, which holds an image; four images showing the
 // frames of one strip by source offset; a red image at alpha 127 over a blue one; a keyed 24-bit
 // BMP; a hidden container and a hidden image inside a dashed marker; a tiled image; and a cable
-// view whose layer shows an offscreen context handed over by setLayerOffscreen.
-#include <cmath>
+// view whose layer shows the cables its update rendered.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +22,6 @@
 #include "gui/TQViewContainer.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
-#include "vstgui/COffscreenContext.h"
 #include "vstgui/VSTGUIEditorInterface.h"
 
 using namespace VSTGUI;
@@ -195,22 +193,13 @@ int main(int argc, char** argv) {
     tiled->tileWidth = 16;
     outer->addControl(tiled, 20, 230);
 
-    // A cable view: cables drawn into its first buffer, handed to its layer by its update.
+    // A cable view: three cables with end dots, rendered by its update and handed to its layer.
     auto* cables = new TQCableView({0, 0, 260, 100}, nullptr, 0, frame);
     outer->addControl(cables, 360, 200);
-    COffscreenContext* buffer = cables->getBuffer(0)->getContext();
-    buffer->setLineWidth(3);
-    const CColor cableColours[3] = {{240, 90, 40, 255}, {80, 220, 120, 255}, {90, 160, 250, 255}};
-    for (int c = 0; c < 3; ++c) {
-        buffer->setFrameColor(cableColours[c]);
-        CPoint last{10, 15 + 30 * c};
-        for (int x = 10; x <= 250; x += 10) {
-            const CPoint next{x, CCoord(15 + 30 * c + 25 * std::sin(x / 40.0 + c) * std::sin(x / 130.0 * 3.14159))};
-            buffer->moveTo(last);
-            buffer->lineTo(next);
-            last = next;
-        }
-    }
+    float x1[3] = {12, 30, 60}, y1[3] = {80, 40, 88}, x2[3] = {240, 220, 200}, y2[3] = {30, 85, 20};
+    float extra[3] = {}, reds[3] = {240, 80, 90}, greens[3] = {90, 220, 160}, blues[3] = {40, 120, 250};
+    cables->endDots = true;
+    cables->setExternData(x1, y1, x2, y2, extra, 3, reds, greens, blues, nullptr);
     cables->update(nullptr);
 
     frame->initLayerZPositions();

@@ -317,3 +317,61 @@ TEST(GalleryScenes, TheBrushAnimationMatchesItsGoldenPicture) {
     EXPECT_NE(out.find("state count 310\n"), std::string::npos) << out;
     EXPECT_NE(out.find("state nexttrig 417\n"), std::string::npos) << out;
 }
+
+// ---- the cable view ------------------------------------------------------------------------------
+
+TEST(GalleryScenes, TheCableViewMatchesItsGoldenPictures) {
+    expectGolden({"cables", "--dots"}, "cables-dots.png");
+    expectGolden({"cables", "--dotted"}, "cables-dotted.png");
+    // Two cables between the same ends and a third; the pointer rests on the third (at height
+    // 85 of 200 there), whose cells are outlined in red. The grid's rows run from the top while
+    // the map's run from the bottom. Away from the cables the look-up answers -1.
+    const fs::path png = tqtest::makeTempDir("cables") / "grid.png";
+    const std::vector<std::string> args{
+        "cables", "--cables", "30,20,200,80,30,20,200,80,250,180,380,40", "--cells", "10", "--verbose", "--script"};
+    auto with = [&args](const std::string& steps) {
+        std::vector<std::string> all = args;
+        all.push_back(script(steps).string());
+        return all;
+    };
+    EXPECT_EQ(gallerytest::state(runGallery(with("move 330 116\nwait 30\n"), png), "hover"), "2");
+    gallerytest::expectGolden(png, "cables-grid.png");
+    EXPECT_EQ(gallerytest::state(runGallery(with("move 100 159\nwait 30\n"), png), "hover"), "1");
+    EXPECT_EQ(gallerytest::state(runGallery(with("move 100 100\nwait 30\n"), png), "hover"), "-1");
+}
+
+// A drag of one cable end: while the button is held the static layer is drawn once without the
+// cable, at half strength, and only the overlay follows the pointer; the release draws every
+// cable again at full strength.
+TEST(GalleryScenes, ADraggedCableIsRedrawnAloneUntilTheRelease) {
+    const fs::path dir = tqtest::makeTempDir("cables");
+    const std::string steps = "wait 30\npng " + (dir / "before.png").string() +
+                              "\ndown 220 21\nmove 250 50\nwait 30\nmove 280 70\nwait 30\npng " +
+                              (dir / "during.png").string() + "\nup 280 70\nwait 30\n";
+    const std::string out =
+        runGallery({"cables", "--dots", "--script", script(steps).string(), "--verbose"}, dir / "after.png");
+    // The blue cable's second end followed the pointer: (280, 200 + 1 - 70).
+    EXPECT_EQ(gallerytest::state(out, "cables"),
+              "40,160,300,60 40,160,300,60 120,30,280,131 60,110,360,110 240,150,440,20");
+    // Renders of the static layer and the overlay: the first, the drag's first (one each), its
+    // second (the overlay alone), the release (the static layer).
+    EXPECT_EQ(gallerytest::state(out, "renders"), "3 2");
+    EXPECT_EQ(gallerytest::state(out, "mode"), "0");
+    for (const char* name : {"before.png", "during.png", "after.png"})
+        gallerytest::expectGolden(dir / name, std::string("cables-drag-") + name);
+
+    // The level yellow cable, away from the dragged one: dimmer during the drag only.
+    Picture before(dir / "before.png"), during(dir / "during.png"), after(dir / "after.png");
+    ASSERT_TRUE(before.ok() && during.ok() && after.ok());
+    auto level = [](std::uint32_t rgb) { return int(rgb >> 16 & 0xff) + int(rgb >> 8 & 0xff) + int(rgb & 0xff); };
+    int row = 85;
+    for (int y = 85; y < 100; ++y)
+        if (level(before.at(100, y)) > level(before.at(100, row)))
+            row = y;
+    EXPECT_LT(level(during.at(100, row)) + 60, level(before.at(100, row)));
+    EXPECT_EQ(after.at(100, row), before.at(100, row));
+    // The blue cable's old end is gone after the drag and its new one is drawn.
+    EXPECT_NE(before.at(220, 21), after.at(220, 21));
+    EXPECT_EQ(after.at(220, 21), 0x181c24u);  // the ground
+    EXPECT_NE(after.at(280, 70), 0x181c24u);
+}
