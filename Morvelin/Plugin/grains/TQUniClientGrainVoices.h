@@ -86,6 +86,17 @@ __attribute__((always_inline)) inline unsigned soundingVoices(const float* phase
     return bits;
 }
 
+// The voices' sums: the eight lanes added in lane order.
+__attribute__((always_inline)) inline void sumLanes(TQGrainState& g, const float* laneL, const float* laneR) {
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+        sumL += laneL[k];
+        sumR += laneR[k];
+    }
+    g.sumL = sumL;
+    g.sumR = sumR;
+}
+
 #if TQ_VOICE_PASS_WIDE
 #include "Plugin/grains/TQUniClientGrainVoicesWide.h"
 #else
@@ -246,13 +257,7 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
             laneR[k] += gr * g.panR1[base + k];
         }
     }
-    float sumL = 0.0f, sumR = 0.0f;
-    for (int k = 0; k < 8; ++k) {
-        sumL += laneL[k];
-        sumR += laneR[k];
-    }
-    g.sumL = sumL;
-    g.sumR = sumR;
+    sumLanes(g, laneL, laneR);
 }
 
 #endif

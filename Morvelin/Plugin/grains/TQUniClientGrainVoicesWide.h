@@ -197,13 +197,7 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
     alignas(32) float l[8], r[8];
     _mm256_store_ps(l, laneL);
     _mm256_store_ps(r, laneR);
-    float sumL = 0.0f, sumR = 0.0f;
-    for (int k = 0; k < 8; ++k) {
-        sumL += l[k];
-        sumR += r[k];
-    }
-    g.sumL = sumL;
-    g.sumR = sumR;
+    sumLanes(g, l, r);
 }
 
 #undef TQ_WIDE_INLINE
