@@ -3,6 +3,9 @@
 //   BM_RenderShimmer  the demo preset with the "Shimmer" reverb, Density, DMode, Reverb and Delay
 //                     at 1 and the FX-level envelope off (grains and effects sound), at 48 and 96 kHz
 //   BM_RenderDemo     the demo preset as it is, at 48 kHz
+//   BM_RenderGrains64 the first case with DMode 0.5 and the pitch an octave down ("Free" scale), so
+//                     that grains outlast 64 grain periods and all 64 voices sound; counter
+//                     sounding_grains (voices sounding at the end of each block, on average)
 // The input is two sweeping tones under a tremolo over a little noise, never silent.
 #include <benchmark/benchmark.h>
 
@@ -73,7 +76,7 @@ void render(benchmark::State& state, float rate, const std::vector<std::pair<int
     float* out[2] = {outL.data(), outR.data()};
     const double quartersPerSample = renderTime.tempo / 60.0 / rate;
     size_t at = 0;
-    double samples = 0.0;
+    double samples = 0.0, sounding = 0.0, blocks = 0.0;
     for (auto _ : state) {
         if (at + kBlock > inL.size())
             at = 0;
@@ -84,21 +87,34 @@ void render(benchmark::State& state, float rate, const std::vector<std::pair<int
         renderTime.ppqPos += kBlock * quartersPerSample;
         samples += kBlock;
         benchmark::DoNotOptimize(outL.data());
+        for (float a : e->grains.amplitude)
+            sounding += a != 0.0f ? 1.0 : 0.0;
+        blocks += 1.0;
     }
     state.counters["rt_factor"] = benchmark::Counter(samples / rate, benchmark::Counter::kIsRate);
+    state.counters["sounding_grains"] = blocks > 0.0 ? sounding / blocks : 0.0;
 }
 
 // The demo preset's recorder set-up: record in host sync, no slicing, a one-beat buffer.
 const std::vector<std::pair<int, float>> kDemo = {{229, 0.0f}, {85, 0.0f}, {88, 0.0f}, {67, 0.4f}};
 
-void BM_RenderShimmer(benchmark::State& state) {
+std::vector<std::pair<int, float>> shimmerSettings() {
     auto settings = kDemo;
     settings.insert(settings.end(), {{322, 2.0f}, {4, 1.0f}, {5, 1.0f}, {14, 1.0f}, {15, 1.0f}, {62, 0.0f}});
-    render(state, (float)state.range(0), settings);
+    return settings;
 }
+
+void BM_RenderShimmer(benchmark::State& state) { render(state, (float)state.range(0), shimmerSettings()); }
 BENCHMARK(BM_RenderShimmer)->Arg(48000)->Arg(96000)->Unit(benchmark::kMillisecond);
 
 void BM_RenderDemo(benchmark::State& state) { render(state, 48000.0f, kDemo); }
 BENCHMARK(BM_RenderDemo)->Unit(benchmark::kMillisecond);
+
+void BM_RenderGrains64(benchmark::State& state) {
+    auto settings = shimmerSettings();
+    settings.insert(settings.end(), {{5, 0.5f}, {317, 1.0f}, {10, 0.25f}});
+    render(state, 48000.0f, settings);
+}
+BENCHMARK(BM_RenderGrains64)->Unit(benchmark::kMillisecond);
 
 }  // namespace

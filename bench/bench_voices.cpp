@@ -1,7 +1,9 @@
 // The 64 voices' per-sample work in a grain cloud as the densest settings make it: 13 neighbouring
 // voices sound (one grain every 92 samples, each about 1200 samples long), the other 51 rest after
-// their grains' end, and the recorder writes (the recording mask runs). Per window shape, with
-// linear interpolation; counter rt_factor (seconds of audio per CPU second at 48 kHz).
+// their grains' end, and the recorder writes (the recording mask runs); and the same cloud with all
+// 64 voices sounding. Per window shape and number of sounding voices, with linear interpolation;
+// counters rt_factor (seconds of audio per CPU second at 48 kHz) and grain_rt_factor (sounding
+// grain-seconds per CPU second).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,7 +19,6 @@
 namespace {
 
 constexpr float kRate = 48000.0f;
-constexpr int kSounding = 13;
 constexpr float kGrain = 1200.0f;
 
 VstIntPtr quietHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
@@ -30,11 +31,11 @@ std::unique_ptr<TQUniClient> makeVoicesEngine() {
     return engine;
 }
 
-// Voices first .. first + 12 sound, spread evenly over their grains; the others have ended.
-void placeCloud(TQGrainState& g, int first) {
+// Voices first .. first + sounding - 1 sound, spread evenly over their grains; the others have ended.
+void placeCloud(TQGrainState& g, int first, int sounding) {
     for (int v = 0; v < TQGrainState::kVoices; ++v) {
         const int age = (v - first + TQGrainState::kVoices) % TQGrainState::kVoices;
-        g.counter[v] = age < kSounding ? kGrain * (float)(kSounding - age) / (float)(kSounding + 1) : 2.0f * kGrain;
+        g.counter[v] = age < sounding ? kGrain * (float)(sounding - age) / (float)(sounding + 1) : 2.0f * kGrain;
     }
     g.voicesChanged();
 }
@@ -65,21 +66,23 @@ void BM_VoicesCloud(benchmark::State& state) {
     e->processReplacing(io, io, 32);  // one control block takes the lengths and pans
     g.maskChoice = 2;
     e->rec.writtenIndex = 30000.0f;
+    const int sounding = (int)state.range(1);
     int first = 20;
-    placeCloud(g, first);
+    placeCloud(g, first, sounding);
     double samples = 0.0;
     for (auto _ : state) {
         for (int i = 0; i < 92; ++i)
             e->grainAudio();
         // The next grain starts: the cloud moves on by one voice.
         first = (first + 1) % TQGrainState::kVoices;
-        placeCloud(g, first);
-        g.nextVoice = (first + kSounding) % TQGrainState::kVoices;
+        placeCloud(g, first, sounding);
+        g.nextVoice = (first + sounding) % TQGrainState::kVoices;
         samples += 92;
         benchmark::DoNotOptimize(g.sumL);
     }
     state.counters["rt_factor"] = benchmark::Counter(samples / kRate, benchmark::Counter::kIsRate);
+    state.counters["grain_rt_factor"] = benchmark::Counter(samples * sounding / kRate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_VoicesCloud)->Arg(3)->Arg(4);
+BENCHMARK(BM_VoicesCloud)->Args({3, 13})->Args({4, 13})->Args({3, 64})->Args({4, 64});
 
 }  // namespace

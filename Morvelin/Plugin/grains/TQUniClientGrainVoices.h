@@ -1,7 +1,7 @@
 // The 64 grain voices' per-sample pass: windows, recording reads, mask, amplitudes and sums.
 // Included twice by TQUniClientGrains.cpp, inside its own namespace each time: once as it is (the
 // baseline pass) and once compiled for AVX2 with TQ_VOICE_PASS_WIDE 1 (the wide pass, chosen at
-// run time). Needs TQ_VOICE_LOOP, kVoices and the headers of TQUniClientGrains.cpp.
+// run time, whose per-sample pass is TQUniClientGrainVoicesWide.h). Needs TQ_VOICE_LOOP, kVoices and the headers of TQUniClientGrains.cpp.
 // (No include guard, on purpose.)
 
 // Both sides of every choice are computed first, so that the choices become selects.
@@ -86,57 +86,20 @@ __attribute__((always_inline)) inline unsigned soundingVoices(const float* phase
     return bits;
 }
 
-#if TQ_VOICE_PASS_WIDE
-#define TQ_WIDE_INLINE __attribute__((always_inline)) inline
-
-// line[at] in the lanes that are on, +0 in the others (which read nothing).
-TQ_WIDE_INLINE __m256 gatherOn(const float* line, __m256i at, __m256 on) {
-    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), line, at, on, 4);
-}
-
-// One channel's interpolated reads at whole positions i (neighbours i1, and im, i2 for Hermite).
-template <int Interp>
-TQ_WIDE_INLINE __m256 interpolatedOn(const float* line, __m256i i, __m256i i1, __m256i im, __m256i i2, __m256 f,
-                                     __m256 on) {
-    const __m256 s0 = gatherOn(line, i, on), s1 = gatherOn(line, i1, on);
-    if constexpr (Interp == 1)
-        return _mm256_and_ps(_mm256_add_ps(s0, _mm256_mul_ps(_mm256_sub_ps(s1, s0), f)), on);
-    const __m256 sm = gatherOn(line, im, on), s2 = gatherOn(line, i2, on);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 cc = _mm256_mul_ps(half, _mm256_sub_ps(s1, sm));
-    const __m256 vv = _mm256_sub_ps(s0, s1);
-    const __m256 w = _mm256_add_ps(cc, vv);
-    const __m256 a = _mm256_add_ps(_mm256_add_ps(w, vv), _mm256_mul_ps(half, _mm256_sub_ps(s2, s0)));
-    const __m256 r = _mm256_sub_ps(_mm256_mul_ps(a, f), _mm256_add_ps(w, a));
-    return _mm256_and_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, f), cc), f), s0), on);
-}
-
-// The recording reads and interpolation of the scalar loop below for the sounding voices k (bits of
-// `sounding`), by gathers, lane by lane in the same operations; +0 for the other voices.
-template <int Interp>
-TQ_WIDE_INLINE void gatherSounding(const float* left, const float* right, const int32_t* index, const float* frac,
-                                   int last, unsigned sounding, float* srcL, float* srcR) {
-    const __m256i bit = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-    const __m256 on =
-        _mm256_castsi256_ps(_mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32((int)sounding), bit), bit));
-    const __m256i i = _mm256_load_si256(reinterpret_cast<const __m256i*>(index));
-    if constexpr (Interp == 0) {
-        _mm256_store_ps(srcL, gatherOn(left, i, on));
-        _mm256_store_ps(srcR, gatherOn(right, i, on));
-    } else {
-        const __m256i lastV = _mm256_set1_epi32(last);
-        const __m256i i1 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), lastV);
-        const __m256i below = _mm256_sub_epi32(i, _mm256_set1_epi32(1));
-        const __m256i im = _mm256_blendv_epi8(below, lastV, _mm256_cmpgt_epi32(_mm256_setzero_si256(), below));
-        const __m256i i2 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(2)), lastV);
-        const __m256 f = _mm256_load_ps(frac);
-        _mm256_store_ps(srcL, interpolatedOn<Interp>(left, i, i1, im, i2, f, on));
-        _mm256_store_ps(srcR, interpolatedOn<Interp>(right, i, i1, im, i2, f, on));
+// The voices' sums: the eight lanes added in lane order.
+__attribute__((always_inline)) inline void sumLanes(TQGrainState& g, const float* laneL, const float* laneR) {
+    float sumL = 0.0f, sumR = 0.0f;
+    for (int k = 0; k < 8; ++k) {
+        sumL += laneL[k];
+        sumR += laneR[k];
     }
+    g.sumL = sumL;
+    g.sumR = sumR;
 }
-#undef TQ_WIDE_INLINE
-#endif
 
+#if TQ_VOICE_PASS_WIDE
+#include "Plugin/grains/TQUniClientGrainVoicesWide.h"
+#else
 // One sample of all voices for one window shape, interpolation mode and mask kind. The sums are
 // formed in eight lanes (voices v, v + 8, ...), then the lanes in order.
 //
@@ -224,9 +187,6 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
         }
 
         // Recording reads and interpolation, for the sounding voices; +0 for the others.
-#if TQ_VOICE_PASS_WIDE
-        gatherSounding<Interp>(left, right, index, frac, last, sounding, srcL, srcR);
-#else
         for (int k = 0; k < 8; ++k) {
             srcL[k] = 0.0f;
             srcR[k] = 0.0f;
@@ -260,7 +220,6 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
                 }
             }
         }
-#endif
 
         // Window and the mask.
         for (int k = 0; k < 8; ++k)
@@ -298,14 +257,10 @@ TQ_VOICE_LOOP __attribute__((always_inline)) inline void voiceSample(TQGrainStat
             laneR[k] += gr * g.panR1[base + k];
         }
     }
-    float sumL = 0.0f, sumR = 0.0f;
-    for (int k = 0; k < 8; ++k) {
-        sumL += laneL[k];
-        sumR += laneR[k];
-    }
-    g.sumL = sumL;
-    g.sumR = sumR;
+    sumLanes(g, laneL, laneR);
 }
+
+#endif
 
 // The pass for one window shape, interpolation mode and mask kind.
 template <int Shape, int Interp, bool RecordingMask>

@@ -1,0 +1,203 @@
+// The wide (AVX2) voice pass: the baseline pass of TQUniClientGrainVoices.h for eight voices at a
+// time in 256-bit vectors, each lane doing the baseline's operations in the baseline's order, so the
+// samples are the same. Included by TQUniClientGrainVoices.h inside the wide namespace only.
+// (No include guard, on purpose.)
+
+#define TQ_WIDE_INLINE __attribute__((always_inline)) inline
+
+// a where the mask is set, else b.
+TQ_WIDE_INLINE __m256 select8(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
+
+// windowValue<Shape> in eight lanes: the same operations, the choices as selects. The ordered
+// comparisons are false for a value that is not a number, as the scalar ones are.
+template <int Shape>
+TQ_WIDE_INLINE __m256 windowValue8(__m256 x) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    if constexpr (Shape == 0) {
+        const __m256 rise = _mm256_mul_ps(_mm256_set1_ps(1.1111112f), x);
+        const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(one, x), _mm256_set1_ps(9.999998f));
+        const __m256 a = select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.9f), _CMP_GE_OQ), one, rise);
+        return select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.9f), _CMP_LE_OQ), a, fall);
+    } else if constexpr (Shape == 1) {
+        const __m256 ten = _mm256_set1_ps(10.0f);
+        const __m256 rise = _mm256_mul_ps(ten, x);
+        const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(one, x), ten);
+        const __m256 a = select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.1f), _CMP_GE_OQ), one, rise);
+        return select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.9f), _CMP_LE_OQ), a, fall);
+    } else if constexpr (Shape == 2) {
+        const __m256 rise = _mm256_mul_ps(_mm256_set1_ps(10.0f), x);
+        const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(one, x), _mm256_set1_ps(1.1111112f));
+        const __m256 a = select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.1f), _CMP_GE_OQ), one, rise);
+        return select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.1f), _CMP_LE_OQ), a, fall);
+    } else if constexpr (Shape == 3) {
+        const __m256 big = _mm256_set1_ps(12582912.0f);
+        const __m256 r = _mm256_sub_ps(_mm256_add_ps(x, big), big);
+        const __m256 u = _mm256_sub_ps(x, r);
+        const __m256 s = _mm256_mul_ps(u, u);
+        __m256 p = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(0.077655912f), s), _mm256_set1_ps(0.59829041f));
+        p = _mm256_add_ps(_mm256_mul_ps(p, s), _mm256_set1_ps(2.5500774f));
+        p = _mm256_sub_ps(_mm256_mul_ps(p, s), _mm256_set1_ps(5.1677101f));
+        p = _mm256_add_ps(_mm256_mul_ps(p, s), _mm256_set1_ps(3.1415926f));
+        const __m256 h = _mm256_mul_ps(u, p);
+        const __m256 w = _mm256_mul_ps(h, h);
+        return select8(_mm256_cmp_ps(w, one, _CMP_GT_OQ), one, w);
+    } else {
+        const __m256 t = _mm256_mul_ps(_mm256_set1_ps(2.0f), x);
+        const __m256 upper = _mm256_cmp_ps(t, one, _CMP_LE_OQ);
+        if constexpr (Shape == 7) {
+            const __m256 a = _mm256_sub_ps(one, t), b = _mm256_sub_ps(t, one);
+            const __m256 up = _mm256_sub_ps(one, _mm256_mul_ps(a, a));
+            const __m256 down = _mm256_sub_ps(one, _mm256_mul_ps(b, b));
+            return select8(upper, up, down);
+        } else {
+            const __m256 down = _mm256_sub_ps(_mm256_set1_ps(2.0f), t);
+            const __m256 tri = select8(upper, t, down);
+            if constexpr (Shape == 4)
+                return tri;
+            else if constexpr (Shape == 5)
+                return _mm256_mul_ps(tri, tri);
+            else
+                return _mm256_mul_ps(_mm256_mul_ps(tri, tri), _mm256_mul_ps(tri, tri));
+        }
+    }
+}
+
+// line[at] in the lanes that are on, +0 in the others (which read nothing).
+TQ_WIDE_INLINE __m256 gatherOn(const float* line, __m256i at, __m256 on) {
+    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), line, at, on, 4);
+}
+
+// One channel's interpolated reads at whole positions i (neighbours i1, and im, i2 for Hermite).
+template <int Interp>
+TQ_WIDE_INLINE __m256 interpolatedOn(const float* line, __m256i i, __m256i i1, __m256i im, __m256i i2, __m256 f,
+                                     __m256 on) {
+    const __m256 s0 = gatherOn(line, i, on);
+    if constexpr (Interp == 0)
+        return s0;
+    const __m256 s1 = gatherOn(line, i1, on);
+    if constexpr (Interp == 1)
+        return _mm256_and_ps(_mm256_add_ps(s0, _mm256_mul_ps(_mm256_sub_ps(s1, s0), f)), on);
+    const __m256 sm = gatherOn(line, im, on), s2 = gatherOn(line, i2, on);
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 cc = _mm256_mul_ps(half, _mm256_sub_ps(s1, sm));
+    const __m256 vv = _mm256_sub_ps(s0, s1);
+    const __m256 w = _mm256_add_ps(cc, vv);
+    const __m256 a = _mm256_add_ps(_mm256_add_ps(w, vv), _mm256_mul_ps(half, _mm256_sub_ps(s2, s0)));
+    const __m256 r = _mm256_sub_ps(_mm256_mul_ps(a, f), _mm256_add_ps(w, a));
+    return _mm256_and_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, f), cc), f), s0), on);
+}
+
+// One sample of all voices, as the baseline's voiceSample: the same groups in the same order, and
+// each group's counters, read positions, phases, reads, window, mask, amplitudes and lane sums
+// formed in one vector of eight voices.
+template <int Shape, int Interp, bool RecordingMask>
+TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left, const float* right, int last,
+                                              float writeIndex, const float* mask) {
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+
+    const uint32_t resting = g.restingGroups;
+    for (int v = 0; v < kVoices; v += 8)
+        _mm256_store_ps(g.counter + v, _mm256_add_ps(_mm256_load_ps(g.counter + v), _mm256_load_ps(g.rate + v)));
+
+    const int next = g.nextVoice;
+    const float ramp = 1.0f < g.retriggerRamp ? 1.0f : g.retriggerRamp;
+    const __m256 retrigger = _mm256_set1_ps(1.0f - ramp);
+    const __m256i laneNumber = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i lastV = _mm256_set1_epi32(last);
+    const __m256i top = _mm256_set1_epi32(kTQRecordLength - 1);
+    const __m256 topF = _mm256_set1_ps((float)(kTQRecordLength - 1));
+    __m256 laneL = zero, laneR = zero;
+
+    // A group that rests this sample (but was not known to) has amplitude +0; one that may sound
+    // adds to the lanes, in the order of the groups.
+    for (uint32_t groups = ~resting & 0xffu; groups != 0; groups &= groups - 1) {
+        const int base = 8 * __builtin_ctz(groups);
+        const __m256 c = _mm256_load_ps(g.counter + base);
+        const __m256 len = _mm256_load_ps(g.voiceLength + base);
+        // min(c, len) is c < len ? c : len, a NaN included.
+        const __m256 forward = _mm256_min_ps(c, len);
+        const __m256 backward = _mm256_sub_ps(len, forward);
+        const __m256 offset =
+            select8(_mm256_cmp_ps(_mm256_load_ps(g.reverse + base), zero, _CMP_NEQ_UQ), backward, forward);
+        const __m256 p = _mm256_add_ps(_mm256_load_ps(g.start + base), offset);
+        _mm256_store_ps(g.readPosition + base, p);
+        const __m256 regular = _mm256_and_ps(_mm256_cmp_ps(len, zero, _CMP_NEQ_UQ),
+                                             _mm256_cmp_ps(_mm256_sub_ps(len, len), zero, _CMP_EQ_OQ));
+        const __m256 ends =
+            _mm256_or_ps(_mm256_cmp_ps(offset, zero, _CMP_EQ_OQ), _mm256_cmp_ps(offset, len, _CMP_EQ_OQ));
+        const __m256 certain = _mm256_and_ps(ends, regular);
+        float* amplitude = g.amplitude + base;
+        if (_mm256_movemask_ps(certain) == 0xff) {
+            // No voice may sound. Stays there unless a counter is below its length or a rate below 0.
+            const __m256 wakes = _mm256_or_ps(_mm256_cmp_ps(c, len, _CMP_LT_OQ),
+                                              _mm256_cmp_ps(_mm256_load_ps(g.rate + base), zero, _CMP_LT_OQ));
+            if (_mm256_movemask_ps(wakes) == 0)
+                g.restingGroups |= 1u << (base / 8);
+            _mm256_store_ps(amplitude, zero);
+            continue;
+        }
+
+        const __m256 phase = _mm256_div_ps(offset, len);
+        const __m256 on =
+            _mm256_xor_ps(_mm256_or_ps(_mm256_cmp_ps(phase, zero, _CMP_EQ_OQ), _mm256_cmp_ps(phase, one, _CMP_EQ_OQ)),
+                          _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+        if (_mm256_movemask_ps(on) == 0) {
+            _mm256_store_ps(amplitude, zero);
+            continue;
+        }
+
+        // Read index and fraction; a position that is not a number reads the first sample.
+        const __m256 above = _mm256_cmp_ps(p, zero, _CMP_GT_OQ);
+        const __m256i whole = _mm256_castps_si256(select8(_mm256_cmp_ps(p, topF, _CMP_GE_OQ), _mm256_castsi256_ps(top),
+                                                          _mm256_castsi256_ps(_mm256_cvttps_epi32(p))));
+        const __m256i i = _mm256_and_si256(whole, _mm256_castps_si256(above));
+        const __m256 f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(i));
+
+        // Recording reads and interpolation, for the sounding voices; +0 for the others.
+        __m256i i1 = i, im = i, i2 = i;
+        if constexpr (Interp != 0) {
+            i1 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), lastV);
+            const __m256i below = _mm256_sub_epi32(i, _mm256_set1_epi32(1));
+            im = _mm256_blendv_epi8(below, lastV, _mm256_cmpgt_epi32(_mm256_setzero_si256(), below));
+            i2 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(2)), lastV);
+        }
+        const __m256 srcL = interpolatedOn<Interp>(left, i, i1, im, i2, f, on);
+        const __m256 srcR = interpolatedOn<Interp>(right, i, i1, im, i2, f, on);
+
+        // Window and the mask.
+        const __m256 win = windowValue8<Shape>(phase);
+        __m256 m;
+        if constexpr (RecordingMask) {
+            const __m256 fade = _mm256_load_ps(g.fade + base);
+            const __m256 d = _mm256_sub_ps(p, _mm256_add_ps(_mm256_set1_ps(writeIndex), fade));
+            const __m256 t = _mm256_div_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), d), fade);
+            const __m256 tri = select8(_mm256_cmp_ps(t, one, _CMP_LE_OQ), t, _mm256_sub_ps(_mm256_set1_ps(2.0f), t));
+            const __m256 open = _mm256_sub_ps(one, tri);
+            const __m256 far = _mm256_mul_ps(_mm256_set1_ps(-2.0f), fade);
+            m = select8(_mm256_cmp_ps(d, zero, _CMP_GT_OQ), one, open);
+            m = select8(_mm256_cmp_ps(d, far, _CMP_LT_OQ), one, m);
+            _mm256_store_ps(g.recordingMask + base, m);
+        } else {
+            m = _mm256_load_ps(mask + base);
+        }
+
+        // Amplitude: retrigger gain x window x mask; the retrigger gain is 1 but for the next voice.
+        const __m256 isNext = _mm256_castsi256_ps(_mm256_cmpeq_epi32(laneNumber, _mm256_set1_epi32(next - base)));
+        const __m256 amp = select8(isNext, _mm256_mul_ps(_mm256_mul_ps(retrigger, win), m), _mm256_mul_ps(win, m));
+        _mm256_store_ps(amplitude, amp);
+
+        const __m256 gl = _mm256_mul_ps(amp, srcL);
+        const __m256 gr = _mm256_mul_ps(amp, srcR);
+        laneL = _mm256_add_ps(laneL, _mm256_mul_ps(gl, _mm256_load_ps(g.panL0 + base)));
+        laneL = _mm256_add_ps(laneL, _mm256_mul_ps(gl, _mm256_load_ps(g.panL1 + base)));
+        laneR = _mm256_add_ps(laneR, _mm256_mul_ps(gr, _mm256_load_ps(g.panR0 + base)));
+        laneR = _mm256_add_ps(laneR, _mm256_mul_ps(gr, _mm256_load_ps(g.panR1 + base)));
+    }
+    alignas(32) float l[8], r[8];
+    _mm256_store_ps(l, laneL);
+    _mm256_store_ps(r, laneR);
+    sumLanes(g, l, r);
+}
+
+#undef TQ_WIDE_INLINE
