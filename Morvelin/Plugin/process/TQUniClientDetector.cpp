@@ -17,6 +17,7 @@
 
 #include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ void TQUniClient::setDetectorParameter(int index, float v) {
     case kParamTrDetAutoMode: {
         tqSetSwitch(r, v);
         d.autoMode = r.step != 0;
-        d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
-        d.modeOffset = d.autoMode ? -50.0f : 0.0f;
+        tqRelaxedStore(d.bandShown, d.autoMode ? d.latchedBand : (float)d.manualBand);
+        tqRelaxedStore(d.modeOffset, d.autoMode ? -50.0f : 0.0f);
         break;
     }
     case kParamTrDetSens:
@@ -72,15 +73,15 @@ void TQUniClient::setDetectorParameter(int index, float v) {
         // A value outside 0..1 would give a divisor of 0 (an endless hold) or past 32.
         n = std::isnan(n) ? 1.0f : std::clamp(n, 1.0f, 32.0f);
         d.holdDivisor = (int32_t)n;
-        rate.detectorHoldDivisor = n;
+        tqRelaxedStore(rate.detectorHoldDivisor, n);
         detectorHoldLengths();
         break;
     }
     case kParamBandSelect: {
         tqSetChoice(r, v, 8);
         d.manualBand = r.step;
-        d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
-        d.bandOffset = (float)d.manualBand * 40.0f;
+        tqRelaxedStore(d.bandShown, d.autoMode ? d.latchedBand : (float)d.manualBand);
+        tqRelaxedStore(d.bandOffset, (float)d.manualBand * 40.0f);
         break;
     }
     default: break;
@@ -412,7 +413,7 @@ void TQUniClient::detectorControl() {
         d.previousGate = d.gate;
         if (d.gate == 1.0f) {
             d.latchedBand = d.bestBand;
-            d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
+            tqRelaxedStore(d.bandShown, d.autoMode ? d.latchedBand : (float)d.manualBand);
         }
     }
 
