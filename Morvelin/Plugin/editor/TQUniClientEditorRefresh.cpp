@@ -107,7 +107,7 @@ void TQUniClientEditor::refresh() {
     // 1. Page displays, first block, and the flight and modulation panels.
     refreshPageDisplays();
     float flightSum = 0.0f;
-    for (float x : st.flight.x.data)
+    for (const float& x : st.flight.x.data)
         flightSum += tqRelaxedLoad(x);
     m.flightHint->checkUpdateVisiblityOnly(flightSum < one ? 1.0f : 0.0f);
     const float flight = tqRelaxedLoad(st.flight.flightState.data[0]);

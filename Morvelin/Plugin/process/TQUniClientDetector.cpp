@@ -194,8 +194,8 @@ void detectorRun(TQDetectorState& d, const TQRateDerived& c, float* const* lines
     _mm_store_ps(d.y1 + 4, y1b);
     _mm_store_ps(d.y2, y2a);
     _mm_store_ps(d.y2 + 4, y2b);
-    _mm_store_ps(d.envelope, ea);
-    _mm_store_ps(d.envelope + 4, eb);
+    tqRelaxedStore4(d.envelope, ea);  // the band levels the editor reads
+    tqRelaxedStore4(d.envelope + 4, eb);
     _mm_store_ps(d.envelopeStep, sa);
     _mm_store_ps(d.envelopeStep + 4, sb);
     _mm_store_ps(d.delayedEnvelope, da);
@@ -314,7 +314,13 @@ TQ_DETECTOR_WIDE_TARGET void detectorRunWide(TQDetectorState& d, const TQRateDer
     }
     _mm256_storeu_ps(d.y1, y1);
     _mm256_storeu_ps(d.y2, y2);
-    _mm256_storeu_ps(d.envelope, env);
+    {
+        // The band levels the editor reads: one relaxed store each.
+        alignas(32) float shown[8];
+        _mm256_store_ps(shown, env);
+        for (int k = 0; k < 8; ++k)
+            tqRelaxedStore(d.envelope[k], shown[k]);
+    }
     _mm256_storeu_ps(d.envelopeStep, envStep);
     _mm256_storeu_ps(d.delayedEnvelope, den);
     _mm256_storeu_ps(d.delayedStep, denStep);

@@ -165,7 +165,7 @@ void TQUniClient::recorderControl() {
     if (d.recorderFlag == armed)
         tqRelaxedStore(s.led, armed);
     else
-        s.led = ((int64_t)s.ledCounter & 1) ? 2.0f : 0.0f;
+        tqRelaxedStore(s.led, ((int64_t)s.ledCounter & 1) ? 2.0f : 0.0f);
 
     // 16. Slices: the write index at the last transient, per transient since the restart.
     if (s.transientPulse > s.prevTransientBlock)
