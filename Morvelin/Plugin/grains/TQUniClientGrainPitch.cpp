@@ -107,7 +107,7 @@ void TQUniClient::grainPitch() {
     } else {
         for (float& st : s.semitones)
             st = U;
-        s.displayPitch = U;
+        tqRelaxedStore(s.displayPitch, U);
     }
 
     // 10, 11. Jitter detune and the rates.
