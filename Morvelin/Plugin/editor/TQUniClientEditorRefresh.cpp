@@ -101,7 +101,7 @@ void TQUniClientEditor::refresh() {
     TQUniClientState& st = e.state;
     TQEditorRefreshCells& c = e.refreshCells;
     const TQUniClientEditorMovers m = refreshMovers(e);
-    const float page = e.harvesterMode;
+    const float page = tqRelaxedLoad(e.harvesterMode);
     const float one = 1.0f;
 
     // 1. Page displays, first block, and the flight and modulation panels.
