@@ -1,6 +1,6 @@
 // The audio path: real-time factor of processReplacing (seconds of audio per CPU second) at
-// 48 kHz stereo, from the start state and with 64 sounding voices, and the 64 voices alone per
-// window shape and interpolation mode.
+// 48 kHz stereo, from the start state and with 64 sounding voices (with the editor closed and
+// open), and the 64 voices alone per window shape and interpolation mode.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -108,6 +108,15 @@ void BM_Process64SineHermite(benchmark::State& state) {
     processBlocks(state, *e, true);
 }
 BENCHMARK(BM_Process64SineHermite)->Arg(32)->Arg(256)->Arg(1024);
+
+// The same with the editor open: the audio thread also fills the editor's feed and display cells.
+void BM_Process64SineHermiteEditorOpen(benchmark::State& state) {
+    auto e = makeAudioEngine();
+    e->feed.viewOpen = true;
+    soundAllVoices(*e, 3, 2);
+    processBlocks(state, *e, true);
+}
+BENCHMARK(BM_Process64SineHermiteEditorOpen)->Arg(32)->Arg(256)->Arg(1024);
 
 // The voices' per-sample work alone, per window shape (first) and interpolation mode.
 void BM_Voices(benchmark::State& state) {

@@ -6,6 +6,7 @@
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void TQUniClient::setModPanelCommand(int index, float v) {
     }
     case kParamMidiRead:
         tqSetSwitch(r, v);
-        notes.breakpointRequest = r.stepped > 0.0f ? notes.breakpointValue : 0.0f;
+        tqRelaxedStore(notes.breakpointRequest, r.stepped > 0.0f ? notes.breakpointValue : 0.0f);
         return;
     case kCmdMatrixListClear:
         tqSetSwitch(r, v);

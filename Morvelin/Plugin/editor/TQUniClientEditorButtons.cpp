@@ -184,7 +184,7 @@ const float* TQUniClientEditor::buttonValueCell(int tag) const {
     case Shows::Step: break;
     }
     const TQParamRecord* record = engine->recordFor(tag);
-    return record ? &record->stepped : nullptr;
+    return record ? record->stepped.cell() : nullptr;
 }
 
 TQButton* TQUniClientEditor::button(int tag) const {

@@ -93,12 +93,12 @@ namespace {
 
 float* stepOf(TQUniClient& e, int id) {
     TQParamRecord* r = e.recordFor(id);
-    return r ? &r->stepped : nullptr;
+    return r ? r->stepped.cell() : nullptr;
 }
 
 float* valueOf(TQUniClient& e, int id) {
     TQParamRecord* r = e.recordFor(id);
-    return r ? &r->value : nullptr;
+    return r ? r->value.cell() : nullptr;
 }
 
 template <std::size_t N>
@@ -270,7 +270,7 @@ void TQUniClientEditor::wireTouchCells(TQEditorBuild&) {
                     }
         if (!cell)
             if (TQParamRecord* record = engine->recordFor(parameter))
-                cell = &record->stepped;
+                cell = record->stepped.cell();
         display->modeValue = cell;
         display->lastModeValue = -1.0f;
     }

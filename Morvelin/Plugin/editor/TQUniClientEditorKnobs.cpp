@@ -126,7 +126,7 @@ float* touchCellOf(TQUniClient& engine, int tag) {
     if (!tqSteppedIsTouchCell(tag))
         return nullptr;
     TQParamRecord* record = engine.recordFor(tag);
-    return record ? &record->stepped : nullptr;
+    return record ? record->stepped.cell() : nullptr;
 }
 
 // Steps 1 to 4 of one knob: construction, undo, the value cell, and the row's own set-up.
@@ -137,7 +137,7 @@ TQKnob* makeKnob(TQUniClientEditor& editor, const KnobRow& row, const CRect& rec
     if (!hidden(row.tag))
         knob->undoMode = 1;
     if (TQParamRecord* record = editor.engine->recordFor(row.tag)) {
-        knob->externalValue = &record->value;
+        knob->externalValue = record->value.cell();
         knob->externalMin = 0.0f;
         knob->externalMax = 1.0f;
         knob->setValue(record->value);

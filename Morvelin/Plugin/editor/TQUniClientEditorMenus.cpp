@@ -197,7 +197,7 @@ void buildChoiceMenu(TQUniClientEditor& ed, TQEditorBuild& build, const ChoiceMe
     auto* menu = new TQOptionMenu(rectOf(row.rect), &ed, row.tag, ed.tqFrame, fixedText, row.style);
     ed.optionMenus[row.tag - kFirst] = menu;
     if (TQParamRecord* record = ed.engine ? ed.engine->recordFor(static_cast<int>(row.tag)) : nullptr)
-        menu->valueSource = &record->stepped;
+        menu->valueSource = record->stepped.cell();
     if (row.margins.left || row.margins.top || row.margins.right || row.margins.bottom)
         setMouseMargins(menu, row.rect, row.margins);
     framePopupList(ed, menu);

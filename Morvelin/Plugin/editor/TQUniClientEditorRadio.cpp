@@ -50,7 +50,7 @@ void TQUniClientEditor::buildRadioMatrix(TQEditorBuild& build, int tag) {
     matrix->columns = row.columns;
     matrix->rows = row.rows;
     TQParamRecord* record = engine ? engine->recordFor(row.tag) : nullptr;
-    matrix->valueCell = record ? &record->stepped : nullptr;
+    matrix->valueCell = record ? record->stepped.cell() : nullptr;
     if (row.selection)
         matrix->selectedBitmap = getBmp(row.selection);
     queue(build, matrix, row.container, row.layer);

@@ -1,6 +1,7 @@
 // The editor's periodic refresh: elapsed time, the two slides and the engine's control movers
 // that show, hide and slide the pages and panels. It reads engine cells, writes display cells
-// and calls movers; it never sets a parameter. Main thread only.
+// and calls movers; it never sets a parameter. Main thread only; the engine cells that the audio
+// thread or a restore writes are read with one relaxed load each.
 #include <algorithm>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "gui/TQControlMover.h"
 #include "gui/TQFrame.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -99,25 +101,25 @@ void TQUniClientEditor::refresh() {
     TQUniClientState& st = e.state;
     TQEditorRefreshCells& c = e.refreshCells;
     const TQUniClientEditorMovers m = refreshMovers(e);
-    const float page = e.harvesterMode;
+    const float page = tqRelaxedLoad(e.harvesterMode);
     const float one = 1.0f;
 
     // 1. Page displays, first block, and the flight and modulation panels.
     refreshPageDisplays();
     float flightSum = 0.0f;
-    for (float x : st.flight.x.data)
-        flightSum += x;
+    for (const float& x : st.flight.x.data)
+        flightSum += tqRelaxedLoad(x);
     m.flightHint->checkUpdateVisiblityOnly(flightSum < one ? 1.0f : 0.0f);
-    const float flight = st.flight.flightState.data[0];
+    const float flight = tqRelaxedLoad(st.flight.flightState.data[0]);
     m.flightView->checkUpdateVisiblityOnly(flight);
     m.flightButton->checkUpdateVisiblityOnly(one - flight);
     // The random-assign lists hide the slot controls they drive: source, on/off, amount.
     for (int i = 0; i < 12; ++i)
-        m.slotSources[i]->checkUpdateVisiblityOnly(e.matrix.inverse[2][i]);
+        m.slotSources[i]->checkUpdateVisiblityOnly(tqRelaxedLoad(e.matrix.inverse[2][i]));
     for (int i = 0; i < 12; ++i)
-        m.slotSwitches[i]->checkUpdateVisiblityOnly(e.matrix.inverse[0][i]);
+        m.slotSwitches[i]->checkUpdateVisiblityOnly(tqRelaxedLoad(e.matrix.inverse[0][i]));
     for (int i = 0; i < 12; ++i)
-        m.slotAmounts[i]->checkUpdateVisiblityOnly(e.matrix.inverse[1][i]);
+        m.slotAmounts[i]->checkUpdateVisiblityOnly(tqRelaxedLoad(e.matrix.inverse[1][i]));
     m.randomAssign->checkUpdateVisiblityOnly(e.commands.randomAssignToggle.cell);
 
     // 2. Page-dependent offsets.
@@ -125,7 +127,7 @@ void TQUniClientEditor::refresh() {
     c.warpFaderX = 128.0f * page;
 
     // 3. The slides.
-    const float panel1 = st.modMatrix.modPageState.data[0];
+    const float panel1 = tqRelaxedLoad(st.modMatrix.modPageState.data[0]);
     c.slide1Source = one - panel1;
     runSlide(c.slide1, c.slide1Source, kSlide1Length, kSlide1Inverse, elapsed, [&] {
         c.slide1Offset = page != 0.0f ? c.slide1.position * kSlide1Length : 0.0f;
@@ -166,10 +168,13 @@ void TQUniClientEditor::refresh() {
     m.settings->checkUpdateVisiblityOnly(e.settingsPanelShown);
 
     // 6. The moons' labels (orbit page) and values (flight page).
+    const float* x = st.orbit.x.data;
+    const float* y = st.orbit.y.data;
+    const float* on = st.orbit.orbons.data;
     for (int i = 0; i < kMoons; ++i)
-        m.moonLabels[i]->checkUpdate(st.orbit.x.data[i], 940.0f - st.orbit.y.data[i], st.orbit.orbons.data[i]);
+        m.moonLabels[i]->checkUpdate(tqRelaxedLoad(x[i]), 940.0f - tqRelaxedLoad(y[i]), tqRelaxedLoad(on[i]));
     for (int i = 0; i < kMoons; ++i)
-        m.moonValues[i]->checkUpdate(st.orbit.x.data[i], 1054.0f - st.orbit.y.data[i], st.orbit.orbons.data[i]);
+        m.moonValues[i]->checkUpdate(tqRelaxedLoad(x[i]), 1054.0f - tqRelaxedLoad(y[i]), tqRelaxedLoad(on[i]));
 
     refreshImageCells();
 

@@ -81,7 +81,7 @@ void waveformColumns(const TQPageDisplayInputs& in, G& g) {
     }
     if (in.waveformPositions && in.waveformSource)
         for (int i = 0; i < n; ++i)
-            tqRelaxedStore(in.waveformPositions[i], in.waveformSource[i] * in.recordingLength);
+            tqRelaxedStore(in.waveformPositions[i], tqRelaxedLoad(in.waveformSource[i]) * in.recordingLength);
 }
 
 void flightPath(const TQPageDisplayInputs& in, G& g) {
@@ -95,9 +95,9 @@ void flightPath(const TQPageDisplayInputs& in, G& g) {
         g.flightGates[i] = midi ? 0.0f : g.flightInPath[i];
         int p = 0;
         if (g.flightInPath[i] != 0.0f)
-            p = std::clamp(static_cast<int>(in.pathOrder[i]), 0, 11);
-        px[i] = in.flightX[p];
-        py[i] = 1054.0f - in.flightY[p];
+            p = std::clamp(static_cast<int>(tqRelaxedLoad(in.pathOrder[i])), 0, 11);
+        px[i] = tqRelaxedLoad(in.flightX[p]);
+        py[i] = 1054.0f - tqRelaxedLoad(in.flightY[p]);
     }
     TQPolyCells<12>& v = g.flightPath;
     for (int i = 0; i < 12; ++i) {
@@ -121,17 +121,17 @@ void flightPath(const TQPageDisplayInputs& in, G& g) {
 
 void moons(const TQPageDisplayInputs& in, G& g) {
     for (int i = 0; i < 12; ++i) {
-        const float on = in.moonOn[i];
-        g.moonLabels.x[i] = (in.moonX[i] + 50.0f) * on;
-        g.moonLabels.y[i] = (1000.0f - in.moonY[i]) * on;
-        g.moonRings.height[i] = in.moonActive[i] > 0.0f ? on * 34.0f : 0.0f;
+        const float on = tqRelaxedLoad(in.moonOn[i]);
+        g.moonLabels.x[i] = (tqRelaxedLoad(in.moonX[i]) + 50.0f) * on;
+        g.moonLabels.y[i] = (1000.0f - tqRelaxedLoad(in.moonY[i])) * on;
+        g.moonRings.height[i] = tqRelaxedLoad(in.moonActive[i]) > 0.0f ? on * 34.0f : 0.0f;
         const float s = g.moonRadiusFactors[i];
         const float e = 83.0f - 83.0f * s;
-        const float phase = in.moonPhase[i];
+        const float phase = tqRelaxedLoad(in.moonPhase[i]);
         g.moonPhaseDots.x[i] = (std::sin(g.twoPi * phase) + 1.0f) * 83.0f * s + e;
         g.moonPhaseDots.y[i] = 83.0f * s * (std::sin(g.twoPi * (phase + 0.25f)) + 1.0f) + e;
-        g.moonImageX[i] = in.moonX[i];
-        g.moonImageY[i] = 940.0f - in.moonY[i];
+        g.moonImageX[i] = tqRelaxedLoad(in.moonX[i]);
+        g.moonImageY[i] = 940.0f - tqRelaxedLoad(in.moonY[i]);
         g.moonImageWidth[i] = on * 50.0f;
         g.moonImageWidthWide[i] = on * 114.0f;
         g.moonButtonFrames[i] = on * 50.0f;
@@ -140,8 +140,8 @@ void moons(const TQPageDisplayInputs& in, G& g) {
 
 void destinationRow(const float* m, TQPolyCells<12>& view) {
     for (int i = 0; i < 12; ++i) {
-        view.height[i] = m[i] > 0.0f ? 34.0f : 0.0f;
-        view.spriteY[i] = 68.0f * std::max(m[i] - 1.0f, 0.0f) + 34.0f;
+        view.height[i] = tqRelaxedLoad(m[i]) > 0.0f ? 34.0f : 0.0f;
+        view.spriteY[i] = 68.0f * std::max(tqRelaxedLoad(m[i]) - 1.0f, 0.0f) + 34.0f;
     }
 }
 
@@ -151,13 +151,13 @@ void modulationSlots(const TQPageDisplayInputs& in, G& g) {
     const float* a3 = in.modAssign[2];
     for (int i = 0; i < 12; ++i) {
         const float source = in.slotSource[i];
-        g.sourceIcons.width[i] = a1[i] <= 0.0f ? 50.0f : 0.0f;
+        g.sourceIcons.width[i] = tqRelaxedLoad(a1[i]) <= 0.0f ? 50.0f : 0.0f;
         g.sourceIcons.spriteY[i] = 50.0f * source;
-        g.slotLevels.y[i] = (1.0f - in.slotLevel[i]) * 144.0f;
-        g.slotLevels.height[i] = a2[i] <= 0.0f ? 34.0f : 0.0f;
+        g.slotLevels.y[i] = (1.0f - tqRelaxedLoad(in.slotLevel[i])) * 144.0f;
+        g.slotLevels.height[i] = tqRelaxedLoad(a2[i]) <= 0.0f ? 34.0f : 0.0f;
         g.slotLevels.spriteY[i] = source == 0.0f ? 34.0f : 0.0f;
         g.emptySlots.height[i] = source == 0.0f ? 264.0f : 0.0f;
-        g.sourceReadouts[i] = a3[i] <= 0.0f ? in.sourceReadout[i] : 0.0f;
+        g.sourceReadouts[i] = tqRelaxedLoad(a3[i]) <= 0.0f ? in.sourceReadout[i] : 0.0f;
     }
     destinationRow(a1, g.destinationIcons1);
     destinationRow(a2, g.destinationIcons2);
@@ -167,19 +167,19 @@ void modulationSlots(const TQPageDisplayInputs& in, G& g) {
         const float* m = in.modAssign[r];
         TQPolyCells<12>& view = g.highlightedIcons[r];
         for (int i = 0; i < 12; ++i) {
-            const float h = selected == 0.0f || selected == m[i] ? 34.0f : 0.0f;
-            view.height[i] = m[i] > 0.0f ? 34.0f : 0.0f;
-            view.spriteY[i] = 68.0f * std::max(m[i] - 1.0f, 0.0f) + h;
+            const float h = selected == 0.0f || selected == tqRelaxedLoad(m[i]) ? 34.0f : 0.0f;
+            view.height[i] = tqRelaxedLoad(m[i]) > 0.0f ? 34.0f : 0.0f;
+            view.spriteY[i] = 68.0f * std::max(tqRelaxedLoad(m[i]) - 1.0f, 0.0f) + h;
         }
     }
 }
 
 void sequencers(const TQPageDisplayInputs& in, G& g) {
     for (int i = 0; i < 16; ++i) {
-        g.stepHeightsA[i] = in.stepsA[i] * 50.0f;
-        g.stepBarsB.height[i] = in.stepsB[i] * 126.0f + 2.0f;
-        g.stepFadersB.spriteX[i] = std::trunc(in.stepsB[i] * 121.0f) * 88.0f;
-        const float c = std::trunc(in.stepsC[i] * 15.0f);
+        g.stepHeightsA[i] = tqRelaxedLoad(in.stepsA[i]) * 50.0f;
+        g.stepBarsB.height[i] = tqRelaxedLoad(in.stepsB[i]) * 126.0f + 2.0f;
+        g.stepFadersB.spriteX[i] = std::trunc(tqRelaxedLoad(in.stepsB[i]) * 121.0f) * 88.0f;
+        const float c = std::trunc(tqRelaxedLoad(in.stepsC[i]) * 15.0f);
         g.stepFadersC.spriteX[i] = c * 88.0f;
         g.stepReadoutsC[i] = c + 1.0f;
     }
@@ -289,22 +289,22 @@ void tqRefreshPageReadouts(const TQPageDisplayInputs& in, G& g) {
     const float markerHeight = 102.0f * in.sliceSwitch;
     g.sliceMarkerHeight = markerHeight;
     for (int i = 0; i < 64; ++i) {
-        g.sliceMarkers.x[i] = 6.0f * std::trunc(in.slicePosition[i] * invR * 332.0f);
+        g.sliceMarkers.x[i] = 6.0f * std::trunc(tqRelaxedLoad(in.slicePosition[i]) * invR * 332.0f);
         g.sliceMarkers.height[i] = static_cast<float>(i) <= in.sliceCount ? markerHeight : 0.0f;
-        const float turn = 1.0f - 0.707f * in.voicePan[i];
+        const float turn = 1.0f - 0.707f * tqRelaxedLoad(in.voicePan[i]);
         g.grainVoices.x[i] = (std::sin(turn * kPi) + 1.0f) * 65.0f;
         g.grainVoices.y[i] = 130.0f - (std::sin((turn + 0.5f) * kPi) + 1.0f) * 65.0f;
-        g.grainVoices.alpha[i] = in.voiceLevel[i] * 255.0f;
+        g.grainVoices.alpha[i] = tqRelaxedLoad(in.voiceLevel[i]) * 255.0f;
     }
 
     // Flight handles.
     float flightSum = 0.0f;
     for (int i = 0; i < 12; ++i)
-        flightSum += in.flightX[i];
+        flightSum += tqRelaxedLoad(in.flightX[i]);
     const float dot = flightSum > 0.0f ? g.flightDotSize : 0.0f;
     for (int i = 0; i < 12; ++i) {
-        g.flightHandles.x[i] = in.flightX[i] - 16.0f;
-        g.flightHandles.y[i] = 1006.0f - in.flightY[i] + 6.0f;
+        g.flightHandles.x[i] = tqRelaxedLoad(in.flightX[i]) - 16.0f;
+        g.flightHandles.y[i] = 1006.0f - tqRelaxedLoad(in.flightY[i]) + 6.0f;
         g.flightHandles.height[i] = g.flightOrder[i] < in.flightPathLength ? dot : 0.0f;
     }
     flightPath(in, g);
@@ -335,7 +335,7 @@ void tqRefreshPageReadouts(const TQPageDisplayInputs& in, G& g) {
 
     // Detector bands.
     for (int i = 0; i < 8; ++i) {
-        g.detectorBands.height[i] = clampf(in.bandLevel[i], 0.0f, 1.0f) * 28.0f + 2.0f;
+        g.detectorBands.height[i] = clampf(tqRelaxedLoad(in.bandLevel[i]), 0.0f, 1.0f) * 28.0f + 2.0f;
         g.detectorBands.alpha[i] = 128.0f;
     }
     const int band = indexIn(in.selectedBand, 8);
@@ -386,8 +386,8 @@ void tqRefreshDecorations(const TQDecorationInputs& in, G& g) {
     const float morph[7] = {a, b, r, c, d, w, v};
     std::copy(std::begin(morph), std::end(morph), g.morph);
     for (int i = 0; i < G::kDots; ++i) {
-        g.curve1[i] = (in.gridX[i] * v + in.scatterX[i] * w) * b + a;
-        g.curve2[i] = c - (in.gridY[i] * v + in.scatterY[i] * w) * b;
+        g.curve1[i] = (tqRelaxedLoad(in.gridX[i]) * v + tqRelaxedLoad(in.scatterX[i]) * w) * b + a;
+        g.curve2[i] = c - (tqRelaxedLoad(in.gridY[i]) * v + tqRelaxedLoad(in.scatterY[i]) * w) * b;
     }
 
     // Dot field: the scene's pattern, its snapshot at a new scene, the random rows.
@@ -447,30 +447,30 @@ void tqRefreshDecorations(const TQDecorationInputs& in, G& g) {
 TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e) {
     TQUniClientState& st = e.state;
     TQPageDisplayInputs in;
-    in.page = e.harvesterMode;
-    in.midiVelocity = e.sysInfo.lastVelocity;
+    in.page = tqRelaxedLoad(e.harvesterMode);
+    in.midiVelocity = tqRelaxedLoad(e.sysInfo.lastVelocity);
     in.midiSliceSwitch = switchOf(e.recordFor(kParamMidiSlice));
-    in.lfoPeriod = e.envLfo.period;
-    in.readoutPeriods[0] = e.grains.notePeriod;
-    in.readoutPeriods[1] = e.grains.lengthValue;
-    in.randomClockLamp = e.clocks.units[TQClockState::kRandomize].pulse;
-    in.flightState = st.flight.flightState.data[0];
+    in.lfoPeriod = tqRelaxedLoad(e.envLfo.period);
+    in.readoutPeriods[0] = tqRelaxedLoad(e.grains.notePeriod);
+    in.readoutPeriods[1] = tqRelaxedLoad(e.grains.lengthValue);
+    in.randomClockLamp = tqRelaxedLoad(e.clocks.units[TQClockState::kRandomize].pulse);
+    in.flightState = tqRelaxedLoad(st.flight.flightState.data[0]);
     in.triggerSource = e.recordFor(kParamDWEnvTrgSource)->step;
-    in.heldNote = e.sysInfo.lastVelocity > 0.0f ? 1.0f : 0.0f;
-    in.envelopeTriggerState = e.envLfo.gate;
-    in.dividerLamps[0] = e.clocks.units[TQClockState::kDivider1].pulse;
-    in.dividerLamps[1] = e.clocks.units[TQClockState::kDivider2].pulse;
-    in.dividerLamps[2] = e.clocks.units[TQClockState::kDivider3].pulse;
-    in.dividerLamps[3] = e.clocks.units[TQClockState::kTrigSeq].pulse;
-    in.sequencerClockLamp = e.clocks.units[TQClockState::kModSeq].pulse;
-    in.envelope = e.envLfo.envelope;
-    in.lfo = e.envLfo.lfo;
-    in.endBarB = st.sequencers.valueEndBar.data[0];
-    in.endBarC = st.sequencers.lengthEndBar.data[0];
+    in.heldNote = tqRelaxedLoad(e.sysInfo.lastVelocity) > 0.0f ? 1.0f : 0.0f;
+    in.envelopeTriggerState = tqRelaxedLoad(e.envLfo.gate);
+    in.dividerLamps[0] = tqRelaxedLoad(e.clocks.units[TQClockState::kDivider1].pulse);
+    in.dividerLamps[1] = tqRelaxedLoad(e.clocks.units[TQClockState::kDivider2].pulse);
+    in.dividerLamps[2] = tqRelaxedLoad(e.clocks.units[TQClockState::kDivider3].pulse);
+    in.dividerLamps[3] = tqRelaxedLoad(e.clocks.units[TQClockState::kTrigSeq].pulse);
+    in.sequencerClockLamp = tqRelaxedLoad(e.clocks.units[TQClockState::kModSeq].pulse);
+    in.envelope = tqRelaxedLoad(e.envLfo.envelope);
+    in.lfo = tqRelaxedLoad(e.envLfo.lfo);
+    in.endBarB = tqRelaxedLoad(st.sequencers.valueEndBar.data[0]);
+    in.endBarC = tqRelaxedLoad(st.sequencers.lengthEndBar.data[0]);
     in.envelopeTrigger = e.recordFor(kParamEnvTrigger)->step;
     in.lfoTrigger = e.recordFor(kParamLfoTrigger)->step;
-    in.envelopeLamp = e.envLfo.envLamp.lamp;
-    in.lfoLamp = e.envLfo.lfoLamp.lamp;
+    in.envelopeLamp = tqRelaxedLoad(e.envLfo.envLamp.lamp);
+    in.lfoLamp = tqRelaxedLoad(e.envLfo.lfoLamp.lamp);
 
     in.triggerMarksA = e.feed.transientMarkers;
     in.triggerMarksB = e.feed.restartMarkers;
@@ -480,8 +480,8 @@ TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e) {
     in.stepsA = st.sequencers.triggerPattern.data;
     in.stepsB = st.sequencers.valueRow.data;
     in.stepsC = st.sequencers.lengthRow.data;
-    in.stepIndexB = e.sequencer.valueStep;
-    in.stepIndexC = e.sequencer.lengthStep;
+    in.stepIndexB = tqRelaxedLoad(e.sequencer.valueStep);
+    in.stepIndexC = tqRelaxedLoad(e.sequencer.lengthStep);
     in.moonX = st.orbit.x.data;
     in.moonY = st.orbit.y.data;
     in.moonOn = st.orbit.orbons.data;
@@ -490,37 +490,37 @@ TQPageDisplayInputs tqPageDisplayInputs(TQUniClient& e) {
     in.flightX = st.flight.x.data;
     in.flightY = st.flight.y.data;
     in.pathOrder = st.flight.steps;
-    in.flightPathLength = st.flight.path.data[0];
-    in.flightTargetX = e.flightPath.glideTarget[0];
-    in.flightTargetY = e.flightPath.glideTarget[1];
-    in.flightDrive = e.notes.breakpointRequest;
+    in.flightPathLength = tqRelaxedLoad(st.flight.path.data[0]);
+    in.flightTargetX = tqRelaxedLoad(e.flightPath.glideTarget[0]);
+    in.flightTargetY = tqRelaxedLoad(e.flightPath.glideTarget[1]);
+    in.flightDrive = tqRelaxedLoad(e.notes.breakpointRequest);
     in.midiRead = static_cast<int32_t>(switchOf(e.recordFor(kParamMidiRead)));
-    in.orbitX = st.orbit.rx.data[0];
-    in.orbitY = st.orbit.ry.data[0];
+    in.orbitX = tqRelaxedLoad(st.orbit.rx.data[0]);
+    in.orbitY = tqRelaxedLoad(st.orbit.ry.data[0]);
     in.modAssign[0] = st.modMatrix.modassign1.data;
     in.modAssign[1] = st.modMatrix.modassign2.data;
     in.modAssign[2] = st.modMatrix.modassign3.data;
-    in.selectedDestination = st.modMatrix.assign.data[0];
+    in.selectedDestination = tqRelaxedLoad(st.modMatrix.assign.data[0]);
     // The active source: the random choice while the slot's source list draws, else the menu's.
     for (int s = 0; s < 12; ++s)
-        in.slotSource[s] =
-            in.modAssign[2][s] != 0.0f ? e.matrix.randomSource[s] : static_cast<float>(st.modMatrix.sources[s].step);
+        in.slotSource[s] = tqRelaxedLoad(in.modAssign[2][s]) != 0.0f ? tqRelaxedLoad(e.matrix.randomSource[s])
+                                                                     : static_cast<float>(st.modMatrix.sources[s].step);
     for (int s = 0; s < 12; ++s)
         in.sourceReadout[s] = st.modMatrix.sources[s].value + 1.0f;
     in.slotLevel = e.matrix.effectiveAmount;
     in.bandLevel = e.detector.envelope;
-    in.selectedBand = e.detector.bandShown;
+    in.selectedBand = tqRelaxedLoad(e.detector.bandShown);
     in.slicePosition = e.rec.slices;
-    in.sliceCount = e.rec.sliceCount;
+    in.sliceCount = tqRelaxedLoad(e.rec.sliceCount);
     in.sliceSwitch = switchOf(e.recordFor(kParamSlicePosition));
-    in.voiceLevel = e.grains.amplitude;
+    in.voiceLevel = e.grains.amplitudeShown;
     in.voicePan = e.grains.pan;
 
-    in.recordingLength = e.rate.bufferUsable;
-    in.grainStart = e.start.base;
-    in.grainLength = e.grains.lengthValue;
+    in.recordingLength = tqRelaxedLoad(e.rate.bufferUsable);
+    in.grainStart = tqRelaxedLoad(e.start.base);
+    in.grainLength = tqRelaxedLoad(e.grains.lengthValue);
     in.grainFade = 0.0f;
-    in.windowShape = e.grains.window;
+    in.windowShape = tqRelaxedLoad(e.grains.window);
     in.columnIndex = sPolyvoice345table;
     for (int s = 0; s < TQUniClientGuiState::kWindowShapes; ++s)
         in.windowShapeArrays[s] = e.feed.windowArrays[s];
@@ -537,9 +537,9 @@ TQDecorationInputs tqDecorationInputs(TQUniClient& e) {
     TQDecorationInputs in;
     in.animationSwitch = sw.step;
     in.switchValue = sw.stepped;
-    in.sceneCounter = e.commands.timers[0];
-    in.sceneTime = e.commands.timers[1];
-    in.animationTime = e.commands.timers[2];
+    in.sceneCounter = tqRelaxedLoad(e.commands.timers[0]);
+    in.sceneTime = tqRelaxedLoad(e.commands.timers[1]);
+    in.animationTime = tqRelaxedLoad(e.commands.timers[2]);
     const TQGrainSchedulerBlock& gs = e.state.grainScheduler;
     in.gridX = gs.dotX;
     in.gridY = gs.dotY;

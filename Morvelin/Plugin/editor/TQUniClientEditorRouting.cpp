@@ -105,7 +105,7 @@ void TQUniClientEditor::valueChanged(CControl* control) {
 
 void TQUniClientEditor::undoStep(int tag) {
     TQParamRecord* record = engine->recordFor(tag);
-    engine->undoManager.createUndo(tag, record ? &record->value : nullptr);
+    engine->undoManager.createUndo(tag, record ? record->value.cell() : nullptr);
 }
 
 void TQUniClientEditor::routeTableAction(CControl* control, int tag, float value) {

@@ -8,6 +8,7 @@
 #include "Plugin/process/TQUniClientAudioStages.h"
 #include "Plugin/state/TQEngineHelpers.h"
 #include "foundation/TQWaveTables.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void TQUniClient::setDelayParameter(int index, float v) {
     switch (index) {
     case kParamDelRate: {
         const int i = tqTruncInt(22.0f * v + 4.5f);
-        rate.delayBeats = (i >= 0 && i <= 26) ? kDivisions[i] : 0.0f;
+        tqRelaxedStore(rate.delayBeats, (i >= 0 && i <= 26) ? kDivisions[i] : 0.0f);
         r->step = i;
         delayLengths();
         break;

@@ -7,6 +7,7 @@
 #include "Plugin/state/TQEngineHelpers.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "foundation/TQFilterTables.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void TQUniClient::setFilterParameter(int index, float v) {
     r->value = v;
     TQFilterState& f = filterFx;
     switch (index) {
-    case kParamReso: f.resoRoot = (v > 1.1754944e-38f) ? std::sqrt(v) : 0.0f; break;
+    case kParamReso: tqRelaxedStore(f.resoRoot, (v > 1.1754944e-38f) ? std::sqrt(v) : 0.0f); break;
     case kParamEnhance: {
         tqSetSwitch(*r, v, 0.001f);
         const float s = r->stepped;

@@ -9,6 +9,7 @@
 #include "Plugin/process/TQUniClientAudioStages.h"
 #include "Plugin/state/TQEngineHelpers.h"
 #include "foundation/TQDSPHelpers.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void TQUniClient::setReverbParameter(int index, float v) {
     const float sizeGlideBlocks = 22.0f * sysInfo.controlStepsPerMs;
     switch (index) {
     case kParamRevSize:
-        s.sizeClamped = std::clamp(v, 0.0f, 1.0f);
+        tqRelaxedStore(s.sizeClamped, std::clamp(v, 0.0f, 1.0f));
         s.sizeScaled = 0.2f + 0.8f * s.sizeClamped;
         s.tank.setSize(s.sizeScaled, sizeGlideBlocks);
         s.spring.setSize(s.sizeScaled, sysInfo.controlStepsPerMs);

@@ -9,6 +9,7 @@
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/state/TQEngineHelpers.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -102,11 +103,11 @@ void TQUniClient::grainPitch() {
     if (s.arp) {
         for (int i = 0; i < kVoices; ++i)
             s.semitones[i] = offsets[i] + k - 24.0f;
-        s.displayPitch = offsets[v] + k - 24.0f;
+        tqRelaxedStore(s.displayPitch, offsets[v] + k - 24.0f);
     } else {
         for (float& st : s.semitones)
             st = U;
-        s.displayPitch = U;
+        tqRelaxedStore(s.displayPitch, U);
     }
 
     // 10, 11. Jitter detune and the rates.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void TQUniClient::grainPositions() {
     s.wrap = W;
 
     // Scan.
-    s.speed = tqScanSpeed(D3, gp.quantSpeed.step != 0);
+    tqRelaxedStore(s.speed, tqScanSpeed(D3, gp.quantSpeed.step != 0));
     s.scan += kScanStep * s.speed;
     if (s.speed != 0.0f) {
         if (!(s.scan < W))
@@ -78,7 +79,7 @@ void TQUniClient::grainPositions() {
     const float whole = std::trunc(S);
     const uint32_t u = std::isfinite(whole) ? (uint32_t)(int64_t)std::clamp(whole, -4294967296.0f, 4294967040.0f) : 0u;
     const uint32_t w = (uint32_t)(int64_t)std::min(std::trunc(W), 4294967040.0f);
-    s.base = (float)(u % w);
+    tqRelaxedStore(s.base, (float)(u % w));
 
     // Candidates.
     const float amount = grains.jitterAmount;

@@ -160,7 +160,7 @@ void TQUniClient::grainScheduler() {
     g.previousStep = q;
 
     const int note = std::clamp(tqTruncInt(36.0f * D0 + 36.0f), 36, 72) + 36;
-    g.notePeriod = sysInfo.sampleRate / sysInfo.noteFrequencies[note].value;
+    tqRelaxedStore(g.notePeriod, sysInfo.sampleRate / sysInfo.noteFrequencies[note].value);
 
     float inc;
     if (g.densityMode == 0) {
@@ -200,7 +200,7 @@ void TQUniClient::grainLength() {
     g.boundedLength = bounded;
     const float D5 = g.destinations[5];
     g.jitterAmount = D5 * D5 * 0.25f * bounded;
-    g.lengthValue = bounded - g.jitterAmount;
+    tqRelaxedStore(g.lengthValue, bounded - g.jitterAmount);
 }
 
 namespace {
@@ -338,7 +338,7 @@ void TQUniClient::grainVoiceControl() {
         for (int v = 0; v < kVoices; v += 4) {
             const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(voicePanRandom + v), s), centre);
             const __m128 pan = _mm_min_ps(hi, _mm_max_ps(lo, x));
-            _mm_store_ps(g.pan + v, pan);
+            tqRelaxedStore4(g.pan + v, pan);  // read by the editor
             changed |= (uint64_t)(uint32_t)_mm_movemask_ps(_mm_cmpneq_ps(pan, _mm_load_ps(g.panOfGains + v))) << v;
         }
     }

@@ -80,6 +80,8 @@ struct TQGrainState {
     Pass pass = nullptr;
     int32_t passWindow = 0, passInterpolation = 0;
     bool passMask = false, passWide = false;
+    // The amplitudes at the end of the last block, for the editor (relaxed stores and loads).
+    float amplitudeShown[kVoices] = {};
 };
 
 struct TQOutputState {

@@ -7,6 +7,7 @@
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
     case kParamQuantPosition: tqSetSwitch(*r, v); break;
     case kParamReverbMode:
         tqSetSwitch(*r, v);
-        mix.reverbAddTarget = r->step == 0 ? state.bufferModes.rvm.stepped : 0.0f;
+        mix.reverbAddTarget = r->step == 0 ? state.bufferModes.rvm.stepped.load() : 0.0f;
         break;
     case kParamSlicePosition:
         tqSetSwitch(*r, v);
@@ -67,7 +68,7 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
     case kParamRVM:
         tqSetSwitch(*r, v);
         k.reverbReturnTarget = 1.0f - r->stepped;
-        mix.reverbAddTarget = gp.reverbMode.step == 0 ? r->stepped : 0.0f;
+        mix.reverbAddTarget = gp.reverbMode.step == 0 ? r->stepped.load() : 0.0f;
         break;
     case kParamPMM: {
         tqSetSwitch(*r, v);
@@ -100,8 +101,8 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
         indexRecord(*r, v);
         k.assignTarget = 2 - tqMenuIndex(v, 2, 2);
         for (float& m : k.assignMarkers)
-            m = 0.0f;
-        k.assignMarkers[k.assignTarget] = 34.0f;
+            tqRelaxedStore(m, 0.0f);
+        tqRelaxedStore(k.assignMarkers[k.assignTarget], 34.0f);
         break;
     case kCmdWindowDisplay:
         r->value = v;
@@ -117,7 +118,7 @@ void TQUniClient::setMainKnobParameter(int index, float v) {
         break;
     case kCmdGrainWindow:
         r->value = v;
-        grains.window = tqMenuIndex(v, 7, 0);
+        tqRelaxedStore(grains.window, tqMenuIndex(v, 7, 0));
         r->step = grains.window;
         r->stepped = (float)grains.window;
         refresh();
@@ -140,7 +141,7 @@ void TQUniClient::sliceRefresh(bool slicePositionChanged) {
     k.recorderMidiSlice = flag;
     k.midiSliceOff = 1.0f - flag;
     gp.movers[2].checkUpdateVisiblityOnly(1.0f - flag);  // the Position knob
-    k.midiSliceGroupOffset = 98.0f * flag;
+    tqRelaxedStore(k.midiSliceGroupOffset, 98.0f * flag);
     gp.movers[3].checkUpdateVisiblityOnly(flag);  // the slice mouse areas
     if (!slicePositionChanged)
         return;

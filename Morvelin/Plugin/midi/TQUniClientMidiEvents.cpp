@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void TQUniClient::processEvent(TQEvent* event) {
         const int n = std::min<int>(noteVoices, (int)sysInfo.voiceCount);
         for (int i = 0; i < n; ++i)
             sysInfo.voiceVelocities[i] = sysInfo.voiceNotes[i] = 0.0f;
-        sysInfo.lastVelocity = 0.0f;
+        tqRelaxedStore(sysInfo.lastVelocity, 0.0f);
         sysInfo.lastControllerValue = 0.0f;
         lastVoice = 0;
         refreshNoteSources();
@@ -112,7 +113,7 @@ void TQUniClient::noteOn(int note, int velocity) {
     }
 
     vel[chosen] = value;
-    sysInfo.lastVelocity = value;
+    tqRelaxedStore(sysInfo.lastVelocity, value);
     sysInfo.voiceNotes[chosen] = (float)note;
     sysInfo.lastNote = (float)note;
 
@@ -150,10 +151,10 @@ void TQUniClient::setLastVoice() {
         if (sysInfo.voiceVelocities[i] != 0.0f)
             found = i;
     if (found >= 0) {
-        sysInfo.lastVelocity = sysInfo.voiceVelocities[found];
+        tqRelaxedStore(sysInfo.lastVelocity, sysInfo.voiceVelocities[found]);
         sysInfo.lastNote = sysInfo.voiceNotes[found];
     } else {
-        sysInfo.lastVelocity = 0.0f;
+        tqRelaxedStore(sysInfo.lastVelocity, 0.0f);
         sysInfo.lastControllerValue = 0.0f;
     }
 }
@@ -259,5 +260,5 @@ void TQUniClient::refreshNoteSources() {
     s.dryWetGate = V > 0.0f ? 1.0f : 0.0f;
     s.breakpointNumber = std::min(N, 11.0f);
     s.breakpointValue = N <= 11.0f ? V : 0.0f;
-    s.breakpointRequest = switchOn(recordFor(kParamMidiRead)) ? s.breakpointValue : 0.0f;
+    tqRelaxedStore(s.breakpointRequest, switchOn(recordFor(kParamMidiRead)) ? s.breakpointValue : 0.0f);
 }

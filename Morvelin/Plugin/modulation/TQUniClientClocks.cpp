@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 
 float tqClockValue(float v) {
     const int32_t k = tqTruncInt(v * 11.0f + 0.5f);
@@ -88,7 +89,7 @@ void TQUniClient::setClockParameter(int index, float v) {
         const int slot = index == kParamRandomizeClockButton ? 0
                          : index == kParamTrigSeqClockButton ? 1
                                                              : 2 + (index - kParamHostClkDivButton1);
-        clocks.followOffsets[slot] = 50.0f * r->stepped;
+        tqRelaxedStore(clocks.followOffsets[slot], 50.0f * r->stepped);
         break;
     }
     default: break;
@@ -150,9 +151,9 @@ void TQUniClient::hostClockDividers() {
 
 void TQUniClient::clockDisplayCells() {
     const float s = state.sequencers.seqClk.data[0];
-    clocks.modSeqFollowOffset = 50.0f * s;
+    tqRelaxedStore(clocks.modSeqFollowOffset, 50.0f * s);
     // A damaged preset may hold any float here: the marker index stays within the two cells.
     const int k = std::clamp(tqTruncInt(s), 0, 1);
-    clocks.modSeqFollowMarkers[k] = 34.0f;
-    clocks.modSeqFollowMarkers[1 - k] = 0.0f;
+    tqRelaxedStore(clocks.modSeqFollowMarkers[k], 34.0f);
+    tqRelaxedStore(clocks.modSeqFollowMarkers[1 - k], 0.0f);
 }

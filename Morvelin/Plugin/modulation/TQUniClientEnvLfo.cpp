@@ -7,6 +7,7 @@
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/state/TQEngineHelpers.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void TQUniClient::setEnvLfoParameter(int index, float v) {
         if (r->step < 0 || r->step >= n)
             break;
         for (int i = 0; i < n; ++i) {
-            markers[i] = i == r->step ? 34.0f : 0.0f;
+            tqRelaxedStore(markers[i], i == r->step ? 34.0f : 0.0f);
             if (i != r->step)
                 lamps[i] = 0.0f;
         }
@@ -92,7 +93,7 @@ void TQUniClient::envLfoControl() {
         e.triggerSignal = s;
         if (s != e.triggerMemory && s > 0.0f) {
             e.retriggerMarker = e.retriggerMarker == 1.0f ? 0.98f : 1.0f;
-            e.gate = 1.0f;
+            tqRelaxedStore(e.gate, 1.0f);
         }
         e.triggerMemory = s;
     } else {
@@ -109,10 +110,13 @@ void TQUniClient::envLfoControl() {
         e.timeOffsets[target] = 2.0f * e.modTime - 1.0f;
 
     // 3. Envelope times.
-    e.decayMs =
-        std::exp(5.756462f * std::clamp(recordFor(kParamDecay)->value + e.timeOffsets[3], 0.0f, 1.0f) + 3.4538774f);
-    e.holdMs = std::exp(9.2103395f * std::clamp(recordFor(kParamHold)->value + e.timeOffsets[2], 0.0f, 1.0f));
-    e.attackMs = std::exp(9.2103395f * std::clamp(recordFor(kParamAttack)->value + e.timeOffsets[1], 0.0f, 1.0f));
+    tqRelaxedStore(
+        e.decayMs,
+        std::exp(5.756462f * std::clamp(recordFor(kParamDecay)->value + e.timeOffsets[3], 0.0f, 1.0f) + 3.4538774f));
+    tqRelaxedStore(e.holdMs,
+                   std::exp(9.2103395f * std::clamp(recordFor(kParamHold)->value + e.timeOffsets[2], 0.0f, 1.0f)));
+    tqRelaxedStore(e.attackMs,
+                   std::exp(9.2103395f * std::clamp(recordFor(kParamAttack)->value + e.timeOffsets[1], 0.0f, 1.0f)));
 
     // 4. LFO trigger.
     const float t = lfoTriggerSource(menuIndex(recordFor(kParamLfoTrigger)->value));
@@ -121,7 +125,7 @@ void TQUniClient::envLfoControl() {
     // 5. LFO.
     const float rateValue = std::clamp(recordFor(kParamRate)->value + e.timeOffsets[4], 0.0f, 1.0f);
     const int32_t k = std::clamp(tqTruncInt(rateValue * 26.0f + 0.5f), 0, TQEnvLfoState::kPeriods - 1);
-    e.period = TQEnvLfoState::kPeriodBeats[k];
+    tqRelaxedStore(e.period, TQEnvLfoState::kPeriodBeats[k]);
     e.increment = 1.0f / (e.period * sysInfo.samplesPerControl);
     e.phase += e.increment;
     if (!(e.phase < 1.0f))
@@ -142,13 +146,13 @@ void TQUniClient::envLfoControl() {
     e.randomMemory = w;
     e.wave = recordFor(kParamList)->step;
     switch (e.wave) {
-    case 0: e.lfo = e.sine; break;
-    case 1: e.lfo = e.triangle; break;
-    case 2: e.lfo = e.saw; break;
-    case 3: e.lfo = e.ramp; break;
-    case 4: e.lfo = e.pulse; break;
-    case 5: e.lfo = e.random; break;
-    default: e.lfo = 0.0f; break;
+    case 0: tqRelaxedStore(e.lfo, e.sine); break;
+    case 1: tqRelaxedStore(e.lfo, e.triangle); break;
+    case 2: tqRelaxedStore(e.lfo, e.saw); break;
+    case 3: tqRelaxedStore(e.lfo, e.ramp); break;
+    case 4: tqRelaxedStore(e.lfo, e.pulse); break;
+    case 5: tqRelaxedStore(e.lfo, e.random); break;
+    default: tqRelaxedStore(e.lfo, 0.0f); break;
     }
 
     // 6. Linear envelope; a retrigger restarts the attack from 0.
@@ -235,7 +239,7 @@ void TQUniClient::envLfoControl() {
         e.expValue = a;
 
     // 8. Output.
-    e.envelope = recordFor(kParamEnvShape)->stepped == 0.0f ? e.level : e.expValue;
+    tqRelaxedStore(e.envelope, recordFor(kParamEnvShape)->stepped == 0.0f ? e.level : e.expValue);
     mix.envelopeOutput = e.envelope;
     matrix.envelopeOutput = e.envelope;
     matrix.lfoOutput = e.lfo;

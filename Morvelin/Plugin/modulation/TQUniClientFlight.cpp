@@ -5,6 +5,7 @@
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ void TQUniClient::flightPlayback() {
     for (int a = 0; a < 2; ++a) {
         if (target[a] != f.glideLast[a]) {
             f.glideLast[a] = target[a];
-            f.glideTarget[a] = target[a];
+            tqRelaxedStore(f.glideTarget[a], target[a]);
             if (glideTime == 0.0f) {
                 f.glideCurrent[a] = target[a];
             } else {

@@ -9,6 +9,7 @@
 
 #include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ static_assert(kSlots % 4 == 0);
 inline void chooseSlots(float* out, const float* list, const float* ifSet, const float* otherwise) {
 #if defined(__SSE2__)
     for (int j = 0; j < kSlots; j += 4)
-        _mm_storeu_ps(out + j, tqSelect4(tqNonZero4(list + j), _mm_loadu_ps(ifSet + j), _mm_loadu_ps(otherwise + j)));
+        tqRelaxedStore4(out + j, tqSelect4(tqNonZero4(list + j), _mm_loadu_ps(ifSet + j), _mm_loadu_ps(otherwise + j)));
 #else
     for (int j = 0; j < kSlots; ++j)
         out[j] = list[j] != 0.0f ? ifSet[j] : otherwise[j];
@@ -98,7 +99,7 @@ void TQUniClient::setMatrixParameter(int index, float v) {
         tqSetSwitch(r, v);
         const float s = r.stepped;
         m.warp = r.step;
-        m.warpOffset = -96.0f * s;
+        tqRelaxedStore(m.warpOffset, -96.0f * s);
         b.warpMovers[0].checkUpdateVisiblityOnly(s);
         b.warpMovers[1].checkUpdateVisiblityOnly(1.0f - s);
     } else if (index >= kParamModOnOff1 && index <= kParamModOnOff12) {
@@ -140,8 +141,8 @@ void TQUniClient::matrixControl() {
         const __m128 one = _mm_set1_ps(1.0f);
         for (int j = 0; j < kSlots; j += 4) {
             const __m128 inv = _mm_sub_ps(one, _mm_loadu_ps(entries + j));
-            _mm_storeu_ps(m.inverse[list] + j, inv);
-            _mm_storeu_ps(m.inverseCopy[list] + j, inv);
+            tqRelaxedStore4(m.inverse[list] + j, inv);
+            tqRelaxedStore4(m.inverseCopy[list] + j, inv);
         }
 #else
         for (int j = 0; j < kSlots; ++j) {
@@ -168,7 +169,8 @@ void TQUniClient::matrixControl() {
     refreshInverse(2, sourceList);
     float chosen[kSlots];
     chooseSlots(chosen, sourceList, m.randomSource, m.selections);
-    draw(2, sourceList, [&m](int j, float r) { m.randomSource[j] = std::trunc(std::fabs(r) * 6.0f + 0.74f); });
+    draw(2, sourceList,
+         [&m](int j, float r) { tqRelaxedStore(m.randomSource[j], std::trunc(std::fabs(r) * 6.0f + 0.74f)); });
 
     // 3, 4. On/off, chosen before this block's draws.
     refreshInverse(0, onList);
@@ -239,8 +241,8 @@ void TQUniClient::matrixControl() {
         _mm_storeu_ps(m.destinations + i, D);
         _mm_storeu_ps(m.ringUpper + i, upper);
         _mm_storeu_ps(m.ringLower + i, lower);
-        _mm_storeu_ps(m.ringUpperCopy + i, upper);
-        _mm_storeu_ps(m.ringLowerCopy + i, lower);
+        tqRelaxedStore4(m.ringUpperCopy + i, upper);
+        tqRelaxedStore4(m.ringLowerCopy + i, lower);
         // The grain stages still read their own copy.
         _mm_storeu_ps(grains.destinations + i, D);
     }

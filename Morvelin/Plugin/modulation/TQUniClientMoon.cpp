@@ -7,6 +7,7 @@
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "Plugin/state/TQEngineVectors.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ void TQUniClient::moonMotion() {
             _mm_div_ps(_mm_loadu_ps(mo.phase + i), _mm_max_ps(loopLengths(lengths, i), _mm_set1_ps(1.0f)));
         const __m128 flagged = _mm_cmpgt_ps(_mm_loadu_ps(o.recordFlags + i), _mm_setzero_ps());
         const __m128 recorded = _mm_set1_ps(a * (1.0f / 128.0f));
-        _mm_storeu_ps(mo.progress + i, _mm_or_ps(_mm_and_ps(flagged, recorded), _mm_andnot_ps(flagged, played)));
+        tqRelaxedStore4(mo.progress + i, _mm_or_ps(_mm_and_ps(flagged, recorded), _mm_andnot_ps(flagged, played)));
     }
 #else
     for (int i = 0; i < kMoons; ++i)

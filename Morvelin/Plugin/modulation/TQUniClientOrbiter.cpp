@@ -51,7 +51,7 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         }
         for (int i = 0; i < TQOrbiterState::kMoons; ++i)
             if (o.switches[i] > 0.0f)
-                orb.orbons.data[i] = o.captureInv[i];
+                tqRelaxedStore(orb.orbons.data[i], o.captureInv[i]);
         return;
     }
     switch (index) {
@@ -65,7 +65,7 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
     case kParamHarvY: {
         state.display.harvY.value = v;
         const float y = TQOrbiterState::kFieldHeight * v;
-        orb.ry.data[0] = clampf(y, 0.0f, 958.0f);
+        tqRelaxedStore(orb.ry.data[0], clampf(y, 0.0f, 958.0f));
         break;
     }
     case kParamRadius:
@@ -232,7 +232,7 @@ void TQUniClient::orbiterProximity() {
         const __m128 near = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_add_ps(d, _mm_set1_ps(o.radiusK)));
         const __m128 p = clamp4(_mm_mul_ps(near, _mm_set1_ps(o.radiusRInv)), -1.0f, 1.0f);
         const __m128 prox = _mm_and_ps(_mm_cmpord_ps(p, p), p);
-        _mm_storeu_ps(o.proximity + i, prox);
+        tqRelaxedStore4(o.proximity + i, prox);
         _mm_storeu_ps(o.output + i, tqSelect4(tqNonZero4(orb.orbons.data + i), prox, _mm_loadu_ps(orb.layout + i)));
     }
 #else
@@ -320,10 +320,10 @@ void TQUniClient::orbiterMoonDisplays() {
                                            tqSelect4(flagged, _mm_set1_ps(o.dy), _mm_loadu_ps(o.editorOffsetY + i))),
                                 0.0f, 1000.0f);
         const __m128 on = _mm_loadu_ps(orb.orbons.data + i);
-        _mm_storeu_ps(o.displayX + i, _mm_add_ps(x, _mm_set1_ps(26.0f)));
-        _mm_storeu_ps(o.displayY + i, _mm_add_ps(y, _mm_set1_ps(30.0f)));
-        _mm_storeu_ps(o.displayLabelX + i, _mm_mul_ps(_mm_add_ps(x, _mm_set1_ps(42.0f)), on));
-        _mm_storeu_ps(o.displayLabelY + i, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1008.0f), y), on));
+        tqRelaxedStore4(o.displayX + i, _mm_add_ps(x, _mm_set1_ps(26.0f)));
+        tqRelaxedStore4(o.displayY + i, _mm_add_ps(y, _mm_set1_ps(30.0f)));
+        tqRelaxedStore4(o.displayLabelX + i, _mm_mul_ps(_mm_add_ps(x, _mm_set1_ps(42.0f)), on));
+        tqRelaxedStore4(o.displayLabelY + i, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1008.0f), y), on));
     }
 #else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
@@ -350,7 +350,7 @@ void TQUniClient::orbiterLateDisplays() {
         const __m128 at = _mm_add_ps(_mm_mul_ps(frames, _mm_loadu_ps(o.proximity + i)), frames);
         const __m128 f = _mm_mul_ps(tqTrunc4(at), frame);
         _mm_storeu_ps(o.proximityFrames + i, f);
-        _mm_storeu_ps(o.proximityFramesCopy + i, f);
+        tqRelaxedStore4(o.proximityFramesCopy + i, f);
     }
 #else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {

@@ -8,6 +8,7 @@
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/modulation/TQUniClientClocks.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -68,8 +69,8 @@ void TQUniClient::modSequencer() {
     const int32_t c = std::max(tqTruncInt(s.stepCounter), 0);
     const int32_t lengthStep = c % (lastStepOf(b.lengthEndBar.data[0]) + 1);
     const int32_t valueStep = c % (lastStepOf(b.valueEndBar.data[0]) + 1);
-    s.lengthStep = (float)lengthStep;
-    s.valueStep = (float)valueStep;
+    tqRelaxedStore(s.lengthStep, (float)lengthStep);
+    tqRelaxedStore(s.valueStep, (float)valueStep);
     s.lengthRead = lengths[lengthStep];
 
     // 5. Clear.
@@ -137,7 +138,7 @@ void TQUniClient::trigSequencer() {
     s.lastStep = (float)step;
     for (int i = 0; i < 16; ++i) {
         s.marker[i] = i == step ? 100.0f : 0.0f;
-        s.markerDisplay[i] = s.marker[i] + s.displayBase[i];
+        tqRelaxedStore(s.markerDisplay[i], s.marker[i] + s.displayBase[i]);
     }
 
     if (rises(recordFor(kParamTrigFillInit)->stepped, s.fillRequestMemory)) {

@@ -5,6 +5,7 @@
 
 #include "foundation/TQChunkableClass.h"
 #include "foundation/TQRegistry.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 size_t boundedCopy(const std::string& text, char* dst, size_t capacity) {
@@ -32,14 +33,14 @@ void TQParameterObject::saveToRegistry() const {
     if (!value)
         return;
     char text[64];
-    std::snprintf(text, sizeof text, "%f", static_cast<double>(*value));
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(tqRelaxedLoad(*value)));
     setkeyvalue(name.c_str(), text);
 }
 
 float TQParameterObject::getCurrentValue() const {
     if (owner)
         return 0.0f;  // the owners of this system carry no value of their own
-    return value ? *value : 0.0f;
+    return value ? tqRelaxedLoad(*value) : 0.0f;
 }
 
 size_t TQParameterObject::copyName(char* dst, size_t capacity) const { return boundedCopy(name, dst, capacity); }

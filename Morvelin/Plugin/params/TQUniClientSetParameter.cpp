@@ -6,6 +6,7 @@
 #include "Plugin/params/TQParamHandling.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {}  // namespace
 
@@ -28,7 +29,7 @@ TQUniClient::RecordTable TQUniClient::bindRecordTable() {
 
 float TQUniClient::storedValue(int index) {
     const TQParamRecord* r = recordFor(index);
-    return r ? r->value : 0.0f;
+    return r ? r->value.load() : 0.0f;
 }
 
 void TQUniClient::applyParameter(int index, float v) {
@@ -78,13 +79,13 @@ void TQUniClient::setSettingsParameter(int index, float v) {
         tqSetSwitch(*r, v);
         refresh();
         if (r->step > 0)
-            harvesterMode = 1.0f;
+            tqRelaxedStore(harvesterMode, 1.0f);
         break;
     case kParamHarvesterOff:
         tqSetSwitch(*r, v);
         refresh();
         if (r->step > 0)
-            harvesterMode = 0.0f;
+            tqRelaxedStore(harvesterMode, 0.0f);
         break;
     case kParamPIso:
     case kParamMgo:

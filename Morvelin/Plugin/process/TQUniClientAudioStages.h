@@ -37,7 +37,7 @@ __attribute__((always_inline)) inline void recorder(TQUniClient& e) {
             s.lastTransientWrite = s.writeIndex;
     }
     if (rate.recordFlagIfFits > 0.0f) {
-        s.sliceCount = s.sliceSlot;
+        tqRelaxedStore(s.sliceCount, s.sliceSlot);
         e.notes.sliceCount = s.sliceCount;
     }
 }

@@ -17,6 +17,7 @@
 
 #include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ void TQUniClient::setDetectorParameter(int index, float v) {
     case kParamTrDetAutoMode: {
         tqSetSwitch(r, v);
         d.autoMode = r.step != 0;
-        d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
-        d.modeOffset = d.autoMode ? -50.0f : 0.0f;
+        tqRelaxedStore(d.bandShown, d.autoMode ? d.latchedBand : (float)d.manualBand);
+        tqRelaxedStore(d.modeOffset, d.autoMode ? -50.0f : 0.0f);
         break;
     }
     case kParamTrDetSens:
@@ -72,15 +73,15 @@ void TQUniClient::setDetectorParameter(int index, float v) {
         // A value outside 0..1 would give a divisor of 0 (an endless hold) or past 32.
         n = std::isnan(n) ? 1.0f : std::clamp(n, 1.0f, 32.0f);
         d.holdDivisor = (int32_t)n;
-        rate.detectorHoldDivisor = n;
+        tqRelaxedStore(rate.detectorHoldDivisor, n);
         detectorHoldLengths();
         break;
     }
     case kParamBandSelect: {
         tqSetChoice(r, v, 8);
         d.manualBand = r.step;
-        d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
-        d.bandOffset = (float)d.manualBand * 40.0f;
+        tqRelaxedStore(d.bandShown, d.autoMode ? d.latchedBand : (float)d.manualBand);
+        tqRelaxedStore(d.bandOffset, (float)d.manualBand * 40.0f);
         break;
     }
     default: break;
@@ -193,8 +194,8 @@ void detectorRun(TQDetectorState& d, const TQRateDerived& c, float* const* lines
     _mm_store_ps(d.y1 + 4, y1b);
     _mm_store_ps(d.y2, y2a);
     _mm_store_ps(d.y2 + 4, y2b);
-    _mm_store_ps(d.envelope, ea);
-    _mm_store_ps(d.envelope + 4, eb);
+    tqRelaxedStore4(d.envelope, ea);  // the band levels the editor reads
+    tqRelaxedStore4(d.envelope + 4, eb);
     _mm_store_ps(d.envelopeStep, sa);
     _mm_store_ps(d.envelopeStep + 4, sb);
     _mm_store_ps(d.delayedEnvelope, da);
@@ -313,7 +314,13 @@ TQ_DETECTOR_WIDE_TARGET void detectorRunWide(TQDetectorState& d, const TQRateDer
     }
     _mm256_storeu_ps(d.y1, y1);
     _mm256_storeu_ps(d.y2, y2);
-    _mm256_storeu_ps(d.envelope, env);
+    {
+        // The band levels the editor reads: one relaxed store each.
+        alignas(32) float shown[8];
+        _mm256_store_ps(shown, env);
+        for (int k = 0; k < 8; ++k)
+            tqRelaxedStore(d.envelope[k], shown[k]);
+    }
     _mm256_storeu_ps(d.envelopeStep, envStep);
     _mm256_storeu_ps(d.delayedEnvelope, den);
     _mm256_storeu_ps(d.delayedStep, denStep);
@@ -412,7 +419,7 @@ void TQUniClient::detectorControl() {
         d.previousGate = d.gate;
         if (d.gate == 1.0f) {
             d.latchedBand = d.bestBand;
-            d.bandShown = d.autoMode ? d.latchedBand : (float)d.manualBand;
+            tqRelaxedStore(d.bandShown, d.autoMode ? d.latchedBand : (float)d.manualBand);
         }
     }
 

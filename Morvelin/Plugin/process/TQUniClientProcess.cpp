@@ -217,6 +217,10 @@ void TQUniClient::runBlock(float** inputs, float** outputs, int frames) {
         clearEffectStates();
         nonFiniteBlocks.fetch_add(1, std::memory_order_relaxed);
     }
+    // The voices' amplitudes change every sample: the editor reads them as they stand at the end
+    // of the block.
+    for (int v = 0; v < TQGrainState::kVoices; ++v)
+        tqRelaxedStore(grains.amplitudeShown[v], grains.amplitude[v]);
 }
 
 int TQUniClient::processRange(const float* inL, const float* inR, float** outputs, int offset, int frames) {

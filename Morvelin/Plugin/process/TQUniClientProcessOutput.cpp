@@ -6,6 +6,7 @@
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/process/TQUniClientAudioStages.h"
 #include "Plugin/state/TQEngineHelpers.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -136,7 +137,7 @@ void TQUniClient::setOutputParameter(int index, float v) {
     const float indicator = source == 2.0f ? notes.dryWetGate : (source == 1.0f ? feed.restartLamp : 0.0f);
     mix.sourceCells[0] = indicator;
     mix.sourceCells[1] = indicator * 34.0f;
-    mix.sourceCells[2] = source * 34.0f;
+    tqRelaxedStore(mix.sourceCells[2], source * 34.0f);
 }
 
 void TQUniClient::dryWetEnvDelaySteps() {

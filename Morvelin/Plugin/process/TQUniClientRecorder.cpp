@@ -6,6 +6,7 @@
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/process/TQUniClientAudioStages.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "foundation/TQRelaxed.h"
 
 void TQUniClient::setRecorderParameter(int index, float v) {
     TQParamRecord* r = recordFor(index);
@@ -41,9 +42,9 @@ void TQUniClient::setRecorderParameter(int index, float v) {
         r->step = (int32_t)r->stepped;
         rec.mode = r->stepped;
         state.recorder.mover.checkUpdateVisiblityOnly(r->step < 2 ? 1.0f : 0.0f);
-        rec.displayOffset = r->step == 2 ? 50.0f : 0.0f;
+        tqRelaxedStore(rec.displayOffset, r->step == 2 ? 50.0f : 0.0f);
         for (int m = 0; m < 3; ++m)
-            rec.modeCells[m] = m == r->step ? 34.0f : 0.0f;
+            tqRelaxedStore(rec.modeCells[m], m == r->step ? 34.0f : 0.0f);
         break;
     default: break;
     }
@@ -162,9 +163,9 @@ void TQUniClient::recorderControl() {
     // 15. The LED blinks every half beat while a change of the armed state is pending.
     s.ledCounter += d.beatStepInv2;
     if (d.recorderFlag == armed)
-        s.led = armed;
+        tqRelaxedStore(s.led, armed);
     else
-        s.led = ((int64_t)s.ledCounter & 1) ? 2.0f : 0.0f;
+        tqRelaxedStore(s.led, ((int64_t)s.ledCounter & 1) ? 2.0f : 0.0f);
 
     // 16. Slices: the write index at the last transient, per transient since the restart.
     if (s.transientPulse > s.prevTransientBlock)
@@ -174,7 +175,7 @@ void TQUniClient::recorderControl() {
     s.sliceSlot = slot * d.recorderFlag;
     if (d.recordFlagIfFits > 0.0f) {
         const int k = std::clamp((int)s.sliceSlot, 0, TQRecorderState::kSlices - 1);
-        s.slices[k] = s.lastTransientWrite;
+        tqRelaxedStore(s.slices[k], s.lastTransientWrite);
     }
     // MIDI slicing reads the table and the count here.
     notes.sliceTable = s.slices;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/TQSystemInfo.h"
+#include "foundation/TQRelaxed.h"
 
 // ---- Conversions
 
@@ -94,20 +95,23 @@ struct TQSampleRamp {
 // output on for `holdMs`; an edge that does not fire, or no edge, lets a running hold count down.
 inline void tqHoldStep(float& output, float& timer, float& timerStep, bool edge, bool fires, float holdMs,
                        float blocksPerMs) {
+    // The output is a lamp the editor reads: one relaxed store of the step's result.
+    float out = output;
     if (edge && fires) {
-        output = 1.0f;
+        out = 1.0f;
         timer = 1.0f;
         timerStep = 1.0f / (blocksPerMs * holdMs + 1e-18f);
     } else if (edge) {
         timer -= timerStep;
-        output = 1.0f;
+        out = 1.0f;
         if (timer < 0.0f)
-            output = 0.0f;
+            out = 0.0f;
     } else if (timer > 0.0f) {
         timer -= timerStep;
         if (timer < 0.0f)
-            output = 0.0f;
+            out = 0.0f;
     }
+    tqRelaxedStore(output, out);
 }
 
 // ---- Filters and tables

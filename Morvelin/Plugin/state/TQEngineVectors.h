@@ -2,6 +2,8 @@
 // Helpers the engine's vector passes share: four-lane selects, masks and truncation (SSE2), and
 // the processor check of the passes compiled for AVX2.
 #include <cmath>
+
+#include "foundation/TQRelaxed.h"
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -25,6 +27,14 @@ inline __m128 tqTrunc4(__m128 v) {
     for (float& e : x)
         e = std::trunc(e);
     return _mm_load_ps(x);
+}
+
+// Four lanes stored into cells the editor reads: one relaxed store each.
+inline void tqRelaxedStore4(float* p, __m128 v) {
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    for (int k = 0; k < 4; ++k)
+        tqRelaxedStore(p[k], x[k]);
 }
 #endif
 

@@ -7,6 +7,7 @@
 
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 
 namespace {
 
@@ -157,7 +158,7 @@ void TQUniClient::computeTempoValues() {
     const float invC = 1.0f / C;
     d.bufferBeats = state.bufferModes.bufferBeats[std::clamp(d.bufferSizeChoice, 0, 5)];
     d.bufferSamples = d.bufferBeats * spb;
-    d.bufferUsable = d.bufferSamples - (float)d.bufferMargin;
+    tqRelaxedStore(d.bufferUsable, d.bufferSamples - (float)d.bufferMargin);
     d.bufferUsableMs = d.bufferUsable * d.msPerSample;
     d.bufferUsableShort = d.bufferSamples - (float)d.bufferMarginShort;
     d.bufferLastIndex = d.bufferSamples - 1.0f;

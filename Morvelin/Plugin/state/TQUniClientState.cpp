@@ -184,7 +184,7 @@ void TQUniClientState::registerParameters(TQParameterLists& lists) {
         const TQValueParamRow& row = values[i];
         TQParameterObject* object = objectAt(i);
         TQParamRecord* record = cell(row.index);
-        object->value = &record->value;
+        object->value = record->value.cell();
         record->value = row.defaultValue;
         tqApplyParamRow(*object, row);
         if (row.notes & kTQParamIsolate)

@@ -21,27 +21,31 @@
 #include "Plugin/state/TQUniMemoryChunk.h"
 #include "Plugin/editor/TQUniClientSpriteCells.h"
 #include "foundation/TQArray.h"
+#include "foundation/TQRelaxed.h"
 
 // A parameter's value cell, followed by the values that setting it derives (a stepped or copied
-// form, its integer, a previous value).
+// form, its integer, a previous value). Set on the audio thread or by a restore while the editor
+// reads them: each field is read and written as one relaxed atomic access.
 struct TQParamRecord {
-    float value = 0.0f;
-    float stepped = 0.0f;
-    int32_t step = 0;
-    float previous = 0.0f;
+    TQRelaxed<float> value = 0.0f;
+    TQRelaxed<float> stepped = 0.0f;
+    TQRelaxed<int32_t> step = 0;
+    TQRelaxed<float> previous = 0.0f;
 };
 
 // A switch or a choice of n stored with its value, as a float and as an int (tqSwitchOf,
 // tqChoiceOf).
 inline void tqSetSwitch(TQParamRecord& r, float v, float bias = 0.0f) {
     r.value = v;
-    r.stepped = tqSwitchOf(v, bias);
-    r.step = (int32_t)r.stepped;
+    const float stepped = tqSwitchOf(v, bias);
+    r.stepped = stepped;
+    r.step = (int32_t)stepped;
 }
 inline void tqSetChoice(TQParamRecord& r, float v, int n) {
     r.value = v;
-    r.stepped = tqChoiceOf(v, n);
-    r.step = (int32_t)r.stepped;
+    const float stepped = tqChoiceOf(v, n);
+    r.stepped = stepped;
+    r.step = (int32_t)stepped;
 }
 
 // One array parameter: its N floats, its object and its owner, in this order.

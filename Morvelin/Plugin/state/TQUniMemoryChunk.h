@@ -6,6 +6,7 @@
 #include "Plugin/state/TQEngineHelpers.h"
 #include "foundation/TQChunk.h"
 #include "foundation/TQChunkableClass.h"
+#include "foundation/TQRelaxed.h"
 
 // A callback with its argument; a null function counts as absent.
 struct TQCallbackRecord {
@@ -52,9 +53,10 @@ public:
         for (uint32_t i = 0; i < count; ++i) {
             const float v = chunk.getFloat();
             if (i < static_cast<uint32_t>(N)) {
-                data[i] = static_cast<T>(v);
+                // The editor reads the cells while a restore writes them: one relaxed store each.
+                tqRelaxedStore(data[i], static_cast<T>(v));
                 if (intMirror)
-                    intMirror[i] = tqTruncInt(v);
+                    tqRelaxedStore(intMirror[i], tqTruncInt(v));
             }
         }
         tqRunCallback(afterLoad);

@@ -4,6 +4,7 @@
 // a plain move on the processors this is built for. A cell so shared is only ever accessed
 // through these (or another atomic access) on both sides.
 #include <atomic>
+#include <type_traits>
 
 template <typename T>
 inline T tqRelaxedLoad(const T& cell) {
@@ -11,6 +12,31 @@ inline T tqRelaxedLoad(const T& cell) {
 }
 
 template <typename T>
-inline void tqRelaxedStore(T& cell, T value) {
+inline void tqRelaxedStore(T& cell, std::type_identity_t<T> value) {
     std::atomic_ref<T>(cell).store(value, std::memory_order_relaxed);
 }
+
+// A shared cell whose every read and write is one relaxed access: reads convert, writes assign.
+// A compound assignment is a load and a store, not one atomic step: the cell has one writer at a
+// time. cell() hands out the address for readers that load it with tqRelaxedLoad.
+template <typename T>
+class TQRelaxed {
+public:
+    constexpr TQRelaxed() = default;
+    constexpr TQRelaxed(T value) : v(value) {}
+    TQRelaxed(const TQRelaxed& other) : v(other.load()) {}
+    TQRelaxed& operator=(const TQRelaxed& other) { return *this = other.load(); }
+    TQRelaxed& operator=(T value) {
+        tqRelaxedStore(v, value);
+        return *this;
+    }
+    operator T() const { return load(); }
+    T load() const { return tqRelaxedLoad(v); }
+    TQRelaxed& operator+=(T d) { return *this = T(load() + d); }
+    TQRelaxed& operator-=(T d) { return *this = T(load() - d); }
+    T* cell() { return &v; }
+    const T* cell() const { return &v; }
+
+private:
+    T v{};
+};

@@ -12,6 +12,7 @@
 #include "vstgui/CControlListener.h"
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CParamDisplay.h"
+#include "foundation/TQRelaxed.h"
 
 using namespace VSTGUI;
 
@@ -129,7 +130,7 @@ MouseResult TQButton::onMouseDown(CPoint& where, const long& buttons, unsigned) 
     pressed = true;
     switch (mode) {
     case kCycle: {
-        float next = (linkedValue ? *linkedValue : value) + 1.0f;
+        float next = (linkedValue ? tqRelaxedLoad(*linkedValue) : value) + 1.0f;
         if (next >= float(stateCount))
             next = 0.0f;
         if ((buttons & kMouseRight) && stateCount >= 3)
@@ -238,7 +239,7 @@ MouseResult TQButton::onMouseExited(CPoint&, const long&) {
 void TQButton::update(CDrawContext* context) {
     if (!isVisible())
         return;
-    if (linkedValue && *linkedValue != value) {
+    if (linkedValue && tqRelaxedLoad(*linkedValue) != value) {
         setDirty(true);
         hideLater();
     }
@@ -276,7 +277,7 @@ void TQButton::draw(CDrawContext* context) {
     if (!context || !isVisible())
         return;
     if (linkedValue)
-        value = *linkedValue;
+        value = tqRelaxedLoad(*linkedValue);
     if (condition)
         value = condition->isTrue() ? 1.0f : 0.0f;
 
@@ -304,7 +305,7 @@ void TQButton::draw(CDrawContext* context) {
         context->drawRect(size, kStyleFilled);
         // The converter may write up to kConverterTextSize bytes; the button shows the first 63.
         char converted[kConverterTextSize] = "";
-        stringConvert(*linkedValue, converted);
+        stringConvert(tqRelaxedLoad(*linkedValue), converted);
         converted[kConvertedTextLength] = '\0';
         drawCaption(context, converted);
     } else {

@@ -144,8 +144,9 @@ int32_t TQDisplay::frameOffset(bool rounding) const {
     if (!externalValue)
         return clampFrame(double(frameCount - 1) * value) * frameHeight;
     if (directIndex)
-        return clampFrame(*externalValue) * frameHeight;
-    return clampFrame(double(frameCount - 1) * normalised(*externalValue) + (rounding ? 0.5 : 0.0)) * frameHeight;
+        return clampFrame(tqRelaxedLoad(*externalValue)) * frameHeight;
+    return clampFrame(double(frameCount - 1) * normalised(tqRelaxedLoad(*externalValue)) + (rounding ? 0.5 : 0.0)) *
+           frameHeight;
 }
 
 std::string TQDisplay::getValueText() {
@@ -238,7 +239,7 @@ void TQDisplay::draw(CDrawContext* context) {
             if (lineHeight != 0) {
                 drawLines(context, textRect, text.c_str(), mapped);
             } else if (listed) {
-                const int64_t index = entryIndex(*externalValue);
+                const int64_t index = entryIndex(tqRelaxedLoad(*externalValue));
                 const bool valid = index >= 0 && index < int64_t(coloredText.entries.size());
                 pictureFont->draw(context, textRect,
                                   valid ? coloredText.entries[std::size_t(index)].text.c_str() : "Err",
@@ -255,7 +256,7 @@ void TQDisplay::draw(CDrawContext* context) {
             if (lineHeight != 0) {
                 drawLines(context, textRect, text.c_str(), 0);
             } else if (listed) {
-                const int64_t index = entryIndex(*externalValue);
+                const int64_t index = entryIndex(tqRelaxedLoad(*externalValue));
                 if (index >= 0 && index <= int64_t(UINT32_MAX))
                     coloredText.draw(size, context, unsigned(index));
             } else {

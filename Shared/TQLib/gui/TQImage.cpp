@@ -6,6 +6,7 @@
 #include "vstgui/CBaseObject.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
+#include "foundation/TQRelaxed.h"
 
 using namespace VSTGUI;
 
@@ -44,10 +45,10 @@ void TQImage::setViewSize(CRect& rect, bool invalid) {
 void TQImage::updateExternScaleAndOffset() {
     if (frozen || !isVisible())
         return;
-    lastWidth = *widthValue;
-    lastHeight = *heightValue;
-    lastX = *xValue;
-    lastY = *yValue;
+    lastWidth = tqRelaxedLoad(*widthValue);
+    lastHeight = tqRelaxedLoad(*heightValue);
+    lastX = tqRelaxedLoad(*xValue);
+    lastY = tqRelaxedLoad(*yValue);
     const CRect placed{baseRect.left + tqTruncate(lastX), baseRect.top + tqTruncate(lastY),
                        baseRect.right + tqTruncate(lastX + lastWidth),
                        baseRect.bottom + tqTruncate(lastY + lastHeight)};
@@ -59,7 +60,7 @@ void TQImage::updateExternScaleAndOffset() {
         area.unite(placed);
         invalidRect({area.left - 1, area.top - 1, area.right + 1, area.bottom + 1});
     }
-    const int64_t sx = tqTruncate(*sourceXValue), sy = tqTruncate(*sourceYValue);
+    const int64_t sx = tqTruncate(tqRelaxedLoad(*sourceXValue)), sy = tqTruncate(tqRelaxedLoad(*sourceYValue));
     if (sx != sourceX) {
         sourceX = sx;
         setDirty(true);
@@ -68,8 +69,8 @@ void TQImage::updateExternScaleAndOffset() {
         sourceY = sy;
         setDirty(true);
     }
-    if (alphaValue && *alphaValue != lastAlpha) {
-        lastAlpha = *alphaValue;
+    if (alphaValue && tqRelaxedLoad(*alphaValue) != lastAlpha) {
+        lastAlpha = tqRelaxedLoad(*alphaValue);
         setDirty(true);
     }
 }
@@ -87,7 +88,7 @@ CLayerImage TQImage::getLayerImage() const {
     facts.offset = {sourceX, sourceY};
     facts.keyed = getTransparency();
     if (alphaBlend && alphaValue)
-        facts.opacity = (tqTruncate(*alphaValue) & 0xff) / 255.0;
+        facts.opacity = (tqTruncate(tqRelaxedLoad(*alphaValue)) & 0xff) / 255.0;
     return facts;
 }
 
@@ -114,7 +115,8 @@ void TQImage::drawArea(CDrawContext* context, const CRect& area) {
     CRect part = area;
     const CPoint from{CCoord(sourceX + (area.left - size.left)), CCoord(sourceY + (area.top - size.top))};
     if (alphaBlend && alphaValue) {
-        shown->drawAlphaBlend(context, part, from, static_cast<unsigned char>(tqTruncate(*alphaValue) & 0xff));
+        shown->drawAlphaBlend(context, part, from,
+                              static_cast<unsigned char>(tqTruncate(tqRelaxedLoad(*alphaValue)) & 0xff));
     } else if (getTransparency()) {
         shown->drawTransparent(context, part, from);
     } else if (tileWidth > 0) {

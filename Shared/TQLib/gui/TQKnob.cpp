@@ -11,6 +11,7 @@
 #include "vstgui/CBitmap.h"
 #include "vstgui/CControlListener.h"
 #include "vstgui/CDrawContext.h"
+#include "foundation/TQRelaxed.h"
 
 using namespace VSTGUI;
 
@@ -68,7 +69,7 @@ float TQKnob::normalisedValue() const {
     if (!externalValue)
         return value;
     const float range = externalMax - externalMin;
-    return range == 0.0f ? 0.0f : (*externalValue - externalMin) / range;
+    return range == 0.0f ? 0.0f : (tqRelaxedLoad(*externalValue) - externalMin) / range;
 }
 
 int32_t TQKnob::frameIndex(double v) const {
@@ -164,7 +165,7 @@ void TQKnob::paint(CDrawContext* context, const CRect* clip) {
             context->setFont(font, fontSize, -1);
             context->setFontColor(kBlackCColor);
             char text[64];
-            std::snprintf(text, sizeof text, "%2.2f", double(externalValue ? *externalValue : v));
+            std::snprintf(text, sizeof text, "%2.2f", double(externalValue ? tqRelaxedLoad(*externalValue) : v));
             context->drawString(text, size, 0, kAlignCenter);
         });
     }

@@ -5,6 +5,7 @@
 
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
+#include "foundation/TQRelaxed.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
@@ -34,14 +35,14 @@ TQLevelMeter::~TQLevelMeter() = default;
 void TQLevelMeter::update(CDrawContext* context) {
     if (!isVisible() || !valueCell)
         return;
-    if (tqQuickSqrt(tqQuickSqrt(*valueCell)) == lastLevel)
+    if (tqQuickSqrt(tqQuickSqrt(tqRelaxedLoad(*valueCell))) == lastLevel)
         return;
     draw(context);
     setDirty(false);
 }
 
 void TQLevelMeter::draw(CDrawContext* context) {
-    lastLevel = valueCell ? tqQuickSqrt(tqQuickSqrt(*valueCell)) : 0.0f;
+    lastLevel = valueCell ? tqQuickSqrt(tqQuickSqrt(tqRelaxedLoad(*valueCell))) : 0.0f;
     if (!isVisible() || !context)
         return;
     context->setFillColor(backColor);
@@ -95,11 +96,11 @@ TQLevelMeterPic::TQLevelMeterPic(CRect size, CControlListener* listener, int tag
 
 TQLevelMeterPic::~TQLevelMeterPic() = default;
 
-float TQLevelMeterPic::getMaxValue() { return valueCell ? *valueCell : 0.0f; }
+float TQLevelMeterPic::getMaxValue() { return valueCell ? tqRelaxedLoad(*valueCell) : 0.0f; }
 
 void TQLevelMeterPic::resetMaxValue() {
     if (valueCell)
-        *valueCell = 0.0f;
+        tqRelaxedStore(*valueCell, 0.0f);
 }
 
 uint32_t TQLevelMeterPic::frameOf(float level) const {

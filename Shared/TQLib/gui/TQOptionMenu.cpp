@@ -20,6 +20,7 @@
 #include "vstgui/CDragContainer.h"
 #include "vstgui/CDrawContext.h"
 #include "vstgui/CFontDesc.h"
+#include "foundation/TQRelaxed.h"
 
 using namespace VSTGUI;
 
@@ -553,8 +554,8 @@ void TQOptionMenu::valueChanged(CControl* c) {
         if (tag == kNextTag || tag == kPreviousTag) {
             if (!released)
                 return;
-            if (valueSource && truncated(*valueSource) != currentIndex)
-                setValue(float(truncated(*valueSource)));
+            if (valueSource && truncated(tqRelaxedLoad(*valueSource)) != currentIndex)
+                setValue(float(truncated(tqRelaxedLoad(*valueSource))));
             if (menuStyle & kTQMenuPresetStepping) {
                 changePreset(tag == kNextTag);
                 return;
@@ -1140,8 +1141,8 @@ void TQOptionMenu::hoverTrack(const CPoint& p) {
 void TQOptionMenu::update(CDrawContext* context) {
     if (!isVisible() || inMouseEvent || notifying)
         return;
-    if (valueSource && truncated(*valueSource) != currentIndex) {
-        setValue(float(truncated(*valueSource)));
+    if (valueSource && truncated(tqRelaxedLoad(*valueSource)) != currentIndex) {
+        setValue(float(truncated(tqRelaxedLoad(*valueSource))));
         markedIndex = -1;
     }
     if (reprepareOnFlag && prepareUserData) {

@@ -9,6 +9,7 @@
 #include "vstgui/CControlListener.h"
 #include "vstgui/CDrawContext.h"
 #include "vstgui/COffscreenContext.h"
+#include "foundation/TQRelaxed.h"
 
 using namespace VSTGUI;
 
@@ -68,7 +69,7 @@ int32_t TQPolyObjectView::availableCount() const {
         }
     if (!anyBound)
         limit = objectCount;
-    const float v = *countSource;
+    const float v = tqRelaxedLoad(*countSource);
     if (!(v >= 1.0f))
         return 0;
     return v >= float(limit) ? limit : std::min(truncInt(v), limit);
@@ -95,7 +96,7 @@ void TQPolyObjectView::saveLocal() {
             continue;
         attributeKnown[a] = true;
         for (int32_t i = 0; i < n; ++i)
-            attributeCache[a][size_t(i)] = truncInt(array[i]);
+            attributeCache[a][size_t(i)] = truncInt(tqRelaxedLoad(array[i]));
     }
 }
 
@@ -112,7 +113,7 @@ bool TQPolyObjectView::isObjDirty() const {
             continue;
         const auto& c = attributeCache[a];
         for (int32_t i = 0; i < objectCount; ++i)
-            if (c[size_t(i)] != truncInt(array[i]))
+            if (c[size_t(i)] != truncInt(tqRelaxedLoad(array[i])))
                 return true;
     }
     return false;
@@ -226,7 +227,7 @@ void TQPolyObjectView::MydrawRect(CDrawContext* context, const CRect& update) {
     // Modes 2 to 6 read the alpha array itself as the line width (limited to the array).
     auto widthOf = [&](int32_t i) {
         const int32_t length = attributeLengths[kPolyAlpha];
-        return length > 0 ? long(truncInt(widths[std::min(i, length - 1)])) : 1L;
+        return length > 0 ? long(truncInt(tqRelaxedLoad(widths[std::min(i, length - 1)]))) : 1L;
     };
     switch (mode) {
     case 0: {
@@ -309,9 +310,9 @@ bool TQPolyObjectView::hits(int32_t i, const CPoint& where) const {
 }
 
 int32_t TQPolyObjectView::mouseToObjectIndex(CPoint& where) {
-    if (!countSource || !(*countSource > 0.0f))
+    if (!countSource || !(tqRelaxedLoad(*countSource) > 0.0f))
         return -1;
-    for (int32_t i = 0; float(i) < *countSource && i < objectCount; ++i)
+    for (int32_t i = 0; float(i) < tqRelaxedLoad(*countSource) && i < objectCount; ++i)
         if (hits(i, where))
             return i;
     return -1;

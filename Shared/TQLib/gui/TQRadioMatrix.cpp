@@ -7,6 +7,7 @@
 #include "gui/TQTruncate.h"
 #include "vstgui/CBitmap.h"
 #include "vstgui/CDrawContext.h"
+#include "foundation/TQRelaxed.h"
 
 using namespace VSTGUI;
 
@@ -60,7 +61,7 @@ void TQRadioMatrix::draw(CDrawContext* context) {
     }
     const long cols = std::max(columns, 1), count = cols * std::max(rows, 1);
     // A cell value outside the grid shows its nearest cell, never a place outside the view.
-    const long index = std::clamp<long>(tqTruncate(*valueCell), 0, count - 1);
+    const long index = std::clamp<long>(tqTruncate(tqRelaxedLoad(*valueCell)), 0, count - 1);
     const long row = index / cols, column = index % cols;
     const long w = cellWidth(), h = cellHeight();
     CRect cell{size.left + column * w, size.top + row * h, size.left + column * w + w, size.top + row * h + h};
@@ -117,10 +118,10 @@ void TQRadioMatrix::valueChanged(CControl* control) {
     if (!valueCell)
         return;
     if (stepTag == kNextTag) {
-        const float v = *valueCell + 1.0f;
+        const float v = tqRelaxedLoad(*valueCell) + 1.0f;
         setValue(v < float(choiceCount) ? v : 0.0f);
     } else {
-        const float v = *valueCell - 1.0f;
+        const float v = tqRelaxedLoad(*valueCell) - 1.0f;
         setValue(v < 0.0f ? float(choiceCount - 1) : v);
     }
     tellListener();
