@@ -305,3 +305,15 @@ TEST(GalleryScenes, SliceViewClicksMoveAMarkerAndAskForASlice) {
     EXPECT_NE(out.find("state markers 30025 44668 66068 88200\n"), std::string::npos) << out;
     EXPECT_NE(out.find("state audition 2\n"), std::string::npos) << out;
 }
+
+// ---- The brush animation ----
+
+// 300 steps before the window opens and five more at the one timer period, from the library's
+// start state whatever ran before in the process.
+TEST(GalleryScenes, TheBrushAnimationMatchesItsGoldenPicture) {
+    expectGolden({"brushes", "--steps", "300"}, "brushes.png");
+    const std::string out = runGallery({"brushes", "--steps", "300", "--ticks", "2", "--verbose"},
+                                       tqtest::makeTempDir("brushes") / "x.png");
+    EXPECT_NE(out.find("state count 310\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("state nexttrig 417\n"), std::string::npos) << out;
+}
