@@ -13,10 +13,12 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -104,6 +106,28 @@ Load loadFile(const fs::path& file, GKeyFile* kf) {
     return missing ? Load::missing : Load::error;
 }
 
+// One change of a value: the key (as callers name it) and the text to store, or nullopt to remove it.
+using Change = std::pair<std::string, std::optional<std::string>>;
+
+// The writes an open Batch of this thread gathers.
+struct Pending {
+    std::string domain;
+    std::vector<Change> changes;
+};
+thread_local std::optional<Pending> tPending;
+
+Pending* pendingFor(const std::string& domain) { return tPending && tPending->domain == domain ? &*tPending : nullptr; }
+
+void gather(Pending& pending, const std::string& key, std::optional<std::string> value) {
+    for (Change& c : pending.changes) {
+        if (c.first == key) {
+            c.second = std::move(value);
+            return;
+        }
+    }
+    pending.changes.emplace_back(key, std::move(value));
+}
+
 std::optional<std::string> readRawFile(const fs::path& file, const std::string& key) {
     if (file.empty() || key.empty())
         return std::nullopt;
@@ -120,6 +144,11 @@ std::optional<std::string> readRawFile(const fs::path& file, const std::string& 
 }
 
 std::optional<std::string> readRaw(const std::string& domain, const std::string& key) {
+    if (const Pending* pending = pendingFor(domain)) {
+        for (const Change& c : pending->changes)
+            if (c.first == key)
+                return c.second;
+    }
     return readRawFile(domainFile(domain), key);
 }
 
@@ -175,13 +204,31 @@ bool removeFile(const fs::path& file) {
     return gone;
 }
 
-// Loads the domain, lets change edit it and writes it back atomically. A file that exists but
-// cannot be read is left as it is and the write fails.
-template <typename Change>
-bool modify(const std::string& domain, const std::string& key, Change change) {
-    const fs::path file = domainFile(domain);
-    if (file.empty() || key.empty())
+// Applies one change to the loaded file; true when a value differs afterwards.
+bool applyChange(GKeyFile* kf, const Change& change) {
+    const std::string name = encodeKey(change.first);
+    GError* err = nullptr;
+    GCharPtr current(g_key_file_get_string(kf, kGroup, name.c_str(), &err));
+    g_clear_error(&err);
+    if (!change.second) {
+        if (!g_key_file_has_key(kf, kGroup, name.c_str(), nullptr))
+            return false;
+        return g_key_file_remove_key(kf, kGroup, name.c_str(), nullptr) != FALSE;
+    }
+    if (current && *change.second == current.get())
         return false;
+    g_key_file_set_string(kf, kGroup, name.c_str(), change.second->c_str());
+    return true;
+}
+
+// Loads the domain, applies the changes and, when a value changed, writes it back atomically.
+// A file that exists but cannot be read is left as it is and the write fails.
+bool writeChanges(const std::string& domain, const std::vector<Change>& changes) {
+    const fs::path file = domainFile(domain);
+    if (file.empty())
+        return false;
+    if (changes.empty())
+        return true;
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     if (!fs::is_directory(file.parent_path(), ec))
@@ -191,19 +238,29 @@ bool modify(const std::string& domain, const std::string& key, Change change) {
     if (!fileLock.held())
         return false;
     KeyFilePtr kf(g_key_file_new());
-    const Load state = loadFile(file, kf.get());
-    if (state == Load::error)
+    if (loadFile(file, kf.get()) == Load::error)
         return false;
-    bool needsWrite = true;
-    if (!change(kf.get(), encodeKey(key), state == Load::missing, needsWrite))
-        return false;
-    if (!needsWrite)
+    bool changed = false;
+    for (const Change& c : changes)
+        changed = applyChange(kf.get(), c) || changed;
+    if (!changed)
         return true;
     gsize length = 0;
     GCharPtr data(g_key_file_to_data(kf.get(), &length, nullptr));
     if (!data)
         return false;
     return replaceFile(file, std::string(data.get(), length));
+}
+
+// A write of one value: gathered by an open batch of the domain, else written now.
+bool writeValue(const std::string& domain, const std::string& key, std::optional<std::string> value) {
+    if (domainFile(domain).empty() || key.empty())
+        return false;
+    if (Pending* pending = pendingFor(domain)) {
+        gather(*pending, key, std::move(value));
+        return true;
+    }
+    return writeChanges(domain, {Change(key, std::move(value))});
 }
 
 bool isBase64(const std::string& s) {
@@ -253,10 +310,7 @@ bool setString(const std::string& domain, const std::string& key, const std::str
     if (value.find('\0') != std::string::npos ||
         !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr))
         return false;
-    return modify(domain, key, [&](GKeyFile* kf, const std::string& name, bool, bool&) {
-        g_key_file_set_string(kf, kGroup, name.c_str(), value.c_str());
-        return true;
-    });
+    return writeValue(domain, key, value);
 }
 
 std::optional<long long> getInteger(const std::string& domain, const std::string& key) {
@@ -298,17 +352,13 @@ bool setBytes(const std::string& domain, const std::string& key, const uint8_t* 
     return setString(domain, key, text.get());
 }
 
-bool removeKey(const std::string& domain, const std::string& key) {
-    return modify(domain, key, [&](GKeyFile* kf, const std::string& name, bool missing, bool& needsWrite) {
-        if (missing || !g_key_file_has_key(kf, kGroup, name.c_str(), nullptr)) {
-            needsWrite = false;
-            return true;
-        }
-        return g_key_file_remove_key(kf, kGroup, name.c_str(), nullptr) != FALSE;
-    });
-}
+bool removeKey(const std::string& domain, const std::string& key) { return writeValue(domain, key, std::nullopt); }
 
-bool removeDomain(const std::string& domain) { return removeFile(domainFile(domain)); }
+bool removeDomain(const std::string& domain) {
+    if (Pending* pending = pendingFor(domain))
+        pending->changes.clear();
+    return removeFile(domainFile(domain));
+}
 
 fs::path storeFolderUnder(const fs::path& home) {
     if (home.empty())
@@ -328,6 +378,26 @@ std::optional<std::string> getStringIn(const fs::path& folder, const std::string
 
 bool removeDomainIn(const fs::path& folder, const std::string& domain) {
     return removeFile(domainFileIn(folder, domain));
+}
+
+Batch::Batch(const std::string& domain) : outermost_(!tPending) {
+    if (outermost_)
+        tPending.emplace(Pending{domain, {}});
+}
+
+Batch::~Batch() {
+    if (!outermost_)
+        return;
+    commit();
+    tPending.reset();
+}
+
+bool Batch::commit() {
+    if (!outermost_)
+        return true;
+    const std::vector<Change> changes = std::move(tPending->changes);
+    tPending->changes.clear();
+    return writeChanges(tPending->domain, changes);
 }
 
 }  // namespace platform::prefs

@@ -1,7 +1,8 @@
 #pragma once
 // Preferences store: values of one settings domain (e.g. "com.tealquarry.Morvelin") kept in one
 // key file per domain. Every read re-reads the file; every write is atomic (temporary file +
-// rename) and reports whether the value persisted.
+// rename) and reports whether the value persisted. A write that leaves every value as it was
+// does not rewrite the file.
 //
 // Location: $MORVELIN_PREFS_DIR when set, else $XDG_CONFIG_HOME/tealquarry, else
 // ~/.config/tealquarry (HOME, or the password database when HOME is unset). A domain names one
@@ -51,5 +52,25 @@ std::filesystem::path domainFileIn(const std::filesystem::path& folder, const st
 std::optional<std::string> getStringIn(const std::filesystem::path& folder, const std::string& domain,
                                        const std::string& key);
 bool removeDomainIn(const std::filesystem::path& folder, const std::string& domain);
+
+// Gathers the writes of the thread that made it to one domain and writes the file once, when it
+// ends (or at commit()), and only when a value changed. While it is open, the thread's reads of
+// the domain see the gathered values and its writes report true for a value the store can hold
+// (whether the file took it is commit()'s result). Batches of the same domain on one thread join
+// the outermost one; writes to another domain pass straight through.
+class Batch {
+public:
+    explicit Batch(const std::string& domain);
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // Writes what was gathered (nothing when no value changes); true when the file holds it.
+    // An inner batch commits nothing and reports true. Later writes are gathered again.
+    bool commit();
+
+private:
+    bool outermost_ = false;
+};
 
 }  // namespace platform::prefs

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Platform/prefs/Prefs.h"
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "foundation/TQChunkBank.h"
@@ -46,6 +47,8 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     // managers, undo manager, context, host chunks, parameter objects and state blocks.
     // Construction writes the engine before any block can run.
     WriterScope writer(*this);
+    // The settings construction writes reach the file once, at its end, and only when one changed.
+    platform::prefs::Batch settingsWrites(TQRegistry(kProductName).getDomain());
     trace("TQPluginBase");
     trace("containers");
     midiQueue.clear();
@@ -217,7 +220,10 @@ TQUniClient::~TQUniClient() {
     while (workerState.load() != 0)
         platform::runloop::sleepMs(1);
 
-    lists.appDidEnterBackground();
+    {
+        platform::prefs::Batch settingsWrites(TQRegistry(kProductName).getDomain());
+        lists.appDidEnterBackground();
+    }
 
     delete bankManager;
     bankManager = nullptr;

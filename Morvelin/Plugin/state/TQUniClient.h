@@ -769,6 +769,14 @@ private:
     std::atomic<int> deferredRebuild{0};
     void deferRebuild(int kind);
     bool growInputCopies(int32_t n);
+    // Maps every page the audio path reads or writes (the recording, the lines, the scratch of
+    // the stages), so that no block faults on its first touch of one. Set-up only, off the audio
+    // thread: construction leaves the pages untouched.
+    void touchAudioMemory();
+    // A sample-rate set-up has run: from then on resume touches what is new since.
+    std::atomic<bool> rateSetUp{false};
+    // The recording block whose pages were touched last.
+    const float* touchedRecording = nullptr;
     void sizeArray(TQArray<float>& array, int32_t n);
     void sizeGroup(TQArray<float>* arrays, int count, int32_t n, int32_t& length, int32_t& position);
     bool onAudioThread() const;

@@ -126,10 +126,20 @@ void TQUniClient::setSampleRate(float newRate) {
         steps = 1.0f;
     rate.bypassRampStep = 1.0f / steps;
     writer.reset();
+    touchAudioMemory();
+    rateSetUp = true;
     releaseProcessing();
     const int32_t pending = pendingInputCapacity.exchange(0);
     if (pending > inputBufferCapacity)
         growInputCopies(pending);
+}
+
+void TQUniClient::touchAudioMemory() {
+    memoryManager.touch();
+    if (touchedRecording != state.recorder.left) {
+        TQMemoryManager::touchPages(state.recorder.left, 3ull * kTQRecordLength * sizeof(float));
+        touchedRecording = state.recorder.left;
+    }
 }
 
 void TQUniClient::CalcInit(bool /*flag*/) {
@@ -233,6 +243,12 @@ void TQUniClient::resume() {
     if (getHostCallback())
         callHost(audioMasterWantMidi, 0, 0, nullptr, 0.0f);
     std::memset(dcBlockerState, 0, sizeof dcBlockerState);
+    // Before the first rate set-up (an instance that is only built, as a host's scan does) the
+    // pages stay untouched.
+    if (rateSetUp && !onAudioThread() && holdProcessing()) {
+        touchAudioMemory();
+        releaseProcessing();
+    }
     const int32_t n = getBlockSize();
     if (inputBufferCapacity < n) {
         // Never allocate on the audio thread: remember the size for the next call off it.

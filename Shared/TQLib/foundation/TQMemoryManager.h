@@ -13,6 +13,8 @@ public:
         bool audioOnly = false;
         // Holds what reset() writes (fresh from a zeroed allocation, or reset since).
         bool clean = false;
+        // Its pages were mapped by touch().
+        bool touched = false;
     };
 
     // Appends {buffer, bytes, 0}; no duplicate check. Owners that free or replace a registered
@@ -34,6 +36,14 @@ public:
     // written into each of the byte count / 4 whole floats. Audio-only buffers that are clean and
     // were not written since are skipped: they hold zeros already.
     void reset();
+
+    // Maps every page of the registered buffers now, off the audio thread, so that the audio
+    // path's first read or write of one does not fault. Contents stay as they are, and a buffer
+    // may be in use meanwhile. Buffers a call touched before are passed over.
+    void touch();
+
+    // The same for one buffer.
+    static void touchPages(void* buffer, unsigned long long bytes);
 
     std::vector<TQMemoryEntry> entries;
 

@@ -10,6 +10,8 @@
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "TQUniClientTestHost.h"
+#include "Platform/prefs/Prefs.h"
+#include "support/FileWrites.h"
 #include "support/TestEnv.h"
 #include "foundation/TQRegistry.h"
 
@@ -189,6 +191,39 @@ TEST(UniClientConstruction, SettingsAreReadAndPersistingParametersWrittenAtTeard
     // The two persisting parameters are stored under their names.
     EXPECT_EQ(setting("PIso c c"), "0.000000");
     EXPECT_EQ(setting("PIso"), "1.000000");
+}
+
+// Construction and deletion each write the settings file at most once, and only for a changed
+// value: the first instance lays out the folders and stores the persisting parameters, the next
+// one finds everything as it is; a persisting parameter changed meanwhile is still stored.
+TEST(UniClientConstruction, SettingsFileWrittenOnceAndOnlyForAChange) {
+    const std::string domain = TQRegistry("Morvelin").getDomain();
+    tqtest::FileWrites writes(platform::prefs::domainFile(domain));
+    ASSERT_TRUE(writes.active());
+    const struct {
+        const char* cycle;
+        bool changeIsolate;
+        int constructionWrites, deletionWrites;
+        const char* isolateStored;
+    } cycles[] = {
+        {"first instance", false, 1, 1, "0.000000"},
+        {"second instance", false, 0, 0, "0.000000"},
+        {"isolate changed", true, 0, 1, "1.000000"},
+    };
+    for (const auto& c : cycles) {
+        writes.reset();
+        auto engine = makeEngine();
+        EXPECT_EQ(writes.count(), c.constructionWrites) << c.cycle;
+        EXPECT_NE(setting("contentpath"), "<missing>") << c.cycle;
+        EXPECT_NE(setting("presetpath0"), "<missing>") << c.cycle;
+        if (c.changeIsolate)
+            engine->setParameter(kParamPIsoCCIsolate, 1.0f);
+        writes.reset();
+        engine.reset();
+        EXPECT_EQ(writes.count(), c.deletionWrites) << c.cycle;
+        EXPECT_EQ(setting("PIso c c"), c.isolateStored) << c.cycle;
+        EXPECT_EQ(setting("PIso"), "0.000000") << c.cycle;
+    }
 }
 
 TEST(UniClientConstruction, PresetRootWithoutSeparatorGetsOne) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <csignal>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -11,6 +13,7 @@
 
 #include "Platform/notify/Notify.h"
 #include "Platform/prefs/Prefs.h"
+#include "support/FileWrites.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -240,4 +243,116 @@ TEST(Prefs, ALinkAtTheLockFileIsNotFollowed) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
     ASSERT_EQ(notices.calls().size(), 1u);
     EXPECT_NE(notices.calls()[0].text.find(lock.string() + " is a link"), std::string::npos) << notices.calls()[0].text;
+}
+
+// A write that leaves every value as it was does not replace the file; a changed value does.
+TEST(Prefs, OnlyAChangedValueRewritesTheFile) {
+    const uint8_t block[] = {1, 2, 3};
+    ASSERT_TRUE(setString(kDomain, "s", "text"));
+    ASSERT_TRUE(setInteger(kDomain, "i", 7));
+    ASSERT_TRUE(setBytes(kDomain, "b", block, sizeof block));
+    tqtest::FileWrites writes(domainFile(kDomain));
+    ASSERT_TRUE(writes.active());
+    const struct {
+        const char* what;
+        std::function<bool()> write;
+        int rewrites;
+    } cases[] = {
+        {"same string", [] { return setString(kDomain, "s", "text"); }, 0},
+        {"same integer", [] { return setInteger(kDomain, "i", 7); }, 0},
+        {"same integer as text", [] { return setString(kDomain, "i", "7"); }, 0},
+        {"same bytes", [&] { return setBytes(kDomain, "b", block, sizeof block); }, 0},
+        {"absent key removed", [] { return removeKey(kDomain, "absent"); }, 0},
+        {"other string", [] { return setString(kDomain, "s", "text "); }, 1},
+        {"other integer", [] { return setInteger(kDomain, "i", 8); }, 1},
+        {"new key with an empty value", [] { return setString(kDomain, "new", ""); }, 1},
+        {"key removed", [] { return removeKey(kDomain, "b"); }, 1},
+    };
+    for (const auto& c : cases) {
+        writes.reset();
+        EXPECT_TRUE(c.write()) << c.what;
+        EXPECT_EQ(writes.count(), c.rewrites) << c.what;
+    }
+    EXPECT_EQ(getString(kDomain, "s"), "text ");
+    EXPECT_EQ(getInteger(kDomain, "i"), 8);
+    EXPECT_EQ(getString(kDomain, "new"), "");
+    EXPECT_FALSE(getString(kDomain, "b"));
+}
+
+// A batch gathers its thread's writes: the file is written once when it ends, its thread reads
+// the gathered values meanwhile, inner batches join it and other domains are written at once.
+TEST(Prefs, ABatchWritesTheFileOnceWhenItEnds) {
+    ASSERT_TRUE(setString(kDomain, "kept", "1"));
+    ASSERT_TRUE(setString(kDomain, "dropped", "2"));
+    const std::string other = "com.tealquarry.Other";
+    tqtest::FileWrites writes(domainFile(kDomain));
+    tqtest::FileWrites otherWrites(domainFile(other));
+    {
+        Batch batch(kDomain);
+        EXPECT_TRUE(setString(kDomain, "a", "first"));
+        EXPECT_TRUE(setString(kDomain, "a", "second"));
+        EXPECT_TRUE(setInteger(kDomain, "n", 5));
+        EXPECT_TRUE(removeKey(kDomain, "dropped"));
+        EXPECT_FALSE(setString(kDomain, "", "v"));  // refused as without a batch
+        EXPECT_FALSE(setString(kDomain, "bad", std::string("a\0b", 3)));
+        {
+            Batch inner(kDomain);
+            EXPECT_TRUE(setString(kDomain, "inner", "x"));
+        }
+        EXPECT_TRUE(setString(other, "o", "now"));
+        EXPECT_EQ(otherWrites.count(), 1);
+        EXPECT_EQ(getString(kDomain, "a"), "second");
+        EXPECT_EQ(getInteger(kDomain, "n"), 5);
+        EXPECT_FALSE(getString(kDomain, "dropped"));
+        EXPECT_EQ(getString(kDomain, "kept"), "1");
+        // Another thread sees the file as it was.
+        std::optional<std::string> seen;
+        std::thread([&] { seen = getString(kDomain, "a"); }).join();
+        EXPECT_FALSE(seen);
+        EXPECT_EQ(getStringIn(storeFolder(), kDomain, "dropped"), "2");
+        EXPECT_EQ(writes.count(), 0);
+    }
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(getStringIn(storeFolder(), kDomain, "a"), "second");
+    EXPECT_EQ(getStringIn(storeFolder(), kDomain, "n"), "5");
+    EXPECT_EQ(getStringIn(storeFolder(), kDomain, "inner"), "x");
+    EXPECT_EQ(getStringIn(storeFolder(), kDomain, "kept"), "1");
+    EXPECT_FALSE(getStringIn(storeFolder(), kDomain, "dropped"));
+    EXPECT_FALSE(getString(kDomain, "bad"));
+
+    // A batch whose values are all as they were writes nothing; commit() writes what came so far.
+    writes.reset();
+    {
+        Batch batch(kDomain);
+        setString(kDomain, "a", "second");
+        setInteger(kDomain, "n", 5);
+        EXPECT_TRUE(batch.commit());
+        EXPECT_EQ(writes.count(), 0);
+        setInteger(kDomain, "n", 6);
+        EXPECT_TRUE(batch.commit());
+        EXPECT_EQ(writes.count(), 1);
+        EXPECT_EQ(getStringIn(storeFolder(), kDomain, "n"), "6");
+        setInteger(kDomain, "n", 7);
+    }
+    EXPECT_EQ(writes.count(), 2);
+    EXPECT_EQ(getInteger(kDomain, "n"), 7);
+}
+
+TEST(Prefs, ABatchKeepsAnUnreadableFileAndItsCommitFails) {
+    const std::string garbage = "this is not a key file\n\x01\x02";
+    tqtest::writeFile(domainFile(kDomain), garbage);
+    {
+        Batch batch(kDomain);
+        EXPECT_TRUE(setString(kDomain, "k", "v"));
+        EXPECT_FALSE(batch.commit());
+    }
+    EXPECT_EQ(tqtest::readFile(domainFile(kDomain)), garbage);
+    // Removing the domain drops what a batch gathered for it.
+    {
+        Batch batch(kDomain);
+        setString(kDomain, "k", "v");
+        EXPECT_TRUE(removeDomain(kDomain));
+        EXPECT_FALSE(getString(kDomain, "k"));
+    }
+    EXPECT_FALSE(fs::exists(domainFile(kDomain)));
 }

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <sys/mman.h>
 
 #include "foundation/TQAligned.h"
 #include "foundation/TQArray.h"
 #include "foundation/TQMemoryManager.h"
 #include "foundation/TQThreadHelper.h"
+#include "support/ResidentPages.h"
 
 namespace {
 uintptr_t rawOf(void* p) { return reinterpret_cast<uintptr_t>(reinterpret_cast<void**>(p)[-1]); }
@@ -232,6 +235,48 @@ TEST(TQMemoryManager, ResetPassesOverCleanAudioBuffersOnly) {
     EXPECT_EQ(audio.data[12], 0.0f);
     ASSERT_EQ(memory.entries.size(), 3u);
     EXPECT_FALSE(memory.entries.back().audioOnly);
+}
+
+// Touching maps every page of a fresh zeroed block without changing a value, and touch() of the
+// manager maps each registered buffer once: one dropped by the kernel afterwards is passed over.
+TEST(TQMemoryManager, TouchMapsEveryPageAndKeepsTheContents) {
+    using tqtest::residentPages;
+    const uintptr_t page = tqtest::pageSize();
+    const unsigned long count = 1ul << 20;  // 4 MB of floats
+    const size_t pages = tqtest::pagesOf(count * sizeof(float));
+    float* block = TQAlocAlignedFloatZeroed(count);
+    ASSERT_NE(block, nullptr);
+    EXPECT_LT(residentPages(block, count * sizeof(float)), pages);  // fresh: not all of it
+    block[5] = 1.5f;
+    block[count - 1] = -2.0f;
+    TQMemoryManager::touchPages(block, count * sizeof(float));
+    EXPECT_GE(residentPages(block, count * sizeof(float)), pages);
+    EXPECT_EQ(block[5], 1.5f);
+    EXPECT_EQ(block[count - 1], -2.0f);
+    EXPECT_EQ(std::count(block, block + count, 0.0f), (long)count - 2);
+    TQDeAlocAligned(block);
+
+    TQMemoryManager memory;
+    TQArray<float> first, second;
+    for (TQArray<float>* a : {&first, &second}) {
+        a->memoryManager = &memory;
+        a->registerForReset = true;
+        a->audioOnly = true;
+        a->aligned = true;
+    }
+    ASSERT_TRUE(first.alloc(count));
+    memory.touch();
+    EXPECT_GE(residentPages(first.data, count * sizeof(float)), pages);
+    // The whole pages inside the first buffer go back to the kernel; a later touch leaves them.
+    const uintptr_t inside = ((uintptr_t)first.data + page - 1u) & ~(page - 1u);
+    ASSERT_EQ(madvise((void*)inside, (pages - 2) * page, MADV_DONTNEED), 0);
+    const size_t dropped = residentPages(first.data, count * sizeof(float));
+    EXPECT_LT(dropped, pages / 2);
+    ASSERT_TRUE(second.alloc(count));
+    memory.touch();
+    EXPECT_GE(residentPages(second.data, count * sizeof(float)), pages);
+    EXPECT_EQ(residentPages(first.data, count * sizeof(float)), dropped);
+    TQMemoryManager::touchPages(nullptr, 4096);  // nothing to touch
 }
 
 TEST(TQThreadHelper, SetVolatileIntStoresWithoutContention) {
