@@ -366,8 +366,8 @@ void TQUniClient::flightPlayback() {
         f.flownY = f.glideCurrent[1];
     }
     if (last > 0 && on(fb.flightActivate)) {
-        state.orbit.rx.data[0] = f.flownX - 49.0f;
-        state.orbit.ry.data[0] = f.flownY - 49.0f;
+        tqRelaxedStore(state.orbit.rx.data[0], f.flownX - 49.0f);
+        tqRelaxedStore(state.orbit.ry.data[0], f.flownY - 49.0f);
     }
 
     const int select = flightSelection();

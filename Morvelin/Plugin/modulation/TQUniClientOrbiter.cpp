@@ -58,7 +58,7 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
     case kParamHarvX: {
         state.display.harvX.value = v;
         const float x = TQOrbiterState::kFieldWidth * v;
-        orb.rx.data[0] = clampf(x, 0.0f, 1450.0f);
+        tqRelaxedStore(orb.rx.data[0], clampf(x, 0.0f, 1450.0f));
         o.harvXEditor = orb.rx.data[0];
         break;
     }
@@ -87,8 +87,8 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
                 orb.y.data[i] = rate.harvesterCircleY[i];
                 orb.orbons.data[i] = 1.0f;
             }
-            orb.rx.data[0] = 726.0f;
-            orb.ry.data[0] = 500.0f;
+            tqRelaxedStore(orb.rx.data[0], 726.0f);
+            tqRelaxedStore(orb.ry.data[0], 500.0f);
         }
         break;
     }
@@ -299,8 +299,8 @@ void TQUniClient::orbiterFieldControl() {
         orb.y.data[k] = o.moonTargetY;
     }
     if (sum == 0.0f && button > 0.0f) {
-        orb.rx.data[0] = o.harvTargetX;
-        orb.ry.data[0] = o.harvTargetY;
+        tqRelaxedStore(orb.rx.data[0], o.harvTargetX);
+        tqRelaxedStore(orb.ry.data[0], o.harvTargetY);
     }
     for (int i = 0; i < TQOrbiterState::kMoons; ++i)
         o.recordFlags[i] = 0.0f;
