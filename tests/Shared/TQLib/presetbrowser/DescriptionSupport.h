@@ -1,6 +1,6 @@
 #pragma once
 // A preset browser panel over a small preset folder of its own, which the tests may rewrite: four
-// presets with their authors, tags and ratings, a tag list (tag 13), a tag cloud and the edit
+// presets with their authors, tags and ratings, a result list, a tag list (tag 13), a tag cloud and the edit
 // markers (hidden) in the panel. The panel records what reaches its valueChanged.
 #include <gtest/gtest.h>
 
@@ -95,6 +95,9 @@ struct Scene {
         load();
         panel = new RecordingPanel({0, 0, 800, 600}, &listener, 99, frame, &storage, false);
         frame->addView(panel);
+        resultList = new TQPresetResultList({0, 0, 260, 140}, panel, 1, frame, &storage, panel);
+        panel->resultList = resultList;
+        panel->addControl(resultList, 10, 20);
         tagList = new TQSmartListView({0, 0, 300, 112}, panel, 13, frame, &storage, panel);
         panel->tagList = tagList;
         panel->addControl(tagList, 10, 300);
@@ -191,6 +194,7 @@ struct Scene {
     browsertest::PointerFrame* frame = new browsertest::PointerFrame(editor);
     guitest::TagValueRecorder listener;
     RecordingPanel* panel = nullptr;
+    TQPresetResultList* resultList = nullptr;
     TQSmartListView* tagList = nullptr;
     TQPresetTagCloud* cloud = nullptr;
 };

@@ -351,12 +351,17 @@ TEST(TQPresetDescriptionScreen, UpdateGivesTheResultTheTypedAuthorInTheIndexAndT
 
 TEST(TQPresetDescriptionScreen, UpdateWithAnEmptyResultChangesNothing) {
     ScreenScene s;
+    // A chosen author whose presets would come back as the result, were the tag list asked again.
+    s.tagList->switchKind(TQSmartListView::kAuthors);
+    s.tagList->setValue(0.0f);
+    s.tagList->selectedName = "Ann";
     s.show(kGlow);
     s.storage.result.clear();
     s.field(3)->textEdit.setText("Zed");
     s.ageFiles();
     s.press(24, 0.0f);
     EXPECT_TRUE(s.storage.result.empty());
+    EXPECT_EQ(s.tagList->getValue(), 0.0f);
     EXPECT_EQ(s.authorNames(), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
     for (uint32_t r = 0; r < 4; ++r)
         EXPECT_EQ(s.storage.descriptions[r].author, presets()[r].author);
