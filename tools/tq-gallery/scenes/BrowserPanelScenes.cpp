@@ -80,12 +80,14 @@ public:
                                         false, view || b.tag <= Tag::kTagSortRating ? 1 : 0);
             panel->addControl(button, b.x, 2);
         }
-        for (const TQCtrlPos* child : panel->children)
-            if (auto* button = dynamic_cast<TQButton*>(child->control)) {
-                button->font = gSystemFont;
-                button->fontSize = 11;
-                button->fontColor = kWhiteCColor;
-            }
+        for (TQViewContainer* container :
+             {static_cast<TQViewContainer*>(panel), static_cast<TQViewContainer*>(panel->descriptionScreen)})
+            for (const TQCtrlPos* child : container->children)
+                if (auto* button = dynamic_cast<TQButton*>(child->control)) {
+                    button->font = gSystemFont;
+                    button->fontSize = 11;
+                    button->fontColor = kWhiteCColor;
+                }
         // The tag list takes the cloud's place.
         const CRect cloud = panel->tagCloud->getViewSize();
         auto* tags = new TQSmartListView({0, 0, cloud.right - cloud.left, cloud.bottom - cloud.top}, panel,
