@@ -455,3 +455,28 @@ TEST(TQPresetBrowserView, AProgramListFileThatFailsChangesNothing) {
         EXPECT_EQ(s.plugin.undo.getCount(), 0u);
     }
 }
+
+TEST(TQPresetBrowserView, RebuildRefiltersTheShownViewAndTheFontModeReachesTheCloud) {
+    BuiltPanel s;
+    auto select = [&](const char* name) {
+        for (TQTagEntry& e : s.storage.tags)
+            if (e.name == name)
+                e.selected = true;
+    };
+    // The cloud shown: PAD is on 9 presets.
+    select("PAD");
+    s.built->rebuild();
+    EXPECT_EQ(s.storage.result.size(), 9u);
+    // The tag list shown: PAD and dark are on Drone One and Hollow.
+    s.press(17, 1.0f);
+    select("dark");
+    s.built->rebuild();
+    EXPECT_EQ(s.resultNames(), (std::vector<std::string>{"Drone One", "Hollow"}));
+
+    s.built->setFont_Col_Sizes(nullptr, VSTGUI::kRedCColor, 9, 10, 12, 15, 20);
+    const TQPresetTagCloud& cloud = *s.built->tagCloud;
+    EXPECT_FALSE(cloud.usePictureFonts);
+    EXPECT_EQ(cloud.fontSize, 9);
+    EXPECT_EQ(cloud.levelSizes[4], 20);
+    EXPECT_EQ(cloud.fontColor, VSTGUI::kRedCColor);
+}
