@@ -375,3 +375,34 @@ TEST(GalleryScenes, ADraggedCableIsRedrawnAloneUntilTheRelease) {
     EXPECT_EQ(after.at(220, 21), 0x181c24u);  // the ground
     EXPECT_NE(after.at(280, 70), 0x181c24u);
 }
+
+// The whole preset browser panel: its three looks, and its owner's buttons clicked through the
+// window reaching the panel's tag dispatch.
+TEST(GalleryScenes, TheBrowserPanelMatchesItsGoldenPictures) {
+    expectGolden({"browser"}, "browser-cloud.png");
+    expectGolden({"browser", "--view", "tags", "--tag", "PAD,dark"}, "browser-tags.png");
+    expectGolden({"browser", "--describe", "Glass"}, "browser-describe.png");
+}
+
+TEST(GalleryScenes, TheBrowserPanelSortsFillsSwitchesAndClosesFromItsButtons) {
+    // Rating twice (descending), Fill, Authors, CLOSE.
+    std::string steps;
+    for (const char* at : {"110 9", "110 9", "268 9", "790 9", "470 7"})
+        steps += std::string("down ") + at + "\nup " + at + "\nwait 30\n";
+    const std::string out = runGallery({"browser", "--verbose", "--script", script(steps).string()},
+                                       tqtest::makeTempDir("browser") / "x.png");
+    EXPECT_EQ(gallerytest::state(out, "sort"), "2 down");
+    EXPECT_EQ(gallerytest::state(out, "view"), "18");
+    EXPECT_EQ(gallerytest::state(out, "visible"), "0");
+    // The 40 presets fill slots 0 to 39, the eight rated 4 first.
+    const std::string slots = gallerytest::state(out, "slots");
+    EXPECT_NE(slots.find(" 39="), std::string::npos) << slots;
+    EXPECT_EQ(slots.find(" 40="), std::string::npos) << slots;
+    for (const char* best :
+         {"Drone One", "Ocean Floor", "Zenith", "Deep Sub", "Sub Drop", "E Piano", "Soft Keys", "Marimba"}) {
+        const auto at = slots.find(std::string("=") + best + ";");
+        ASSERT_NE(at, std::string::npos) << best;
+        EXPECT_LT(std::stoi(slots.substr(slots.rfind(' ', at) + 1)), 8) << best;
+    }
+    EXPECT_NE(out.find("undo object"), std::string::npos) << "the fill takes an undo step";
+}
