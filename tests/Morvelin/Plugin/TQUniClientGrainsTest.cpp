@@ -695,6 +695,31 @@ TEST(UniClientGrains, RestingVoicesComeBackOnlyAsTheirCountersSay) {
             e.grainAudio();
             EXPECT_NEAR(g.amplitude[17], 1.0, 1e-6) << name;
         }
+    // One voice coming back alone, at each lane of its group: its group must not be put to rest.
+    for (int wide = 0; wide < 2; ++wide)
+        for (int lone : {8, 11, 15, 63}) {
+            tqGrainVoicesWidePath(wide == 1);
+            Render r(48000.0f);
+            TQUniClient& e = *r.engine;
+            TQGrainState& g = directVoices(e, 4, 0);
+            g.nextVoice = -1;
+            for (int i = 0; i < 48000; ++i)
+                e.state.recorder.left[i] = e.state.recorder.right[i] = 0.5f;
+            for (int v = 0; v < 64; ++v) {
+                g.voiceLength[v] = 100.0f;
+                g.rate[v] = v == lone ? -1.0f : 1.0f;
+                g.counter[v] = v == lone ? 103.0f : 100.0f;
+                g.start[v] = 200.0f * (float)v;
+                g.reverse[v] = 0.0f;
+                g.panL0[v] = g.panR0[v] = 1.0f;
+                g.panL1[v] = g.panR1[v] = 0.0f;
+            }
+            g.voicesChanged();
+            for (int i = 0; i < 13; ++i)
+                e.grainAudio();
+            for (int v = 0; v < 64; ++v)
+                ASSERT_NEAR(g.amplitude[v], v == lone ? 0.2 : 0.0, 1e-5) << wide << " lone " << lone << " voice " << v;
+        }
     tqGrainVoicesWidePath(true);
 }
 
