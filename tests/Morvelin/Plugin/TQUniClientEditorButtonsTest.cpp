@@ -163,7 +163,7 @@ TEST(UniClientEditorButtons, EveryButtonIsBuiltAndBoundAsItsRowSays) {
         const float* expected = tag == 286                 ? &w.engine->ignoreProgramChange
                                 : tag == 299               ? &w.engine->keepControllerMap
                                 : tag == 287 || tag == 288 ? nullptr
-                                                           : &w.engine->recordFor(tag)->stepped;
+                                                           : w.engine->recordFor(tag)->stepped.cell();
         if (tag == 230 || tag == 231)
             EXPECT_TRUE(b->linkedValue == expected || b->linkedValue == nullptr) << "re-wired by the preset menu";
         else
@@ -455,7 +455,7 @@ TEST(UniClientEditorRadio, MatricesAreSetUpOverTheirContainers) {
         EXPECT_EQ(m->columns, r.columns);
         EXPECT_EQ(m->rows, r.rows);
         EXPECT_EQ(m->undoMode, r.undo);
-        EXPECT_EQ(m->valueCell, &w.engine->recordFor(r.tag)->stepped);
+        EXPECT_EQ(m->valueCell, w.engine->recordFor(r.tag)->stepped.cell());
         EXPECT_EQ(m->selectedBitmap != nullptr, r.picture);
         EXPECT_EQ(m->menu, nullptr) << "no matrix carries the learn menu";
         EXPECT_EQ(m->visibilityMask, ed.visibleKeyMask);

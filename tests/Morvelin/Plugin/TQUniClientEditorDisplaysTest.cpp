@@ -138,39 +138,39 @@ TEST(UniClientEditorDisplays, EveryRowIsBuiltOnceInItsContainerWithItsPatternAnd
         int tag;
         const float* cell;
     } cells[] = {
-        {95, &e.recordFor(kParamBufferSize)->stepped},   {97, &e.recordFor(kCmdWindowDisplay)->value},  {101, &e.recordFor(kParamDWM)->stepped},
-        {98, &e.recordFor(kParamGrainPan)->value},      {133, &e.orbiter.radiusEditor},  {108, &e.orbiter.proximityDisplay[0]},
+        {95, e.recordFor(kParamBufferSize)->stepped.cell()},   {97, e.recordFor(kCmdWindowDisplay)->value.cell()},  {101, e.recordFor(kParamDWM)->stepped.cell()},
+        {98, e.recordFor(kParamGrainPan)->value.cell()},      {133, &e.orbiter.radiusEditor},  {108, &e.orbiter.proximityDisplay[0]},
         {119, &e.orbiter.proximityDisplay[11]}, {145, &e.state.gui.sourceReadouts[0]}, {134, &e.state.gui.sourceReadouts[1]},
         {144, &e.state.gui.sourceReadouts[11]}, {208, &e.state.gui.invertedPage}, {224, &e.state.gui.velocityReadout},
         {156, &e.state.gui.rateReadout},   {210, &e.state.gui.periodReadouts[0]}, {211, &e.state.gui.periodReadouts[1]},
-        {175, &e.state.gui.stepReadoutsC[0]}, {190, &e.state.gui.stepReadoutsC[15]}, {146, &e.recordFor(kParamHostClkDiv1)->stepped}, {149, &e.matrix.lamps[1]},
+        {175, &e.state.gui.stepReadoutsC[0]}, {190, &e.state.gui.stepReadoutsC[15]}, {146, e.recordFor(kParamHostClkDiv1)->stepped.cell()}, {149, &e.matrix.lamps[1]},
         {151, &e.matrix.lamps[3]},         {153, &e.envLfo.decayMs},        {154, &e.envLfo.attackMs},
-        {155, &e.envLfo.holdMs},           {158, &e.recordFor(kParamTrigSeqClock)->stepped}, {160, &e.recordFor(kParamModSeqClock)->stepped},
-        {161, &e.recordFor(kParamList)->stepped}, {162, &e.recordFor(kParamEnvShape)->stepped}, {163, &e.recordFor(kParamDMode)->value},
-        {194, &e.rate.detectorHoldDivisor}, {195, &e.recordFor(kParamRecTrigDivide)->stepped}, {203, &e.recordFor(kParamFilters)->stepped},
+        {155, &e.envLfo.holdMs},           {158, e.recordFor(kParamTrigSeqClock)->stepped.cell()}, {160, e.recordFor(kParamModSeqClock)->stepped.cell()},
+        {161, e.recordFor(kParamList)->stepped.cell()}, {162, e.recordFor(kParamEnvShape)->stepped.cell()}, {163, e.recordFor(kParamDMode)->value.cell()},
+        {194, &e.rate.detectorHoldDivisor}, {195, e.recordFor(kParamRecTrigDivide)->stepped.cell()}, {203, e.recordFor(kParamFilters)->stepped.cell()},
         {207, &e.harvesterMode},           {215, &e.feed.meterDisplay[0]},  {216, &e.feed.meterDisplay[1]}, {102, &e.feed.meterDisplay[0]},
         {120, &e.orbiter.percentDisplay[0]}, {131, &e.orbiter.percentDisplay[11]}, {152, &e.commands.randomAssignToggle.cell},
-        {157, &e.recordFor(kParamRandomizeClock)->stepped},  {192, &e.sequencer.editValue},  {197, &e.reverbFx.sizeClamped},
+        {157, e.recordFor(kParamRandomizeClock)->stepped.cell()},  {192, &e.sequencer.editValue},  {197, &e.reverbFx.sizeClamped},
         {200, &e.filterFx.resoRoot},       {204, &e.rate.delayBeats},       {209, &e.pitch.displayPitch},
         {212, &e.start.speed},             {223, &e.notes.heldNote},        {105, &e.flightPath.selectedSpeed},
         {106, &e.flightPath.selectPlusOne}, {196, &e.rec.led},
-        {221, &e.recordFor(kParamFrom)->stepped},  {222, &e.recordFor(kParamTo)->stepped}, {213, &e.displayCells.diagnostics[0]},
+        {221, e.recordFor(kParamFrom)->stepped.cell()},  {222, e.recordFor(kParamTo)->stepped.cell()}, {213, &e.displayCells.diagnostics[0]},
         {214, &e.displayCells.diagnostics[1]},
     };
     // clang-format on
     for (const auto& c : cells)
         EXPECT_EQ(o.display(c.tag)->externalValue, c.cell) << c.tag;
     // Touch cells: the float after the value cell of the knob's parameter.
-    EXPECT_EQ(o.display(164)->modeValue, &e.recordFor(kParamPosition)->stepped);
-    EXPECT_EQ(o.display(133)->modeValue, &e.recordFor(kParamRadius)->stepped);
-    EXPECT_EQ(o.display(212)->modeValue, &e.recordFor(kParamSpeed)->stepped);
+    EXPECT_EQ(o.display(164)->modeValue, e.recordFor(kParamPosition)->stepped.cell());
+    EXPECT_EQ(o.display(133)->modeValue, e.recordFor(kParamRadius)->stepped.cell());
+    EXPECT_EQ(o.display(212)->modeValue, e.recordFor(kParamSpeed)->stepped.cell());
 }
 
 TEST(UniClientEditorDisplays, ANameValueDisplayShowsItsValueOnlyWhileItsKnobIsHeld) {
     OpenEditor o;
     ASSERT_TRUE(o.opened);
     TQDisplay* position = o.display(164);
-    float& touch = o.engine->recordFor(kParamPosition)->stepped;
+    auto& touch = o.engine->recordFor(kParamPosition)->stepped;
     touch = 0.0f;
     o.engine->setParameter(kParamPosition, 0.5f);
     position->update(&o.context);

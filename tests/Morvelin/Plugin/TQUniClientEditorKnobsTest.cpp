@@ -116,7 +116,7 @@ protected:
         }
         return out;
     }
-    float& cell(int tag) { return engine->recordFor(tag)->value; }
+    TQRelaxed<float>& cell(int tag) { return engine->recordFor(tag)->value; }
 
     platform::runloop::ManualClock clock{50000};
     platform::runloop::Clock* previous = nullptr;
@@ -143,7 +143,7 @@ TEST_F(EditorKnobs, FiftyNineKnobsLandInTheirContainersFollowingTheirValueCells)
         tags.insert(k->getTag());
         if (k->getTag() == kParamHarvX || k->getTag() == kParamHarvY)
             continue;
-        EXPECT_EQ(k->externalValue, &cell(k->getTag())) << k->getTag();
+        EXPECT_EQ(k->externalValue, cell(k->getTag()).cell()) << k->getTag();
         EXPECT_EQ(k->undoMode, 1u) << k->getTag();
         EXPECT_EQ(k->visibilityMask, ed->visibleKeyMask) << k->getTag();
         EXPECT_TRUE(k->isVisible()) << k->getTag();
@@ -228,7 +228,7 @@ TEST_F(EditorKnobs, TouchCellsAreTheStatedFloatsAndStayLoweredOutsideTheKnobs) {
         for (int tag : kTouchTags) {
             float* cellOf = tag == kParamModSeqClock  ? &engine->clocks.modSeqTouch
                             : tag == kParamBufferSize ? &engine->knobTouch.bufferSize
-                                                      : &engine->recordFor(tag)->stepped;
+                                                      : engine->recordFor(tag)->stepped.cell();
             out.push_back({tag, cellOf});
         }
         return out;
@@ -250,7 +250,7 @@ TEST_F(EditorKnobs, TouchCellsAreTheStatedFloatsAndStayLoweredOutsideTheKnobs) {
     std::vector<unsigned char> bytes(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
     EXPECT_EQ(engine->setChunk(bytes.data(), size, false), 1);
     allLowered("after a preset load");
-    engine->undoManager.createUndo(kParamDensity, &cell(kParamDensity));
+    engine->undoManager.createUndo(kParamDensity, cell(kParamDensity).cell());
     engine->setParameterAutomated(kParamDensity, 0.2f);
     ASSERT_TRUE(engine->undoManager.doUndo());
     EXPECT_EQ(cell(kParamDensity), 0.7f);
@@ -398,7 +398,7 @@ TEST_F(EditorKnobs, TheWheelHoldsTheTouchCellFor500MsAfterTheLastStep) {
     EXPECT_TRUE(pan->onWheel(c, 1.0f, 0));
     EXPECT_NEAR(pan->getValue(), before + 0.0175f, 1e-6f);
     EXPECT_EQ(cell(kParamGrainPan), pan->getValue());
-    float& touch = engine->recordFor(kParamGrainPan)->stepped;
+    auto& touch = engine->recordFor(kParamGrainPan)->stepped;
     EXPECT_EQ(touch, 1.0f);
     tick(300);
     EXPECT_TRUE(pan->onWheel(c, 1.0f, VSTGUI::kKeyShift));  // restarts the hold

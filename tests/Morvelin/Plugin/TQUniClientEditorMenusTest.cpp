@@ -426,7 +426,7 @@ TEST(UniClientEditorMenus, AChoiceReachesTheEngineAndThePollShowsItsStepValue) {
 
     // The integer part selects; a negative step value leaves the index alone.
     TQOptionMenu* shape = o.menu(301);
-    float& step = o.engine->recordFor(kParamListCC)->stepped;
+    auto& step = o.engine->recordFor(kParamListCC)->stepped;
     step = 2.7f;
     o.ed->idle();
     EXPECT_EQ(shape->currentIndex, 2);

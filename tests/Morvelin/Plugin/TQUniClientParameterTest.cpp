@@ -179,7 +179,7 @@ TEST(ParamHandling, RowsAgreeWithTheParameterTableAndTheState) {
             TQParamRecord* r = e.state.cell(id);
             EXPECT_TRUE(records.insert(r).second) << "two identifiers share the record of " << id;
             EXPECT_EQ(e.recordFor(id), r) << id;
-            EXPECT_EQ(e.lists.all[tqValueParamOrder(id)]->value, &r->value) << id;
+            EXPECT_EQ(e.lists.all[tqValueParamOrder(id)]->value, r->value.cell()) << id;
         } else {
             EXPECT_EQ(row->record, nullptr) << id;
             EXPECT_EQ(e.recordFor(id), &e.commandCells[id]) << id;

@@ -11,6 +11,7 @@
 #include "gui/TQControl.h"
 #include "gui/TQFrame.h"
 #include "models/views/TQTableFlexView.h"
+#include "tools/tq-gallery/Ground.h"
 #include "tools/tq-gallery/Scene.h"
 #include "tools/tq-gallery/Stage.h"
 #include "vstgui/CDrawContext.h"
@@ -22,18 +23,8 @@ namespace gallery {
 
 namespace {
 
+// The dark ground under the graphs, whose images are transparent where nothing is drawn.
 const CColor kBackdrop{18, 22, 30, 255};
-
-// A plain dark ground under the graphs, whose images are transparent where nothing is drawn.
-class Backdrop : public TQControl {
-public:
-    Backdrop(const CRect& size, TQFrame* frame) : TQControl(size, nullptr, 0, frame) { setMouseEnabled(false); }
-    void draw(CDrawContext* context) override {
-        context->setFillColor(kBackdrop);
-        context->drawRect(size, kStyleFilled);
-        setDirty(false);
-    }
-};
 
 // n values from 0 to 1: a sine, a plateau, a steep rise and fall, stairs and a slow ramp, so that
 // flat, steep and curved stretches all show.
@@ -75,7 +66,7 @@ public:
             !options.numbers("--values", 0.0, 1.0, given, error))
             return false;
         const CRect all{0, 0, stage.width(), stage.height()};
-        stage.frame()->addView(new Backdrop(all, stage.frame()));
+        stage.frame()->addView(new Ground(all, stage.frame(), kBackdrop));
         values = given.empty() ? demoValues(stage.width(), 0.0) : floats(given);
         auto* view = new TQBufferAlphaView(all, stage.listener(), 1, stage.frame());
         TQBufferAlpha* r = view->renderer;
@@ -168,7 +159,7 @@ public:
         if (!options.number("--weight", 0.0, 1.0, weight, error))
             return false;
         const CRect all{0, 0, stage.width(), stage.height()};
-        stage.frame()->addView(new Backdrop(all, stage.frame()));
+        stage.frame()->addView(new Ground(all, stage.frame(), kBackdrop));
         stage.frame()->addView(
             new EnergyView(all, stage.frame(), float(weight), options.has("--fill"), options.has("--tails")));
         return true;

@@ -6,6 +6,7 @@
 #include "graphviews/TQAIView.h"
 #include "gui/TQControl.h"
 #include "gui/TQFrame.h"
+#include "tools/tq-gallery/Ground.h"
 #include "tools/tq-gallery/Scene.h"
 #include "tools/tq-gallery/Stage.h"
 #include "vstgui/CDrawContext.h"
@@ -15,17 +16,6 @@ using namespace VSTGUI;
 namespace gallery {
 
 namespace {
-
-// A plain ground under the animation, whose image is transparent where nothing is painted.
-class Ground : public TQControl {
-public:
-    Ground(const CRect& size, TQFrame* frame) : TQControl(size, nullptr, 0, frame) { setMouseEnabled(false); }
-    void draw(CDrawContext* context) override {
-        context->setFillColor({58, 62, 70, 255});
-        context->drawRect(size, kStyleFilled);
-        setDirty(false);
-    }
-};
 
 class BrushScene : public Scene {
 public:
@@ -38,7 +28,8 @@ public:
         TQAIView::count = 0;
         TQAIView::nexttrig = 50;
         const CRect all{0, 0, stage.width(), stage.height()};
-        stage.frame()->addView(new Ground(all, stage.frame()));
+        // The image is transparent where nothing is painted.
+        stage.frame()->addView(new Ground(all, stage.frame(), CColor{58, 62, 70, 255}));
         auto* view = new TQAIView(all, stage.listener(), 1, stage.frame());
         for (long long i = 0; i < steps; ++i)
             view->tick();

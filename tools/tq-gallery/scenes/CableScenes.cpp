@@ -10,6 +10,7 @@
 #include "graphviews/TQCableView.h"
 #include "gui/TQControl.h"
 #include "gui/TQFrame.h"
+#include "tools/tq-gallery/Ground.h"
 #include "tools/tq-gallery/Scene.h"
 #include "tools/tq-gallery/Stage.h"
 #include "vstgui/CDrawContext.h"
@@ -36,15 +37,6 @@ struct CableData {
 };
 
 // Under the cables: the ground.
-class Ground : public TQControl {
-public:
-    Ground(const CRect& size, TQFrame* frame) : TQControl(size, nullptr, 0, frame) { setMouseEnabled(false); }
-    void draw(CDrawContext* context) override {
-        context->setFillColor(kGround);
-        context->drawRect(size, kStyleFilled);
-        setDirty(false);
-    }
-};
 
 // Over the cables: the index map's grid, redrawn at every idle pass.
 class Grid : public TQControl {
@@ -144,7 +136,7 @@ public:
         data.style = options.has("--dotted") ? 1.0f : 0.0f;
 
         const CRect all{0, 0, stage.width(), stage.height()};
-        stage.frame()->addView(new Ground(all, stage.frame()));
+        stage.frame()->addView(new Ground(all, stage.frame(), kGround));
         cables = new TQCableView(all, stage.listener(), 1, stage.frame());
         cables->endDots = options.has("--dots");
         cables->setExternData(data.x1.data(), data.y1.data(), data.x2.data(), data.y2.data(), data.extra.data(),
