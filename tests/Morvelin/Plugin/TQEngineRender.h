@@ -51,6 +51,19 @@ struct Render {
         stop(120.0);
     }
 
+    // Recording and dense grains, wet only, no observer of control samples: the busiest plain
+    // patch, for tests of what every block does.
+    void busyPatch() {
+        TQUniClient& e = *engine;
+        e.proc.controlObserver = nullptr;
+        e.setParameter(kParamDryWet, 1.0f);
+        e.setParameter(kParamFxLevelEnv, 0.0f);
+        e.setParameter(kParamBufferSize, 0.4f);
+        e.setParameter(kParamRecTriggerMode, 0.0f);
+        e.setParameter(kParamDensity, 1.0f);
+        e.setParameter(kParamDMode, 1.0f);
+    }
+
     void stop(double tempo) {
         auto& t = transport().info;
         t = VstTimeInfo{};

@@ -10,13 +10,7 @@
 TEST(UniClientAllocation, AudioPathMakesNoHeapAllocation) {
     rendertest::Render r(48000.0f);
     TQUniClient& e = *r.engine;
-    e.proc.controlObserver = nullptr;
-    e.setParameter(kParamDryWet, 1.0f);
-    e.setParameter(kParamFxLevelEnv, 0.0f);
-    e.setParameter(kParamBufferSize, 0.4f);
-    e.setParameter(kParamRecTriggerMode, 0.0f);
-    e.setParameter(kParamDensity, 1.0f);
-    e.setParameter(kParamDMode, 1.0f);
+    r.busyPatch();
     e.setParameter(kCmdInterpolation, 2.0f);
     e.state.recorder.recB.data[0] = 1.0f;
 

@@ -51,13 +51,7 @@ TEST(UniClientAudioMemory, BuiltUntouchedAndMappedByTheRateSetUp) {
 TEST(UniClientAudioMemory, BlocksAfterTheSetUpFaultNoPage) {
     rendertest::Render r(48000.0f);
     TQUniClient& e = *r.engine;
-    e.proc.controlObserver = nullptr;
-    e.setParameter(kParamDryWet, 1.0f);
-    e.setParameter(kParamFxLevelEnv, 0.0f);
-    e.setParameter(kParamBufferSize, 0.4f);
-    e.setParameter(kParamRecTriggerMode, 0.0f);
-    e.setParameter(kParamDensity, 1.0f);
-    e.setParameter(kParamDMode, 1.0f);
+    r.busyPatch();
     r.play(0.0, 120.0);
 
     const int block = 256;

@@ -649,6 +649,31 @@ TEST(UniClientGrains, ReadsAtTheRecordingsEndsInterpolateAlikeOnBothPaths) {
 // A voice at or past the end of its grain rests; the voices skip a whole group of such voices
 // only while none can come back: one whose rate runs backwards plays its grain's end again, one
 // with a rate or counter that is not a number stays silent, and a voice restarted sounds.
+namespace {
+
+// 64 voices of length 100 over a recording of 0.5, each at its own start, panned to both sides,
+// with the counters and rates given per voice; no voice starts by itself.
+template <class Counter, class Rate>
+TQGrainState& restingVoices(TQUniClient& e, Counter counter, Rate rate) {
+    TQGrainState& g = directVoices(e, 4, 0);
+    g.nextVoice = -1;
+    for (int i = 0; i < 48000; ++i)
+        e.state.recorder.left[i] = e.state.recorder.right[i] = 0.5f;
+    for (int v = 0; v < 64; ++v) {
+        g.voiceLength[v] = 100.0f;
+        g.rate[v] = rate(v);
+        g.counter[v] = counter(v);
+        g.start[v] = 200.0f * (float)v;
+        g.reverse[v] = 0.0f;
+        g.panL0[v] = g.panR0[v] = 1.0f;
+        g.panL1[v] = g.panR1[v] = 0.0f;
+    }
+    g.voicesChanged();
+    return g;
+}
+
+}  // namespace
+
 TEST(UniClientGrains, RestingVoicesComeBackOnlyAsTheirCountersSay) {
     struct Case {
         float counter, rate;
@@ -667,20 +692,7 @@ TEST(UniClientGrains, RestingVoicesComeBackOnlyAsTheirCountersSay) {
             tqGrainVoicesWidePath(wide == 1);
             Render r(48000.0f);
             TQUniClient& e = *r.engine;
-            TQGrainState& g = directVoices(e, 4, 0);
-            g.nextVoice = -1;
-            for (int i = 0; i < 48000; ++i)
-                e.state.recorder.left[i] = e.state.recorder.right[i] = 0.5f;
-            for (int v = 0; v < 64; ++v) {
-                g.voiceLength[v] = 100.0f;
-                g.rate[v] = c.rate;
-                g.counter[v] = c.counter;
-                g.start[v] = 200.0f * (float)v;
-                g.reverse[v] = 0.0f;
-                g.panL0[v] = g.panR0[v] = 1.0f;
-                g.panL1[v] = g.panR1[v] = 0.0f;
-            }
-            g.voicesChanged();
+            TQGrainState& g = restingVoices(e, [&](int) { return c.counter; }, [&](int) { return c.rate; });
             for (int i = 0; i < c.samples; ++i)
                 e.grainAudio();
             const std::string name = std::to_string(wide) + " " + std::to_string(c.counter) + " " +
@@ -701,20 +713,8 @@ TEST(UniClientGrains, RestingVoicesComeBackOnlyAsTheirCountersSay) {
             tqGrainVoicesWidePath(wide == 1);
             Render r(48000.0f);
             TQUniClient& e = *r.engine;
-            TQGrainState& g = directVoices(e, 4, 0);
-            g.nextVoice = -1;
-            for (int i = 0; i < 48000; ++i)
-                e.state.recorder.left[i] = e.state.recorder.right[i] = 0.5f;
-            for (int v = 0; v < 64; ++v) {
-                g.voiceLength[v] = 100.0f;
-                g.rate[v] = v == lone ? -1.0f : 1.0f;
-                g.counter[v] = v == lone ? 103.0f : 100.0f;
-                g.start[v] = 200.0f * (float)v;
-                g.reverse[v] = 0.0f;
-                g.panL0[v] = g.panR0[v] = 1.0f;
-                g.panL1[v] = g.panR1[v] = 0.0f;
-            }
-            g.voicesChanged();
+            TQGrainState& g = restingVoices(
+                e, [&](int v) { return v == lone ? 103.0f : 100.0f; }, [&](int v) { return v == lone ? -1.0f : 1.0f; });
             for (int i = 0; i < 13; ++i)
                 e.grainAudio();
             for (int v = 0; v < 64; ++v)
