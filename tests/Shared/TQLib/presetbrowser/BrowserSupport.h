@@ -140,6 +140,14 @@ struct Browser {
         ADD_FAILURE() << "no preset " << name;
         return 0;
     }
+    // The tag entry of that name.
+    TQTagEntry& tag(const std::string& name) {
+        for (TQTagEntry& e : storage.tags)
+            if (e.name == name)
+                return e;
+        ADD_FAILURE() << "no tag " << name;
+        return storage.tags[0];
+    }
     // The names of the result, in order.
     std::vector<std::string> resultNames() const {
         std::vector<std::string> out;

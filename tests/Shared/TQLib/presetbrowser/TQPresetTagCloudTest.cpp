@@ -88,13 +88,6 @@ struct CloudScene : Browser {
                 return &r;
         return nullptr;
     }
-    TQTagEntry& tag(const std::string& name) {
-        for (TQTagEntry& e : storage.tags)
-            if (e.name == name)
-                return e;
-        ADD_FAILURE() << "no tag " << name;
-        return storage.tags[0];
-    }
     MouseResult click(const std::string& name, long buttons = kMouseLeft) {
         const CRect r = word(name).rect;
         return down(cloud, (r.left + r.right) / 2, (r.top + r.bottom) / 2, buttons);

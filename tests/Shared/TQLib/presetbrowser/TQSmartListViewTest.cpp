@@ -37,13 +37,6 @@ struct TagScene : Browser {
         std::sort(r.begin(), r.end());
         return r;
     }
-    TQTagEntry& tag(const std::string& name) {
-        for (TQTagEntry& e : storage.tags)
-            if (e.name == name)
-                return e;
-        ADD_FAILURE() << "no tag " << name;
-        return storage.tags[0];
-    }
     TQPresetResultList* results;
     TQSmartListView* tags;
 };
