@@ -55,13 +55,14 @@ inline void svf(float in, float k, float q, float& band, float& low, float& high
     high = in - low - q * band;
 }
 
-// g: the ramp bank's values of this sample.
-__attribute__((always_inline)) inline void filter(TQUniClient& e, const float* g, float& left, float& right) {
-    TQFilterState& f = e.filterFx;
-    const TQRateDerived& rate = e.rate;
+// One sample of the filter on the state f (the engine's own or a caller's copy); g: the ramp bank's
+// values of this sample. Without Enhance the caller has seen Enhance off.
+template <bool Enhance>
+__attribute__((always_inline)) inline void filterSample(TQFilterState& f, const TQRateDerived& rate, float samplesPerMs,
+                                                        const float* g, float& left, float& right) {
     float x[2] = {left, right};
 
-    if (f.enhanceOn == 1)
+    if (Enhance && f.enhanceOn == 1)
         f.enhance(x, rate.enhanceSplitCoefs, rate.enhanceEnvCoefs);
 
     // 49 Hz high-pass.
@@ -105,7 +106,7 @@ __attribute__((always_inline)) inline void filter(TQUniClient& e, const float* g
 
     if (f.fadeCounter > 0) {
         --f.fadeCounter;
-        const float w = (float)f.fadeCounter / (5.0f * e.sysInfo.samplesPerMs);
+        const float w = (float)f.fadeCounter / (5.0f * samplesPerMs);
         out[0] = out[0] + w * (f.heldL - out[0]);
         out[1] = out[1] + w * (f.heldR - out[1]);
     }
@@ -117,25 +118,25 @@ __attribute__((always_inline)) inline void filter(TQUniClient& e, const float* g
     right = h[1] + (out[1] - h[1]) * dw;
 }
 
+__attribute__((always_inline)) inline void filter(TQUniClient& e, const float* g, float& left, float& right) {
+    filterSample<true>(e.filterFx, e.rate, e.sysInfo.samplesPerMs, g, left, right);
+}
+
 __attribute__((always_inline)) inline void filter(TQUniClient& e, float& left, float& right) {
     filter(e, e.ramps.value, left, right);
 }
 
 // ---- Reverb: the send or insert around the chosen algorithm
 
-// The caller marks the lines written (memoryManager.audioWrote) once for its samples.
-__attribute__((always_inline)) inline void reverbSample(TQUniClient& e, const float* g, float& left, float& right) {
-    TQReverbState& s = e.reverbFx;
-    const bool send = e.state.grainParams.reverbMode.stepped == 0.0f;
+// One sample of the send or insert around an algorithm, called as algorithm(inL, inR, yL, yR); y
+// receives the algorithm's pair (0 where it has none).
+template <typename Algorithm>
+__attribute__((always_inline)) inline void reverbAround(bool send, const float* g, Algorithm& algorithm, float& left,
+                                                        float& right, float y[2]) {
     const float inL = send ? g[TQEffectSlots::kSend] * left : left;
     const float inR = send ? g[TQEffectSlots::kSend] * right : right;
     float yL = 0.0f, yR = 0.0f;
-    switch (e.knobs.reverbAlgorithm) {
-    case 0: s.tank.process(inL, inR, yL, yR); break;
-    case 1: s.spring.process(inL, inR, yL, yR); break;
-    case 2: s.shimmer.process(inL, inR, yL, yR); break;
-    default: break;
-    }
+    algorithm(inL, inR, yL, yR);
     if (send) {
         left = left + g[TQEffectSlots::kReturn] * yL;
         right = right + g[TQEffectSlots::kReturn] * yR;
@@ -143,8 +144,48 @@ __attribute__((always_inline)) inline void reverbSample(TQUniClient& e, const fl
         left = g[TQEffectSlots::kInsertWet] * yL + g[TQEffectSlots::kInsertDry] * left;
         right = g[TQEffectSlots::kInsertWet] * yR + g[TQEffectSlots::kInsertDry] * right;
     }
-    e.proc.reverbL = yL;
-    e.proc.reverbR = yR;
+    y[0] = yL;
+    y[1] = yR;
+}
+
+// Calls f with the chosen algorithm (a callable that leaves its outputs alone when there is none).
+template <typename F>
+__attribute__((always_inline)) inline void withReverbAlgorithm(TQUniClient& e, F f) {
+    TQReverbState& s = e.reverbFx;
+    switch (e.knobs.reverbAlgorithm) {
+    case 0: {
+        auto tank = [&s](float inL, float inR, float& yL, float& yR) { s.tank.process(inL, inR, yL, yR); };
+        f(tank);
+        break;
+    }
+    case 1: {
+        auto spring = [&s](float inL, float inR, float& yL, float& yR) { s.spring.process(inL, inR, yL, yR); };
+        f(spring);
+        break;
+    }
+    case 2: {
+        auto shimmer = [&s](float inL, float inR, float& yL, float& yR) { s.shimmer.process(inL, inR, yL, yR); };
+        f(shimmer);
+        break;
+    }
+    default: {
+        auto none = [](float, float, float&, float&) {};
+        f(none);
+        break;
+    }
+    }
+}
+
+// True while the reverb is a send (its return added to the chain), false while it is an insert.
+inline bool reverbIsSend(TQUniClient& e) { return e.state.grainParams.reverbMode.stepped == 0.0f; }
+
+// The caller marks the lines written (memoryManager.audioWrote) once for its samples.
+__attribute__((always_inline)) inline void reverbSample(TQUniClient& e, const float* g, float& left, float& right) {
+    const bool send = reverbIsSend(e);
+    float y[2];
+    withReverbAlgorithm(e, [&](auto& algorithm) { reverbAround(send, g, algorithm, left, right, y); });
+    e.proc.reverbL = y[0];
+    e.proc.reverbR = y[1];
 }
 
 __attribute__((always_inline)) inline void reverb(TQUniClient& e, float& left, float& right) {
@@ -337,10 +378,8 @@ inline float clampOrLow(float v, float lo, float hi) {
     return v > hi ? hi : v;
 }
 
-// wetL, wetR: the effect chain's output pair of this sample.
-__attribute__((always_inline)) inline void editorSample(TQUniClient& e, float wetL, float wetR) {
-    TQEditorFeed& f = e.feed;
-    // Pixel view.
+// The pixel view's part of one sample.
+__attribute__((always_inline)) inline void editorPixels(TQEditorFeed& f) {
     if (f.pointsMoving) {
         for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
             f.drawnX[p] += f.stepX[p];
@@ -360,17 +399,26 @@ __attribute__((always_inline)) inline void editorSample(TQUniClient& e, float we
         std::atomic_ref<uint32_t>(f.pixels[(size_t)row * TQEditorFeed::kPixelStride + (size_t)col])
             .store(word, std::memory_order_relaxed);
     }
+}
 
-    // Wet meters: a peak falls linearly to 0 in 676 ms.
+// A wet meter's peak after one sample of wet: it falls linearly to 0 in 676 ms (step per sample).
+__attribute__((always_inline)) inline void meterSample(float& peak, float& decrement, float wet, float step) {
+    float p = std::max(peak - decrement, 0.0f);
+    if (wet > p) {
+        p = wet;
+        decrement = wet * step;
+    }
+    peak = p;
+}
+
+// wetL, wetR: the effect chain's output pair of this sample.
+__attribute__((always_inline)) inline void editorSample(TQUniClient& e, float wetL, float wetR) {
+    TQEditorFeed& f = e.feed;
+    editorPixels(f);
     const float wet[2] = {wetL, wetR};
     for (int c = 0; c < 2; ++c) {
-        float peak = std::max(f.meterPeak[c] - f.meterDecrement[c], 0.0f);
-        if (wet[c] > peak) {
-            peak = wet[c];
-            f.meterDecrement[c] = wet[c] * e.rate.smoothStep676;
-        }
-        f.meterPeak[c] = peak;
-        tqRelaxedStore(f.meterDisplay[c], std::min(peak, 1.0f));  // the editor's meters read it
+        meterSample(f.meterPeak[c], f.meterDecrement[c], wet[c], e.rate.smoothStep676);
+        tqRelaxedStore(f.meterDisplay[c], std::min(f.meterPeak[c], 1.0f));  // the editor's meters read it
     }
 }
 

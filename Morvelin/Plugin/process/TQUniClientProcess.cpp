@@ -257,22 +257,39 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
         std::memcpy(g[j], e.ramps.value, sizeof g[j]);
     }
 
-    // FX level and filter.
+    // FX level and filter; without Enhance on a copy of the filter's state, its per-sample
+    // fields written back after the run.
     for (int j = 0; j < n; ++j) {
-        float l = x[j][0] * g[j][TQRampBank::kFxLevel];
-        float r = x[j][1] * g[j][TQRampBank::kFxLevel];
-        tqstages::filter(e, g[j], l, r);
-        x[j][0] = l;
-        x[j][1] = r;
+        x[j][0] *= g[j][TQRampBank::kFxLevel];
+        x[j][1] *= g[j][TQRampBank::kFxLevel];
+    }
+    TQFilterState& f = e.filterFx;
+    const float samplesPerMs = e.sysInfo.samplesPerMs;
+    if (f.enhanceOn == 1) {
+        for (int j = 0; j < n; ++j)
+            tqstages::filterSample<true>(f, e.rate, samplesPerMs, g[j], x[j][0], x[j][1]);
+    } else {
+        TQFilterState s = f;
+        for (int j = 0; j < n; ++j)
+            tqstages::filterSample<false>(s, e.rate, samplesPerMs, g[j], x[j][0], x[j][1]);
+        std::memcpy(f.band, s.band, sizeof f.band);
+        std::memcpy(f.low, s.low, sizeof f.low);
+        std::memcpy(f.high, s.high, sizeof f.high);
+        std::memcpy(f.hp, s.hp, sizeof f.hp);
+        f.outL = s.outL;
+        f.outR = s.outR;
+        f.fadeCounter = s.fadeCounter;
     }
 
-    // Reverb.
+    // Reverb: its mode and algorithm change only between runs.
     e.memoryManager.audioWrote();
-    for (int j = 0; j < n; ++j) {
-        tqstages::reverbSample(e, g[j], x[j][0], x[j][1]);
-        rv[j][0] = e.proc.reverbL;
-        rv[j][1] = e.proc.reverbR;
-    }
+    const bool send = tqstages::reverbIsSend(e);
+    tqstages::withReverbAlgorithm(e, [&](auto& algorithm) {
+        for (int j = 0; j < n; ++j)
+            tqstages::reverbAround(send, g[j], algorithm, x[j][0], x[j][1], rv[j]);
+    });
+    e.proc.reverbL = rv[n - 1][0];
+    e.proc.reverbR = rv[n - 1][1];
 
     // Delay, on copies of its per-sample state and write positions.
     tqstages::DelayLines lines;
@@ -315,9 +332,20 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
         outR[j] = r;
     }
 
-    // Editor feed from the effect chain's output.
+    // Editor feed: the pixel view, then each wet meter over the run (the editor reads a meter as
+    // it stands at the end of the run).
+    TQEditorFeed& feed = e.feed;
     for (int j = 0; j < n; ++j)
-        tqstages::editorSample(e, x[j][0], x[j][1]);
+        tqstages::editorPixels(feed);
+    for (int c = 0; c < 2; ++c) {
+        float peak = feed.meterPeak[c];
+        float decrement = feed.meterDecrement[c];
+        for (int j = 0; j < n; ++j)
+            tqstages::meterSample(peak, decrement, x[j][c], e.rate.smoothStep676);
+        feed.meterPeak[c] = peak;
+        feed.meterDecrement[c] = decrement;
+        tqRelaxedStore(feed.meterDisplay[c], std::min(peak, 1.0f));
+    }
     e.proc.wetL = x[n - 1][0];
     e.proc.wetR = x[n - 1][1];
 
