@@ -313,11 +313,16 @@ TQ_WIDE_INLINE V8 readHermite8(float* const lines[4], int32_t mask, V8 x) {
 }
 
 // readHermite4 with its index work in one vector.
-TQ_WIDE_INLINE V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
+// The plain tap moves a sample on each sample, far behind the writes: line `ahead` (one line a
+// sample, in turn) is fetched kPlainAhead samples on.
+constexpr int32_t kPlainAhead = 32;
+TQ_WIDE_INLINE V4 readHermite4(float* const lines[4], int32_t mask, V4 x, int ahead) {
     alignas(32) int32_t at[8];
     V8 f;
     V8 r[4];
-    if (__builtin_expect(!hermiteIndices(mask, both(x, x), at, f), 1)) {
+    const bool wraps = hermiteIndices(mask, both(x, x), at, f);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[ahead] + ((at[ahead] + kPlainAhead) & mask)), _MM_HINT_T0);
+    if (__builtin_expect(!wraps, 1)) {
         r[0] = _mm256_castps128_ps256(_mm_loadu_ps(lines[0] + at[0]));
         r[1] = _mm256_castps128_ps256(_mm_loadu_ps(lines[1] + at[1]));
         r[2] = _mm256_castps128_ps256(_mm_loadu_ps(lines[2] + at[2]));
@@ -597,7 +602,8 @@ TQ_WIDE_INLINE void step(TQReverbShimmer& s, State& c, float inL, float inR, flo
     const V4 ph2 = sub(phHalf, truncW(select(_mm_cmple_ps(phHalf, _mm_setzero_ps()), ph, add(ph, splat(1.0f)))));
 
     const int32_t pitchPos = c.pitchPos();
-    const V4 plain = readHermite4(s.pitchLines, mask, add(splat(top), sub(splat((float)pitchPos), fixed4)));
+    const V4 plain =
+        readHermite4(s.pitchLines, mask, add(splat(top), sub(splat((float)pitchPos), fixed4)), pitchPos & 3);
     s.pitchLines[0][pitchPos] = outs[4];
     s.pitchLines[1][pitchPos] = outs[5];
     s.pitchLines[2][pitchPos] = outs[6];
