@@ -1,5 +1,5 @@
 // The "Shimmer" reverb on its own at 48 kHz with lines sized as the engine sizes them: one second
-// of noise per iteration, through the baseline path (0) and the AVX2 path (1).
+// of noise per iteration.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,38 +81,25 @@ struct ShimmerBench {
     long counter = 0;
 };
 
+// Arguments: the AVX2 path (1) or the baseline path (0); sample by sample (0) or a control block
+// at a time (1).
 void BM_ShimmerProcess(benchmark::State& state) {
     const bool wide = state.range(0) == 1;
+    const bool inBlocks = state.range(1) == 1;
     if (tqShimmerWidePath(wide) != wide) {
         state.SkipWithError("no AVX2 on this processor");
         tqShimmerWidePath(true);
         return;
     }
     ShimmerBench b;
-    benchmark::DoNotOptimize(b.second());
+    const auto second = [&] { return inBlocks ? b.secondInBlocks() : b.second(); };
+    benchmark::DoNotOptimize(second());
     for (auto _ : state)
-        benchmark::DoNotOptimize(b.second());
+        benchmark::DoNotOptimize(second());
     state.counters["per_sample"] = benchmark::Counter((double)b.input.size() * (double)state.iterations(),
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     tqShimmerWidePath(true);
 }
-BENCHMARK(BM_ShimmerProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_ShimmerBlock(benchmark::State& state) {
-    const bool wide = state.range(0) == 1;
-    if (tqShimmerWidePath(wide) != wide) {
-        state.SkipWithError("no AVX2 on this processor");
-        tqShimmerWidePath(true);
-        return;
-    }
-    ShimmerBench b;
-    benchmark::DoNotOptimize(b.secondInBlocks());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(b.secondInBlocks());
-    state.counters["per_sample"] = benchmark::Counter((double)b.input.size() * (double)state.iterations(),
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    tqShimmerWidePath(true);
-}
-BENCHMARK(BM_ShimmerBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShimmerProcess)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
