@@ -128,15 +128,16 @@ __attribute__((always_inline)) inline void filter(TQUniClient& e, float& left, f
 
 // ---- Reverb: the send or insert around the chosen algorithm
 
-// One sample of the send or insert around an algorithm, called as algorithm(inL, inR, yL, yR); y
-// receives the algorithm's pair (0 where it has none).
-template <typename Algorithm>
-__attribute__((always_inline)) inline void reverbAround(bool send, const float* g, Algorithm& algorithm, float& left,
-                                                        float& right, float y[2]) {
-    const float inL = send ? g[TQEffectSlots::kSend] * left : left;
-    const float inR = send ? g[TQEffectSlots::kSend] * right : right;
-    float yL = 0.0f, yR = 0.0f;
-    algorithm(inL, inR, yL, yR);
+// The algorithm's inputs: the send level's share of the chain, or all of it as an insert.
+__attribute__((always_inline)) inline void reverbIn(bool send, const float* g, float left, float right, float& inL,
+                                                    float& inR) {
+    inL = send ? g[TQEffectSlots::kSend] * left : left;
+    inR = send ? g[TQEffectSlots::kSend] * right : right;
+}
+
+// The algorithm's outputs back into the chain: the return added, or the insert's wet/dry mix.
+__attribute__((always_inline)) inline void reverbOut(bool send, const float* g, float yL, float yR, float& left,
+                                                     float& right, float y[2]) {
     if (send) {
         left = left + g[TQEffectSlots::kReturn] * yL;
         right = right + g[TQEffectSlots::kReturn] * yR;
@@ -146,6 +147,18 @@ __attribute__((always_inline)) inline void reverbAround(bool send, const float* 
     }
     y[0] = yL;
     y[1] = yR;
+}
+
+// One sample of the send or insert around an algorithm, called as algorithm(inL, inR, yL, yR); y
+// receives the algorithm's pair (0 where it has none).
+template <typename Algorithm>
+__attribute__((always_inline)) inline void reverbAround(bool send, const float* g, Algorithm& algorithm, float& left,
+                                                        float& right, float y[2]) {
+    float inL, inR;
+    reverbIn(send, g, left, right, inL, inR);
+    float yL = 0.0f, yR = 0.0f;
+    algorithm(inL, inR, yL, yR);
+    reverbOut(send, g, yL, yR, left, right, y);
 }
 
 // Calls f with the chosen algorithm (a callable that leaves its outputs alone when there is none).

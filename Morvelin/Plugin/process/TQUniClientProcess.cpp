@@ -284,10 +284,20 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
     // Reverb: its mode and algorithm change only between runs.
     e.memoryManager.audioWrote();
     const bool send = tqstages::reverbIsSend(e);
-    tqstages::withReverbAlgorithm(e, [&](auto& algorithm) {
+    if (e.knobs.reverbAlgorithm == 2) {
+        // "Shimmer" takes the whole run at once.
+        alignas(16) float sendL[kRun], sendR[kRun], yL[kRun], yR[kRun];
         for (int j = 0; j < n; ++j)
-            tqstages::reverbAround(send, g[j], algorithm, x[j][0], x[j][1], rv[j]);
-    });
+            tqstages::reverbIn(send, g[j], x[j][0], x[j][1], sendL[j], sendR[j]);
+        e.reverbFx.shimmer.processBlock(sendL, sendR, yL, yR, n);
+        for (int j = 0; j < n; ++j)
+            tqstages::reverbOut(send, g[j], yL[j], yR[j], x[j][0], x[j][1], rv[j]);
+    } else {
+        tqstages::withReverbAlgorithm(e, [&](auto& algorithm) {
+            for (int j = 0; j < n; ++j)
+                tqstages::reverbAround(send, g[j], algorithm, x[j][0], x[j][1], rv[j]);
+        });
+    }
     e.proc.reverbL = rv[n - 1][0];
     e.proc.reverbR = rv[n - 1][1];
 
