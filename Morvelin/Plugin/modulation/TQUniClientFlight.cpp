@@ -199,30 +199,41 @@ void TQUniClient::flightEditing() {
     const float button = f.leftButton;
 
     // Only placed breakpoints can be hit.
-    for (int i = 0; i < kPoints; ++i) {
+    for (int i = 0; i < count; ++i) {
         const float x = fb.x.data[i];
         const float y = fb.y.data[i];
-        const bool inside = i < count && x - 34.0f < f.mx && f.mx < x + 34.0f && y - 20.0f < f.my && f.my < y + 50.0f;
+        const bool inside = x - 34.0f < f.mx && f.mx < x + 34.0f && y - 20.0f < f.my && f.my < y + 50.0f;
         f.hits[i] = inside ? f.enable[i] : 0.0f;
     }
+    std::fill(f.hits + count, f.hits + kPoints, 0.0f);
     if (button != f.leftMem) {
         f.leftMem = button;
         if (button > 0.0f) {
             for (int i = 0; i < kPoints; ++i)
                 f.latched[i] = f.hits[i];
             f.fullAtPress = count >= kPoints;
+            f.latchedKnown = false;
         }
     }
-    float sum = 0.0f;
-    int first = -1;
-    int largest = 0;
-    for (int i = 0; i < kPoints; ++i) {
-        sum += f.latched[i];
-        if (first < 0 && f.latched[i] > 0.0f)
-            first = i;
-        if (f.latched[i] > f.latched[largest])
-            largest = i;
+    if (!f.latchedKnown) {
+        float latchedSum = 0.0f;
+        int latchedFirst = -1;
+        int latchedLargest = 0;
+        for (int i = 0; i < kPoints; ++i) {
+            latchedSum += f.latched[i];
+            if (latchedFirst < 0 && f.latched[i] > 0.0f)
+                latchedFirst = i;
+            if (f.latched[i] > f.latched[latchedLargest])
+                latchedLargest = i;
+        }
+        f.latchedSum = latchedSum;
+        f.latchedFirst = latchedFirst;
+        f.latchedLargest = latchedLargest;
+        f.latchedKnown = true;
     }
+    const float sum = f.latchedSum;
+    const int first = f.latchedFirst;
+    const int largest = f.latchedLargest;
     f.hitSum = sum;
 
     // A full path takes no new breakpoint.

@@ -7,6 +7,7 @@
 #endif
 
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/modulation/TQModulationCells.h"
 #include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 
@@ -320,10 +321,10 @@ void TQUniClient::orbiterMoonDisplays() {
                                            tqSelect4(flagged, _mm_set1_ps(o.dy), _mm_loadu_ps(o.editorOffsetY + i))),
                                 0.0f, 1000.0f);
         const __m128 on = _mm_loadu_ps(orb.orbons.data + i);
-        tqRelaxedStore4(o.displayX + i, _mm_add_ps(x, _mm_set1_ps(26.0f)));
-        tqRelaxedStore4(o.displayY + i, _mm_add_ps(y, _mm_set1_ps(30.0f)));
-        tqRelaxedStore4(o.displayLabelX + i, _mm_mul_ps(_mm_add_ps(x, _mm_set1_ps(42.0f)), on));
-        tqRelaxedStore4(o.displayLabelY + i, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1008.0f), y), on));
+        tqPublishChanged4(o.displayX + i, o.shownX + i, _mm_add_ps(x, _mm_set1_ps(26.0f)));
+        tqPublishChanged4(o.displayY + i, o.shownY + i, _mm_add_ps(y, _mm_set1_ps(30.0f)));
+        tqPublishChanged4(o.displayLabelX + i, o.shownLabelX + i, _mm_mul_ps(_mm_add_ps(x, _mm_set1_ps(42.0f)), on));
+        tqPublishChanged4(o.displayLabelY + i, o.shownLabelY + i, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1008.0f), y), on));
     }
 #else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {

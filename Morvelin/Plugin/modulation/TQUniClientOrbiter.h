@@ -75,4 +75,7 @@ struct TQOrbiterState {
     float editorOffsetX[kMoons] = {}, editorOffsetY[kMoons] = {};
     float displayX[kMoons] = {}, displayY[kMoons] = {};
     float displayLabelX[kMoons] = {}, displayLabelY[kMoons] = {};
+    // Private copies of the four display rows as last published.
+    float shownX[kMoons] = {}, shownY[kMoons] = {};
+    float shownLabelX[kMoons] = {}, shownLabelY[kMoons] = {};
 };
