@@ -1,6 +1,28 @@
 #pragma once
-// Four-lane helpers of the control-rate stages: comparing lanes bit for bit, and publishing lanes
-// to cells the editor reads only when they changed.
+// Helpers of the control-rate stages: the summary of a row of hits, and four-lane helpers that
+// compare lanes bit for bit and publish lanes to cells the editor reads only when they changed.
+#include <cstdint>
+
+// The sum of a row of hits (in order), its first positive entry (-1 for none) and its first
+// largest entry.
+struct TQHitSummary {
+    float sum = 0.0f;
+    int32_t first = -1;
+    int32_t largest = 0;
+};
+
+inline TQHitSummary tqSummariseHits(const float* hits, int n) {
+    TQHitSummary h;
+    for (int i = 0; i < n; ++i) {
+        h.sum += hits[i];
+        if (h.first < 0 && hits[i] > 0.0f)
+            h.first = i;
+        if (hits[i] > hits[h.largest])
+            h.largest = i;
+    }
+    return h;
+}
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 

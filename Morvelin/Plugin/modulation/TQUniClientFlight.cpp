@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Plugin/modulation/TQModulationCells.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "foundation/TQRelaxed.h"
@@ -216,19 +217,10 @@ void TQUniClient::flightEditing() {
         }
     }
     if (!f.latchedKnown) {
-        float latchedSum = 0.0f;
-        int latchedFirst = -1;
-        int latchedLargest = 0;
-        for (int i = 0; i < kPoints; ++i) {
-            latchedSum += f.latched[i];
-            if (latchedFirst < 0 && f.latched[i] > 0.0f)
-                latchedFirst = i;
-            if (f.latched[i] > f.latched[latchedLargest])
-                latchedLargest = i;
-        }
-        f.latchedSum = latchedSum;
-        f.latchedFirst = latchedFirst;
-        f.latchedLargest = latchedLargest;
+        const TQHitSummary h = tqSummariseHits(f.latched, kPoints);
+        f.latchedSum = h.sum;
+        f.latchedFirst = h.first;
+        f.latchedLargest = h.largest;
         f.latchedKnown = true;
     }
     const float sum = f.latchedSum;

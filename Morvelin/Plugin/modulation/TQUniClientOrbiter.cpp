@@ -233,7 +233,7 @@ void TQUniClient::orbiterProximity() {
         const __m128 near = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_add_ps(d, _mm_set1_ps(o.radiusK)));
         const __m128 p = clamp4(_mm_mul_ps(near, _mm_set1_ps(o.radiusRInv)), -1.0f, 1.0f);
         const __m128 prox = _mm_and_ps(_mm_cmpord_ps(p, p), p);
-        tqRelaxedStore4(o.proximity + i, prox);
+        tqPublishChanged4(o.proximity + i, o.proximityShown + i, prox);
         _mm_storeu_ps(o.output + i, tqSelect4(tqNonZero4(orb.orbons.data + i), prox, _mm_loadu_ps(orb.layout + i)));
     }
 #else
@@ -265,18 +265,19 @@ void TQUniClient::orbiterFieldControl() {
                 const bool inside = by < o.my && o.my < by + 114.0f && o.mx < bx + 114.0f;
                 o.hits[i] = inside ? o.leftEdge[i] : 0.0f;
             }
+            o.hitsKnown = false;
         }
     }
-    float sum = 0.0f;
-    int first = -1;
-    int largest = 0;
-    for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
-        sum += o.hits[i];
-        if (first < 0 && o.hits[i] > 0.0f)
-            first = i;
-        if (o.hits[i] > o.hits[largest])
-            largest = i;
+    if (!o.hitsKnown) {
+        const TQHitSummary h = tqSummariseHits(o.hits, TQOrbiterState::kMoons);
+        o.hitsSum = h.sum;
+        o.hitsFirst = h.first;
+        o.hitsLargest = h.largest;
+        o.hitsKnown = true;
     }
+    const float sum = o.hitsSum;
+    const int first = o.hitsFirst;
+    const int largest = o.hitsLargest;
     o.hitSum = sum;
     o.anyHit = first >= 0 ? 1.0f : 0.0f;
     o.firstHit = first >= 0 ? first : 0;

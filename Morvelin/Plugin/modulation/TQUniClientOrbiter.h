@@ -78,4 +78,10 @@ struct TQOrbiterState {
     // Private copies of the four display rows as last published.
     float shownX[kMoons] = {}, shownY[kMoons] = {};
     float shownLabelX[kMoons] = {}, shownLabelY[kMoons] = {};
+    // Private copy of the proximity as last published.
+    float proximityShown[kMoons] = {};
+    // Sum, first and largest of the hits, made again only after a press took them.
+    float hitsSum = 0.0f;
+    int32_t hitsFirst = -1, hitsLargest = 0;
+    bool hitsKnown = false;
 };

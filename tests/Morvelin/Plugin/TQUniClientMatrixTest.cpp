@@ -69,6 +69,11 @@ void setSlot(TQUniClient& e, int slot, int source, float on, float amount) {
     e.setParameter(kParamModAmount1 + slot, amount);
 }
 
+// The three random-assign lists: 0 on/off, 1 amount, 2 source.
+std::array<float*, 3> assignLists(TQUniClient& e) {
+    return {e.state.modMatrix.modassign1.data, e.state.modMatrix.modassign2.data, e.state.modMatrix.modassign3.data};
+}
+
 }  // namespace
 
 TEST(UniClientMatrix, DestinationsAreKnobsPlusSlotOutputsWithRingFrames) {
@@ -310,8 +315,7 @@ TEST(UniClientMatrix, ClearCommandsAndDamagedIndexes) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     TQMatrixState& m = e.matrix;
-    float* lists[3] = {e.state.modMatrix.modassign1.data, e.state.modMatrix.modassign2.data,
-                       e.state.modMatrix.modassign3.data};
+    const std::array<float*, 3> lists = assignLists(e);
     const int first[3] = {470, 484, 496};
     for (int l = 0; l < 3; ++l) {
         for (int k = 0; k < 12; ++k) {
@@ -365,8 +369,7 @@ TEST(UniClientMatrix, DrawOrderIsSourcesThenOnOffThenAmountsSlotBySlot) {
     TQUniClient& e = *r.engine;
     TQMatrixState& m = e.matrix;
     SeedProbe probe(r);
-    float* lists[3] = {e.state.modMatrix.modassign1.data, e.state.modMatrix.modassign2.data,
-                       e.state.modMatrix.modassign3.data};
+    const std::array<float*, 3> lists = assignLists(e);
     for (float* list : lists)
         list[0] = list[1] = 1.0f;
     m.clockPulses[0] = 1.0f;
@@ -385,8 +388,7 @@ TEST(UniClientMatrix, ListChangesAndEditorCellsFollowBlockByBlock) {
     TQUniClient& e = *r.engine;
     TQMatrixState& m = e.matrix;
     SeedProbe probe(r);
-    float* lists[3] = {e.state.modMatrix.modassign1.data, e.state.modMatrix.modassign2.data,
-                       e.state.modMatrix.modassign3.data};
+    const std::array<float*, 3> lists = assignLists(e);
     matrixBlock(r);
     for (int l = 0; l < 3; ++l)
         for (int j = 0; j < 12; ++j)
