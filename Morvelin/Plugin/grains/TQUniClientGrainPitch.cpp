@@ -80,43 +80,22 @@ void TQUniClient::grainPitch() {
 
     // 5. Arp offsets.
     const bool upperKey = n.noteGate > 0.0f;
-#if defined(__SSE2__)
-    {
-        const __m128 sixty = _mm_set1_ps(60.0f);
-        const __m128 gate = _mm_castsi128_ps(_mm_set1_epi32(upperKey ? -1 : 0));
-        for (int i = 0; i < kVoices; i += 4) {
-            const __m128 a = _mm_sub_ps(_mm_loadu_ps(s.voiceNotes + i), sixty);
-            _mm_storeu_ps(s.arpOffsets + i, a);
-            _mm_storeu_ps(s.gatedArpOffsets + i, _mm_and_ps(a, gate));
-        }
-    }
-#else
-    for (int i = 0; i < kVoices; ++i) {
-        s.arpOffsets[i] = s.voiceNotes[i] - 60.0f;
-        s.gatedArpOffsets[i] = upperKey ? s.arpOffsets[i] : 0.0f;
-    }
-#endif
-    const float* offsets = pmm ? s.gatedArpOffsets : s.arpOffsets;
-
-    // 6 to 9.
     const float U = tqUniformPitch(s.selector, p, n.heldChoice);
-    if (s.arp) {
-        for (int i = 0; i < kVoices; ++i)
-            s.semitones[i] = offsets[i] + k - 24.0f;
-        tqRelaxedStore(s.displayPitch, offsets[v] + k - 24.0f);
-    } else {
-        for (float& st : s.semitones)
-            st = U;
-        tqRelaxedStore(s.displayPitch, U);
-    }
-
-    // 10, 11. Jitter detune and the rates.
     const float detune = D5 * D5;
 #if defined(__SSE2__)
-    // Four exponents at a time; only the lanes that changed (a NaN always does) take std::exp.
+    // 5 to 11 in one pass, four voices at a time: the offsets, the semitones, the jitter detune and
+    // the exponents; only the lanes whose exponent changed (a NaN always does) take std::exp.
+    const __m128 sixty = _mm_set1_ps(60.0f), gate = _mm_castsi128_ps(_mm_set1_epi32(upperKey ? -1 : 0));
+    const __m128 kv = _mm_set1_ps(k), low = _mm_set1_ps(24.0f), uniform = _mm_set1_ps(U);
     const __m128 d = _mm_set1_ps(detune), toLog = _mm_set1_ps(kSemitoneLog);
     for (int i = 0; i < kVoices; i += 4) {
-        const __m128 st = _mm_add_ps(_mm_loadu_ps(s.semitones + i), _mm_mul_ps(_mm_loadu_ps(voicePitchRandom + i), d));
+        const __m128 a = _mm_sub_ps(_mm_loadu_ps(s.voiceNotes + i), sixty);
+        const __m128 gated = _mm_and_ps(a, gate);
+        _mm_storeu_ps(s.arpOffsets + i, a);
+        _mm_storeu_ps(s.gatedArpOffsets + i, gated);
+        const __m128 semis = s.arp ? _mm_sub_ps(_mm_add_ps(pmm ? gated : a, kv), low) : uniform;
+        _mm_storeu_ps(s.semitones + i, semis);
+        const __m128 st = _mm_add_ps(semis, _mm_mul_ps(_mm_loadu_ps(voicePitchRandom + i), d));
         const __m128 x = _mm_mul_ps(toLog, st);
         unsigned changed = 15;
         if (s.ratesKnown)
@@ -131,7 +110,27 @@ void TQUniClient::grainPitch() {
             grains.rate[i + lane] = std::exp(xs[lane]);
         }
     }
+    const float* offsets = pmm ? s.gatedArpOffsets : s.arpOffsets;
+    tqRelaxedStore(s.displayPitch, s.arp ? offsets[v] + k - 24.0f : U);
 #else
+    for (int i = 0; i < kVoices; ++i) {
+        s.arpOffsets[i] = s.voiceNotes[i] - 60.0f;
+        s.gatedArpOffsets[i] = upperKey ? s.arpOffsets[i] : 0.0f;
+    }
+    const float* offsets = pmm ? s.gatedArpOffsets : s.arpOffsets;
+
+    // 6 to 9.
+    if (s.arp) {
+        for (int i = 0; i < kVoices; ++i)
+            s.semitones[i] = offsets[i] + k - 24.0f;
+        tqRelaxedStore(s.displayPitch, offsets[v] + k - 24.0f);
+    } else {
+        for (float& st : s.semitones)
+            st = U;
+        tqRelaxedStore(s.displayPitch, U);
+    }
+
+    // 10, 11. Jitter detune and the rates.
     for (int i = 0; i < kVoices; ++i) {
         const float st = s.semitones[i] + voicePitchRandom[i] * detune;
         const float x = kSemitoneLog * st;

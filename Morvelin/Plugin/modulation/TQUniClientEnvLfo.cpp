@@ -112,11 +112,11 @@ void TQUniClient::envLfoControl() {
     // 3. Envelope times.
     tqRelaxedStore(
         e.decayMs,
-        std::exp(5.756462f * std::clamp(recordFor(kParamDecay)->value + e.timeOffsets[3], 0.0f, 1.0f) + 3.4538774f));
+        e.decayExp(5.756462f * std::clamp(recordFor(kParamDecay)->value + e.timeOffsets[3], 0.0f, 1.0f) + 3.4538774f));
     tqRelaxedStore(e.holdMs,
-                   std::exp(9.2103395f * std::clamp(recordFor(kParamHold)->value + e.timeOffsets[2], 0.0f, 1.0f)));
+                   e.holdExp(9.2103395f * std::clamp(recordFor(kParamHold)->value + e.timeOffsets[2], 0.0f, 1.0f)));
     tqRelaxedStore(e.attackMs,
-                   std::exp(9.2103395f * std::clamp(recordFor(kParamAttack)->value + e.timeOffsets[1], 0.0f, 1.0f)));
+                   e.attackExp(9.2103395f * std::clamp(recordFor(kParamAttack)->value + e.timeOffsets[1], 0.0f, 1.0f)));
 
     // 4. LFO trigger.
     const float t = lfoTriggerSource(menuIndex(recordFor(kParamLfoTrigger)->value));
@@ -188,8 +188,8 @@ void TQUniClient::envLfoControl() {
 
     // 7. Exponential envelope.
     const float x = sysInfo.controlPeriod * kDecayExponent;
-    const float fA = std::exp(x / (2.0f * e.attackMs));
-    const float fD = std::exp(x / e.decayMs);
+    const float fA = e.attackFactorExp(x / (2.0f * e.attackMs));
+    const float fD = e.decayFactorExp(x / e.decayMs);
     if (e.retriggerMarker != e.expMarker) {
         e.expMarker = e.retriggerMarker;
         if (e.gate > 0.0f)

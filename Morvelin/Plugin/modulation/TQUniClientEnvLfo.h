@@ -1,6 +1,21 @@
 #pragma once
 // The attack-hold-decay envelope (linear and exponential), the LFO, their trigger lamps and the
 // time-modulation offsets that the "Mod Time" destination applies.
+#include <cmath>
+#include <limits>
+
+// std::exp of an argument, taken again only when the argument changed (a NaN never matches).
+struct TQExpOnChange {
+    float argument = std::numeric_limits<float>::quiet_NaN();
+    float value = 0.0f;
+    float operator()(float x) {
+        if (!(x == argument)) {
+            argument = x;
+            value = std::exp(x);
+        }
+        return value;
+    }
+};
 
 // A lamp that stays on for 100 ms after its signal becomes non-zero.
 struct TQTriggerLamp {
@@ -70,4 +85,7 @@ struct TQEnvLfoState {
     float envLampCells[kEnvSources] = {};
     float lfoMarkers[kLfoSources] = {};
     float lfoLampCells[kLfoSources] = {};
+
+    // The envelope's times and factors, taken again only when their arguments change.
+    TQExpOnChange decayExp, holdExp, attackExp, attackFactorExp, decayFactorExp;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Plugin/modulation/TQModulationCells.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "foundation/TQRelaxed.h"
@@ -199,30 +200,32 @@ void TQUniClient::flightEditing() {
     const float button = f.leftButton;
 
     // Only placed breakpoints can be hit.
-    for (int i = 0; i < kPoints; ++i) {
+    for (int i = 0; i < count; ++i) {
         const float x = fb.x.data[i];
         const float y = fb.y.data[i];
-        const bool inside = i < count && x - 34.0f < f.mx && f.mx < x + 34.0f && y - 20.0f < f.my && f.my < y + 50.0f;
+        const bool inside = x - 34.0f < f.mx && f.mx < x + 34.0f && y - 20.0f < f.my && f.my < y + 50.0f;
         f.hits[i] = inside ? f.enable[i] : 0.0f;
     }
+    std::fill(f.hits + count, f.hits + kPoints, 0.0f);
     if (button != f.leftMem) {
         f.leftMem = button;
         if (button > 0.0f) {
             for (int i = 0; i < kPoints; ++i)
                 f.latched[i] = f.hits[i];
             f.fullAtPress = count >= kPoints;
+            f.latchedKnown = false;
         }
     }
-    float sum = 0.0f;
-    int first = -1;
-    int largest = 0;
-    for (int i = 0; i < kPoints; ++i) {
-        sum += f.latched[i];
-        if (first < 0 && f.latched[i] > 0.0f)
-            first = i;
-        if (f.latched[i] > f.latched[largest])
-            largest = i;
+    if (!f.latchedKnown) {
+        const TQHitSummary h = tqSummariseHits(f.latched, kPoints);
+        f.latchedSum = h.sum;
+        f.latchedFirst = h.first;
+        f.latchedLargest = h.largest;
+        f.latchedKnown = true;
     }
+    const float sum = f.latchedSum;
+    const int first = f.latchedFirst;
+    const int largest = f.latchedLargest;
     f.hitSum = sum;
 
     // A full path takes no new breakpoint.

@@ -35,6 +35,10 @@ struct TQFlightState {
     float enable[kPoints] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
     float hits[kPoints] = {};
     float latched[kPoints] = {};
+    // Sum, first and largest of the latched hits, made again only after a press latched them.
+    float latchedSum = 0.0f;
+    int32_t latchedFirst = -1, latchedLargest = 0;
+    bool latchedKnown = false;
     float hitSum = 0.0f;
     float leftMem = 0.0f;
     bool fullAtPress = false;

@@ -2,11 +2,13 @@
 // slot outputs, the harvester mix, the destination values, the editor's ring frames and the lamps
 // of the selected random-assign clock.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "Plugin/modulation/TQModulationCells.h"
 #include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQRelaxed.h"
@@ -31,11 +33,11 @@ static_assert(kSlots % 4 == 0);
 
 #endif
 
-// out[j] = list[j] != 0 ? ifSet[j] : otherwise[j] for every slot.
+// out[j] = list[j] != 0 ? ifSet[j] : otherwise[j] for every slot (out is the caller's own).
 inline void chooseSlots(float* out, const float* list, const float* ifSet, const float* otherwise) {
 #if defined(__SSE2__)
     for (int j = 0; j < kSlots; j += 4)
-        tqRelaxedStore4(out + j, tqSelect4(tqNonZero4(list + j), _mm_loadu_ps(ifSet + j), _mm_loadu_ps(otherwise + j)));
+        _mm_storeu_ps(out + j, tqSelect4(tqNonZero4(list + j), _mm_loadu_ps(ifSet + j), _mm_loadu_ps(otherwise + j)));
 #else
     for (int j = 0; j < kSlots; ++j)
         out[j] = list[j] != 0.0f ? ifSet[j] : otherwise[j];
@@ -73,17 +75,21 @@ void TQUniClient::bindMatrixTables() {
 
 void TQUniClient::refreshEffectiveAmounts() {
     TQMatrixState& m = matrix;
-    chooseSlots(m.effectiveAmount, matrixList(1), m.randomAmount, m.amounts);
+    float effective[kSlots];
+    chooseSlots(effective, matrixList(1), m.randomAmount, m.amounts);
 #if defined(__SSE2__)
     const __m128 two = _mm_set1_ps(2.0f), one = _mm_set1_ps(1.0f);
     for (int j = 0; j < kSlots; j += 4) {
-        const __m128 twice = _mm_mul_ps(two, _mm_loadu_ps(m.effectiveAmount + j));
+        const __m128 amount = _mm_loadu_ps(effective + j);
+        tqPublishChanged4(m.effectiveAmount + j, m.effectiveShown + j, amount);
+        const __m128 twice = _mm_mul_ps(two, amount);
         _mm_storeu_ps(m.twiceAmount + j, twice);
         _mm_storeu_ps(m.bipolarAmount + j, _mm_sub_ps(twice, one));
     }
 #else
     for (int j = 0; j < kSlots; ++j) {
-        m.twiceAmount[j] = 2.0f * m.effectiveAmount[j];
+        tqRelaxedStore(m.effectiveAmount[j], effective[j]);
+        m.twiceAmount[j] = 2.0f * effective[j];
         m.bipolarAmount[j] = m.twiceAmount[j] - 1.0f;
     }
 #endif
@@ -136,51 +142,86 @@ void TQUniClient::matrixControl() {
     const float* amountList = matrixList(1);
     const float* sourceList = matrixList(2);
 
-    auto refreshInverse = [&m](int list, const float* entries) {
-#if defined(__SSE2__)
-        const __m128 one = _mm_set1_ps(1.0f);
+    // The inverse cells and the slots' trigger cells of a list follow its entries: only the groups
+    // of four slots whose entries changed since they were last seen are made again.
+    auto refreshList = [&m](int list, const float* entries) {
+        auto remake = [&m, list](int j, const float* e) {
+            for (int k = 0; k < 4; ++k) {
+                const float inv = 1.0f - e[k];
+                tqRelaxedStore(m.inverse[list][j + k], inv);
+                tqRelaxedStore(m.inverseCopy[list][j + k], inv);
+                const float* trigger = m.triggers[tableIndex(e[k], TQMatrixState::kTriggerRows - 1)][j + k];
+                m.slotTriggers[list][j + k] = trigger;
+                const uint32_t bit = 1u << (j + k);
+                m.liveTriggers[list] =
+                    trigger != &m.noTrigger ? m.liveTriggers[list] | bit : m.liveTriggers[list] & ~bit;
+                m.seenEntries[list][j + k] = e[k];
+            }
+        };
         for (int j = 0; j < kSlots; j += 4) {
-            const __m128 inv = _mm_sub_ps(one, _mm_loadu_ps(entries + j));
-            tqRelaxedStore4(m.inverse[list] + j, inv);
-            tqRelaxedStore4(m.inverseCopy[list] + j, inv);
+            float e[4];
+            std::copy(entries + j, entries + j + 4, e);
+#if defined(__SSE2__)
+            const bool same = tqSameBits4(_mm_loadu_ps(e), _mm_loadu_ps(m.seenEntries[list] + j));
+#else
+            const bool same = std::equal(e, e + 4, m.seenEntries[list] + j, [](float a, float b) {
+                return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+            });
+#endif
+            if (!same || !m.entriesSeen[list])
+                remake(j, e);
+        }
+        m.entriesSeen[list] = true;
+    };
+    // Draws for one list: a draw at every change of the slot's trigger, slot by slot; the caller's
+    // choice is taken from the slot's last number while the trigger is positive. Slots without a
+    // trigger read the cell that never changes.
+    auto draw = [this, &m](int list, auto choose) {
+        float t[kSlots];
+        std::fill(t, t + kSlots, m.noTrigger);
+        for (uint32_t live = m.liveTriggers[list]; live; live &= live - 1) {
+            const int j = __builtin_ctz(live);
+            t[j] = *m.slotTriggers[list][j];
+        }
+        uint32_t changed = 0, positive = 0;
+#if defined(__SSE2__)
+        for (int j = 0; j < kSlots; j += 4) {
+            const __m128 v = _mm_loadu_ps(t + j);
+            changed |= (uint32_t)_mm_movemask_ps(_mm_cmpneq_ps(v, _mm_loadu_ps(m.lastTrigger[list] + j))) << j;
+            positive |= (uint32_t)_mm_movemask_ps(_mm_cmpgt_ps(v, _mm_setzero_ps())) << j;
         }
 #else
         for (int j = 0; j < kSlots; ++j) {
-            m.inverse[list][j] = 1.0f - entries[j];
-            m.inverseCopy[list][j] = m.inverse[list][j];
+            changed |= (t[j] != m.lastTrigger[list][j] ? 1u : 0u) << j;
+            positive |= (t[j] > 0.0f ? 1u : 0u) << j;
         }
 #endif
-    };
-    // Draws for one list: a draw at every change of the slot's trigger; the caller's choice is
-    // taken from the slot's last number while the trigger is positive.
-    auto draw = [this, &m](int list, const float* entries, auto choose) {
-        for (int j = 0; j < kSlots; ++j) {
-            const float t = *m.triggers[tableIndex(entries[j], TQMatrixState::kTriggerRows - 1)][j];
-            if (t != m.lastTrigger[list][j]) {
-                m.lastTrigger[list][j] = t;
+        for (uint32_t busy = changed | positive; busy; busy &= busy - 1) {
+            const int j = __builtin_ctz(busy);
+            if (changed >> j & 1u) {
+                m.lastTrigger[list][j] = t[j];
                 m.lastRandom[list][j] = drawRandom();
             }
-            if (t > 0.0f)
+            if (positive >> j & 1u)
                 choose(j, m.lastRandom[list][j]);
         }
     };
 
     // 1, 2. Sources, chosen before this block's draws.
-    refreshInverse(2, sourceList);
+    refreshList(2, sourceList);
     float chosen[kSlots];
     chooseSlots(chosen, sourceList, m.randomSource, m.selections);
-    draw(2, sourceList,
-         [&m](int j, float r) { tqRelaxedStore(m.randomSource[j], std::trunc(std::fabs(r) * 6.0f + 0.74f)); });
+    draw(2, [&m](int j, float r) { tqRelaxedStore(m.randomSource[j], std::trunc(std::fabs(r) * 6.0f + 0.74f)); });
 
     // 3, 4. On/off, chosen before this block's draws.
-    refreshInverse(0, onList);
+    refreshList(0, onList);
     float on[kSlots];
     chooseSlots(on, onList, m.randomOn, m.switches);
-    draw(0, onList, [&m](int j, float r) { m.randomOn[j] = r > 0.0f ? 1.0f : 0.0f; });
+    draw(0, [&m](int j, float r) { m.randomOn[j] = r > 0.0f ? 1.0f : 0.0f; });
 
     // 5, 6. Amounts, using this block's draws.
-    draw(1, amountList, [&m](int j, float r) { m.randomAmount[j] = std::fabs(r); });
-    refreshInverse(1, amountList);
+    refreshList(1, amountList);
+    draw(1, [&m](int j, float r) { m.randomAmount[j] = std::fabs(r); });
     refreshEffectiveAmounts();
 
     // 7.
@@ -239,10 +280,9 @@ void TQUniClient::matrixControl() {
         const __m128 lower =
             _mm_mul_ps(tqTrunc4(_mm_mul_ps(tqSelect4(_mm_cmpgt_ps(mod, zero), base, D), steps)), frame);
         _mm_storeu_ps(m.destinations + i, D);
-        _mm_storeu_ps(m.ringUpper + i, upper);
-        _mm_storeu_ps(m.ringLower + i, lower);
-        tqRelaxedStore4(m.ringUpperCopy + i, upper);
-        tqRelaxedStore4(m.ringLowerCopy + i, lower);
+        // The rings are the private copies of the cells the editor reads.
+        tqPublishChanged4(m.ringUpperCopy + i, m.ringUpper + i, upper);
+        tqPublishChanged4(m.ringLowerCopy + i, m.ringLower + i, lower);
         // The grain stages still read their own copy.
         _mm_storeu_ps(grains.destinations + i, D);
     }
@@ -253,8 +293,8 @@ void TQUniClient::matrixControl() {
         m.destinations[i] = D;
         m.ringUpper[i] = truncated(std::max(D, base) * 128.0f) * 114.0f;
         m.ringLower[i] = truncated((M[i] > 0.0f ? base : D) * 128.0f) * 114.0f;
-        m.ringUpperCopy[i] = m.ringUpper[i];
-        m.ringLowerCopy[i] = m.ringLower[i];
+        tqRelaxedStore(m.ringUpperCopy[i], m.ringUpper[i]);
+        tqRelaxedStore(m.ringLowerCopy[i], m.ringLower[i]);
         // The grain stages still read their own copy.
         grains.destinations[i] = D;
     }

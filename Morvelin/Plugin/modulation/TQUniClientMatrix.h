@@ -63,4 +63,13 @@ struct TQMatrixState {
 
     // Lamps of the selected random-assign clock 0..3.
     float lamps[4] = {};
+
+    // What the control block last saw, so that unchanged inputs skip their work: per list the
+    // entries its inverse cells and slot triggers were last made from (once entriesSeen), the
+    // slots' trigger cells, and the private copy of the effective amounts the editor was shown.
+    float seenEntries[kLists][kSlots] = {};
+    bool entriesSeen[kLists] = {};
+    const float* slotTriggers[kLists][kSlots] = {};
+    uint32_t liveTriggers[kLists] = {};  // the slots whose trigger is not noTrigger, one bit each
+    float effectiveShown[kSlots] = {};
 };

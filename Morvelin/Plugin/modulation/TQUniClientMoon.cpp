@@ -7,6 +7,7 @@
 
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "Plugin/modulation/TQModulationCells.h"
 #include "Plugin/state/TQEngineVectors.h"
 
 namespace {
@@ -109,7 +110,17 @@ void TQUniClient::moonMotion() {
             mo.phase[i] = 0.0f;
     }
 #endif
-    for (int i = 0; i < kMoons; ++i) {
+    // A moon whose recording flag changed (a NaN always counts) restarts its loop.
+    uint32_t restarts = (1u << kMoons) - 1;
+#if defined(__SSE2__)
+    restarts = 0;
+    for (int i = 0; i < kMoons; i += 4)
+        restarts |=
+            (uint32_t)_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(o.recordFlags + i), _mm_loadu_ps(mo.flagMem + i)))
+            << i;
+#endif
+    for (; restarts; restarts &= restarts - 1) {
+        const int i = __builtin_ctz(restarts);
         if (o.recordFlags[i] != mo.flagMem[i]) {
             mo.flagMem[i] = o.recordFlags[i];
             mo.phase[i] = 0.0f;
@@ -122,7 +133,8 @@ void TQUniClient::moonMotion() {
             _mm_div_ps(_mm_loadu_ps(mo.phase + i), _mm_max_ps(loopLengths(lengths, i), _mm_set1_ps(1.0f)));
         const __m128 flagged = _mm_cmpgt_ps(_mm_loadu_ps(o.recordFlags + i), _mm_setzero_ps());
         const __m128 recorded = _mm_set1_ps(a * (1.0f / 128.0f));
-        tqRelaxedStore4(mo.progress + i, _mm_or_ps(_mm_and_ps(flagged, recorded), _mm_andnot_ps(flagged, played)));
+        tqPublishChanged4(mo.progress + i, mo.progressShown + i,
+                          _mm_or_ps(_mm_and_ps(flagged, recorded), _mm_andnot_ps(flagged, played)));
     }
 #else
     for (int i = 0; i < kMoons; ++i)
@@ -138,11 +150,12 @@ void TQUniClient::moonMotion() {
 
     const float glideTime = rate.orbitLengthMs;
     const float* recordings[2] = {mo.recordX, mo.recordY};
+    int at[kMoons];
+    for (int i = 0; i < kMoons; ++i)
+        at[i] = std::min(i * kPerMoon + (int)mo.phase[i], TQMoonState::kRecording - 1);
     for (int axis = 0; axis < 2; ++axis) {
-        for (int i = 0; i < kMoons; ++i) {
-            const int at = std::min(i * kPerMoon + (int)mo.phase[i], TQMoonState::kRecording - 1);
-            mo.target[axis][i] = recordings[axis][at];
-        }
+        for (int i = 0; i < kMoons; ++i)
+            mo.target[axis][i] = recordings[axis][at[i]];
         // Only the moons whose target moved or whose glide runs (a NaN always counts) take a step.
         uint32_t busy = (1u << kMoons) - 1;
 #if defined(__SSE2__)

@@ -20,6 +20,7 @@ struct TQMoonState {
 
     float phase[kMoons] = {};
     float progress[kMoons] = {};
+    float progressShown[kMoons] = {};  // private copy of progress as last published
 
     // "Moon Speed" display values 4v and 4 - 4v.
     float speedTimesFour = 2.0f, speedInverse = 2.0f;

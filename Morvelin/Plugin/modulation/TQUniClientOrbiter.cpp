@@ -7,6 +7,7 @@
 #endif
 
 #include "Plugin/state/TQUniClient.h"
+#include "Plugin/modulation/TQModulationCells.h"
 #include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 
@@ -232,7 +233,7 @@ void TQUniClient::orbiterProximity() {
         const __m128 near = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_add_ps(d, _mm_set1_ps(o.radiusK)));
         const __m128 p = clamp4(_mm_mul_ps(near, _mm_set1_ps(o.radiusRInv)), -1.0f, 1.0f);
         const __m128 prox = _mm_and_ps(_mm_cmpord_ps(p, p), p);
-        tqRelaxedStore4(o.proximity + i, prox);
+        tqPublishChanged4(o.proximity + i, o.proximityShown + i, prox);
         _mm_storeu_ps(o.output + i, tqSelect4(tqNonZero4(orb.orbons.data + i), prox, _mm_loadu_ps(orb.layout + i)));
     }
 #else
@@ -264,18 +265,19 @@ void TQUniClient::orbiterFieldControl() {
                 const bool inside = by < o.my && o.my < by + 114.0f && o.mx < bx + 114.0f;
                 o.hits[i] = inside ? o.leftEdge[i] : 0.0f;
             }
+            o.hitsKnown = false;
         }
     }
-    float sum = 0.0f;
-    int first = -1;
-    int largest = 0;
-    for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
-        sum += o.hits[i];
-        if (first < 0 && o.hits[i] > 0.0f)
-            first = i;
-        if (o.hits[i] > o.hits[largest])
-            largest = i;
+    if (!o.hitsKnown) {
+        const TQHitSummary h = tqSummariseHits(o.hits, TQOrbiterState::kMoons);
+        o.hitsSum = h.sum;
+        o.hitsFirst = h.first;
+        o.hitsLargest = h.largest;
+        o.hitsKnown = true;
     }
+    const float sum = o.hitsSum;
+    const int first = o.hitsFirst;
+    const int largest = o.hitsLargest;
     o.hitSum = sum;
     o.anyHit = first >= 0 ? 1.0f : 0.0f;
     o.firstHit = first >= 0 ? first : 0;
@@ -320,10 +322,10 @@ void TQUniClient::orbiterMoonDisplays() {
                                            tqSelect4(flagged, _mm_set1_ps(o.dy), _mm_loadu_ps(o.editorOffsetY + i))),
                                 0.0f, 1000.0f);
         const __m128 on = _mm_loadu_ps(orb.orbons.data + i);
-        tqRelaxedStore4(o.displayX + i, _mm_add_ps(x, _mm_set1_ps(26.0f)));
-        tqRelaxedStore4(o.displayY + i, _mm_add_ps(y, _mm_set1_ps(30.0f)));
-        tqRelaxedStore4(o.displayLabelX + i, _mm_mul_ps(_mm_add_ps(x, _mm_set1_ps(42.0f)), on));
-        tqRelaxedStore4(o.displayLabelY + i, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1008.0f), y), on));
+        tqPublishChanged4(o.displayX + i, o.shownX + i, _mm_add_ps(x, _mm_set1_ps(26.0f)));
+        tqPublishChanged4(o.displayY + i, o.shownY + i, _mm_add_ps(y, _mm_set1_ps(30.0f)));
+        tqPublishChanged4(o.displayLabelX + i, o.shownLabelX + i, _mm_mul_ps(_mm_add_ps(x, _mm_set1_ps(42.0f)), on));
+        tqPublishChanged4(o.displayLabelY + i, o.shownLabelY + i, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(1008.0f), y), on));
     }
 #else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {

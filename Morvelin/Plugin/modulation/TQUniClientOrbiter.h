@@ -75,4 +75,13 @@ struct TQOrbiterState {
     float editorOffsetX[kMoons] = {}, editorOffsetY[kMoons] = {};
     float displayX[kMoons] = {}, displayY[kMoons] = {};
     float displayLabelX[kMoons] = {}, displayLabelY[kMoons] = {};
+    // Private copies of the four display rows as last published.
+    float shownX[kMoons] = {}, shownY[kMoons] = {};
+    float shownLabelX[kMoons] = {}, shownLabelY[kMoons] = {};
+    // Private copy of the proximity as last published.
+    float proximityShown[kMoons] = {};
+    // Sum, first and largest of the hits, made again only after a press took them.
+    float hitsSum = 0.0f;
+    int32_t hitsFirst = -1, hitsLargest = 0;
+    bool hitsKnown = false;
 };

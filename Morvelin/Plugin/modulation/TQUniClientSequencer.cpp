@@ -136,9 +136,12 @@ void TQUniClient::trigSequencer() {
     s.stepValue = steps[step];
     s.trigger = (float)step != s.lastStep ? steps[step] : 0.0f;
     s.lastStep = (float)step;
-    for (int i = 0; i < 16; ++i) {
-        s.marker[i] = i == step ? 100.0f : 0.0f;
-        tqRelaxedStore(s.markerDisplay[i], s.marker[i] + s.displayBase[i]);
+    // Only this loop writes the markers, so they are set at step exactly when the step's marker is.
+    if (s.marker[step] != 100.0f) {
+        for (int i = 0; i < 16; ++i) {
+            s.marker[i] = i == step ? 100.0f : 0.0f;
+            tqRelaxedStore(s.markerDisplay[i], s.marker[i] + s.displayBase[i]);
+        }
     }
 
     if (rises(recordFor(kParamTrigFillInit)->stepped, s.fillRequestMemory)) {

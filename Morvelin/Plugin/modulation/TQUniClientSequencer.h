@@ -33,6 +33,8 @@ struct TQSequencerState {
     float stepValue = 0.0f;
     float trigger = 0.0f;
     float lastStep = 0.0f;
+    // The step markers and their display cells (marker + base); the trigger sequencer writes both
+    // only when the step moves, so the bases stay as they are.
     float marker[16] = {};
     float displayBase[16] = {};
     float markerDisplay[16] = {};

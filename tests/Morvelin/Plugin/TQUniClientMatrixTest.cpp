@@ -69,6 +69,11 @@ void setSlot(TQUniClient& e, int slot, int source, float on, float amount) {
     e.setParameter(kParamModAmount1 + slot, amount);
 }
 
+// The three random-assign lists: 0 on/off, 1 amount, 2 source.
+std::array<float*, 3> assignLists(TQUniClient& e) {
+    return {e.state.modMatrix.modassign1.data, e.state.modMatrix.modassign2.data, e.state.modMatrix.modassign3.data};
+}
+
 }  // namespace
 
 TEST(UniClientMatrix, DestinationsAreKnobsPlusSlotOutputsWithRingFrames) {
@@ -310,8 +315,7 @@ TEST(UniClientMatrix, ClearCommandsAndDamagedIndexes) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
     TQMatrixState& m = e.matrix;
-    float* lists[3] = {e.state.modMatrix.modassign1.data, e.state.modMatrix.modassign2.data,
-                       e.state.modMatrix.modassign3.data};
+    const std::array<float*, 3> lists = assignLists(e);
     const int first[3] = {470, 484, 496};
     for (int l = 0; l < 3; ++l) {
         for (int k = 0; k < 12; ++k) {
@@ -365,8 +369,7 @@ TEST(UniClientMatrix, DrawOrderIsSourcesThenOnOffThenAmountsSlotBySlot) {
     TQUniClient& e = *r.engine;
     TQMatrixState& m = e.matrix;
     SeedProbe probe(r);
-    float* lists[3] = {e.state.modMatrix.modassign1.data, e.state.modMatrix.modassign2.data,
-                       e.state.modMatrix.modassign3.data};
+    const std::array<float*, 3> lists = assignLists(e);
     for (float* list : lists)
         list[0] = list[1] = 1.0f;
     m.clockPulses[0] = 1.0f;
@@ -375,4 +378,59 @@ TEST(UniClientMatrix, DrawOrderIsSourcesThenOnOffThenAmountsSlotBySlot) {
     const int order[6][2] = {{2, 0}, {2, 1}, {0, 0}, {0, 1}, {1, 0}, {1, 1}};
     for (int n = 0; n < 6; ++n)
         EXPECT_EQ(m.lastRandom[order[n][0]][order[n][1]], (float)probe.draw(n + 1)) << n;
+}
+
+// A list entry changed between blocks takes effect in the next block in every group of four slots:
+// its inverse cells, the trigger its slot reads, and no trigger again once it is back at 0. The
+// editor's ring cells follow the destinations block after block.
+TEST(UniClientMatrix, ListChangesAndEditorCellsFollowBlockByBlock) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    TQMatrixState& m = e.matrix;
+    SeedProbe probe(r);
+    const std::array<float*, 3> lists = assignLists(e);
+    matrixBlock(r);
+    for (int l = 0; l < 3; ++l)
+        for (int j = 0; j < 12; ++j)
+            ASSERT_EQ(m.inverse[l][j], 1.0f) << l << " " << j;
+
+    for (int slot : {1, 6, 11}) {
+        for (int l = 0; l < 3; ++l) {
+            SCOPED_TRACE(::testing::Message() << "list " << l << " slot " << slot);
+            // Clock 2 (entry 2) rises with the entry set: this slot alone draws, once.
+            lists[l][slot] = 2.0f;
+            m.clockPulses[1] = 1.0f;
+            matrixBlock(r);
+            EXPECT_EQ(m.inverse[l][slot], -1.0f);
+            EXPECT_EQ(m.inverseCopy[l][slot], -1.0f);
+            EXPECT_EQ(m.inverse[l][slot ^ 1], 1.0f);
+            EXPECT_EQ(m.lastRandom[l][slot], (float)probe.draw());
+            EXPECT_EQ(m.lastTrigger[l][slot], 1.0f);
+            // Entry 3 moves the slot to clock 3, which is low: a change, so a draw.
+            lists[l][slot] = 3.0f;
+            matrixBlock(r);
+            EXPECT_EQ(m.inverse[l][slot], -2.0f);
+            EXPECT_EQ(m.lastRandom[l][slot], (float)probe.draw());
+            EXPECT_EQ(m.lastTrigger[l][slot], 0.0f);
+            // Back at 0 the slot has no trigger: clock 3 rising draws nothing for it.
+            lists[l][slot] = 0.0f;
+            m.clockPulses[1] = 0.0f;
+            m.clockPulses[2] = 1.0f;
+            const float kept = m.lastRandom[l][slot];
+            matrixBlock(r);
+            EXPECT_EQ(m.inverse[l][slot], 1.0f);
+            EXPECT_EQ(m.inverseCopy[l][slot], 1.0f);
+            EXPECT_EQ(m.lastRandom[l][slot], kept);
+            m.clockPulses[2] = 0.0f;
+            matrixBlock(r);
+        }
+    }
+
+    // Ring cells: knob 5 from 0.25 to 0.5 and back, unmodulated: trunc(128 v) frames of 114.
+    for (float v : {0.25f, 0.5f, 0.25f}) {
+        e.setParameter(kParamDensity + 5, v);
+        matrixBlock(r);
+        EXPECT_EQ(m.ringUpperCopy[5], 128.0f * v * 114.0f) << v;
+        EXPECT_EQ(m.ringLowerCopy[5], 128.0f * v * 114.0f) << v;
+    }
 }
