@@ -115,13 +115,11 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
     const __m256 zero = _mm256_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.0f);
 
-    // The counters of the resting groups move on here, the others' in their group's pass.
+    // Every counter moves on, in one straight run of eight vectors.
     const uint32_t resting = g.restingGroups;
-    for (uint32_t groups = resting & 0xffu; groups != 0; groups &= groups - 1) {
-        const int base = 8 * __builtin_ctz(groups);
-        _mm256_store_ps(g.counter + base,
-                        _mm256_add_ps(_mm256_load_ps(g.counter + base), _mm256_load_ps(g.rate + base)));
-    }
+#pragma GCC unroll 8
+    for (int v = 0; v < kVoices; v += 8)
+        _mm256_store_ps(g.counter + v, _mm256_add_ps(_mm256_load_ps(g.counter + v), _mm256_load_ps(g.rate + v)));
 
     const int next = g.nextVoice;
     const float ramp = 1.0f < g.retriggerRamp ? 1.0f : g.retriggerRamp;
@@ -133,8 +131,7 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
     // adds to the lanes, in the order of the groups.
     for (uint32_t groups = ~resting & 0xffu; groups != 0; groups &= groups - 1) {
         const int base = 8 * __builtin_ctz(groups);
-        const __m256 c = _mm256_add_ps(_mm256_load_ps(g.counter + base), _mm256_load_ps(g.rate + base));
-        _mm256_store_ps(g.counter + base, c);
+        const __m256 c = _mm256_load_ps(g.counter + base);
         const __m256 len = _mm256_load_ps(g.voiceLength + base);
         // min(c, len) is c < len ? c : len, a NaN included.
         const __m256 forward = _mm256_min_ps(c, len);
