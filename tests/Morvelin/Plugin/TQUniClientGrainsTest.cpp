@@ -650,7 +650,8 @@ TEST(UniClientGrains, ReadsAtTheRecordingsEndsInterpolateAlikeOnBothPaths) {
 // Around the write index the recording mask opens over each voice's fade. Both voice paths give
 // the same sums, amplitudes and masks, bit for bit, sample after sample, for groups of voices that
 // all have the longest fade (256), that mix fades, that have only short fades, that lie wholly
-// behind or ahead of the write index, that play reversed, and for every interpolation.
+// behind or ahead of the write index, that play reversed, with the fading next voice at every lane,
+// and for every interpolation.
 TEST(UniClientGrains, VoicePathsAgreeOnTheRecordingMaskAroundTheWriteIndex) {
     if (!tqGrainVoicesWidePath(true))
         GTEST_SKIP() << "no wide vector path on this processor";
@@ -677,7 +678,6 @@ TEST(UniClientGrains, VoicePathsAgreeOnTheRecordingMaskAroundTheWriteIndex) {
                 TQUniClient& e = *r.engine;
                 TQGrainState& g = directVoices(e, window, interpolation);
                 g.maskChoice = 2;
-                g.nextVoice = 21;
                 g.retriggerRamp = 0.5f;
                 for (int i = 0; i < 48000; ++i) {
                     e.state.recorder.left[i] = (float)std::sin(0.011 * i) + 0.25f;
@@ -704,6 +704,7 @@ TEST(UniClientGrains, VoicePathsAgreeOnTheRecordingMaskAroundTheWriteIndex) {
                 g.voicesChanged();
                 for (int i = 0; i < kSamples; ++i) {
                     e.rec.writtenIndex = kWrite + (float)i;
+                    g.nextVoice = (i / 5) % 64;  // the fading voice at every lane of every group
                     g.retriggerRamp += 0.001f;
                     e.grainAudio();
                     trace[wide].push_back(g.sumL);
