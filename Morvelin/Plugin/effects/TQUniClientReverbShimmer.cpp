@@ -235,15 +235,6 @@ TQ_WIDE_INLINE V4 wrapHalfW(V4 v) {
     return sub(v, truncW(add(v, half)));
 }
 
-// Four ramps advanced (value += step each); returns the four (value, step) pairs as stored.
-TQ_WIDE_INLINE V8 advanceRamps(TQSampleRamp* r) {
-    float* f = &r[0].value;
-    const V8 a = _mm256_loadu_ps(f);
-    const V8 b = _mm256_blend_ps(a, add8(a, _mm256_movehdup_ps(a)), 0x55);
-    _mm256_storeu_ps(f, b);
-    return b;
-}
-
 // The values of four ramps, in both halves.
 TQ_WIDE_INLINE V8 values(V8 ramps) { return permute(ramps, 0, 2, 4, 6, 0, 2, 4, 6); }
 
@@ -322,11 +313,16 @@ TQ_WIDE_INLINE V8 readHermite8(float* const lines[4], int32_t mask, V8 x) {
 }
 
 // readHermite4 with its index work in one vector.
-TQ_WIDE_INLINE V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
+// The plain tap moves a sample on each sample, far behind the writes: line `ahead` (one line a
+// sample, in turn) is fetched kPlainAhead samples on.
+constexpr int32_t kPlainAhead = 32;
+TQ_WIDE_INLINE V4 readHermite4(float* const lines[4], int32_t mask, V4 x, int ahead) {
     alignas(32) int32_t at[8];
     V8 f;
     V8 r[4];
-    if (__builtin_expect(!hermiteIndices(mask, both(x, x), at, f), 1)) {
+    const bool wraps = hermiteIndices(mask, both(x, x), at, f);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[ahead] + ((at[ahead] + kPlainAhead) & mask)), _MM_HINT_T0);
+    if (__builtin_expect(!wraps, 1)) {
         r[0] = _mm256_castps128_ps256(_mm_loadu_ps(lines[0] + at[0]));
         r[1] = _mm256_castps128_ps256(_mm_loadu_ps(lines[1] + at[1]));
         r[2] = _mm256_castps128_ps256(_mm_loadu_ps(lines[2] + at[2]));
@@ -341,24 +337,20 @@ TQ_WIDE_INLINE V4 readHermite4(float* const lines[4], int32_t mask, V4 x) {
 
 // The taps read samples written long before, in rings larger than the caches, and move by
 // 1 - rate * phaseStep * W samples a sample (backwards by 2 once the window has its target): fetch
-// where they will read kTapLookAhead samples on.
+// where they will read kTapLookAhead samples on. One tap of each line a sample, the first taps on
+// even positions and the second on odd ones: a tap crosses a cache line every eight samples at most.
 constexpr float kTapLookAhead = 16.0f;
-TQ_WIDE_INLINE void prefetchTaps(const TQReverbShimmer& s, int32_t mask, V8 x, V8 W) {
-    const V8 rateStep = mul8(splat8(s.rate), _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.phaseStep)));
+TQ_WIDE_INLINE void prefetchTaps(float* const lines[4], int32_t pitchPos, int32_t mask, V8 x, V8 W, V8 rateStep) {
     const V8 ahead = add8(x, mul8(splat8(kTapLookAhead), sub8(splat8(1.0f), mul8(rateStep, W))));
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<I8*>(at),
                        _mm256_and_si256(_mm256_cvttps_epi32(ahead), _mm256_set1_epi32(mask)));
     reload<8>(at);
-    float* const* lines = s.pitchLines;
-    _mm_prefetch(reinterpret_cast<const char*>(lines[0] + at[0]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(lines[1] + at[1]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(lines[2] + at[2]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(lines[3] + at[3]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(lines[0] + at[4]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(lines[1] + at[5]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(lines[2] + at[6]), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(lines[3] + at[7]), _MM_HINT_T0);
+    const int32_t* tap = at + ((pitchPos & 1) << 2);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[0] + tap[0]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[1] + tap[1]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[2] + tap[2]), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(lines[3] + tap[3]), _MM_HINT_T0);
 }
 
 // lineTaps4 where every older index lies just before its newer one (no newer index at the start
@@ -380,25 +372,35 @@ TQ_WIDE_INLINE bool olderTaps(int32_t n, int32_t p, V4 d, int32_t older[4], V4& 
     return true;
 }
 
-// Group A's lane k with the read indices worked out beforehand: writes its allpass and main lines,
-// reads the allpass tap, and returns the main line's older and newer samples in lanes 0 and 1.
+// `into` with lane k set to the float at p (lane 0: the float alone).
 template <int k>
-TQ_WIDE_INLINE V4 groupALanePair(TQReverbShimmer& s, const float* lane, const float* outs, const int32_t* ap,
-                                 const int32_t* older) {
-    constexpr int ja = 2 * k;
-    s.allpassLines[ja][s.allpassPos] = lane[k];
-    s.allpassPrev[ja] = s.allpassLines[ja][ap[k]];
+TQ_WIDE_INLINE V4 insertAt(V4 into, const float* p) {
+    if constexpr (k == 0)
+        return _mm_load_ss(p);
+    else
+        return _mm_insert_ps(into, _mm_load_ss(p), k << 4);
+}
+
+// Group A's lane k with the read indices worked out beforehand: writes its allpass and main lines,
+// puts the allpass tap into lane k of prevA, and returns the main line's older and newer samples
+// in lanes 0 and 1.
+template <int k>
+TQ_WIDE_INLINE V4 groupALanePair(TQReverbShimmer& s, int32_t apPos, int32_t mainPos, const float* lane,
+                                 const float* outs, const int32_t* ap, const int32_t* older, V4& prevA) {
+    float* a = s.allpassLines[2 * k];
+    a[apPos] = lane[k];
+    prevA = insertAt<k>(prevA, a + ap[k]);
     float* m = s.mainLines[k];
-    m[s.mainPos] = outs[k];
+    m[mainPos] = outs[k];
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + older[k])));
 }
 
-// Group B's lane k (lane[4 + k], ap[4 + k]) likewise.
+// Group B's lane k (lane[4 + k], ap[4 + k]) likewise, into lane k of prevB.
 template <int k>
-TQ_WIDE_INLINE void groupBLaneAt(TQReverbShimmer& s, const float* lane, const int32_t* ap) {
-    constexpr int jb = 2 * k + 1;
-    s.allpassLines[jb][s.allpassPos] = lane[4 + k];
-    s.allpassPrev[jb] = s.allpassLines[jb][ap[4 + k]];
+TQ_WIDE_INLINE void groupBLaneAt(TQReverbShimmer& s, int32_t apPos, const float* lane, const int32_t* ap, V4& prevB) {
+    float* a = s.allpassLines[2 * k + 1];
+    a[apPos] = lane[4 + k];
+    prevB = insertAt<k>(prevB, a + ap[4 + k]);
 }
 
 static_assert(offsetof(TQReverbShimmer, fbB) == offsetof(TQReverbShimmer, fbA) + 4 * sizeof(float),
@@ -406,81 +408,215 @@ static_assert(offsetof(TQReverbShimmer, fbB) == offsetof(TQReverbShimmer, fbA) +
 static_assert(offsetof(TQReverbShimmer, yB) == offsetof(TQReverbShimmer, yA) + 4 * sizeof(float),
               "yA and yB load as one vector");
 
-__attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR, float& outL, float& outR) {
-    s.dryGain.advance();
-    s.wetGain.advance();
+// Four ramps' (value, step) pairs advanced by a sample (value += step each).
+TQ_WIDE_INLINE V8 advanced(V8 a) { return _mm256_blend_ps(a, add8(a, _mm256_movehdup_ps(a)), 0x55); }
+
+// What one sample hands the next. InState reads each value from the algorithm where it is used
+// and writes it back at once (one sample a call); InRegisters holds them over a block.
+struct InState {
+    TQReverbShimmer& s;
+    TQ_WIDE_INLINE float dry() { return s.dryGain.value; }
+    TQ_WIDE_INLINE float wet() { return s.wetGain.value; }
+    TQ_WIDE_INLINE void advanceGains() {
+        s.dryGain.advance();
+        s.wetGain.advance();
+    }
+    // ramps: 0 main delays, 1 and 2 allpass delays, 3 windows, 4 fixed taps; each advanced by a
+    // sample and returned as four (value, step) pairs.
+    TQ_WIDE_INLINE V8 advanceRamps(int which) {
+        float* f = &ramps(which)->value;
+        const V8 b = advanced(_mm256_loadu_ps(f));
+        _mm256_storeu_ps(f, b);
+        return b;
+    }
+    TQ_WIDE_INLINE V8 fb() { return _mm256_loadu_ps(s.fbA); }
+    TQ_WIDE_INLINE void setFb(V8 v) { _mm256_storeu_ps(s.fbA, v); }
+    TQ_WIDE_INLINE V8 y() { return _mm256_loadu_ps(s.yA); }
+    TQ_WIDE_INLINE void setY(V8 v) { _mm256_storeu_ps(s.yA, v); }
+    TQ_WIDE_INLINE V8 prev() { return permute(_mm256_loadu_ps(s.allpassPrev), 0, 2, 4, 6, 1, 3, 5, 7); }
+    TQ_WIDE_INLINE void setPrev(V8 v) { _mm256_storeu_ps(s.allpassPrev, permute(v, 0, 4, 1, 5, 2, 6, 3, 7)); }
+    TQ_WIDE_INLINE V4 phase() { return _mm_loadu_ps(s.phase); }
+    TQ_WIDE_INLINE void setPhase(V4 v) { _mm_storeu_ps(s.phase, v); }
+    TQ_WIDE_INLINE V4 hp() { return _mm_loadu_ps(s.hp); }
+    TQ_WIDE_INLINE void setHp(V4 v) { _mm_storeu_ps(s.hp, v); }
+    TQ_WIDE_INLINE int32_t allpassPos() { return s.allpassPos; }
+    TQ_WIDE_INLINE int32_t mainPos() { return s.mainPos; }
+    TQ_WIDE_INLINE int32_t pitchPos() { return s.pitchPos; }
+    TQ_WIDE_INLINE void setPositions(int32_t allpass, int32_t main, int32_t pitch) {
+        s.allpassPos = allpass;
+        s.mainPos = main;
+        s.pitchPos = pitch;
+    }
+    TQ_WIDE_INLINE TQSampleRamp* ramps(int which) {
+        switch (which) {
+        case 0: return s.mainDelay;
+        case 1: return s.allpassDelay;
+        case 2: return s.allpassDelay + 4;
+        case 3: return s.window;
+        default: return s.fixedTap;
+        }
+    }
+};
+
+struct InRegisters {
+    explicit InRegisters(TQReverbShimmer& from) : s(from), state(from) {
+        fbV = state.fb();
+        yV = state.y();
+        prevV = state.prev();
+        phaseV = state.phase();
+        hpV = state.hp();
+        for (int i = 0; i < 5; ++i)
+            rampsV[i] = _mm256_loadu_ps(&state.ramps(i)->value);
+        dryV = s.dryGain.value;
+        wetV = s.wetGain.value;
+        dryStep = s.dryGain.step;
+        wetStep = s.wetGain.step;
+        apPos = s.allpassPos;
+        mPos = s.mainPos;
+        pPos = s.pitchPos;
+    }
+    TQ_WIDE_INLINE void keep() {
+        state.setFb(fbV);
+        state.setY(yV);
+        state.setPrev(prevV);
+        state.setPhase(phaseV);
+        state.setHp(hpV);
+        for (int i = 0; i < 5; ++i)
+            _mm256_storeu_ps(&state.ramps(i)->value, rampsV[i]);
+        s.dryGain.value = dryV;
+        s.wetGain.value = wetV;
+        state.setPositions(apPos, mPos, pPos);
+    }
+    TQ_WIDE_INLINE float dry() { return dryV; }
+    TQ_WIDE_INLINE float wet() { return wetV; }
+    TQ_WIDE_INLINE void advanceGains() {
+        dryV += dryStep;
+        wetV += wetStep;
+    }
+    TQ_WIDE_INLINE V8 advanceRamps(int which) { return rampsV[which] = advanced(rampsV[which]); }
+    TQ_WIDE_INLINE V8 fb() { return fbV; }
+    TQ_WIDE_INLINE void setFb(V8 v) { fbV = v; }
+    TQ_WIDE_INLINE V8 y() { return yV; }
+    TQ_WIDE_INLINE void setY(V8 v) { yV = v; }
+    TQ_WIDE_INLINE V8 prev() { return prevV; }
+    TQ_WIDE_INLINE void setPrev(V8 v) { prevV = v; }
+    TQ_WIDE_INLINE V4 phase() { return phaseV; }
+    TQ_WIDE_INLINE void setPhase(V4 v) { phaseV = v; }
+    TQ_WIDE_INLINE V4 hp() { return hpV; }
+    TQ_WIDE_INLINE void setHp(V4 v) { hpV = v; }
+    TQ_WIDE_INLINE int32_t allpassPos() { return apPos; }
+    TQ_WIDE_INLINE int32_t mainPos() { return mPos; }
+    TQ_WIDE_INLINE int32_t pitchPos() { return pPos; }
+    TQ_WIDE_INLINE void setPositions(int32_t allpass, int32_t main, int32_t pitch) {
+        apPos = allpass;
+        mPos = main;
+        pPos = pitch;
+    }
+
+    TQReverbShimmer& s;
+    InState state;
+    V8 fbV, yV, prevV, rampsV[5];
+    V4 phaseV, hpV;
+    float dryV, wetV, dryStep, wetStep;
+    int32_t apPos, mPos, pPos;
+};
+
+// One sample of the network.
+template <typename State>
+TQ_WIDE_INLINE void step(TQReverbShimmer& s, State& c, float inL, float inR, float& outL, float& outR) {
+    c.advanceGains();
     const float in = (inL + inR) * -0.125f;
     const int32_t mask = s.pitchLength - 1;
     const float top = (float)(s.pitchLength - 1);
 
-    const V4 mainD = low(values(advanceRamps(s.mainDelay)));
-    const V8 ap0 = advanceRamps(s.allpassDelay), ap1 = advanceRamps(s.allpassDelay + 4);
-    const V8 W = values(advanceRamps(s.window));
-    const V4 fixed4 = low(values(advanceRamps(s.fixedTap)));
+    const V4 mainD = low(values(c.advanceRamps(0)));
+    const V8 ap0 = c.advanceRamps(1), ap1 = c.advanceRamps(2);
+    const V8 W = values(c.advanceRamps(3));
+    const V4 fixed4 = low(values(c.advanceRamps(4)));
     // The allpass delays of group A's lines (0, 2, 4, 6), then group B's (1, 3, 5, 7).
     const V8 apD = permute(_mm256_shuffle_ps(ap0, ap1, _MM_SHUFFLE(2, 0, 2, 0)), 0, 4, 2, 6, 1, 5, 3, 7);
 
+    const int32_t apPos = c.allpassPos(), mainPos = c.mainPos();
     alignas(32) int32_t ap[8];
     alignas(16) int32_t mainOlder[4];
     V4 mainFraction;
-    const bool fast = __builtin_expect(floorIndices8(s.allpassLength, s.allpassPos, apD, ap) &&
-                                           olderTaps(s.mainLength, s.mainPos, mainD, mainOlder, mainFraction),
+    const bool fast = __builtin_expect(floorIndices8(s.allpassLength, apPos, apD, ap) &&
+                                           olderTaps(s.mainLength, mainPos, mainD, mainOlder, mainFraction),
                                        1);
 
     // The allpasses of both groups.
-    const V8 x = add8(_mm256_loadu_ps(s.fbA), splat8(in));
+    const V8 x = add8(c.fb(), splat8(in));
     const V8 gain =
         _mm256_setr_ps(0.666666f, 0.666666f, 0.666666f, 0.666666f, 0.666667f, 0.666667f, 0.666667f, 0.666667f);
-    const V8 out = add8(mul8(gain, x), permute(_mm256_loadu_ps(s.allpassPrev), 0, 2, 4, 6, 1, 3, 5, 7));
+    const V8 out = add8(mul8(gain, x), c.prev());
     const V8 lane = sub8(x, mul8(gain, out));
-    const V4 outA = low(out), laneA = low(lane), laneB = high(lane);
     alignas(32) float lanes[8], outs[8];
     _mm256_store_ps(lanes, lane);
     _mm256_store_ps(outs, out);
     reload<8>(lanes);
     reload<8>(outs);
-    V4 r;
+    V4 r, prevA = _mm_setzero_ps(), prevB = _mm_setzero_ps();
     if (fast) {
         // (older, newer) of lanes 0, 1 and of lanes 2, 3, then all older and all newer samples.
-        const V4 t01 = _mm_unpacklo_ps(groupALanePair<0>(s, lanes, outs, ap, mainOlder),
-                                       groupALanePair<1>(s, lanes, outs, ap, mainOlder));
-        const V4 t23 = _mm_unpacklo_ps(groupALanePair<2>(s, lanes, outs, ap, mainOlder),
-                                       groupALanePair<3>(s, lanes, outs, ap, mainOlder));
+        const V4 p0 = groupALanePair<0>(s, apPos, mainPos, lanes, outs, ap, mainOlder, prevA);
+        const V4 p1 = groupALanePair<1>(s, apPos, mainPos, lanes, outs, ap, mainOlder, prevA);
+        const V4 p2 = groupALanePair<2>(s, apPos, mainPos, lanes, outs, ap, mainOlder, prevA);
+        const V4 p3 = groupALanePair<3>(s, apPos, mainPos, lanes, outs, ap, mainOlder, prevA);
+        const V4 t01 = _mm_unpacklo_ps(p0, p1), t23 = _mm_unpacklo_ps(p2, p3);
         const V4 o4 = _mm_movelh_ps(t01, t23);
         const V4 n4 = _mm_movehl_ps(t23, t01);
         r = add(o4, mul(sub(n4, o4), sub(splat(1.0f), mainFraction)));
-        groupBLaneAt<0>(s, lanes, ap);
-        groupBLaneAt<1>(s, lanes, ap);
-        groupBLaneAt<2>(s, lanes, ap);
-        groupBLaneAt<3>(s, lanes, ap);
+        groupBLaneAt<0>(s, apPos, lanes, ap, prevB);
+        groupBLaneAt<1>(s, apPos, lanes, ap, prevB);
+        groupBLaneAt<2>(s, apPos, lanes, ap, prevB);
+        groupBLaneAt<3>(s, apPos, lanes, ap, prevB);
     } else {
-        r = _mm_setr_ps(groupALane<0>(s, laneA, outA), groupALane<1>(s, laneA, outA), groupALane<2>(s, laneA, outA),
-                        groupALane<3>(s, laneA, outA));
-        groupBLane<0>(s, laneB);
-        groupBLane<1>(s, laneB);
-        groupBLane<2>(s, laneB);
-        groupBLane<3>(s, laneB);
+        // A delay outside the usual ranges: every read through the scalar helpers, in the same order.
+        alignas(32) float apDelay[8], prev[8];
+        alignas(16) float mainDelay[4], reads[4];
+        _mm256_store_ps(apDelay, apD);
+        _mm_store_ps(mainDelay, mainD);
+        for (int j = 0; j < 4; ++j) {
+            float* a = s.allpassLines[2 * j];
+            a[apPos] = lanes[j];
+            prev[j] = tqLineReadFloor(a, s.allpassLength, apPos, apDelay[j]);
+            float* m = s.mainLines[j];
+            m[mainPos] = outs[j];
+            reads[j] = tqLineReadFromOlder(m, s.mainLength, mainPos, mainDelay[j]);
+        }
+        for (int j = 0; j < 4; ++j) {
+            float* a = s.allpassLines[2 * j + 1];
+            a[apPos] = lanes[4 + j];
+            prev[4 + j] = tqLineReadFloor(a, s.allpassLength, apPos, apDelay[4 + j]);
+        }
+        r = _mm_load_ps(reads);
+        prevA = _mm_load_ps(prev);
+        prevB = _mm_load_ps(prev + 4);
     }
+    c.setPrev(both(prevA, prevB));
 
     // Group B's pitch taps.
-    const V4 ph = wrapHalfW(add(_mm_loadu_ps(s.phase), _mm_loadu_ps(s.phaseStep)));
-    _mm_storeu_ps(s.phase, ph);
+    const V4 ph = wrapHalfW(add(c.phase(), _mm_loadu_ps(s.phaseStep)));
+    c.setPhase(ph);
     const V4 phHalf = add(ph, splat(0.5f));
     const V4 ph2 = sub(phHalf, truncW(select(_mm_cmple_ps(phHalf, _mm_setzero_ps()), ph, add(ph, splat(1.0f)))));
 
-    const int32_t pitchPos = s.pitchPos;
-    const V4 plain = readHermite4(s.pitchLines, mask, add(splat(top), sub(splat((float)pitchPos), fixed4)));
+    const int32_t pitchPos = c.pitchPos();
+    const V4 plain =
+        readHermite4(s.pitchLines, mask, add(splat(top), sub(splat((float)pitchPos), fixed4)), pitchPos & 3);
     s.pitchLines[0][pitchPos] = outs[4];
     s.pitchLines[1][pitchPos] = outs[5];
     s.pitchLines[2][pitchPos] = outs[6];
     s.pitchLines[3][pitchPos] = outs[7];
     // d1 (low half) and d2 (high half), clamped as clamp4.
     const V8 base8 = _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.base));
-    const V8 d =
-        _mm256_max_ps(_mm256_setzero_ps(),
-                      _mm256_min_ps(splat8(kTapLimit), mul8(splat8(s.rate), add8(base8, mul8(both(ph, ph2), W)))));
-    const V8 tapX = add8(splat8(top), sub8(splat8((float)((pitchPos + 1) & mask)), d));
-    prefetchTaps(s, mask, tapX, W);
+    const V8 rate8 = splat8(s.rate);
+    const V8 d = _mm256_max_ps(_mm256_setzero_ps(),
+                               _mm256_min_ps(splat8(kTapLimit), mul8(rate8, add8(base8, mul8(both(ph, ph2), W)))));
+    const int32_t next = (pitchPos + 1) & mask;
+    const V8 tapX = add8(splat8(top), sub8(splat8((float)next), d));
+    prefetchTaps(s.pitchLines, pitchPos, mask, tapX, W,
+                 mul8(rate8, _mm256_broadcast_ps(reinterpret_cast<const V4*>(s.phaseStep))));
     const V8 taps = readHermite8(s.pitchLines, mask, tapX);
     const V4 tap1 = low(taps), tap2 = high(taps);
     const V4 rr = wrapHalfW(add(ph, splat(0.25f)));
@@ -488,22 +624,17 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
                           select(_mm_cmplt_ps(rr, splat(-0.25f)), sub(splat(-0.5f), rr), rr));
     const V4 w1 = add(splat(0.5f), mul(splat(0.5f), clamp4(mul(splat(4.0f), tri), splat(-1.0f), splat(1.0f))));
     const V4 shifted = add(mul(w1, tap1), mul(sub(splat(1.0f), w1), tap2));
-    const V4 z = add(mul(splat(s.wetGain.value), shifted), mul(splat(s.dryGain.value), plain));
-    const V4 hp4 = _mm_loadu_ps(s.hp);
+    const V4 z = add(mul(splat(c.wet()), shifted), mul(splat(c.dry()), plain));
+    const V4 hp4 = c.hp();
     const V4 v = mul(sub(z, mul(splat(s.hpTm1), hp4)), splat(s.hpInv));
     const V4 h = sub(v, hp4);
-    _mm_storeu_ps(s.hp, v);
+    c.setHp(v);
 
     // yA (low half) and yB (high half).
-    const V8 y =
-        sub8(mul8(_mm256_loadu_ps(s.decayG[0]), both(r, h)), mul8(_mm256_loadu_ps(s.decayA[0]), _mm256_loadu_ps(s.yA)));
-    _mm256_storeu_ps(s.yA, y);
+    const V8 y = sub8(mul8(_mm256_loadu_ps(s.decayG[0]), both(r, h)), mul8(_mm256_loadu_ps(s.decayA[0]), c.y()));
+    c.setY(y);
 
-    s.pitchPos = (pitchPos + 1) & mask;
-    if (++s.allpassPos >= s.allpassLength)
-        s.allpassPos = 0;
-    if (++s.mainPos >= s.mainLength)
-        s.mainPos = 0;
+    c.setPositions(apPos + 1 >= s.allpassLength ? 0 : apPos + 1, mainPos + 1 >= s.mainLength ? 0 : mainPos + 1, next);
 
     // The output matrix. Each half's ((y0 + y1) + y2) + y3 in its lane 0, halved and spread.
     V8 sum = add8(y, _mm256_movehdup_ps(y));
@@ -515,13 +646,26 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
     const V8 ab = sub8(_mm256_shuffle_ps(y, y, _MM_SHUFFLE(2, 1, 0, 3)), half);
     const V4 a = low(ab), b = high(ab);
     const V4 S = add(a, b), Dl = sub(a, b);
-    _mm256_storeu_ps(s.fbA, mul8(splat8(0.707107f), both(Dl, S)));
+    c.setFb(mul8(splat8(0.707107f), both(Dl, S)));
     // outR = ((S0 + S1) + Dl2) + Dl3 in lane 0, outL = ((S2 + S3) + Dl0) + Dl1 in lane 1.
     const V4 pairs = _mm_hadd_ps(S, S);
     const V4 lr = add(add(pairs, _mm_shuffle_ps(Dl, Dl, _MM_SHUFFLE(0, 0, 0, 2))),
                       _mm_shuffle_ps(Dl, Dl, _MM_SHUFFLE(1, 1, 1, 3)));
     outR = _mm_cvtss_f32(lr);
     outL = laneOf<1>(lr);
+}
+
+__attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR, float& outL, float& outR) {
+    InState state{s};
+    step(s, state, inL, inR, outL, outR);
+}
+
+__attribute__((noinline)) void processBlock(TQReverbShimmer& s, const float* inL, const float* inR, float* outL,
+                                            float* outR, int n) {
+    InRegisters state(s);
+    for (int i = 0; i < n; ++i)
+        step(s, state, inL[i], inR[i], outL[i], outR[i]);
+    state.keep();
 }
 
 #undef TQ_WIDE_INLINE
@@ -858,6 +1002,22 @@ void TQReverbShimmer::process(float inL, float inR, float& outL, float& outR) {
     outR = S[0] + S[1] + Dl[2] + Dl[3];
     outL = S[2] + S[3] + Dl[0] + Dl[1];
 #endif
+}
+
+void TQReverbShimmer::processBlock(const float* inL, const float* inR, float* outL, float* outR, int n) {
+    if (allpassLength <= 0 || mainLength <= 0 || pitchLength <= 0) {
+        for (int i = 0; i < n; ++i)
+            outL[i] = outR[i] = 0.0f;
+        return;
+    }
+#if TQ_SHIMMER_WIDE
+    if (wideOn.load(std::memory_order_relaxed)) {
+        wide::processBlock(*this, inL, inR, outL, outR, n);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        process(inL[i], inR[i], outL[i], outR[i]);
 }
 
 void TQReverbShimmer::highPassConstants(float r, float highPass[2]) {

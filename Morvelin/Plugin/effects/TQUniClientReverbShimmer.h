@@ -20,6 +20,9 @@ struct TQReverbShimmer {
 
     void control(float controlStepsPerMs);
     void process(float inL, float inR, float& outL, float& outR);
+    // n samples, the same as n calls of process with no control step between them (the outputs
+    // may be the inputs).
+    void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n);
 
     // The largest prime not above trunc(min(x, 44099)) (2 below 2).
     static float prime(float x);

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "Plugin/state/TQEngineHelpers.h"
 #include "Plugin/state/TQUniClient.h"
@@ -52,12 +55,14 @@ inline void svf(float in, float k, float q, float& band, float& low, float& high
     high = in - low - q * band;
 }
 
-__attribute__((always_inline)) inline void filter(TQUniClient& e, float& left, float& right) {
-    TQFilterState& f = e.filterFx;
-    const TQRateDerived& rate = e.rate;
+// One sample of the filter on the state f (the engine's own or a caller's copy); g: the ramp bank's
+// values of this sample. Without Enhance the caller has seen Enhance off.
+template <bool Enhance>
+__attribute__((always_inline)) inline void filterSample(TQFilterState& f, const TQRateDerived& rate, float samplesPerMs,
+                                                        const float* g, float& left, float& right) {
     float x[2] = {left, right};
 
-    if (f.enhanceOn == 1)
+    if (Enhance && f.enhanceOn == 1)
         f.enhance(x, rate.enhanceSplitCoefs, rate.enhanceEnvCoefs);
 
     // 49 Hz high-pass.
@@ -101,34 +106,37 @@ __attribute__((always_inline)) inline void filter(TQUniClient& e, float& left, f
 
     if (f.fadeCounter > 0) {
         --f.fadeCounter;
-        const float w = (float)f.fadeCounter / (5.0f * e.sysInfo.samplesPerMs);
+        const float w = (float)f.fadeCounter / (5.0f * samplesPerMs);
         out[0] = out[0] + w * (f.heldL - out[0]);
         out[1] = out[1] + w * (f.heldR - out[1]);
     }
     f.outL = out[0];
     f.outR = out[1];
 
-    const float dw = e.ramps.value[kFilterDryWetSlot];
+    const float dw = g[kFilterDryWetSlot];
     left = h[0] + (out[0] - h[0]) * dw;
     right = h[1] + (out[1] - h[1]) * dw;
 }
 
+__attribute__((always_inline)) inline void filter(TQUniClient& e, const float* g, float& left, float& right) {
+    filterSample<true>(e.filterFx, e.rate, e.sysInfo.samplesPerMs, g, left, right);
+}
+
+__attribute__((always_inline)) inline void filter(TQUniClient& e, float& left, float& right) {
+    filter(e, e.ramps.value, left, right);
+}
+
 // ---- Reverb: the send or insert around the chosen algorithm
 
-__attribute__((always_inline)) inline void reverb(TQUniClient& e, float& left, float& right) {
-    TQReverbState& s = e.reverbFx;
-    const float* g = e.ramps.value;
-    const bool send = e.state.grainParams.reverbMode.stepped == 0.0f;
+// One sample of the send or insert around an algorithm, called as algorithm(inL, inR, yL, yR); y
+// receives the algorithm's pair (0 where it has none).
+template <typename Algorithm>
+__attribute__((always_inline)) inline void reverbAround(bool send, const float* g, Algorithm& algorithm, float& left,
+                                                        float& right, float y[2]) {
     const float inL = send ? g[TQEffectSlots::kSend] * left : left;
     const float inR = send ? g[TQEffectSlots::kSend] * right : right;
     float yL = 0.0f, yR = 0.0f;
-    e.memoryManager.audioWrote();
-    switch (e.knobs.reverbAlgorithm) {
-    case 0: s.tank.process(inL, inR, yL, yR); break;
-    case 1: s.spring.process(inL, inR, yL, yR); break;
-    case 2: s.shimmer.process(inL, inR, yL, yR); break;
-    default: break;
-    }
+    algorithm(inL, inR, yL, yR);
     if (send) {
         left = left + g[TQEffectSlots::kReturn] * yL;
         right = right + g[TQEffectSlots::kReturn] * yR;
@@ -136,44 +144,171 @@ __attribute__((always_inline)) inline void reverb(TQUniClient& e, float& left, f
         left = g[TQEffectSlots::kInsertWet] * yL + g[TQEffectSlots::kInsertDry] * left;
         right = g[TQEffectSlots::kInsertWet] * yR + g[TQEffectSlots::kInsertDry] * right;
     }
-    e.proc.reverbL = yL;
-    e.proc.reverbR = yR;
+    y[0] = yL;
+    y[1] = yR;
+}
+
+// Calls f with the chosen algorithm (a callable that leaves its outputs alone when there is none).
+template <typename F>
+__attribute__((always_inline)) inline void withReverbAlgorithm(TQUniClient& e, F f) {
+    TQReverbState& s = e.reverbFx;
+    switch (e.knobs.reverbAlgorithm) {
+    case 0: {
+        auto tank = [&s](float inL, float inR, float& yL, float& yR) { s.tank.process(inL, inR, yL, yR); };
+        f(tank);
+        break;
+    }
+    case 1: {
+        auto spring = [&s](float inL, float inR, float& yL, float& yR) { s.spring.process(inL, inR, yL, yR); };
+        f(spring);
+        break;
+    }
+    case 2: {
+        auto shimmer = [&s](float inL, float inR, float& yL, float& yR) { s.shimmer.process(inL, inR, yL, yR); };
+        f(shimmer);
+        break;
+    }
+    default: {
+        auto none = [](float, float, float&, float&) {};
+        f(none);
+        break;
+    }
+    }
+}
+
+// True while the reverb is a send (its return added to the chain), false while it is an insert.
+inline bool reverbIsSend(TQUniClient& e) { return e.state.grainParams.reverbMode.stepped == 0.0f; }
+
+// The caller marks the lines written (memoryManager.audioWrote) once for its samples.
+__attribute__((always_inline)) inline void reverbSample(TQUniClient& e, const float* g, float& left, float& right) {
+    const bool send = reverbIsSend(e);
+    float y[2];
+    withReverbAlgorithm(e, [&](auto& algorithm) { reverbAround(send, g, algorithm, left, right, y); });
+    e.proc.reverbL = y[0];
+    e.proc.reverbR = y[1];
+}
+
+__attribute__((always_inline)) inline void reverb(TQUniClient& e, float& left, float& right) {
+    e.memoryManager.audioWrote();
+    reverbSample(e, e.ramps.value, left, right);
 }
 
 // ---- Delay
 
 inline float delaySoftClip(float x) { return x * (1.0f - std::fabs(x) * 0.25f); }
 
-__attribute__((always_inline)) inline void delay(TQUniClient& e, float& left, float& right) {
-    TQDelayState& s = e.delayFx;
-    TQRateDerived& rate = e.rate;
-    float* lineL = e.state.delay.buffer.data;
-    float* lineR = e.state.delay.line.data;
-    const int32_t nL = rate.delayAuxLength;
-    const int32_t nR = rate.delayRingLength;
-    if (!lineL || !lineR || nL <= 0 || nR <= 0)
-        return;
-    e.memoryManager.audioWrote();
-    const float* g = e.ramps.value;
+// The two lines and their lengths; false while either has no memory.
+struct DelayLines {
+    float* left;
+    float* right;
+    int32_t nL, nR;
+};
+inline bool delayLines(TQUniClient& e, DelayLines& d) {
+    d = {e.state.delay.buffer.data, e.state.delay.line.data, e.rate.delayAuxLength, e.rate.delayRingLength};
+    return d.left && d.right && d.nL > 0 && d.nR > 0;
+}
+
+// tqLineReadFromOlder for a write position p within 0..n-1 and a read d clamped to 0..n-2 (or NaN):
+// the whole part is the plain truncation and p minus it lies within one ring length.
+inline float delayRead(const float* line, int32_t n, int32_t p, float d) {
+    if (!(d > 0.0f))
+        d = 0.0f;
+    const int32_t whole = (int32_t)d;
+    int32_t i = p - whole;
+    if (i < 0)
+        i += n;
+    const int32_t j = i == 0 ? n - 1 : i - 1;
+    const float fraction = d - (float)whole;
+    return line[j] + (line[i] - line[j]) * (1.0f - fraction);
+}
+
+// The feedback clipper of the engine's own state, one sample at a time.
+struct DelayClipper {
+    TQOversampledClipper& c;
+    float process(float u) { return c.process(u, delaySoftClip); }
+};
+
+#if defined(__SSE2__)
+// The same clipper for a run of samples with its history in registers, one row of four clipped
+// sub-samples per vector: every value sees the operations of TQOversampledClipper in their order.
+struct DelayClipperInRegisters {
+    float s0, s1, s2;
+    __m128 h0, h1, h2, h3;
+
+    explicit DelayClipperInRegisters(const TQOversampledClipper& c)
+        : s0(c.s0), s1(c.s1), s2(c.s2), h0(_mm_loadu_ps(&c.h[0].a)), h1(_mm_loadu_ps(&c.h[1].a)),
+          h2(_mm_loadu_ps(&c.h[2].a)), h3(_mm_loadu_ps(&c.h[3].a)) {}
+    void store(TQOversampledClipper& c) const {
+        c.s0 = s0;
+        c.s1 = s1;
+        c.s2 = s2;
+        _mm_storeu_ps(&c.h[0].a, h0);
+        _mm_storeu_ps(&c.h[1].a, h1);
+        _mm_storeu_ps(&c.h[2].a, h2);
+        _mm_storeu_ps(&c.h[3].a, h3);
+    }
+    float process(float u) {
+        const float p1 = 0.867f * s1 + 0.226563f * s0 - 0.07f * s2 - 0.023438f * u;
+        const float p2 = 0.5625f * (s0 + s1) - 0.0625f * (u + s2);
+        const float p3 = 0.867f * s0 + 0.226563f * s1 - 0.07f * u - 0.023438f * s2;
+        const __m128 p = _mm_setr_ps(p1, p2, p3, s0);
+        // delaySoftClip on each lane.
+        const __m128 magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), p);
+        h3 = h2;
+        h2 = h1;
+        h1 = h0;
+        h0 = _mm_mul_ps(p, _mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(magnitude, _mm_set1_ps(0.25f))));
+        // The pairs (h1.b + h2.d, h1.c + h2.c, h2.b + h1.d) and (h0.b + h3.d, h0.c + h3.c, h3.b + h0.d),
+        // each with its weight; lane 3 is not used.
+        const __m128 x = _mm_add_ps(_mm_shuffle_ps(h1, h2, _MM_SHUFFLE(0, 1, 2, 1)),
+                                    _mm_shuffle_ps(h2, h1, _MM_SHUFFLE(0, 3, 2, 3)));
+        const __m128 y = _mm_add_ps(_mm_shuffle_ps(h0, h3, _MM_SHUFFLE(0, 1, 2, 1)),
+                                    _mm_shuffle_ps(h3, h0, _MM_SHUFFLE(0, 3, 2, 3)));
+        const __m128 tx = _mm_mul_ps(_mm_setr_ps(0.867f, 0.5625f, 0.226563f, 0.0f), x);
+        const __m128 ty = _mm_mul_ps(_mm_setr_ps(0.07f, 0.0625f, 0.023438f, 0.0f), y);
+        float sum = _mm_cvtss_f32(h1) + _mm_cvtss_f32(tx);
+        sum = sum + _mm_cvtss_f32(_mm_shuffle_ps(tx, tx, _MM_SHUFFLE(1, 1, 1, 1)));
+        sum = sum + _mm_cvtss_f32(_mm_movehl_ps(tx, tx));
+        sum = sum - _mm_cvtss_f32(ty);
+        sum = sum - _mm_cvtss_f32(_mm_shuffle_ps(ty, ty, _MM_SHUFFLE(1, 1, 1, 1)));
+        sum = sum - _mm_cvtss_f32(_mm_movehl_ps(ty, ty));
+        s2 = s1;
+        s1 = s0;
+        s0 = u;
+        return 0.25f * sum;
+    }
+};
+#endif
+
+// One sample of the delay on the state s, its feedback clipper and the write positions pL, pR (the
+// caller's copies or the engine's own); g: the ramp bank's values of this sample, hp the input
+// high-pass constants. The write positions lie within their lines.
+template <typename Clipper>
+__attribute__((always_inline)) inline void delaySample(TQDelayState& s, Clipper& clipper, const DelayLines& d,
+                                                       const float hp[2], int32_t& pL, int32_t& pR, const float* g,
+                                                       float& left, float& right) {
+    float* lineL = d.left;
+    float* lineR = d.right;
+    const int32_t nL = d.nL;
+    const int32_t nR = d.nR;
     const float a = g[TQEffectSlots::kDelayAmount];
     const float fb = g[TQEffectSlots::kDelayFeedback];
     const float c = g[TQEffectSlots::kDelayCross];
     const float dL = std::clamp(g[TQEffectSlots::kDelayLeft], 0.0f, (float)(nL - 2));
     const float dR = std::clamp(g[TQEffectSlots::kDelayRight], 0.0f, (float)(nR - 2));
-    const float inv = rate.delayHighPass[0];
-    const float tm1 = rate.delayHighPass[1];
+    const float inv = hp[0];
+    const float tm1 = hp[1];
 
     // Right line: written one sample late.
-    int32_t& pR = rate.delayRingPosition;
     lineR[pR] = s.hRightPrev;
 
     // Left feedback: oversampled soft clip, then the colour low-pass.
-    const float z = s.clipper.process(s.outLeftPrev, delaySoftClip);
+    const float z = clipper.process(s.outLeftPrev);
     const float v = (z - s.colorTm1 * s.colorV) * s.colorInv;
     const float fL = s.colorT * (v + s.colorV);
     s.colorV = v;
 
-    const float oR = tqLineReadFromOlder(lineR, nR, pR, dR);
+    const float oR = delayRead(lineR, nR, pR, dR);
     if (++pR >= nR)
         pR = 0;
 
@@ -188,15 +323,24 @@ __attribute__((always_inline)) inline void delay(TQUniClient& e, float& left, fl
     s.hpLeft = vL;
     s.hLeftPrev = hL;
 
-    int32_t& pL = rate.delayAuxPosition;
     lineL[pL] = hL;
-    const float oL = tqLineReadFromOlder(lineL, nL, pL, dL);
+    const float oL = delayRead(lineL, nL, pL, dL);
     if (++pL >= nL)
         pL = 0;
     s.outLeftPrev = oL;
 
     left += oL;
     right += oR;
+}
+
+__attribute__((always_inline)) inline void delay(TQUniClient& e, float& left, float& right) {
+    DelayLines d;
+    if (!delayLines(e, d))
+        return;
+    e.memoryManager.audioWrote();
+    DelayClipper clipper{e.delayFx.clipper};
+    delaySample(e.delayFx, clipper, d, e.rate.delayHighPass, e.rate.delayAuxPosition, e.rate.delayRingPosition,
+                e.ramps.value, left, right);
 }
 
 // The effect chain: filter -> reverb -> delay.
@@ -208,17 +352,21 @@ __attribute__((always_inline)) inline void effects(TQUniClient& e, float& left, 
 
 // ---- Output: wet, dry and reverb mixed by the output gains
 
-__attribute__((always_inline)) inline void output(TQUniClient& e, float& left, float& right) {
-    const float* r = e.ramps.value;
-    const float inL = e.currentInput[0];
-    const float inR = e.currentInput[1];
-    if (e.mix.law == 0) {
-        left = left * r[TQRampBank::kWet] + inL * r[TQRampBank::kDry] + e.proc.reverbL * r[TQRampBank::kReverbAdd];
-        right = right * r[TQRampBank::kWet] + inR * r[TQRampBank::kDry] + e.proc.reverbR * r[TQRampBank::kReverbAdd];
+// in: the dry input pair, rv: the reverb's parallel pair, r: the ramp bank's values of this sample.
+__attribute__((always_inline)) inline void outputMix(int32_t law, const float* r, const float in[2], const float rv[2],
+                                                     float& left, float& right) {
+    if (law == 0) {
+        left = left * r[TQRampBank::kWet] + in[0] * r[TQRampBank::kDry] + rv[0] * r[TQRampBank::kReverbAdd];
+        right = right * r[TQRampBank::kWet] + in[1] * r[TQRampBank::kDry] + rv[1] * r[TQRampBank::kReverbAdd];
     } else {
-        left = left + inL * r[TQRampBank::kDryLaw1] + e.proc.reverbL * r[TQRampBank::kReverbAdd];
-        right = right + inR * r[TQRampBank::kDryLaw1] + e.proc.reverbR * r[TQRampBank::kReverbAdd];
+        left = left + in[0] * r[TQRampBank::kDryLaw1] + rv[0] * r[TQRampBank::kReverbAdd];
+        right = right + in[1] * r[TQRampBank::kDryLaw1] + rv[1] * r[TQRampBank::kReverbAdd];
     }
+}
+
+__attribute__((always_inline)) inline void output(TQUniClient& e, float& left, float& right) {
+    const float rv[2] = {e.proc.reverbL, e.proc.reverbR};
+    outputMix(e.mix.law, e.ramps.value, e.currentInput, rv, left, right);
 }
 
 // ---- Editor feed: pixel view and wet meters
@@ -230,9 +378,8 @@ inline float clampOrLow(float v, float lo, float hi) {
     return v > hi ? hi : v;
 }
 
-__attribute__((always_inline)) inline void editor(TQUniClient& e) {
-    TQEditorFeed& f = e.feed;
-    // Pixel view.
+// The pixel view's part of one sample.
+__attribute__((always_inline)) inline void editorPixels(TQEditorFeed& f) {
     if (f.pointsMoving) {
         for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
             f.drawnX[p] += f.stepX[p];
@@ -252,18 +399,29 @@ __attribute__((always_inline)) inline void editor(TQUniClient& e) {
         std::atomic_ref<uint32_t>(f.pixels[(size_t)row * TQEditorFeed::kPixelStride + (size_t)col])
             .store(word, std::memory_order_relaxed);
     }
+}
 
-    // Wet meters: a peak falls linearly to 0 in 676 ms.
-    const float wet[2] = {e.proc.wetL, e.proc.wetR};
+// A wet meter's peak after one sample of wet: it falls linearly to 0 in 676 ms (step per sample).
+__attribute__((always_inline)) inline void meterSample(float& peak, float& decrement, float wet, float step) {
+    float p = std::max(peak - decrement, 0.0f);
+    if (wet > p) {
+        p = wet;
+        decrement = wet * step;
+    }
+    peak = p;
+}
+
+// wetL, wetR: the effect chain's output pair of this sample.
+__attribute__((always_inline)) inline void editorSample(TQUniClient& e, float wetL, float wetR) {
+    TQEditorFeed& f = e.feed;
+    editorPixels(f);
+    const float wet[2] = {wetL, wetR};
     for (int c = 0; c < 2; ++c) {
-        float peak = std::max(f.meterPeak[c] - f.meterDecrement[c], 0.0f);
-        if (wet[c] > peak) {
-            peak = wet[c];
-            f.meterDecrement[c] = wet[c] * e.rate.smoothStep676;
-        }
-        f.meterPeak[c] = peak;
-        tqRelaxedStore(f.meterDisplay[c], std::min(peak, 1.0f));  // the editor's meters read it
+        meterSample(f.meterPeak[c], f.meterDecrement[c], wet[c], e.rate.smoothStep676);
+        tqRelaxedStore(f.meterDisplay[c], std::min(f.meterPeak[c], 1.0f));  // the editor's meters read it
     }
 }
+
+__attribute__((always_inline)) inline void editor(TQUniClient& e) { editorSample(e, e.proc.wetL, e.proc.wetR); }
 
 }  // namespace tqstages

@@ -256,6 +256,11 @@ TQ_DETECTOR_WIDE_TARGET void detectorRunWide(TQDetectorState& d, const TQRateDer
     float followerStep = d.followerStep;
     alignas(32) float y[B];
 
+    // The line pointers in locals: the stores into the lines cannot change them.
+    float* line[B];
+    for (int b = 0; b < B; ++b)
+        line[b] = lines[b];
+
     const __m256 b0 = _mm256_loadu_ps(c.detectorBandB0);
     const __m256 b2 = _mm256_loadu_ps(c.detectorBandB2);
     const __m256 a1 = _mm256_loadu_ps(c.detectorBandA1);
@@ -290,10 +295,13 @@ TQ_DETECTOR_WIDE_TARGET void detectorRunWide(TQDetectorState& d, const TQRateDer
             if (r < 0)
                 r += length;
             r = std::clamp(r, 0, length - 1);
+#if defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
             for (int b = 0; b < B; ++b)
-                lines[b][w] = y[b];
-            x = _mm256_setr_ps(lines[0][r], lines[1][r], lines[2][r], lines[3][r], lines[4][r], lines[5][r],
-                               lines[6][r], lines[7][r]);
+                line[b][w] = y[b];
+            x = _mm256_setr_ps(line[0][r], line[1][r], line[2][r], line[3][r], line[4][r], line[5][r], line[6][r],
+                               line[7][r]);
             ++w;
             if (w >= length)
                 w = 0;

@@ -223,51 +223,169 @@ void TQUniClient::runBlock(float** inputs, float** outputs, int frames) {
         tqRelaxedStore(grains.amplitudeShown[v], grains.amplitude[v]);
 }
 
+namespace {
+
+// The longest run of samples the stages take at once (the control clock cuts runs shorter).
+constexpr int kRun = 64;
+
+// The stages after the detector over n samples between two control blocks, one stage after the
+// other. Within a run nothing but the recorder and the grains share state (the grains read what the
+// recorder wrote, so the two go sample by sample); the effects, the output and the editor read
+// the grains' sums, the inputs and the ramp bank and write only their own state, and the control
+// path reads none of it before the next control block. Each stage sees the same operations in the
+// same order as one sample at a time.
+void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, float* outR, int n) {
+    alignas(16) float in[kRun][2];
+    alignas(16) float x[kRun][2];
+    alignas(16) float rv[kRun][2];
+    alignas(16) float g[kRun][TQRampBank::kSlots];
+
+    // Recorder and grains. The inputs are copied first: the outputs may be the input buffers.
+    for (int j = 0; j < n; ++j) {
+        in[j][0] = e.currentInput[0] = inL[j];
+        in[j][1] = e.currentInput[1] = inR[j];
+        e.proc.mono = (in[j][0] + in[j][1]) * 0.5f;
+        tqstages::recorder(e);
+        e.grainAudio();
+        x[j][0] = e.grains.sumL;
+        x[j][1] = e.grains.sumR;
+    }
+
+    // The ramp bank's values, sample by sample.
+    for (int j = 0; j < n; ++j) {
+        e.ramps.advance();
+        std::memcpy(g[j], e.ramps.value, sizeof g[j]);
+    }
+
+    // FX level and filter; without Enhance on a copy of the filter's state, its per-sample
+    // fields written back after the run.
+    for (int j = 0; j < n; ++j) {
+        x[j][0] *= g[j][TQRampBank::kFxLevel];
+        x[j][1] *= g[j][TQRampBank::kFxLevel];
+    }
+    TQFilterState& f = e.filterFx;
+    const float samplesPerMs = e.sysInfo.samplesPerMs;
+    if (f.enhanceOn == 1) {
+        for (int j = 0; j < n; ++j)
+            tqstages::filterSample<true>(f, e.rate, samplesPerMs, g[j], x[j][0], x[j][1]);
+    } else {
+        TQFilterState s = f;
+        for (int j = 0; j < n; ++j)
+            tqstages::filterSample<false>(s, e.rate, samplesPerMs, g[j], x[j][0], x[j][1]);
+        std::memcpy(f.band, s.band, sizeof f.band);
+        std::memcpy(f.low, s.low, sizeof f.low);
+        std::memcpy(f.high, s.high, sizeof f.high);
+        std::memcpy(f.hp, s.hp, sizeof f.hp);
+        f.outL = s.outL;
+        f.outR = s.outR;
+        f.fadeCounter = s.fadeCounter;
+    }
+
+    // Reverb: its mode and algorithm change only between runs.
+    e.memoryManager.audioWrote();
+    const bool send = tqstages::reverbIsSend(e);
+    tqstages::withReverbAlgorithm(e, [&](auto& algorithm) {
+        for (int j = 0; j < n; ++j)
+            tqstages::reverbAround(send, g[j], algorithm, x[j][0], x[j][1], rv[j]);
+    });
+    e.proc.reverbL = rv[n - 1][0];
+    e.proc.reverbR = rv[n - 1][1];
+
+    // Delay, on copies of its per-sample state and write positions.
+    tqstages::DelayLines lines;
+    if (tqstages::delayLines(e, lines)) {
+        e.memoryManager.audioWrote();
+        TQDelayState& d = e.delayFx;
+        TQDelayState s = d;
+        const float hp[2] = {e.rate.delayHighPass[0], e.rate.delayHighPass[1]};
+        int32_t pL = e.rate.delayAuxPosition;
+        int32_t pR = e.rate.delayRingPosition;
+#if defined(__SSE2__)
+        tqstages::DelayClipperInRegisters clipper(d.clipper);
+#else
+        tqstages::DelayClipper clipper{s.clipper};
+#endif
+        for (int j = 0; j < n; ++j)
+            tqstages::delaySample(s, clipper, lines, hp, pL, pR, g[j], x[j][0], x[j][1]);
+#if defined(__SSE2__)
+        clipper.store(s.clipper);
+#endif
+        e.rate.delayAuxPosition = pL;
+        e.rate.delayRingPosition = pR;
+        d.outLeftPrev = s.outLeftPrev;
+        d.hpLeft = s.hpLeft;
+        d.hpRight = s.hpRight;
+        d.hLeftPrev = s.hLeftPrev;
+        d.hRightPrev = s.hRightPrev;
+        d.crossPrev = s.crossPrev;
+        d.colorV = s.colorV;
+        d.clipper = s.clipper;
+    }
+
+    // Output mix.
+    const int32_t law = e.mix.law;
+    for (int j = 0; j < n; ++j) {
+        float l = x[j][0];
+        float r = x[j][1];
+        tqstages::outputMix(law, g[j], in[j], rv[j], l, r);
+        outL[j] = l;
+        outR[j] = r;
+    }
+
+    // Editor feed: the pixel view, then each wet meter over the run (the editor reads a meter as
+    // it stands at the end of the run).
+    TQEditorFeed& feed = e.feed;
+    for (int j = 0; j < n; ++j)
+        tqstages::editorPixels(feed);
+    for (int c = 0; c < 2; ++c) {
+        float peak = feed.meterPeak[c];
+        float decrement = feed.meterDecrement[c];
+        for (int j = 0; j < n; ++j)
+            tqstages::meterSample(peak, decrement, x[j][c], e.rate.smoothStep676);
+        feed.meterPeak[c] = peak;
+        feed.meterDecrement[c] = decrement;
+        tqRelaxedStore(feed.meterDisplay[c], std::min(peak, 1.0f));
+    }
+    e.proc.wetL = x[n - 1][0];
+    e.proc.wetR = x[n - 1][1];
+
+    // Song position.
+    TQProcessState& p = e.proc;
+    double position = e.sysInfo.songPositionExact;
+    float shown = e.sysInfo.songPosition;
+    for (int j = 0; j < n; ++j) {
+        position += p.positionStep;
+        shown = (float)position;
+        if (p.wrapPending && !(shown < p.cycleEnd)) {
+            position = p.cycleStart;
+            shown = (float)p.cycleStart;
+        }
+    }
+    e.sysInfo.songPositionExact = position;
+    e.sysInfo.songPosition = shown;
+}
+
+}  // namespace
+
 int TQUniClient::processRange(const float* inL, const float* inR, float** outputs, int offset, int frames) {
-    float* outL = outputs[0];
-    float* outR = outputs[1];
-    const int end = offset + frames;
-    int detected = offset;
-    for (int i = offset; i < end; ++i) {
-        currentInput[0] = inL[i - offset];
-        currentInput[1] = inR[i - offset];
+    int done = 0;
+    while (done < frames) {
+        const int i = offset + done;
+        currentInput[0] = inL[done];
+        currentInput[1] = inR[done];
         proc.blockSample = i;
         if (sysInfo.controlCounter == sysInfo.controlLengthInt)
             controlBlock();
-        // The detector runs ahead up to the next control block: nothing else touches its state
-        // in between.
-        if (i == detected) {
-            int n = end - i;
-            const int toControl = sysInfo.controlLengthInt - sysInfo.controlCounter;
-            if (toControl > 0 && toControl < n)
-                n = toControl;
-            detectorAudio(inL + (i - offset), inR + (i - offset), n);
-            detected = i + n;
-        }
-
-        // The stages' bodies inline (recorderAudio, grainAudio, effectAudio, outputAudio,
-        // editorAudio).
-        proc.mono = (currentInput[0] + currentInput[1]) * 0.5f;
-        tqstages::recorder(*this);
-        grainAudio();
-        ramps.advance();
-        float l = grains.sumL * ramps.value[TQRampBank::kFxLevel];
-        float r = grains.sumR * ramps.value[TQRampBank::kFxLevel];
-        tqstages::effects(*this, l, r);
-        proc.wetL = l;
-        proc.wetR = r;
-        tqstages::output(*this, l, r);
-        outL[i] = l;
-        outR[i] = r;
-        tqstages::editor(*this);
-
-        sysInfo.songPositionExact += proc.positionStep;
-        sysInfo.songPosition = (float)sysInfo.songPositionExact;
-        if (proc.wrapPending && !(sysInfo.songPosition < proc.cycleEnd)) {
-            sysInfo.songPositionExact = proc.cycleStart;
-            sysInfo.songPosition = (float)proc.cycleStart;
-        }
-        ++sysInfo.controlCounter;
+        // A run ends before the next control block: the detector and the stages take it at once.
+        int n = std::min(frames - done, kRun);
+        const int toControl = sysInfo.controlLengthInt - sysInfo.controlCounter;
+        if (toControl > 0 && toControl < n)
+            n = toControl;
+        detectorAudio(inL + done, inR + done, n);
+        stagesRun(*this, inL + done, inR + done, outputs[0] + i, outputs[1] + i, n);
+        proc.blockSample = i + n - 1;
+        sysInfo.controlCounter += n;
+        done += n;
     }
     return frames;
 }

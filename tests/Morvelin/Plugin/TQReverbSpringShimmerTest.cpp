@@ -1,7 +1,13 @@
 // The "Spring" and "Shimmer" algorithms on their own: worked values and impulse responses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "TQNoteTable.h"
@@ -344,6 +350,92 @@ TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
                 EXPECT_EQ(h.allpassPrev[j], c.expectAllpass[j]) << "allpass " << j << " delay " << c.allpass[j];
             for (int k = 0; k < 4; ++k)
                 EXPECT_EQ(h.yA[k], c.expectMain[k]) << "main " << k << " delay " << c.main[k];
+        }
+    tqShimmerWidePath(true);
+}
+
+// A block of samples gives what as many single samples give, bit for bit and with the same state
+// after it: blocks of any length between the control steps, with the delays gliding, with the pitch
+// taps wrapping a short ring, and with a main delay beyond its line that takes the general reads.
+// On the baseline and (where the processor has it) the AVX2 path.
+TEST(ReverbShimmer, ABlockIsItsSamplesOneByOne) {
+    struct Case {
+        float rate;
+        int32_t pitchLength;  // 0: as the engine sizes it
+        bool farMainDelay;
+    };
+    const int kLengths[] = {1, 31, 32, 5, 27, 13, 7, 12, 32, 2, 30};
+    for (const Case& c : {Case{48000.0f, 0, false}, Case{44100.0f, 2048, false}, Case{44100.0f, 0, true}})
+        for (const bool wide : {false, true}) {
+            if (tqShimmerWidePath(wide) != wide)
+                continue;
+            SCOPED_TRACE(std::string(wide ? "AVX2 path, rate " : "baseline path, rate ") + std::to_string(c.rate));
+            Shimmer single(c.rate), block(c.rate);
+            for (Shimmer* s : {&single, &block}) {
+                if (c.pitchLength > 0) {
+                    float* ap[8];
+                    float* mainA[4];
+                    float* p[4];
+                    for (int j = 0; j < 8; ++j)
+                        ap[j] = s->allpass[j].data();
+                    for (int k = 0; k < 4; ++k) {
+                        mainA[k] = s->mains[k].data();
+                        p[k] = s->pitches[k].data();
+                    }
+                    s->shimmer.bindLines(ap, (int32_t)s->allpass[0].size(), mainA, (int32_t)s->mains[0].size(), p,
+                                         c.pitchLength);
+                }
+                s->set(0.6f, 0.8f, 0.7f);
+            }
+            uint32_t seed = 12345;
+            std::vector<float> inL(32), inR(32), outL(32), outR(32), gotL(32), gotR(32);
+            double energy = 0.0;
+            size_t lengthAt = 0;
+            for (int control = 0; control < 1500; ++control) {
+                if (control % 125 == 0) {
+                    const float t = (float)(control / 125) / 12.0f;
+                    for (Shimmer* s : {&single, &block})
+                        s->set(0.3f + 0.6f * t, 1.0f - t, 0.2f + 0.7f * t);
+                }
+                for (Shimmer* s : {&single, &block}) {
+                    s->shimmer.control(s->blocks);
+                    if (c.farMainDelay)
+                        s->shimmer.mainDelay[2] = {110250.25f, 0.0f};
+                }
+                for (int i = 0; i < 32; ++i) {
+                    seed = seed * 1664525u + 1013904223u;
+                    inL[(size_t)i] = (float)(int32_t)seed * (0.25f / 2147483648.0f);
+                    inR[(size_t)i] = control % 7 == 0 ? 0.0f : -0.5f * inL[(size_t)i];
+                    single.shimmer.process(inL[(size_t)i], inR[(size_t)i], outL[(size_t)i], outR[(size_t)i]);
+                }
+                for (int at = 0; at < 32;) {
+                    const int n = std::min(kLengths[lengthAt++ % std::size(kLengths)], 32 - at);
+                    block.shimmer.processBlock(&inL[(size_t)at], &inR[(size_t)at], &gotL[(size_t)at], &gotR[(size_t)at],
+                                               n);
+                    at += n;
+                }
+                for (size_t i = 0; i < 32; ++i) {
+                    ASSERT_EQ(std::bit_cast<uint32_t>(gotL[i]), std::bit_cast<uint32_t>(outL[i]))
+                        << "left, control block " << control << " sample " << i;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(gotR[i]), std::bit_cast<uint32_t>(outR[i]))
+                        << "right, control block " << control << " sample " << i;
+                    energy += (double)outL[i] * outL[i];
+                }
+            }
+            EXPECT_GT(energy, 1.0);
+            const TQReverbShimmer &a = single.shimmer, &b = block.shimmer;
+            EXPECT_EQ(0, std::memcmp(a.allpassPrev, b.allpassPrev, sizeof a.allpassPrev));
+            EXPECT_EQ(0, std::memcmp(a.fbA, b.fbA, sizeof a.fbA) + std::memcmp(a.fbB, b.fbB, sizeof a.fbB));
+            EXPECT_EQ(0, std::memcmp(a.phase, b.phase, sizeof a.phase) + std::memcmp(a.hp, b.hp, sizeof a.hp));
+            EXPECT_EQ(0, std::memcmp(a.window, b.window, sizeof a.window));
+            EXPECT_EQ(a.dryGain.value, b.dryGain.value);
+            EXPECT_EQ(a.pitchPos, b.pitchPos);
+            EXPECT_EQ(a.allpassPos, b.allpassPos);
+            EXPECT_EQ(a.mainPos, b.mainPos);
+            for (int j = 0; j < 8; ++j)
+                EXPECT_EQ(block.allpass[j], single.allpass[j]) << "allpass line " << j;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(block.pitches[k], single.pitches[k]) << "pitch line " << k;
         }
     tqShimmerWidePath(true);
 }

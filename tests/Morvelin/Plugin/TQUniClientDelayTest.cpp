@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Plugin/process/TQUniClientAudioStages.h"
 #include "TQEngineRender.h"
 
 using rendertest::Render;
@@ -221,3 +222,42 @@ TEST(UniClientDelay, FeedbackIsSoftlyClippedByAQuarterOfItsLevel) {
         EXPECT_NEAR(kept, (1.0 - loud.first / 4.0) / (1.0 - quiet.first / 4.0), 0.012) << level;
     }
 }
+
+#if defined(__SSE2__)
+// The feedback clipper with its history in registers, as the sample loop runs it over a run, gives
+// the samples and leaves the state of the clipper one sample at a time: quiet, loud (past the
+// clip's turning point), sign changes and a value that is not a number, split into runs.
+TEST(UniClientDelay, ClipperInRegistersMatchesTheClipperSampleBySample) {
+    std::vector<float> in;
+    for (int i = 0; i < 600; ++i)
+        in.push_back((i < 200 ? 0.1f : i < 400 ? 3.5f : 1.2f) * (float)std::sin(0.37 * i) + (i % 7 == 0 ? 0.5f : 0.0f));
+    in[450] = std::nanf("");
+    TQOversampledClipper one;
+    TQOversampledClipper runs;
+    for (size_t at = 0; at < in.size(); at += 32) {
+        tqstages::DelayClipperInRegisters c(runs);
+        for (size_t i = at; i < std::min(in.size(), at + 32); ++i) {
+            const float expected = one.process(in[i], tqstages::delaySoftClip);
+            const float got = c.process(in[i]);
+            if (std::isnan(expected)) {
+                ASSERT_TRUE(std::isnan(got)) << i;
+            } else {
+                ASSERT_EQ(got, expected) << i;
+            }
+        }
+        c.store(runs);
+        ASSERT_EQ(runs.s0, one.s0);
+        ASSERT_EQ(runs.s1, one.s1);
+        ASSERT_EQ(runs.s2, one.s2);
+        for (int k = 0; k < 4; ++k) {
+            const float a[4] = {runs.h[k].a, runs.h[k].b, runs.h[k].c, runs.h[k].d};
+            const float b[4] = {one.h[k].a, one.h[k].b, one.h[k].c, one.h[k].d};
+            for (int q = 0; q < 4; ++q) {
+                if (!std::isnan(b[q])) {
+                    ASSERT_EQ(a[q], b[q]) << at << " " << k << " " << q;
+                }
+            }
+        }
+    }
+}
+#endif

@@ -305,3 +305,92 @@ TEST(UniClientProcess, OneBufferForBothOutputsGoesThroughBothDcFilters) {
     for (size_t i = 0; i < n; ++i)
         ASSERT_EQ(one[i], twice[i]) << i;
 }
+
+// The stages after the grains run stage by stage over each run between control blocks; host
+// blocks of one sample run them one sample at a time. Both give the same samples, for each
+// filter type (and a switch of type with its crossfade), Enhance, each reverb algorithm as a
+// send and as an insert, the delay modes and both dry/wet laws, with the transport playing.
+TEST(UniClientProcess, StagesOverARunGiveTheSamplesOfOneSampleAtATime) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, float>> sets, later;
+    };
+    const Case cases[] = {
+        {"low-pass, Reverb send, delay 0",
+         {{kParamFilters, 0.0f},
+          {kParamFilterDW, 1.0f},
+          {kParamCutoff, 0.3f},
+          {kParamReso, 0.7f},
+          {kParamReverbModeMenu, 0.0f},
+          {kParamDelayModeC, 0.0f},
+          {kParamDelFeedback, 0.7f}},
+         {{kParamFilters, 2.0f}}},
+        {"band-pass, Enhance, Spring insert, delay 3",
+         {{kParamFilters, 1.0f},
+          {kParamFilterDW, 0.8f},
+          {kParamEnhance, 1.0f},
+          {kParamReverbModeMenu, 1.0f},
+          {kParamReverbMode, 1.0f},
+          {kParamDelayModeC, 3.0f},
+          {kParamDelFeedback, 0.9f}},
+         {{kParamEnhance, 0.0f}}},
+        {"band-reject, Shimmer send, law 1, delay 1",
+         {{kParamFilters, 2.0f},
+          {kParamFilterDW, 1.0f},
+          {kParamReverbModeMenu, 2.0f},
+          {kParamDWM, 1.0f},
+          {kParamDryWet, 0.6f},
+          {kParamDelayModeC, 1.0f},
+          {kParamDelColor, 0.3f}},
+         {{kParamReverbMode, 1.0f}}},
+        {"high-pass, Reverb insert, delay 5",
+         {{kParamFilters, 3.0f},
+          {kParamFilterDW, 1.0f},
+          {kParamReverbModeMenu, 0.0f},
+          {kParamReverbMode, 1.0f},
+          {kParamDelayModeC, 5.0f},
+          {kParamDelFeedback, 1.0f}},
+         {{kParamFilters, 0.0f}, {kParamEnhance, 1.0f}}},
+    };
+    // Two halves, each a whole number of 441-sample blocks; the grains sound after about half a
+    // second.
+    const size_t half = 441 * 60;
+    std::vector<float> inL(2 * half), inR(2 * half);
+    for (size_t i = 0; i < inL.size(); ++i) {
+        const float burst = (i % 4000) < 300 ? 0.6f : 0.05f;
+        inL[i] = burst * (float)std::sin(0.031 * (double)i) + 0.2f * (float)std::sin(0.0021 * (double)i);
+        inR[i] = burst * (float)std::sin(0.047 * (double)i + 1.0);
+    }
+    const std::vector<float> firstL(inL.begin(), inL.begin() + half), firstR(inR.begin(), inR.begin() + half);
+    const std::vector<float> secondL(inL.begin() + half, inL.end()), secondR(inR.begin() + half, inR.end());
+    for (const Case& c : cases) {
+        std::vector<float> out[2][4];
+        // The wet meters and the song position as they stand at the end.
+        float shown[2][5];
+        for (int k = 0; k < 2; ++k) {
+            Render r;
+            r.busyPatch();
+            r.engine->setParameter(kParamReverb, 1.0f);
+            r.engine->setParameter(kParamDelay, 1.0f);
+            for (const auto& [id, v] : c.sets)
+                r.engine->setParameter(id, v);
+            r.play(0.0, 120.0);
+            const int block = k == 0 ? 1 : 441;
+            r.render(firstL, firstR, out[k][0], out[k][1], block);
+            for (const auto& [id, v] : c.later)
+                r.engine->setParameter(id, v);
+            r.render(secondL, secondR, out[k][2], out[k][3], block);
+            const TQEditorFeed& f = r.engine->feed;
+            const float state[5] = {f.meterPeak[0], f.meterPeak[1], f.meterDisplay[0], f.meterDisplay[1],
+                                    r.engine->sysInfo.songPosition};
+            std::copy(state, state + 5, shown[k]);
+        }
+        for (int q = 0; q < 5; ++q)
+            EXPECT_EQ(shown[0][q], shown[1][q]) << c.name << " " << q;
+        for (int p = 0; p < 4; ++p) {
+            ASSERT_GT(tqtest::rms(out[1][p]), 0.01) << c.name << " part " << p;
+            for (size_t i = 0; i < half; ++i)
+                ASSERT_EQ(out[0][p][i], out[1][p][i]) << c.name << " part " << p << " sample " << i;
+        }
+    }
+}
