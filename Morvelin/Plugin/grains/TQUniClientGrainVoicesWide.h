@@ -87,6 +87,25 @@ TQ_WIDE_INLINE __m256 interpolatedOn(const float* line, __m256i i, __m256i i1, _
     return _mm256_and_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, f), cc), f), s0), on);
 }
 
+// The sums of the eight lanes of l and of r, each added in lane order from +0, as sumLanes does:
+// the pairs (l[k], r[k]) side by side, so that one addition serves both sums.
+TQ_WIDE_INLINE void sumLanes8(TQGrainState& g, __m256 l, __m256 r) {
+    const __m256 lo = _mm256_unpacklo_ps(l, r);  // l0 r0 l1 r1 | l4 r4 l5 r5
+    const __m256 hi = _mm256_unpackhi_ps(l, r);  // l2 r2 l3 r3 | l6 r6 l7 r7
+    const __m128 p01 = _mm256_castps256_ps128(lo), p23 = _mm256_castps256_ps128(hi);
+    const __m128 p45 = _mm256_extractf128_ps(lo, 1), p67 = _mm256_extractf128_ps(hi, 1);
+    __m128 sum = _mm_add_ps(_mm_setzero_ps(), p01);
+    sum = _mm_add_ps(sum, _mm_movehl_ps(p01, p01));
+    sum = _mm_add_ps(sum, p23);
+    sum = _mm_add_ps(sum, _mm_movehl_ps(p23, p23));
+    sum = _mm_add_ps(sum, p45);
+    sum = _mm_add_ps(sum, _mm_movehl_ps(p45, p45));
+    sum = _mm_add_ps(sum, p67);
+    sum = _mm_add_ps(sum, _mm_movehl_ps(p67, p67));
+    g.sumL = _mm_cvtss_f32(sum);
+    g.sumR = _mm_cvtss_f32(_mm_shuffle_ps(sum, sum, 1));
+}
+
 // One sample of all voices, as the baseline's voiceSample: the same groups in the same order, and
 // each group's counters, read positions, phases, reads, window, mask, amplitudes and lane sums
 // formed in one vector of eight voices.
@@ -96,15 +115,14 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
     const __m256 zero = _mm256_setzero_ps();
     const __m256 one = _mm256_set1_ps(1.0f);
 
+    // Every counter moves on, in one straight run of eight vectors.
     const uint32_t resting = g.restingGroups;
+#pragma GCC unroll 8
     for (int v = 0; v < kVoices; v += 8)
         _mm256_store_ps(g.counter + v, _mm256_add_ps(_mm256_load_ps(g.counter + v), _mm256_load_ps(g.rate + v)));
 
     const int next = g.nextVoice;
     const float ramp = 1.0f < g.retriggerRamp ? 1.0f : g.retriggerRamp;
-    const __m256 retrigger = _mm256_set1_ps(1.0f - ramp);
-    const __m256i laneNumber = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i lastV = _mm256_set1_epi32(last);
     const __m256i top = _mm256_set1_epi32(kTQRecordLength - 1);
     const __m256 topF = _mm256_set1_ps((float)(kTQRecordLength - 1));
     __m256 laneL = zero, laneR = zero;
@@ -122,30 +140,25 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
             select8(_mm256_cmp_ps(_mm256_load_ps(g.reverse + base), zero, _CMP_NEQ_UQ), backward, forward);
         const __m256 p = _mm256_add_ps(_mm256_load_ps(g.start + base), offset);
         _mm256_store_ps(g.readPosition + base, p);
-        const __m256 regular = _mm256_and_ps(_mm256_cmp_ps(len, zero, _CMP_NEQ_UQ),
-                                             _mm256_cmp_ps(_mm256_sub_ps(len, len), zero, _CMP_EQ_OQ));
-        const __m256 ends =
-            _mm256_or_ps(_mm256_cmp_ps(offset, zero, _CMP_EQ_OQ), _mm256_cmp_ps(offset, len, _CMP_EQ_OQ));
-        const __m256 certain = _mm256_and_ps(ends, regular);
         float* amplitude = g.amplitude + base;
-        if (_mm256_movemask_ps(certain) == 0xff) {
-            // No voice may sound. Stays there unless a counter is below its length or a rate below 0.
+
+        const __m256 phase = _mm256_div_ps(offset, len);
+        const __m256 still =
+            _mm256_or_ps(_mm256_cmp_ps(phase, zero, _CMP_EQ_OQ), _mm256_cmp_ps(phase, one, _CMP_EQ_OQ));
+        if (_mm256_movemask_ps(still) == 0xff) {
+            // No voice sounds. The group stays so while no counter is below its length, no rate below
+            // 0 and every length is neither 0 nor infinite: each voice is then at its grain's end (a
+            // counter that is not a number included), its offset 0 or its length, its phase 0 or 1.
+            const __m256 regular = _mm256_and_ps(_mm256_cmp_ps(len, zero, _CMP_NEQ_UQ),
+                                                 _mm256_cmp_ps(_mm256_sub_ps(len, len), zero, _CMP_EQ_OQ));
             const __m256 wakes = _mm256_or_ps(_mm256_cmp_ps(c, len, _CMP_LT_OQ),
                                               _mm256_cmp_ps(_mm256_load_ps(g.rate + base), zero, _CMP_LT_OQ));
-            if (_mm256_movemask_ps(wakes) == 0)
+            if (_mm256_movemask_ps(regular) == 0xff && _mm256_movemask_ps(wakes) == 0)
                 g.restingGroups |= 1u << (base / 8);
             _mm256_store_ps(amplitude, zero);
             continue;
         }
-
-        const __m256 phase = _mm256_div_ps(offset, len);
-        const __m256 on =
-            _mm256_xor_ps(_mm256_or_ps(_mm256_cmp_ps(phase, zero, _CMP_EQ_OQ), _mm256_cmp_ps(phase, one, _CMP_EQ_OQ)),
-                          _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
-        if (_mm256_movemask_ps(on) == 0) {
-            _mm256_store_ps(amplitude, zero);
-            continue;
-        }
+        const __m256 on = _mm256_xor_ps(still, _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
 
         // Read index and fraction; a position that is not a number reads the first sample.
         const __m256 above = _mm256_cmp_ps(p, zero, _CMP_GT_OQ);
@@ -157,6 +170,7 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
         // Recording reads and interpolation, for the sounding voices; +0 for the others.
         __m256i i1 = i, im = i, i2 = i;
         if constexpr (Interp != 0) {
+            const __m256i lastV = _mm256_set1_epi32(last);
             i1 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), lastV);
             const __m256i below = _mm256_sub_epi32(i, _mm256_set1_epi32(1));
             im = _mm256_blendv_epi8(below, lastV, _mm256_cmpgt_epi32(_mm256_setzero_si256(), below));
@@ -171,20 +185,38 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
         if constexpr (RecordingMask) {
             const __m256 fade = _mm256_load_ps(g.fade + base);
             const __m256 d = _mm256_sub_ps(p, _mm256_add_ps(_mm256_set1_ps(writeIndex), fade));
-            const __m256 t = _mm256_div_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), d), fade);
-            const __m256 tri = select8(_mm256_cmp_ps(t, one, _CMP_LE_OQ), t, _mm256_sub_ps(_mm256_set1_ps(2.0f), t));
-            const __m256 open = _mm256_sub_ps(one, tri);
             const __m256 far = _mm256_mul_ps(_mm256_set1_ps(-2.0f), fade);
-            m = select8(_mm256_cmp_ps(d, zero, _CMP_GT_OQ), one, open);
-            m = select8(_mm256_cmp_ps(d, far, _CMP_LT_OQ), one, m);
+            const __m256 clear = _mm256_or_ps(_mm256_cmp_ps(d, zero, _CMP_GT_OQ), _mm256_cmp_ps(d, far, _CMP_LT_OQ));
+            if (_mm256_movemask_ps(clear) == 0xff) {
+                // Every read position ahead of the write index or a fade behind it: the mask is 1.
+                m = one;
+            } else {
+                const __m256 distance = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), d);
+                // The fade of a voice of 512 samples or more is 256: dividing by 256 and multiplying
+                // by 1/256 give the same float (both scale by a power of two, rounded once).
+                const bool longFades =
+                    _mm256_movemask_ps(_mm256_cmp_ps(fade, _mm256_set1_ps(256.0f), _CMP_EQ_OQ)) == 0xff;
+                const __m256 t =
+                    longFades ? _mm256_mul_ps(distance, _mm256_set1_ps(1.0f / 256.0f)) : _mm256_div_ps(distance, fade);
+                const __m256 tri =
+                    select8(_mm256_cmp_ps(t, one, _CMP_LE_OQ), t, _mm256_sub_ps(_mm256_set1_ps(2.0f), t));
+                const __m256 open = _mm256_sub_ps(one, tri);
+                m = select8(clear, one, open);
+            }
             _mm256_store_ps(g.recordingMask + base, m);
         } else {
             m = _mm256_load_ps(mask + base);
         }
 
-        // Amplitude: retrigger gain x window x mask; the retrigger gain is 1 but for the next voice.
-        const __m256 isNext = _mm256_castsi256_ps(_mm256_cmpeq_epi32(laneNumber, _mm256_set1_epi32(next - base)));
-        const __m256 amp = select8(isNext, _mm256_mul_ps(_mm256_mul_ps(retrigger, win), m), _mm256_mul_ps(win, m));
+        // Amplitude: retrigger gain x window x mask; the retrigger gain is 1 but for the next voice,
+        // which only one group holds.
+        __m256 amp = _mm256_mul_ps(win, m);
+        if ((unsigned)(next - base) < 8u) {
+            const __m256 isNext = _mm256_castsi256_ps(
+                _mm256_cmpeq_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(next - base)));
+            const __m256 retrigger = _mm256_set1_ps(1.0f - ramp);
+            amp = select8(isNext, _mm256_mul_ps(_mm256_mul_ps(retrigger, win), m), amp);
+        }
         _mm256_store_ps(amplitude, amp);
 
         const __m256 gl = _mm256_mul_ps(amp, srcL);
@@ -194,10 +226,7 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
         laneR = _mm256_add_ps(laneR, _mm256_mul_ps(gr, _mm256_load_ps(g.panR0 + base)));
         laneR = _mm256_add_ps(laneR, _mm256_mul_ps(gr, _mm256_load_ps(g.panR1 + base)));
     }
-    alignas(32) float l[8], r[8];
-    _mm256_store_ps(l, laneL);
-    _mm256_store_ps(r, laneR);
-    sumLanes(g, l, r);
+    sumLanes8(g, laneL, laneR);
 }
 
 #undef TQ_WIDE_INLINE

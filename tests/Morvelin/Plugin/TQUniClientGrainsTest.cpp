@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -643,6 +644,90 @@ TEST(UniClientGrains, ReadsAtTheRecordingsEndsInterpolateAlikeOnBothPaths) {
             tqGrainVoicesWidePath(true);
             EXPECT_EQ(sums[0][0], sums[1][0]) << interpolation << " " << at;
             EXPECT_EQ(sums[0][1], sums[1][1]) << interpolation << " " << at;
+        }
+}
+
+// Around the write index the recording mask opens over each voice's fade. Both voice paths give
+// the same sums, amplitudes and masks, bit for bit, sample after sample, for groups of voices that
+// all have the longest fade (256), that mix fades, that have only short fades, that lie wholly
+// behind or ahead of the write index, that play reversed, with the fading next voice at every lane,
+// and for every interpolation.
+TEST(UniClientGrains, VoicePathsAgreeOnTheRecordingMaskAroundTheWriteIndex) {
+    if (!tqGrainVoicesWidePath(true))
+        GTEST_SKIP() << "no wide vector path on this processor";
+    constexpr int kSamples = 700;
+    constexpr float kWrite = 20000.0f;
+    // Per group: voice length (0: 3000 and 300 + 37 v in turn), distance of the first read
+    // position from the write index, spacing of the voices' distances, reversed.
+    struct Group {
+        float length, distance, spacing;
+        bool reversed;
+    };
+    const Group groups[8] = {
+        {3000.0f, -620.0f, 90.0f, false}, {3000.0f, -5000.0f, 10.0f, false}, {0.0f, -500.0f, 70.0f, false},
+        {150.0f, -120.0f, 20.0f, false},  {3000.0f, -300.0f, 60.0f, true},   {3000.0f, 40.0f, 30.0f, false},
+        {0.0f, -200.0f, 50.0f, true},     {120.0f, -100.0f, 25.0f, true},
+    };
+    for (int window : {3, 6})
+        for (int interpolation = 0; interpolation < 3; ++interpolation) {
+            std::vector<float> trace[2];
+            int opening[2] = {};  // masks strictly between 0 and 1 seen, for fades of 256 and shorter
+            for (int wide = 0; wide < 2; ++wide) {
+                tqGrainVoicesWidePath(wide == 1);
+                Render r(48000.0f);
+                TQUniClient& e = *r.engine;
+                TQGrainState& g = directVoices(e, window, interpolation);
+                g.maskChoice = 2;
+                g.retriggerRamp = 0.5f;
+                for (int i = 0; i < 48000; ++i) {
+                    e.state.recorder.left[i] = (float)std::sin(0.011 * i) + 0.25f;
+                    e.state.recorder.right[i] = (float)std::cos(0.017 * i) - 0.125f;
+                }
+                for (int v = 0; v < 64; ++v) {
+                    const Group& k = groups[v / 8];
+                    const float len = k.length > 0.0f ? k.length : (v % 2 ? 3000.0f : 300.0f + 37.0f * (float)v);
+                    g.voiceLength[v] = len;
+                    g.fade[v] = std::min(0.5f * len, 256.0f);
+                    g.rate[v] = 0.5f + 0.03f * (float)(v % 8);
+                    g.counter[v] = 0.3f * len + (float)(v % 8);
+                    g.reverse[v] = k.reversed ? 1.0f : 0.0f;
+                    const float offset = k.reversed ? len - g.counter[v] : g.counter[v];
+                    g.start[v] = kWrite + k.distance + k.spacing * (float)(v % 8) - offset;
+                    g.panL0[v] = 0.5f + 0.01f * (float)v;
+                    g.panL1[v] = v % 4 == 0 ? 0.0f : 0.25f;
+                    g.panR0[v] = 0.75f - 0.01f * (float)v;
+                    g.panR1[v] = v % 5 == 0 ? 0.0f : 0.5f;
+                }
+                // Group 6 rests: its grains have ended.
+                for (int v = 48; v < 56; ++v)
+                    g.counter[v] = g.voiceLength[v] + 5.0f;
+                g.voicesChanged();
+                for (int i = 0; i < kSamples; ++i) {
+                    e.rec.writtenIndex = kWrite + (float)i;
+                    g.nextVoice = (i / 5) % 64;  // the fading voice at every lane of every group
+                    g.retriggerRamp += 0.001f;
+                    e.grainAudio();
+                    trace[wide].push_back(g.sumL);
+                    trace[wide].push_back(g.sumR);
+                    for (int v = 0; v < 64; ++v) {
+                        trace[wide].push_back(g.amplitude[v]);
+                        trace[wide].push_back(g.recordingMask[v]);
+                        if (g.amplitude[v] != 0.0f && g.recordingMask[v] > 0.0f && g.recordingMask[v] < 1.0f)
+                            ++opening[g.fade[v] == 256.0f ? 0 : 1];
+                    }
+                }
+                const std::string name =
+                    std::to_string(wide) + " " + std::to_string(window) + " " + std::to_string(interpolation);
+                ASSERT_GT(opening[0], 100) << name;
+                ASSERT_GT(opening[1], 100) << name;
+                opening[0] = opening[1] = 0;
+            }
+            tqGrainVoicesWidePath(true);
+            ASSERT_EQ(trace[0].size(), trace[1].size());
+            size_t differ = 0;
+            for (size_t i = 0; i < trace[0].size(); ++i)
+                differ += std::memcmp(&trace[0][i], &trace[1][i], sizeof(float)) != 0;
+            EXPECT_EQ(differ, 0u) << window << " " << interpolation;
         }
 }
 
