@@ -459,7 +459,7 @@ struct InState {
 };
 
 struct InRegisters {
-    explicit InRegisters(TQReverbShimmer& from) : s(from), state(from) {
+    explicit InRegisters(TQReverbShimmer& from) : s(from), state{from} {
         fbV = state.fb();
         yV = state.y();
         prevV = state.prev();

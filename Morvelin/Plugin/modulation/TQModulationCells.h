@@ -23,6 +23,21 @@ inline TQHitSummary tqSummariseHits(const float* hits, int n) {
     return h;
 }
 
+// A row's summary kept until the row changes (forget() after each change).
+struct TQHitSummaryCache {
+    TQHitSummary summary;
+    bool known = false;
+
+    void forget() { known = false; }
+    const TQHitSummary& of(const float* hits, int n) {
+        if (!known) {
+            summary = tqSummariseHits(hits, n);
+            known = true;
+        }
+        return summary;
+    }
+};
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 

@@ -213,19 +213,13 @@ void TQUniClient::flightEditing() {
             for (int i = 0; i < kPoints; ++i)
                 f.latched[i] = f.hits[i];
             f.fullAtPress = count >= kPoints;
-            f.latchedKnown = false;
+            f.latchedSummary.forget();
         }
     }
-    if (!f.latchedKnown) {
-        const TQHitSummary h = tqSummariseHits(f.latched, kPoints);
-        f.latchedSum = h.sum;
-        f.latchedFirst = h.first;
-        f.latchedLargest = h.largest;
-        f.latchedKnown = true;
-    }
-    const float sum = f.latchedSum;
-    const int first = f.latchedFirst;
-    const int largest = f.latchedLargest;
+    const TQHitSummary& latched = f.latchedSummary.of(f.latched, kPoints);
+    const float sum = latched.sum;
+    const int first = latched.first;
+    const int largest = latched.largest;
     f.hitSum = sum;
 
     // A full path takes no new breakpoint.

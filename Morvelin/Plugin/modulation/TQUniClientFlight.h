@@ -4,6 +4,8 @@
 // harvester, deleting, and the random commands.
 #include <cstdint>
 
+#include "Plugin/modulation/TQModulationCells.h"
+
 struct TQFlightState {
     static constexpr int kPoints = 12;
 
@@ -36,9 +38,7 @@ struct TQFlightState {
     float hits[kPoints] = {};
     float latched[kPoints] = {};
     // Sum, first and largest of the latched hits, made again only after a press latched them.
-    float latchedSum = 0.0f;
-    int32_t latchedFirst = -1, latchedLargest = 0;
-    bool latchedKnown = false;
+    TQHitSummaryCache latchedSummary;
     float hitSum = 0.0f;
     float leftMem = 0.0f;
     bool fullAtPress = false;

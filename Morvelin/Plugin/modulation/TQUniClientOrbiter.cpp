@@ -265,19 +265,13 @@ void TQUniClient::orbiterFieldControl() {
                 const bool inside = by < o.my && o.my < by + 114.0f && o.mx < bx + 114.0f;
                 o.hits[i] = inside ? o.leftEdge[i] : 0.0f;
             }
-            o.hitsKnown = false;
+            o.hitsSummary.forget();
         }
     }
-    if (!o.hitsKnown) {
-        const TQHitSummary h = tqSummariseHits(o.hits, TQOrbiterState::kMoons);
-        o.hitsSum = h.sum;
-        o.hitsFirst = h.first;
-        o.hitsLargest = h.largest;
-        o.hitsKnown = true;
-    }
-    const float sum = o.hitsSum;
-    const int first = o.hitsFirst;
-    const int largest = o.hitsLargest;
+    const TQHitSummary& hits = o.hitsSummary.of(o.hits, TQOrbiterState::kMoons);
+    const float sum = hits.sum;
+    const int first = hits.first;
+    const int largest = hits.largest;
     o.hitSum = sum;
     o.anyHit = first >= 0 ? 1.0f : 0.0f;
     o.firstHit = first >= 0 ? first : 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Plugin/modulation/TQModulationCells.h"
 #include "Plugin/state/TQUniClientState.h"
 
 // A mouse press grabs the pointer's position: when the button changed and is down, grab = position.
@@ -81,7 +82,5 @@ struct TQOrbiterState {
     // Private copy of the proximity as last published.
     float proximityShown[kMoons] = {};
     // Sum, first and largest of the hits, made again only after a press took them.
-    float hitsSum = 0.0f;
-    int32_t hitsFirst = -1, hitsLargest = 0;
-    bool hitsKnown = false;
+    TQHitSummaryCache hitsSummary;
 };
