@@ -8,27 +8,26 @@
 // a where the mask is set, else b.
 TQ_WIDE_INLINE __m256 select8(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
 
+// A rise (gain * x) up to 1 from riseEnd, then a fall ((1 - x) * gain) after fallStart.
+TQ_WIDE_INLINE __m256 trapezoid8(__m256 x, float riseGain, float fallGain, float riseEnd, float fallStart) {
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 rise = _mm256_mul_ps(_mm256_set1_ps(riseGain), x);
+    const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(one, x), _mm256_set1_ps(fallGain));
+    const __m256 a = select8(_mm256_cmp_ps(x, _mm256_set1_ps(riseEnd), _CMP_GE_OQ), one, rise);
+    return select8(_mm256_cmp_ps(x, _mm256_set1_ps(fallStart), _CMP_LE_OQ), a, fall);
+}
+
 // windowValue<Shape> in eight lanes: the same operations, the choices as selects. The ordered
 // comparisons are false for a value that is not a number, as the scalar ones are.
 template <int Shape>
 TQ_WIDE_INLINE __m256 windowValue8(__m256 x) {
     const __m256 one = _mm256_set1_ps(1.0f);
     if constexpr (Shape == 0) {
-        const __m256 rise = _mm256_mul_ps(_mm256_set1_ps(1.1111112f), x);
-        const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(one, x), _mm256_set1_ps(9.999998f));
-        const __m256 a = select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.9f), _CMP_GE_OQ), one, rise);
-        return select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.9f), _CMP_LE_OQ), a, fall);
+        return trapezoid8(x, 1.1111112f, 9.999998f, 0.9f, 0.9f);
     } else if constexpr (Shape == 1) {
-        const __m256 ten = _mm256_set1_ps(10.0f);
-        const __m256 rise = _mm256_mul_ps(ten, x);
-        const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(one, x), ten);
-        const __m256 a = select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.1f), _CMP_GE_OQ), one, rise);
-        return select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.9f), _CMP_LE_OQ), a, fall);
+        return trapezoid8(x, 10.0f, 10.0f, 0.1f, 0.9f);
     } else if constexpr (Shape == 2) {
-        const __m256 rise = _mm256_mul_ps(_mm256_set1_ps(10.0f), x);
-        const __m256 fall = _mm256_mul_ps(_mm256_sub_ps(one, x), _mm256_set1_ps(1.1111112f));
-        const __m256 a = select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.1f), _CMP_GE_OQ), one, rise);
-        return select8(_mm256_cmp_ps(x, _mm256_set1_ps(0.1f), _CMP_LE_OQ), a, fall);
+        return trapezoid8(x, 10.0f, 1.1111112f, 0.1f, 0.1f);
     } else if constexpr (Shape == 3) {
         const __m256 big = _mm256_set1_ps(12582912.0f);
         const __m256 r = _mm256_sub_ps(_mm256_add_ps(x, big), big);
