@@ -458,6 +458,9 @@ struct InState {
     }
 };
 
+// Steady: every ramp and gain is where a further step leaves it (a zero step, or one too small to
+// move the value), so they advance once and hold over the block.
+template <bool Steady>
 struct InRegisters {
     explicit InRegisters(TQReverbShimmer& from) : s(from), state{from} {
         fbV = state.fb();
@@ -474,6 +477,29 @@ struct InRegisters {
         apPos = s.allpassPos;
         mPos = s.mainPos;
         pPos = s.pitchPos;
+        if constexpr (Steady) {
+            dryV += dryStep;
+            wetV += wetStep;
+            for (V8& r : rampsV)
+                r = advanced(r);
+        }
+    }
+    // Whether every ramp and gain, advanced by a sample, keeps its bits on a second step.
+    static bool steady(TQReverbShimmer& s) {
+        const auto holds = [](float v, float step) {
+            const float once = v + step;
+            return std::bit_cast<uint32_t>(once + step) == std::bit_cast<uint32_t>(once);
+        };
+        if (!holds(s.dryGain.value, s.dryGain.step) || !holds(s.wetGain.value, s.wetGain.step))
+            return false;
+        InState state{s};
+        for (int i = 0; i < 5; ++i) {
+            const V8 once = advanced(_mm256_loadu_ps(&state.ramps(i)->value));
+            const I8 same = _mm256_cmpeq_epi32(_mm256_castps_si256(advanced(once)), _mm256_castps_si256(once));
+            if (_mm256_movemask_ps(_mm256_castsi256_ps(same)) != 0xff)
+                return false;
+        }
+        return true;
     }
     TQ_WIDE_INLINE void keep() {
         state.setFb(fbV);
@@ -490,10 +516,16 @@ struct InRegisters {
     TQ_WIDE_INLINE float dry() { return dryV; }
     TQ_WIDE_INLINE float wet() { return wetV; }
     TQ_WIDE_INLINE void advanceGains() {
-        dryV += dryStep;
-        wetV += wetStep;
+        if constexpr (!Steady) {
+            dryV += dryStep;
+            wetV += wetStep;
+        }
     }
-    TQ_WIDE_INLINE V8 advanceRamps(int which) { return rampsV[which] = advanced(rampsV[which]); }
+    TQ_WIDE_INLINE V8 advanceRamps(int which) {
+        if constexpr (!Steady)
+            rampsV[which] = advanced(rampsV[which]);
+        return rampsV[which];
+    }
     TQ_WIDE_INLINE V8 fb() { return fbV; }
     TQ_WIDE_INLINE void setFb(V8 v) { fbV = v; }
     TQ_WIDE_INLINE V8 y() { return yV; }
@@ -660,12 +692,22 @@ __attribute__((noinline)) void process(TQReverbShimmer& s, float inL, float inR,
     step(s, state, inL, inR, outL, outR);
 }
 
-__attribute__((noinline)) void processBlock(TQReverbShimmer& s, const float* inL, const float* inR, float* outL,
-                                            float* outR, int n) {
-    InRegisters state(s);
+template <bool Steady>
+TQ_WIDE_INLINE void run(TQReverbShimmer& s, const float* inL, const float* inR, float* outL, float* outR, int n) {
+    InRegisters<Steady> state(s);
     for (int i = 0; i < n; ++i)
         step(s, state, inL[i], inR[i], outL[i], outR[i]);
     state.keep();
+}
+
+__attribute__((noinline)) void processBlock(TQReverbShimmer& s, const float* inL, const float* inR, float* outL,
+                                            float* outR, int n) {
+    if (n <= 0)
+        return;
+    if (InRegisters<true>::steady(s))
+        run<true>(s, inL, inR, outL, outR, n);
+    else
+        run<false>(s, inL, inR, outL, outR, n);
 }
 
 #undef TQ_WIDE_INLINE

@@ -428,7 +428,11 @@ TEST(ReverbShimmer, ABlockIsItsSamplesOneByOne) {
             EXPECT_EQ(0, std::memcmp(a.fbA, b.fbA, sizeof a.fbA) + std::memcmp(a.fbB, b.fbB, sizeof a.fbB));
             EXPECT_EQ(0, std::memcmp(a.phase, b.phase, sizeof a.phase) + std::memcmp(a.hp, b.hp, sizeof a.hp));
             EXPECT_EQ(0, std::memcmp(a.window, b.window, sizeof a.window));
-            EXPECT_EQ(a.dryGain.value, b.dryGain.value);
+            EXPECT_EQ(0, std::memcmp(a.mainDelay, b.mainDelay, sizeof a.mainDelay));
+            EXPECT_EQ(0, std::memcmp(a.allpassDelay, b.allpassDelay, sizeof a.allpassDelay));
+            EXPECT_EQ(0, std::memcmp(a.fixedTap, b.fixedTap, sizeof a.fixedTap));
+            EXPECT_EQ(std::bit_cast<uint32_t>(a.dryGain.value), std::bit_cast<uint32_t>(b.dryGain.value));
+            EXPECT_EQ(std::bit_cast<uint32_t>(a.wetGain.value), std::bit_cast<uint32_t>(b.wetGain.value));
             EXPECT_EQ(a.pitchPos, b.pitchPos);
             EXPECT_EQ(a.allpassPos, b.allpassPos);
             EXPECT_EQ(a.mainPos, b.mainPos);
