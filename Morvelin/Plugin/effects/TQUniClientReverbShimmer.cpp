@@ -480,8 +480,8 @@ struct InRegisters {
         if constexpr (Steady) {
             dryV += dryStep;
             wetV += wetStep;
-            for (V8& r : rampsV)
-                r = advanced(r);
+            for (int i = 0; i < 5; ++i)
+                _mm256_storeu_ps(&state.ramps(i)->value, advanced(rampsV[i]));
         }
     }
     // Whether every ramp and gain, advanced by a sample, keeps its bits on a second step.
@@ -507,8 +507,9 @@ struct InRegisters {
         state.setPrev(prevV);
         state.setPhase(phaseV);
         state.setHp(hpV);
-        for (int i = 0; i < 5; ++i)
-            _mm256_storeu_ps(&state.ramps(i)->value, rampsV[i]);
+        if constexpr (!Steady)
+            for (int i = 0; i < 5; ++i)
+                _mm256_storeu_ps(&state.ramps(i)->value, rampsV[i]);
         s.dryGain.value = dryV;
         s.wetGain.value = wetV;
         state.setPositions(apPos, mPos, pPos);
@@ -522,9 +523,11 @@ struct InRegisters {
         }
     }
     TQ_WIDE_INLINE V8 advanceRamps(int which) {
-        if constexpr (!Steady)
-            rampsV[which] = advanced(rampsV[which]);
-        return rampsV[which];
+        // A steady block reads its held ramps where they are kept, leaving the registers free.
+        if constexpr (Steady)
+            return _mm256_loadu_ps(&state.ramps(which)->value);
+        else
+            return rampsV[which] = advanced(rampsV[which]);
     }
     TQ_WIDE_INLINE V8 fb() { return fbV; }
     TQ_WIDE_INLINE void setFb(V8 v) { fbV = v; }
