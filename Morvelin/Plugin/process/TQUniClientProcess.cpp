@@ -240,35 +240,67 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
     alignas(16) float rv[kRun][2];
     alignas(16) float g[kRun][TQRampBank::kSlots];
 
-    // Recorder and grains. The inputs are copied first: the outputs may be the input buffers.
-    for (int j = 0; j < n; ++j) {
-        in[j][0] = e.currentInput[0] = inL[j];
-        in[j][1] = e.currentInput[1] = inR[j];
-        e.proc.mono = (in[j][0] + in[j][1]) * 0.5f;
-        tqstages::recorder(e);
+    // Recorder and grains, sample by sample. The inputs are copied first: the outputs may be the
+    // input buffers.
+    tqstages::recorderRun(e, inL, inR, in, n, [&e, &x](int j) {
         e.grainAudio();
         x[j][0] = e.grains.sumL;
         x[j][1] = e.grains.sumR;
-    }
+    });
 
-    // The ramp bank's values, sample by sample.
+    // The ramp bank's values, sample by sample (value += step in each slot).
+#if defined(__SSE2__)
+    {
+        static_assert(TQRampBank::kSlots == 20, "five vectors of slots");
+        TQRampBank& b = e.ramps;
+        __m128 v0 = _mm_load_ps(b.value), v1 = _mm_load_ps(b.value + 4), v2 = _mm_load_ps(b.value + 8);
+        __m128 v3 = _mm_load_ps(b.value + 12), v4 = _mm_load_ps(b.value + 16);
+        const __m128 s0 = _mm_load_ps(b.step), s1 = _mm_load_ps(b.step + 4), s2 = _mm_load_ps(b.step + 8);
+        const __m128 s3 = _mm_load_ps(b.step + 12), s4 = _mm_load_ps(b.step + 16);
+        for (int j = 0; j < n; ++j) {
+            v0 = _mm_add_ps(v0, s0);
+            v1 = _mm_add_ps(v1, s1);
+            v2 = _mm_add_ps(v2, s2);
+            v3 = _mm_add_ps(v3, s3);
+            v4 = _mm_add_ps(v4, s4);
+            _mm_store_ps(g[j], v0);
+            _mm_store_ps(g[j] + 4, v1);
+            _mm_store_ps(g[j] + 8, v2);
+            _mm_store_ps(g[j] + 12, v3);
+            _mm_store_ps(g[j] + 16, v4);
+        }
+        _mm_store_ps(b.value, v0);
+        _mm_store_ps(b.value + 4, v1);
+        _mm_store_ps(b.value + 8, v2);
+        _mm_store_ps(b.value + 12, v3);
+        _mm_store_ps(b.value + 16, v4);
+    }
+#else
     for (int j = 0; j < n; ++j) {
         e.ramps.advance();
         std::memcpy(g[j], e.ramps.value, sizeof g[j]);
     }
+#endif
 
-    // FX level and filter; without Enhance on a copy of the filter's state, its per-sample
-    // fields written back after the run.
-    for (int j = 0; j < n; ++j) {
-        x[j][0] *= g[j][TQRampBank::kFxLevel];
-        x[j][1] *= g[j][TQRampBank::kFxLevel];
-    }
+    // FX level and filter; without Enhance both channels at once, the filter's state in registers
+    // over the run.
     TQFilterState& f = e.filterFx;
     const float samplesPerMs = e.sysInfo.samplesPerMs;
     if (f.enhanceOn == 1) {
+        for (int j = 0; j < n; ++j) {
+            x[j][0] *= g[j][TQRampBank::kFxLevel];
+            x[j][1] *= g[j][TQRampBank::kFxLevel];
+        }
         for (int j = 0; j < n; ++j)
             tqstages::filterSample<true>(f, e.rate, samplesPerMs, g[j], x[j][0], x[j][1]);
     } else {
+#if defined(__SSE2__)
+        tqstages::filterRunPlain(f, e.rate, samplesPerMs, g, x, n);
+#else
+        for (int j = 0; j < n; ++j) {
+            x[j][0] *= g[j][TQRampBank::kFxLevel];
+            x[j][1] *= g[j][TQRampBank::kFxLevel];
+        }
         TQFilterState s = f;
         for (int j = 0; j < n; ++j)
             tqstages::filterSample<false>(s, e.rate, samplesPerMs, g[j], x[j][0], x[j][1]);
@@ -279,6 +311,7 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
         f.outL = s.outL;
         f.outR = s.outR;
         f.fadeCounter = s.fadeCounter;
+#endif
     }
 
     // Reverb: its mode and algorithm change only between runs.
@@ -333,6 +366,9 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
     }
 
     // Output mix.
+#if defined(__SSE2__)
+    tqstages::outputMixRun(e.mix.law, g, in, rv, x, outL, outR, n);
+#else
     const int32_t law = e.mix.law;
     for (int j = 0; j < n; ++j) {
         float l = x[j][0];
@@ -341,12 +377,15 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
         outL[j] = l;
         outR[j] = r;
     }
+#endif
 
-    // Editor feed: the pixel view, then each wet meter over the run (the editor reads a meter as
-    // it stands at the end of the run).
+    // Editor feed: the pixel view (whether it is shown read once for the run), then each wet meter
+    // over the run (the editor reads a meter as it stands at the end of the run).
     TQEditorFeed& feed = e.feed;
-    for (int j = 0; j < n; ++j)
-        tqstages::editorPixels(feed);
+    const bool plot = feed.pixelsShown.load(std::memory_order_relaxed);
+    if (feed.pointsMoving || plot)
+        for (int j = 0; j < n; ++j)
+            tqstages::editorPixels(feed, plot);
     for (int c = 0; c < 2; ++c) {
         float peak = feed.meterPeak[c];
         float decrement = feed.meterDecrement[c];
