@@ -285,6 +285,34 @@ __attribute__((always_inline)) inline void reverbOut(bool send, const float* g, 
     y[1] = yR;
 }
 
+#if defined(__SSE2__)
+// reverbIn and reverbOut over a run for an algorithm that takes whole runs, process(inL, inR, yL,
+// yR, n): the pairs x in place, rv receiving the algorithm's pairs; both channels in one vector.
+template <bool Send, typename Process>
+__attribute__((always_inline)) inline void reverbRunAround(const float (*g)[TQRampBank::kSlots], float (*x)[2],
+                                                           float (*rv)[2], int n, Process process) {
+    constexpr int kMax = 64;
+    alignas(16) float inL[kMax], inR[kMax], yL[kMax], yR[kMax];
+    for (int j = 0; j < n; ++j) {
+        const __m128 v = Send ? _mm_mul_ps(_mm_set1_ps(g[j][TQEffectSlots::kSend]), loadPair(x[j])) : loadPair(x[j]);
+        _mm_store_ss(inL + j, v);
+        _mm_store_ss(inR + j, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    process(inL, inR, yL, yR, n);
+    for (int j = 0; j < n; ++j) {
+        const __m128 y = _mm_unpacklo_ps(_mm_load_ss(yL + j), _mm_load_ss(yR + j));
+        const __m128 v = loadPair(x[j]);
+        if constexpr (Send) {
+            storePair(x[j], _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(g[j][TQEffectSlots::kReturn]), y)));
+        } else {
+            storePair(x[j], _mm_add_ps(_mm_mul_ps(_mm_set1_ps(g[j][TQEffectSlots::kInsertWet]), y),
+                                       _mm_mul_ps(_mm_set1_ps(g[j][TQEffectSlots::kInsertDry]), v)));
+        }
+        storePair(rv[j], y);
+    }
+}
+#endif
+
 // One sample of the send or insert around an algorithm, called as algorithm(inL, inR, yL, yR); y
 // receives the algorithm's pair (0 where it has none).
 template <typename Algorithm>
@@ -515,28 +543,76 @@ __attribute__((always_inline)) inline void outputMix(int32_t law, const float* r
 
 #if defined(__SSE2__)
 // outputMix over a run: out[j] from the wet pairs x, dry pairs in and reverb pairs rv, both
-// channels in one vector with each lane's operations in outputMix's order.
-__attribute__((always_inline)) inline void outputMixRun(int32_t law, const float (*g)[TQRampBank::kSlots],
-                                                        const float (*in)[2], const float (*rv)[2], const float (*x)[2],
-                                                        float* outL, float* outR, int n) {
-    auto store = [&](int j, __m128 v) {
-        _mm_store_ss(outL + j, v);
-        _mm_store_ss(outR + j, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    };
-    if (law == 0) {
-        for (int j = 0; j < n; ++j) {
+// channels in one vector with each lane's operations in outputMix's order. With dc (the output DC
+// blocker's x1 and y1 of the left channel, then of the right one) each output sample goes through
+// the blocker as well.
+template <bool Law1, bool Dc>
+__attribute__((always_inline)) inline void outputMixRun(const float (*g)[TQRampBank::kSlots], const float (*in)[2],
+                                                        const float (*rv)[2], const float (*x)[2], float* outL,
+                                                        float* outR, int n, float* dc) {
+    __m128 x1 = Dc ? _mm_setr_ps(dc[0], dc[2], 0.0f, 0.0f) : _mm_setzero_ps();
+    __m128 y1 = Dc ? _mm_setr_ps(dc[1], dc[3], 0.0f, 0.0f) : _mm_setzero_ps();
+    const __m128 pole = _mm_set1_ps(0.998f);
+    for (int j = 0; j < n; ++j) {
+        __m128 v;
+        if constexpr (Law1) {
+            const __m128 dry = _mm_mul_ps(loadPair(in[j]), _mm_set1_ps(g[j][TQRampBank::kDryLaw1]));
+            const __m128 add = _mm_mul_ps(loadPair(rv[j]), _mm_set1_ps(g[j][TQRampBank::kReverbAdd]));
+            v = _mm_add_ps(_mm_add_ps(loadPair(x[j]), dry), add);
+        } else {
             const __m128 wet = _mm_mul_ps(loadPair(x[j]), _mm_set1_ps(g[j][TQRampBank::kWet]));
             const __m128 dry = _mm_mul_ps(loadPair(in[j]), _mm_set1_ps(g[j][TQRampBank::kDry]));
             const __m128 add = _mm_mul_ps(loadPair(rv[j]), _mm_set1_ps(g[j][TQRampBank::kReverbAdd]));
-            store(j, _mm_add_ps(_mm_add_ps(wet, dry), add));
+            v = _mm_add_ps(_mm_add_ps(wet, dry), add);
         }
-    } else {
-        for (int j = 0; j < n; ++j) {
-            const __m128 dry = _mm_mul_ps(loadPair(in[j]), _mm_set1_ps(g[j][TQRampBank::kDryLaw1]));
-            const __m128 add = _mm_mul_ps(loadPair(rv[j]), _mm_set1_ps(g[j][TQRampBank::kReverbAdd]));
-            store(j, _mm_add_ps(_mm_add_ps(loadPair(x[j]), dry), add));
+        if constexpr (Dc) {
+            y1 = _mm_add_ps(_mm_sub_ps(v, x1), _mm_mul_ps(pole, y1));
+            x1 = v;
+            v = y1;
         }
+        _mm_store_ss(outL + j, v);
+        _mm_store_ss(outR + j, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
     }
+    if constexpr (Dc) {
+        alignas(16) float a[4], b[4];
+        _mm_store_ps(a, x1);
+        _mm_store_ps(b, y1);
+        dc[0] = a[0];
+        dc[1] = b[0];
+        dc[2] = a[1];
+        dc[3] = b[1];
+    }
+}
+
+// outputMixRun of the mix law, with the DC blocker's state dc or without (nullptr).
+inline void outputMixRun(int32_t law, const float (*g)[TQRampBank::kSlots], const float (*in)[2], const float (*rv)[2],
+                         const float (*x)[2], float* outL, float* outR, int n, float* dc) {
+    if (law == 0)
+        dc ? outputMixRun<false, true>(g, in, rv, x, outL, outR, n, dc)
+           : outputMixRun<false, false>(g, in, rv, x, outL, outR, n, dc);
+    else
+        dc ? outputMixRun<true, true>(g, in, rv, x, outL, outR, n, dc)
+           : outputMixRun<true, false>(g, in, rv, x, outL, outR, n, dc);
+}
+
+// The wet meters' peaks and decrements (left, right) over a run of wet pairs x: meterSample in
+// each lane.
+__attribute__((always_inline)) inline void metersRun(float peak[2], float decrement[2], const float (*x)[2], int n,
+                                                     float step) {
+    __m128 p = loadPair(peak);
+    __m128 d = loadPair(decrement);
+    const __m128 steps = _mm_set1_ps(step);
+    const __m128 zero = _mm_setzero_ps();
+    for (int j = 0; j < n; ++j) {
+        const __m128 wet = loadPair(x[j]);
+        // max(p - d, 0) as "p - d < 0 ? 0 : p - d" (maxps gives its second operand for NaN).
+        const __m128 fallen = _mm_max_ps(zero, _mm_sub_ps(p, d));
+        const __m128 rises = _mm_cmpgt_ps(wet, fallen);
+        p = _mm_or_ps(_mm_and_ps(rises, wet), _mm_andnot_ps(rises, fallen));
+        d = _mm_or_ps(_mm_and_ps(rises, _mm_mul_ps(wet, steps)), _mm_andnot_ps(rises, d));
+    }
+    storePair(peak, p);
+    storePair(decrement, d);
 }
 #endif
 
