@@ -92,6 +92,10 @@ PangoFontMap* FontLibrary::fontMap() {
     State& s = state();
     if (s.map)
         return s.map;
+    // A new fontconfig font map loads fontconfig's default configuration on a thread of its own,
+    // which reads the environment while the caller goes on (and may change it). Loaded here
+    // first, that thread finds it ready and reads nothing.
+    FcInit();
     Bundle bundle;
     std::string candidate = TQ_FONTS_CONF_DEFAULT;
     const bool inBundle = Bundle::forModuleContaining(&anchor, bundle) && isBundleResources(bundle.resourcesFolder());

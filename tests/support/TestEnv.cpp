@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -41,20 +42,26 @@ void useFreshFolders(const fs::path& root) {
 }
 
 // Puts the environment back as it was when the process started: variables a test set are
-// removed, those it changed or removed come back.
+// removed, those it changed or removed come back. Only what differs is touched: a thread a test
+// left running (a font loader, say) may still be reading the environment.
 void restoreEnvironment() {
-    std::vector<std::string> now;
-    for (char** e = environ; *e; ++e)
-        now.emplace_back(*e);
-    for (const std::string& entry : now) {
-        const std::string name = entry.substr(0, entry.find('='));
-        if (!name.empty())
-            unsetenv(name.c_str());
-    }
-    for (const std::string& entry : g_environment) {
+    std::map<std::string, std::string> start, now;
+    auto split = [](const std::string& entry, std::map<std::string, std::string>& into) {
         const size_t eq = entry.find('=');
         if (eq != std::string::npos && eq > 0)
-            setenv(entry.substr(0, eq).c_str(), entry.c_str() + eq + 1, 1);
+            into[entry.substr(0, eq)] = entry.substr(eq + 1);
+    };
+    for (const std::string& entry : g_environment)
+        split(entry, start);
+    for (char** e = environ; *e; ++e)
+        split(*e, now);
+    for (const auto& [name, value] : now)
+        if (!start.count(name))
+            unsetenv(name.c_str());
+    for (const auto& [name, value] : start) {
+        const auto it = now.find(name);
+        if (it == now.end() || it->second != value)
+            setenv(name.c_str(), value.c_str(), 1);
     }
 }
 }  // namespace
