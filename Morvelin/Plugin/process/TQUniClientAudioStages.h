@@ -45,6 +45,62 @@ __attribute__((always_inline)) inline void recorder(TQUniClient& e) {
     }
 }
 
+// The recorder over a run of n input pairs, in[j] receiving each pair, and after each sample
+// grains(j), which reads the recorder's arrays and writtenIndex. The write index, the envelope
+// and the rates stay in locals; the engine's current input and mono sum are left at the run's
+// last sample (the stages of the run read their own copies).
+template <typename Grains>
+__attribute__((always_inline)) inline void recorderRun(TQUniClient& e, const float* inL, const float* inR,
+                                                       float (*in)[2], int n, Grains grains) {
+    TQRecorderState& s = e.rec;
+    const TQRateDerived& rate = e.rate;
+    const float maxSamples = rate.maxBufferSamples;
+    const bool recording = rate.recorderFlag > 0.0f;
+    const float rise = rate.recordEnvCoefs[0], fall = rate.recordEnvCoefs[1];
+    float* const left = e.state.recorder.left;
+    float* const right = e.state.recorder.right;
+    float* const envelopes = e.state.recorder.envelope;
+    float writeIndex = s.writeIndex;
+    float envelope = s.envelope;
+    float mono = e.proc.mono;
+    for (int j = 0; j < n; ++j) {
+        const float l = inL[j];
+        const float r = inR[j];
+        in[j][0] = l;
+        in[j][1] = r;
+        mono = (l + r) * 0.5f;
+        const float capped = std::min(writeIndex, maxSamples);
+        const int i = std::clamp((int)capped, 0, kTQRecordLength - 1);
+        s.writtenIndex = (float)i;
+        writeIndex += 1.0f;
+        if (recording) {
+            left[i] = l;
+            right[i] = r;
+        }
+        const float d = std::fabs(mono) - envelope;
+        envelope += d * (d > 0.0f ? rise : fall);
+        if (recording)
+            envelopes[i] = envelope;
+        if (s.transientPulse != s.prevTransientSample) {
+            s.prevTransientSample = s.transientPulse;
+            if (s.transientPulse == 1.0f)
+                s.lastTransientWrite = writeIndex;
+        }
+        grains(j);
+    }
+    s.writeIndex = writeIndex;
+    s.envelope = envelope;
+    if (n > 0) {
+        e.currentInput[0] = in[n - 1][0];
+        e.currentInput[1] = in[n - 1][1];
+        e.proc.mono = mono;
+        if (rate.recordFlagIfFits > 0.0f) {
+            tqRelaxedStore(s.sliceCount, s.sliceSlot);
+            e.notes.sliceCount = s.sliceCount;
+        }
+    }
+}
+
 // ---- Filter
 
 constexpr int kFilterDryWetSlot = 2;
@@ -118,6 +174,86 @@ __attribute__((always_inline)) inline void filterSample(TQFilterState& f, const 
     right = h[1] + (out[1] - h[1]) * dw;
 }
 
+#if defined(__SSE2__)
+// A stereo pair in the two low lanes of a vector, and back.
+inline __m128 loadPair(const float* p) { return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p)); }
+inline void storePair(float* p, __m128 v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); }
+
+// The FX level and the filter without Enhance over a run of pairs x (in place), g the ramp bank's
+// rows; Type: 0 low-pass, 1 band-pass, 2 band-reject, 3 high-pass. Both channels go in one vector
+// with the state in registers: each lane sees filterSample's operations in their order.
+template <int Type>
+__attribute__((always_inline)) inline void filterRunPlain(TQFilterState& f, const TQRateDerived& rate,
+                                                          float samplesPerMs, const float (*g)[TQRampBank::kSlots],
+                                                          float (*x)[2], int n) {
+    constexpr int S = Type == 3 ? 4 : Type;  // the (first) filter's slot
+    const __m128 p0 = _mm_set1_ps(rate.outputOnePole[0]);
+    const __m128 p1 = _mm_set1_ps(rate.outputOnePole[1]);
+    const __m128 k0 = _mm_set1_ps(f.k[0]), q0 = _mm_set1_ps(f.q[0]);
+    const __m128 k1 = _mm_set1_ps(f.k[1]), q1 = _mm_set1_ps(f.q[1]);
+    const __m128 held = _mm_setr_ps(f.heldL, f.heldR, 0.0f, 0.0f);
+    const float fadeLength = 5.0f * samplesPerMs;
+    __m128 hp = loadPair(f.hp);
+    __m128 band = loadPair(f.band[S]), low = loadPair(f.low[S]), high = loadPair(f.high[S]);
+    __m128 band3 = loadPair(f.band[3]), low3 = loadPair(f.low[3]), high3 = loadPair(f.high[3]);
+    int32_t fade = f.fadeCounter;
+    __m128 out = _mm_setr_ps(f.outL, f.outR, 0.0f, 0.0f);
+    for (int j = 0; j < n; ++j) {
+        const __m128 in = _mm_mul_ps(loadPair(x[j]), _mm_set1_ps(g[j][TQRampBank::kFxLevel]));
+        const __m128 v = _mm_mul_ps(_mm_sub_ps(in, _mm_mul_ps(p1, hp)), p0);
+        const __m128 h = _mm_sub_ps(v, hp);
+        hp = v;
+        band = _mm_add_ps(band, _mm_mul_ps(k0, high));
+        low = _mm_add_ps(low, _mm_mul_ps(k0, band));
+        high = _mm_sub_ps(_mm_sub_ps(h, low), _mm_mul_ps(q0, band));
+        if constexpr (Type == 0) {
+            out = low;
+        } else if constexpr (Type == 1) {
+            out = band;
+        } else if constexpr (Type == 2) {
+            band3 = _mm_add_ps(band3, _mm_mul_ps(k1, high3));
+            low3 = _mm_add_ps(low3, _mm_mul_ps(k1, band3));
+            high3 = _mm_sub_ps(_mm_sub_ps(h, low3), _mm_mul_ps(q1, band3));
+            out = _mm_add_ps(high, low3);
+        } else {
+            out = high;
+        }
+        if (fade > 0) {
+            --fade;
+            const __m128 w = _mm_set1_ps((float)fade / fadeLength);
+            out = _mm_add_ps(out, _mm_mul_ps(w, _mm_sub_ps(held, out)));
+        }
+        const __m128 dw = _mm_set1_ps(g[j][kFilterDryWetSlot]);
+        storePair(x[j], _mm_add_ps(h, _mm_mul_ps(_mm_sub_ps(out, h), dw)));
+    }
+    storePair(f.hp, hp);
+    storePair(f.band[S], band);
+    storePair(f.low[S], low);
+    storePair(f.high[S], high);
+    if constexpr (Type == 2) {
+        storePair(f.band[3], band3);
+        storePair(f.low[3], low3);
+        storePair(f.high[3], high3);
+    }
+    alignas(16) float o[4];
+    _mm_store_ps(o, out);
+    f.outL = o[0];
+    f.outR = o[1];
+    f.fadeCounter = fade;
+}
+
+// filterRunPlain of the filter's type.
+inline void filterRunPlain(TQFilterState& f, const TQRateDerived& rate, float samplesPerMs,
+                           const float (*g)[TQRampBank::kSlots], float (*x)[2], int n) {
+    switch (f.type) {
+    case 0: filterRunPlain<0>(f, rate, samplesPerMs, g, x, n); break;
+    case 1: filterRunPlain<1>(f, rate, samplesPerMs, g, x, n); break;
+    case 2: filterRunPlain<2>(f, rate, samplesPerMs, g, x, n); break;
+    default: filterRunPlain<3>(f, rate, samplesPerMs, g, x, n); break;
+    }
+}
+#endif
+
 __attribute__((always_inline)) inline void filter(TQUniClient& e, const float* g, float& left, float& right) {
     filterSample<true>(e.filterFx, e.rate, e.sysInfo.samplesPerMs, g, left, right);
 }
@@ -148,6 +284,34 @@ __attribute__((always_inline)) inline void reverbOut(bool send, const float* g, 
     y[0] = yL;
     y[1] = yR;
 }
+
+#if defined(__SSE2__)
+// reverbIn and reverbOut over a run for an algorithm that takes whole runs, process(inL, inR, yL,
+// yR, n): the pairs x in place, rv receiving the algorithm's pairs; both channels in one vector.
+template <bool Send, typename Process>
+__attribute__((always_inline)) inline void reverbRunAround(const float (*g)[TQRampBank::kSlots], float (*x)[2],
+                                                           float (*rv)[2], int n, Process process) {
+    constexpr int kMax = 64;
+    alignas(16) float inL[kMax], inR[kMax], yL[kMax], yR[kMax];
+    for (int j = 0; j < n; ++j) {
+        const __m128 v = Send ? _mm_mul_ps(_mm_set1_ps(g[j][TQEffectSlots::kSend]), loadPair(x[j])) : loadPair(x[j]);
+        _mm_store_ss(inL + j, v);
+        _mm_store_ss(inR + j, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    process(inL, inR, yL, yR, n);
+    for (int j = 0; j < n; ++j) {
+        const __m128 y = _mm_unpacklo_ps(_mm_load_ss(yL + j), _mm_load_ss(yR + j));
+        const __m128 v = loadPair(x[j]);
+        if constexpr (Send) {
+            storePair(x[j], _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(g[j][TQEffectSlots::kReturn]), y)));
+        } else {
+            storePair(x[j], _mm_add_ps(_mm_mul_ps(_mm_set1_ps(g[j][TQEffectSlots::kInsertWet]), y),
+                                       _mm_mul_ps(_mm_set1_ps(g[j][TQEffectSlots::kInsertDry]), v)));
+        }
+        storePair(rv[j], y);
+    }
+}
+#endif
 
 // One sample of the send or insert around an algorithm, called as algorithm(inL, inR, yL, yR); y
 // receives the algorithm's pair (0 where it has none).
@@ -377,6 +541,81 @@ __attribute__((always_inline)) inline void outputMix(int32_t law, const float* r
     }
 }
 
+#if defined(__SSE2__)
+// outputMix over a run: out[j] from the wet pairs x, dry pairs in and reverb pairs rv, both
+// channels in one vector with each lane's operations in outputMix's order. With dc (the output DC
+// blocker's x1 and y1 of the left channel, then of the right one) each output sample goes through
+// the blocker as well.
+template <bool Law1, bool Dc>
+__attribute__((always_inline)) inline void outputMixRun(const float (*g)[TQRampBank::kSlots], const float (*in)[2],
+                                                        const float (*rv)[2], const float (*x)[2], float* outL,
+                                                        float* outR, int n, float* dc) {
+    __m128 x1 = Dc ? _mm_setr_ps(dc[0], dc[2], 0.0f, 0.0f) : _mm_setzero_ps();
+    __m128 y1 = Dc ? _mm_setr_ps(dc[1], dc[3], 0.0f, 0.0f) : _mm_setzero_ps();
+    const __m128 pole = _mm_set1_ps(0.998f);
+    for (int j = 0; j < n; ++j) {
+        __m128 v;
+        if constexpr (Law1) {
+            const __m128 dry = _mm_mul_ps(loadPair(in[j]), _mm_set1_ps(g[j][TQRampBank::kDryLaw1]));
+            const __m128 add = _mm_mul_ps(loadPair(rv[j]), _mm_set1_ps(g[j][TQRampBank::kReverbAdd]));
+            v = _mm_add_ps(_mm_add_ps(loadPair(x[j]), dry), add);
+        } else {
+            const __m128 wet = _mm_mul_ps(loadPair(x[j]), _mm_set1_ps(g[j][TQRampBank::kWet]));
+            const __m128 dry = _mm_mul_ps(loadPair(in[j]), _mm_set1_ps(g[j][TQRampBank::kDry]));
+            const __m128 add = _mm_mul_ps(loadPair(rv[j]), _mm_set1_ps(g[j][TQRampBank::kReverbAdd]));
+            v = _mm_add_ps(_mm_add_ps(wet, dry), add);
+        }
+        if constexpr (Dc) {
+            y1 = _mm_add_ps(_mm_sub_ps(v, x1), _mm_mul_ps(pole, y1));
+            x1 = v;
+            v = y1;
+        }
+        _mm_store_ss(outL + j, v);
+        _mm_store_ss(outR + j, _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    if constexpr (Dc) {
+        alignas(16) float a[4], b[4];
+        _mm_store_ps(a, x1);
+        _mm_store_ps(b, y1);
+        dc[0] = a[0];
+        dc[1] = b[0];
+        dc[2] = a[1];
+        dc[3] = b[1];
+    }
+}
+
+// outputMixRun of the mix law, with the DC blocker's state dc or without (nullptr).
+inline void outputMixRun(int32_t law, const float (*g)[TQRampBank::kSlots], const float (*in)[2], const float (*rv)[2],
+                         const float (*x)[2], float* outL, float* outR, int n, float* dc) {
+    if (law == 0)
+        dc ? outputMixRun<false, true>(g, in, rv, x, outL, outR, n, dc)
+           : outputMixRun<false, false>(g, in, rv, x, outL, outR, n, dc);
+    else
+        dc ? outputMixRun<true, true>(g, in, rv, x, outL, outR, n, dc)
+           : outputMixRun<true, false>(g, in, rv, x, outL, outR, n, dc);
+}
+
+// The wet meters' peaks and decrements (left, right) over a run of wet pairs x: meterSample in
+// each lane.
+__attribute__((always_inline)) inline void metersRun(float peak[2], float decrement[2], const float (*x)[2], int n,
+                                                     float step) {
+    __m128 p = loadPair(peak);
+    __m128 d = loadPair(decrement);
+    const __m128 steps = _mm_set1_ps(step);
+    const __m128 zero = _mm_setzero_ps();
+    for (int j = 0; j < n; ++j) {
+        const __m128 wet = loadPair(x[j]);
+        // max(p - d, 0) as "p - d < 0 ? 0 : p - d" (maxps gives its second operand for NaN).
+        const __m128 fallen = _mm_max_ps(zero, _mm_sub_ps(p, d));
+        const __m128 rises = _mm_cmpgt_ps(wet, fallen);
+        p = _mm_or_ps(_mm_and_ps(rises, wet), _mm_andnot_ps(rises, fallen));
+        d = _mm_or_ps(_mm_and_ps(rises, _mm_mul_ps(wet, steps)), _mm_andnot_ps(rises, d));
+    }
+    storePair(peak, p);
+    storePair(decrement, d);
+}
+#endif
+
 __attribute__((always_inline)) inline void output(TQUniClient& e, float& left, float& right) {
     const float rv[2] = {e.proc.reverbL, e.proc.reverbR};
     outputMix(e.mix.law, e.ramps.value, e.currentInput, rv, left, right);
@@ -391,15 +630,14 @@ inline float clampOrLow(float v, float lo, float hi) {
     return v > hi ? hi : v;
 }
 
-// The pixel view's part of one sample.
-__attribute__((always_inline)) inline void editorPixels(TQEditorFeed& f) {
+// The pixel view's part of one sample, plot: whether the view is shown.
+__attribute__((always_inline)) inline void editorPixels(TQEditorFeed& f, bool plot) {
     if (f.pointsMoving) {
         for (int p = 0; p < TQEditorFeed::kPoints; ++p) {
             f.drawnX[p] += f.stepX[p];
             f.drawnY[p] += f.stepY[p];
         }
     }
-    const bool plot = f.pixelsShown.load(std::memory_order_relaxed);
     for (int p = 0; plot && p < TQEditorFeed::kPoints; ++p) {
         const int col = (int)clampOrLow(f.drawnX[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
         const int row = (int)clampOrLow(f.drawnY[p], 0.0f, (float)(TQEditorFeed::kPixelSize - 1));
@@ -427,7 +665,7 @@ __attribute__((always_inline)) inline void meterSample(float& peak, float& decre
 // wetL, wetR: the effect chain's output pair of this sample.
 __attribute__((always_inline)) inline void editorSample(TQUniClient& e, float wetL, float wetR) {
     TQEditorFeed& f = e.feed;
-    editorPixels(f);
+    editorPixels(f, f.pixelsShown.load(std::memory_order_relaxed));
     const float wet[2] = {wetL, wetR};
     for (int c = 0; c < 2; ++c) {
         meterSample(f.meterPeak[c], f.meterDecrement[c], wet[c], e.rate.smoothStep676);

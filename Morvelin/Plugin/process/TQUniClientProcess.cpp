@@ -93,6 +93,21 @@ void writeSilence(float** outputs, int frames) {
             std::memset(outputs[c], 0, sizeof(float) * (size_t)frames);
 }
 
+// True when the output DC blocker runs inside the sample loop's output mix for the frames from
+// offset on: where the two channels' ranges do not overlap (else it runs after, channel by channel).
+bool dcInLoop(float** outputs, int offset, int frames) {
+#if defined(__SSE2__)
+    const float* l = outputs[0] + offset;
+    const float* r = outputs[1] + offset;
+    return l + frames <= r || r + frames <= l;
+#else
+    (void)outputs;
+    (void)offset;
+    (void)frames;
+    return false;
+#endif
+}
+
 constexpr int kFilterMask = 0x1e02;
 constexpr int kPlaying = 2;
 constexpr int kCycleActive = 4;
@@ -205,7 +220,8 @@ void TQUniClient::runBlock(float** inputs, float** outputs, int frames) {
             }
         }
         processRange(inL, inR, outputs, done, n);
-        dcBlock(outputs, done, n);
+        if (!dcInLoop(outputs, done, n))
+            dcBlock(outputs, done, n);
         if (copy)
             bypassCrossfade(outputs, done, n);
         done += n;
@@ -233,42 +249,75 @@ constexpr int kRun = 64;
 // recorder wrote, so the two go sample by sample); the effects, the output and the editor read
 // the grains' sums, the inputs and the ramp bank and write only their own state, and the control
 // path reads none of it before the next control block. Each stage sees the same operations in the
-// same order as one sample at a time.
-void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, float* outR, int n) {
+// same order as one sample at a time. dc: the output DC blocker's state where it runs here (else
+// nullptr).
+void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, float* outR, int n, float* dc) {
     alignas(16) float in[kRun][2];
     alignas(16) float x[kRun][2];
     alignas(16) float rv[kRun][2];
     alignas(16) float g[kRun][TQRampBank::kSlots];
 
-    // Recorder and grains. The inputs are copied first: the outputs may be the input buffers.
-    for (int j = 0; j < n; ++j) {
-        in[j][0] = e.currentInput[0] = inL[j];
-        in[j][1] = e.currentInput[1] = inR[j];
-        e.proc.mono = (in[j][0] + in[j][1]) * 0.5f;
-        tqstages::recorder(e);
+    // Recorder and grains, sample by sample. The inputs are copied first: the outputs may be the
+    // input buffers.
+    tqstages::recorderRun(e, inL, inR, in, n, [&e, &x](int j) {
         e.grainAudio();
         x[j][0] = e.grains.sumL;
         x[j][1] = e.grains.sumR;
-    }
+    });
 
-    // The ramp bank's values, sample by sample.
+    // The ramp bank's values, sample by sample (value += step in each slot).
+#if defined(__SSE2__)
+    {
+        static_assert(TQRampBank::kSlots == 20, "five vectors of slots");
+        TQRampBank& b = e.ramps;
+        __m128 v0 = _mm_load_ps(b.value), v1 = _mm_load_ps(b.value + 4), v2 = _mm_load_ps(b.value + 8);
+        __m128 v3 = _mm_load_ps(b.value + 12), v4 = _mm_load_ps(b.value + 16);
+        const __m128 s0 = _mm_load_ps(b.step), s1 = _mm_load_ps(b.step + 4), s2 = _mm_load_ps(b.step + 8);
+        const __m128 s3 = _mm_load_ps(b.step + 12), s4 = _mm_load_ps(b.step + 16);
+        for (int j = 0; j < n; ++j) {
+            v0 = _mm_add_ps(v0, s0);
+            v1 = _mm_add_ps(v1, s1);
+            v2 = _mm_add_ps(v2, s2);
+            v3 = _mm_add_ps(v3, s3);
+            v4 = _mm_add_ps(v4, s4);
+            _mm_store_ps(g[j], v0);
+            _mm_store_ps(g[j] + 4, v1);
+            _mm_store_ps(g[j] + 8, v2);
+            _mm_store_ps(g[j] + 12, v3);
+            _mm_store_ps(g[j] + 16, v4);
+        }
+        _mm_store_ps(b.value, v0);
+        _mm_store_ps(b.value + 4, v1);
+        _mm_store_ps(b.value + 8, v2);
+        _mm_store_ps(b.value + 12, v3);
+        _mm_store_ps(b.value + 16, v4);
+    }
+#else
     for (int j = 0; j < n; ++j) {
         e.ramps.advance();
         std::memcpy(g[j], e.ramps.value, sizeof g[j]);
     }
+#endif
 
-    // FX level and filter; without Enhance on a copy of the filter's state, its per-sample
-    // fields written back after the run.
-    for (int j = 0; j < n; ++j) {
-        x[j][0] *= g[j][TQRampBank::kFxLevel];
-        x[j][1] *= g[j][TQRampBank::kFxLevel];
-    }
+    // FX level and filter; without Enhance both channels at once, the filter's state in registers
+    // over the run.
     TQFilterState& f = e.filterFx;
     const float samplesPerMs = e.sysInfo.samplesPerMs;
     if (f.enhanceOn == 1) {
+        for (int j = 0; j < n; ++j) {
+            x[j][0] *= g[j][TQRampBank::kFxLevel];
+            x[j][1] *= g[j][TQRampBank::kFxLevel];
+        }
         for (int j = 0; j < n; ++j)
             tqstages::filterSample<true>(f, e.rate, samplesPerMs, g[j], x[j][0], x[j][1]);
     } else {
+#if defined(__SSE2__)
+        tqstages::filterRunPlain(f, e.rate, samplesPerMs, g, x, n);
+#else
+        for (int j = 0; j < n; ++j) {
+            x[j][0] *= g[j][TQRampBank::kFxLevel];
+            x[j][1] *= g[j][TQRampBank::kFxLevel];
+        }
         TQFilterState s = f;
         for (int j = 0; j < n; ++j)
             tqstages::filterSample<false>(s, e.rate, samplesPerMs, g[j], x[j][0], x[j][1]);
@@ -279,6 +328,7 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
         f.outL = s.outL;
         f.outR = s.outR;
         f.fadeCounter = s.fadeCounter;
+#endif
     }
 
     // Reverb: its mode and algorithm change only between runs.
@@ -286,12 +336,23 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
     const bool send = tqstages::reverbIsSend(e);
     if (e.knobs.reverbAlgorithm == 2) {
         // "Shimmer" takes the whole run at once.
+#if defined(__SSE2__)
+        static_assert(kRun <= 64, "the reverb's run buffers");
+        auto shimmer = [&e](const float* inL, const float* inR, float* yL, float* yR, int count) {
+            e.reverbFx.shimmer.processBlock(inL, inR, yL, yR, count);
+        };
+        if (send)
+            tqstages::reverbRunAround<true>(g, x, rv, n, shimmer);
+        else
+            tqstages::reverbRunAround<false>(g, x, rv, n, shimmer);
+#else
         alignas(16) float sendL[kRun], sendR[kRun], yL[kRun], yR[kRun];
         for (int j = 0; j < n; ++j)
             tqstages::reverbIn(send, g[j], x[j][0], x[j][1], sendL[j], sendR[j]);
         e.reverbFx.shimmer.processBlock(sendL, sendR, yL, yR, n);
         for (int j = 0; j < n; ++j)
             tqstages::reverbOut(send, g[j], yL[j], yR[j], x[j][0], x[j][1], rv[j]);
+#endif
     } else {
         tqstages::withReverbAlgorithm(e, [&](auto& algorithm) {
             for (int j = 0; j < n; ++j)
@@ -332,7 +393,11 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
         d.clipper = s.clipper;
     }
 
-    // Output mix.
+    // Output mix (and the output DC blocker where it runs here).
+#if defined(__SSE2__)
+    tqstages::outputMixRun(e.mix.law, g, in, rv, x, outL, outR, n, dc);
+#else
+    (void)dc;
     const int32_t law = e.mix.law;
     for (int j = 0; j < n; ++j) {
         float l = x[j][0];
@@ -341,12 +406,20 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
         outL[j] = l;
         outR[j] = r;
     }
+#endif
 
-    // Editor feed: the pixel view, then each wet meter over the run (the editor reads a meter as
-    // it stands at the end of the run).
+    // Editor feed: the pixel view (whether it is shown read once for the run), then each wet meter
+    // over the run (the editor reads a meter as it stands at the end of the run).
     TQEditorFeed& feed = e.feed;
-    for (int j = 0; j < n; ++j)
-        tqstages::editorPixels(feed);
+    const bool plot = feed.pixelsShown.load(std::memory_order_relaxed);
+    if (feed.pointsMoving || plot)
+        for (int j = 0; j < n; ++j)
+            tqstages::editorPixels(feed, plot);
+#if defined(__SSE2__)
+    tqstages::metersRun(feed.meterPeak, feed.meterDecrement, x, n, e.rate.smoothStep676);
+    for (int c = 0; c < 2; ++c)
+        tqRelaxedStore(feed.meterDisplay[c], std::min(feed.meterPeak[c], 1.0f));
+#else
     for (int c = 0; c < 2; ++c) {
         float peak = feed.meterPeak[c];
         float decrement = feed.meterDecrement[c];
@@ -356,6 +429,7 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
         feed.meterDecrement[c] = decrement;
         tqRelaxedStore(feed.meterDisplay[c], std::min(peak, 1.0f));
     }
+#endif
     e.proc.wetL = x[n - 1][0];
     e.proc.wetR = x[n - 1][1];
 
@@ -378,6 +452,7 @@ void stagesRun(TQUniClient& e, const float* inL, const float* inR, float* outL, 
 }  // namespace
 
 int TQUniClient::processRange(const float* inL, const float* inR, float** outputs, int offset, int frames) {
+    float* dc = dcInLoop(outputs, offset, frames) ? dcBlockerState : nullptr;
     int done = 0;
     while (done < frames) {
         const int i = offset + done;
@@ -392,7 +467,7 @@ int TQUniClient::processRange(const float* inL, const float* inR, float** output
         if (toControl > 0 && toControl < n)
             n = toControl;
         detectorAudio(inL + done, inR + done, n);
-        stagesRun(*this, inL + done, inR + done, outputs[0] + i, outputs[1] + i, n);
+        stagesRun(*this, inL + done, inR + done, outputs[0] + i, outputs[1] + i, n, dc);
         proc.blockSample = i + n - 1;
         sysInfo.controlCounter += n;
         done += n;

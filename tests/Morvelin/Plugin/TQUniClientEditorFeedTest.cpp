@@ -16,6 +16,7 @@
 #include "TQEngineRender.h"
 #include "TQPixelPng.h"
 #include "Plugin/editor/TQUniClientEditorRefreshPages.h"
+#include "Plugin/process/TQUniClientAudioStages.h"
 #include "foundation/TQRelaxed.h"
 #include "support/TestEnv.h"
 
@@ -338,3 +339,41 @@ TEST(UniClientEditorFeedThreads, TheRefreshReadsAndWritesTheFeedBesideRunningBlo
     EXPECT_GE(blocks.load(), 200);
     EXPECT_EQ(gui->overviewColumns.count, (float)TQEditorFeed::kColumns);
 }
+
+#if defined(__SSE2__)
+// The sample loop's wet meters over a run, both channels at once: each channel falls by its
+// decrement to no lower than 0 and jumps to a higher wet sample, taking that sample times the step
+// as its decrement. Runs of wet pairs with rises, equal values, falls past 0, negative samples, a
+// NaN and a signed zero; the model below is the meter one sample at a time.
+TEST(UniClientEditorFeed, WetMetersOverARunFallAndRiseLikeOneSampleAtATime) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float step = 0.01f;
+    const float runs[][6][2] = {
+        {{0.5f, 0.2f}, {0.4f, 0.3f}, {0.49f, 0.3f}, {0.495f, 0.1f}, {0.9f, 0.0f}, {0.0f, 0.0f}},
+        {{-0.5f, nan}, {0.0f, -0.0f}, {0.001f, 0.25f}, {0.001f, 0.2475f}, {nan, 0.3f}, {0.2f, 0.3f}},
+    };
+    float peak[2] = {0.3f, 0.02f}, decrement[2] = {0.2f, 0.001f};
+    float expectPeak[2] = {peak[0], peak[1]}, expectDecrement[2] = {decrement[0], decrement[1]};
+    for (const auto& run : runs) {
+        for (int n = 1; n <= 6; n += 5) {
+            tqstages::metersRun(peak, decrement, run, n, step);
+            for (int j = 0; j < n; ++j)
+                for (int c = 0; c < 2; ++c) {
+                    float p = expectPeak[c] - expectDecrement[c];
+                    p = p < 0.0f ? 0.0f : p;
+                    if (run[j][c] > p) {
+                        p = run[j][c];
+                        expectDecrement[c] = run[j][c] * step;
+                    }
+                    expectPeak[c] = p;
+                }
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_EQ(std::signbit(peak[c]), std::signbit(expectPeak[c])) << n << " " << c;
+                EXPECT_TRUE(peak[c] == expectPeak[c] || (std::isnan(peak[c]) && std::isnan(expectPeak[c])))
+                    << n << " " << c << ": " << peak[c] << " vs " << expectPeak[c];
+                EXPECT_EQ(decrement[c], expectDecrement[c]) << n << " " << c;
+            }
+        }
+    }
+}
+#endif
