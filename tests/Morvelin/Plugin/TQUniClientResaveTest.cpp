@@ -201,7 +201,10 @@ TEST(UniClientResave, ReportsTheSampleFilesOfEachPreset) {
 }
 
 TEST(UniClientResave, ChunkAnalyseCollectsTheFileLists) {
+    // The lists gather across calls: start them empty, whatever ran before.
     s_missingPerPreset.clear();
+    s_missing.clear();
+    s_used.clear();
     TQChunk c;
     c.tempo = 97.5f;
     c.filePath = "/p/x.tqpe";
