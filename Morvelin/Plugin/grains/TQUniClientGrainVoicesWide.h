@@ -66,6 +66,22 @@ TQ_WIDE_INLINE __m256 gatherOn(const float* line, __m256i at, __m256 on) {
     return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), line, at, on, 4);
 }
 
+// The Hermite curve through sm, s0, s1, s2 at the fractions f, +0 in the lanes that are off.
+TQ_WIDE_INLINE __m256 hermite8(__m256 sm, __m256 s0, __m256 s1, __m256 s2, __m256 f, __m256 on) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const __m256 cc = _mm256_mul_ps(half, _mm256_sub_ps(s1, sm));
+    const __m256 vv = _mm256_sub_ps(s0, s1);
+    const __m256 w = _mm256_add_ps(cc, vv);
+    const __m256 a = _mm256_add_ps(_mm256_add_ps(w, vv), _mm256_mul_ps(half, _mm256_sub_ps(s2, s0)));
+    const __m256 r = _mm256_sub_ps(_mm256_mul_ps(a, f), _mm256_add_ps(w, a));
+    return _mm256_and_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, f), cc), f), s0), on);
+}
+
+// The straight line from s0 to s1 at the fractions f, +0 in the lanes that are off.
+TQ_WIDE_INLINE __m256 linear8(__m256 s0, __m256 s1, __m256 f, __m256 on) {
+    return _mm256_and_ps(_mm256_add_ps(s0, _mm256_mul_ps(_mm256_sub_ps(s1, s0), f)), on);
+}
+
 // One channel's interpolated reads at whole positions i (neighbours i1, and im, i2 for Hermite).
 template <int Interp>
 TQ_WIDE_INLINE __m256 interpolatedOn(const float* line, __m256i i, __m256i i1, __m256i im, __m256i i2, __m256 f,
@@ -75,15 +91,36 @@ TQ_WIDE_INLINE __m256 interpolatedOn(const float* line, __m256i i, __m256i i1, _
         return s0;
     const __m256 s1 = gatherOn(line, i1, on);
     if constexpr (Interp == 1)
-        return _mm256_and_ps(_mm256_add_ps(s0, _mm256_mul_ps(_mm256_sub_ps(s1, s0), f)), on);
-    const __m256 sm = gatherOn(line, im, on), s2 = gatherOn(line, i2, on);
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const __m256 cc = _mm256_mul_ps(half, _mm256_sub_ps(s1, sm));
-    const __m256 vv = _mm256_sub_ps(s0, s1);
-    const __m256 w = _mm256_add_ps(cc, vv);
-    const __m256 a = _mm256_add_ps(_mm256_add_ps(w, vv), _mm256_mul_ps(half, _mm256_sub_ps(s2, s0)));
-    const __m256 r = _mm256_sub_ps(_mm256_mul_ps(a, f), _mm256_add_ps(w, a));
-    return _mm256_and_ps(_mm256_add_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(r, f), cc), f), s0), on);
+        return linear8(s0, s1, f, on);
+    return hermite8(gatherOn(line, im, on), s0, s1, gatherOn(line, i2, on), f, on);
+}
+
+// The same reads where every lane's neighbours lie side by side in the line (no neighbour clamped
+// or wrapped): each lane's two (linear) or four (Hermite, from at - 1) samples in one load, turned
+// into one vector per neighbour. at: the lanes' whole positions, each with its neighbours inside
+// the line.
+template <int Interp>
+TQ_WIDE_INLINE __m256 neighboursOn(const float* line, const int32_t* at, __m256 f, __m256 on) {
+    if constexpr (Interp == 1) {
+#define TQ_PAIR(k) _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + at[k])))
+        // Rows (s0, s1) of lanes k and k + 1 side by side; lanes 4 to 7 in the upper half.
+        const __m256 r0 = _mm256_set_m128(_mm_movelh_ps(TQ_PAIR(4), TQ_PAIR(5)), _mm_movelh_ps(TQ_PAIR(0), TQ_PAIR(1)));
+        const __m256 r1 = _mm256_set_m128(_mm_movelh_ps(TQ_PAIR(6), TQ_PAIR(7)), _mm_movelh_ps(TQ_PAIR(2), TQ_PAIR(3)));
+#undef TQ_PAIR
+        return linear8(_mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 1, 3, 1)),
+                       f, on);
+    } else {
+        // Rows (sm, s0, s1, s2) of lanes k and k + 4, then a 4 x 4 transpose in each half.
+        const __m256 r0 = _mm256_loadu2_m128(line + at[4] - 1, line + at[0] - 1);
+        const __m256 r1 = _mm256_loadu2_m128(line + at[5] - 1, line + at[1] - 1);
+        const __m256 r2 = _mm256_loadu2_m128(line + at[6] - 1, line + at[2] - 1);
+        const __m256 r3 = _mm256_loadu2_m128(line + at[7] - 1, line + at[3] - 1);
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+        const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+        return hermite8(_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+                        _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)),
+                        f, on);
+    }
 }
 
 // The sums of the eight lanes of l and of r, each added in lane order from +0, as sumLanes does:
@@ -167,16 +204,33 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
         const __m256 f = _mm256_sub_ps(p, _mm256_cvtepi32_ps(i));
 
         // Recording reads and interpolation, for the sounding voices; +0 for the others.
-        __m256i i1 = i, im = i, i2 = i;
-        if constexpr (Interp != 0) {
+        __m256 srcL, srcR;
+        if constexpr (Interp == 0) {
+            srcL = interpolatedOn<0>(left, i, i, i, i, f, on);
+            srcR = interpolatedOn<0>(right, i, i, i, i, f, on);
+        } else {
+            // Where no sounding voice reads across an end of the recording (from 1 for Hermite, up
+            // to last - 1 or last - 2), the neighbours are read side by side; the voices that are off
+            // read the line's first samples, which their +0 hides.
             const __m256i lastV = _mm256_set1_epi32(last);
-            i1 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), lastV);
-            const __m256i below = _mm256_sub_epi32(i, _mm256_set1_epi32(1));
-            im = _mm256_blendv_epi8(below, lastV, _mm256_cmpgt_epi32(_mm256_setzero_si256(), below));
-            i2 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(2)), lastV);
+            const __m256i from = _mm256_set1_epi32(Interp == 2 ? 1 : 0);
+            const __m256i beyond = _mm256_or_si256(_mm256_cmpgt_epi32(from, i),
+                                                   _mm256_cmpgt_epi32(i, _mm256_set1_epi32(last - Interp)));
+            if (_mm256_movemask_ps(_mm256_and_ps(on, _mm256_castsi256_ps(beyond))) == 0) {
+                alignas(32) int32_t at[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                                   _mm256_blendv_epi8(from, i, _mm256_castps_si256(on)));
+                srcL = neighboursOn<Interp>(left, at, f, on);
+                srcR = neighboursOn<Interp>(right, at, f, on);
+            } else {
+                const __m256i i1 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(1)), lastV);
+                const __m256i below = _mm256_sub_epi32(i, _mm256_set1_epi32(1));
+                const __m256i im = _mm256_blendv_epi8(below, lastV, _mm256_cmpgt_epi32(_mm256_setzero_si256(), below));
+                const __m256i i2 = _mm256_min_epi32(_mm256_add_epi32(i, _mm256_set1_epi32(2)), lastV);
+                srcL = interpolatedOn<Interp>(left, i, i1, im, i2, f, on);
+                srcR = interpolatedOn<Interp>(right, i, i1, im, i2, f, on);
+            }
         }
-        const __m256 srcL = interpolatedOn<Interp>(left, i, i1, im, i2, f, on);
-        const __m256 srcR = interpolatedOn<Interp>(right, i, i1, im, i2, f, on);
 
         // Window and the mask.
         const __m256 win = windowValue8<Shape>(phase);
