@@ -20,6 +20,15 @@ std::unique_ptr<TQUniClient> makeBenchEngine() {
     return std::unique_ptr<TQUniClient>(new TQUniClient(silentHost, 1, false));
 }
 
+// An instance built and deleted, as a host's scan does, its settings already on disk (the first
+// one writes them): wall time, settings writes included.
+void BM_EngineInstance(benchmark::State& state) {
+    makeBenchEngine().reset();
+    for (auto _ : state)
+        makeBenchEngine().reset();
+}
+BENCHMARK(BM_EngineInstance)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_EngineRebuildSameRate(benchmark::State& state) {
     auto engine = makeBenchEngine();
     for (auto _ : state)
