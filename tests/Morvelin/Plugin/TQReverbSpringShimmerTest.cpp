@@ -356,16 +356,19 @@ TEST(ReverbShimmer, TapsReadTheirIndexForAnyDelay) {
 
 // A block of samples gives what as many single samples give, bit for bit and with the same state
 // after it: blocks of any length between the control steps, with the delays gliding, with the pitch
-// taps wrapping a short ring, and with a main delay beyond its line that takes the general reads.
-// On the baseline and (where the processor has it) the AVX2 path.
+// taps wrapping a short ring, with a main delay beyond its line that takes the general reads, and
+// with allpass and main delays of a few samples, whose reads meet the latest writes. On the
+// baseline and (where the processor has it) the AVX2 path.
 TEST(ReverbShimmer, ABlockIsItsSamplesOneByOne) {
     struct Case {
         float rate;
         int32_t pitchLength;  // 0: as the engine sizes it
         bool farMainDelay;
+        bool shortDelays = false;
     };
     const int kLengths[] = {1, 31, 32, 5, 27, 13, 7, 12, 32, 2, 30};
-    for (const Case& c : {Case{48000.0f, 0, false}, Case{44100.0f, 2048, false}, Case{44100.0f, 0, true}})
+    for (const Case& c : {Case{48000.0f, 0, false}, Case{44100.0f, 2048, false}, Case{44100.0f, 0, true},
+                          Case{48000.0f, 0, false, true}})
         for (const bool wide : {false, true}) {
             if (tqShimmerWidePath(wide) != wide)
                 continue;
@@ -401,6 +404,15 @@ TEST(ReverbShimmer, ABlockIsItsSamplesOneByOne) {
                     s->shimmer.control(s->blocks);
                     if (c.farMainDelay)
                         s->shimmer.mainDelay[2] = {110250.25f, 0.0f};
+                    if (c.shortDelays) {
+                        // 1 to 11 samples behind the writes, held over blocks: an allpass line for 64
+                        // blocks, then a main line.
+                        const float d = 1.0f + (float)(control / 4 % 11);
+                        if (control / 64 % 2 == 0)
+                            s->shimmer.allpassDelay[5] = {d, 0.0f};
+                        else
+                            s->shimmer.mainDelay[1] = {d + 0.25f, 0.0f};
+                    }
                 }
                 for (int i = 0; i < 32; ++i) {
                     seed = seed * 1664525u + 1013904223u;
@@ -438,8 +450,10 @@ TEST(ReverbShimmer, ABlockIsItsSamplesOneByOne) {
             EXPECT_EQ(a.mainPos, b.mainPos);
             for (int j = 0; j < 8; ++j)
                 EXPECT_EQ(block.allpass[j], single.allpass[j]) << "allpass line " << j;
-            for (int k = 0; k < 4; ++k)
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(block.mains[k], single.mains[k]) << "main line " << k;
                 EXPECT_EQ(block.pitches[k], single.pitches[k]) << "pitch line " << k;
+            }
         }
     tqShimmerWidePath(true);
 }
