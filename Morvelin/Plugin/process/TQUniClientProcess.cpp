@@ -2,6 +2,7 @@
 // clock, the output DC blocker and the bypass crossfade.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "Platform/runloop/Clock.h"
@@ -97,9 +98,11 @@ void writeSilence(float** outputs, int frames) {
 // offset on: where the two channels' ranges do not overlap (else it runs after, channel by channel).
 bool dcInLoop(float** outputs, int offset, int frames) {
 #if defined(__SSE2__)
-    const float* l = outputs[0] + offset;
-    const float* r = outputs[1] + offset;
-    return l + frames <= r || r + frames <= l;
+    // As addresses: the host's two buffers need not belong to one array.
+    const uintptr_t l = reinterpret_cast<uintptr_t>(outputs[0] + offset);
+    const uintptr_t r = reinterpret_cast<uintptr_t>(outputs[1] + offset);
+    const uintptr_t bytes = sizeof(float) * (uintptr_t)frames;
+    return l + bytes <= r || r + bytes <= l;
 #else
     (void)outputs;
     (void)offset;
