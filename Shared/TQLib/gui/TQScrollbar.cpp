@@ -259,7 +259,10 @@ void TQScrollbarX::draw(CDrawContext* context) {
     offscreen.copyFrom(context, bar);
 }
 
-MouseResult TQScrollbarX::onMouseDown(CPoint& where, const long&, unsigned) {
+MouseResult TQScrollbarX::onMouseDown(CPoint& where, const long& buttons, unsigned) {
+    // Only a press on the bar is the bar's: its container offers every press to every child.
+    if (!hitTest(where, buttons))
+        return kMouseNotHandled;
     if (scrollView) {
         bool paged = false;
         const MouseResult result = viewMouseDown(where, paged);

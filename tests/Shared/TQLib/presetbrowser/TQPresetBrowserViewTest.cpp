@@ -141,6 +141,76 @@ TEST(TQPresetBrowserView, ABuiltPanelPlacesItsChildrenByQuarterAndHeight) {
     EXPECT_EQ(dynamic_cast<TQButton*>(p.getControlByTag(8))->mode, 1);
 }
 
+// Presses through the panel's own routing, which offers a press to its children from the last
+// added to the first: the scroll bars, added after the lists, must leave the lists their presses.
+TEST(TQPresetBrowserView, ABuiltPanelTakesPressesWhereTheyLandBesideItsScrollBars) {
+    BuiltPanel s;
+    TQPresetBrowserView& p = *s.built;
+    auto press = [&](long x, long y) {
+        CPoint at{x, y};
+        return p.onMouseDown(at, VSTGUI::kMouseLeft, 0);
+    };
+    auto release = [&](long x, long y) {
+        CPoint at{x, y};
+        p.onMouseUp(at, VSTGUI::kMouseLeft, 0);
+    };
+    // Name order: Airy Pad, Bass, Bass 2, Bell Keys; rows of 14 from y 20.
+    const uint32_t bell = s.record("Bell Keys");
+    ASSERT_EQ(s.storage.result[3], bell);
+
+    // A click on a row selects and chooses it.
+    EXPECT_EQ(press(40, 69), VSTGUI::kMouseHandled);
+    release(40, 69);
+    EXPECT_EQ(s.storage.selectedPosition, 3);
+    EXPECT_EQ(p.lastAction, 2);
+    EXPECT_EQ(p.chosenRecord, int32_t(bell));
+
+    // A row dragged onto the program list's third row fills slot 2.
+    press(40, 69);
+    CPoint step{60, 80};
+    p.onMouseMoved(step, VSTGUI::kMouseLeft, 0);
+    s.frame->pointer = {450, 20 + 2 * 14 + 7};
+    step = s.frame->pointer;
+    p.onMouseMoved(step, VSTGUI::kMouseLeft, 0);
+    release(450, 20 + 2 * 14 + 7);
+    EXPECT_EQ(s.slot(2).name, "Bell Keys");
+    EXPECT_EQ(slotBytes(s.slot(2)), tqtest::readFile(s.presetPath("Keys", "Bell Keys")));
+    EXPECT_EQ(s.plugin.undo.getCount(), 1u);
+
+    // A click on a word of the cloud (given its sizes by the owner) filters by its tag: the presets
+    // carrying it, counted from the demo table.
+    p.setFont_Col_Sizes(VSTGUI::gSystemFont, VSTGUI::kWhiteCColor, 11, 12, 14, 17, 22);
+    const TQTagInfo* word = nullptr;
+    const CRect cloud = p.tagCloud->getViewSize();
+    for (const TQTagInfo& w : p.tagCloud->tagInfos)
+        if (w.active && w.rect.top > cloud.top + 5 && w.rect.right < cloud.right - 25 && w.rect.bottom > w.rect.top) {
+            word = &w;
+            break;
+        }
+    ASSERT_NE(word, nullptr);
+    const std::string tag = s.storage.tags[word->index].name;
+    size_t carrying = 0;
+    for (const auto& preset : toolpresets::browserFixture())
+        carrying += std::find(std::begin(preset.tags), std::end(preset.tags), tag) != std::end(preset.tags);
+    ASSERT_LT(carrying, 40u);
+    EXPECT_EQ(press((word->rect.left + word->rect.right) / 2, (word->rect.top + word->rect.bottom) / 2),
+              VSTGUI::kMouseHandled);
+    release((word->rect.left + word->rect.right) / 2, (word->rect.top + word->rect.bottom) / 2);
+    EXPECT_TRUE(s.tag(tag).selected) << tag;
+    EXPECT_EQ(s.storage.result.size(), carrying) << tag;
+
+    // The bars still take the presses on them: one on the result's bar below its thumb pages down.
+    s.storage.result.clear();
+    for (uint32_t i = 0; i < 200; ++i)
+        s.storage.result.push_back(i % 40);
+    s.storage.selectedPosition = 7;
+    ASSERT_EQ(p.resultList->scroll, 0.0f);
+    press(390, 500);
+    release(390, 500);
+    EXPECT_GT(p.resultList->scroll, 0.0f);
+    EXPECT_EQ(s.storage.selectedPosition, 7) << "the press was the bar's alone";
+}
+
 TEST(TQPresetBrowserView, SortButtonsReverseTheCurrentOrderAndKeepTheDirectionOnAChange) {
     BuiltPanel s;
     struct Press {
