@@ -22,6 +22,7 @@ void showInvalidFormat() { TQMSGBOX(kInvalidFormat, TQLIB::getApplicationName())
 }  // namespace
 
 using tqchunkfile::cellsFor;
+using tqchunkfile::openRegularForRead;
 using tqchunkfile::regularFileSize;
 using tqchunkfile::usablePath;
 
@@ -384,7 +385,7 @@ bool TQChunk::readHeader(bool quiet) {
 bool TQChunk::LoadFromFile(const char* path, bool quiet) {
     if (!usablePath(path))
         return false;
-    std::FILE* f = std::fopen(path, "rb");
+    std::FILE* f = openRegularForRead(path);
     if (f == nullptr)
         return false;
     const long size = regularFileSize(f);

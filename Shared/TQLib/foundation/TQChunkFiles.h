@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the sources of the chunk classes (TQChunk, TQStreamableFile, TQStreamChunk).
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstddef>
@@ -20,6 +22,28 @@ inline long regularFileSize(std::FILE* f) {
     if (::fstat(::fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > LONG_MAX)
         return -1;
     return static_cast<long>(st.st_size);
+}
+
+// Opens a regular file for reading; null for anything else. A pipe or a device is never opened
+// (stat first), and the open itself does not wait (non-blocking, checked again on the open file,
+// in case the name was replaced in between); reads are blocking again afterwards.
+inline std::FILE* openRegularForRead(const char* path) {
+    struct stat st;
+    if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+        return nullptr;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1 ||
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr)
+        ::close(fd);
+    return f;
 }
 
 }  // namespace tqchunkfile

@@ -180,10 +180,11 @@ bool TQFileio::readfrompath(const char* path, void* buffer, unsigned long size) 
 bool TQFileio::testFileForOpenRead(const char* path) {
     if (!path || std::strlen(path) < 2)
         return false;
-    FILE* f = std::fopen(path, "rb");
-    if (!f)
+    // Non-blocking: a pipe without a writer would keep a plain open waiting.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    std::fclose(f);
+    ::close(fd);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "foundation/TQChunk.h"
+#include "foundation/TQChunkFiles.h"
 #include "foundation/TQFileio.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQMessageBox.h"
@@ -25,11 +26,17 @@ bool isCompressed(uint32_t magic) {
 long loadKind(TQChunk& chunk, const std::string& path) {
     if (chunk.LoadFromFile(path.c_str(), true))
         return static_cast<long>(chunk.magic);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = tqchunkfile::openRegularForRead(path.c_str());
     if (!f)
         return -1;
     std::fclose(f);
     return 0;
+}
+
+// A pipe, socket or device in a bank folder is no preset: opening one could wait for ever.
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::string upperAscii(std::string s) {
@@ -94,7 +101,7 @@ void TQPresetStorage::readDirect() {
             if (fileFilter && std::find(fileFilter->begin(), fileFilter->end(), f) == fileFilter->end())
                 continue;
             const std::string path = folderPath + f;
-            if (!compareextension(path.c_str(), extension))
+            if (!compareextension(path.c_str(), extension) || !isRegularFile(path))
                 continue;
             TQChunk chunk;
             const long kind = loadKind(chunk, path);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+using tqchunkfile::openRegularForRead;
 using tqchunkfile::regularFileSize;
 using tqchunkfile::usablePath;
 
@@ -18,7 +19,7 @@ bool TQStreamableFile::openForRead(const char* path) {
     close();
     if (!usablePath(path))
         return false;
-    file = std::fopen(path, "rb");
+    file = openRegularForRead(path);
     if (file == nullptr)
         return false;
     const long size = regularFileSize(file);

@@ -1,16 +1,25 @@
 #include "foundation/TQPresetStorage.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/notify/Notify.h"
+#include "foundation/TQChunk.h"
 #include "foundation/TQLIB.h"
+#include "foundation/TQMidiPrgList.h"
 #include "foundation/TQRegistry.h"
 #include "support/TestEnv.h"
 
@@ -61,6 +70,25 @@ void writeCells(const fs::path& p, const Cells& cells) {
 
 std::string bytesOf(const Cells& cells) {
     return std::string(reinterpret_cast<const char*>(cells.data()), cells.size() * 4);
+}
+
+// Runs work on a thread and tells whether it came back within a few seconds. Afterwards the
+// writing ends of the pipes are opened and closed until it has come back, so that a reader left
+// waiting in open() on one of them returns and the test ends either way.
+bool returnsInTime(const std::function<void()>& work, const std::vector<fs::path>& pipes) {
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread worker([&] {
+        work();
+        done.set_value();
+    });
+    const bool inTime = finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    while (finished.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+        for (const fs::path& p : pipes)
+            if (const int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+    worker.join();
+    return inTime;
 }
 
 class PresetStorage : public ::testing::Test {
@@ -304,6 +332,60 @@ TEST_F(PresetStorage, DamagedOrMissingDatabaseAddsNothing) {
     TQPresetStorage s;
     EXPECT_FALSE(s.readDatabaseFile());
     EXPECT_EQ(s.descriptionCount(), 0u);
+}
+
+TEST_F(PresetStorage, PipesAmongThePresetsAreSkippedWithoutWaiting) {
+    put("Pads/Soft.tqpe", chunkFile(26101977, {1}));
+    put("Bass/Deep.tqpe", chunkFile(26101978, block({"Ann", "Bass", "", "", "", 2, "Bass"}) + Cells{7}));
+    const std::vector<fs::path> pipes = {root / "Pads/x.tqpe", root / "Bass/y.tqpe"};
+    for (const fs::path& p : pipes)
+        ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0) << p;
+
+    TQPresetStorage s;
+    bool written = false;
+    ASSERT_TRUE(returnsInTime(
+        [&] {
+            s.readDirect();
+            written = s.createDatabaseFile();
+        },
+        pipes));
+    std::vector<std::string> files;
+    for (const TQPresetDescription& d : s.descriptions)
+        files.push_back(d.folder + "/" + d.fileName);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Bass/Deep", "Pads/Soft"}));
+    EXPECT_TRUE(written);
+    EXPECT_TRUE(rec.calls().empty()) << "a pipe is no foreign preset";
+    TQPresetStorage back;
+    ASSERT_TRUE(back.readDatabaseFile());
+    EXPECT_EQ(back.descriptionCount(), 2u);
+
+    // Loading one by name: a preset, a program list and the database each refuse the pipe.
+    const fs::path db = root / "db.tq";
+    fs::remove(db);
+    ASSERT_EQ(::mkfifo(db.c_str(), 0644), 0);
+    TQPresetDescription piped;
+    piped.folder = "Pads";
+    piped.fileName = "x";
+    bool loaded = true, updated = true, listRead = true, dbRead = true;
+    TQPresetStorage fromDb;
+    TQMidiPrgList list;
+    ASSERT_TRUE(returnsInTime(
+        [&] {
+            TQChunk chunk;
+            loaded = chunk.LoadFromFile(pipes[0].c_str(), false);
+            updated = s.updatePreset(&piped);
+            listRead = list.read(pipes[1].c_str());
+            dbRead = fromDb.readDatabaseFile();
+        },
+        {pipes[0], pipes[1], db}));
+    EXPECT_FALSE(loaded);
+    EXPECT_FALSE(updated);
+    EXPECT_FALSE(listRead);
+    EXPECT_FALSE(dbRead);
+    EXPECT_TRUE(rec.calls().empty());
+    for (const fs::path& p : {pipes[0], pipes[1], db})
+        EXPECT_TRUE(fs::is_fifo(p)) << p;
 }
 
 TEST_F(PresetStorage, UpdatePresetRewritesTheBlockAndKeepsTheRest) {
