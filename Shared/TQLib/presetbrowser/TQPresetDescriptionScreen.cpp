@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/TQMessageBox.h"
 #include "foundation/TQPresetStorage.h"
 #include "gui/TQButton.h"
 #include "gui/TQDisplay.h"
@@ -166,13 +167,28 @@ void TQPresetDescriptionScreen::valueChanged(CControl* control) {
     releaseKeyGrab(frame);
 }
 
+bool TQPresetDescriptionScreen::written(TQPresetDescription& edited) {
+    if (storage->updatePreset(&edited))
+        return true;
+    // The record and the indexes stay as the file has them; the screen shows them again.
+    std::string path;
+    if (!edited.getFinalPath(path, storage->extension))
+        path = edited.folder + "/" + edited.fileName;
+    TQMSGBOX("saving the preset description to %s failed", path.c_str());
+    setCurrentPresetID(storage->current);
+    return false;
+}
+
 void TQPresetDescriptionScreen::authorEdited() {
     TQPresetDescription* d = storage->current;
     const std::string text = fieldText(this, kAuthorFieldTag);
+    TQPresetDescription edited = *d;
+    edited.author = text;
+    if (!written(edited))
+        return;
     showMarker(kAuthorMarkerTag);
     const bool removed = storage->removeAuthorPreset(d);
     d->author = text;
-    storage->updatePreset(d);
     const bool added = storage->addTagToAuthorList(unsigned(d->index), text.c_str());
     authorsChanged(removed, added);
 }
@@ -193,6 +209,12 @@ void TQPresetDescriptionScreen::authorsChanged(bool removed, bool added) {
 void TQPresetDescriptionScreen::tagEdited(int n) {
     TQPresetDescription* d = storage->current;
     std::string text = fieldText(this, kTagFieldTag1 + n);
+    if (!storage->keepCase)
+        text = upperAscii(std::move(text));
+    TQPresetDescription edited = *d;
+    tagOf(edited, n) = text;
+    if (!written(edited))
+        return;
     showMarker(kTagMarkerTags[n]);
     std::string& tag = tagOf(*d, n);
     // The record stays indexed under its old tag while another of its tags holds the same text.
@@ -200,10 +222,7 @@ void TQPresetDescriptionScreen::tagEdited(int n) {
     for (int k = 0; k < 4; ++k)
         heldElsewhere = heldElsewhere || (k != n && tagOf(*d, k) == tag);
     const bool removed = !heldElsewhere && storage->removeTagPreset(d, tag);
-    if (!storage->keepCase)
-        text = upperAscii(std::move(text));
     tag = text;
-    storage->updatePreset(d);
     // Sorted, so that the tag's preset list stays ascending for the tag filter.
     const bool added = storage->addTagToList(unsigned(d->index), text.c_str(), true);
     if (TQSmartListView* list = panel ? panel->tagList : nullptr) {
@@ -225,8 +244,11 @@ void TQPresetDescriptionScreen::ratingChosen(float value) {
     const auto r = static_cast<int32_t>(value);
     if (r == d->rating)
         return;
+    TQPresetDescription edited = *d;
+    edited.rating = r;
+    if (!written(edited))
+        return;
     d->rating = r;
-    storage->updatePreset(d);
     if (panel)
         panel->setDirty(true);
 }
@@ -249,8 +271,8 @@ void TQPresetDescriptionScreen::authorSwitch(float value) {
 }
 
 void TQPresetDescriptionScreen::updateAuthors() {
-    // Every preset of the result takes the typed author through the same steps as an edit of the
-    // author field: the author index and the preset file follow the record.
+    // Every record of the result takes the typed author, and the author index follows; the preset
+    // files are left as they are (a result of thousands would otherwise be rewritten file by file).
     const std::string text = fieldText(this, kAuthorFieldTag);
     bool removed = false, added = false, changed = false;
     for (uint32_t r : storage->result) {
@@ -261,7 +283,6 @@ void TQPresetDescriptionScreen::updateAuthors() {
             continue;
         removed = storage->removeAuthorPreset(d) || removed;
         d->author = text;
-        storage->updatePreset(d);
         added = storage->addTagToAuthorList(r, text.c_str()) || added;
         changed = true;
     }

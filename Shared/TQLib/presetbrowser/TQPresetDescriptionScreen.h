@@ -1,8 +1,10 @@
 #pragma once
 // The preset browser's small description editor: it shows one preset's name, author, four tags,
 // rating and folder, and writes edits of the author, the tags and the rating back into the preset
-// database (the record, the tag and author indexes and the preset file), then refreshes the panel's
-// tag list and tag cloud. UPDATE gives every preset of the current result the typed author.
+// database (the preset file first; once it holds the edit, the record and the tag and author
+// indexes), then refreshes the panel's tag list and tag cloud. An edit that cannot be written is
+// reported and leaves everything as it was. UPDATE gives every record of the current result the
+// typed author, in the database only.
 //
 // The record edited is always the storage's current description; while the storage has none, the
 // screen changes nothing. Showing a record of the storage makes it the current one.
@@ -67,6 +69,9 @@ public:
     TQPresetStorage* storage;
 
 private:
+    // Writes the edited copy of the current record into its preset file. On failure the user is
+    // told, the record stays as it was and the screen shows it again.
+    bool written(TQPresetDescription& edited);
     void authorEdited();
     void tagEdited(int n);
     void ratingChosen(float value);

@@ -3,8 +3,13 @@
 // refresh of the tag list, the cloud and the pick menus, UPDATE, the author switch, and the
 // case-folding order.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "DescriptionSupport.h"
+#include "Platform/notify/Notify.h"
 #include "gui/TQButton.h"
 #include "gui/TQOptionMenu.h"
 #include "gui/TQTextEdit.h"
@@ -16,6 +21,32 @@ using namespace desctest;
 namespace {
 
 constexpr int kLeft = 400, kTop = 20;
+
+// While alive, the calling thread writes as an ordinary user does: root's rights to ignore file
+// modes leave its effective set (capabilities belong to the thread), so a read-only folder stays
+// read-only whoever runs the tests.
+class FileModesHold {
+public:
+    FileModesHold() {
+        if (syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            reduced[cap / 32].effective &= ~(1u << (cap % 32));
+        active = syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~FileModesHold() {
+        if (active)
+            syscall(SYS_capset, &header, saved);
+    }
+    FileModesHold(const FileModesHold&) = delete;
+    FileModesHold& operator=(const FileModesHold&) = delete;
+
+private:
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2]{};
+    bool active = false;
+};
 
 struct ScreenScene : Scene {
     ScreenScene() {
@@ -202,6 +233,56 @@ TEST(TQPresetDescriptionScreen, AnEditGoesIntoTheRecordTheIndexAndTheFile) {
     }
 }
 
+TEST(TQPresetDescriptionScreen, AnEditThatCannotBeWrittenIsReportedAndTheScreenShowsTheFile) {
+    struct Edit {
+        const char* what;
+        int tag;
+    };
+    for (const bool readOnly : {true, false})
+        for (const Edit e : {Edit{"author", 3}, Edit{"tag", 11}, Edit{"rating", 6}}) {
+            SCOPED_TRACE(std::string(e.what) + (readOnly ? " in a read-only folder" : " of a damaged file"));
+            ScreenScene s;
+            s.show(kBuzz);  // Bob, LEAD, rating 1, in Leads
+            const std::filesystem::path folder = s.file(kBuzz).parent_path();
+            if (!readOnly)
+                tqtest::writeFile(s.file(kBuzz), "no preset in here, only words");
+            const std::string before = tqtest::readFile(s.file(kBuzz));
+            const std::vector<std::string> authors = s.authorNames();
+            const std::string lead = s.tag("LEAD");
+            platform::notify::Recorder notices;
+            platform::notify::setBackend(&notices);
+            if (readOnly) {
+                ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+            }
+            {
+                FileModesHold modes;
+                if (e.tag == 6)
+                    s.pick(6, "*****");
+                else
+                    s.type(e.tag, "New");
+            }
+            ::chmod(folder.c_str(), 0755);
+            platform::notify::setBackend(nullptr);
+
+            ASSERT_FALSE(notices.calls().empty());
+            EXPECT_EQ(notices.calls().back().text,
+                      "saving the preset description to " + s.file(kBuzz).string() + " failed");
+            EXPECT_EQ(tqtest::readFile(s.file(kBuzz)), before);
+            const TQPresetDescription& d = s.storage.descriptions[kBuzz];
+            EXPECT_EQ(d.author, "Bob");
+            EXPECT_EQ(d.tag1, "LEAD");
+            EXPECT_EQ(d.rating, 1);
+            EXPECT_EQ(s.authorNames(), authors);
+            EXPECT_EQ(s.tag("LEAD"), lead);
+            EXPECT_EQ(s.tag("NEW"), "-");
+            EXPECT_STREQ(s.field(3)->textEdit.getText(), "Bob");
+            EXPECT_STREQ(s.field(11)->textEdit.getText(), "LEAD");
+            EXPECT_EQ(s.menu(6)->getValue(), 1.0f);
+            for (int marker : Scene::kMarkers)
+                EXPECT_FALSE(s.markerShown(marker)) << marker;
+        }
+}
+
 TEST(TQPresetDescriptionScreen, ATagLeavesTheIndexOnlyWhenNoOtherTagOfTheRecordHoldsIt) {
     ScreenScene s;
     // Twin carries PAD twice: PAD stays, LEAD is added in ascending order before Buzz.
@@ -320,10 +401,11 @@ TEST(TQPresetDescriptionScreen, NothingChangesWhileNoPresetIsCurrent) {
         EXPECT_FALSE(s.markerShown(marker));
 }
 
-TEST(TQPresetDescriptionScreen, UpdateGivesTheResultTheTypedAuthorInTheIndexAndTheFiles) {
+TEST(TQPresetDescriptionScreen, UpdateGivesTheResultTheTypedAuthorInTheIndexAndLeavesTheFiles) {
     ScreenScene s;
     s.tagList->switchKind(TQSmartListView::kAuthors);
     s.show(kGlow);
+    s.ageFiles();
     s.storage.result = {kBuzz, kTwin, 77};  // a record index past the end is skipped
     s.field(3)->textEdit.setText("Zed");
 
@@ -346,7 +428,8 @@ TEST(TQPresetDescriptionScreen, UpdateGivesTheResultTheTypedAuthorInTheIndexAndT
     EXPECT_EQ(s.author("Bob"), "-");
     EXPECT_EQ(s.tagList->getValue(), -1.0f);
     EXPECT_EQ(menuEntries(s.menu(2)), (std::vector<std::string>{"Ann", "Cy", "Zed"}));
-    EXPECT_EQ(authorRowsFromFiles(), (std::vector<std::string>{"Ann(1)", "Cy(1)", "Zed(2)"}));
+    EXPECT_TRUE(s.filesUntouched());
+    EXPECT_EQ(authorRowsFromFiles(), (std::vector<std::string>{"Ann(2)", "Bob(1)", "Cy(1)"}));
 }
 
 TEST(TQPresetDescriptionScreen, UpdateWithAnEmptyResultChangesNothing) {
