@@ -27,6 +27,7 @@ constexpr int kRowStep = 26;
 constexpr int kLabelWidth = 55, kFieldWidth = 100, kPickWidth = 20, kRowHeight = 15;
 constexpr int kFieldX = 55, kPickX = 155;
 constexpr int kMenuFontSize = 16;
+constexpr int kLabelFontSize = 10;  // "PresetName" fits its 55 pixels, "g" its 15
 const char* const kRatingEntries[] = {"*", "**", "***", "****", "*****"};
 
 unsigned char folded(char c) {
@@ -42,6 +43,9 @@ std::string upperAscii(std::string s) {
 
 TQDisplay* staticText(TQFrame* frame, CControlListener* listener, int tag, int width, const char* text) {
     auto* d = new TQDisplay({0, 0, width, kRowHeight}, listener, tag, frame, text, false);
+    // A font of its own: without one the display draws with whatever font the context holds.
+    d->font = gNormalFont;
+    d->fontSize = kLabelFontSize;
     d->fontColor = kWhiteCColor;
     return d;
 }
@@ -94,6 +98,7 @@ void TQPresetDescriptionScreen::doSetup() {
     }
     addControl(staticText(frame, this, 5, kLabelWidth, "Rating"), 0, 170);
     TQOptionMenu* rating = menu(frame, this, kRatingMenuTag, kFieldWidth, nullptr, kTQMenuShowCurrent);
+    rating->closedTextColor = kWhiteCColor;  // the chosen stars, on the dark panel
     for (const char* entry : kRatingEntries)
         rating->addEntry(entry);
     addControl(rating, kFieldX, 170);
