@@ -1,11 +1,13 @@
 // The preset browser's lists in the gallery: a drag from the result list into the program list and a
 // swap of two slots through the window's own mouse routing, and the golden picture of the three lists
 // with a tag selected, a preset selected, filled slots and a drop target. TQ_GOLDEN_UPDATE=1 rewrites
-// the picture.
+// the picture. The whole panel, scroll bars included: a row chosen, a cloud word clicked and a row
+// dragged into a program slot through the window; the description screen's labels and stars.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "support/TestEnv.h"
+#include "tools/support/BrowserPresetFixture.h"
 #include "tools/tq-gallery/Gallery.h"
 
 namespace fs = std::filesystem;
@@ -108,4 +111,58 @@ TEST(BrowserListsScene, TheGoldenPicture) {
             if (now.at(x, y) != expected.at(x, y) && differing++ == 0)
                 firstX = x, firstY = y;
     EXPECT_EQ(differing, 0) << "first at " << firstX << "," << firstY << "; the picture now: " << png;
+}
+
+TEST(BrowserPanelScene, ARowAWordAndADragReachTheListsBesideTheScrollBars) {
+    // Rows are 14 pixels from y = 20: "Bell Keys" is row 3 of the name order; "airy" is the cloud's
+    // centre word. Then the first row of the filtered result goes into the program list's third row.
+    std::string report;
+    ASSERT_EQ(runGallery({"browser", "--png", (tqtest::makeTempDir("png") / "x.png").string(), "--verbose"},
+                         "down 40 69\nup 40 69\nwait 30\ndown 671 398\nup 671 398\nwait 30\n"
+                         "down 40 27\nmove 60 40\nmove 500 55\nwait 30\nup 500 55\nwait 30\n",
+                         report),
+              gallery::kRunOk)
+        << report;
+    // The presets tagged airy, from the demo table, in byte order.
+    std::vector<std::string> airy;
+    for (const auto& p : toolpresets::browserFixture())
+        if (std::find(std::begin(p.tags), std::end(p.tags), std::string("airy")) != std::end(p.tags))
+            airy.push_back(p.name);
+    std::sort(airy.begin(), airy.end());
+    ASSERT_FALSE(airy.empty());
+    EXPECT_EQ(lines(report, "state chosen"), std::vector<std::string>{"state chosen Bell Keys"});
+    EXPECT_EQ(lines(report, "state tags"), std::vector<std::string>{"state tags airy"});
+    EXPECT_EQ(lines(report, "state result"), std::vector<std::string>{"state result " + std::to_string(airy.size())});
+    EXPECT_EQ(lines(report, "state slots"), std::vector<std::string>{"state slots 2=" + airy.front() + ";"});
+}
+
+TEST(BrowserPanelScene, TheDescriptionScreenShowsItsTagLabelsWholeAndItsStars) {
+    const fs::path png = tqtest::makeTempDir("png") / "describe.png";
+    std::string report;
+    ASSERT_EQ(runGallery({"browser", "--png", png.string(), "--describe", "Glass"}, "", report), gallery::kRunOk)
+        << report;
+    Pixels p(png);
+    ASSERT_TRUE(p.ok());
+    // Light text on the dark panel: the lowest and the rightmost row and column with ink in a box.
+    auto ink = [&](int x0, int y0, int x1, int y1, int& right, int& bottom) {
+        right = bottom = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint32_t c = p.at(x, y);
+                if (((c >> 16) & 255) > 150 && ((c >> 8) & 255) > 150 && (c & 255) > 150)
+                    right = std::max(right, x), bottom = std::max(bottom, y);
+            }
+    };
+    // The screen sits at (450, 20); its rows are 15 high. Each "Tag" label (55 wide from y 86, 26
+    // apart) ends above its row's last line, so the g is not cut there.
+    int right = 0, bottom = 0;
+    for (int row = 0; row < 4; ++row) {
+        const int top = 86 + 26 * row;
+        ink(450, top, 505, top + 15, right, bottom);
+        EXPECT_GE(right, 450) << "row " << row;
+        EXPECT_LT(bottom, top + 14) << "row " << row;
+    }
+    // Glass's two stars in the rating menu (100 x 15 at 505, 190).
+    ink(505, 190, 605, 205, right, bottom);
+    EXPECT_GE(right, 505) << "the stars are light on the dark panel";
 }

@@ -146,6 +146,9 @@ public:
         for (size_t i = 0; i < storage.midiPrograms.slots.size(); ++i)
             if (storage.midiPrograms.slots[i].isFilled())
                 out << " " << i << "=" << storage.midiPrograms.slots[i].name << ";";
+        out << "\nstate selected " << storage.selectedPosition << "\nstate chosen";
+        if (panel->lastAction == 2 && size_t(panel->chosenRecord) < storage.descriptions.size())
+            out << " " << storage.descriptions[size_t(panel->chosenRecord)].name;
         out << "\nstate visible " << panel->isVisible() << "\n";
     }
 
