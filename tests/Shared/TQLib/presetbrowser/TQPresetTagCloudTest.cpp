@@ -239,7 +239,27 @@ struct LayoutScene : CloudScene {
 
 TEST(TQPresetTagCloud, ListLayoutPlacesTheLinesAtTheirFixedRows) {
     LayoutScene s;
-    s.useTags({{"AAAA", 20}, {"BBBB", 19}, {"CCCC", 18}, {"DDDD", 17}, {"EEEE", 16}, {"FFFF", 15}, {"GGGG", 14}});
+    // One word per line: levels 1 and 0 take words too wide for a second one (12 glyphs: 240 of
+    // 320 at 20 pixels a glyph, 180 of 320 at 15).
+    s.useTags({{"AAAA", 20},
+               {"BBBB", 19},
+               {"CCCC", 18},
+               {"DDDD", 17},
+               {"EEEE", 16},
+               {"FFFF", 15},
+               {"GGGG", 14},
+               {"HHHHHHHHHHHH", 13},
+               {"IIIIIIIIIIII", 12},
+               {"JJJJJJJJJJJJ", 11},
+               {"KKKKKKKKKKKK", 10},
+               {"LLLLLLLLLLLL", 9},
+               {"MMMMMMMMMMMM", 8},
+               {"NNNNNNNNNNNN", 7},
+               {"OOOOOOOOOOOO", 6},
+               {"PPPPPPPPPPPP", 5},
+               {"QQQQQQQQQQQQ", 4}});
+    for (char c = 'J'; c <= 'Q'; ++c)
+        s.s0->glyphWidths[c - 32] = 15;
     s.cloud->setupListView();
     struct Case {
         const char* name;
@@ -255,6 +275,16 @@ TEST(TQPresetTagCloud, ListLayoutPlacesTheLinesAtTheirFixedRows) {
         {"EEEE", {220,  90, 380, 102}, 2},  // right of it
         {"FFFF", {120,  10, 280,  22}, 2},  // M - 90, (110 + 130) / 2
         {"GGGG", {120, 170, 280, 182}, 2},  // M + 70
+        {"HHHHHHHHHHHH", {80, 30, 320, 42}, 1},  // M - 70, (80 + 400 - 320) / 2
+        {"IIIIIIIIIIII", {80, 156, 320, 168}, 1},  // M + 56
+        {"JJJJJJJJJJJJ", {110, 72, 290, 84}, 0},  // M - 28, (140 + 80) / 2
+        {"KKKKKKKKKKKK", {110, 116, 290, 128}, 0},  // M + 16
+        {"LLLLLLLLLLLL", {110, -2, 290, 10}, 0},  // M - 102
+        {"MMMMMMMMMMMM", {110, 190, 290, 202}, 0},  // M + 90
+        {"NNNNNNNNNNNN", {110, -14, 290, -2}, 0},  // M - 114
+        {"OOOOOOOOOOOO", {110, 202, 290, 214}, 0},  // M + 102
+        {"PPPPPPPPPPPP", {110, -26, 290, -14}, 0},  // M - 126
+        {"QQQQQQQQQQQQ", {110, 214, 290, 226}, 0},  // M + 114
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -461,6 +491,7 @@ TEST(TQPresetTagCloud, AnimatedRectsAreClippedToTheCloud) {
         {{-80, -60, -40, -40}, false},  // wholly outside: nothing left
         {{100, -30, 140, -10}, false},  // above the cloud: zero height after clipping
         {{390, 100, 430, 120}, true},   // crosses the right edge
+        {{100, -15, 140,  -5}, false},  // above, half the height: pulled to it, nothing left
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -559,6 +590,26 @@ TEST(TQPresetTagCloud, SpiralStepsTheLevelsDownTwoWordsAtATime) {
     }
     EXPECT_EQ(levels, (std::vector<int>{4, 4, 4, 3, 3, 2, 2, 1, 1, 0}));
     EXPECT_EQ(heights, (std::set<long>{12, 16, 20})) << "the level heights; ring step 0";
+}
+
+TEST(TQPresetTagCloud, SpiralTopRowStepsEightUpAndSevenDownInTurn) {
+    LayoutScene s;
+    // 60 words keep level 4 (20 high, 10 a glyph): a centre word of four 50-pixel glyphs (205 wide)
+    // at x 200 - 102 = 98 leaves room for six 25-wide words before the right bound 303.
+    s.s4->glyphWidths['@' - 32] = 50;
+    std::vector<std::pair<std::string, int>> tags = {{"@@@@", 200}};
+    for (int i = 1; i < 60; ++i)
+        tags.push_back({std::string(1, char('A' + i % 26)) + char('a' + i / 26), 100 - i});
+    s.useTags(tags);
+    s.cloud->setupTextSpiral();
+    ASSERT_EQ(s.rel(s.word("@@@@").rect), (CRect{98, 90, 303, 110}));
+    std::vector<CRect> row;
+    for (size_t i = 1; i <= 6; ++i)
+        row.push_back(s.rel(s.cloud->tagInfos[size_t(s.cloud->drawOrder[i].index)].rect));
+    // The first top is 90 - (20 + 18); each next word starts 8 after the previous one's right edge.
+    const std::vector<CRect> expected = {{106, 52, 131, 72}, {139, 44, 164, 64}, {172, 51, 197, 71},
+                                         {205, 43, 230, 63}, {238, 50, 263, 70}, {271, 42, 296, 62}};
+    EXPECT_EQ(row, expected);
 }
 
 TEST(TQPresetTagCloud, SpiralOfSixtyWordsKeepsLevelFourAndShrinksPerRing) {

@@ -118,6 +118,12 @@ TEST(TQPrgChangeList, WhileADragHoversTheEndRowsTheListScrollsOneSlotPerUpdate) 
     // Five rows: the scroll positions k / 123 of this height map back to k - 1 unless raised.
     ProgramScene s(5);
     s.results->draggedRecord = int32_t(s.record("Glass"));
+    // The middle rows hold still, the second-to-last included.
+    for (long row : {1, 2, 3}) {
+        s.frame->pointer = {400, rowY(row)};
+        s.programs->update(nullptr);
+        ASSERT_EQ(s.programs->first(), 0) << "row " << row;
+    }
     s.frame->pointer = {400, rowY(4)};  // the last whole row
     for (long expected = 1; expected <= 123; ++expected) {
         s.programs->update(nullptr);
