@@ -94,6 +94,14 @@ TEST(AAXHostBundle, RefusesBadBundlesWithClearErrors) {
     fs::path junk = fs::path(Bundle::moduleFor((dir / "Junk.aaxplugin").string()));
     fs::create_directories(junk.parent_path());
     tqtest::writeFile(junk, "not a module");
+    // The test module cut short: the loader would map its segments past the file's end.
+    const std::string whole = tqtest::readFile(Bundle::moduleFor(kBundles + "/TestGain.aaxplugin"));
+    ASSERT_GT(whole.size(), 65536u);
+    for (const auto& [name, size] : {std::pair<const char*, size_t>{"Cut8K", 8192}, {"Cut40", 40}}) {
+        const fs::path module = Bundle::moduleFor((dir / (std::string(name) + ".aaxplugin")).string());
+        fs::create_directories(module.parent_path());
+        tqtest::writeFile(module, whole.substr(0, size));
+    }
     struct Case {
         std::string path, message;
     };
@@ -102,6 +110,8 @@ TEST(AAXHostBundle, RefusesBadBundlesWithClearErrors) {
         {(dir / "Empty.aaxplugin").string(), "has no module for this machine"},
         {(dir / "Junk.aaxplugin").string(), "cannot load"},
         {kBundles + "/NoEntry.aaxplugin", "has no entry point GetEffectDescriptions"},
+        {(dir / "Cut8K.aaxplugin").string(), "Cut8K.so': it is shorter than its load segments (8192 bytes"},
+        {(dir / "Cut40.aaxplugin").string(), "Cut40.so': it ends inside its ELF header"},
     };
     for (const Case& c : cases) {
         std::string error;
