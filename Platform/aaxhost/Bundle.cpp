@@ -74,8 +74,8 @@ bool loadSegmentsFit(int fd, uint64_t fileSize, std::string& why) {
         if (ph.p_type != PT_LOAD)
             continue;
         if (ph.p_offset > fileSize || ph.p_filesz > fileSize - ph.p_offset) {
-            why = "it is shorter than its load segments (" + std::to_string(fileSize) + " bytes, segment " +
-                  std::to_string(i) + " ends at byte " + std::to_string(uint64_t(ph.p_offset) + ph.p_filesz) + ")";
+            why = "it is shorter than its load segments (" + std::to_string(fileSize) + " bytes, one ends at byte " +
+                  std::to_string(uint64_t(ph.p_offset) + ph.p_filesz) + ")";
             return false;
         }
     }
