@@ -225,14 +225,18 @@ int fail(std::ostream& err, const std::string& message) {
 }
 
 // A wrong argument: the reason, then the usage, and status 2.
-int usageError(std::ostream& err, const std::string& command, const std::string& message) {
-    err << "morvelin-host: " << command << ": " << message << "\n" << kUsage;
+int usageError(std::ostream& err, const std::string& message) {
+    err << "morvelin-host: " << message << "\n" << kUsage;
     return 2;
+}
+
+int usageError(std::ostream& err, const std::string& command, const std::string& message) {
+    return usageError(err, command + ": " + message);
 }
 
 int describe(const Args& args, std::ostream& out, std::ostream& err) {
     if (args.words.size() > 1)
-        return fail(err, "describe takes one bundle");
+        return usageError(err, "describe", "takes one bundle");
     std::string path = !args.words.empty()    ? args.words[0]
                        : args.has("--bundle") ? args.first("--bundle")
                                               : defaultBundle();
@@ -332,7 +336,7 @@ bool parseSet(const std::string& text, ParameterSetting& s, std::string& error) 
 
 int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (!args.words.empty())
-        return fail(err, "render takes no word '" + args.words[0] + "'");
+        return usageError(err, "render", "takes no word '" + args.words[0] + "'");
     RenderOptions o;
     o.bundle = args.has("--bundle") ? args.first("--bundle") : defaultBundle();
     o.input = args.first("--in");
@@ -355,25 +359,25 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
     long count;
     if (args.has("--block")) {
         if (!parseCount(args.first("--block"), 1, 65536, count))
-            return fail(err, "--block must be 1 to 65536");
+            return usageError(err, "render", "--block must be 1 to 65536");
         o.block = int(count);
     }
     if (args.has("--rate")) {
         if (!parseNumber(args.first("--rate"), o.sampleRate) || o.sampleRate < 8000.0 || o.sampleRate > 768000.0)
-            return fail(err, "--rate must be 8000 to 768000 Hz");
+            return usageError(err, "render", "--rate must be 8000 to 768000 Hz");
     }
     if (args.has("--tempo")) {
         if (!parseNumber(args.first("--tempo"), o.tempo) || o.tempo < 1.0 || o.tempo > 999.0)
-            return fail(err, "--tempo must be 1 to 999 BPM");
+            return usageError(err, "render", "--tempo must be 1 to 999 BPM");
     }
     if (args.has("--position")) {
         if (!parseNumber(args.first("--position"), o.position) || !(o.position >= 0.0) ||
             o.position > HostTransport::kMaxQuarters)
-            return fail(err, "--position must be quarter notes from 0 to " + quarterLimitText());
+            return usageError(err, "render", "--position must be quarter notes from 0 to " + quarterLimitText());
     }
     if (args.has("--seconds")) {
         if (!parseNumber(args.first("--seconds"), o.seconds) || o.seconds < 0.0 || o.seconds > 86400.0)
-            return fail(err, "--seconds must be 0 to 86400");
+            return usageError(err, "render", "--seconds must be 0 to 86400");
     }
     if (args.has("--loop")) {
         std::string l = args.first("--loop");
@@ -381,7 +385,7 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
         if (colon == std::string::npos || !parseNumber(l.substr(0, colon), o.loopStart) ||
             !parseNumber(l.substr(colon + 1), o.loopEnd) || o.loopStart < 0.0 || o.loopEnd <= o.loopStart ||
             o.loopEnd > HostTransport::kMaxQuarters)
-            return fail(err, "--loop takes A:B quarter notes with 0 <= A < B <= " + quarterLimitText());
+            return usageError(err, "render", "--loop takes A:B quarter notes with 0 <= A < B <= " + quarterLimitText());
     }
     RenderSummary summary;
     if (!render(o, err, summary, error))
@@ -484,9 +488,9 @@ bool saveSession(PluginInstance& inst, AAX_CTypeID id, const std::string& path, 
 
 int session(const Args& args, std::ostream& out, std::ostream& err) {
     if (args.words.size() != 2 || (args.words[0] != "save" && args.words[0] != "restore"))
-        return fail(err, "usage: session save FILE | session restore FILE [--save OUT]");
+        return usageError(err, "session", "takes save FILE or restore FILE [--save OUT]");
     if (args.words[0] == "save" && args.has("--save"))
-        return fail(err, "--save belongs to session restore");
+        return usageError(err, "session", "--save belongs to session restore");
     const std::string& file = args.words[1];
     std::vector<uint8_t> bytes;
     std::string error;
@@ -782,15 +786,18 @@ private:
 
 int view(const Args& args, std::ostream& out, std::ostream& err) {
     if (args.words.size() > 1)
-        return fail(err, "view takes one bundle");
+        return usageError(err, "view", "takes one bundle");
     Args a = args;
     if (!args.words.empty())
         a.values["--bundle"] = {args.words[0]};
     long ticks = 1, tickMs = 30;
     if (args.has("--ticks") && !parseCount(args.first("--ticks"), 0, 1000000, ticks))
-        return fail(err, "--ticks must be 0 to 1000000");
+        return usageError(err, "view", "--ticks must be 0 to 1000000");
     if (args.has("--tick-ms") && !parseCount(args.first("--tick-ms"), 1, 60000, tickMs))
-        return fail(err, "--tick-ms must be 1 to 60000");
+        return usageError(err, "view", "--tick-ms must be 1 to 60000");
+    double zoom = 1.0;
+    if (args.has("--zoom") && (!parseNumber(args.first("--zoom"), zoom) || !(zoom >= 0.9) || !(zoom <= 2.0)))
+        return usageError(err, "view", "--zoom must be 0.9 to 2.0");
     std::vector<ViewStep> steps;
     if (args.has("--script")) {
         const std::string file = args.first("--script");
@@ -816,14 +823,15 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
     std::vector<uint8_t> preset;
     if (args.has("--preset") && !readWholeFile(args.first("--preset"), preset, error))
         return fail(err, error);
-    double zoom = 1.0;
-    if (args.has("--zoom") && (!parseNumber(args.first("--zoom"), zoom) || !(zoom >= 0.9) || !(zoom <= 2.0)))
-        return fail(err, "--zoom must be 0.9 to 2.0");
     ZoomScope zoomScope(args.has("--zoom"), zoom);
     std::shared_ptr<Bundle> bundle;
     auto inst = freshInstance(a, bundle, err, settings);
     if (!inst)
         return 1;
+    // The editor takes its images and fonts from there; without them it would draw blank.
+    const std::filesystem::path resources = std::filesystem::path(bundle->path()) / "Contents" / "Resources";
+    if (std::error_code ec; !std::filesystem::is_directory(resources, ec))
+        return fail(err, "the bundle has no resources: '" + resources.string() + "' is missing");
     if (args.has("--preset")) {
         std::vector<AAX_CTypeID> ids;
         if (!inst->chunkIDs(ids, error))
@@ -871,10 +879,8 @@ int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
         out << "Morvelin " << MORVELIN_VERSION << "\n";
         return 0;
     }
-    if (rest.empty()) {
-        err << kUsage;
-        return 2;
-    }
+    if (rest.empty())
+        return usageError(err, "no command given");
     std::string command = rest.front();
     rest.erase(rest.begin());
     if (command == "help") {
@@ -899,13 +905,10 @@ int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
             {"--bundle", "--ticks", "--tick-ms", "--png", "--script", "--in", "--preset", "--seed", "--zoom", "--dump"},
             {"--mono", "--verbose"}, args, error);
     } else {
-        err << "morvelin-host: unknown command '" << command << "' (try --help)\n";
-        return 2;
+        return usageError(err, "unknown command '" + command + "'");
     }
-    if (!ok) {
-        err << "morvelin-host: " << command << ": " << error << " (try --help)\n";
-        return 2;
-    }
+    if (!ok)
+        return usageError(err, command, error);
     std::string seed;
     if (args.has("--seed")) {
         long long n = -1;
@@ -914,10 +917,8 @@ int hostMain(int argc, const char* const* argv, std::ostream& out, std::ostream&
         char* end = nullptr;
         if (!text.empty() && text[0] >= '0' && text[0] <= '9')
             n = std::strtoll(text.c_str(), &end, 10);
-        if (n < 0 || errno != 0 || !end || *end != '\0' || n > 4294967295LL) {
-            err << "morvelin-host: " << command << ": --seed must be a whole number from 0 to 4294967295\n";
-            return 2;
-        }
+        if (n < 0 || errno != 0 || !end || *end != '\0' || n > 4294967295LL)
+            return usageError(err, command, "--seed must be a whole number from 0 to 4294967295");
         seed = std::to_string(n);
     }
     SeedScope seedScope(seed);

@@ -1,6 +1,8 @@
 #include "Platform/files/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,10 +55,12 @@ void splitPath(const std::string& path, std::string& folder, std::string& name) 
     }
 }
 
+const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kRandomLength = 8;
+
 // Eight letters no other process can guess.
 std::string randomPart() {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[8];
+    unsigned char bytes[kRandomLength];
     if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
         // No entropy yet: a per-process counter mixed with the clock and the process id.
         static std::atomic<unsigned long long> counter{0};
@@ -75,6 +79,54 @@ std::string randomPart() {
     for (unsigned char b : bytes)
         s += kLetters[b % (sizeof kLetters - 1)];
     return s;
+}
+
+std::string inFolder(const std::string& folder, const std::string& entry) {
+    return (folder == "/" ? "/" : folder + "/") + entry;
+}
+
+std::string temporaryPrefix(const std::string& folder, const std::string& name) {
+    return inFolder(folder, "." + name + ".tmp-");
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether entry is a temporary name of the file: ".<name>.tmp-" and eight letters or digits.
+bool isTemporaryOf(const char* entry, const std::string& name) {
+    const std::string prefix = "." + name + ".tmp-";
+    const size_t length = std::strlen(entry);
+    if (length != prefix.size() + kRandomLength || std::strncmp(entry, prefix.c_str(), prefix.size()) != 0)
+        return false;
+    for (size_t i = prefix.size(); i < length; ++i)
+        if (!std::strchr(kLetters, entry[i]))
+            return false;
+    return true;
+}
+
+// Removes the temporaries of name in folder that a writer left behind: regular files (never a
+// link) of this user that no live writer holds locked. own is the caller's temporary.
+void removeStaleTemporaries(const std::string& folder, const std::string& name, const std::string& own) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryOf(entry->d_name, name))
+            continue;
+        const std::string path = inFolder(folder, entry->d_name);
+        struct stat named{};
+        if (path == own || ::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid())
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened{}, still{};
+        // A writer that is alive holds its lock; the name must still be the file that was locked.
+        if (::fstat(fd, &opened) == 0 && sameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.c_str(), &still) == 0 && sameFile(still, opened))
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 // An unnamed file in the temporary folder that vanishes when closed.
@@ -102,7 +154,7 @@ bool AtomicFile::fail(std::string* error, const std::string& what, int err) {
     return false;
 }
 
-bool AtomicFile::open(const std::string& target, std::string* error, mode_t newFileMode) {
+bool AtomicFile::open(const std::string& target, std::string* error, mode_t newFileMode, LinkAtTarget links) {
     discard();
     mTarget = target;
     const std::string cannot = "cannot write '" + target + "'";
@@ -114,7 +166,7 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
     if (::lstat(target.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
             struct stat to{};
-            if (::stat(target.c_str(), &to) != 0) {
+            if (links == LinkAtTarget::replace || ::stat(target.c_str(), &to) != 0) {
                 mFinal = target;  // a link to nothing is replaced, never written through
             } else if (S_ISREG(to.st_mode)) {
                 char resolved[PATH_MAX];
@@ -164,16 +216,34 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
     if (name.size() > 200)
         name.resize(200);  // room for the suffix within a name's length limit
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = (folder == "/" ? "/" : folder + "/") + "." + name + ".tmp-" + randomPart();
+        std::string temp = temporaryPrefix(folder, name) + randomPart();
         // An existing target keeps its own mode (given at commit); until then only the owner reads.
         const mode_t mode = mKeepMode ? 0600 : newFileMode;
         mFd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (mFd >= 0) {
-            mTemp = std::move(temp);
-            return true;
+        if (mFd < 0) {
+            if (errno != EEXIST)
+                return fail(error, cannot, errno);
+            continue;
         }
-        if (errno != EEXIST)
-            return fail(error, cannot, errno);
+        // Locked while it is written, through a read-only descriptor of its own (where it cannot
+        // be opened or locked it stays unlocked, and then nobody removes it as stale either).
+        // Another save may have taken it for stale before the lock: then the name no longer leads
+        // to it and another is made.
+        mLock = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (mLock >= 0)
+            ::flock(mLock, LOCK_EX | LOCK_NB);
+        struct stat written{}, locked{}, named{};
+        bool ours = ::fstat(mFd, &written) == 0 && ::lstat(temp.c_str(), &named) == 0 && sameFile(written, named);
+        if (ours && mLock >= 0)
+            ours = ::fstat(mLock, &locked) == 0 && sameFile(written, locked);
+        if (!ours) {
+            closeQuietly(mFd);
+            closeQuietly(mLock);
+            continue;
+        }
+        mTemp = std::move(temp);
+        removeStaleTemporaries(folder, name, mTemp);
+        return true;
     }
     return fail(error, cannot + " (no free temporary name)", EEXIST);
 }
@@ -234,6 +304,7 @@ bool AtomicFile::commit(std::string* error) {
     if (::rename(mTemp.c_str(), mFinal.c_str()) != 0)
         return fail(error, "cannot put '" + mTarget + "' in place", errno);
     mTemp.clear();
+    closeQuietly(mLock);
 
     // The rename itself lasts once the folder is synced; a folder that cannot be synced (some file
     // systems refuse) does not undo a file that is already in place.
@@ -254,20 +325,21 @@ void AtomicFile::discard() {
     if (!mTemp.empty())
         ::unlink(mTemp.c_str());
     mTemp.clear();
+    closeQuietly(mLock);
     mFinal.clear();
     mMode = 0;
     mKeepMode = false;
 }
 
 bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error,
-                         mode_t newFileMode) {
+                         mode_t newFileMode, LinkAtTarget links) {
     if (size > 0 && !data) {
         if (error)
             *error = "nothing to write to '" + target + "'";
         return false;
     }
     AtomicFile f;
-    return f.open(target, error, newFileMode) && f.write(data, size, error) && f.commit(error);
+    return f.open(target, error, newFileMode, links) && f.write(data, size, error) && f.commit(error);
 }
 
 }  // namespace platform::files

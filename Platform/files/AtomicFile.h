@@ -6,7 +6,11 @@
 //
 // A target that exists and is not a regular file (a device, a FIFO, a terminal, /dev/stdout) is
 // never replaced: the bytes are written to it in place. A target that is a link to a regular file
-// replaces the file the link names; the link stays.
+// replaces the file the link names; the link stays (unless the link itself is to be replaced).
+//
+// The temporary file (".<name>.tmp-" and eight letters or digits) stays locked while it is
+// written. Temporaries of that pattern for the same file that nobody holds any more (a writer
+// killed during its save) are regular files of ours and are removed when the file is next saved.
 //
 // Writers see one seekable descriptor in every case (for an in-place target an unnamed spool file
 // that commit() copies out), so formats that patch their header at the end work everywhere.
@@ -17,6 +21,12 @@
 
 namespace platform::files {
 
+// What a link at the target's name means.
+enum class LinkAtTarget {
+    writeThrough,  // the file it names is written (a link to a device or FIFO: in place)
+    replace,       // the link itself is replaced by the new file; what it names is never touched
+};
+
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -26,7 +36,8 @@ public:
 
     // Starts a file for target. newFileMode is the mode a new file gets (the umask applies); an
     // existing file keeps its own. False with a message in *error when no file can be started.
-    bool open(const std::string& target, std::string* error = nullptr, mode_t newFileMode = 0666);
+    bool open(const std::string& target, std::string* error = nullptr, mode_t newFileMode = 0666,
+              LinkAtTarget links = LinkAtTarget::writeThrough);
 
     // The descriptor the bytes go to (seekable); -1 when nothing is open. It stays owned here.
     int fd() const { return mFd; }
@@ -52,6 +63,7 @@ private:
     std::string mFinal;      // the name renamed over: the target, or the file its link names
     std::string mTemp;       // the temporary's name; empty for an in-place target
     int mFd = -1;            // temporary file or spool
+    int mLock = -1;          // holds the temporary's lock until it is renamed or removed
     int mOut = -1;           // the in-place target
     bool mKeepMode = false;  // an existing file's mode is given back at commit
     mode_t mMode = 0;
@@ -59,6 +71,6 @@ private:
 
 // Writes size bytes as the whole content of target through an AtomicFile.
 bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error = nullptr,
-                         mode_t newFileMode = 0666);
+                         mode_t newFileMode = 0666, LinkAtTarget links = LinkAtTarget::writeThrough);
 
 }  // namespace platform::files

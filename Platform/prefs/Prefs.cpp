@@ -96,8 +96,16 @@ std::string encodeKey(const std::string& key) {
 
 enum class Load { ok, missing, error };
 
-// Reads the domain file into kf. A missing file is an empty store.
+bool isLink(const fs::path& file) {
+    struct stat st{};
+    return ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Reads the domain file into kf. A missing file is an empty store; so is a link at its name, which
+// is never followed (a write replaces it).
 Load loadFile(const fs::path& file, GKeyFile* kf) {
+    if (isLink(file))
+        return Load::missing;
     GError* err = nullptr;
     if (g_key_file_load_from_file(kf, file.c_str(), G_KEY_FILE_KEEP_COMMENTS, &err))
         return Load::ok;
@@ -153,9 +161,10 @@ std::optional<std::string> readRaw(const std::string& domain, const std::string&
 }
 
 // Writes bytes to a temporary file beside target and renames it into place; a new file is
-// readable by its owner only.
+// readable by its owner only. A link at target is replaced, never written through.
 bool replaceFile(const fs::path& target, const std::string& bytes) {
-    return platform::files::writeFileAtomically(target.string(), bytes.data(), bytes.size(), nullptr, 0600);
+    return platform::files::writeFileAtomically(target.string(), bytes.data(), bytes.size(), nullptr, 0600,
+                                                platform::files::LinkAtTarget::replace);
 }
 
 // Opens (and creates) the lock file, never through a link: a link at its name is refused with a
@@ -249,6 +258,9 @@ bool writeChanges(const std::string& domain, const std::vector<Change>& changes)
     GCharPtr data(g_key_file_to_data(kf.get(), &length, nullptr));
     if (!data)
         return false;
+    if (isLink(file))
+        platform::notify::notice("Settings", "The settings file " + file.string() +
+                                                 " is a link. It was not followed and is replaced by a file.");
     return replaceFile(file, std::string(data.get(), length));
 }
 

@@ -9,7 +9,9 @@
 // file in that folder ("<domain>.conf"); a domain that is empty, "." or "..", or holds a "/" is
 // refused. Keys are any non-empty text. Writes from several threads or processes are serialised
 // (a lock file beside the domain file); a file that exists but cannot be parsed is never
-// overwritten: writes to it fail.
+// overwritten: writes to it fail. Neither the domain file nor the lock file is used through a
+// link: a link at either name reads as no file, and a write replaces it (with a notice) without
+// touching what it names.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

@@ -17,6 +17,8 @@
 #include "foundation/TQLIB.h"
 #include "foundation/TQRegistry.h"
 #include "Platform/cli/ToolCli.h"
+#include "Platform/files/AtomicFile.h"
+#include "Platform/notify/Notify.h"
 
 namespace {
 
@@ -27,6 +29,29 @@ const char* const kUsage =
     "check-layer1 FOLDER\n";
 
 int usage() { return toolcli::usageError(kUsage); }
+
+// Saves the engine's preset to path. The engine's message boxes go to stderr as the tool's own
+// messages; a failed save names the file and, where the folder tells it, the reason.
+int savePreset(TQUniClient& engine, const char* path) {
+    platform::notify::Recorder messages;
+    platform::notify::setBackend(&messages);
+    const bool saved = engine.save(path, 0);
+    platform::notify::setBackend(nullptr);
+    const std::string engineFailure = std::string("saving preset to ") + path + " failed";
+    for (const platform::notify::Call& call : messages.calls())
+        if (saved || call.text != engineFailure)
+            std::fprintf(stderr, "mvl-preset: %s\n", call.text.c_str());
+    if (saved)
+        return 0;
+    // Ask the folder for the reason: a temporary file is started there and dropped again.
+    std::string why;
+    platform::files::AtomicFile probe;
+    if (probe.open(path, &why))
+        why = std::string("cannot write '") + path + "': the preset could not be written there";
+    probe.discard();
+    std::fprintf(stderr, "mvl-preset: %s\n", why.c_str());
+    return toolcli::kFailed;
+}
 
 std::unique_ptr<TQUniClient> makeEngine() {
     // As the host adapter does at start: version text, preset version 9, product name.
@@ -123,15 +148,15 @@ int main(int argc, char** argv) {
             int id = 0;
             float value = 0.0f;
             if (!parseSetting(argv[a], id, value)) {
-                std::fprintf(stderr, "mvl-preset: '%s' is not ID=VALUE\n", argv[a]);
-                return 2;
+                const std::string what = std::string("'") + argv[a] + "' is not ID=VALUE (ID 0 to 523)";
+                return toolcli::usageError("mvl-preset", what.c_str(), kUsage);
             }
             settings.emplace_back(id, value);
         }
         auto engine = makeEngine();
         for (const auto& [id, value] : settings)
             engine->setParameter(id, value);
-        return engine->save(argv[2], 0) ? 0 : 1;
+        return savePreset(*engine, argv[2]);
     }
     if (command == "resave" && argc == 4) {
         auto engine = makeEngine();
@@ -139,7 +164,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mvl-preset: %s was not loaded\n", argv[2]);
             return 1;
         }
-        return engine->save(argv[3], 0) ? 0 : 1;
+        return savePreset(*engine, argv[3]);
     }
     if (command == "resave-all" && argc == 3)
         return walk("presetpath0", argv[2], true);

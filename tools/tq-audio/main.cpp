@@ -7,16 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-//   tq-audio cycles FILE [--mode M]
-//   tq-audio grain FILE OUT.wav [--pitch P] [--position FRAME] [--seconds S]
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <map>
-#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -133,6 +128,29 @@ std::string whyUnread(const std::string& path, const TQAudioFileBase* file) {
     return "its sample data is too large (2 GB or more)";
 }
 
+// Why frames of 16-bit stereo at rate could not be written to path: the platform writer the
+// library's writers stand on is asked to do the same, and its temporary file is dropped again.
+std::string whyUnwritten(const std::string& path, unsigned rate, unsigned frames) {
+    const char last = path.empty() ? 0 : path.back();
+    af::Writer probe;
+    if (probe.create(path, last == 'f' ? af::Container::Aiff : af::Container::Wav) != af::Status::Ok)
+        return probe.error();
+    std::string why;
+    if (rate > 0x7fffffffu || !probe.begin(int(rate))) {
+        why = rate > 0x7fffffffu ? "cannot write a file at " + std::to_string(rate) + " Hz" : probe.error();
+    } else {
+        const std::vector<int16_t> silence(2 * size_t(kPieceFrames), 0);
+        for (unsigned done = 0; done < frames && why.empty();) {
+            const unsigned n = std::min(frames - done, kPieceFrames);
+            if (!probe.write(silence.data(), n))
+                why = probe.error();
+            done += n;
+        }
+    }
+    probe.abort();
+    return why.empty() ? "the library's writer failed" : why;
+}
+
 int info(const std::string& path) {
     TQAudioFiles files;
     const int frames = files.openFile(path.c_str(), nullptr, kReadRate);
@@ -184,13 +202,8 @@ int convert(const std::string& in, const std::string& out) {
     TQAudioFiles writing;
     if (!writing.writeFile(out.c_str(), static_cast<unsigned>(frames), rate, 9)) {
         delete writing.audioFile;
-        // Ask the layer once more, for the reason.
-        af::Writer probe;
-        const af::Status status = probe.create(out, last == 'v' ? af::Container::Wav : af::Container::Aiff);
-        std::string why =
-            status != af::Status::Ok ? probe.error() : "cannot write a file at " + std::to_string(rate) + " Hz";
-        probe.abort();
-        std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(), why.c_str());
+        std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(),
+                     whyUnwritten(out, rate, unsigned(frames)).c_str());
         return 1;
     }
     TQAudioFileBase* target = writing.audioFile;
@@ -203,7 +216,8 @@ int convert(const std::string& in, const std::string& out) {
     }
     delete target;
     if (!ok) {
-        std::fprintf(stderr, "tq-audio: writing '%s' failed; nothing was written\n", out.c_str());
+        std::fprintf(stderr, "tq-audio: writing '%s' failed (%s); nothing was written\n", out.c_str(),
+                     whyUnwritten(out, rate, unsigned(frames)).c_str());
         return 1;
     }
     std::printf("%s: %d frames, %u Hz, 16-bit stereo %s\n", out.c_str(), frames, rate, last == 'v' ? "WAV" : "AIFF");
@@ -250,7 +264,8 @@ int preview(const std::string& in, const std::string& out, bool synced, float sp
     TQAudiofile writer(rate);
     if (writer.openafwrite(out.c_str()) != 1 || writer.writefloat(left.data(), right.data(), (int)left.size()) != 1 ||
         writer.close() != 1) {
-        std::fprintf(stderr, "tq-audio: cannot write '%s'\n", out.c_str());
+        std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(),
+                     whyUnwritten(out, unsigned(rate), unsigned(left.size())).c_str());
         return 1;
     }
     std::printf("%s: %zu frames, %d Hz, 16-bit stereo WAV\n", out.c_str(), left.size(), rate);
@@ -357,7 +372,7 @@ int grain(const std::string& in, const std::string& out, double pitch, double po
     TQAudioFiles writing;
     if (!writing.writeFile(out.c_str(), total, 44100, 9)) {
         delete writing.audioFile;
-        std::fprintf(stderr, "tq-audio: cannot write '%s'\n", out.c_str());
+        std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(), whyUnwritten(out, 44100, total).c_str());
         return 1;
     }
     std::unique_ptr<TQAudioFileBase> target(writing.audioFile);
@@ -369,7 +384,8 @@ int grain(const std::string& in, const std::string& out, double pitch, double po
         ok = target->setData(piece, n, done == total);
     }
     if (!ok) {
-        std::fprintf(stderr, "tq-audio: writing '%s' failed; nothing was written\n", out.c_str());
+        std::fprintf(stderr, "tq-audio: writing '%s' failed (%s); nothing was written\n", out.c_str(),
+                     whyUnwritten(out, 44100, total).c_str());
         return 1;
     }
     std::printf("%s: %u frames, 44100 Hz, 16-bit stereo WAV (position %llu, pitch %g)\n", out.c_str(), total,

@@ -2,6 +2,7 @@
 //   tq-model dump FILE
 // FILE is a chunk file (five header cells, then the model) or the model's cells alone.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -299,13 +300,25 @@ const Layout kLayouts[] = {
     {"glide table", dumpGlideTable, checkGlideTable},         {"float table", dumpFloatTable, checkWithTable},
 };
 
-bool readCells(const char* path, Cells& out) {
+// A failure: "tq-model: FILE: what" on stderr (after what was printed so far) and status 1.
+int failed(const char* path, const std::string& what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tq-model: '%s': %s\n", path, what.c_str());
+    return toolcli::kFailed;
+}
+
+bool readCells(const char* path, Cells& out, std::string& why) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        why = std::string("cannot read it: ") + (errno ? std::strerror(errno) : "it cannot be opened");
         return false;
+    }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    if (in.bad()) {
+        why = std::string("cannot read it: ") + (errno ? std::strerror(errno) : "a read failed");
         return false;
+    }
     out.assign(bytes.size() / 4, 0);
     if (!out.empty())
         std::memcpy(out.data(), bytes.data(), out.size() * 4);
@@ -316,16 +329,12 @@ bool readCells(const char* path, Cells& out) {
 
 int dump(const char* path) {
     Cells all;
-    if (!readCells(path, all)) {
-        std::fprintf(stderr, "tq-model: cannot read %s\n", path);
-        return 2;
-    }
+    if (std::string why; !readCells(path, all, why))
+        return failed(path, why);
     std::size_t base = 0;
     if (all.size() >= 5 && isAcceptedChunkMagic(all[4])) {
-        if (all[4] != kTQChunkMagicPlain) {
-            std::fprintf(stderr, "tq-model: %s holds a chunk with a description block or compressed cells\n", path);
-            return 2;
-        }
+        if (all[4] != kTQChunkMagicPlain)
+            return failed(path, "it holds a chunk with a description block or compressed cells, which are not listed");
         std::printf("header\n");
         line(0, all[0], "size", intText(all[0]));
         line(1, all[1], "preset version", intText(all[1]));
@@ -346,12 +355,14 @@ int dump(const char* path) {
         for (std::size_t i = used; i < body.size(); ++i)
             line(base + i, body[i], "(after the model)", intText(body[i]) + "  " + floatText(body[i]));
         layout.check(body);
-        return complete ? 0 : 1;
+        return complete
+                   ? 0
+                   : failed(path, std::string("the ") + layout.name + "'s counts ask for more cells than it holds");
     }
     std::printf("unknown layout, %zu cells\n", body.size());
     for (std::size_t i = 0; i < body.size(); ++i)
         line(base + i, body[i], "?", intText(body[i]) + "  " + floatText(body[i]));
-    return 1;
+    return failed(path, "no model layout fits its " + std::to_string(body.size()) + " cells");
 }
 
 }  // namespace

@@ -90,21 +90,21 @@ TEST(MorvelinHost, UsageAndCommandLineErrors) {
         {"play", 2, "err", "unknown command 'play'"},
         {"render --volume 3", 2, "err", "render: unknown option --volume"},
         {"render --in", 2, "err", "--in needs a value"},
-        {"render --block 0 --bundle " + q(kBundle), 1, "err", "--block must be 1 to 65536"},
+        {"render --block 0 --bundle " + q(kBundle), 2, "err", "--block must be 1 to 65536"},
         {"render --set gain --bundle " + q(kBundle), 2, "err", "--set takes ID=VALUE"},
         {"render --set gain=2 --bundle " + q(kBundle), 2, "err", "render: --set gain=2: the value must be a number"},
         {"render --set gain=-0.5 --bundle " + q(kBundle), 2, "err", "usage: morvelin-host COMMAND"},
         {"render --set gain=0.5@-1 --bundle " + q(kBundle), 2, "err", "the time must be seconds from 0"},
-        {"render --loop 4:1 --bundle " + q(kBundle), 1, "err", "--loop takes A:B"},
-        {"render --position 9.7e12 --bundle " + q(kBundle), 1, "err",
+        {"render --loop 4:1 --bundle " + q(kBundle), 2, "err", "--loop takes A:B"},
+        {"render --position 9.7e12 --bundle " + q(kBundle), 2, "err",
          "--position must be quarter notes from 0 to 1000000000"},
         {"render --position -1e-320 --stopped --seconds 0 --out " + q(tqtest::makeTempDir("tiny") / "out.wav") +
              " --bundle " + q(kBundle),
          0, "out", "rendered the demo input"},
-        {"render --loop 0:1e13 --bundle " + q(kBundle), 1, "err",
+        {"render --loop 0:1e13 --bundle " + q(kBundle), 2, "err",
          "--loop takes A:B quarter notes with 0 <= A < B <= 1000000000"},
         {"describe /nowhere/X.aaxplugin", 1, "err", "no plug-in bundle at '/nowhere/X.aaxplugin'"},
-        {"session load x", 1, "err", "usage: session save FILE"},
+        {"session load x", 2, "err", "session: takes save FILE or restore FILE"},
         {"render --seed -1", 2, "err", "--seed must be a whole number from 0 to 4294967295"},
         {"render --seed 4294967296", 2, "err", "--seed must be a whole number from 0 to 4294967295"},
         {"view --seed 7x", 2, "err", "--seed must be a whole number"},
@@ -455,6 +455,52 @@ TEST(MorvelinHost, ViewOpensHeadless) {
     EXPECT_EQ(seeded.out, r.out);
 }
 
+// A module cut short is refused before the loader maps it (which would end the host with a bus
+// error), whatever the command; a bundle without its resources opens no view, though its audio runs.
+TEST(MorvelinHost, CutModulesAndBundlesWithoutResourcesAreFailures) {
+    const fs::path dir = tqtest::makeTempDir("broken");
+    fs::path arch;
+    for (const auto& e : fs::directory_iterator(fs::path(kBundle) / "Contents"))
+        if (e.path().filename().string().ends_with("-linux"))
+            arch = e.path().filename();
+    ASSERT_FALSE(arch.empty());
+    const std::string whole = tqtest::readFile(fs::path(kBundle) / "Contents" / arch / "TestGain.so");
+    ASSERT_GT(whole.size(), 65536u);
+    // <name>.aaxplugin with the module's first size bytes, and (when asked) its resource folder.
+    auto makeBundle = [&](const std::string& name, size_t size, bool resources) {
+        const fs::path bundle = dir / (name + ".aaxplugin");
+        fs::create_directories(bundle / "Contents" / arch);
+        tqtest::writeFile(bundle / "Contents" / arch / (name + ".so"), whole.substr(0, size));
+        if (resources)
+            fs::create_directories(bundle / "Contents" / "Resources");
+        return q(bundle);
+    };
+    const std::string cut = makeBundle("Cut", 8192, true), bare = makeBundle("Bare", whole.size(), false);
+    struct Case {
+        std::string args;
+        int rc;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"describe " + cut, 1, "Cut.so': it is shorter than its load segments (8192 bytes"},
+        {"render --seconds 0.1 --bundle " + cut + " --out " + q(dir / "cut.wav"), 1, "shorter than its load segments"},
+        {"view " + cut, 1, "shorter than its load segments"},
+        {"view " + bare, 1,
+         "the bundle has no resources: '" + (dir / "Bare.aaxplugin/Contents/Resources").string() + "' is missing"},
+        {"render --seconds 0.1 --bundle " + bare + " --out " + q(dir / "bare.wav"), 0, ""},
+    };
+    for (const Case& c : cases) {
+        HostRun r = host(c.args);
+        EXPECT_EQ(r.rc, c.rc) << c.args << "\n" << r.err;
+        if (c.rc != 0) {
+            EXPECT_EQ(r.err.rfind("morvelin-host: ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+            EXPECT_EQ(r.out, "") << c.args;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "cut.wav"));
+}
+
 #ifdef TQ_EDITOR_TEST_BUNDLE
 // The headless editor: the host's manual clock and pointer state are what the module reads, the
 // script's press, drag and release reach the frame in design pixels, and the window is written
@@ -525,7 +571,7 @@ TEST(MorvelinHost, ViewRefusesABadScriptLineAndBadOptions) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_NE(r.err.find("bad.txt"), std::string::npos) << r.err;
     r = host("view " + q(kBundle) + " --tick-ms 0");
-    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.rc, 2);
     EXPECT_NE(r.err.find("--tick-ms must be 1 to 60000"), std::string::npos) << r.err;
     r = host("view " + q(kBundle) + " --png " + q(dir / "missing" / "x.png"));
     EXPECT_EQ(r.rc, 1);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "Platform/aaxhost/Bundle.h"
@@ -94,6 +95,32 @@ TEST(AAXHostBundle, RefusesBadBundlesWithClearErrors) {
     fs::path junk = fs::path(Bundle::moduleFor((dir / "Junk.aaxplugin").string()));
     fs::create_directories(junk.parent_path());
     tqtest::writeFile(junk, "not a module");
+    // The test module cut short: the loader would map its segments past the file's end. One cut
+    // lies a page into its last load segment, as readelf lists them.
+    const std::string gain = Bundle::moduleFor(kBundles + "/TestGain.aaxplugin");
+    const std::string whole = tqtest::readFile(gain);
+    ASSERT_GT(whole.size(), 65536u);
+    unsigned long long lastOffset = 0, lastSize = 0;
+    int loads = 0;
+    std::istringstream segments(tqtest::runCommand("readelf -lW " + tqtest::shellQuote(gain)).out);
+    for (std::string line; std::getline(segments, line);) {
+        std::istringstream words(line);
+        std::string type, offset, virt, phys, size;
+        if (words >> type >> offset >> virt >> phys >> size && type == "LOAD") {
+            lastOffset = std::stoull(offset, nullptr, 16);
+            lastSize = std::stoull(size, nullptr, 16);
+            ++loads;
+        }
+    }
+    ASSERT_GE(loads, 2);
+    ASSERT_GT(lastSize, 4096u);
+    const size_t inside = size_t(lastOffset) + 4096;
+    for (const auto& [name, size] :
+         {std::pair<const char*, size_t>{"Cut8K", 8192}, {"Cut40", 40}, {"CutInside", inside}}) {
+        const fs::path module = Bundle::moduleFor((dir / (std::string(name) + ".aaxplugin")).string());
+        fs::create_directories(module.parent_path());
+        tqtest::writeFile(module, whole.substr(0, size));
+    }
     struct Case {
         std::string path, message;
     };
@@ -102,6 +129,11 @@ TEST(AAXHostBundle, RefusesBadBundlesWithClearErrors) {
         {(dir / "Empty.aaxplugin").string(), "has no module for this machine"},
         {(dir / "Junk.aaxplugin").string(), "cannot load"},
         {kBundles + "/NoEntry.aaxplugin", "has no entry point GetEffectDescriptions"},
+        {(dir / "Cut8K.aaxplugin").string(), "Cut8K.so': it is shorter than its load segments (8192 bytes"},
+        {(dir / "Cut40.aaxplugin").string(), "Cut40.so': it ends inside its ELF header"},
+        {(dir / "CutInside.aaxplugin").string(), "CutInside.so': it is shorter than its load segments (" +
+                                                     std::to_string(inside) + " bytes, one ends at byte " +
+                                                     std::to_string(lastOffset + lastSize) + ")"},
     };
     for (const Case& c : cases) {
         std::string error;

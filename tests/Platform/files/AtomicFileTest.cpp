@@ -254,3 +254,94 @@ TEST(AtomicFile, FailedWritesKeepTheOldFileAndLeaveNoTemporary) {
     EXPECT_FALSE(writeFileAtomically((dir / "no" / "x.bin").string(), "x", 1, &error));
     EXPECT_NE(error.find("x.bin"), std::string::npos) << error;
 }
+
+// A writer killed during its save leaves its temporary behind; the next save of the same file
+// removes it and others of that exact pattern that nobody holds, and nothing else: not the
+// temporary of a writer still at work, not links, folders, FIFOs, other users' files, nor names
+// that only look alike.
+TEST(AtomicFile, TheNextSaveRemovesTemporariesThatKilledWritersLeft) {
+    const fs::path dir = tqtest::makeTempDir("stale");
+    const fs::path target = dir / "song.tqpe";
+    const fs::path victim = tqtest::makeTempDir("elsewhere") / "victim";
+    tqtest::writeFile(victim, "precious");
+
+    // A writer in a child process, killed after it wrote part of the file.
+    int ready[2], never[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(never), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        AtomicFile f;
+        std::string error;
+        const bool started = f.open(target.string(), &error) && f.write("half of it", 10, &error);
+        char c = started ? '1' : '0';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(never[0], &c, 1);  // waits for the kill
+        _exit(0);
+    }
+    char started = 0;
+    ASSERT_EQ(::read(ready[0], &started, 1), 1);
+    ASSERT_EQ(started, '1');
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    for (int fd : {ready[0], ready[1], never[0], never[1]})
+        ::close(fd);
+    const std::set<std::string> killed = namesIn(dir);
+    ASSERT_EQ(killed.size(), 1u);
+    ASSERT_EQ(killed.begin()->rfind(".song.tqpe.tmp-", 0), 0u) << *killed.begin();
+
+    // Stale ones of the pattern, and names beside them that must stay.
+    tqtest::writeFile(dir / ".song.tqpe.tmp-abcdEF12", "stale");
+    tqtest::writeFile(dir / ".song.tqpe.tmp-00000000", "");
+    const std::set<std::string> kept = {
+        ".song.tqpe.tmp-abcdEF1",    // seven letters
+        ".song.tqpe.tmp-abcdEF123",  // nine
+        ".song.tqpe.tmp-abcd_F12",   // not a letter or digit
+        ".song.tqpe.tmp-abcdEF12~",  // a trailing mark
+        "song.tqpe.tmp-abcdEF12",    // not hidden
+        ".song.tqp.tmp-abcdEF12",    // another file's
+        ".other.tqpe.tmp-abcdEF12",  // another file's
+    };
+    for (const auto& name : kept)
+        tqtest::writeFile(dir / name, "not ours to remove");
+    fs::create_symlink(victim, dir / ".song.tqpe.tmp-linkLINK");
+    fs::create_directories(dir / ".song.tqpe.tmp-folder00");
+    ASSERT_EQ(::mkfifo((dir / ".song.tqpe.tmp-fifo0000").c_str(), 0600), 0);
+    // Another user's file (only root can make one).
+    const bool foreign = ::geteuid() == 0;
+    if (foreign) {
+        tqtest::writeFile(dir / ".song.tqpe.tmp-someone1", "theirs");
+        ASSERT_EQ(::chown((dir / ".song.tqpe.tmp-someone1").c_str(), 65534, 65534), 0);
+    }
+
+    // A writer of the same file still at work.
+    AtomicFile working;
+    std::string error;
+    ASSERT_TRUE(working.open(target.string(), &error)) << error;
+    ASSERT_TRUE(working.write("second", 6, &error)) << error;
+
+    ASSERT_TRUE(writeFileAtomically(target.string(), "first", 5, &error)) << error;
+    EXPECT_EQ(tqtest::readFile(target), "first");
+    std::set<std::string> expected = kept;
+    for (const char* name :
+         {"song.tqpe", ".song.tqpe.tmp-linkLINK", ".song.tqpe.tmp-folder00", ".song.tqpe.tmp-fifo0000"})
+        expected.insert(name);
+    if (foreign)
+        expected.insert(".song.tqpe.tmp-someone1");
+    const std::set<std::string> now = namesIn(dir);
+    std::set<std::string> others;
+    for (const auto& name : now)
+        if (!expected.count(name))
+            others.insert(name);
+    ASSERT_EQ(others.size(), 1u) << "only the live writer's temporary";
+    EXPECT_FALSE(killed.count(*others.begin())) << "the killed writer's temporary stayed";
+    for (const auto& name : expected)
+        EXPECT_TRUE(now.count(name)) << name;
+    EXPECT_TRUE(fs::is_symlink(dir / ".song.tqpe.tmp-linkLINK"));
+    EXPECT_EQ(tqtest::readFile(victim), "precious");
+
+    // The writer at work was left alone and finishes.
+    ASSERT_TRUE(working.commit(&error)) << error;
+    EXPECT_EQ(tqtest::readFile(target), "second");
+}

@@ -245,6 +245,34 @@ TEST(Prefs, ALinkAtTheLockFileIsNotFollowed) {
     EXPECT_NE(notices.calls()[0].text.find(lock.string() + " is a link"), std::string::npos) << notices.calls()[0].text;
 }
 
+// The settings file is treated as the lock file is: a link planted at its name is not read
+// through, and the next write replaces the link by a file of the store's own with a notice; what
+// the link names (existing or not) stays as it was.
+TEST(Prefs, ALinkAtTheSettingsFileIsNotFollowed) {
+    const fs::path file = domainFile(kDomain);
+    const fs::path elsewhere = tqtest::makeTempDir("elsewhere");
+    const fs::path victim = elsewhere / "victim.conf", nowhere = elsewhere / "never";
+    tqtest::writeFile(victim, "[settings]\nk=planted\n");
+    for (const fs::path& target : {victim, nowhere}) {
+        SCOPED_TRACE(target);
+        fs::remove(file);
+        fs::create_symlink(target, file);
+        EXPECT_FALSE(getString(kDomain, "k"));
+        platform::notify::Recorder notices;
+        platform::notify::setBackend(&notices);
+        const bool saved = setString(kDomain, "k", "mine");
+        platform::notify::setBackend(nullptr);
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(getString(kDomain, "k"), "mine");
+        ASSERT_EQ(notices.calls().size(), 1u);
+        EXPECT_NE(notices.calls()[0].text.find(file.string() + " is a link"), std::string::npos)
+            << notices.calls()[0].text;
+    }
+    EXPECT_EQ(tqtest::readFile(victim), "[settings]\nk=planted\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+}
+
 // A write that leaves every value as it was does not replace the file; a changed value does.
 TEST(Prefs, OnlyAChangedValueRewritesTheFile) {
     const uint8_t block[] = {1, 2, 3};

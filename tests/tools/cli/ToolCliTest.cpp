@@ -1,8 +1,14 @@
 // Every tool answers --help and -h on stdout with status 0 and a bad option with usage on stderr
 // and status 2; morvelin-host names the product's version.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ToolList.h"
 #include "support/TestEnv.h"
@@ -36,6 +42,140 @@ TEST(ToolCli, EveryToolFollowsTheConvention) {
         EXPECT_TRUE(bad.out.empty()) << bad.out;
         EXPECT_FALSE(bad.err.empty());
     }
+}
+
+std::string pathOf(const std::string& name) {
+    for (const auto& tool : kToolPrograms)
+        if (name == tool.name)
+            return tool.path;
+    ADD_FAILURE() << name << " is not among the tools";
+    return "/nonexistent/" + name;
+}
+
+// Runs the program inside a subshell that first runs setup (limits, say) and starts it through
+// wrapper. Its standard error goes through a pipe, which no file-size limit cuts short, and its
+// exit status is kept in a file of its own.
+Outcome runLimited(const std::string& setup, const std::string& wrapper, const std::string& program,
+                   const std::string& args) {
+    const auto dir = tqtest::makeTempDir("cli");
+    const std::string err = tqtest::shellQuote((dir / "stderr").string());
+    const std::string status = tqtest::shellQuote((dir / "status").string());
+    const auto r =
+        tqtest::runCommand("{ ( ( " + setup + " exec " + wrapper + " " + tqtest::shellQuote(program) + " " + args +
+                           " ) 2>&1 1>&3; echo $? >" + status + " ) | cat >" + err + "; } 3>&1 </dev/null");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string code = tqtest::readFile(dir / "status");
+    return {code.empty() ? -1 : std::stoi(code), r.out, tqtest::readFile(dir / "stderr")};
+}
+
+// Wrong arguments exit 2 with the reason and the usage on stderr; failures (a missing or damaged
+// input, a folder that takes no file, a full disk) exit 1 with the program's name and the reason,
+// without the usage. The disk fills up through a file-size limit; a read-only folder stays
+// read-only for root because the tool runs without the rights that ignore file modes.
+TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
+    const std::filesystem::path dir = tqtest::makeTempDir("cases");
+    auto q = [](const std::filesystem::path& p) { return tqtest::shellQuote(p.string()); };
+    const std::filesystem::path junk = dir / "junk.tqc", missing = dir / "missing.tqc", wav = dir / "in.wav",
+                                readOnly = dir / "read-only";
+    const uint32_t cells[] = {1, 2};
+    tqtest::writeFile(junk, std::string(reinterpret_cast<const char*>(cells), sizeof cells));
+    ASSERT_EQ(tqtest::runCommand("sox -n -r 44100 -c 2 -b 16 " + q(wav) + " synth 0.1 sine 440").exitCode, 0);
+    std::filesystem::create_directories(readOnly);
+    ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+    const std::string lowered = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner" : "";
+    const std::string noFiles = "trap '' XFSZ; ulimit -f 0;", twoKilobytes = "trap '' XFSZ; ulimit -f 4;";
+
+    struct Case {
+        std::string program, args;
+        int status;
+        std::vector<std::string> reasons;  // each on stderr
+        std::string setup = "";            // shell commands before the program
+        std::string wrapper = "";          // a program it runs under
+        std::string absent = "";           // a wrong reason that must not be given
+    };
+    const std::vector<Case> cases = {
+        {"morvelin-host", "render --block 0", 2, {"morvelin-host: render: --block must be 1 to 65536\n"}},
+        {"morvelin-host", "render --rate 100", 2, {"morvelin-host: render: --rate must be 8000 to 768000 Hz\n"}},
+        {"morvelin-host", "render --tempo 0", 2, {"morvelin-host: render: --tempo must be 1 to 999 BPM\n"}},
+        {"morvelin-host", "render --position -1", 2, {"morvelin-host: render: --position must be quarter notes"}},
+        {"morvelin-host", "render --seconds -1", 2, {"morvelin-host: render: --seconds must be 0 to 86400\n"}},
+        {"morvelin-host", "render --loop 3:1", 2, {"morvelin-host: render: --loop takes A:B quarter notes"}},
+        {"morvelin-host", "render stray", 2, {"morvelin-host: render: takes no word 'stray'\n"}},
+        {"morvelin-host", "session", 2, {"morvelin-host: session: takes save FILE or restore FILE"}},
+        {"morvelin-host",
+         "session save a --save b",
+         2,
+         {"morvelin-host: session: --save belongs to session restore\n"}},
+        {"morvelin-host", "describe a b", 2, {"morvelin-host: describe: takes one bundle\n"}},
+        {"morvelin-host", "view a b", 2, {"morvelin-host: view: takes one bundle\n"}},
+        {"morvelin-host", "view --ticks -1", 2, {"morvelin-host: view: --ticks must be 0 to 1000000\n"}},
+        {"morvelin-host", "view --tick-ms 0", 2, {"morvelin-host: view: --tick-ms must be 1 to 60000\n"}},
+        {"morvelin-host",
+         "view --zoom 5 --in " + q(dir / "missing.wav"),
+         2,
+         {"morvelin-host: view: --zoom must be 0.9 to 2.0\n"}},
+        {"morvelin-host", "play", 2, {"morvelin-host: unknown command 'play'\n"}},
+        {"morvelin-host", "render --volume 3", 2, {"morvelin-host: render: unknown option --volume\n"}},
+        {"morvelin-host", "render --in", 2, {"morvelin-host: render: --in needs a value\n"}},
+        {"morvelin-host", "view --seed x", 2, {"morvelin-host: view: --seed must be a whole number"}},
+        {"morvelin-host", "", 2, {"morvelin-host: no command given\n"}},
+        {"morvelin-host",
+         "render --in " + q(dir / "missing.wav"),
+         1,
+         {"morvelin-host: cannot read audio file '" + (dir / "missing.wav").string() + "'", "No such file"}},
+        {"tq-model", "dump", 2, {}},
+        {"tq-model",
+         "dump " + q(missing),
+         1,
+         {"tq-model: '" + missing.string() + "': cannot read it: No such file or directory\n"}},
+        {"tq-model", "dump " + q(junk), 1, {"tq-model: '" + junk.string() + "': no model layout fits its 2 cells\n"}},
+        {"mvl-preset", "save " + q(dir / "x.tqpe") + " 229", 2, {"mvl-preset: '229' is not ID=VALUE"}},
+        {"mvl-preset",
+         "save " + q(readOnly / "x.tqpe"),
+         1,
+         {"mvl-preset: cannot write '" + (readOnly / "x.tqpe").string() + "': Permission denied\n"},
+         "",
+         lowered},
+        {"tq-audio",
+         "convert " + q(dir / "none.wav") + " " + q(dir / "out.wav"),
+         1,
+         {"tq-audio: cannot read '" + (dir / "none.wav").string() + "'"}},
+        {"tq-audio",
+         "convert " + q(wav) + " " + q(dir / "full.wav"),
+         1,
+         {"tq-audio: cannot write '" + (dir / "full.wav").string() + "': ", "File too large"},
+         noFiles,
+         "",
+         "Hz"},
+        {"tq-audio",
+         "convert " + q(wav) + " " + q(dir / "half.aiff"),
+         1,
+         {"tq-audio: writing '" + (dir / "half.aiff").string() + "' failed (", "File too large"},
+         twoKilobytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.args);
+        const Outcome o = runLimited(c.setup, c.wrapper, pathOf(c.program), c.args);
+        EXPECT_EQ(o.status, c.status) << o.err;
+        EXPECT_TRUE(o.err.rfind(c.program + ": ", 0) == 0 || (c.status == 2 && o.err.rfind("usage: ", 0) == 0))
+            << o.err;
+        for (const std::string& reason : c.reasons)
+            EXPECT_NE(o.err.find(reason), std::string::npos) << reason << "\n" << o.err;
+        // The usage follows a wrong argument, and only a wrong argument, which does nothing else.
+        EXPECT_EQ(o.err.find("usage: ") != std::string::npos, c.status == 2) << o.err;
+        if (c.status == 2) {
+            EXPECT_EQ(o.out, "");
+        }
+        // A save that failed says why in the tool's own words, not as a message box.
+        EXPECT_EQ(o.err.find("[OK]"), std::string::npos) << o.err;
+        if (!c.absent.empty()) {
+            EXPECT_EQ(o.err.find(c.absent), std::string::npos) << o.err;
+        }
+    }
+    ::chmod(readOnly.c_str(), 0755);
+    EXPECT_TRUE(std::filesystem::is_empty(readOnly));
+    for (const char* name : {"full.wav", "half.aiff", "out.wav", "x.tqpe"})
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
 }
 
 TEST(ToolCli, HostPrintsTheProductVersion) {

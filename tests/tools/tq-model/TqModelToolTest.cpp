@@ -85,12 +85,18 @@ TEST(TqModelTool, CountFirstCellsBadCountsUnknownLayoutsAndMissingFiles) {
     EXPECT_NE(run.out.find("count 3 goes beyond the 1 cells that follow it\n"), std::string::npos);
     EXPECT_NE(run.out.find("read as a float table: refused\n"), std::string::npos);
 
-    run = dump(writeCells("junk.tqc", {1, 2}));
+    const std::string junk = writeCells("junk.tqc", {1, 2});
+    run = dump(junk);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out.rfind("unknown layout, 2 cells\n", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("tq-model: '" + junk + "': no model layout fits its 2 cells\n"), std::string::npos)
+        << run.out;
 
-    run = dump((tqtest::makeTempDir() / "missing.tqc").string());
-    EXPECT_EQ(run.exitCode, 2);
+    // A file that cannot be read is a failure, not a wrong argument.
+    const std::string missing = (tqtest::makeTempDir() / "missing.tqc").string();
+    run = dump(missing);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "tq-model: '" + missing + "': cannot read it: No such file or directory\n");
     run = tqtest::runCommand(tqtest::shellQuote(TQ_MODEL_TOOL) + " 2>&1");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out.rfind("usage: tq-model dump FILE\n", 0), 0u);
