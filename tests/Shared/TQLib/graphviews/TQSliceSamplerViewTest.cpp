@@ -1,7 +1,8 @@
 // The slice sampler's views: which drags the detail view takes, marker clicks and drags that keep
-// the markers sorted, audition clicks, the overview's handles, range drag and wheel at the file's
-// end, the stored path of a missing file, the renderer's three column styles, and a marker drag
-// beside an audio thread that triggers slices (run under ThreadSanitizer by scripts/test-tsan).
+// the markers sorted, audition clicks, the overview's handles, range drag and wheel zoom around
+// the pointer, the stored path of a missing file, the renderer's three column styles, and a
+// marker drag beside an audio thread that triggers slices (run under ThreadSanitizer by
+// scripts/test-tsan).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -185,20 +186,28 @@ TEST_F(SliceViews, TheOverviewHandlesKeepTwoThousandFramesAndTheMiddleMovesTheRa
     EXPECT_EQ(range(), (std::vector<uint64_t>{29000, 40000}));  // the end stops at the length
 }
 
-TEST_F(SliceViews, TheWheelKeepsTheRangeWithinTheFile) {
+TEST_F(SliceViews, AWheelNotchZoomsTheRangeAroundThePointerWithinTheFile) {
     struct Case {
         std::size_t frames;
         uint64_t start, end;
         float distance;
         uint64_t wantStart, wantEnd;
     };
+    // The pointer at x = 200 lies over frame 188 x frames / 400 (18800 of 40000); a notch moves
+    // each end by frames x 4 / 400 (400 of 40000), the pointer's frame keeping its place: in
+    // 10000 ... 20000 it lies at 0.88 of the range, so 9200 frames go 8096 before it.
     // clang-format off
     const Case cases[] = {
-        {40000, 10000, 20000,  1.0f, 10400, 20400},  // 40000 x 4 / 400 frames a step
-        {40000, 30000, 40000,  1.0f, 30400, 40000},
-        {40000, 38500, 40000,  1.0f, 38000, 40000},  // would end beyond the file: the start moves back
-        {40000, 39500, 40000,  3.0f, 38000, 40000},
-        {40000,  1000,  5000, -1.0f,  2600,  4600},  // a start below 2000 becomes end - 2000
+        {40000,     0, 40000,  1.0f,   376, 39576},  // 18800 x 39200 / 40000 = 18424 before it
+        {40000,     0, 40000, -1.0f,     0, 40000},  // the whole file stays whole
+        {40000, 10000, 20000,  1.0f, 10704, 19904},
+        {40000, 10000, 20000, -1.0f,  9296, 20096},  // 8800 x 10800 / 10000 = 9504 before it
+        {40000, 30000, 40000,  1.0f, 30000, 39200},  // the pointer before the range: its start stays
+        {40000,  1000,  5000, -1.0f,   200,  5000},  // the pointer after it: its end stays
+        {40000,     0, 10000, -1.0f,     0, 10800},  // widened past the file's start: moved back in
+        {40000, 10000, 12000,  1.0f, 10000, 12000},  // no narrower than 2000 frames
+        {40000, 38500, 40000,  1.0f, 38500, 40000},  // already narrower: kept
+        {40000, 39500, 40000,  3.0f, 39500, 40000},
         { 1500,     0,  1500,  1.0f,     0,  1500},  // shorter than 2000 frames: the whole file
     };
     // clang-format on
