@@ -231,7 +231,7 @@ bool TQAudioZoomView::onDrop(CDragContainer* drag, const CPoint&) {
     const char* item = firstItem(drag, bytes, type);
     if (!item || !sampler)
         return false;
-    sampler->loadFile(item, false, -1, false);
+    sampler->loadFileOrKeep(item, -1);
     if (listener)
         listener->valueChanged(this);
     return true;
@@ -475,9 +475,9 @@ bool TQAudioSliceView::onDrop(CDragContainer* drag, const CPoint&) {
     if (!item || !sampler)
         return false;
     const std::string text(item);
-    if (!sampler->loadFile(text.c_str(), false, -1, false) && findTag("/vst-xml", text) != std::string::npos) {
+    if (!sampler->loadFileOrKeep(text.c_str(), -1) && findTag("/vst-xml", text) != std::string::npos) {
         const std::string file = getTagContent("filename", text);
-        if (!file.empty() && sampler->loadFile(file.c_str(), false, -1, false)) {
+        if (!file.empty() && sampler->loadFileOrKeep(file.c_str(), -1)) {
             const int l = sampler->getCurrentLayer();
             const auto len = int64_t(sampler->length[l]);
             uint64_t from = sampler->start[l], to = sampler->end[l];
@@ -547,7 +547,7 @@ void TQSliceSamplerView::doFileLoadDialog() {
     getkeyvalue("audiofilepath", path, sizeof path);
     TQFileChooser chooser(frame ? dynamic_cast<AudioEffectX*>(frame->effect) : nullptr, "Audio file", "wav");
     if (chooser.load(path, "wav", nullptr, nullptr))
-        sampler->loadFile(path, false, -1, false);
+        sampler->loadFileOrKeep(path, -1);
 }
 
 void TQSliceSamplerView::onDragEnter(CDragContainer* drag, const CPoint&) {
@@ -561,7 +561,7 @@ bool TQSliceSamplerView::onDrop(CDragContainer* drag, const CPoint&) {
     const char* item = firstItem(drag, bytes, type);
     if (!item || !sampler)
         return false;
-    sampler->loadFile(item, false, -1, false);
+    sampler->loadFileOrKeep(item, -1);
     setDirty(true);
     return true;
 }

@@ -1,17 +1,20 @@
 // The slice sampler's views: which drags the detail view takes, marker clicks and drags that keep
 // the markers sorted, audition clicks, the overview's handles, range drag and wheel zoom around
-// the pointer, the stored path of a missing file, the renderer's three column styles, and a
-// marker drag beside an audio thread that triggers slices (run under ThreadSanitizer by
-// scripts/test-tsan).
+// the pointer, the stored path of a missing file, drops that fail and leave everything as it was,
+// the renderer's three column styles, and a marker drag beside an audio thread that triggers
+// slices (run under ThreadSanitizer by scripts/test-tsan).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Platform/dialogs/Dialogs.h"
 #include "Platform/runloop/Sleeper.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQSystemInfo.h"
@@ -274,6 +277,61 @@ TEST_F(SliceViews, DropsLoadTheFileAndAnExchangeTextItsRange) {
 
     sampleviews::Drag none({}, 0);
     EXPECT_FALSE(container.onDrop(&none, {10, 10}));
+}
+
+TEST_F(SliceViews, AFailedDropLeavesTheLayerAndTheViewsAsTheyWere) {
+    load(40000);
+    sampler->setRange(5000, 30000);
+    setMarkers({5000, 12000, 20000});
+    const std::string folder = tqtest::makeTempDir("sliceviews").string();
+    const std::string noise = folder + "/noise.wav", tiny = folder + "/tiny.wav";
+    FILE* f = std::fopen(noise.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("this is no audio file at all, only some text in a file named like one", f);
+    std::fclose(f);
+    ASSERT_TRUE(sampleviews::writeWav(tiny, std::vector<float>(1000, 0.25f)));  // too short to slice
+
+    platform::dialogs::Responder responder;
+    platform::dialogs::setBackend(&responder);
+    TQSliceSamplerView container({0, 0, 424, 125}, nullptr, 1, nullptr, sampler.get());
+    const std::vector<std::string> items{noise, tiny, folder + "/missing.wav", ""};
+    for (const std::string& item : items) {
+        // Dropped on the container, the overview and the detail view, and chosen in the dialog.
+        for (int target = 0; target < 4; ++target) {
+            SCOPED_TRACE("\"" + item + "\" on view " + std::to_string(target));
+            sampleviews::Drag drag({item}, 0);
+            if (target == 0)
+                EXPECT_TRUE(container.onDrop(&drag, {10, 10}));
+            else if (target == 1)
+                EXPECT_TRUE(container.zoomView->onDrop(&drag, {10, 10}));
+            else if (target == 2)
+                EXPECT_TRUE(container.sliceView->onDrop(&drag, {10, 10}));
+            else if (!item.empty()) {
+                responder.queuePath(item);
+                container.doFileLoadDialog();
+            }
+            EXPECT_TRUE(sampler->loaded[0]);
+            EXPECT_EQ(sampler->length[0], 40000u);
+            EXPECT_EQ(sampler->displayName[0], "loop1");
+            EXPECT_EQ(range(), (std::vector<uint64_t>{5000, 30000}));
+            EXPECT_EQ(markers(), (std::vector<uint64_t>{5000, 12000, 20000}));
+            // The detail view still shows the layer's waveform and markers.
+            container.sliceView->update(nullptr);
+            Recorder r;
+            container.sliceView->draw(&r.context);
+            EXPECT_FALSE(r.lines("drawImage").empty());
+            EXPECT_TRUE(r.lines("drawText").empty());
+        }
+    }
+    EXPECT_EQ(responder.requests().size(), 3u);
+    platform::dialogs::setBackend(nullptr);
+    // The audio is still there to play.
+    sampler->trigger(1, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false, -1);
+    sampler->process();
+    float loudest = 0.0f;
+    for (int i = 0; i < sampler->blockSize(); ++i)
+        loudest = std::max(loudest, std::fabs(sampler->outputLeft[i]));
+    EXPECT_GT(loudest, 0.0f);
 }
 
 TEST(TQAudioDraw, ColumnsArePolylinesStrokesFromTheCentreOrMirroredByTheirSamples) {
