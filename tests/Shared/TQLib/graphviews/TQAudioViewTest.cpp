@@ -28,7 +28,8 @@ struct Listener : CControlListener {
 };
 
 // A 16-bit sample of frames at 0.5, with -0.75 over the middle half of column 100 and -0.5 over
-// the middle half of column 220 of a 441-column graph.
+// the middle half of column 220 of a 441-column graph, and -1 on the first frame of column 300
+// alone (column 299 must not reach it).
 void loadSample(TQSampleData& sample, int frames) {
     std::vector<short> pcm(std::size_t(frames), 16384);
     const double perColumn = double(frames) / 441.0;
@@ -36,6 +37,7 @@ void loadSample(TQSampleData& sample, int frames) {
         pcm[std::size_t(100 * perColumn) + k] = -24576;
         pcm[std::size_t(220 * perColumn) + k] = -16384;
     }
+    pcm[std::size_t(300 * perColumn)] = -32768;
     ASSERT_TRUE(sample.load(pcm.data(), nullptr, frames, 44100.0f));
 }
 
@@ -64,9 +66,9 @@ TEST(TQAudioView, ColumnsFollowTheFramesPerColumn) {
         // the last within a step of it).
         ASSERT_EQ(ends.size(), 441 * perColumn + (c.style == 0 ? 1 : 0) + 1);
         const std::vector<double> peaks = sampleviews::columnPeaks(ends, 441, c.style);
-        // bottom - trunc(100 x (v / 2 + 1/2)): 0.5 gives 25, -0.75 gives 88, -0.5 (a tie) 75.
+        // bottom - trunc(100 x (v / 2 + 1/2)): 0.5 gives 25, -0.75 gives 88, -0.5 (a tie) 75, -1 100.
         for (std::size_t i = 0; i < 441; ++i)
-            EXPECT_EQ(peaks[i], i == 100 ? 88.0 : (i == 220 ? 75.0 : 25.0)) << "column " << i;
+            EXPECT_EQ(peaks[i], i == 100 ? 88.0 : (i == 220 ? 75.0 : (i == 300 ? 100.0 : 25.0))) << "column " << i;
         if (c.style == 0) {
             EXPECT_EQ(ends[441].x, 441.0);
             EXPECT_EQ(ends[441].y, 50.0);

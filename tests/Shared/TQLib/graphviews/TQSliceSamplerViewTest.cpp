@@ -1,8 +1,8 @@
 // The slice sampler's views: which drags the detail view takes, marker clicks and drags that keep
 // the markers sorted, audition clicks, the overview's handles, range drag and wheel zoom around
-// the pointer, the stored path of a missing file, drops that fail and leave everything as it was,
-// the renderer's three column styles, and a marker drag beside an audio thread that triggers
-// slices (run under ThreadSanitizer by scripts/test-tsan).
+// the pointer, the highlighted marker, the stored path of a missing file, drops that fail and
+// leave everything as it was, the renderer's three column styles, and a marker drag beside an
+// audio thread that triggers slices (run under ThreadSanitizer by scripts/test-tsan).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +23,8 @@
 #include "samples/TQSliceSampler.h"
 #include "support/SampleViewFixture.h"
 #include "support/TestEnv.h"
+#include "vstgui/CBitmap.h"
+#include "vstgui/COffscreenContext.h"
 
 using namespace VSTGUI;
 using sampleviews::Recorder;
@@ -233,6 +235,38 @@ TEST_F(SliceViews, AWheelNotchZoomsTheRangeAroundThePointerWithinTheFile) {
     CPoint inside{10, 15};
     EXPECT_EQ(narrow.onMouseDown(inside, kMouseLeft, 0), kMouseNotHandled);
     EXPECT_EQ(range(), (std::vector<uint64_t>{0, 1000}));
+}
+
+TEST_F(SliceViews, TheHighlightedMarkerIsTheOneNearestTheHighlightValue) {
+    load(40000);
+    sampler->setRange(0, 40000);
+    setMarkers({4000, 12000, 20000, 28000});
+    TQAudioSliceView view({0, 0, 424, 93}, nullptr, 1, nullptr, sampler.get());
+    COffscreenContext sheet(nullptr, 357, 279, kWhiteCColor);
+    CBitmap* bitmap = new CBitmap(sheet.getCGImage());
+    view.markerBitmap = bitmap;
+    struct Case {
+        float highlighted;
+        int marker;  // drawn from the highlighted row, -1 none
+    };
+    const Case cases[] = {{-1.0f, -1}, {0.4f, 0}, {1.5f, 2}, {2.49f, 2}, {2.6f, 3}, {3.4f, 3}, {7.0f, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.highlighted);
+        sampler->highlightedMarker = c.highlighted;
+        Recorder r;
+        view.draw(&r.context);
+        // The sheet is drawn moved up by its row: "drawImage 357 279 x -row 357 279".
+        std::vector<int> rows;
+        for (const std::string& line : r.lines("drawImage 357 279 ")) {
+            double x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "drawImage 357 279 %lf %lf", &x, &y), 2) << line;
+            rows.push_back(int(-y));
+        }
+        ASSERT_EQ(rows.size(), 4u);
+        for (int m = 0; m < 4; ++m)
+            EXPECT_EQ(rows[std::size_t(m)], m == c.marker ? 186 : 0) << "marker " << m;
+    }
+    bitmap->forget();
 }
 
 TEST_F(SliceViews, AMissingFileShowsItsStoredPathAndEmptyShowsNothing) {
