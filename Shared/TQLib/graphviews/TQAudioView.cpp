@@ -25,6 +25,9 @@ namespace {
 float gNoPosition = 0.0f;
 int gNoStartOffset = 0;
 
+// A filled rectangle leaves its last column and row out: the one to fill r to its edges.
+CRect filledArea(const CRect& r) { return {r.left, r.top, r.right + 1, r.bottom + 1}; }
+
 AudioEffectX* effectOf(TQFrame* frame) { return frame ? dynamic_cast<AudioEffectX*>(frame->effect) : nullptr; }
 
 }  // namespace
@@ -156,7 +159,7 @@ void TQAudioView::drawWave(CDrawContext* c, uint64_t frames, float startOffset, 
         background->draw(c, r);
     } else {
         c->setFillColor(color);
-        c->drawRect({graph.left, graph.top - 1, graph.right + 1, graph.bottom}, kStyleFilled);
+        c->drawRect(filledArea(graph), kStyleFilled);
     }
     c->setFrameColor(waveColor);
     c->setLineWidth(1);
@@ -275,7 +278,7 @@ void TQAudioView::drawEmpty(CDrawContext* c) {
         return;
     }
     c->setFillColor(color);
-    c->drawRect({size.left, size.top - 1, size.right + 1, size.bottom}, kStyleFilled);
+    c->drawRect(filledArea(size), kStyleFilled);
 }
 
 void TQAudioView::draw(CDrawContext* c) {

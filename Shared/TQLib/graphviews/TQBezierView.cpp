@@ -125,22 +125,33 @@ TQBezierView::Unit TQBezierView::toUnit(const CPoint& where, bool dragging) cons
     const double w = double(r.right - r.left), h = double(r.bottom - r.top);
     const int o = pixelShift();
     double px = double(where.x - o);
-    if (o != 0) {
-        const TQBezierPoint* s = selectedPoint;
-        if (dragging && s && s->previous && s->next) {
-            // The dragged segment decides on which side of the wrap the pointer is read.
-            const TQBezierPoint* left = s->isControl ? s->previous : anchorBefore(s);
-            const TQBezierPoint* right = s->isControl ? s->next : anchorAfter(s);
-            const double lx = (left ? left->x : s->x) * w, rx = (right ? right->x : s->x) * w;
-            if (o < 0 && (rx + o > w || lx + o < 0))
-                px -= w;
-            else if (o > 0 && rx + o > w)
-                px += w;
-        } else if (px > double(r.right)) {
-            px -= w;
-        } else if (px < double(r.left)) {
-            px += w;
+    const TQBezierPoint* s = selectedPoint;
+    if (o != 0 && dragging && s && s->previous && s->next) {
+        // A drag follows the dragged segment as it is drawn: the pointer is read on the side of
+        // the wrap where the segment shows nearest to it, so a point dragged over its segment
+        // stays between its neighbours for either shift.
+        const TQBezierPoint* left = s->isControl ? s->previous : anchorBefore(s);
+        const TQBezierPoint* right = s->isControl ? s->next : anchorAfter(s);
+        const double lx = (left ? left->x : s->x) * w, rx = (right ? right->x : s->x) * w;
+        const double pointer = double(where.x - r.left);
+        double best = -1.0;
+        for (const double wrap : {0.0, -w, w}) {
+            // The part of the segment drawn moved by wrap, and its distance from the pointer.
+            const double lo = std::max(lx, -o - wrap), hi = std::min(rx, w - o - wrap);
+            if (lo > hi)
+                continue;
+            const double distance = std::fabs(std::clamp(pointer - o - wrap, lo, hi) + o + wrap - pointer);
+            if (best < 0.0 || distance < best) {
+                best = distance;
+                px = double(r.left) + pointer - o - wrap;
+            }
         }
+    } else if (o != 0) {
+        // The curve point drawn under the pointer.
+        if (px > double(r.right))
+            px -= w;
+        else if (px < double(r.left))
+            px += w;
     }
     Unit u{float((px - double(r.left)) / w), float(1.0 - double(where.y - r.top) / h)};
     if (dragging)

@@ -16,12 +16,14 @@ using namespace tqalpha;
 namespace {
 
 // The whole part (floor) and the tenth of a stamp position; false for a position that is not finite.
+// Positions beyond 1e8 either way lie far off any image and are read at 1e8.
 bool splitTenths(float v, int& whole, int& tenth) {
     if (!std::isfinite(v))
         return false;
-    const float f = std::floor(std::clamp(v, -1.0e8f, 1.0e8f));
+    const float kept = std::clamp(v, -1.0e8f, 1.0e8f);
+    const float f = std::floor(kept);
     whole = int(f);
-    tenth = std::clamp(int((v - f) * 9.999f), 0, 9);
+    tenth = std::clamp(int((kept - f) * 9.999f), 0, 9);
     return true;
 }
 
@@ -295,7 +297,11 @@ void TQBufferAlpha::drawAlphaMap(CColor c, int x, int y, const unsigned char* ma
     if (!map || !canPaint())
         return;
     const int half = int(size / 2);
-    const int x0 = x - half + 1, y0 = y - half - 1;
+    // Worked out wide: a stamp at the ends of the int range lies off the image, not wrapped.
+    const long long left = (long long)x - half + 1, top = (long long)y - half - 1;
+    if (left >= W || top >= H || left + (long long)size <= 0 || top + (long long)size <= 0)
+        return;
+    const int x0 = int(left), y0 = int(top);
     for (int r = 0; r < int(size); ++r)
         for (int col = 0; col < int(size); ++col)
             if (const int a = map[r * int(size) + col])
@@ -337,8 +343,9 @@ void TQBufferAlpha::drawAlphaMap7x7(CColor c, float x, float y, const unsigned c
 void TQBufferAlpha::drawAlphaLine(CColor c, float x, float y, const unsigned char*, unsigned) {
     if (!canPaint() || !std::isfinite(x) || !std::isfinite(y))
         return;
-    const float wholeX = std::floor(std::clamp(x, -1.0e8f, 1.0e8f));
-    const float f = x - wholeX;
+    const float keptX = std::clamp(x, -1.0e8f, 1.0e8f);
+    const float wholeX = std::floor(keptX);
+    const float f = keptX - wholeX;
     const int ix = int(wholeX), iy = int(std::floor(std::clamp(y, -1.0e8f, 1.0e8f)));
     for (int j = 0; j < 8; ++j) {
         const float s = 20.0f + 29.25f * float(j);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -196,22 +197,27 @@ bool TQAudioZoomView::onWheel(const CPoint& where, const float& distance, const 
         return false;
     const TQSliceLayerView layer(*sampler);
     const int64_t width = int64_t(size.right - size.left) - 24;
-    if (layer.length == 0 || width <= 0)
+    if (layer.length == 0 || width <= 0 || !std::isfinite(distance))
         return false;
     const int l = layer.layer;
     const auto len = int64_t(layer.length);
-    const auto delta = int64_t(double(len) * 4.0 * double(distance) / double(width));
-    int64_t s = std::max<int64_t>(int64_t(sampler->start[l]) + delta, 0);
-    int64_t e = std::max(std::min(int64_t(sampler->end[l]) + delta, len), s + kMinRange);
-    if (s < kMinRange)
-        s = e - kMinRange;
-    // Within the file, at least kMinRange frames long (the whole file when it is shorter).
-    if (e > len)
-        e = len;
-    if (s > e - kMinRange)
-        s = e - kMinRange;
-    if (s < 0)
-        s = 0;
+    // A notch up narrows the range by a step at each end, a notch down widens it, around the
+    // frame under the pointer (the nearer end when the pointer lies outside the range), which
+    // keeps its place in the range. The range stays within the file and, when narrowed, no
+    // shorter than kMinRange frames (or the whole file when that is shorter).
+    const auto delta =
+        int64_t(std::clamp(double(len) * 4.0 * double(distance) / double(width), -double(len), double(len)));
+    const int64_t to = std::min(int64_t(sampler->end[l]), len);
+    const int64_t from = std::min(int64_t(sampler->start[l]), to);
+    const int64_t span = to - from;
+    int64_t wanted = span - 2 * delta;
+    if (delta > 0)
+        wanted = std::max(wanted, std::min({span, kMinRange, len}));
+    wanted = std::clamp<int64_t>(wanted, 0, len);
+    const int64_t at = std::clamp(frameAt(where.x, layer), from, to);
+    const int64_t before = span > 0 ? int64_t(double(at - from) * double(wanted) / double(span)) : wanted / 2;
+    const int64_t s = std::clamp<int64_t>(at - before, 0, len - wanted);
+    const int64_t e = s + wanted;
     sampler->setRange(uint64_t(s), uint64_t(e));
     if (listener)
         listener->valueChanged(this);
@@ -225,7 +231,7 @@ bool TQAudioZoomView::onDrop(CDragContainer* drag, const CPoint&) {
     const char* item = firstItem(drag, bytes, type);
     if (!item || !sampler)
         return false;
-    sampler->loadFile(item, false, -1, false);
+    sampler->loadFileOrKeep(item, -1);
     if (listener)
         listener->valueChanged(this);
     return true;
@@ -469,9 +475,9 @@ bool TQAudioSliceView::onDrop(CDragContainer* drag, const CPoint&) {
     if (!item || !sampler)
         return false;
     const std::string text(item);
-    if (!sampler->loadFile(text.c_str(), false, -1, false) && findTag("/vst-xml", text) != std::string::npos) {
+    if (!sampler->loadFileOrKeep(text.c_str(), -1) && findTag("/vst-xml", text) != std::string::npos) {
         const std::string file = getTagContent("filename", text);
-        if (!file.empty() && sampler->loadFile(file.c_str(), false, -1, false)) {
+        if (!file.empty() && sampler->loadFileOrKeep(file.c_str(), -1)) {
             const int l = sampler->getCurrentLayer();
             const auto len = int64_t(sampler->length[l]);
             uint64_t from = sampler->start[l], to = sampler->end[l];
@@ -541,7 +547,7 @@ void TQSliceSamplerView::doFileLoadDialog() {
     getkeyvalue("audiofilepath", path, sizeof path);
     TQFileChooser chooser(frame ? dynamic_cast<AudioEffectX*>(frame->effect) : nullptr, "Audio file", "wav");
     if (chooser.load(path, "wav", nullptr, nullptr))
-        sampler->loadFile(path, false, -1, false);
+        sampler->loadFileOrKeep(path, -1);
 }
 
 void TQSliceSamplerView::onDragEnter(CDragContainer* drag, const CPoint&) {
@@ -555,7 +561,7 @@ bool TQSliceSamplerView::onDrop(CDragContainer* drag, const CPoint&) {
     const char* item = firstItem(drag, bytes, type);
     if (!item || !sampler)
         return false;
-    sampler->loadFile(item, false, -1, false);
+    sampler->loadFileOrKeep(item, -1);
     setDirty(true);
     return true;
 }

@@ -180,6 +180,35 @@ bool TQSliceSampler::loadFile(const char* filePath, bool fromChunk, int layer, b
     return loadFileHeld(filePath, fromChunk, layer, askUser);
 }
 
+bool TQSliceSampler::loadFileOrKeep(const char* filePath, int layer) {
+    if (!filePath || !*filePath)
+        return false;
+    Hold hold(*this);
+    if (!hold.held)
+        return false;
+    const int l = layer < 0 ? currentLayer.load() : layer;
+    if (!validLayer(l))
+        return false;
+    const std::string keptPath = path[l], keptName = displayName[l];
+    const uint64_t keptStart = start[l], keptEnd = end[l], keptLength = length[l], keptIndex = dataIndex[l];
+    const float keptRate = rateFactor[l];
+    const bool keptLoaded = loaded[l];
+    if (loadFileHeld(filePath, false, l, false))
+        return true;
+    // Put back while the layer's audio is still there (a record the load had to reuse is gone).
+    if (dataIndex[l] == keptIndex && (keptIndex >= (uint64_t)kLayers || audio[keptIndex].left != nullptr)) {
+        path[l] = keptPath;
+        displayName[l] = keptName;
+        start[l] = keptStart;
+        end[l] = keptEnd;
+        length[l] = keptLength;
+        rateFactor[l] = keptRate;
+        loaded[l] = keptLoaded;
+        changeCounter.fetch_add(1);
+    }
+    return false;
+}
+
 bool TQSliceSampler::loadFileHeld(const char* filePath, bool fromChunk, int layer, bool askUser) {
     const int l = layer < 0 ? currentLayer.load() : layer;
     if (!validLayer(l))

@@ -74,6 +74,9 @@ public:
     // slicing. askUser: the path comes from an open dialog. The last two arguments are not used.
     bool loadFile(const char* path, bool fromChunk, int layer, bool askUser, unsigned char* data = nullptr,
                   unsigned long size = 0);
+    // As loadFile(path, false, layer, false) for the editor's drops and dialog, except that a load
+    // that fails leaves the layer as it was, unless the layer's audio record had to be given up for it.
+    bool loadFileOrKeep(const char* path, int layer);
     // Searches folder, then the four user folders, for a file named like fileName (any extension).
     bool findAndLoadFile(std::string folder, std::string fileName, int layer);
     // Searches folder and the folders below it.

@@ -122,7 +122,7 @@ CBitmap* paintBitmap(TQFrame* frame, long w, long h, Paint paint) {
 // Fills r with its right column and bottom row.
 void bar(CDrawContext& c, CRect r, CColor colour) {
     c.setFillColor(colour);
-    c.drawRect({r.left, r.top - 1, r.right + 1, r.bottom}, kStyleFilled);
+    c.drawRect({r.left, r.top, r.right + 1, r.bottom + 1}, kStyleFilled);
 }
 
 // ---- slicer ----

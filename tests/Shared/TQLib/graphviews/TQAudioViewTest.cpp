@@ -1,9 +1,10 @@
 // The sample view: its columns (back to the centre, mirrored, or a polyline with a centre line)
-// and their peaks, the empty background, a click that opens the chooser and tells only after a
-// load, loop ends moved to rising zero crossings, the column cache following the width, and no
-// drawing while a program loads.
+// and their peaks, the background filling the empty view or the graph to its edges, a click that
+// opens the chooser and tells only after a load, loop ends moved to rising zero crossings, the
+// column cache following the width, and no drawing while a program loads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "samples/TQSampleData.h"
 #include "support/SampleViewFixture.h"
 #include "support/TestEnv.h"
+#include "vstgui/COffscreenContext.h"
 
 using namespace VSTGUI;
 using sampleviews::Recorder;
@@ -26,7 +28,8 @@ struct Listener : CControlListener {
 };
 
 // A 16-bit sample of frames at 0.5, with -0.75 over the middle half of column 100 and -0.5 over
-// the middle half of column 220 of a 441-column graph.
+// the middle half of column 220 of a 441-column graph, and -1 on the first frame of column 300
+// alone (column 299 must not reach it).
 void loadSample(TQSampleData& sample, int frames) {
     std::vector<short> pcm(std::size_t(frames), 16384);
     const double perColumn = double(frames) / 441.0;
@@ -34,6 +37,7 @@ void loadSample(TQSampleData& sample, int frames) {
         pcm[std::size_t(100 * perColumn) + k] = -24576;
         pcm[std::size_t(220 * perColumn) + k] = -16384;
     }
+    pcm[std::size_t(300 * perColumn)] = -32768;
     ASSERT_TRUE(sample.load(pcm.data(), nullptr, frames, 44100.0f));
 }
 
@@ -62,9 +66,9 @@ TEST(TQAudioView, ColumnsFollowTheFramesPerColumn) {
         // the last within a step of it).
         ASSERT_EQ(ends.size(), 441 * perColumn + (c.style == 0 ? 1 : 0) + 1);
         const std::vector<double> peaks = sampleviews::columnPeaks(ends, 441, c.style);
-        // bottom - trunc(100 x (v / 2 + 1/2)): 0.5 gives 25, -0.75 gives 88, -0.5 (a tie) 75.
+        // bottom - trunc(100 x (v / 2 + 1/2)): 0.5 gives 25, -0.75 gives 88, -0.5 (a tie) 75, -1 100.
         for (std::size_t i = 0; i < 441; ++i)
-            EXPECT_EQ(peaks[i], i == 100 ? 88.0 : (i == 220 ? 75.0 : 25.0)) << "column " << i;
+            EXPECT_EQ(peaks[i], i == 100 ? 88.0 : (i == 220 ? 75.0 : (i == 300 ? 100.0 : 25.0))) << "column " << i;
         if (c.style == 0) {
             EXPECT_EQ(ends[441].x, 441.0);
             EXPECT_EQ(ends[441].y, 50.0);
@@ -87,6 +91,49 @@ TEST(TQAudioView, WithoutDataItDrawsTheEmptyBackground) {
     EXPECT_TRUE(r.ends().empty());
     EXPECT_FALSE(r.lines("setFillColor").empty());
     EXPECT_EQ(view->length, 0u);
+
+    // On pixels: the whole view, its last row and column too, and nothing around it.
+    COffscreenContext image(nullptr, 445, 104, kBlackCColor);
+    CRect placed{2, 2, 443, 102};
+    view->setViewSize(placed);
+    view->draw(&image);
+    const auto* pixels = static_cast<const uint32_t*>(image.getPixels());
+    int wrong = 0;
+    for (int y = 0; y < 104; ++y)
+        for (int x = 0; x < 445; ++x) {
+            const bool inside = x >= 2 && x < 443 && y >= 2 && y < 102;
+            const uint32_t want = inside ? 0xff0a141eu : 0xff000000u;
+            if (pixels[y * 445 + x] != want && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << pixels[y * 445 + x];
+        }
+    EXPECT_EQ(wrong, 0);
+    view->forget();
+}
+
+TEST(TQAudioView, TheGraphBackgroundReachesTheGraphsEdgesAndNoFurther) {
+    // With scroll controls a 464 x 140 view has the graph 3 ... 443 across and 8 ... 127 down.
+    TQSampleData sample;
+    std::vector<short> silence(44100, 0);
+    ASSERT_TRUE(sample.load(silence.data(), nullptr, int(silence.size()), 44100.0f));
+    auto* view = new TQAudioView({0, 0, 464, 140}, nullptr, 1, nullptr, false);
+    view->color = {10, 20, 30, 255};
+    view->setData(&sample);
+    COffscreenContext image(nullptr, 464, 140, kBlackCColor);
+    view->draw(&image);
+    const auto* pixels = static_cast<const uint32_t*>(image.getPixels());
+    auto at = [pixels](int x, int y) { return pixels[y * 464 + x]; };
+    const uint32_t ground = 0xff0a141eu, black = 0xff000000u;
+    for (int x = 10; x < 440; ++x) {  // clear of the marker in column 0
+        ASSERT_EQ(at(x, 7), black) << "above the graph, x " << x;
+        ASSERT_EQ(at(x, 8), ground) << "the graph's top row, x " << x;
+        ASSERT_EQ(at(x, 127), ground) << "the graph's bottom row, x " << x;
+        ASSERT_EQ(at(x, 128), black) << "below the graph, x " << x;
+    }
+    for (int y : {20, 100}) {  // clear of the centre line
+        EXPECT_EQ(at(2, y), black) << y;
+        EXPECT_EQ(at(443, y), ground) << y;
+        EXPECT_EQ(at(444, y), black) << y;
+    }
     view->forget();
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphviews/TQAlphaMaps.h"
@@ -349,6 +351,37 @@ TEST(TQBufferAlpha, AlphaMapsAndStampPlacement) {
     EXPECT_EQ(at(cross, 3, 4).a, (((255 - 50) * 50 >> 8) + 50));  // two blends
     EXPECT_EQ(at(cross, 3, 2).a, 0);
     EXPECT_EQ(at(cross, 5, 3).a, 0);
+}
+
+TEST(TQBufferAlpha, StampsFarOffTheImageLeaveItUntouched) {
+    // Positions whose whole part or tenth no int can hold, and ints at the ends of their range:
+    // nothing is painted (and nothing converts out of range).
+    const std::vector<unsigned char> grid(70 * 70, 255);
+    const unsigned char ramp[3] = {100, 50, 25};
+    struct Place {
+        float x, y;
+    };
+    for (const Place& p : {Place{3.0e8f, 2.0f}, Place{2.0f, -3.0e8f}, Place{1.0e30f, 1.0e30f}, Place{-1.0e30f, 3.0f},
+                           Place{3.0e38f, -3.0e38f}}) {
+        SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+        TQBufferAlpha b(12, 10, nullptr);
+        b.drawAlphaMap2(kWhiteCColor, p.x, p.y, grid.data(), 7, 0);
+        b.drawAlphaMap7x7(kWhiteCColor, p.x, p.y, grid.data(), false);
+        b.drawAlphaLine(kWhiteCColor, p.x, p.y, nullptr, 0);
+        b.drawGradient(kWhiteCColor, p.x, p.y, ramp, 3);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                ASSERT_EQ(at(b, x, y).a, 0) << x << ", " << y;
+    }
+    for (const auto& [x, y] :
+         {std::pair{INT_MAX, 3}, std::pair{INT_MIN, 3}, std::pair{3, INT_MAX}, std::pair{3, INT_MIN}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        TQBufferAlpha b(12, 10, nullptr);
+        b.drawAlphaMap(kWhiteCColor, x, y, s_AlphaMap, 14);
+        for (int row = 0; row < 10; ++row)
+            for (int col = 0; col < 12; ++col)
+                ASSERT_EQ(at(b, col, row).a, 0) << col << ", " << row;
+    }
 }
 
 TEST(TQBufferAlpha, SubPixelStampGridsHoldTheDrawnStampsAndDiscsElsewhere) {

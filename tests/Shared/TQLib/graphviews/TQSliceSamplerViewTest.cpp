@@ -1,16 +1,20 @@
 // The slice sampler's views: which drags the detail view takes, marker clicks and drags that keep
-// the markers sorted, audition clicks, the overview's handles, range drag and wheel at the file's
-// end, the stored path of a missing file, the renderer's three column styles, and a marker drag
-// beside an audio thread that triggers slices (run under ThreadSanitizer by scripts/test-tsan).
+// the markers sorted, audition clicks, the overview's handles, range drag and wheel zoom around
+// the pointer, the highlighted marker, the stored path of a missing file, drops that fail and
+// leave everything as it was, the renderer's three column styles, and a marker drag beside an
+// audio thread that triggers slices (run under ThreadSanitizer by scripts/test-tsan).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Platform/dialogs/Dialogs.h"
 #include "Platform/runloop/Sleeper.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQSystemInfo.h"
@@ -19,6 +23,8 @@
 #include "samples/TQSliceSampler.h"
 #include "support/SampleViewFixture.h"
 #include "support/TestEnv.h"
+#include "vstgui/CBitmap.h"
+#include "vstgui/COffscreenContext.h"
 
 using namespace VSTGUI;
 using sampleviews::Recorder;
@@ -185,20 +191,28 @@ TEST_F(SliceViews, TheOverviewHandlesKeepTwoThousandFramesAndTheMiddleMovesTheRa
     EXPECT_EQ(range(), (std::vector<uint64_t>{29000, 40000}));  // the end stops at the length
 }
 
-TEST_F(SliceViews, TheWheelKeepsTheRangeWithinTheFile) {
+TEST_F(SliceViews, AWheelNotchZoomsTheRangeAroundThePointerWithinTheFile) {
     struct Case {
         std::size_t frames;
         uint64_t start, end;
         float distance;
         uint64_t wantStart, wantEnd;
     };
+    // The pointer at x = 200 lies over frame 188 x frames / 400 (18800 of 40000); a notch moves
+    // each end by frames x 4 / 400 (400 of 40000), the pointer's frame keeping its place: in
+    // 10000 ... 20000 it lies at 0.88 of the range, so 9200 frames go 8096 before it.
     // clang-format off
     const Case cases[] = {
-        {40000, 10000, 20000,  1.0f, 10400, 20400},  // 40000 x 4 / 400 frames a step
-        {40000, 30000, 40000,  1.0f, 30400, 40000},
-        {40000, 38500, 40000,  1.0f, 38000, 40000},  // would end beyond the file: the start moves back
-        {40000, 39500, 40000,  3.0f, 38000, 40000},
-        {40000,  1000,  5000, -1.0f,  2600,  4600},  // a start below 2000 becomes end - 2000
+        {40000,     0, 40000,  1.0f,   376, 39576},  // 18800 x 39200 / 40000 = 18424 before it
+        {40000,     0, 40000, -1.0f,     0, 40000},  // the whole file stays whole
+        {40000, 10000, 20000,  1.0f, 10704, 19904},
+        {40000, 10000, 20000, -1.0f,  9296, 20096},  // 8800 x 10800 / 10000 = 9504 before it
+        {40000, 30000, 40000,  1.0f, 30000, 39200},  // the pointer before the range: its start stays
+        {40000,  1000,  5000, -1.0f,   200,  5000},  // the pointer after it: its end stays
+        {40000,     0, 10000, -1.0f,     0, 10800},  // widened past the file's start: moved back in
+        {40000, 10000, 12000,  1.0f, 10000, 12000},  // no narrower than 2000 frames
+        {40000, 38500, 40000,  1.0f, 38500, 40000},  // already narrower: kept
+        {40000, 39500, 40000,  3.0f, 39500, 40000},
         { 1500,     0,  1500,  1.0f,     0,  1500},  // shorter than 2000 frames: the whole file
     };
     // clang-format on
@@ -221,6 +235,38 @@ TEST_F(SliceViews, TheWheelKeepsTheRangeWithinTheFile) {
     CPoint inside{10, 15};
     EXPECT_EQ(narrow.onMouseDown(inside, kMouseLeft, 0), kMouseNotHandled);
     EXPECT_EQ(range(), (std::vector<uint64_t>{0, 1000}));
+}
+
+TEST_F(SliceViews, TheHighlightedMarkerIsTheOneNearestTheHighlightValue) {
+    load(40000);
+    sampler->setRange(0, 40000);
+    setMarkers({4000, 12000, 20000, 28000});
+    TQAudioSliceView view({0, 0, 424, 93}, nullptr, 1, nullptr, sampler.get());
+    COffscreenContext sheet(nullptr, 357, 279, kWhiteCColor);
+    CBitmap* bitmap = new CBitmap(sheet.getCGImage());
+    view.markerBitmap = bitmap;
+    struct Case {
+        float highlighted;
+        int marker;  // drawn from the highlighted row, -1 none
+    };
+    const Case cases[] = {{-1.0f, -1}, {0.4f, 0}, {1.5f, 2}, {2.49f, 2}, {2.6f, 3}, {3.4f, 3}, {7.0f, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.highlighted);
+        sampler->highlightedMarker = c.highlighted;
+        Recorder r;
+        view.draw(&r.context);
+        // The sheet is drawn moved up by its row: "drawImage 357 279 x -row 357 279".
+        std::vector<int> rows;
+        for (const std::string& line : r.lines("drawImage 357 279 ")) {
+            double x = 0, y = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "drawImage 357 279 %lf %lf", &x, &y), 2) << line;
+            rows.push_back(int(-y));
+        }
+        ASSERT_EQ(rows.size(), 4u);
+        for (int m = 0; m < 4; ++m)
+            EXPECT_EQ(rows[std::size_t(m)], m == c.marker ? 186 : 0) << "marker " << m;
+    }
+    bitmap->forget();
 }
 
 TEST_F(SliceViews, AMissingFileShowsItsStoredPathAndEmptyShowsNothing) {
@@ -265,6 +311,61 @@ TEST_F(SliceViews, DropsLoadTheFileAndAnExchangeTextItsRange) {
 
     sampleviews::Drag none({}, 0);
     EXPECT_FALSE(container.onDrop(&none, {10, 10}));
+}
+
+TEST_F(SliceViews, AFailedDropLeavesTheLayerAndTheViewsAsTheyWere) {
+    load(40000);
+    sampler->setRange(5000, 30000);
+    setMarkers({5000, 12000, 20000});
+    const std::string folder = tqtest::makeTempDir("sliceviews").string();
+    const std::string noise = folder + "/noise.wav", tiny = folder + "/tiny.wav";
+    FILE* f = std::fopen(noise.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("this is no audio file at all, only some text in a file named like one", f);
+    std::fclose(f);
+    ASSERT_TRUE(sampleviews::writeWav(tiny, std::vector<float>(1000, 0.25f)));  // too short to slice
+
+    platform::dialogs::Responder responder;
+    platform::dialogs::setBackend(&responder);
+    TQSliceSamplerView container({0, 0, 424, 125}, nullptr, 1, nullptr, sampler.get());
+    const std::vector<std::string> items{noise, tiny, folder + "/missing.wav", ""};
+    for (const std::string& item : items) {
+        // Dropped on the container, the overview and the detail view, and chosen in the dialog.
+        for (int target = 0; target < 4; ++target) {
+            SCOPED_TRACE("\"" + item + "\" on view " + std::to_string(target));
+            sampleviews::Drag drag({item}, 0);
+            if (target == 0)
+                EXPECT_TRUE(container.onDrop(&drag, {10, 10}));
+            else if (target == 1)
+                EXPECT_TRUE(container.zoomView->onDrop(&drag, {10, 10}));
+            else if (target == 2)
+                EXPECT_TRUE(container.sliceView->onDrop(&drag, {10, 10}));
+            else if (!item.empty()) {
+                responder.queuePath(item);
+                container.doFileLoadDialog();
+            }
+            EXPECT_TRUE(sampler->loaded[0]);
+            EXPECT_EQ(sampler->length[0], 40000u);
+            EXPECT_EQ(sampler->displayName[0], "loop1");
+            EXPECT_EQ(range(), (std::vector<uint64_t>{5000, 30000}));
+            EXPECT_EQ(markers(), (std::vector<uint64_t>{5000, 12000, 20000}));
+            // The detail view still shows the layer's waveform and markers.
+            container.sliceView->update(nullptr);
+            Recorder r;
+            container.sliceView->draw(&r.context);
+            EXPECT_FALSE(r.lines("drawImage").empty());
+            EXPECT_TRUE(r.lines("drawText").empty());
+        }
+    }
+    EXPECT_EQ(responder.requests().size(), 3u);
+    platform::dialogs::setBackend(nullptr);
+    // The audio is still there to play.
+    sampler->trigger(1, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false, -1);
+    sampler->process();
+    float loudest = 0.0f;
+    for (int i = 0; i < sampler->blockSize(); ++i)
+        loudest = std::max(loudest, std::fabs(sampler->outputLeft[i]));
+    EXPECT_GT(loudest, 0.0f);
 }
 
 TEST(TQAudioDraw, ColumnsArePolylinesStrokesFromTheCentreOrMirroredByTheirSamples) {
