@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/TQControl.h"
@@ -25,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// x in the middle of key k's column; rows of the view.
-int keyX(int key) { return 10 * (key - 36) + 5; }
+// x in the middle of key k's column when the window starts at key first; rows of the view.
+int keyX(int key, int first = 36) { return 10 * (key - first) + 5; }
 constexpr int kTop = 2, kMiddle = 40, kBottom = 79;
 
 struct Played {
@@ -72,7 +73,9 @@ Played play(const std::string& script, const std::map<std::string, std::string>&
     return run;
 }
 
-std::string at(int key, int y = kMiddle) { return std::to_string(keyX(key)) + " " + std::to_string(y); }
+std::string at(int key, int y = kMiddle, int first = 36) {
+    return std::to_string(keyX(key, first)) + " " + std::to_string(y);
+}
 
 // A press on key from (with modifier words), a drag to key to and the release there.
 std::string drag(int from, int to, const std::string& modifiers = "") {
@@ -117,6 +120,14 @@ TEST(ZoneScenes, MouseEditsFollowTheEdgeNeighbourAndMoveRules) {
         std::string script;
         const char* after;
         const char* extra = nullptr;  // an option switch
+        const char* first = nullptr;  // the window's first key when not 36
+    };
+    // A press, moves and the release at the last of them in the window over the top keys, 80 to 127.
+    auto top = [](int press, std::initializer_list<int> moves) {
+        std::string script = "down " + at(press, kMiddle, 80);
+        for (int k : moves)
+            script += "\nmove " + at(k, kMiddle, 80);
+        return script + "\nup " + at(*(moves.end() - 1), kMiddle, 80);
     };
     for (const Case& c : {
              Case{"a click on an empty key makes a zone, a drag its upper edge", "none", drag(36, 47), " 36-47"},
@@ -131,6 +142,7 @@ TEST(ZoneScenes, MouseEditsFollowTheEdgeNeighbourAndMoveRules) {
              Case{"an inner key moves the zone", "40-47", drag(43, 50), " 47-54"},
              Case{"command on an edge moves it too", "40-47", drag(40, 42, " cmd"), " 42-49"},
              Case{"a move onto another zone is refused", "40-47,52-59", drag(43, 50), " 40-47 52-59"},
+             Case{"a move ends at key 127 at most", "120-125", top(122, {124, 125}), " 122-127", nullptr, "80"},
              Case{"a right click deletes", "40-47,52-59", "down " + at(44) + " right\nup " + at(44) + " right",
                   " 52-59"},
              Case{"a double click deletes", "40-47", "down " + at(44) + " double\nup " + at(44), ""},
@@ -142,6 +154,8 @@ TEST(ZoneScenes, MouseEditsFollowTheEdgeNeighbourAndMoveRules) {
         std::map<std::string, std::string> options{{"--zones", c.zones}};
         if (c.extra)
             options[c.extra] = "";
+        if (c.first)
+            options["--first"] = c.first;
         const Played run = play(c.script + "\n", options);
         EXPECT_EQ(run.zones(), c.after) << c.what << "\n" << run.log;
         EXPECT_NE(run.log.find("state parked 0"), std::string::npos) << c.what;
@@ -155,6 +169,38 @@ TEST(ZoneScenes, APressTellsTheListenerAndPushesOneUndoStep) {
     EXPECT_EQ(run.count("undo object"), 1) << run.log;
     EXPECT_EQ(run.count("listener 1 1"), 1) << run.log;
     EXPECT_EQ(run.count("listener 1 0"), 1) << run.log;
+}
+
+// Undo and redo of a mouse edit bring back the zones exactly: the step reloads the whole list,
+// it does not add to the zones present.
+TEST(ZoneScenes, UndoAndRedoOfAMoveRestoreTheZoneList) {
+    TQZoneHandler handler(nullptr, 0, true);
+    for (auto [lo, hi] : {std::pair{40, 47}, std::pair{52, 59}}) {
+        TQZone* zone = handler.createZone(0);
+        zone->setHiLoKey(lo, hi);
+        ASSERT_TRUE(handler.addZone(zone));
+    }
+    gallery::Stage stage(480, 80, 30, nullptr);
+    float first = 36.0f;
+    auto* view = new TQZoneView({0, 0, 480, 80}, nullptr, 5, stage.frame(), &handler);
+    view->firstKeySource = &first;
+    view->undoMode = 1;
+    stage.frame()->addView(view);
+    auto zones = [&] {
+        std::string out;
+        for (const TQZone* z : handler.zones)
+            out += " " + std::to_string(z->getLo()) + "-" + std::to_string(z->getHi());
+        return out;
+    };
+    VSTGUI::CPoint from{keyX(43), kMiddle}, to{keyX(45), kMiddle};
+    view->onMouseDown(from, VSTGUI::kMouseLeft, 0);
+    view->onMouseMoved(to, VSTGUI::kMouseLeft, 0);
+    view->onMouseUp(to, VSTGUI::kMouseLeft, 0);
+    ASSERT_EQ(zones(), " 42-49 52-59");
+    ASSERT_TRUE(stage.undo().doUndo());
+    EXPECT_EQ(zones(), " 40-47 52-59");
+    ASSERT_TRUE(stage.undo().doRedo());
+    EXPECT_EQ(zones(), " 42-49 52-59");
 }
 
 TEST(ZoneScenes, ARightClickWithAMenuOpensItInsteadOfDeleting) {
