@@ -16,10 +16,13 @@ namespace {
 
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
+std::atomic<long long> allocatedBytes{0};
 
-void countOne() {
-    if (counting.load(std::memory_order_relaxed))
+void countOne(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) {
         allocations.fetch_add(1, std::memory_order_relaxed);
+        allocatedBytes.fetch_add((long long)size, std::memory_order_relaxed);
+    }
 }
 
 }  // namespace
@@ -30,7 +33,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(con
                                                          void (*free_hook)(const volatile void*));
 
 namespace {
-void onMalloc(const volatile void*, size_t) { countOne(); }
+void onMalloc(const volatile void*, size_t size) { countOne(size); }
 void onFree(const volatile void*) {}
 bool installHooks() {
     static const bool installed = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
@@ -40,7 +43,7 @@ bool installHooks() {
 #else
 // Without the sanitizer's allocator, operator new is replaced for the program that uses the counter.
 void* operator new(std::size_t n) {
-    countOne();
+    countOne(n);
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -60,6 +63,8 @@ AllocationCounter::~AllocationCounter() { counting = false; }
 
 long AllocationCounter::count() const { return allocations.load(); }
 
+long long AllocationCounter::bytes() const { return allocatedBytes.load(); }
+
 void AllocationCounter::pause() { counting = false; }
 
 void AllocationCounter::resume() { counting = true; }
@@ -67,6 +72,7 @@ void AllocationCounter::resume() { counting = true; }
 void AllocationCounter::restart() {
     counting = false;
     allocations = 0;
+    allocatedBytes = 0;
     counting = true;
 }
 

@@ -16,6 +16,8 @@ public:
     bool active() const { return installed; }
     // Allocations since construction (or the last restart), while not paused.
     long count() const;
+    // Bytes those allocations asked for, together (an upper bound of the peak they held).
+    long long bytes() const;
     void pause();
     void resume();
     void restart();

@@ -7,7 +7,8 @@
 //
 // prepare() applies the changes scripted for position 0, sends every parameter (its scripted
 // value at 0, or its default: effects keep 0 until told) and calls the effect's prepare().
-// process() then continues the stream; it allocates nothing.
+// process() then continues the stream; it allocates nothing. Like the engine's block, it runs
+// with flush-to-zero and denormals-are-zero set and gives the caller's mode back after.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ public:
     }
     // blockprocessWet instead of blockprocess.
     void setWetOnly(bool wet) { wetOnly = wet; }
+    // False: process() leaves the floating-point mode as the caller has it (subnormal numbers
+    // pass), to see what the effects themselves do against them.
+    void setFlushDenormals(bool flush) { flushDenormals = flush; }
 
     // True when the effect answers prepare() with 1.
     bool prepare();
@@ -93,6 +97,7 @@ private:
     int blockSize = 0;
     bool wetOnly = false;
     bool clocked = false;
+    bool flushDenormals = true;
 };
 
 }  // namespace tqfx

@@ -31,9 +31,14 @@ const char kUsage[] =
     "         given), triggers slice I (0 to 15) and renders it block by block at 44100 Hz until\n"
     "         the voice ends; writes OUT as a 16-bit stereo WAV file. P is in semitones (-24 to\n"
     "         24); A, H and R shape the envelope (0 to 1; defaults 0, 1 and 0: the whole slice).\n"
+    "         FILE must have a sample rate of at least 8000 Hz (a slice renders 44100 / rate\n"
+    "         samples per frame).\n"
     "\n"
     "exit status: 0 done, 1 a file could not be read or written or the slice does not play,\n"
     "2 wrong arguments\n";
+
+// The lowest sample rate of a file that play renders.
+constexpr double kLowestRate = 8000.0;
 
 int usageError(const char* what) { return toolcli::usageError("tq-slice", what, kUsage); }
 
@@ -150,6 +155,14 @@ int play(const char* file, const std::string& out, const Options& o) {
     TQSliceSampler s(info, 0, true);
     if (!loadAndSlice(s, file, o))
         return 1;
+    // A slice plays 44100 / rate output samples per frame: the lowest rate the audio readers take
+    // elsewhere bounds a render at about 5.5 samples per frame of the file.
+    const double fileRate = std::round((double)s.rateFactor[0] * 44100.0);
+    if (fileRate < kLowestRate) {
+        std::fprintf(stderr, "tq-slice: cannot play '%s': its sample rate of %.0f Hz is below %.0f Hz\n", file,
+                     fileRate, kLowestRate);
+        return 1;
+    }
     const unsigned long slice = (unsigned long)o.slice;
     if (slice + 1 >= s.markerCount[0]) {
         std::fprintf(stderr, "tq-slice: '%s' has %llu slices; slice %lu does not exist\n", file,

@@ -417,11 +417,11 @@ bool expandChunk(TQChunk& chunk) {
     const size_t packedBytes = chunk.remainingCells() * 4;
     if (inflated == 0 || inflated > kMaxInflatedBytes || packedBytes == 0)
         return false;
-    std::vector<unsigned char> bytes(static_cast<size_t>(p) * 4 + inflated);
-    std::memcpy(bytes.data(), chunk.getCells(), static_cast<size_t>(p) * 4);
-    const unsigned int got = uncompress_MemoryArray(chunk.getCells() + static_cast<size_t>(p + 1) * 4,
-                                                    static_cast<unsigned int>(packedBytes),
-                                                    bytes.data() + static_cast<size_t>(p) * 4, inflated);
+    // The cells before the count, then the body: it grows with what the stream yields, so a claim
+    // larger than the stream costs nothing.
+    std::vector<unsigned char> bytes(chunk.getCells(), chunk.getCells() + static_cast<size_t>(p) * 4);
+    const unsigned int got = uncompress_MemoryAppend(chunk.getCells() + static_cast<size_t>(p + 1) * 4,
+                                                     static_cast<unsigned int>(packedBytes), bytes, inflated);
     if (got != inflated)
         return false;
     const uint32_t plainMagic =

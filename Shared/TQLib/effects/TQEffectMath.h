@@ -12,17 +12,25 @@ namespace tqeffect {
 // decay into subnormal numbers.
 inline constexpr float kAntiDenormal = 1e-10f;
 
-// x, or 0 when x is a NaN or an infinity (a compare and a select, no branch).
-inline float finiteOrZero(float x) { return std::fabs(x) <= 3.40282347e38f ? x : 0.0f; }
+// The largest magnitude an effect takes in: 360 dB above full scale, and low enough that the
+// square of a sample, or gains, sums and feedback of up to 1e20 on it, cannot overflow a float.
+inline constexpr float kInputLimit = 1e18f;
 
-// Takes every non-finite sample of a stereo block as 0, in place: where input enters an effect,
-// so that no state keeps a NaN or an infinity.
+// x held to +-kInputLimit, or 0 when x is a NaN or an infinity (compares and selects, no branch).
+inline float boundedInput(float x) {
+    const float held = x < -kInputLimit ? -kInputLimit : (x > kInputLimit ? kInputLimit : x);
+    return std::fabs(x) <= 3.40282347e38f ? held : 0.0f;
+}
+
+// Takes every non-finite sample of a stereo block as 0 and holds the others within
+// +-kInputLimit, in place: where input enters an effect, so that no state keeps a NaN or an
+// infinity and no sum or feedback of samples near the float maximum overflows.
 inline void finiteInput(float* left, float* right, int frames) {
     if (left == nullptr || right == nullptr)
         return;
     for (int i = 0; i < frames; ++i) {
-        left[i] = finiteOrZero(left[i]);
-        right[i] = finiteOrZero(right[i]);
+        left[i] = boundedInput(left[i]);
+        right[i] = boundedInput(right[i]);
     }
 }
 

@@ -69,9 +69,9 @@ void TQOverSampler::resampleNto2N(const float* in, float* out, unsigned frames, 
         clearStates();
     float p = state[0], q = state[1];
     for (unsigned m = 0; m < frames; ++m) {
-        // The interpolation is recursive: a non-finite input counts as 0, and 1e-10 keeps it
-        // out of subnormal numbers.
-        const float x = tqeffect::finiteOrZero(in[m]) + tqeffect::kAntiDenormal;
+        // The interpolation is recursive: a non-finite input counts as 0, a huge one is held
+        // (tqeffect::kInputLimit), and 1e-10 keeps it out of subnormal numbers.
+        const float x = tqeffect::boundedInput(in[m]) + tqeffect::kAntiDenormal;
         out[2 * m] = p + 0.5f * (x - q);
         out[2 * m + 1] = x;
         q = out[2 * m];
@@ -83,8 +83,8 @@ void TQOverSampler::resampleNto2N(const float* in, float* out, unsigned frames, 
 
 void TQOverSampler::resample2NtoN(const float* in, float* out, unsigned frames, float* state) {
     for (unsigned k = 0; k < frames; ++k) {
-        sections(tqeffect::finiteOrZero(in[2 * k]), state);
-        out[k] = sections(tqeffect::finiteOrZero(in[2 * k + 1]), state);
+        sections(tqeffect::boundedInput(in[2 * k]), state);
+        out[k] = sections(tqeffect::boundedInput(in[2 * k + 1]), state);
     }
 }
 

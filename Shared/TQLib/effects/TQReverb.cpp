@@ -190,15 +190,15 @@ float TQReverbCore::networkRight(float x) {
     return runAdvanceFirst(c, x, combFeedback, dampInput, dampStore);
 }
 
-float TQReverbCore::processleft(float x) { return ready() ? networkLeft(tqeffect::finiteOrZero(x)) : 0.0f; }
+float TQReverbCore::processleft(float x) { return ready() ? networkLeft(tqeffect::boundedInput(x)) : 0.0f; }
 
-float TQReverbCore::processright(float x) { return ready() ? networkRight(tqeffect::finiteOrZero(x)) : 0.0f; }
+float TQReverbCore::processright(float x) { return ready() ? networkRight(tqeffect::boundedInput(x)) : 0.0f; }
 
 void TQReverbCore::process(float* left, float* right) {
     if (!left || !right)
         return;
-    *left = tqeffect::finiteOrZero(*left);
-    *right = tqeffect::finiteOrZero(*right);
+    *left = tqeffect::boundedInput(*left);
+    *right = tqeffect::boundedInput(*right);
     if (!ready())
         return;
     const float x = (*left + *right) * inputGain;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -68,6 +69,54 @@ unsigned int uncompress_Memory(std::vector<unsigned char>& src, unsigned char* d
     if (src.empty())
         return kTQUncompressFailed;
     return uncompress_MemoryArray(src.data(), static_cast<unsigned int>(src.size()), dst, dstCapacity);
+}
+
+unsigned int uncompress_MemoryAppend(const unsigned char* src, unsigned int srcLength, std::vector<unsigned char>& out,
+                                     unsigned int maxBytes) {
+    if (src == nullptr || srcLength == 0)
+        return kTQUncompressFailed;
+    z_stream zs{};
+    zs.next_in = const_cast<Bytef*>(src);
+    zs.avail_in = srcLength;
+    if (inflateInit(&zs) != Z_OK)
+        return kTQUncompressFailed;
+    const size_t start = out.size();
+    size_t produced = 0;
+    int rc = Z_OK;
+    try {
+        // The room grows with what the stream has yielded (doubling from a few work buffers): a
+        // limit far above what the stream holds costs nothing.
+        while (rc == Z_OK) {
+            if (produced == maxBytes) {
+                // Full: the stream must end without another byte.
+                unsigned char probe = 0;
+                zs.next_out = &probe;
+                zs.avail_out = 1;
+                rc = inflate(&zs, Z_NO_FLUSH);
+                if (rc != Z_STREAM_END || zs.avail_out == 0)
+                    rc = Z_DATA_ERROR;
+                break;
+            }
+            const size_t room = std::min<size_t>(maxBytes - produced, std::max<size_t>(produced, 4 * kWorkSize));
+            out.resize(start + produced + room);
+            zs.next_out = out.data() + start + produced;
+            zs.avail_out = static_cast<uInt>(room);
+            rc = inflate(&zs, Z_NO_FLUSH);
+            produced += room - zs.avail_out;
+            // Input used up without the stream's end: truncated.
+            if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0))
+                rc = Z_DATA_ERROR;
+        }
+    } catch (const std::bad_alloc&) {
+        rc = Z_MEM_ERROR;
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        out.resize(start);
+        return kTQUncompressFailed;
+    }
+    out.resize(start + produced);
+    return static_cast<unsigned int>(produced);
 }
 
 unsigned char* TQCompressedData::unCompress() const {

@@ -13,6 +13,12 @@ unsigned int uncompress_MemoryArray(unsigned char* src, unsigned int srcLength, 
                                     unsigned int dstCapacity);
 unsigned int uncompress_Memory(std::vector<unsigned char>& src, unsigned char* dst, unsigned int dstCapacity);
 
+// Inflates the zlib stream at src and appends what it yields to out, which grows with the output
+// (never by more than maxBytes). Returns the number of bytes appended, or 0xFFFFFFFF when the input
+// is empty, damaged or truncated or yields more than maxBytes; out is then as it was.
+unsigned int uncompress_MemoryAppend(const unsigned char* src, unsigned int srcLength, std::vector<unsigned char>& out,
+                                     unsigned int maxBytes);
+
 inline constexpr unsigned int kTQUncompressFailed = 0xFFFFFFFFu;
 
 // A compressed block together with its size before compression.

@@ -18,6 +18,7 @@
 #include "foundation/TQPresetDescription.h"
 #include "foundation/TQRegistry.h"
 #include "samples/TQSampleData.h"
+#include "support/AllocationCounter.h"
 #include "support/TestEnv.h"
 #include "support/FloatBits.h"
 
@@ -338,6 +339,52 @@ TEST(UniClientPreset, CompressedChunkLoadsAndDamagedStreamIsRefused) {
     ASSERT_TRUE(b->loadChunk(c, 0, true, true, false, false));
     EXPECT_EQ(fingerprint(*b), expected);
     EXPECT_EQ(cell(std::vector<unsigned char>(c.getCells(), c.getCells() + 20), 4), 26101977);
+}
+
+TEST(UniClientPreset, ACompressedBodyCostsWhatItHoldsNotWhatItClaims) {
+    // The body of a saved preset packed by zlib behind a count cell that claims `claim` bytes:
+    // a session restore costs what the stream holds; only the true count loads.
+    auto a = makeEngine();
+    perturb(*a);
+    const auto plain = savedBytes(*a);
+    const auto expected = fingerprint(*a);
+    uLongf packedSize = compressBound(plain.size());
+    std::vector<unsigned char> packed(packedSize);
+    ASSERT_EQ(compress2(packed.data(), &packedSize, plain.data() + 20, plain.size() - 20, 9), Z_OK);
+    packed.resize((packedSize + 3) / 4 * 4, 0);
+    const int32_t body = (int32_t)(plain.size() - 20);
+
+    const struct {
+        const char* what;
+        int32_t claim;
+        bool loads;
+    } cases[] = {
+        {"the true size", body, true},
+        {"256 MiB, the largest claim taken", 256 * 1024 * 1024, false},
+        {"one cell more than the stream holds", body + 4, false},
+        {"one cell less than the stream holds", body - 4, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> z(plain.begin(), plain.begin() + 20);
+        z.resize(24);
+        setCell(z, 4, 26453980);
+        setCell(z, 5, c.claim);
+        z.insert(z.end(), packed.begin(), packed.end());
+        setCell(z, 0, (int32_t)(z.size() / 4));
+
+        auto b = makeEngine();
+        const auto before = fingerprint(*b);
+        Messages m;
+        tqtest::AllocationCounter allocations;
+        ASSERT_TRUE(allocations.active());
+        const int applied = b->setChunk(z.data(), (int)z.size(), false);
+        const long long bytes = allocations.bytes();
+        allocations.pause();
+        EXPECT_LT(bytes, 80ll * 1024 * 1024) << c.what << " (" << z.size() << " bytes of preset)";
+        EXPECT_EQ(applied, c.loads ? 1 : 0) << c.what;
+        EXPECT_EQ(fingerprint(*b), c.loads ? expected : before) << c.what;
+        EXPECT_EQ(m.texts().size(), c.loads ? 0u : 1u) << c.what;
+    }
 }
 
 TEST(UniClientPreset, BadFilesAreRefusedWithTheEngineUnchanged) {

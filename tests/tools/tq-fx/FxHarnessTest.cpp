@@ -2,6 +2,8 @@
 // and every registered effect run through the same checks.
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
 #include <cfloat>
 #include <cmath>
 #include <set>
@@ -192,6 +194,49 @@ TEST(FxDriver, EffectsWithoutAClockTakeFreeBlocks) {
     EXPECT_NE(error.find("Delay"), std::string::npos);
 }
 
+namespace {
+
+// Halves its input and notes the floating-point mode it ran under.
+struct Halver : TQEffect {
+    explicit Halver(TQSystemInfo& info) : TQEffect(0, 0, info, nullptr) {}
+    void blockprocess(float* left, float* right, int n) override {
+        seen = _mm_getcsr();
+        for (int i = 0; i < n; ++i) {
+            left[i] *= 0.5f;
+            right[i] *= 0.5f;
+        }
+    }
+    unsigned seen = 0;
+};
+
+}  // namespace
+
+TEST(FxDriver, BlocksRunWithSubnormalNumbersFlushedAsInTheEngine) {
+    // A subnormal input (DAZ) and a result that would be subnormal (FTZ) both give 0; the caller's
+    // mode is back afterwards (the exception flags, bits 0 to 5, aside). With flushing turned off
+    // both stay subnormal.
+    const float tiny = 1e-39f, smallest = FLT_MIN;
+    const unsigned caller = _mm_getcsr() & ~0x807Fu;
+    for (bool flush : {true, false}) {
+        FxDriver d(44100.0f, 120.0, 200);
+        d.setFlushDenormals(flush);
+        auto& h = static_cast<Halver&>(d.adopt(std::make_unique<Halver>(d.context())));
+        ASSERT_TRUE(d.prepare());
+        Stereo audio(std::vector<float>{tiny, smallest}, std::vector<float>{smallest, 1.0f});
+        const unsigned saved = _mm_getcsr();
+        _mm_setcsr(caller);
+        d.process(audio.left.data(), audio.right.data(), 2);
+        const unsigned after = _mm_getcsr();
+        _mm_setcsr(saved);
+        EXPECT_EQ(after & ~0x3Fu, caller);
+        EXPECT_EQ(h.seen & 0x8040u, flush ? 0x8040u : 0u);
+        EXPECT_EQ(audio.left[0], flush ? 0.0f : tiny * 0.5f);
+        EXPECT_EQ(audio.left[1], flush ? 0.0f : smallest * 0.5f);
+        EXPECT_EQ(audio.right[0], flush ? 0.0f : smallest * 0.5f);
+        EXPECT_EQ(audio.right[1], 0.5f);
+    }
+}
+
 TEST(FxRegistry, EveryEffectRunsCleanlyThroughTheHarness) {
     const auto& classes = tqfx::fxClasses();
     ASSERT_FALSE(classes.empty());
@@ -280,15 +325,67 @@ TEST(FxRegistry, NonFiniteInputCountsAsSilence) {
     }
 }
 
+TEST(FxRegistry, InputNearTheFloatMaximumLeavesNoNaNBehind) {
+    // 100 samples near the float maximum (3e38 on both channels, or 3e38 on the left and +-3e38
+    // alternating on the right: sums, differences and gains of such samples overflow) at the start
+    // (where the loopers record their first loop) or after half a second of noise, then 1.5 s of
+    // silence or of noise. From one second after the burst on, every output sample is finite:
+    // at the effect's own defaults, at dry/wet 0.7, and fully wet with every parameter at 0.75.
+    constexpr std::size_t kBurstLength = 100, kAfter = 66150;
+    enum Setting { kOwn, kMixed, kWet };
+    for (std::size_t burst : {std::size_t(0), std::size_t(22050)}) {
+        const std::size_t length = burst + kBurstLength + kAfter, checkFrom = burst + kBurstLength + 44100;
+        for (bool alternating : {false, true}) {
+            for (bool quiet : {true, false}) {
+                std::vector<float> l = tqfx::noise(length, 3, 0.5f), r = tqfx::noise(length, 4, 0.5f);
+                for (std::size_t i = burst; i < burst + kBurstLength; ++i) {
+                    l[i] = 3e38f;
+                    r[i] = alternating && i % 2 ? -3e38f : 3e38f;
+                }
+                if (quiet)
+                    for (std::size_t i = burst + kBurstLength; i < length; ++i)
+                        l[i] = r[i] = 0.0f;
+                for (const tqfx::FxClass& c : tqfx::fxClasses()) {
+                    for (Setting setting : {kOwn, kMixed, kWet}) {
+                        FxDriver d(44100.0f, 120.0, 200);
+                        std::string error;
+                        ASSERT_TRUE(d.create(c.className, error)) << error;
+                        if (setting != kOwn)
+                            d.setDryWet(setting == kWet ? 1.0f : 0.7f);
+                        if (setting == kWet)
+                            for (int i = 0; i < d.effect()->paramCount; ++i)
+                                d.setParameter((unsigned)i, 0.75f);
+                        TQLIB::randStart.store(64523);
+                        Stereo audio(l, r);
+                        ASSERT_TRUE(d.render(audio)) << c.className;
+                        for (const auto* ch : {&audio.left, &audio.right}) {
+                            const tqfx::FiniteReport f = tqfx::checkFinite(part(*ch, checkFrom, length - checkFrom));
+                            EXPECT_EQ(f.nan + f.infinite, 0u)
+                                << c.className
+                                << (setting == kOwn   ? " own defaults"
+                                    : setting == kWet ? " wet"
+                                                      : " mixed")
+                                << (alternating ? ", alternating burst at " : ", burst at ") << burst
+                                << (quiet ? ", silence" : ", noise") << " after it: " << f.nan << " NaN, the first "
+                                << f.firstBad << " samples past one second";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FxRegistry, NoSubnormalOutputAfterAnImpulse) {
     // An impulse and 60 s of silence: decaying states stay normal numbers (or exact zeros), at the
     // defaults, and fully wet with every parameter at 0.25 and at 0.75 (at 22050 Hz, where most
-    // states decay in fewer samples).
+    // states decay in fewer samples). Without flush-to-zero: the effects' own measures.
     for (const tqfx::FxClass& c : tqfx::fxClasses()) {
         for (float value : {-1.0f, 0.25f, 0.75f}) {
             const float rate = value < 0.0f ? 44100.0f : 22050.0f;
             const std::size_t frames = 60 * (std::size_t)rate;
             FxDriver d(rate, 120.0, 200);
+            d.setFlushDenormals(false);
             std::string error;
             ASSERT_TRUE(d.create(c.className, error)) << error;
             if (value >= 0.0f) {

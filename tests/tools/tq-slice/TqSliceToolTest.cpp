@@ -57,6 +57,58 @@ TEST(TqSliceTool, PlayWritesTheSlice) {
     EXPECT_NE(stats.find("Maximum amplitude"), std::string::npos);
 }
 
+// A 16-bit stereo WAV file of `frames` frames of a steady tone at any sample rate, written byte by
+// byte (tools refuse rates that low).
+fs::path toneAt(const fs::path& dir, uint32_t rate, uint32_t frames) {
+    auto put = [](std::string& s, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            s.push_back(char((v >> (8 * i)) & 0xff));
+    };
+    std::string s = "RIFF";
+    put(s, 36 + frames * 4, 4);
+    s += "WAVEfmt ";
+    put(s, 16, 4);
+    put(s, 1, 2);
+    put(s, 2, 2);
+    put(s, rate, 4);
+    put(s, rate * 4, 4);
+    put(s, 4, 2);
+    put(s, 16, 2);
+    s += "data";
+    put(s, frames * 4, 4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const uint32_t v = (i / 10) % 2 ? 8000u : uint32_t(65536 - 8000);
+        put(s, v, 2);
+        put(s, v, 2);
+    }
+    const fs::path p = dir / ("tone" + std::to_string(rate) + ".wav");
+    tqtest::writeFile(p, s);
+    return p;
+}
+
+TEST(TqSliceTool, PlayRefusesRatesThatWouldStretchASliceWithoutBound) {
+    // 4000 frames (16 KB): equal slice 0 holds 249 frames. At 8000 Hz it lasts 249 * 44100 / 8000
+    // = 1372 samples: seven blocks of 200. At 1 Hz it would last 11 million samples.
+    const fs::path dir = tqtest::makeTempDir("tqslice");
+    const struct {
+        uint32_t rate;
+        int exitCode;
+        const char* samples;
+    } cases[] = {{1, 1, nullptr}, {7999, 1, nullptr}, {8000, 0, "1400\n"}};
+    for (const auto& c : cases) {
+        const fs::path in = toneAt(dir, c.rate, 4000), out = dir / ("slice" + std::to_string(c.rate) + ".wav");
+        const auto r = tool("play " + q(in) + " " + q(out) + " --math --slice 0");
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.rate << ": " << r.out;
+        if (c.samples) {
+            EXPECT_EQ(tqtest::runCommand("soxi -s " + q(out)).out, c.samples);
+        } else {
+            EXPECT_EQ(r.out.rfind("tq-slice: ", 0), 0u) << r.out;
+            EXPECT_NE(r.out.find(" " + std::to_string(c.rate) + " Hz is below 8000 Hz"), std::string::npos) << r.out;
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
 TEST(TqSliceTool, BadInput) {
     const fs::path dir = tqtest::makeTempDir("tqslice");
     const fs::path in = tone(dir);

@@ -77,6 +77,9 @@ TEST(TQDelay, ImpulseEchoArrivesAtTheDelayOfEachTimeMode) {
         {"note 69", 2, 69.0f / 126, 97},
         // At 2500 BPM the bar (4233 samples) is shorter than note 0's period: held at N-1.
         {"note 0 beyond the bar", 2, 0.0f, 4232, 2500.0},
+        // At 2020.5 BPM the bar is 4 * 44100 * 60 / 2020.5 = 5238.3 samples: N = 5238, note 0's
+        // period exactly, one sample more than the line holds.
+        {"note 0 on a bar of exactly its period", 2, 0.0f, 5237, 2020.5},
     };
     for (const auto& c : cases) {
         Settings s;

@@ -82,6 +82,31 @@ TEST(TQEQ, EachGainLiftsOrCutsItsBand) {
     }
 }
 
+TEST(TQEQ, EachChannelKeepsItsOwnStates) {
+    // Different signals on the two channels, on both block paths: each channel comes out as the
+    // other channel does when the two signals are swapped, so neither reads the other's states.
+    const std::vector<float> a = tqfx::noise(6000, 7, 0.5f);
+    const std::vector<float> b = tqfx::sine(6000, 44100.0, 3000.0, 0.4f);
+    for (bool wetOnly : {false, true}) {
+        auto run = [wetOnly](std::vector<float> l, std::vector<float> r) {
+            Eq eq;
+            eq.fx->setParameter(0, 0.9f);
+            eq.fx->setParameter(1, 0.2f);
+            eq.fx->setParameter(2, 0.7f);
+            eq.fx->setdrywet(0.6f);
+            if (wetOnly)
+                eq.fx->blockprocessWet(l.data(), r.data(), (int)l.size());
+            else
+                eq.fx->blockprocess(l.data(), r.data(), (int)l.size());
+            return tqfx::Stereo(l, r);
+        };
+        const tqfx::Stereo ab = run(a, b), ba = run(b, a);
+        EXPECT_EQ(ab.left, ba.right) << (wetOnly ? "wet" : "mixed");
+        EXPECT_EQ(ab.right, ba.left) << (wetOnly ? "wet" : "mixed");
+        EXPECT_NE(ab.left, ab.right);
+    }
+}
+
 TEST(TQEQ, AFreshEffectFadesIn) {
     Eq eq;
     const std::vector<float> out = eq.wet(tqfx::dc(4000, 1.0f));

@@ -1,6 +1,7 @@
 #include "support/TestEnv.h"
 
 #include "foundation/TQCompression.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,60 @@ TEST(TQCompression, InflatesOnlyIntoExactRoom) {
         EXPECT_EQ(uncompress_Memory(src, dst.data(), 10000), kTQUncompressFailed) << c.name;
     }
     EXPECT_EQ(uncompress_MemoryArray(packed.data(), 0, dst.data(), 10000), kTQUncompressFailed);
+}
+
+TEST(TQCompression, AppendingInflateGrowsWithTheStreamUpToItsLimit) {
+    // 300000 zero bytes pack into a few hundred; noise barely packs. Each stream is followed by
+    // three pad bytes, as a chunk pads it to whole cells.
+    const std::vector<unsigned char> zeros(300000, 0), random = noise(20000, 9);
+    std::vector<unsigned char> packedZeros, packedNoise;
+    compress_memory(const_cast<unsigned char*>(zeros.data()), zeros.size(), packedZeros);
+    compress_memory(const_cast<unsigned char*>(random.data()), random.size(), packedNoise);
+    ASSERT_LT(packedZeros.size(), 1000u);
+    const std::vector<unsigned char> truncated(packedNoise.begin(), packedNoise.end() - 50);
+    std::vector<unsigned char> corrupt = packedNoise;
+    corrupt[corrupt.size() / 2] ^= 0x55;
+    const std::vector<unsigned char> prefix = {7, 8, 9};
+    const unsigned int big = 256u * 1024 * 1024;
+    const struct {
+        const char* what;
+        const std::vector<unsigned char>* stream;
+        unsigned int limit;
+        const std::vector<unsigned char>* expected;  // null: refused
+    } cases[] = {
+        {"zeros, limit exact", &packedZeros, 300000, &zeros},
+        {"zeros, limit far above", &packedZeros, big, &zeros},
+        {"zeros, limit one short", &packedZeros, 299999, nullptr},
+        {"noise, limit exact", &packedNoise, 20000, &random},
+        {"noise, limit 0", &packedNoise, 0, nullptr},
+        {"truncated, limit far above", &truncated, big, nullptr},
+        {"corrupt", &corrupt, big, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> src = *c.stream;
+        src.insert(src.end(), {0, 0, 0});
+        std::vector<unsigned char> out = prefix;
+        tqtest::AllocationCounter allocations;
+        const unsigned int got = uncompress_MemoryAppend(src.data(), (unsigned int)src.size(), out, c.limit);
+        const long long bytes = allocations.bytes();
+        allocations.pause();
+        if (c.expected) {
+            EXPECT_EQ(got, c.expected->size()) << c.what;
+            std::vector<unsigned char> want = prefix;
+            want.insert(want.end(), c.expected->begin(), c.expected->end());
+            EXPECT_TRUE(out == want) << c.what;
+        } else {
+            EXPECT_EQ(got, kTQUncompressFailed) << c.what;
+            EXPECT_EQ(out, prefix) << c.what;
+        }
+        // The room for what the stream yields, grown by doubling (at most four times its size
+        // together), and zlib's own state: never the limit.
+        EXPECT_LT(bytes, 4 * 300000 + 100000) << c.what;
+    }
+    std::vector<unsigned char> out = prefix;
+    EXPECT_EQ(uncompress_MemoryAppend(packedZeros.data(), 0, out, big), kTQUncompressFailed);
+    EXPECT_EQ(uncompress_MemoryAppend(nullptr, 10, out, big), kTQUncompressFailed);
+    EXPECT_EQ(out, prefix);
 }
 
 TEST(TQCompression, CompressedDataRestoresOnlyTheExactSize) {

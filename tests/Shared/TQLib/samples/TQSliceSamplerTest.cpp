@@ -320,6 +320,26 @@ TEST_F(SliceTest, MissingAndUndecodableFilesFail) {
     EXPECT_EQ(s->activeReaderCount, 0u);
 }
 
+TEST_F(SliceTest, ValuesThatAreNotNumbersLoadAsSilenceInTheirOwnChannel) {
+    // Each channel's NaN and infinities become 0 in that channel only; the other keeps its sample.
+    std::vector<float> l(5000, 0.25f), r(5000, -0.5f);
+    l[100] = NAN;
+    l[200] = INFINITY;
+    r[300] = NAN;
+    r[400] = -INFINITY;
+    writeWav(dir / "holes.wav", l, r);
+    ASSERT_TRUE(s->loadFile((dir / "holes.wav").c_str(), true, 0, false));
+    const TQSliceAudioData& rec = s->audio[s->dataIndex[0]];
+    const struct {
+        size_t frame;
+        float left, right;
+    } cases[] = {{100, 0.0f, -0.5f}, {200, 0.0f, -0.5f}, {300, 0.25f, 0.0f}, {400, 0.25f, 0.0f}, {0, 0.25f, -0.5f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(rec.left[c.frame], c.left) << "frame " << c.frame;
+        EXPECT_EQ(rec.right[c.frame], c.right) << "frame " << c.frame;
+    }
+}
+
 TEST_F(SliceTest, AskUserLoadsTheChosenFile) {
     platform::dialogs::Responder responder;
     platform::dialogs::setBackend(&responder);
