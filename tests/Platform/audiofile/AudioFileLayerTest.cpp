@@ -216,6 +216,18 @@ TEST(AudioFileWriter, DroppedOrFailedWritesLeaveNoFileAndKeepTheOldOne) {
         ASSERT_EQ(w.create(target, af::Container::Wav), af::Status::Ok);
         EXPECT_FALSE(w.begin(0));
     }
+    {
+        af::Writer w;  // a folder took the name meanwhile: the commit cannot put the file in place
+        const fs::path taken = dir / "taken.wav";
+        ASSERT_EQ(w.create(taken.string(), af::Container::Wav), af::Status::Ok);
+        ASSERT_TRUE(w.begin(44100));
+        ASSERT_TRUE(w.write(frame, 1));
+        fs::create_directories(taken / "inside");
+        EXPECT_FALSE(w.commit());
+        EXPECT_FALSE(w.error().empty());
+        EXPECT_TRUE(fs::is_directory(taken / "inside"));
+        fs::remove_all(taken);
+    }
     EXPECT_EQ(tqtest::readFile(target), "previous contents");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});
 
