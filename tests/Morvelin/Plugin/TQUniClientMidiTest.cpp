@@ -286,13 +286,16 @@ TEST(UniClientMidi, NotesFillSlotsRoundRobinAndFeedTheNoteSources) {
     EXPECT_EQ(e.notes.heldNote, 12.0f);
     play(e, {{0, 0xB0, 123, 0}});
 
-    // Held-slot order lists the slots of notes above 11, ascending.
-    play(e, {{0, 0x90, 60, 100}, {0, 0x90, 5, 100}, {0, 0x90, 70, 100}});
+    // Held-slot order lists the slots of notes above 11, ascending (5 and 11 in slots 1 and 3 are
+    // breakpoint keys).
+    play(e, {{0, 0x90, 60, 100}, {0, 0x90, 5, 100}, {0, 0x90, 70, 100}, {0, 0x90, 11, 100}});
     EXPECT_EQ(e.notes.heldSlotCount, 2);
     EXPECT_EQ(e.notes.heldSlotOrder[0], 0.0f);
     EXPECT_EQ(e.notes.heldSlotOrder[1], 2.0f);
     EXPECT_EQ(e.notes.heldWeightSum, 2.0f);
-    EXPECT_EQ(e.notes.slotNotesOrDefault[3], 60.0f);
+    EXPECT_EQ(e.notes.voiceTriggers[3], 0.0f);
+    EXPECT_EQ(e.notes.slotNotesOrDefault[3], 11.0f);
+    EXPECT_EQ(e.notes.slotNotesOrDefault[4], 60.0f);
     play(e, {{0, 0xB0, 123, 0}});
 
     // Slice position: note 38 takes slice entry 2, or the entry at a smaller slice count.
