@@ -350,9 +350,10 @@ void invalidNSViewRect(void* nativeView, const CRect&) {
             });
         } else {
             CFrame* frame = cocoa->getVstFrame();
+            const std::weak_ptr<const int> alive = cocoa->lifeToken();
             cocoa->initBackground();
-            if (!frame || frame->getNativeView() != nativeView)
-                return;  // replaced by a zoom switch
+            if (alive.expired() || !frame || frame->getNativeView() != nativeView)
+                return;  // replaced by a zoom switch (the new view may have the old one's address)
         }
     }
     // The list may change under the work below: walk a copy.

@@ -320,10 +320,11 @@ void TQCocoaViewMorvelin::initBackground() {
             float factor = zoom.getFactorForWidth(windowWidth, 20);
             if (!(factor > 0))
                 factor = zoom.getScaleFactor() / zoom.getDefaultScaleFactor();
+            const std::weak_ptr<const int> alive = lifeToken();
             editor->setScaleFactor(factor, false);
-            // A switch between scaled and unscaled has replaced this view; the new one shows
-            // the background when it is first invalidated.
-            if (frame->getNativeView() != static_cast<void*>(this))
+            // A switch between scaled and unscaled has destroyed this view (its successor may
+            // have its address); the new one shows the background when it is first invalidated.
+            if (alive.expired())
                 return;
         }
     }

@@ -231,6 +231,15 @@ TEST(UniClientMidi, NotesFillSlotsRoundRobinAndFeedTheNoteSources) {
     EXPECT_EQ(e.sysInfo.lastNote, 61.0f);
     for (int s = 0; s < 64; ++s)
         ASSERT_EQ(vel[s], 0.0f);
+    // The pedal reads as pressed from 64 up: at 64 the note off waits, at 63 it runs.
+    for (const int pedal : {64, 63}) {
+        SCOPED_TRACE(pedal);
+        play(e, {{0, 0xB0, 64, pedal}, {0, 0x90, 62, 100}, {0, 0x80, 62, 0}});
+        EXPECT_EQ(e.noteOnCounters[62], pedal >= 64 ? 1 : 0);
+        EXPECT_EQ(e.sysInfo.lastVelocity > 0.0f, pedal >= 64);
+        play(e, {{0, 0xB0, 64, 0}});
+        EXPECT_EQ(e.sysInfo.lastVelocity, 0.0f);
+    }
 
     // Pitch bend: {lsb, msb, value}.
     const struct {
@@ -255,23 +264,38 @@ TEST(UniClientMidi, NotesFillSlotsRoundRobinAndFeedTheNoteSources) {
     play(e, {{0, 0x90, 40, 100}, {0, 0x80, 40, 0}});
     EXPECT_EQ(e.notes.heldChoice, -20.0f);
 
+    // Breakpoint keys, up to 11: no note gate, and the held note (40) stays.
     e.setParameter(kParamMidiRead, 1.0f);
-    play(e, {{0, 0x90, 5, 64}});
-    EXPECT_EQ(e.notes.breakpointNumber, 5.0f);
-    EXPECT_EQ(e.notes.breakpointRequest, e.sysInfo.lastVelocity);
-    EXPECT_GT(e.notes.breakpointRequest, 0.0f);
-    EXPECT_EQ(e.notes.noteGate, 0.0f);
-    EXPECT_EQ(e.notes.noteOnFlag, 0.0f);
-    EXPECT_EQ(e.notes.lowNoteGate, e.sysInfo.lastVelocity);
+    for (const int key : {5, 11}) {
+        SCOPED_TRACE(key);
+        play(e, {{0, 0x90, key, 64}});
+        EXPECT_EQ(e.notes.breakpointNumber, float(key));
+        EXPECT_EQ(e.notes.breakpointRequest, e.sysInfo.lastVelocity);
+        EXPECT_GT(e.notes.breakpointRequest, 0.0f);
+        EXPECT_EQ(e.notes.noteGate, 0.0f);
+        EXPECT_EQ(e.notes.noteOnFlag, 0.0f);
+        EXPECT_EQ(e.notes.lowNoteGate, e.sysInfo.lastVelocity);
+        EXPECT_EQ(e.notes.heldNote, 40.0f);
+        EXPECT_EQ(e.notes.heldTranspose, -20.0f);
+        play(e, {{0, 0xB0, 123, 0}});
+    }
+    // Note 12 is played.
+    play(e, {{0, 0x90, 12, 64}});
+    EXPECT_EQ(e.notes.noteGate, e.sysInfo.lastVelocity);
+    EXPECT_EQ(e.notes.noteOnFlag, 1.0f);
+    EXPECT_EQ(e.notes.heldNote, 12.0f);
     play(e, {{0, 0xB0, 123, 0}});
 
-    // Held-slot order lists the slots of notes above 11, ascending.
-    play(e, {{0, 0x90, 60, 100}, {0, 0x90, 5, 100}, {0, 0x90, 70, 100}});
+    // Held-slot order lists the slots of notes above 11, ascending (5 and 11 in slots 1 and 3 are
+    // breakpoint keys).
+    play(e, {{0, 0x90, 60, 100}, {0, 0x90, 5, 100}, {0, 0x90, 70, 100}, {0, 0x90, 11, 100}});
     EXPECT_EQ(e.notes.heldSlotCount, 2);
     EXPECT_EQ(e.notes.heldSlotOrder[0], 0.0f);
     EXPECT_EQ(e.notes.heldSlotOrder[1], 2.0f);
     EXPECT_EQ(e.notes.heldWeightSum, 2.0f);
-    EXPECT_EQ(e.notes.slotNotesOrDefault[3], 60.0f);
+    EXPECT_EQ(e.notes.voiceTriggers[3], 0.0f);
+    EXPECT_EQ(e.notes.slotNotesOrDefault[3], 11.0f);
+    EXPECT_EQ(e.notes.slotNotesOrDefault[4], 60.0f);
     play(e, {{0, 0xB0, 123, 0}});
 
     // Slice position: note 38 takes slice entry 2, or the entry at a smaller slice count.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +94,21 @@ TEST(AudioFileReader, RawReadsHandOutStoredBytesWithinTheBuffer) {
     EXPECT_EQ(std::memcmp(rest.data(), bytes.data() + dataStart + 8, 2492), 0);
     EXPECT_EQ(rest[3996], 0xEE);
     EXPECT_EQ(reader.readRaw(rest.data(), 16), 0u);
+
+    // Samples found by the chunk walk alone: after the RIFF header (12), "fmt " (8 + 16) and the
+    // 19-byte LIST chunk with its pad byte (8 + 19 + 1); 2000 bytes, then a chunk of 28 others.
+    const std::string listed = bytesOf(path("wlistodd.wav"));
+    const size_t listedStart = 12 + 24 + 28 + 8;
+    ASSERT_EQ(listed.size(), listedStart + 2000 + 28);
+    ASSERT_EQ(listed.substr(listedStart - 8, 4), "data");
+    af::Reader walked;
+    ASSERT_EQ(walked.open(path("wlistodd.wav")), af::Status::Ok) << walked.error();
+    EXPECT_EQ(walked.description().frames, 500);
+    std::fill(rest.begin(), rest.end(), 0xEE);
+    EXPECT_EQ(walked.readRaw(rest.data(), 4000), 2000u);
+    EXPECT_EQ(std::memcmp(rest.data(), listed.data() + listedStart, 2000), 0);
+    EXPECT_EQ(rest[2000], 0xEE);  // nothing of the chunk after the samples
+    EXPECT_EQ(walked.readRaw(rest.data(), 16), 0u);
 
     // Big-endian AIFF bytes as stored, after the 16-byte "SSND" offset.
     const std::string aiff = bytesOf(path("a16off.aif"));
@@ -199,6 +215,18 @@ TEST(AudioFileWriter, DroppedOrFailedWritesLeaveNoFileAndKeepTheOldOne) {
         af::Writer w;  // a rate libsndfile refuses
         ASSERT_EQ(w.create(target, af::Container::Wav), af::Status::Ok);
         EXPECT_FALSE(w.begin(0));
+    }
+    {
+        af::Writer w;  // a folder took the name meanwhile: the commit cannot put the file in place
+        const fs::path taken = dir / "taken.wav";
+        ASSERT_EQ(w.create(taken.string(), af::Container::Wav), af::Status::Ok);
+        ASSERT_TRUE(w.begin(44100));
+        ASSERT_TRUE(w.write(frame, 1));
+        fs::create_directories(taken / "inside");
+        EXPECT_FALSE(w.commit());
+        EXPECT_FALSE(w.error().empty());
+        EXPECT_TRUE(fs::is_directory(taken / "inside"));
+        fs::remove_all(taken);
     }
     EXPECT_EQ(tqtest::readFile(target), "previous contents");
     EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});

@@ -119,6 +119,10 @@ for name, field in (('arate1.aif', struct.pack('>HQ', 0x3FFF, 1 << 63)),
 riff('wlist.wav', [fmt(2, 44100, 16), chunk(b'LIST', b'INFO' + chunk(b'data', b'abcdef')),
                    chunk(b'data', samples(2000, 9))])
 riff('wlistref.wav', [fmt(2, 44100, 16), chunk(b'data', samples(2000, 9))])
+# The same samples after an odd-sized LIST chunk (one pad byte) holding a "data" chunk, which
+# libsndfile backs out of, and before a chunk of other bytes.
+riff('wlistodd.wav', [fmt(2, 44100, 16), chunk(b'LIST', b'INFO' + chunk(b'data', b'abcdef') + b'x'),
+                      chunk(b'data', samples(2000, 9)), chunk(b'LIST', b'INFO' + chunk(b'ISFT', b'\x7f' * 8))])
 for name, comp in (('cnone.aif', b'NONE'), ('csowt.aif', b'sowt'), ('culaw.aif', b'ulaw')):
     a = aifc.open(os.path.join(d, name), 'wb')
     a.setnchannels(2); a.setsampwidth(2); a.setframerate(44100); a.setcomptype(comp, b'x')

@@ -84,6 +84,8 @@ TEST(ImageDecoder, RefusesBadFilesAndKeepsTheImage) {
         {"text.png", "not an image at all"},
         {"truncated.png", png.substr(0, 40)},
         {"truncated.bmp", fixtures::makeBmp(8, 8, 24, std::string(192, '\1')).substr(0, 60)},
+        // rows of 9 pixel bytes padded to 12: 4 bytes short of 54 + 4 x 12
+        {"short.bmp", fixtures::makeBmp(3, 4, 24, std::string(36, '\1')).substr(0, 54 + 48 - 4)},
         {"huge.bmp", fixtures::makeBmp(1, 1, 24, std::string(3, '\1')).replace(18, 4, "\xff\xff\xff\x00", 4)},
         // beyond what an image surface can hold
         {"tall.png", fixtures::makePng(1, 32768, 2, std::string(3 * 32768, '\1'))},

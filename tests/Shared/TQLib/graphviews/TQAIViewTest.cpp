@@ -235,16 +235,22 @@ TEST(TQAIView, ANewSizeClearsTheImageAndTheSameSizeKeepsIt) {
         SCOPED_TRACE(c.to.right);
         const int w = int(c.to.right - c.to.left), h = int(c.to.bottom - c.to.top);
         std::memset(view.buffer->image, 0x5a, size_t(view.buffer->W) * size_t(view.buffer->H) * 4);
-        uint32_t* before = view.buffer->image;
+        const COffscreenContext* before = view.buffer->getContext();
         CRect to = c.to;
         view.setViewSize(to);
         EXPECT_EQ(view.getViewSize(), c.to);
         EXPECT_EQ(view.buffer->W, w);
         EXPECT_EQ(view.buffer->H, h);
         ASSERT_NE(view.buffer->getContext(), nullptr);
-        EXPECT_EQ(view.buffer->getContext()->getWidth(), w);
-        EXPECT_EQ(view.buffer->getContext()->getHeight(), h);
-        EXPECT_EQ(view.buffer->image == before, c.kept);
+        // (the pixel count below is read only from an image of the new size)
+        ASSERT_EQ(view.buffer->getContext()->getWidth(), w);
+        ASSERT_EQ(view.buffer->getContext()->getHeight(), h);
+        // The image is the pixels of the context the view draws; a kept image keeps its context
+        // (a new one may come at the old one's address, so a new address proves nothing).
+        EXPECT_EQ(static_cast<const void*>(view.buffer->image), view.buffer->getContext()->getPixels());
+        if (c.kept) {
+            EXPECT_EQ(view.buffer->getContext(), before);
+        }
         int marked = 0, cleared = 0;
         for (int i = 0; i < w * h; ++i) {
             marked += view.buffer->image[i] == 0x5a5a5a5au;

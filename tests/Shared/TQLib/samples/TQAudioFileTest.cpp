@@ -129,13 +129,16 @@ TEST(TQAudioFileReaders, RefusedFilesGiveNoFramesAndAreClosed) {
 
 TEST(TQAudioFileReaders, ChunksAndTypesAsTheFileStoresThem) {
     // A plain AIFF whose long COMM chunk carries "sowt" is read big-endian, as an AIFF without it;
-    // a WAV with a "data" chunk inside its LIST chunk is read from the top-level "data" chunk. The
-    // samples are libsndfile's reading of the same bytes laid out plainly.
+    // a WAV with a "data" chunk inside its LIST chunk is read from the top-level "data" chunk, also
+    // when that LIST chunk has an odd size and a chunk follows the samples. The samples are
+    // libsndfile's reading of the same bytes laid out plainly.
     const struct {
         const char* name;
         const char* plain;
         int frames, code, bigEndian;
-    } cases[] = {{"asowt.aif", "asowtref.aif", 300, 9, 1}, {"wlist.wav", "wlistref.wav", 500, 9, 0}};
+    } cases[] = {{"asowt.aif", "asowtref.aif", 300, 9, 1},
+                 {"wlist.wav", "wlistref.wav", 500, 9, 0},
+                 {"wlistodd.wav", "wlistref.wav", 500, 9, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TQAudioFiles files;

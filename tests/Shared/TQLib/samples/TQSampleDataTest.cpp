@@ -17,6 +17,7 @@
 #include "samples/TQSampleData.h"
 #include "support/TestEnv.h"
 #include "support/FloatBits.h"
+#include "support/Wait.h"
 
 namespace fs = std::filesystem;
 using namespace audiofixtures;
@@ -620,6 +621,9 @@ TEST(SampleDataThreads, VoiceReadsWhileTheEditorReplaces) {
         }
         sink.store(sum);
     });
+    // The voice reads before the editor starts replacing: on a loaded machine its thread may
+    // otherwise first run after the last round.
+    EXPECT_TRUE(tqtest::waitUntil([&] { return reads.load() > 0; })) << "the voice never read";
     for (int round = 0; round < 150; ++round) {
         ASSERT_TRUE(s.load(path(round % 2 ? "w16s.wav" : "a16m.aiff").c_str()));
         s.cutEnd(100);

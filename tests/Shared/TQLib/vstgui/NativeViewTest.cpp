@@ -415,11 +415,24 @@ TEST(NativeView, TheFirstInvalidationAdoptsTheHostsWindowWidthOnce) {
     wide.editor->getResizeHelper().adaptToHost = true;
     pv::setMainScreenSize(2560, 1440);
     wide.editor->open(&wide.host, nullptr);
-    auto* before = wide.native();
+    auto image = std::make_shared<platform::graphics::Image>();
+    image->width = image->height = 2;
+    image->pixels.assign(16, 255);
+    auto* background = new CBitmap(CGImageRef(image));
+    wide.frame()->setBackground(background);
+    background->forget();
+    ASSERT_NE(wide.native()->enclosingScrollView(), nullptr);  // scaled: in the magnifying scroll view
     wide.frame()->invalid();
     EXPECT_EQ(wide.editor->getResizeHelper().getScaledWidth(), 2002);
-    EXPECT_NE(wide.native(), before);
-    EXPECT_EQ(wide.native()->enclosingScrollView(), nullptr);
+    // The host holds the new view alone, outside a scroll view; the new view shows the
+    // background from its own first invalidation on. (The new view may come at the old one's
+    // address: the address proves nothing.)
+    auto* replaced = wide.native();
+    EXPECT_EQ(replaced->enclosingScrollView(), nullptr);
+    EXPECT_EQ(wide.host.subviews(), (std::vector<pv::View*>{replaced}));
+    EXPECT_EQ(replaced->layer()->contents(), nullptr);
+    wide.frame()->invalid();
+    EXPECT_NE(replaced->layer()->contents(), nullptr);
 }
 
 TEST(NativeView, OpaqueExactlyWhenTheFrameCoversItsRectangle) {
