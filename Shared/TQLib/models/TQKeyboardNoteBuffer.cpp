@@ -64,7 +64,23 @@ bool TQKeyboardNoteBuffer::sendNoteOff(long note) {
     Writer w(*this);
     if (w)
         queueNoteOff(note);
+    else
+        requestRelease(note);
     return bool(w);
+}
+
+void TQKeyboardNoteBuffer::requestRelease(long note) {
+    if (isNote(note))
+        releaseRequests[note / 32].fetch_or(1u << (note % 32));
+}
+
+bool TQKeyboardNoteBuffer::hasReleaseRequests() const {
+    if (allOffRequest.load())
+        return true;
+    for (const auto& word : releaseRequests)
+        if (word.load() != 0)
+            return true;
+    return false;
 }
 
 bool TQKeyboardNoteBuffer::slide(int32_t& key, long note) {
@@ -83,5 +99,7 @@ bool TQKeyboardNoteBuffer::allNotesOff() {
     Writer w(*this);
     if (w)
         queueHeldNotesOff();
+    else
+        requestAllOff();
     return bool(w);
 }

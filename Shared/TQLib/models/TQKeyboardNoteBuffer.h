@@ -7,6 +7,10 @@
 // readerBusy is set, gives up after kWaitPolls of them and otherwise changes the lists and clears
 // writerBusy. The reader (the engine) sets readerBusy, then leaves at once when writerBusy is set;
 // it never waits. Both flags are sequentially consistent, so the two sides never both go on.
+//
+// A release is never lost to a writer that gave up: it becomes a release request (a bit per note,
+// or the all-off request), set without waiting and taken by the engine at the end of the pass that
+// held it up (or of the next one), after the note-on it ends and before any later press.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -61,10 +65,17 @@ public:
     void queueNoteOff(long note) { noteOffs.push_back(int32_t(note)); }
     // Appends a note-off for every sounding note, rising.
     void queueHeldNotesOff();
-    // The same under the hand-shake, each false when it timed out (nothing queued).
+    // The same under the hand-shake, each false when it timed out. A note-on is then dropped; a
+    // note-off becomes a release request and the all-off the all-off request.
     bool sendNoteOn(long note, uint32_t velocity);
     bool sendNoteOff(long note);
     bool allNotesOff();
+    // Without the hand-shake and without waiting: the engine's next pass ends the note (0 to 127),
+    // or every note then sounding.
+    void requestRelease(long note);
+    void requestAllOff() { allOffRequest.store(true); }
+    // Whether a release request waits for the engine.
+    bool hasReleaseRequests() const;
     // Under the hand-shake: the key held moves onto note (its own note ends unless key is -1) and
     // note starts at the slide velocity unless it sounds or is pending; false when it timed out.
     bool slide(int32_t& key, long note);
@@ -72,8 +83,9 @@ public:
     // ---- the engine side
 
     // Hands every queued note-on to onNoteOn(note, velocity), then every note-off to
-    // onNoteOff(note), keeps heldNotes in step and empties both lists, keeping their room. Returns
-    // false without reading anything while a writer is busy. Never waits, never allocates.
+    // onNoteOff(note), then the requested releases (rising) to onNoteOff too, keeps heldNotes in
+    // step and empties both lists, keeping their room. Returns false without reading anything
+    // while a writer is busy. Never waits, never allocates.
     template <class NoteOn, class NoteOff>
     bool consume(NoteOn&& onNoteOn, NoteOff&& onNoteOff) {
         readerBusy.store(true);
@@ -97,6 +109,20 @@ public:
         }
         noteOns.clear();
         noteOffs.clear();
+        // Last: a request may have been made while this pass was under way, after the note-on it
+        // ends was queued (possibly taken just now) and before any later press.
+        const bool allOff = allOffRequest.exchange(false);
+        for (long word = 0; word < 4; ++word) {
+            uint32_t bits = releaseRequests[word].exchange(0);
+            if (allOff)
+                bits |= heldNotes[word].load(std::memory_order_relaxed);
+            for (long bit = 0; bits != 0; ++bit, bits >>= 1) {
+                if ((bits & 1u) == 0)
+                    continue;
+                setHeld(word * 32 + bit, false);
+                onNoteOff(int(word * 32 + bit));
+            }
+        }
         readerBusy.store(false);
         return true;
     }
@@ -109,4 +135,6 @@ public:
     std::vector<uint32_t> noteOns;
     std::atomic<bool> readerBusy{false};
     std::atomic<bool> writerBusy{false};
+    std::atomic<uint32_t> releaseRequests[4]{};  // bit n % 32 of word n / 32: end note n
+    std::atomic<bool> allOffRequest{false};      // end every note sounding at the next pass
 };

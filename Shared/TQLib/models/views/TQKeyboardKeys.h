@@ -75,7 +75,8 @@ bool shiftOctave(float* baseNote, uint32_t octaves, long tag, float value);
 long truncated(float v, long fallback);
 
 // The keys held by two touches (0 and 1), played through a note buffer under its hand-shake. A
-// change whose hand-shake times out is dropped.
+// press or slide whose hand-shake times out is dropped (a slide keeps the old key held); a release
+// is left to the engine as a release request.
 struct Touches {
     int32_t keys[2] = {-1, -1};
     bool active[2] = {false, false};  // the touch queued its note-on and may slide

@@ -137,6 +137,10 @@ void TQKeyboardView3::valueChanged(CControl* c) {
                 if (w) {
                     noteBuffer->noteOns.clear();
                     noteBuffer->queueHeldNotesOff();
+                } else {
+                    // The engine is taking the queued note-ons: the all-off request ends them
+                    // with the rest.
+                    noteBuffer->requestAllOff();
                 }
             }
             break;

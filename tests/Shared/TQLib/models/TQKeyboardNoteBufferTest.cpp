@@ -112,7 +112,7 @@ TEST(TQKeyboardNoteBuffer, TheEngineLeavesTheListsAloneWhileAWriterIsBusy) {
 }
 
 // The writer waits in 1 ms sleeps while the reader is busy and gives up after 1000 of them,
-// changing nothing and holding no flag.
+// changing no list and holding no flag; the releases among them are left as requests.
 TEST(TQKeyboardNoteBuffer, AWriterWaitsForTheReaderAtMostOneSecond) {
     ManualWaits waits;
     TQKeyboardNoteBuffer b;
@@ -129,6 +129,10 @@ TEST(TQKeyboardNoteBuffer, AWriterWaitsForTheReaderAtMostOneSecond) {
     EXPECT_TRUE(b.noteOns.empty());
     EXPECT_TRUE(b.noteOffs.empty());
     EXPECT_FALSE(b.writerBusy.load());
+    EXPECT_EQ(b.releaseRequests[1].load(), 1u << (61 - 32)) << "the note-off";
+    EXPECT_TRUE(b.allOffRequest.load());
+    EXPECT_EQ(b.releaseRequests[0].load() | b.releaseRequests[2].load() | b.releaseRequests[3].load(), 0u)
+        << "not the slide's old key: the touch still holds it";
     // A reader that lets go on the last poll still lets the writer on.
     pr::ManualSleeper late(&waits.clock, [&](int64_t) {
         if (late.calls() == TQKeyboardNoteBuffer::kWaitPolls)
@@ -139,6 +143,39 @@ TEST(TQKeyboardNoteBuffer, AWriterWaitsForTheReaderAtMostOneSecond) {
     pr::setSleeper(&waits.sleeper);
     EXPECT_EQ(late.calls(), 1000);
     EXPECT_EQ(b.noteOns.size(), 1u);
+}
+
+// Releases a writer could not queue while the engine's pass held the lists: that pass ends them
+// after its note-ons (which it took before the release was asked for), each note once, rising;
+// later passes have nothing left to end.
+TEST(TQKeyboardNoteBuffer, ReleaseRequestsEndTheNotesAtTheEndOfThePass) {
+    ManualWaits waits;
+    TQKeyboardNoteBuffer b;
+    b.setHeld(48, true);
+    b.setHeld(55, true);
+    b.queueNoteOn(60, 100);
+    b.queueNoteOn(64, 90);
+    b.readerBusy = true;
+    EXPECT_FALSE(b.sendNoteOff(48));
+    EXPECT_FALSE(b.allNotesOff());
+    EXPECT_TRUE(b.hasReleaseRequests());
+    b.readerBusy = false;
+    EXPECT_EQ(pass(b), (Strings{"on 60/100", "on 64/90", "off 48", "off 55", "off 60", "off 64"}));
+    EXPECT_EQ(held(b), Notes{});
+    EXPECT_FALSE(b.hasReleaseRequests());
+    EXPECT_EQ(pass(b), Strings{});
+    // A request for a note that does not sound is still handed over; no note, no request.
+    b.requestRelease(0);
+    b.requestRelease(127);
+    b.requestRelease(-1);
+    b.requestRelease(128);
+    EXPECT_EQ(pass(b), (Strings{"off 0", "off 127"}));
+    // Not while a writer is busy: the requests wait for the next pass.
+    b.requestRelease(70);
+    ASSERT_TRUE(b.beginWrite());
+    EXPECT_EQ(pass(b), Strings{});
+    b.endWrite();
+    EXPECT_EQ(pass(b), Strings{"off 70"});
 }
 
 // The slide: the old key ends, the new one starts at velocity 100 unless it sounds or is pending.
@@ -158,17 +195,19 @@ TEST(TQKeyboardNoteBuffer, ASlideEndsTheOldKeyAndStartsTheNewOne) {
     EXPECT_EQ(key, 62);
 }
 
-// The engine's pass allocates nothing, even for a full list of every note.
+// The engine's pass allocates nothing, even for a full list of every note and a release request.
 TEST(TQKeyboardNoteBuffer, TheEnginePassAllocatesNothing) {
     TQKeyboardNoteBuffer b;
     for (long n = 0; n < 128; ++n) {
         b.queueNoteOn(n, 64);
         b.queueNoteOff(n);
     }
+    b.requestRelease(5);
+    b.requestAllOff();
     long calls = 0;
     tqtest::AllocationCounter allocations;
     ASSERT_TRUE(allocations.active());
     b.consume([&](int, int) { ++calls; }, [&](int) { ++calls; });
     EXPECT_EQ(allocations.count(), 0);
-    EXPECT_EQ(calls, 256);
+    EXPECT_EQ(calls, 257);
 }

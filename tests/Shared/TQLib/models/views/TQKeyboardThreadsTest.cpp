@@ -6,16 +6,21 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "KeyboardFixture.h"
+#include "support/Wait.h"
 #include "Platform/runloop/Sleeper.h"
 #include "models/views/TQKeyboardView.h"
 
 using namespace VSTGUI;
 
-TEST(KeyboardThreads, EveryNoteStartedByTheTouchesEnds) {
-    keyboardtest::Keys k;
+namespace {
+
+// The bitmap keyboard of the fixture, playing into its buffer.
+TQKeyboardView* keyboardOf(keyboardtest::Keys& k) {
     auto* view = new TQKeyboardView({0, 0, 280, 100}, nullptr, 1, k.frame, false);
     for (int i = 0; i < 3; ++i)
         view->whiteKeys[i] = k.white[i];
@@ -25,6 +30,14 @@ TEST(KeyboardThreads, EveryNoteStartedByTheTouchesEnds) {
     view->baseNote = &k.base;
     view->noteBuffer = &k.buffer;
     k.frame->addView(view);
+    return view;
+}
+
+}  // namespace
+
+TEST(KeyboardThreads, EveryNoteStartedByTheTouchesEnds) {
+    keyboardtest::Keys k;
+    TQKeyboardView* view = keyboardOf(k);
     // The writer waits for the engine in real 1 ms sleeps.
     platform::runloop::Sleeper* manual = platform::runloop::setSleeper(nullptr);
 
@@ -91,5 +104,38 @@ TEST(KeyboardThreads, EveryNoteStartedByTheTouchesEnds) {
         EXPECT_FALSE(k.buffer.isHeld(note)) << note;
     }
     EXPECT_FALSE(view->touches.active[0] || view->touches.active[1]);
+    EXPECT_FALSE(k.buffer.writerBusy.load() || k.buffer.readerBusy.load());
+}
+
+// The engine stalls in the middle of a pass (in the call that starts the note) for longer than the
+// writer waits. The release gives up on the lists after its 1000 polls (on the fixture's manual
+// sleeper: no wall-clock second), yet the note ends in that same pass once the engine goes on.
+TEST(KeyboardThreads, AReleaseDuringAnEngineStallPastTheWritersBoundStillEndsTheNote) {
+    keyboardtest::Keys k;
+    TQKeyboardView* view = keyboardOf(k);
+    CPoint p{45, 50};  // G 43
+    view->onMouseDown(p, kMouseLeft, 0);
+
+    std::atomic<bool> stalled{false}, gaveUp{false};
+    std::vector<std::string> heard;
+    std::thread engine([&] {
+        k.buffer.consume(
+            [&](int note, int) {
+                heard.push_back("on " + std::to_string(note));
+                stalled = true;
+                tqtest::waitUntil([&] { return gaveUp.load(); });
+            },
+            [&](int note) { heard.push_back("off " + std::to_string(note)); });
+    });
+    ASSERT_TRUE(tqtest::waitUntil([&] { return stalled.load(); }));
+    view->onMouseUp(p, kMouseLeft, 0);
+    EXPECT_EQ(k.time.sleeper.calls(), TQKeyboardNoteBuffer::kWaitPolls) << "the release waited its full bound";
+    EXPECT_TRUE(k.buffer.noteOffs.empty()) << "and could not queue";
+    gaveUp = true;
+    engine.join();
+
+    EXPECT_EQ(heard, (std::vector<std::string>{"on 43", "off 43"}));
+    EXPECT_FALSE(k.buffer.isHeld(43));
+    EXPECT_FALSE(k.buffer.hasReleaseRequests());
     EXPECT_FALSE(k.buffer.writerBusy.load() || k.buffer.readerBusy.load());
 }

@@ -264,6 +264,23 @@ TEST(TQKeyboardView3, HoldOffEndsTheSoundingNotes) {
     EXPECT_FALSE(k.view->holdMode);
     EXPECT_TRUE(k.buffer.noteOns.empty());
     EXPECT_EQ(offs(k.buffer), (Notes{48, 55}));
+
+    // The engine holds the lists past the writer's second while it takes a latched note-on: hold
+    // off still ends that note and every other one at the end of the engine's pass.
+    consume(k.buffer);
+    k.button(kTQKeyboardHold, 1);
+    k.sound({55, 48});
+    k.down(5, 90);
+    k.buffer.readerBusy = true;
+    k.button(kTQKeyboardHold, 0);
+    EXPECT_EQ(k.time.sleeper.calls(), TQKeyboardNoteBuffer::kWaitPolls);
+    k.buffer.readerBusy = false;
+    Strings engine;
+    k.buffer.consume([&](int n, int) { engine.push_back("on " + std::to_string(n)); },
+                     [&](int n) { engine.push_back("off " + std::to_string(n)); });
+    EXPECT_EQ(engine, (Strings{"on 36", "off 36", "off 48", "off 55"}));
+    for (long n = 0; n < TQKeyboardNoteBuffer::kNotes; ++n)
+        EXPECT_FALSE(k.buffer.isHeld(n)) << n;
 }
 
 // Black keys: the left part of a white key (not C or F) is the black key below it, the right part

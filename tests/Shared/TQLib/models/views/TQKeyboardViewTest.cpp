@@ -284,8 +284,9 @@ TEST(TQKeyboardView, WithoutABufferOnlyTheObserverHears) {
 }
 
 // A reader that never lets go: the press gives up after 1000 waits of 1 ms, queues nothing and
-// leaves the touch inactive; a release gives up the same way.
-TEST(TQKeyboardView, AWriterGivesUpAfterOneSecond) {
+// leaves the touch inactive; a release gives up the same way, but its note-off reaches the engine
+// at the pass after the reader let go.
+TEST(TQKeyboardView, AWriterGivesUpAfterOneSecondButNotOnARelease) {
     Keyboard k;
     namespace pr = platform::runloop;
     k.buffer.readerBusy = true;
@@ -315,6 +316,14 @@ TEST(TQKeyboardView, AWriterGivesUpAfterOneSecond) {
     EXPECT_EQ(pr::nowMs() - start, 2003);
     EXPECT_TRUE(k.buffer.noteOffs.empty());
     EXPECT_EQ(k.view->touches.keys[0], -1);
+    EXPECT_FALSE(k.buffer.writerBusy.load());
+    // The engine lets go; its next pass ends the note the release could not queue.
+    k.buffer.readerBusy = false;
+    std::vector<std::string> engine;
+    k.buffer.consume([&](int n, int) { engine.push_back("on " + std::to_string(n)); },
+                     [&](int n) { engine.push_back("off " + std::to_string(n)); });
+    EXPECT_EQ(engine, (Strings{"on 43", "off 43"}));
+    EXPECT_FALSE(k.buffer.isHeld(43));
 }
 
 TEST(TQKeyboardView, IsAKeyboardControl) {
