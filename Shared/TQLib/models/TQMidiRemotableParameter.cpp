@@ -29,17 +29,16 @@ TQMidiRemotableParameter::~TQMidiRemotableParameter() {
         manager->unregisterParameter(this);
 }
 
-void TQMidiRemotableParameter::setTQMidiManager(TQMidiRemoteManager* m) {
+bool TQMidiRemotableParameter::setTQMidiManager(TQMidiRemoteManager* m) {
     if (m == manager)
-        return;
+        return true;
     if (manager != nullptr)
         manager->unregisterParameter(this);
     manager = m;
     if (manager == nullptr)
-        return;
+        return true;
     manager->registerParameter(this);
-    if (remoteCC != -1)
-        manager->midiParameterAssignmentChanged(this, remoteCC, remoteCC);
+    return remoteCC == -1 || manager->midiParameterAssignmentChanged(this, remoteCC, remoteCC);
 }
 
 bool TQMidiRemotableParameter::setRemoteCC(int cc) {
@@ -132,12 +131,15 @@ bool TQMidiRemoteManager::onController(int cc, float value) {
     return true;
 }
 
-bool TQMidiRemoteManager::applyLearn() {
+TQMidiLearnResult TQMidiRemoteManager::applyLearn() {
     TQMidiRemotableParameter* parameter = learnParameter.load();
     const int32_t cc = learnedCC.load();
-    if (parameter == nullptr || cc < 0)
-        return false;
+    if (parameter == nullptr || !isController(cc))
+        return TQMidiLearnResult::kNothingLearnt;
+    // The slot is left only once the assignment is made: a busy reader loses nothing.
+    if (!parameter->setRemoteCC(cc))
+        return TQMidiLearnResult::kReaderBusy;
     learnParameter.store(nullptr);
     learnedCC.store(-1);
-    return parameter->setRemoteCC(cc);
+    return TQMidiLearnResult::kAssigned;
 }

@@ -31,8 +31,10 @@ public:
     TQMidiRemotableParameter(const TQMidiRemotableParameter&) = delete;
     TQMidiRemotableParameter& operator=(const TQMidiRemotableParameter&) = delete;
 
-    // Moves the registration to another manager; a set remote CC is entered in its list.
-    void setTQMidiManager(TQMidiRemoteManager* manager);
+    // Moves the registration to another manager; a set remote CC is entered in its list. False
+    // when that entry could not be made because the new manager's reader did not let go in a
+    // second: the parameter keeps its CC, and setRemoteCC(remoteCC) enters it later.
+    bool setTQMidiManager(TQMidiRemoteManager* manager);
     // Follows controller cc (0 to 127; -1 none). Without a manager only the number is stored. False,
     // with nothing changed, for another cc or when the manager's reader did not let go in a second.
     bool setRemoteCC(int cc);
@@ -48,6 +50,14 @@ public:
     float low = 0.0f;              // kept for owners; nothing here reads them
     float high = 1.0f;
     int32_t remoteCC = -1;
+};
+
+// What applyLearn did.
+enum class TQMidiLearnResult {
+    kNothingLearnt,  // no parameter waits, or no controller arrived since setLearn
+    kAssigned,       // the parameter follows the learnt controller and left the learn slot
+    kReaderBusy,     // the reader did not let go in a second: nothing changed, the parameter
+                     // still waits with its learnt controller and a later applyLearn assigns it
 };
 
 class TQMidiRemoteManager {
@@ -75,8 +85,8 @@ public:
     // Never allocates or waits. False when the lists were not walked.
     bool onController(int cc, float value);
     // GUI side: gives a learnt controller to the learn parameter (setRemoteCC), which then leaves
-    // the learn slot. False when nothing was learnt.
-    bool applyLearn();
+    // the learn slot.
+    TQMidiLearnResult applyLearn();
 
     // Writer hand-over: raises the writer flag and waits while the reader's is up (unless the
     // bypass flag is set); with limited set it gives up after a second and lowers the flag again.

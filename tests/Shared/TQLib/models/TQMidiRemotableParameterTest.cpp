@@ -120,6 +120,19 @@ TEST_F(MidiLearn, TheWriterWaitsForTheReaderUnlessBypassedAndGivesUpAfterASecond
     EXPECT_EQ(m.lists[6], List{&p});
     EXPECT_TRUE(m.lists[5].empty());
     platform::runloop::setSleeper(&sleeper);
+
+    // A move to a manager whose reader is busy says so; the CC is kept and entered later.
+    TQMidiRemoteManager busy;
+    TQMidiRemotableParameter moved(nullptr);
+    ASSERT_TRUE(moved.setRemoteCC(9));
+    busy.reader = true;
+    EXPECT_FALSE(moved.setTQMidiManager(&busy));
+    EXPECT_EQ(moved.manager, &busy);
+    EXPECT_EQ(moved.remoteCC, 9);
+    EXPECT_TRUE(busy.lists[9].empty());
+    busy.reader = false;
+    EXPECT_TRUE(moved.setRemoteCC(moved.remoteCC));
+    EXPECT_EQ(busy.lists[9], List{&moved});
 }
 
 TEST_F(MidiLearn, ControllersReachTheirListAndTheLearningParameter) {
@@ -140,16 +153,27 @@ TEST_F(MidiLearn, ControllersReachTheirListAndTheLearningParameter) {
     m.writer = false;
     EXPECT_EQ(a.getValue(), 0.25f);
 
-    EXPECT_FALSE(m.applyLearn()) << "nobody learns";
+    using Learn = TQMidiLearnResult;
+    EXPECT_EQ(m.applyLearn(), Learn::kNothingLearnt) << "nobody learns";
     m.onController(20, 0.5f);
     other.setLearn();
-    EXPECT_FALSE(m.applyLearn()) << "nothing arrived since";
+    EXPECT_EQ(m.applyLearn(), Learn::kNothingLearnt) << "nothing arrived since";
     m.onController(21, 0.5f);
     m.onController(22, 0.5f);
-    EXPECT_TRUE(m.applyLearn());
+    // A reader that holds the lists past the writer's second: the learnt controller is reported
+    // as not assigned and kept, and the next try assigns it.
+    m.reader = true;
+    EXPECT_EQ(m.applyLearn(), Learn::kReaderBusy);
+    EXPECT_EQ(sleeper.calls(), 1000);
+    EXPECT_EQ(other.remoteCC, 2);
+    EXPECT_EQ(m.lists[2], List{&other});
+    EXPECT_EQ(m.learnParameter.load(), &other);
+    m.reader = false;
+    m.onController(23, 0.5f);
+    EXPECT_EQ(m.applyLearn(), Learn::kAssigned);
     EXPECT_EQ(other.remoteCC, 21) << "the first controller after setLearn";
     EXPECT_EQ(m.lists[21], List{&other});
     EXPECT_TRUE(m.lists[2].empty());
     EXPECT_EQ(m.learnParameter.load(), nullptr);
-    EXPECT_FALSE(m.applyLearn());
+    EXPECT_EQ(m.applyLearn(), Learn::kNothingLearnt);
 }
