@@ -307,7 +307,9 @@ void TQZoneHandler::write(TQChunk& chunk) {
     }
 }
 
-int TQZoneHandler::read(TQChunk& chunk, bool skip) {
+int TQZoneHandler::read(TQChunk& chunk, bool skip) { return readZones(chunk, skip, false); }
+
+int TQZoneHandler::readZones(TQChunk& chunk, bool skip, bool replace) {
     if (chunk.getInt() > 0 && chunk.getInt() != kTQZoneListTag)
         return 3;
     const int n = chunk.getInt();
@@ -331,7 +333,8 @@ int TQZoneHandler::read(TQChunk& chunk, bool skip) {
     }
     if (skip)
         return 1;
-    clearZones(false);
+    if (replace)
+        clearZones(false);
     if (n == 0 && !suppressDefaultZone) {
         TQZone* zone = createZone(0);
         zone->setHiLoKey(0, 3);

@@ -80,13 +80,18 @@ public:
     TQZoneHandler& operator=(const TQZoneHandler&) = delete;
 
     // 1, or 3 for a chunk without the zone-list tag or with a bad zone record or count; a refused
-    // chunk leaves the zones as they were. Without skip the chunk's zones replace the present ones.
+    // chunk leaves the zones as they were. Without skip the chunk's zones are added to those
+    // present (an owner that loads a whole state clears first, or reads through
+    // getChunkInterface).
     int read(TQChunk& chunk, bool skip) override;
     void write(TQChunk& chunk) override;
 
     void doFullInit() override { clearZones(false); }
 
-    TQChunkableClass* getChunkInterface() override { return this; }
+    // The zone list as one chunkable whole, for undo steps and whole-state loads: it writes as the
+    // handler does, and its read replaces the zones by the chunk's (a refused chunk changes
+    // nothing).
+    TQChunkableClass* getChunkInterface() override { return &wholeList; }
     bool addZone(TQZone* zone) override;
     void remZone(TQZone* zone) override;
     void clearZones(bool deferred) override;
@@ -153,8 +158,22 @@ public:
     std::atomic<bool> editing{false};
 
 private:
+    class WholeList : public TQChunkableClass {
+    public:
+        explicit WholeList(TQZoneHandler& handler) : handler(handler) {}
+        int read(TQChunk& chunk, bool skip) override { return handler.readZones(chunk, skip, true); }
+        void write(TQChunk& chunk) override { handler.write(chunk); }
+
+    private:
+        TQZoneHandler& handler;
+    };
+
+    // read, clearing the list first when replace is set and the chunk is taken.
+    int readZones(TQChunk& chunk, bool skip, bool replace);
     bool contains(const TQZone* zone) const;
     void eraseFromRemoveList(const TQZone* zone);
     // Erases and deletes a zone of the list (the editing flag held by the caller).
     void dropZone(TQZone* zone);
+
+    WholeList wholeList{*this};
 };

@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gui/TQControl.h"
@@ -155,6 +156,38 @@ TEST(ZoneScenes, APressTellsTheListenerAndPushesOneUndoStep) {
     EXPECT_EQ(run.count("undo object"), 1) << run.log;
     EXPECT_EQ(run.count("listener 1 1"), 1) << run.log;
     EXPECT_EQ(run.count("listener 1 0"), 1) << run.log;
+}
+
+// Undo and redo of a mouse edit bring back the zones exactly: the step reloads the whole list,
+// it does not add to the zones present.
+TEST(ZoneScenes, UndoAndRedoOfAMoveRestoreTheZoneList) {
+    TQZoneHandler handler(nullptr, 0, true);
+    for (auto [lo, hi] : {std::pair{40, 47}, std::pair{52, 59}}) {
+        TQZone* zone = handler.createZone(0);
+        zone->setHiLoKey(lo, hi);
+        ASSERT_TRUE(handler.addZone(zone));
+    }
+    gallery::Stage stage(480, 80, 30, nullptr);
+    float first = 36.0f;
+    auto* view = new TQZoneView({0, 0, 480, 80}, nullptr, 5, stage.frame(), &handler);
+    view->firstKeySource = &first;
+    view->undoMode = 1;
+    stage.frame()->addView(view);
+    auto zones = [&] {
+        std::string out;
+        for (const TQZone* z : handler.zones)
+            out += " " + std::to_string(z->getLo()) + "-" + std::to_string(z->getHi());
+        return out;
+    };
+    VSTGUI::CPoint from{keyX(43), kMiddle}, to{keyX(45), kMiddle};
+    view->onMouseDown(from, VSTGUI::kMouseLeft, 0);
+    view->onMouseMoved(to, VSTGUI::kMouseLeft, 0);
+    view->onMouseUp(to, VSTGUI::kMouseLeft, 0);
+    ASSERT_EQ(zones(), " 42-49 52-59");
+    ASSERT_TRUE(stage.undo().doUndo());
+    EXPECT_EQ(zones(), " 40-47 52-59");
+    ASSERT_TRUE(stage.undo().doRedo());
+    EXPECT_EQ(zones(), " 42-49 52-59");
 }
 
 TEST(ZoneScenes, ARightClickWithAMenuOpensItInsteadOfDeleting) {

@@ -142,35 +142,58 @@ TEST_F(ZoneHandler, RemovedZonesAreSkippedByLookupsButCountedAndWritten) {
     EXPECT_EQ(h.getZones()->size(), 3u);
 }
 
-TEST_F(ZoneHandler, ReadingAChunkReplacesTheZonesOrRefusesItWhole) {
+// A zone chunk adds its zones to those present, sorted in by lo; read through the handler's
+// chunk interface (undo steps, whole-state loads) it replaces them. A refused chunk changes
+// nothing either way.
+TEST_F(ZoneHandler, ReadingAChunkAddsToTheZonesOrRefusesItWhole) {
     struct Case {
         const char* what;
         std::vector<int32_t> cells;
         bool suppressDefault;
         int result;
-        Ranges after;
+        Ranges added, replaced;
     };
     const Ranges before{{100, 110}};
     for (const Case& c : {
-             Case{"two zones without a tag", {0, 2, 0, 0, 36, 47, 0, 0, 48, 59}, true, 1, {{36, 47}, {48, 59}}},
-             Case{"records sorted by lo", {1, 520860, 2, 0, 0, 60, 70, 7, 0, 10, 20}, true, 1, {{10, 20}, {60, 70}}},
-             Case{"lo above hi as it comes", {-1, 1, 0, 0, 9, 4}, true, 1, {{9, 4}}},
-             Case{"no zones, default suppressed", {1, 520860, 0}, true, 1, {}},
-             Case{"no zones, default zone", {1, 520860, 0}, false, 1, {{0, 3}}},
-             Case{"a zone record of version 1", {1, 520860, 2, 0, 0, 1, 2, 0, 1, 5, 9}, true, 3, before},
-             Case{"a foreign tag", {1, 520861, 0}, true, 3, before},
-             Case{"a count beyond the data", {1, 520860, 3, 0, 0, 1, 2, 0, 0, 5, 6}, true, 3, before},
-             Case{"a negative count", {1, 520860, -1}, true, 3, before},
+             Case{"two zones without a tag",
+                  {0, 2, 0, 0, 36, 47, 0, 0, 48, 59},
+                  true,
+                  1,
+                  {{36, 47}, {48, 59}, {100, 110}},
+                  {{36, 47}, {48, 59}}},
+             Case{"records sorted by lo",
+                  {1, 520860, 2, 0, 0, 60, 70, 7, 0, 10, 20},
+                  true,
+                  1,
+                  {{10, 20}, {60, 70}, {100, 110}},
+                  {{10, 20}, {60, 70}}},
+             Case{"an equal lo goes after the present zone",
+                  {1, 520860, 1, 0, 0, 100, 105},
+                  true,
+                  1,
+                  {{100, 110}, {100, 105}},
+                  {{100, 105}}},
+             Case{"lo above hi as it comes", {-1, 1, 0, 0, 9, 4}, true, 1, {{9, 4}, {100, 110}}, {{9, 4}}},
+             Case{"no zones, default suppressed", {1, 520860, 0}, true, 1, before, {}},
+             Case{"no zones, default zone", {1, 520860, 0}, false, 1, {{0, 3}, {100, 110}}, {{0, 3}}},
+             Case{"a zone record of version 1", {1, 520860, 2, 0, 0, 1, 2, 0, 1, 5, 9}, true, 3, before, before},
+             Case{"a foreign tag", {1, 520861, 0}, true, 3, before, before},
+             Case{"a count beyond the data", {1, 520860, 3, 0, 0, 1, 2, 0, 0, 5, 6}, true, 3, before, before},
+             Case{"a negative count", {1, 520860, -1}, true, 3, before, before},
          }) {
-        RecordingHandler h(&context, 0, true);
-        h.suppressDefaultZone = c.suppressDefault;
-        addRanges(h, before);
-        TQChunk chunk;
-        fillChunk(chunk, c.cells);
-        EXPECT_EQ(h.read(chunk, false), c.result) << c.what;
-        EXPECT_EQ(rangesOf(h), c.after) << c.what;
-        EXPECT_TRUE(h.removeList.empty()) << c.what;
-        EXPECT_EQ(h.getNumZones(), c.after.size()) << c.what;
+        for (const bool whole : {false, true}) {
+            const std::string what = std::string(c.what) + (whole ? " (whole list)" : "");
+            RecordingHandler h(&context, 0, true);
+            h.suppressDefaultZone = c.suppressDefault;
+            addRanges(h, before);
+            TQChunk chunk;
+            fillChunk(chunk, c.cells);
+            EXPECT_EQ(whole ? h.getChunkInterface()->read(chunk, false) : h.read(chunk, false), c.result) << what;
+            const Ranges& after = whole ? c.replaced : c.added;
+            EXPECT_EQ(rangesOf(h), after) << what;
+            EXPECT_TRUE(h.removeList.empty()) << what;
+            EXPECT_EQ(h.getNumZones(), after.size()) << what;
+        }
     }
 }
 
@@ -202,16 +225,20 @@ TEST_F(ZoneHandler, AZoneReadsItsRangeThroughBothSetters) {
     EXPECT_EQ(listener.seen.size(), 2u);
 }
 
+// The undo step the zone view takes, through the handler's chunk interface.
 TEST_F(ZoneHandler, AnUndoStepRestoresTheZones) {
     TQUndoManager undo;
     TQZoneHandler h(&context, 0, true);
     addRanges(h, {{36, 47}, {48, 59}});
-    undo.createUndo(&h);
+    undo.createUndo(h.getChunkInterface());
     h.clearZones(false);
     addRanges(h, {{0, 10}});
     ASSERT_TRUE(undo.doUndo());
     EXPECT_EQ(rangesOf(h), (Ranges{{36, 47}, {48, 59}}));
     EXPECT_EQ(h.getNumZones(), 2u);
+    ASSERT_TRUE(undo.doRedo());
+    EXPECT_EQ(rangesOf(h), (Ranges{{0, 10}}));
+    EXPECT_EQ(h.getNumZones(), 1u);
 }
 
 TEST_F(ZoneHandler, RandomizeMakesTheLayoutOfItsRules) {
