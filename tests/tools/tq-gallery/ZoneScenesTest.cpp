@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// x in the middle of key k's column; rows of the view.
-int keyX(int key) { return 10 * (key - 36) + 5; }
+// x in the middle of key k's column when the window starts at key first; rows of the view.
+int keyX(int key, int first = 36) { return 10 * (key - first) + 5; }
 constexpr int kTop = 2, kMiddle = 40, kBottom = 79;
 
 struct Played {
@@ -73,7 +73,9 @@ Played play(const std::string& script, const std::map<std::string, std::string>&
     return run;
 }
 
-std::string at(int key, int y = kMiddle) { return std::to_string(keyX(key)) + " " + std::to_string(y); }
+std::string at(int key, int y = kMiddle, int first = 36) {
+    return std::to_string(keyX(key, first)) + " " + std::to_string(y);
+}
 
 // A press on key from (with modifier words), a drag to key to and the release there.
 std::string drag(int from, int to, const std::string& modifiers = "") {
@@ -118,6 +120,14 @@ TEST(ZoneScenes, MouseEditsFollowTheEdgeNeighbourAndMoveRules) {
         std::string script;
         const char* after;
         const char* extra = nullptr;  // an option switch
+        const char* first = nullptr;  // the window's first key when not 36
+    };
+    // A press, moves and the release at the last of them in the window over the top keys, 80 to 127.
+    auto top = [](int press, std::initializer_list<int> moves) {
+        std::string script = "down " + at(press, kMiddle, 80);
+        for (int k : moves)
+            script += "\nmove " + at(k, kMiddle, 80);
+        return script + "\nup " + at(*(moves.end() - 1), kMiddle, 80);
     };
     for (const Case& c : {
              Case{"a click on an empty key makes a zone, a drag its upper edge", "none", drag(36, 47), " 36-47"},
@@ -132,6 +142,7 @@ TEST(ZoneScenes, MouseEditsFollowTheEdgeNeighbourAndMoveRules) {
              Case{"an inner key moves the zone", "40-47", drag(43, 50), " 47-54"},
              Case{"command on an edge moves it too", "40-47", drag(40, 42, " cmd"), " 42-49"},
              Case{"a move onto another zone is refused", "40-47,52-59", drag(43, 50), " 40-47 52-59"},
+             Case{"a move ends at key 127 at most", "120-125", top(122, {124, 125}), " 122-127", nullptr, "80"},
              Case{"a right click deletes", "40-47,52-59", "down " + at(44) + " right\nup " + at(44) + " right",
                   " 52-59"},
              Case{"a double click deletes", "40-47", "down " + at(44) + " double\nup " + at(44), ""},
@@ -143,6 +154,8 @@ TEST(ZoneScenes, MouseEditsFollowTheEdgeNeighbourAndMoveRules) {
         std::map<std::string, std::string> options{{"--zones", c.zones}};
         if (c.extra)
             options[c.extra] = "";
+        if (c.first)
+            options["--first"] = c.first;
         const Played run = play(c.script + "\n", options);
         EXPECT_EQ(run.zones(), c.after) << c.what << "\n" << run.log;
         EXPECT_NE(run.log.find("state parked 0"), std::string::npos) << c.what;
