@@ -70,8 +70,9 @@ public:
     bool sendNoteOn(long note, uint32_t velocity);
     bool sendNoteOff(long note);
     bool allNotesOff();
-    // Without the hand-shake and without waiting: the engine's next pass ends the note (0 to 127),
-    // or every note then sounding.
+    // Without the hand-shake and without waiting: the end of the engine's pass under way (or of
+    // its next) ends the note (0 to 127), or every note then sounding. For a writer that gave up:
+    // a note-on queued after the request and taken by the same pass ends with it.
     void requestRelease(long note);
     void requestAllOff() { allOffRequest.store(true); }
     // Whether a release request waits for the engine.
