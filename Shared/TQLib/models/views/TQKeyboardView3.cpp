@@ -138,7 +138,8 @@ void TQKeyboardView3::valueChanged(CControl* c) {
                     noteBuffer->noteOns.clear();
                     noteBuffer->queueHeldNotesOff();
                 } else {
-                    // The engine is taking the queued note-ons: the all-off request ends them with the rest.
+                    // The engine is taking the queued note-ons: the all-off request ends them
+                    // with the rest.
                     noteBuffer->requestAllOff();
                 }
             }
