@@ -47,6 +47,23 @@ int entryOf(float value, int count) {
     return entry >= 0.0f && entry < float(count) ? int(entry) : -1;
 }
 
+// The menus' lists open over the frame, outside the view's image: they get an opaque ground, an
+// outline and a scroll bar that shows, whatever the view's own colours.
+void giveListLook(TQOptionMenu* menu, CFontDesc* font) {
+    menu->font = font ? font : gSystemFont;
+    menu->rowSpaceAbove = 1;
+    menu->rowSpaceBelow = 1;
+    menu->backgroundColor = {232, 232, 228, 255};
+    menu->fontColor = kBlackCColor;
+    menu->highlightColor = {40, 40, 40, 255};
+    menu->highlightTextColor = kWhiteCColor;
+    menu->closedTextColor = kBlackCColor;
+    menu->frameColor = {40, 40, 40, 255};
+    menu->drawFrame = true;
+    menu->scrollbarColor = {190, 190, 186, 255};
+    menu->scrollbarThumbColor = {60, 60, 60, 255};
+}
+
 }  // namespace
 
 TQFlexEnvelopeView::TQFlexEnvelopeView(CRect& size, CControlListener* l, int tag, TQFrame* f, bool)
@@ -64,6 +81,8 @@ TQFlexEnvelopeView::TQFlexEnvelopeView(CRect& size, CControlListener* l, int tag
     editMenu->fontSize = 14;
     for (const char* name : kEditEntryNames)
         editMenu->addEntry(name);
+    giveListLook(syncMenu, font);
+    giveListLook(editMenu, font);
     setDirty(true);
     setViewSize(size);
 }
@@ -206,9 +225,14 @@ bool TQFlexEnvelopeView::childIsModal() const {
 bool TQFlexEnvelopeView::isDirty() const { return TQControl::isDirty() && !childIsModal(); }
 
 void TQFlexEnvelopeView::update(CDrawContext* context) {
-    // While a child's list is open the view waits.
-    if (!isVisible() || childIsModal())
+    if (!isVisible())
         return;
+    // While a child's list is open the view waits; the menus go on following the pointer.
+    if (childIsModal()) {
+        syncMenu->update(context);
+        editMenu->update(context);
+        return;
+    }
     if (isDirty()) {
         invalid();  // the layer draws the view at once
         return;
@@ -225,7 +249,13 @@ void TQFlexEnvelopeView::update(CDrawContext* context) {
 
 void TQFlexEnvelopeView::drawButton(CDrawContext* c, const CRect& r, bool filled, const char* label) {
     c->drawRect(r, filled ? kStyleFilledStroked : kStyleStroked);
-    c->setFont(font, fontSize);
+    // The control's font at its size, smaller where the label would not fit the button.
+    CFontDesc* face = font ? font : gSystemFont;
+    constexpr long kSmallest = 6;
+    long points = fontSize > 0 ? fontSize : face->getSize();
+    c->setFont(face, points);
+    while (points > kSmallest && c->getStringWidth(label) > long(r.right - r.left) - 4)
+        c->setFont(face, --points);
     c->setFontColor(fontColor);
     c->drawString(label, r, 0, kAlignCenter);
 }
