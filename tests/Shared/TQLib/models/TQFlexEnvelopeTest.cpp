@@ -651,7 +651,16 @@ TEST_F(FlexEnvelope, PositionsComputedInFloatStayWithinTheFileRange) {
         EXPECT_EQ(positionsOf(env), c.positions) << c.factor;
     }
 
+    // Snapped, a position far beyond the last point is still beyond it.
+    env.reset();
+    beat = 100.0f;
+    env.beatLength = &beat;
+    env.flags |= kFlexSnap;
+    env.insertpoint(std::numeric_limits<long>::max(), 0.5f);
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 800, 1600, 3000}));
+
     // A grid step far beyond the positions: every line but 0 lies out of reach.
+    env.flags &= ~uint32_t(kFlexSnap);
     env.reset();
     beat = 1e30f;
     env.beatLength = &beat;

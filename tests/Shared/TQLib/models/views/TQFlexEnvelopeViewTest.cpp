@@ -4,6 +4,7 @@
 // python3 (struct for the file bytes, double precision for the slopes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -497,9 +498,19 @@ TEST_F(FlexEnvelopeView, ValuesBeyondEveryRangeConvertWithoutOverflow) {
     env.points[1].value = 1e30f;
     env.points[2].value = -1e30f;
     env.playPosition = std::numeric_limits<int32_t>::max();
+    // clang-format off
+    struct { float beat, zoom; } axes[] = {
+        {1e30f, 0.98f}, {0.001f, 0.98f}, {0.001f, 1.0f},  // T capped; T 1 and 2 % shown; nothing shown
+    };
+    // clang-format on
+    for (const auto& a : axes) {
+        beat = a.beat;
+        view.zoom = a.zoom;
+        EXPECT_GT(view.pos2pix(std::numeric_limits<int64_t>::max()), view.curveRect.right) << a.beat << " " << a.zoom;
+        EXPECT_GE(view.pix2pos(std::numeric_limits<long>::max() / 2), 0) << a.beat << " " << a.zoom;
+    }
+    beat = 1e30f;
     view.zoom = 0.98f;
-    EXPECT_GT(view.pos2pix(std::numeric_limits<int64_t>::max()), view.curveRect.right);
-    EXPECT_GE(view.pix2pos(std::numeric_limits<long>::max() / 2), 0);
     COffscreenContext screen(nullptr, 1064, 208, kBlackCColor);
     view.setDirty(true);
     view.draw(&screen);
@@ -509,4 +520,35 @@ TEST_F(FlexEnvelopeView, ValuesBeyondEveryRangeConvertWithoutOverflow) {
     view.setDirty(true);
     view.draw(&screen);
     EXPECT_FALSE(view.isDirty());
+}
+
+TEST_F(FlexEnvelopeView, ButtonLabelsFitTheirButtons) {
+    // The side column's buttons are outlined at x 4 and 54, 40 pixels high. Whatever the control's
+    // font size, each label is drawn whole: at least one free column beside each outline.
+    layout(0x1C4);
+    view.backgroundColor = kWhiteCColor;
+    view.curveColor = {60, 110, 180, 255};
+    view.fontColor = kBlackCColor;
+    const CRect buttons[] = {view.syncButtonRect, view.slideButtonRect, view.modeButtonRect};
+    for (int32_t size : {0, 10, 16, 30}) {
+        view.fontSize = size;
+        COffscreenContext screen(nullptr, 1064, 208, kBlackCColor);
+        view.setDirty(true);
+        view.draw(&screen);
+        const auto* pixels = static_cast<const uint32_t*>(screen.getPixels());
+        ASSERT_NE(pixels, nullptr);
+        for (const CRect& b : buttons) {
+            const uint32_t ground = pixels[(b.top + 3) * 1064 + b.left + 3];
+            long first = -1, last = -1;
+            for (long y = b.top + 3; y < b.bottom - 2; ++y)
+                for (long x = b.left + 1; x < b.right - 1; ++x)
+                    if (pixels[y * 1064 + x] != ground) {
+                        first = first < 0 ? x : std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            EXPECT_GE(first, b.left + 2) << "size " << size << ", button at y " << b.top;
+            EXPECT_LE(last, b.right - 3) << "size " << size << ", button at y " << b.top;
+            EXPECT_GT(last - first, 10) << "size " << size << ", button at y " << b.top;
+        }
+    }
 }
