@@ -1,10 +1,12 @@
 #include "models/TQFlexEnvelope.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
 #include "foundation/TQChunk.h"
+#include "foundation/TQSync.h"
 
 namespace {
 
@@ -16,6 +18,20 @@ float twelfthPower(float u) {
     const double u3 = double(u) * double(u) * double(u);
     const double u6 = u3 * u3;
     return float(u6 * u6);
+}
+
+// Levels a file may hold: 0 to 1, with room for the millionth by which calcSlope parts equal
+// neighbours, which can carry a level just past either end.
+constexpr float kLevelSlack = 1e-4f;
+
+// The range of the sync menu's grid values ("1/1" to "1/128P"), where a file's sync factor lies.
+void syncRange(float& low, float& high) {
+    low = high = float(getSyncValue(kSync1_1));
+    for (int i = kSync1_1; i <= kSync1_128P; ++i) {
+        const float v = float(getSyncValue(TQSyncTypes(i)));
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
 }
 
 float clampLevel(float v) {
@@ -89,11 +105,22 @@ bool TQFlexEnvelope::gridStep(float& step) const {
     return step >= 1.0f && std::isfinite(step);
 }
 
+int64_t TQFlexEnvelope::toPosition(double v) {
+    if (std::isnan(v))
+        return 0;
+    return int64_t(std::clamp(std::trunc(v), double(INT32_MIN), double(INT32_MAX)));
+}
+
+float TQFlexEnvelope::maxCurve() { return curveForSlope(1.0f); }
+
 int64_t TQFlexEnvelope::snapDown(int64_t position, float step) {
     const float q = std::trunc(float(position) / step);
-    const int64_t low = int64_t(step * q), high = int64_t((q + 1.0f) * step);
+    const float upper = (q + 1.0f) * step;
+    const int64_t low = toPosition(step * q), high = toPosition(upper);
     // A position on a line can land in the cell below through rounding: the upper line is its own.
-    return high > position ? low : high;
+    // A line beyond the positions files hold is no position's own.
+    const bool beyond = !(upper < 2147483648.0f);
+    return beyond || high > position ? low : high;
 }
 
 void TQFlexEnvelope::calcSlope(long index) {
@@ -247,7 +274,7 @@ void TQFlexEnvelope::insertpoint(long p, float v) {
         return;
     float step;
     if ((flags & kFlexSnap) && gridStep(step))
-        p = long(std::trunc(float(p) / step) * step);
+        p = long(toPosition(std::trunc(float(p) / step) * step));
     int k = -1;
     for (int i = 0; i + 1 < pointCount; ++i)
         if (points[i].position < p && p < points[i + 1].position) {
@@ -303,7 +330,7 @@ void TQFlexEnvelope::quantizeposition(int index, long reference) {
     if (index <= 0 || index >= pointCount || !gridStep(step))
         return;
     const int64_t low = snapDown(points[index].position, step);
-    const int64_t high = snapDown(int64_t(float(low) + step), step);
+    const int64_t high = snapDown(toPosition(float(low) + step), step);
     const int64_t target = reference >= high ? high : low;
     points[index].position = std::max(target, points[index - 1].position);
 }
@@ -315,15 +342,17 @@ void TQFlexEnvelope::resyncTo(float s) {
     syncFactor = s;
     ready.store(0);
     for (int i = 1; i < pointCount; ++i)
-        points[i].position = int64_t(std::trunc(float(points[i].position) * s / old));
+        points[i].position = toPosition(std::trunc(float(points[i].position) * s / old));
     calcinc();
     ready.store(1);
 }
 
 void TQFlexEnvelope::scaleposition(float f) {
+    if (!std::isfinite(f))
+        return;
     ready.store(0);
     for (int i = 1; i < pointCount; ++i)
-        points[i].position = int64_t(std::trunc(float(points[i].position) * f));
+        points[i].position = toPosition(std::trunc(float(points[i].position) * f));
     calcinc();
     ready.store(1);
 }
@@ -413,17 +442,23 @@ bool TQFlexEnvelope::loadfromchunk(TQChunk& chunk) {
     const int32_t n = chunk.getInt();
     if (n < kMinPoints || n > kMaxPoints || chunk.remainingCells() < std::size_t(3 * n))
         return false;
-    if (!(newSync > 0.0f) || !std::isfinite(newSync))
+    float syncLow, syncHigh;
+    syncRange(syncLow, syncHigh);
+    if (!(newSync >= syncLow && newSync <= syncHigh))
         return false;
     auto marker = [n](int32_t m) { return m == -1 || (m >= 0 && m < n); };
     if (!marker(newSustain) || !marker(newRelease))
         return false;
+    const float curveLimit = maxCurve();
     TQFlexPoint read[kMaxPoints];
     for (int i = 0; i < n; ++i) {
         read[i].value = chunk.getFloat();
         read[i].curve = chunk.getFloat();
         read[i].position = chunk.getInt();
-        if (!std::isfinite(read[i].value))
+        // The comparisons also refuse what is not a number.
+        if (!(read[i].value >= -kLevelSlack && read[i].value <= 1.0f + kLevelSlack))
+            return false;
+        if (!(read[i].curve >= 0.0f && read[i].curve <= curveLimit))
             return false;
         if (i == 0 ? read[i].position != 0 : read[i].position < read[i - 1].position)
             return false;

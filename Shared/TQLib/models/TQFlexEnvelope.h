@@ -95,8 +95,9 @@ public:
 
     void savetochunk(TQChunk& chunk) const;
     // Takes the cells only when they describe a whole envelope (3 to 64 points, positions from 0
-    // never falling, markers on points or -1, a positive sync factor, finite levels); otherwise
-    // the envelope stays as it was and false is returned.
+    // never falling, markers on points or -1, a sync factor within the sync menu's values, levels
+    // from 0 to 1, curves from 0 to maxCurve); otherwise the envelope stays as it was and false is
+    // returned.
     bool loadfromchunk(TQChunk& chunk);
 
     void recreset() {}
@@ -107,6 +108,8 @@ public:
     // The curve of a relative slope (0 to 1) and back.
     static float curveForSlope(float slope);
     static float slopeForCurve(float curve);
+    // The steepest curve, that of relative slope 1.
+    static float maxCurve();
     // The level the last point rests at: 0, or 0.5 with kFlexCenterEnd.
     float endLevel() const;
     // The grid step B x 4 x syncFactor, when there is a beat length and the step is at least one
@@ -114,6 +117,9 @@ public:
     bool gridStep(float& step) const;
     // The grid line at or below position.
     static int64_t snapDown(int64_t position, float step);
+    // A position computed in floating point, truncated and held within the 32 bits that files
+    // store (not a number gives 0).
+    static int64_t toPosition(double v);
 
     TQSystemInfo& systemInfo;
     TQFlexPoint points[kMaxPoints];

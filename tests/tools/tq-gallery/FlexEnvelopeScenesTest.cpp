@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "GallerySupport.h"
 #include "support/TestEnv.h"
 #include "tools/tq-gallery/Gallery.h"
 
@@ -45,8 +46,8 @@ Report flexenv(const std::string& script, const std::vector<std::string>& extra 
     Report r;
     r.png = dir / "out.png";
     tqtest::writeFile(dir / "script.txt", script);
-    std::vector<std::string> args = {"flexenv",   "--png",  r.png.string(), "--script",  (dir / "script.txt").string(),
-                                     "--verbose", "--size", "1064x208",     "--contrast"};
+    std::vector<std::string> args = {"flexenv",   "--png",  r.png.string(), "--script", (dir / "script.txt").string(),
+                                     "--verbose", "--size", "1064x208"};
     args.insert(args.end(), extra.begin(), extra.end());
     gallery::Request request;
     std::string why;
@@ -84,8 +85,8 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-// The --contrast colours.
-constexpr Rgb kBackground{200, 200, 196}, kCurve{30, 60, 110}, kFrame{120, 120, 120}, kMarker{200, 60, 40};
+// The scene's opaque colours.
+constexpr Rgb kBackground{200, 200, 196}, kCurve{60, 110, 180}, kFrame{120, 120, 120}, kMarker{200, 60, 40};
 
 struct Picture {
     cairo_surface_t* surface;
@@ -236,4 +237,107 @@ TEST(FlexEnvelopeScene, ThePicture) {
     Picture none(flexenv("", {"--beat", "0.1"}).png);
     for (int x = 61; x < 1059; ++x)  // inside the frame of the curve area
         ASSERT_EQ(none.at(x, 100), kBackground) << x;
+}
+
+// The scene at its own size, 560 x 240: the side column is x 4..55 in five rows 46 high from
+// y 4 (sync menu, edit menu, "Sync", "sldfix", mode button). The sync menu's list is taller than
+// the window, so it opens as a scrolling list from y 0 to 240 with rows 16 high from y 2: 14
+// rows show; a notch of the wheel scrolls 8 rows, a second one the last 2.
+namespace {
+
+const std::string kOpenSync = "down 30 24\nup 30 24\n";
+const std::string kToTheEnd = "wheel 30 100 0 -20\nwheel 30 100 0 -20\n";
+constexpr std::uint32_t kMenuGround = 0xe8e8e4, kMenuHighlight = 0x282828;
+
+std::string ownSize(const std::string& name, const std::string& steps, std::vector<std::string> args = {}) {
+    const fs::path png = tqtest::makeTempDir("flexenv") / name;
+    args.insert(args.begin(), "flexenv");
+    args.insert(args.end(), {"--verbose", "--script", gallerytest::script(steps).string()});
+    return gallerytest::runGallery(args, png) + "\npng " + png.string();
+}
+
+fs::path pngOf(const std::string& out) { return out.substr(out.rfind("\npng ") + 5); }
+
+}  // namespace
+
+TEST(FlexEnvelopeScene, EverySyncEntryIsReachable) {
+    // The row at y 10 + 16 k; its entry is k plus the rows scrolled away.
+    // clang-format off
+    struct { const char* how; std::string scroll; int row; const char* sync; const char* positions; } cases[] = {
+        {"third row",                    "",                            2,  "0.25",      "0 200 400 750"},  // "1/4"
+        {"first row after the wheel",    kToTheEnd,                     0,  "0.166667",  "0 133 266 499"},  // "1/4T"
+        {"last row after one notch",     "wheel 30 100 0 -20\n",        13, "0.046875",  "0 37 75 140"},    // "1/32P"
+        {"last row after the wheel",     kToTheEnd,                     13, "0.0117188", "0 9 18 35"},      // "1/128P"
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        const int y = 10 + 16 * c.row;
+        const std::string out = ownSize(
+            "reach.png", kOpenSync + c.scroll + "down 30 " + std::to_string(y) + "\nup 30 " + std::to_string(y) + "\n");
+        EXPECT_NE(gallerytest::state(out, "flags").find(std::string("sync ") + c.sync + " "), std::string::npos)
+            << c.how << ": " << gallerytest::state(out, "flags");
+        std::string positions;
+        for (int i = 0; i < 4; ++i) {
+            const std::string line = gallerytest::state(out, "point " + std::to_string(i));
+            positions += (i ? " " : "") + line.substr(0, line.find(' '));
+        }
+        EXPECT_EQ(positions, c.positions) << c.how;
+    }
+}
+
+TEST(FlexEnvelopeScene, OpenListsLieOnTheirOwnGround) {
+    // Rows 3 (hovered) and 5 at x 58, right of their texts.
+    const std::string hover = "move 30 58\nwait 60\n";
+    for (const std::vector<std::string>& look : {std::vector<std::string>{}, {"--translucent"}}) {
+        const std::string how = look.empty() ? "opaque" : "translucent";
+        gallerytest::Picture sync(pngOf(ownSize("sync.png", kOpenSync + hover, look)));
+        EXPECT_EQ(sync.at(58, 58), kMenuHighlight) << how;
+        EXPECT_EQ(sync.at(58, 90), kMenuGround) << how;
+        // The edit menu's 7 rows open at its top-left corner, (4, 50).
+        gallerytest::Picture edit(pngOf(ownSize("edit.png", "down 30 70\nup 30 70\nmove 30 76\nwait 60\n", look)));
+        EXPECT_EQ(edit.at(80, 60), kMenuGround) << how;
+        EXPECT_EQ(edit.at(80, 76), kMenuHighlight) << how;
+    }
+}
+
+TEST(FlexEnvelopeScene, ButtonCaptionsFitTheirButtons) {
+    // The mode button (y 188..234) after 0, 1 and 2 presses: "sustain", "release", "stop"; and the
+    // "Sync" and "sldfix" buttons above it. No caption reaches the columns 2 pixels inside the
+    // edges; every caption draws something between them.
+    struct Button {
+        int top, bottom;
+    };
+    const Button sync{96, 142}, slide{142, 188}, mode{188, 234};
+    for (int presses = 0; presses < 3; ++presses) {
+        std::string steps;
+        for (int i = 0; i < presses; ++i)
+            steps += "down 30 210\nup 30 210\n";
+        gallerytest::Picture picture(pngOf(ownSize("captions.png", steps)));
+        for (const Button& b : {sync, slide, mode}) {
+            const std::uint32_t ground = picture.at(6, b.top + 3);
+            int drawn = 0;
+            for (int y = b.top + 3; y < b.bottom - 2; ++y) {
+                EXPECT_EQ(picture.at(6, y), ground) << presses << " " << b.top << " left, y " << y;
+                EXPECT_EQ(picture.at(53, y), ground) << presses << " " << b.top << " right, y " << y;
+                for (int x = 7; x < 53; ++x)
+                    drawn += picture.at(x, y) != ground;
+            }
+            EXPECT_GT(drawn, 20) << presses << " " << b.top;
+        }
+    }
+}
+
+TEST(FlexEnvelopeScene, GoldenPictures) {
+    // clang-format off
+    struct { const char* golden; std::string steps; std::vector<std::string> args; } shots[] = {
+        {"flexenv.png",             "", {}},
+        {"flexenv-translucent.png", "", {"--translucent"}},
+        {"flexenv-sync-menu.png",   kOpenSync + kToTheEnd + "move 30 218\nwait 60\n", {}},
+        {"flexenv-edit-menu.png",   "down 30 70\nup 30 70\nmove 30 92\nwait 60\n", {}},
+    };
+    // clang-format on
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.golden);
+        gallerytest::expectGolden(pngOf(ownSize(shot.golden, shot.steps, shot.args)), shot.golden);
+    }
 }

@@ -1,12 +1,12 @@
 // The breakpoint envelope editor on a new envelope: its flag word, beat length, play position,
-// zoom and scroll come from the options; --contrast paints it in opaque colours for a closer look.
+// zoom and scroll come from the options. It is painted in opaque colours so that the curve shows;
+// --translucent keeps the view's own translucent ones.
 #include <cstdio>
 #include <memory>
 #include <ostream>
 
 #include "gui/TQFrame.h"
 #include "models/TQFlexEnvelope.h"
-#include "gui/TQOptionMenu.h"
 #include "models/views/TQFlexEnvelopeView.h"
 #include "tools/tq-gallery/Scene.h"
 #include "tools/tq-gallery/Stage.h"
@@ -38,13 +38,12 @@ public:
         view = new TQFlexEnvelopeView(all, stage.listener(), 1, stage.frame(), false);
         view->zoom = float(zoom);
         view->scroll = float(scroll);
-        if (options.has("--contrast")) {
+        if (!options.has("--translucent")) {
             view->backgroundColor = {200, 200, 196, 255};
-            view->curveColor = {30, 60, 110, 255};
+            view->curveColor = {60, 110, 180, 255};
             view->frameColor = {120, 120, 120, 255};
             view->markerColor = {200, 60, 40, 255};
             view->fontColor = kBlackCColor;
-            view->syncMenu->fontColor = view->editMenu->fontColor = kBlackCColor;
         }
         view->setEnvelope(envelope.get());
         stage.frame()->addView(view);
@@ -85,7 +84,7 @@ void addFlexEnvelopeScenes(SceneRegistry& registry) {
                    {"--play", "POS", "the play position marked on the curve (default 0)"},
                    {"--zoom", "Z", "share of the length hidden, 0 to 0.98 (default 0.5)"},
                    {"--scroll", "S", "0 shows the start, 1 the end (default 0)"},
-                   {"--contrast", "", "opaque colours instead of the view's own translucent ones"}},
+                   {"--translucent", "", "the view's own translucent colours instead of opaque ones"}},
                   [] { return std::make_unique<FlexEnvelopeScene>(); }});
 }
 

@@ -32,6 +32,38 @@ CRect ordered(CCoord left, CCoord top, CCoord right, CCoord bottom) {
     return {std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom)};
 }
 
+// A coordinate or position computed in floating point, truncated and held within +-2^62 (not a
+// number gives 0).
+long toLong(double v) {
+    if (std::isnan(v))
+        return 0;
+    constexpr double kLimit = 4611686018427387904.0;
+    return long(std::clamp(std::trunc(v), -kLimit, kLimit));
+}
+
+// The entry a menu's value names (its integer part), or -1 when it names none of count.
+int entryOf(float value, int count) {
+    const float entry = std::trunc(value);
+    return entry >= 0.0f && entry < float(count) ? int(entry) : -1;
+}
+
+// The menus' lists open over the frame, outside the view's image: they get an opaque ground, an
+// outline and a scroll bar that shows, whatever the view's own colours.
+void giveListLook(TQOptionMenu* menu, CFontDesc* font) {
+    menu->font = font ? font : gSystemFont;
+    menu->rowSpaceAbove = 1;
+    menu->rowSpaceBelow = 1;
+    menu->backgroundColor = {232, 232, 228, 255};
+    menu->fontColor = kBlackCColor;
+    menu->highlightColor = {40, 40, 40, 255};
+    menu->highlightTextColor = kWhiteCColor;
+    menu->closedTextColor = kBlackCColor;
+    menu->frameColor = {40, 40, 40, 255};
+    menu->drawFrame = true;
+    menu->scrollbarColor = {190, 190, 186, 255};
+    menu->scrollbarThumbColor = {60, 60, 60, 255};
+}
+
 }  // namespace
 
 TQFlexEnvelopeView::TQFlexEnvelopeView(CRect& size, CControlListener* l, int tag, TQFrame* f, bool)
@@ -49,6 +81,8 @@ TQFlexEnvelopeView::TQFlexEnvelopeView(CRect& size, CControlListener* l, int tag
     editMenu->fontSize = 14;
     for (const char* name : kEditEntryNames)
         editMenu->addEntry(name);
+    giveListLook(syncMenu, font);
+    giveListLook(editMenu, font);
     setDirty(true);
     setViewSize(size);
 }
@@ -96,7 +130,7 @@ float TQFlexEnvelopeView::totalLength() const {
 CCoord TQFlexEnvelopeView::pos2pix(int64_t p) const {
     const float T = totalLength(), V = (1.0f - zoom) * T;
     const float W = float(curveRect.right - curveRect.left);
-    return curveRect.left + CCoord(std::trunc(W * (float(p) + (V - T) * scroll) / V));
+    return curveRect.left + toLong(W * (float(p) + (V - T) * scroll) / V);
 }
 
 long TQFlexEnvelopeView::pix2pos(CCoord x) const {
@@ -104,10 +138,10 @@ long TQFlexEnvelopeView::pix2pos(CCoord x) const {
         return -1;
     const float T = totalLength(), V = (1.0f - zoom) * T;
     const float W = float(curveRect.right - curveRect.left);
-    const float start = float(long(T) - long(V)) * scroll;
+    const float start = float(toLong(T) - toLong(V)) * scroll;
     if (W <= 0.0f)
-        return long(std::trunc(start));
-    return long(std::trunc(float(x - curveRect.left) * std::trunc(V) / W + start));
+        return toLong(start);
+    return toLong(float(x - curveRect.left) * std::trunc(V) / W + start);
 }
 
 float TQFlexEnvelopeView::pix2val(CCoord y) const {
@@ -191,9 +225,14 @@ bool TQFlexEnvelopeView::childIsModal() const {
 bool TQFlexEnvelopeView::isDirty() const { return TQControl::isDirty() && !childIsModal(); }
 
 void TQFlexEnvelopeView::update(CDrawContext* context) {
-    // While a child's list is open the view waits.
-    if (!isVisible() || childIsModal())
+    if (!isVisible())
         return;
+    // While a child's list is open the view waits; the menus go on following the pointer.
+    if (childIsModal()) {
+        syncMenu->update(context);
+        editMenu->update(context);
+        return;
+    }
     if (isDirty()) {
         invalid();  // the layer draws the view at once
         return;
@@ -210,7 +249,13 @@ void TQFlexEnvelopeView::update(CDrawContext* context) {
 
 void TQFlexEnvelopeView::drawButton(CDrawContext* c, const CRect& r, bool filled, const char* label) {
     c->drawRect(r, filled ? kStyleFilledStroked : kStyleStroked);
-    c->setFont(font, fontSize);
+    // The control's font at its size, smaller where the label would not fit the button.
+    CFontDesc* face = font ? font : gSystemFont;
+    constexpr long kSmallest = 6;
+    long points = fontSize > 0 ? fontSize : face->getSize();
+    c->setFont(face, points);
+    while (points > kSmallest && c->getStringWidth(label) > long(r.right - r.left) - 4)
+        c->setFont(face, --points);
     c->setFontColor(fontColor);
     c->drawString(label, r, 0, kAlignCenter);
 }
@@ -262,10 +307,11 @@ void TQFlexEnvelopeView::draw(CDrawContext* context) {
 
     const CCoord left = curveRect.left, right = curveRect.right, top = curveRect.top, bottom = curveRect.bottom;
     const float height = float(bottom - top);
-    auto yOf = [&](float level) { return bottom - CCoord(std::trunc(level * height)); };
+    auto yOf = [&](float level) { return bottom - toLong(level * height); };
 
     // 4. The grid: a line at every grid step (none below one position unit).
-    const long step = e.beatLength ? long(*e.beatLength * 4.0f * e.syncFactor) : 0;
+    float gridStep = 0.0f;
+    const long step = e.gridStep(gridStep) ? toLong(gridStep) : 0;
     if ((flags & kFlexGrid) && step >= 1) {
         c->setFrameColor(frameColor);
         for (int64_t p = 0;; p += step) {
@@ -283,7 +329,7 @@ void TQFlexEnvelopeView::draw(CDrawContext* context) {
     c->setFrameColor(curveColor);
     const bool filled = flags & kFlexFilled;
     for (CCoord x = left; x < right; ++x) {
-        const CPoint p{x, CCoord(std::trunc(float(bottom) - e.getValueByPosition(pix2pos(x)) * height))};
+        const CPoint p{x, toLong(float(bottom) - e.getValueByPosition(pix2pos(x)) * height)};
         if (x == left) {
             c->moveTo(p);
             continue;
@@ -299,7 +345,7 @@ void TQFlexEnvelopeView::draw(CDrawContext* context) {
     const CCoord play = pos2pix(e.playPosition);
     if (play >= left && play <= right) {
         c->moveTo({play, bottom});
-        c->lineTo({play, bottom - CCoord(std::trunc(height * e.getValueByPosition(e.playPosition)))});
+        c->lineTo({play, yOf(e.getValueByPosition(e.playPosition))});
     }
 
     // 7. Points and segment handles.
@@ -515,11 +561,14 @@ void TQFlexEnvelopeView::valueChanged(CControl* control) {
     case kPositionDisplayTag: break;
     case kSlopeDisplayTag: e.setSlopeRelativ(selected, value); break;
     case kValueDisplayTag: e.setValueRelativ(selected, value); break;
-    case kSyncMenuTag: e.resyncTo(float(getSyncValue(TQSyncTypes(int(std::trunc(value)) + 1)))); break;
+    case kSyncMenuTag:
+        if (const int entry = entryOf(value, kSyncEntries); entry >= 0)
+            e.resyncTo(float(getSyncValue(TQSyncTypes(entry + 1))));
+        break;
     case kEditMenuTag:
-        switch (int(std::trunc(value))) {
+        switch (entryOf(value, kEditEntryCount)) {
         case kEditLoad:
-            // A cancelled dialog or a refused file changes nothing and tells nobody.
+            // A cancelled dialog or a refused file changes nothing: the listener hears nothing.
             if (!loadFile())
                 return;
             break;
@@ -556,7 +605,11 @@ bool TQFlexEnvelopeView::loadFile() {
     if (!chooser.load(path, kTQFileChooserNoKey) || noFile(path))
         return false;
     TQChunk chunk;
-    return chunk.LoadFromFile(path.c_str(), true) && envelope->loadfromchunk(chunk);
+    if (chunk.LoadFromFile(path.c_str(), true) && envelope->loadfromchunk(chunk))
+        return true;
+    // Unreadable, foreign or out of range: the envelope is as it was.
+    MBREAKT("loading failed");
+    return false;
 }
 
 bool TQFlexEnvelopeView::saveFile() {

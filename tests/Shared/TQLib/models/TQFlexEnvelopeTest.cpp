@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/TQChunk.h"
+#include "foundation/TQSync.h"
 #include "foundation/TQSystemInfo.h"
 #include "models/TQFlexEnvelope.h"
 
@@ -490,7 +491,20 @@ TEST_F(FlexEnvelope, ChunksThatDescribeNoEnvelopeAreRefused) {
         {"sync factor 0",           with(good, 2, f(0.0f))},
         {"sync factor negative",    with(good, 2, f(-0.5f))},
         {"sync factor not a number", with(good, 2, f(std::numeric_limits<float>::quiet_NaN()))},
+        {"sync factor 1e30",        with(good, 2, f(1e30f))},
+        {"sync factor 1e-30",       with(good, 2, f(1e-30f))},
+        {"sync factor below 1/128T", with(good, 2, f(std::nextafter(0.00520833333f, 0.0f)))},
+        {"sync factor above 1/1P",  with(good, 2, f(std::nextafter(1.5f, 2.0f)))},
         {"level not finite",        with(good, 9, f(std::numeric_limits<float>::infinity()))},
+        {"level not a number",      with(good, 9, f(std::numeric_limits<float>::quiet_NaN()))},
+        {"level 1e30",              with(good, 9, f(1e30f))},
+        {"level -1e30",             with(good, 12, f(-1e30f))},
+        {"level 1.001",             with(good, 9, f(1.001f))},
+        {"level -0.001",            with(good, 6, f(-0.001f))},
+        {"curve infinite",          with(good, 10, f(std::numeric_limits<float>::infinity()))},
+        {"curve not a number",      with(good, 13, f(std::numeric_limits<float>::quiet_NaN()))},
+        {"first curve negative",    with(good, 7, f(-1.0f))},  // the slope display shows it
+        {"curve beyond slope 1",    with(good, 10, f(std::nextafter(2.2536010838630442e30f, 3e30f)))},
     };
     // clang-format on
     const State before = stateOf(env);
@@ -505,4 +519,157 @@ TEST_F(FlexEnvelope, ChunksThatDescribeNoEnvelopeAreRefused) {
     ASSERT_TRUE(env.loadfromchunk(chunk));
     EXPECT_EQ(pointsOf(env), (std::vector<Point>{{0, 0.0f, 1.0f}, {100, 1.0f, 2.0f}, {200, 0.0f, 3.0f}}));
     EXPECT_EQ(env.getSize(), 200);
+}
+
+namespace {
+
+// Cells of an envelope chunk: flags, beat, sync, sustain, release, count, then level, curve,
+// position per point.
+struct Cells {
+    std::vector<int32_t> cells;
+    Cells(uint32_t flags, float sync, int32_t sustain, int32_t release) {
+        cells = {int32_t(flags), cell(0.0f), cell(sync), sustain, release, 0};
+    }
+    Cells& point(float level, float curve, int32_t position) {
+        cells.insert(cells.end(), {cell(level), cell(curve), position});
+        ++cells[5];
+        return *this;
+    }
+    static int32_t cell(float v) {
+        int32_t i;
+        std::memcpy(&i, &v, 4);
+        return i;
+    }
+};
+
+}  // namespace
+
+TEST_F(FlexEnvelope, ExtremeButValidChunksLoadAndReadFinite) {
+    const float steepest = 2.2536010838630442e30f;  // the curve of slope 1 (python3, single precision)
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const int32_t far = std::numeric_limits<int32_t>::max();
+    Cells many(0x1C4 | kFlexCenterEnd, 1.0f, 1, 2);
+    for (int i = 0; i < 64; ++i)
+        many.point(i % 2 ? 1.0f : 0.0f, i % 3 ? steepest : 1.0f, i * (far / 63));
+    // clang-format off
+    struct { const char* why; std::vector<int32_t> cells; } cases[] = {
+        {"curves at and near their limits, sync 1/128T",
+         Cells(0x1C4, 0.00520833333f, 1, 2).point(0.0f, 0.0f, 0).point(1.0f, steepest, 10).point(0.0f, tiny, 20)
+             .point(1.0f, 0.99999994f, 30).point(0.0f, 1.0f, 40).point(1.0f, 1.000005f, 50).point(0.0f, 0.0f, 60).cells},
+        {"positions shared and as far as files reach, sync 1/1P, snapping on",
+         Cells(0x1E4, 1.5f, -1, -1).point(1.0f, 0.0f, 0).point(1.0f, 1000.0f, 0).point(0.0f, steepest, far)
+             .point(0.0f, tiny, far).cells},
+        {"levels the parting of equal neighbours leaves past the ends",
+         Cells(0x1C4, 1.0f, 1, 2).point(-0.000001f, 0.0f, 0).point(1.000001f, 0.5f, 1).point(1.000001f, 2.0f, 2).cells},
+        {"64 points", many.cells},
+    };
+    // clang-format on
+    std::vector<float> syncs;
+    for (int i = kSync1_1; i <= kSync1_128P; ++i)
+        syncs.push_back(float(getSyncValue(TQSyncTypes(i))));
+    for (const float beatLength : {0.0f, 100.0f, 1e30f}) {
+        beat = beatLength;
+        env.beatLength = beatLength > 0.0f ? &beat : nullptr;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.why) + ", beat " + std::to_string(beatLength));
+            TQChunk chunk;
+            chunk.setData(c.cells.data(), c.cells.size() * 4);
+            ASSERT_TRUE(env.loadfromchunk(chunk));
+            auto everyLevelFinite = [&](const char* after) {
+                std::vector<long> xs = {
+                    -1, 0, 1, far, std::numeric_limits<long>::max(), std::numeric_limits<long>::min()};
+                for (int i = 0; i < env.pointCount; ++i) {
+                    const long p = long(env.points[i].position);
+                    xs.insert(xs.end(), {p - 1, p, p + 1});
+                    if (i > 0) {
+                        const long q = long(env.points[i - 1].position);
+                        xs.insert(xs.end(), {q + (p - q) / 4, q + (p - q) / 2, q + 3 * ((p - q) / 4)});
+                    }
+                    ASSERT_TRUE(std::isfinite(env.getSlopeRelativ(i))) << after << " point " << i;
+                }
+                for (long x : xs)
+                    ASSERT_TRUE(std::isfinite(env.getValueByPosition(x))) << after << " at " << x;
+            };
+            everyLevelFinite("loaded");
+            for (float s : syncs) {
+                env.resyncTo(s);
+                everyLevelFinite("resynced");
+            }
+            env.quantize();
+            everyLevelFinite("quantized");
+        }
+    }
+}
+
+TEST_F(FlexEnvelope, FilesTheModelWritesLoadBack) {
+    // Equal neighbours below 1 are parted upwards, past 1; mirrored, the level falls below 0.
+    env.setBreakPoint(1, 800, 0.9999995f, 1000.0f);
+    env.setBreakPoint(2, 1600, 0.9999995f, 0.9f);
+    ASSERT_GT(env.points[2].value, 1.0f);
+    for (const char* stage : {"parted", "mirrored"}) {
+        TQChunk chunk;
+        env.savetochunk(chunk);
+        chunk.allocate(chunk.getCursor());
+        chunk.setCursor(0);
+        env.savetochunk(chunk);
+        chunk.setCursor(0);
+        TQFlexEnvelope other(info);
+        ASSERT_TRUE(other.loadfromchunk(chunk)) << stage;
+        EXPECT_EQ(stateOf(other), stateOf(env)) << stage;
+        env.mirror();
+    }
+}
+
+TEST_F(FlexEnvelope, PositionsComputedInFloatStayWithinTheFileRange) {
+    const int64_t far = std::numeric_limits<int32_t>::max(), least = std::numeric_limits<int32_t>::min();
+    // A factor the owner set far below the menus' values: the rescaled positions stop where
+    // files end, and the envelope then saves and loads.
+    env.syncFactor = 1e-30f;
+    env.resyncTo(1.5f);
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, far, far, far}));
+    TQChunk chunk;
+    env.savetochunk(chunk);
+    chunk.allocate(chunk.getCursor());
+    chunk.setCursor(0);
+    env.savetochunk(chunk);
+    chunk.setCursor(0);
+    TQFlexEnvelope other(info);
+    ASSERT_TRUE(other.loadfromchunk(chunk));
+    EXPECT_EQ(positionsOf(other), positionsOf(env));
+
+    // clang-format off
+    struct { float factor; std::vector<int64_t> positions; } scales[] = {
+        {1e30f,  {0, far, far, far}},
+        {-1e30f, {0, least, least, least}},
+        {std::numeric_limits<float>::quiet_NaN(), {0, 800, 1600, 3000}},  // refused
+        {std::numeric_limits<float>::infinity(),  {0, 800, 1600, 3000}},  // refused
+    };
+    // clang-format on
+    for (const auto& c : scales) {
+        env.reset();
+        env.scaleposition(c.factor);
+        EXPECT_EQ(positionsOf(env), c.positions) << c.factor;
+    }
+
+    // Snapped, a position far beyond the last point is still beyond it.
+    env.reset();
+    beat = 100.0f;
+    env.beatLength = &beat;
+    env.flags |= kFlexSnap;
+    env.insertpoint(std::numeric_limits<long>::max(), 0.5f);
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 800, 1600, 3000}));
+
+    // A grid step far beyond the positions: every line but 0 lies out of reach.
+    env.flags &= ~uint32_t(kFlexSnap);
+    env.reset();
+    beat = 1e30f;
+    env.beatLength = &beat;
+    env.quantizeposition(2, far);
+    EXPECT_EQ(env.points[2].position, 800);  // raised to the point before it
+    env.flags |= kFlexSnap;
+    env.insertpoint(2000, 0.5f);
+    EXPECT_EQ(env.pointCount, 4);
+    env.calcinc();
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 0, 0, 0}));
+    EXPECT_EQ(TQFlexEnvelope::snapDown(std::numeric_limits<int64_t>::max(), 1.0f), far);
 }

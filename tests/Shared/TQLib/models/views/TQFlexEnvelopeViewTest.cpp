@@ -4,10 +4,12 @@
 // python3 (struct for the file bytes, double precision for the slopes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "models/TQFlexEnvelope.h"
 #include "models/views/TQFlexEnvelopeView.h"
 #include "support/TestEnv.h"
+#include "vstgui/COffscreenContext.h"
 
 namespace fs = std::filesystem;
 using namespace VSTGUI;
@@ -413,5 +416,139 @@ TEST_F(FlexEnvelopeView, LoadingTakesWholeFilesOnly) {
         EXPECT_EQ(env.sustainIndex, 1) << name;
     }
     EXPECT_TRUE(listener.tags.empty());
-    EXPECT_TRUE(notices.calls().empty());
+    // Each refused file is announced; the cancelled dialog is not.
+    ASSERT_EQ(notices.calls().size(), 4u);
+    for (const auto& call : notices.calls())
+        EXPECT_EQ(call.text, "loading failed");
+}
+
+TEST_F(FlexEnvelopeView, HostileFilesAreRefusedWhole) {
+    layout(0x100);
+    float beat = 100.0f;
+    env.beatLength = &beat;
+    env.setBreakPoint(2, 1700, 0.4f, 3.0f);
+    const fs::path dir = tqtest::makeTempDir("flexenv");
+    // The default file with other flags (snapping on), markers and positions, and one hostile cell.
+    const std::string base = fromHex(kDefaultFileHex);
+    auto file = [&](int index, float hostile) {
+        std::string bytes = base;
+        auto cell = [&bytes](int at, const void* value) { std::memcpy(&bytes[std::size_t(at) * 4], value, 4); };
+        const int32_t flags = 0x1EF, sustain = 2, release = 3, p1 = 500, p3 = 2500;
+        cell(5, &flags);
+        cell(8, &sustain);
+        cell(9, &release);
+        cell(16, &p1);
+        cell(22, &p3);
+        cell(index, &hostile);
+        return bytes;
+    };
+    // clang-format off
+    struct { const char* name; int cell; float value; } cases[] = {
+        {"level 1e30",          14, 1e30f},   // point 1
+        {"level -1e30",         17, -1e30f},  // point 2
+        {"infinite curve",      18, std::numeric_limits<float>::infinity()},
+        {"sync factor 1e30",     7, 1e30f},
+        {"sync factor 1e-30",    7, 1e-30f},
+    };
+    // clang-format on
+    auto state = [this] {
+        std::vector<float> all = {float(env.flags), env.syncFactor, float(env.sustainIndex), float(env.releaseIndex),
+                                  float(env.pointCount)};
+        for (int i = 0; i < env.pointCount; ++i)
+            all.insert(all.end(), {env.points[i].value, env.points[i].curve, float(env.points[i].position)});
+        return all;
+    };
+    const std::vector<float> before = state();
+    for (const auto& c : cases) {
+        const fs::path path = dir / (std::string(c.name) + ".tqe");
+        tqtest::writeFile(path, file(c.cell, c.value));
+        dialogs.queuePath(path.string());
+        choose(view.editMenu, TQFlexEnvelopeView::kEditLoad);
+        EXPECT_EQ(state(), before) << c.name;
+        ASSERT_FALSE(notices.calls().empty()) << c.name;
+        EXPECT_EQ(notices.calls().back().text, "loading failed") << c.name;
+    }
+    EXPECT_EQ(notices.calls().size(), 5u);
+    EXPECT_TRUE(listener.tags.empty());
+
+    // The same file with a sound cell there loads.
+    const fs::path sound = dir / "sound.tqe";
+    tqtest::writeFile(sound, file(7, 0.5f));
+    dialogs.queuePath(sound.string());
+    choose(view.editMenu, TQFlexEnvelopeView::kEditLoad);
+    EXPECT_EQ(env.syncFactor, 0.5f);
+    EXPECT_EQ(env.flags, 0x1EFu);
+    EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 400, 1600, 2400}));  // on the grid of 200
+    EXPECT_EQ(notices.calls().size(), 5u);
+}
+
+TEST_F(FlexEnvelopeView, ValuesBeyondEveryRangeConvertWithoutOverflow) {
+    layout(0x1CF);
+    // Menu values that name no entry change nothing.
+    for (float value : {1e30f, -1e30f, 24.0f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        choose(view.syncMenu, value);
+        choose(view.editMenu, value);
+        EXPECT_EQ(env.syncFactor, 1.0f) << value;
+        EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 800, 1600, 3000})) << value;
+    }
+
+    // An owner's values far out of range: the view still maps and draws.
+    float beat = 1e30f;
+    env.beatLength = &beat;
+    env.points[1].value = 1e30f;
+    env.points[2].value = -1e30f;
+    env.playPosition = std::numeric_limits<int32_t>::max();
+    // clang-format off
+    struct { float beat, zoom; } axes[] = {
+        {1e30f, 0.98f}, {0.001f, 0.98f}, {0.001f, 1.0f},  // T capped; T 1 and 2 % shown; nothing shown
+    };
+    // clang-format on
+    for (const auto& a : axes) {
+        beat = a.beat;
+        view.zoom = a.zoom;
+        EXPECT_GT(view.pos2pix(std::numeric_limits<int64_t>::max()), view.curveRect.right) << a.beat << " " << a.zoom;
+        EXPECT_GE(view.pix2pos(std::numeric_limits<long>::max() / 2), 0) << a.beat << " " << a.zoom;
+    }
+    beat = 1e30f;
+    view.zoom = 0.98f;
+    COffscreenContext screen(nullptr, 1064, 208, kBlackCColor);
+    view.setDirty(true);
+    view.draw(&screen);
+    EXPECT_FALSE(view.isDirty());
+    beat = 100.0f;
+    view.zoom = 0.0f;
+    view.setDirty(true);
+    view.draw(&screen);
+    EXPECT_FALSE(view.isDirty());
+}
+
+TEST_F(FlexEnvelopeView, ButtonLabelsFitTheirButtons) {
+    // The side column's buttons are outlined at x 4 and 54, 40 pixels high. Whatever the control's
+    // font size, each label is drawn whole: at least one free column beside each outline.
+    layout(0x1C4);
+    view.backgroundColor = kWhiteCColor;
+    view.curveColor = {60, 110, 180, 255};
+    view.fontColor = kBlackCColor;
+    const CRect buttons[] = {view.syncButtonRect, view.slideButtonRect, view.modeButtonRect};
+    for (int32_t size : {0, 10, 16, 30}) {
+        view.fontSize = size;
+        COffscreenContext screen(nullptr, 1064, 208, kBlackCColor);
+        view.setDirty(true);
+        view.draw(&screen);
+        const auto* pixels = static_cast<const uint32_t*>(screen.getPixels());
+        ASSERT_NE(pixels, nullptr);
+        for (const CRect& b : buttons) {
+            const uint32_t ground = pixels[(b.top + 3) * 1064 + b.left + 3];
+            long first = -1, last = -1;
+            for (long y = b.top + 3; y < b.bottom - 2; ++y)
+                for (long x = b.left + 1; x < b.right - 1; ++x)
+                    if (pixels[y * 1064 + x] != ground) {
+                        first = first < 0 ? x : std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            EXPECT_GE(first, b.left + 2) << "size " << size << ", button at y " << b.top;
+            EXPECT_LE(last, b.right - 3) << "size " << size << ", button at y " << b.top;
+            EXPECT_GT(last - first, 10) << "size " << size << ", button at y " << b.top;
+        }
+    }
 }
