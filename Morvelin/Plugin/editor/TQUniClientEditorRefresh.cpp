@@ -10,6 +10,7 @@
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "gui/TQControlMover.h"
 #include "gui/TQFrame.h"
+#include "gui/TQOptionMenu.h"
 #include "foundation/TQRelaxed.h"
 
 namespace {
@@ -75,7 +76,16 @@ TQUniClientEditorMovers TQUniClientEditor::refreshMovers(TQUniClient& e) {
 
 void TQUniClientEditor::startRefreshClock() { lastMilliseconds = platform::runloop::nowMs(); }
 
+void TQUniClientEditor::takePresetCaption() {
+    if (!engine->takePresetName(presetCaption))
+        return;
+    for (TQOptionMenu* m : presetMenus)
+        if (m)
+            m->setDirty(true);
+}
+
 void TQUniClientEditor::refresh() {
+    takePresetCaption();
     if (!tqFrame) {
         AEffGUIEditor::idle();
         serveRandomPresetRequest();

@@ -105,7 +105,7 @@ void ChangeProgramThread(void* p) {
                 platform::runloop::sleepMs(1);
         }
         if (guarded) {
-            engine->presetName = entry->name;
+            engine->setPresetName(entry->name);
             engine->loadGuard = false;
         }
     }
