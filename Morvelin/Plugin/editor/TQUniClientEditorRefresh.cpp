@@ -175,7 +175,7 @@ void TQUniClientEditor::refresh() {
 
     // 5. The rest of the page displays, then the settings panel.
     refreshPageReadouts();
-    m.settings->checkUpdateVisiblityOnly(e.settingsPanelShown);
+    m.settings->checkUpdateVisiblityOnly(tqRelaxedLoad(e.settingsPanelShown));
 
     // 6. The moons' labels (orbit page) and values (flight page).
     const float* x = st.orbit.x.data;
