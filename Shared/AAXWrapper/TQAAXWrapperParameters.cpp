@@ -184,6 +184,7 @@ void TQAAXWrapperParameters::updateParameters() {
     if (mInitialising)
         return;
     std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+    mUpdateRequest = false;
     std::vector<AAX_IParameter*> old;
     for (int32_t i = 0; i < mParameterManager.NumParameters(); ++i) {
         AAX_IParameter* p = mParameterManager.GetParameter(i);
@@ -221,7 +222,50 @@ void TQAAXWrapperParameters::updateParameters() {
         }
         mParameterManager.AddParameter(p);
     }
-    mUpdateRequest = false;
+}
+
+AAX_Result TQAAXWrapperParameters::GetNumberOfParameters(int32_t* count) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetNumberOfParameters(count); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetMasterBypassParameter(char* id, int32_t maxLength) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetMasterBypassParameter(id, maxLength); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetParameterIDFromIndex(int32_t index, char* id, int32_t maxLength) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetParameterIDFromIndex(index, id, maxLength); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetParameterName(AAX_CParamID id, char* name, int32_t maxLength) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetParameterName(id, name, maxLength); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetParameterValueString(AAX_CParamID id, char* text, int32_t maxLength) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetParameterValueString(id, text, maxLength); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetParameterNormalizedValue(AAX_CParamID id, double* value) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetParameterNormalizedValue(id, value); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetParameterDefaultNormalizedValue(AAX_CParamID id, double* value) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetParameterDefaultNormalizedValue(id, value); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetParameterNumberOfSteps(AAX_CParamID id, int32_t* steps) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetParameterNumberOfSteps(id, steps); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetParameterType(AAX_CParamID id, AAX_EParameterType* type) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetParameterType(id, type); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetParameterValueType(AAX_CParamID id, AAX_EParameterValueType* type) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetParameterValueType(id, type); });
+}
+
+AAX_Result TQAAXWrapperParameters::GetParameterIsAutomatable(AAX_CParamID id, bool* automatable) const {
+    return lockedRead([&] { return AAX_CEffectParameters::GetParameterIsAutomatable(id, automatable); });
 }
 
 AAX_Result TQAAXWrapperParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value,

@@ -51,8 +51,23 @@ public:
     AAX_Result Uninitialize() override;
     AAX_Result SetWrapperPointer(AAX_CPacket& packet);
 
-    // (Re)creates the host parameters from the engine, each with the engine's current value.
+    // (Re)creates the host parameters from the engine, each with the engine's current value. The
+    // request is taken at the start: one made while the rebuild reads the engine is kept for the
+    // next timer.
     void updateParameters();
+    // Host reads. A rebuild replaces every parameter object: the reads take the parameter lock
+    // too, so none meets an object that is being removed (never taken on the audio thread).
+    AAX_Result GetNumberOfParameters(int32_t* count) const override;
+    AAX_Result GetMasterBypassParameter(char* id, int32_t maxLength) const override;
+    AAX_Result GetParameterIDFromIndex(int32_t index, char* id, int32_t maxLength) const override;
+    AAX_Result GetParameterName(AAX_CParamID id, char* name, int32_t maxLength) const override;
+    AAX_Result GetParameterValueString(AAX_CParamID id, char* text, int32_t maxLength) const override;
+    AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* value) const override;
+    AAX_Result GetParameterDefaultNormalizedValue(AAX_CParamID id, double* value) const override;
+    AAX_Result GetParameterNumberOfSteps(AAX_CParamID id, int32_t* steps) const override;
+    AAX_Result GetParameterType(AAX_CParamID id, AAX_EParameterType* type) const override;
+    AAX_Result GetParameterValueType(AAX_CParamID id, AAX_EParameterValueType* type) const override;
+    AAX_Result GetParameterIsAutomatable(AAX_CParamID id, bool* automatable) const override;
     // Host changes: a value that is not a number is refused and changes nothing, any other is
     // held inside 0..1. The engine applies them at the start of its next block.
     AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
@@ -93,6 +108,11 @@ private:
     VstIntPtr hostCallback(int opcode, int index, VstIntPtr value, void* ptr, float opt);
     VstIntPtr dispatch(int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f);
     void releaseEngine();
+    template <class Read>
+    AAX_Result lockedRead(Read read) const {
+        std::lock_guard<std::recursive_mutex> lock(mParameterMutex);
+        return read();
+    }
     // Grows the engine's block size (never on the audio thread).
     void prepareBlockSize(int32_t frames);
 
@@ -112,7 +132,7 @@ private:
     VstTimeInfo mTimeInfo{};
     TQAAXWrapperCustomView* mView = nullptr;
 
-    std::recursive_mutex mParameterMutex;
+    mutable std::recursive_mutex mParameterMutex;
     std::atomic<bool> mOffline{false};
     std::mutex mChunkMutex;
     std::map<std::thread::id, std::vector<uint8_t>> mChunkCache;

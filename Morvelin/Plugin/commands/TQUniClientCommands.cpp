@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 
 void TQUniClient::commandRedraw() {
@@ -94,7 +95,7 @@ void TQUniClient::triggerGridEdit(float left, float x, float y) {
     if (c.gridButtonEdge.rise(left))
         c.gridPaint = 1.0f - steps[index];
     if (left > 0.0f)
-        steps[index] = c.gridPaint;
+        tqRelaxedStore(steps[index], c.gridPaint);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The header's undo, redo and settings buttons, the mouse areas' input cells and the dispatch of
 // the editor's mouse-area tags.
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 
 void TQUniClient::setHeaderCommand(int index, float v) {
@@ -26,7 +27,7 @@ void TQUniClient::setHeaderCommand(int index, float v) {
         if (changed && s > 0.0f)
             c.rememberedPanel = settingsPanelShown;
         if (s > 0.0f)
-            settingsPanelShown = 1.0f - c.rememberedPanel;
+            tqRelaxedStore(settingsPanelShown, 1.0f - c.rememberedPanel);
         break;
     }
 }

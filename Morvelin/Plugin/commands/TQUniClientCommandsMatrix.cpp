@@ -158,7 +158,7 @@ void TQUniClient::assignClockButton(int clock, float left) {
         c.clockAtPress = state.modMatrix.assign.data[0];
     for (int k = 1; k <= 3; ++k)
         if (c.clockButtons[k - 1] > 0.0f)
-            state.modMatrix.assign.data[0] = c.clockAtPress == (float)k ? 0.0f : (float)k;
+            tqRelaxedStore(state.modMatrix.assign.data[0], c.clockAtPress == (float)k ? 0.0f : (float)k);
 }
 
 void TQUniClient::matrixRandomiser(float v) {
@@ -232,7 +232,7 @@ void TQUniClient::panelSwitch(float v) {
         uniEditor->setBit(1, uniEditor->getBit(0) && r.step == 1);
     commandRedraw();
     // The sum only restarts the panel's animation timers; the panel follows the choice alone.
-    commands.panelSum = r.stepped + commands.panelEditorValue;
+    commands.panelSum = r.stepped + tqRelaxedLoad(commands.panelEditorValue);
     state.modMatrix.aboutMover.checkUpdateVisiblityOnly(r.stepped);
 }
 
@@ -242,16 +242,11 @@ void TQUniClient::panelTimers() {
     if (r.step != 1)
         return;
     const float s = r.stepped;
-    c.timers[2] += rate.rateScaled[2];
-    if (s != c.timerSwitchMemory)
-        c.timers[2] = 0.0f;
+    // The editor reads the timers: each is stored once.
+    tqRelaxedStore(c.timers[2], s != c.timerSwitchMemory ? 0.0f : c.timers[2] + rate.rateScaled[2]);
     c.timerSwitchMemory = s;
-    c.timers[0] += rate.rateScaled[0];
-    if (c.timerRiseEdge.rise(s))
-        c.timers[0] = 1.0f;
-    c.timers[1] += rate.rateScaled[1];
-    if (c.timerSumEdge.rise(c.panelSum))
-        c.timers[1] = 0.0f;
+    tqRelaxedStore(c.timers[0], c.timerRiseEdge.rise(s) ? 1.0f : c.timers[0] + rate.rateScaled[0]);
+    tqRelaxedStore(c.timers[1], c.timerSumEdge.rise(c.panelSum) ? 0.0f : c.timers[1] + rate.rateScaled[1]);
 }
 
 void TQUniClient::panelToggle(int index, float v, float button) {

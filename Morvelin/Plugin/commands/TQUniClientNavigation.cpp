@@ -178,5 +178,5 @@ void TQUniClient::loadProgramChunk() {
         return;
     programChunk.setCursor(0);
     if (loadChunk(programChunk, 0, false, false, false, false))
-        presetName = programChunkName;
+        setPresetName(programChunkName);
 }

@@ -160,6 +160,10 @@ public:
     TQControl* mouseAreas[kMouseAreas] = {};
     TQOptionMenu* presetMenu = nullptr;
     std::vector<TQOptionMenu*> presetMenus;
+    // The name the preset menus show: the engine's posted preset name, taken on this thread by the
+    // refresh and right after the editor's own loads (other threads load and name presets too).
+    std::string presetCaption = "default";
+    void takePresetCaption();
     std::vector<TQControlMover*> movers;
     int32_t exportRestartParameter = -1;
     int64_t lastMilliseconds = 0;

@@ -39,6 +39,7 @@ void TQUniClientEditor::stepProgram(int by) {
     // The engine's setProgram decides what a number outside the programs does.
     engine->setProgram(engine->getProgram() + by);
     engine->updateDisplay();
+    takePresetCaption();
 }
 
 bool TQUniClientEditor::onKeyUp(VstKeyCode& key) {

@@ -353,8 +353,10 @@ void TQUniClientEditor::buildPresetMenu(TQEditorBuild& build) {
     menu->fontColor = kHighlightText.colour();
     menu->highlightTextColor = kCyan.colour();
     menu->frameColor = menu->color = kBlack.colour();
-    if (engine)
-        menu->displayText = &engine->presetName;
+    if (engine) {
+        takePresetCaption();
+        menu->displayText = &presetCaption;
+    }
     presetMenus.push_back(menu);
     queue(build, menu, 1, 1);
 

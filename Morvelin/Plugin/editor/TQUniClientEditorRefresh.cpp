@@ -10,6 +10,7 @@
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "gui/TQControlMover.h"
 #include "gui/TQFrame.h"
+#include "gui/TQOptionMenu.h"
 #include "foundation/TQRelaxed.h"
 
 namespace {
@@ -75,7 +76,16 @@ TQUniClientEditorMovers TQUniClientEditor::refreshMovers(TQUniClient& e) {
 
 void TQUniClientEditor::startRefreshClock() { lastMilliseconds = platform::runloop::nowMs(); }
 
+void TQUniClientEditor::takePresetCaption() {
+    if (!engine->takePresetName(presetCaption))
+        return;
+    for (TQOptionMenu* m : presetMenus)
+        if (m)
+            m->setDirty(true);
+}
+
 void TQUniClientEditor::refresh() {
+    takePresetCaption();
     if (!tqFrame) {
         AEffGUIEditor::idle();
         serveRandomPresetRequest();
@@ -165,7 +175,7 @@ void TQUniClientEditor::refresh() {
 
     // 5. The rest of the page displays, then the settings panel.
     refreshPageReadouts();
-    m.settings->checkUpdateVisiblityOnly(e.settingsPanelShown);
+    m.settings->checkUpdateVisiblityOnly(tqRelaxedLoad(e.settingsPanelShown));
 
     // 6. The moons' labels (orbit page) and values (flight page).
     const float* x = st.orbit.x.data;

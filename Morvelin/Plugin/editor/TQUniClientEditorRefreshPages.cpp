@@ -561,7 +561,7 @@ void TQUniClientEditor::refreshDecorations() {
         return;
     tqRefreshDecorations(in, e.state.gui);
     // The scene number that the panel switch's sum adds.
-    e.commands.panelEditorValue = e.state.gui.sceneInteger;
+    tqRelaxedStore(e.commands.panelEditorValue, e.state.gui.sceneInteger);
 }
 
 void TQUniClientEditor::refreshPageReadouts() {

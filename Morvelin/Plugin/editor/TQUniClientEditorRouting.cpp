@@ -226,6 +226,7 @@ void TQUniClientEditor::routePresetMenu(CControl* control) {
         engine->load(path, 0, nullptr, nullptr, false, nullptr);
         engine->updateDisplay();
     }
+    takePresetCaption();
     if (frame)
         frame->setDirty(true);
 }

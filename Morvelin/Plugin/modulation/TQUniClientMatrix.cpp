@@ -309,5 +309,5 @@ void TQUniClient::matrixLamps() {
         lamp = 0.0f;
     m.lamps[tableIndex(selected, 3)] = 1.0f;
     if (selected == 0.0f)
-        selected = 1.0f;
+        tqRelaxedStore(selected, 1.0f);
 }

@@ -7,6 +7,7 @@
 #endif
 
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 #include "Plugin/modulation/TQModulationCells.h"
 #include "Plugin/state/TQEngineVectors.h"
 #include "Plugin/editor/TQUniClientEditor.h"
@@ -76,7 +77,7 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         o.radiusK = 0.5f + 0.3f * o.radiusInv;
         o.radiusR = 0.5f - 0.3f * o.radiusInv;
         o.radiusRInv = 1.0f / o.radiusR;
-        o.radiusEditor = v;
+        tqRelaxedStore(o.radiusEditor, v);
         break;
     case kParamOrbitInit: {
         TQParamRecord& r = state.harvester.orbitInit;

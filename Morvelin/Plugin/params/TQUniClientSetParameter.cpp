@@ -100,7 +100,7 @@ void TQUniClient::setSettingsParameter(int index, float v) {
         tqSetSwitch(*r, v);
         refresh();
         if (r->step > 0)
-            settingsPanelShown = 0.0f;
+            tqRelaxedStore(settingsPanelShown, 0.0f);
         break;
     case kParamQualityC:
         tqSetSwitch(*r, v);
@@ -116,7 +116,7 @@ void TQUniClient::setSettingsParameter(int index, float v) {
     case kCmdSettingsMouse:
         r->value = v;
         if (settingsMouseState > 0.0f)
-            settingsPanelShown = 0.0f;
+            tqRelaxedStore(settingsPanelShown, 0.0f);
         break;
     default: r->value = v; break;
     }

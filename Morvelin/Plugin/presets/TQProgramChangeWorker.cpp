@@ -64,7 +64,8 @@ void ChangeProgramThread(void* p) {
                 continue;
             return;
         }
-        if (engine->engineState == TQUniClient::kEngineStopping) {
+        // The destructor stores the state with a compare-and-swap on its own thread.
+        if (__atomic_load_n(&engine->engineState, __ATOMIC_ACQUIRE) == TQUniClient::kEngineStopping) {
             engine->workerState.store(0);
             return;
         }
@@ -104,7 +105,7 @@ void ChangeProgramThread(void* p) {
                 platform::runloop::sleepMs(1);
         }
         if (guarded) {
-            engine->presetName = entry->name;
+            engine->setPresetName(entry->name);
             engine->loadGuard = false;
         }
     }

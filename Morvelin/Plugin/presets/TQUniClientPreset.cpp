@@ -299,7 +299,7 @@ private:
         if (!apply)
             return;
         if (layer == 0)
-            e.presetName = name;
+            e.setPresetName(name);
         else if (layer > 0 && layer < 5)
             e.otherLayerNames[layer - 1] = name;
         if (!setFolder)

@@ -95,7 +95,7 @@ bool TQUniClient::loadPresetFileWith(const char* path, int layer, bool quiet, vo
     const std::string folder = getFolderName(file);
     if (layer == 0) {
         presetPath = file;
-        presetName = name;
+        setPresetName(name);
         presetFolder = folder;
         int program = curProgram;
         followBank(*this, folder, name, program);
@@ -178,7 +178,7 @@ bool TQUniClient::save(const char* path, int layer, const char* ext, const char*
             }
         }
         presetPath = target;
-        presetName = name;
+        setPresetName(name);
         presetFolder = folder;
     } else if (layer > 0 && layer < 5) {
         otherLayerPaths[layer - 1] = target;

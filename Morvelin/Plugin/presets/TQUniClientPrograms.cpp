@@ -1,6 +1,7 @@
 // Programs of the preset banks, the host's program names and state chunk, and the small preset
 // services around undo and the option menu.
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "Plugin/state/TQUniClient.h"
@@ -20,6 +21,20 @@ void copyProgramName(char* out, const std::string& name) {
 }
 
 }  // namespace
+
+void TQUniClient::setPresetName(const std::string& name) {
+    presetName = name;
+    // A copy nobody took yet is replaced: only the newest name matters.
+    delete postedPresetName.exchange(new std::string(name));
+}
+
+bool TQUniClient::takePresetName(std::string& name) {
+    std::unique_ptr<std::string> posted(postedPresetName.exchange(nullptr));
+    if (!posted)
+        return false;
+    name.swap(*posted);
+    return true;
+}
 
 void TQUniClient::setProgram(int program) {
     if (program == curProgram || !bankManager)
@@ -65,7 +80,7 @@ void TQUniClient::setProgram(int program) {
     // A refused preset leaves the name and folder of the current one.
     if (!loaded)
         return;
-    presetName = name;
+    setPresetName(name);
     TQRegistry registry(kProduct);
     char root[1024] = {};
     if (registry.getkeyvalue("presetpath0", root, sizeof root) && root[0]) {

@@ -158,7 +158,7 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     prepareRegistry(kProductName, false, false);
     trace("prepareRegistry");
 
-    presetName = "default";
+    setPresetName("default");
     trace("presetName");
 
     uniEditor = new TQUniClientEditor(this, internalHost);
@@ -227,6 +227,7 @@ TQUniClient::~TQUniClient() {
 
     delete bankManager;
     bankManager = nullptr;
+    delete postedPresetName.exchange(nullptr);
     if (!getConstructionFlag())
         TQLIB::deinit();
     delete ownTimeInfo;

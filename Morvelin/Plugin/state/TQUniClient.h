@@ -165,6 +165,12 @@ public:
 
     TQParameterLists lists;
     std::string presetName = "default";
+    // Sets presetName and posts a copy for the editor, which takes the newest one whole on its own
+    // thread (the name's writers are the loaders, the worker and the editor; never the audio thread).
+    void setPresetName(const std::string& name);
+    // The name posted since the last take, if any; false when there is none.
+    bool takePresetName(std::string& name);
+    std::atomic<std::string*> postedPresetName{nullptr};
     std::string presetName2;
     std::string presetFolder;
     // The default preset's path that construction tried; empty when there was no preset root.

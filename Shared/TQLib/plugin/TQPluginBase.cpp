@@ -77,9 +77,9 @@ bool TQPluginBase::setBypass(bool onOff) {
 }
 
 bool TQPluginBase::updateDisplay() {
-    displayUpdating = true;
+    displayUpdates.fetch_add(1);
     const bool answered = AudioEffectX::updateDisplay();
-    displayUpdating = false;
+    displayUpdates.fetch_sub(1);
     return answered;
 }
 

@@ -75,7 +75,8 @@ public:
 
     int32_t getHostVendorCode() const { return hostVendorCode; }
     bool isBypassed() const { return bypass.load(std::memory_order_relaxed); }
-    bool isUpdatingDisplay() const { return displayUpdating; }
+    // True while any thread's updateDisplay waits for the host (loaders and the editor may ask at once).
+    bool isUpdatingDisplay() const { return displayUpdates.load() > 0; }
     bool getConstructionFlag() const { return constructionFlag; }
 
     TQUniClientEditor* tqEditor = nullptr;  // the engine's editor with its own type
@@ -92,7 +93,7 @@ public:
     const float* indicatorOffCell = nullptr;
 
 private:
-    bool displayUpdating = false;
+    std::atomic<int32_t> displayUpdates{0};  // updateDisplay calls waiting for the host
     bool constructionFlag = false;
     std::atomic<bool> bypass{false};  // read by the audio thread at the start of each block
     int32_t hostVendorCode = kTQHostOther;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/runloop/Sleeper.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQChunkBank.h"
 #include "support/TestEnv.h"
@@ -107,6 +108,11 @@ TEST(ProgramChangeWorker, LoadsTheRequestedEntryOnItsThread) {
     }
     EXPECT_EQ(e.presetName, "p4");
     EXPECT_EQ(e.storedValue(kParamDensity), 0.104f);
+    // The preset menus show the newest name the worker gave, from the editor's next refresh on.
+    TQUniClientEditor& ed = *e.uniEditor;
+    EXPECT_EQ(ed.presetCaption, "default");
+    ed.idle();
+    EXPECT_EQ(ed.presetCaption, "p4");
 
     // Presets listed by path are read from their files; a file gone meanwhile loads nothing.
     auto byPath = makeEngine(root, true);

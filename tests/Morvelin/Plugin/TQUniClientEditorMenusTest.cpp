@@ -591,7 +591,7 @@ TEST(UniClientEditorMenus, ThePresetMenuListsTheBanksAndLoadsAPickedPreset) {
     EXPECT_EQ(menu->getParentView(), static_cast<VSTGUI::CView*>(ed.container(1)));
     EXPECT_EQ(menu->menuStyle, 0x100009e8ull | kBits);
     EXPECT_EQ(menu->text, "default");
-    EXPECT_EQ(menu->displayText, &engine->presetName);
+    EXPECT_EQ(menu->displayText, &ed.presetCaption);
     EXPECT_EQ(entriesOf(menu),
               (std::vector<std::string>{"Save Preset", "Load Preset", "--Preset--", "a", "B", "c", "d empty"}));
     EXPECT_TRUE(menu->getEntry(2)->isTitle);
@@ -622,7 +622,8 @@ TEST(UniClientEditorMenus, TheArrowsStepThroughTheBanksOnRelease) {
     const long next = TQOptionMenu::kNextTag, previous = TQOptionMenu::kPreviousTag;
 
     // Holding an arrow does nothing.
-    engine->presetName = "Empty";
+    engine->setPresetName("Empty");
+    ed.idle();
     pressArrow(menu, next, false);
     EXPECT_FLOAT_EQ(density(*engine), 0.5f);
     // From "Empty" the first preset of the first bank.

@@ -2,6 +2,7 @@
 // slides and the movers it drives.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <thread>
@@ -9,6 +10,9 @@
 #include "Platform/runloop/Clock.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
+#include "Plugin/editor/TQMouseAreaState.h"
+#include "Plugin/params/TQParamIds.h"
+#include "TQEngineRender.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQControlMover.h"
@@ -246,3 +250,57 @@ TEST_F(EditorRefresh, TailRedrawsServesTheRandomPresetAndAppliesOtherThreadsMove
 }
 
 }  // namespace
+
+// What the editor's commands write is carried out by the audio thread between blocks while the
+// refresh reads it: the settings panel (its button, close button and outside click), the page switch
+// and the timers it runs, trigger-grid paints, the field's radius, a clock assignment pressed twice
+// (which the control path puts back). Every cell the two threads share is an atomic access
+// (ThreadSanitizer judges the run, scripts/test-tsan).
+TEST(UniClientEditorCommandThreads, CommandsCarriedOutBetweenBlocksMeetTheRefreshOnlyInAtomicCells) {
+    rendertest::Render r;
+    TQUniClient& e = *r.engine;
+    e.proc.controlObserver = nullptr;
+    TQUniClientEditor& ed = *e.uniEditor;
+    ASSERT_TRUE(ed.open(nullptr, nullptr));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            r.run(256, 256);
+            blocks.fetch_add(1);
+        }
+    });
+    const struct {
+        int index;
+        float value;
+        float left;  // the mouse button the command carries; -1: a plain set
+    } commands[] = {
+        {kCmdPanelSwitch, 1.0f, -1.0f},   {kCmdSettingsPanel, 1.0f, -1.0f}, {kCmdSettingsPanel, 0.0f, -1.0f},
+        {kCmdSettingsClose, 1.0f, -1.0f}, {kCmdSettingsClose, 0.0f, -1.0f}, {kCmdSettingsPanel, 1.0f, -1.0f},
+        {kCmdSettingsMouse, 1.0f, 1.0f},  {kCmdSettingsMouse, 0.0f, 0.0f},  {kCmdTriggerGrid, 1.0f, 1.0f},
+        {kCmdTriggerGrid, 0.0f, 0.0f},    {kParamRadius, 0.3f, -1.0f},      {kParamRadius, 0.8f, -1.0f},
+        {kCmdAssignClock1, 1.0f, 1.0f},   {kCmdAssignClock1, 0.0f, 0.0f},   {kCmdAssignClock1, 1.0f, 1.0f},
+        {kCmdAssignClock1, 0.0f, 0.0f},   {kCmdPanelSwitch, 0.0f, -1.0f},
+    };
+    const int count = int(sizeof commands / sizeof commands[0]);
+    int passes = 0;
+    for (; passes < 40 * count || blocks.load() < 200; ++passes) {
+        const auto& c = commands[passes % count];
+        if (c.left < 0.0f) {
+            e.setParameter(c.index, c.value);
+        } else {
+            TQMouseAreaState mouse;
+            mouse.left = c.left;
+            mouse.x = float(passes % 4) / 4.0f;
+            mouse.y = float(passes % 16) / 16.0f;
+            e.setParameterWithMouse(c.index, c.value, mouse);
+        }
+        ed.idle();
+    }
+    stop = true;
+    audio.join();
+    ed.close();
+    EXPECT_GE(blocks.load(), 200);
+    EXPECT_GE(passes, 40 * count);
+}

@@ -1,6 +1,8 @@
 // The adapter's session chunk, host callback, transport, view and instance list, as a host and
 // the engine use them.
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "AdapterFixture.h"
@@ -248,6 +250,81 @@ TEST(AAXAdapterView, OpensTheEditorReportsItsSizeAndRebuildsParametersOnRequest)
     p->closeView();
     EXPECT_EQ(pr.editorCloses, 1);
     EXPECT_EQ(callHost(*p, audioMasterSizeWindow, 10, 10), 0) << "the adapter forgot the view";
+}
+
+// The host reads parameters on its own threads while the view's timer rebuilds them: a read waits for
+// the rebuild instead of meeting a set half torn down, and a display update that the engine asks
+// for while the rebuild reads it is carried out by the next timer.
+TEST(AAXAdapterView, HostReadsDuringARebuildFindEveryParameterAndALaterRequestIsKept) {
+    auto p = instance(kStereo);
+    ASSERT_TRUE(p);
+    TestEngineProbe& pr = probe(*p);
+    std::string error;
+    platform::view::HostView native(1001, 681);
+    ASSERT_TRUE(p->openView(&native, error)) << error;
+    auto other = instance(kStereo);
+    set(*other, "20", 0.9);
+    const std::vector<uint8_t> session = save(*other);
+
+    // The rebuild stops inside the engine at parameter 40: 0 to 39 are made, the rest not yet.
+    pr.nameGate = 40;
+    callHost(*p, audioMasterUpdateDisplay);
+    std::thread timer([&] {
+        std::string e;
+        EXPECT_TRUE(p->timer(e)) << e;
+    });
+    while (!pr.gateEntered.load())
+        std::this_thread::yield();
+    // Meanwhile a session restore changes parameter 20, which the rebuild has already read.
+    std::thread restore([&] {
+        std::string e;
+        EXPECT_TRUE(p->restoreChunk(kTQPE, session, e)) << e;
+    });
+    while (pr.chunkLoads.load() == 0)
+        std::this_thread::yield();
+
+    struct Reads {
+        AAX_Result count, id, name, value, text, bypass;
+        int32_t parameters = 0;
+        char idText[16] = {}, nameText[32] = {}, valueText[32] = {}, bypassText[32] = {};
+        double normalized = -1.0;
+    };
+    AAX_IEffectParameters* host = p->parameters();
+    auto reader = std::async(std::launch::async, [host] {
+        Reads r;
+        r.count = host->GetNumberOfParameters(&r.parameters);
+        r.id = host->GetParameterIDFromIndex(61, r.idText, sizeof r.idText);
+        r.name = host->GetParameterName("60", r.nameText, sizeof r.nameText);
+        r.value = host->GetParameterNormalizedValue("60", &r.normalized);
+        r.text = host->GetParameterValueString("60", r.valueText, sizeof r.valueText);
+        r.bypass = host->GetMasterBypassParameter(r.bypassText, sizeof r.bypassText);
+        return r;
+    });
+    // The reads may wait for the rebuild; give them time to go wrong if they do not.
+    reader.wait_for(std::chrono::milliseconds(200));
+    pr.gateOpen = true;
+    timer.join();
+    restore.join();
+    const Reads r = reader.get();
+    EXPECT_EQ(r.count, AAX_SUCCESS);
+    EXPECT_EQ(r.parameters, 90);
+    EXPECT_EQ(r.id, AAX_SUCCESS);
+    EXPECT_STREQ(r.idText, "60");
+    EXPECT_EQ(r.name, AAX_SUCCESS);
+    EXPECT_STREQ(r.nameText, "Param 60");
+    EXPECT_EQ(r.value, AAX_SUCCESS);
+    EXPECT_EQ(r.normalized, 0.0);
+    EXPECT_EQ(r.text, AAX_SUCCESS);
+    EXPECT_STREQ(r.valueText, "0.00%");
+    EXPECT_EQ(r.bypass, AAX_SUCCESS);
+    EXPECT_STREQ(r.bypassText, "MasterBypassID");
+
+    // The restore's request came while the rebuild read the engine: the next timer rebuilds again.
+    pr.nameGate = -1;
+    EXPECT_NEAR(p->parameterList()[21].value, 0.0, 1e-6) << "read before the restore";
+    ASSERT_TRUE(p->timer(error)) << error;
+    EXPECT_NEAR(p->parameterList()[21].value, 0.9, 1e-6);
+    p->closeView();
 }
 
 TEST(AAXAdapterInstances, TheListKeepsLiveAdaptersInOrder) {

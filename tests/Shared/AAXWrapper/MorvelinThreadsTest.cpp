@@ -16,6 +16,7 @@
 #include "AdapterFixture.h"
 #include "Platform/prefs/Prefs.h"
 #include "Platform/runloop/MainQueue.h"
+#include "Platform/view/Compositor.h"
 #include "Platform/view/HostView.h"
 #include "support/TestEnv.h"
 
@@ -182,6 +183,7 @@ struct RaceCase {
     bool restores;  // a session thread saves and restores
     bool programs;  // program changes in the MIDI start the program-change worker
     bool editor;    // the editor open on this thread, its timer running, closed and opened again
+    bool reads;     // a host thread reads every parameter's identifier, name, value and text
 };
 
 class MorvelinHostRaces : public ::testing::TestWithParam<RaceCase> {};
@@ -190,8 +192,9 @@ class MorvelinHostRaces : public ::testing::TestWithParam<RaceCase> {};
 
 // Values sent through SetParameterNormalizedValue come back from the host as set requests, which
 // it carries out on its audio thread after each block; beside them run session restores, the
-// program-change worker or the open editor. Under ThreadSanitizer any access that escapes the
-// engine's hand-over is a report, and a report fails the run.
+// program-change worker or the open editor, whose timer rebuilds the host parameters after each
+// load while a host thread reads them. Under ThreadSanitizer any access that escapes the engine's
+// hand-over is a report, and a report fails the run.
 TEST_P(MorvelinHostRaces, TheSetPathMeetsNoOtherWriterAndTheEditorReadsNoTornState) {
     const RaceCase& c = GetParam();
     if (c.programs)
@@ -200,7 +203,7 @@ TEST_P(MorvelinHostRaces, TheSetPathMeetsNoOtherWriterAndTheEditorReadsNoTornSta
     ASSERT_TRUE(inst);
 
     std::atomic<bool> stop{false};
-    std::atomic<int> sets{0}, restored{0}, programs{0}, blocks{0};
+    std::atomic<int> sets{0}, restored{0}, programs{0}, blocks{0}, reads{0}, failedReads{0};
     std::atomic<bool> finite{true}, processed{true};
     std::thread setter([&] {
         std::mt19937 rng(4);
@@ -217,6 +220,26 @@ TEST_P(MorvelinHostRaces, TheSetPathMeetsNoOtherWriterAndTheEditorReadsNoTornSta
             std::string error;
             if (inst->saveChunk(kChunk, bytes, error) && inst->restoreChunk(kChunk, bytes, error))
                 ++restored;
+        }
+    });
+    // A strict host's window thread: the whole list, as it shows it, over and over.
+    std::thread reader([&] {
+        AAX_IEffectParameters* host = inst->parameters();
+        while (c.reads && !stop.load()) {
+            int32_t count = 0;
+            char id[32], text[64], bypass[32];
+            bool ok = host->GetNumberOfParameters(&count) == AAX_SUCCESS && count == 90 &&
+                      host->GetMasterBypassParameter(bypass, sizeof bypass) == AAX_SUCCESS;
+            for (int32_t i = 0; ok && i < count; ++i) {
+                double value = -1.0;
+                ok = host->GetParameterIDFromIndex(i, id, sizeof id) == AAX_SUCCESS &&
+                     host->GetParameterName(id, text, sizeof text) == AAX_SUCCESS &&
+                     host->GetParameterNormalizedValue(id, &value) == AAX_SUCCESS && value >= 0.0 && value <= 1.0 &&
+                     host->GetParameterValueString(id, text, sizeof text) == AAX_SUCCESS;
+            }
+            if (!ok)
+                ++failedReads;
+            ++reads;
         }
     });
     std::thread audio([&] {
@@ -251,28 +274,42 @@ TEST_P(MorvelinHostRaces, TheSetPathMeetsNoOtherWriterAndTheEditorReadsNoTornSta
     });
 
     // This thread is the host's main thread: it drains the main queue and, with the editor, runs
-    // its timer and now and then closes and opens it again.
+    // its timer, draws its window and, halfway, closes and opens it again. The run's time is the time the editor
+    // ticks: opening it (long under ThreadSanitizer) is not counted.
     platform::view::HostView host(1001, 681);
+    host.setWantsLayer(true);
     std::string error;
     bool opened = !c.editor || inst->openView(&host, error);
     EXPECT_TRUE(opened) << error;
     int ticks = 0, opens = 1;
-    const auto start = std::chrono::steady_clock::now();
-    const auto least = start + std::chrono::duration<double>(raceSeconds());
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    Clock::duration opening{};
+    const auto least = std::chrono::duration<double>(raceSeconds());
     const auto most = least + std::chrono::seconds(60);
     for (;;) {
-        const auto now = std::chrono::steady_clock::now();
+        const auto ran = Clock::now() - start - opening;
         const bool shares = sets.load() > 500 && blocks.load() > 400 && (!c.restores || restored.load() > 3) &&
-                            (!c.programs || programs.load() > 3) && (!c.editor || (ticks > 30 && opens > 1));
-        if (now >= most || (now >= least && shares) || !processed.load())
+                            (!c.programs || programs.load() > 3) && (!c.editor || (ticks > 30 && opens > 1)) &&
+                            (!c.reads || reads.load() > 100);
+        if (ran >= most || (ran >= least && shares) || !processed.load())
             break;
         if (c.editor && opened) {
             EXPECT_TRUE(inst->timer(error)) << error;
-            if (++ticks % 25 == 0) {
+            // The host draws its window now and then: every view draws what it shows.
+            if (ticks % 8 == 0) {
+                namespace pv = platform::view;
+                if (cairo_surface_t* drawn =
+                        pv::Compositor(pv::Compositor::cairoContexts()).render(*host.layer(), 1001, 681))
+                    cairo_surface_destroy(drawn);
+            }
+            if (++ticks > 25 && opens == 1 && ran >= least / 2) {
+                const auto closing = Clock::now();
                 inst->closeView();
                 opened = inst->openView(&host, error);
                 EXPECT_TRUE(opened) << error;
                 ++opens;
+                opening += Clock::now() - closing;
             }
         }
         platform::runloop::mainQueue().drain();
@@ -281,6 +318,7 @@ TEST_P(MorvelinHostRaces, TheSetPathMeetsNoOtherWriterAndTheEditorReadsNoTornSta
     stop = true;
     setter.join();
     sessions.join();
+    reader.join();
     audio.join();
     inst->closeView();
     platform::runloop::mainQueue().drain();
@@ -297,16 +335,21 @@ TEST_P(MorvelinHostRaces, TheSetPathMeetsNoOtherWriterAndTheEditorReadsNoTornSta
     if (c.editor) {
         EXPECT_GT(opens, 1);
     }
-    std::printf("%s: %d blocks, %d sets, %d restores, %d program changes, %d ticks, %d opens\n", c.name, blocks.load(),
-                sets.load(), restored.load(), programs.load(), ticks, opens);
+    if (c.reads) {
+        EXPECT_GT(reads.load(), 100);
+        EXPECT_EQ(failedReads.load(), 0) << "a listed parameter could not be read";
+    }
+    std::printf("%s: %d blocks, %d sets, %d restores, %d program changes, %d ticks, %d opens, %d list reads\n", c.name,
+                blocks.load(), sets.load(), restored.load(), programs.load(), ticks, opens, reads.load());
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Runs, MorvelinHostRaces, ::testing::Values(
-    RaceCase{"SetsAndRestores",       true,  false, false},
-    RaceCase{"SetsAndProgramChanges", false, true,  false},
-    RaceCase{"EditorBesideAudio",     false, false, true},
-    RaceCase{"EditorAndRestores",     true,  false, true}),
+    RaceCase{"SetsAndRestores",            true,  false, false, false},
+    RaceCase{"SetsAndProgramChanges",      false, true,  false, false},
+    RaceCase{"EditorBesideAudio",          false, false, true,  false},
+    RaceCase{"EditorAndRestores",          true,  false, true,  true},
+    RaceCase{"EditorProgramsAndHostReads", false, true,  true,  true}),
     [](const ::testing::TestParamInfo<RaceCase>& info) { return std::string(info.param.name); });
 // clang-format on
 #endif

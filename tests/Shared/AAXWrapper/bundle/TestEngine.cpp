@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "AAXWrapper/TQAAXWrapperEngine.h"
@@ -66,6 +67,11 @@ public:
     }
     float getParameter(int index) override { return index >= 0 && index < kParams ? mValues[index] : 0.0f; }
     void getParameterName(int index, char* text) override {
+        if (index == probe.nameGate.load()) {
+            probe.gateEntered = true;
+            while (!probe.gateOpen.load())
+                std::this_thread::yield();
+        }
         if (index >= 0 && index < kParams)
             std::snprintf(text, 32, index == 0 ? "Gain" : "Param %d", index);
         else
@@ -140,6 +146,7 @@ public:
         std::memcpy(&bypass, bytes + 4 + 4 * kParams, 4);
         probe.bypass = bypass != 0;
         callHost(audioMasterUpdateDisplay);
+        ++probe.chunkLoads;
         return 1;
     }
 

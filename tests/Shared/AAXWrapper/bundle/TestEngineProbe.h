@@ -24,6 +24,12 @@ struct TestEngineProbe {
     // The transport as read in the last block.
     VstTimeInfo time{};
     bool timeValid = false;
+    // A rebuild held inside the engine: getParameterName(nameGate) raises gateEntered, then waits
+    // until gateOpen is set. chunkLoads counts accepted chunks (each followed by an update request).
+    // (Spun on, not waited for: atomic waits do not meet across the bundle's boundary.)
+    std::atomic<int> nameGate{-1};
+    std::atomic<bool> gateEntered{false}, gateOpen{false};
+    std::atomic<int> chunkLoads{0};
     // Editor stand-in.
     std::atomic<int> editorOpens{0}, editorIdles{0}, editorCloses{0};
     void* editorParent = nullptr;

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -111,6 +113,47 @@ TEST(TQPluginBase, DisplayUpdateAndParameterNames) {
     EXPECT_EQ(call.index, 0);
     EXPECT_EQ(call.value, 0);
     EXPECT_EQ(call.ptr, nullptr);
+}
+
+namespace {
+
+// A host whose first display update waits until released; it notes what the plug-in says of its
+// flag while it is answered.
+struct SlowDisplayHost {
+    static inline TQPluginBase* plugin = nullptr;
+    static inline std::atomic<int> updates{0};
+    static inline std::atomic<bool> release{false};
+    static inline std::atomic<bool> flagWhileAnswered{false};
+    static VstIntPtr callback(AEffect*, int opcode, int, VstIntPtr, void*, float) {
+        if (opcode != audioMasterUpdateDisplay || !plugin)
+            return 0;
+        if (updates.fetch_add(1) == 0) {
+            updates.notify_all();
+            release.wait(false);
+            flagWhileAnswered = plugin->isUpdatingDisplay();
+        }
+        return 1;
+    }
+};
+
+}  // namespace
+
+// The loaders and the editor ask for display updates on their own threads: one that returns does
+// not lower the flag while another still waits for the host.
+TEST(TQPluginBase, TheDisplayUpdateFlagStaysUpWhileAnyUpdateWaits) {
+    Plugin p(&SlowDisplayHost::callback);
+    SlowDisplayHost::plugin = &p;
+    std::thread first([&] { EXPECT_TRUE(p.updateDisplay()); });
+    SlowDisplayHost::updates.wait(0);
+    EXPECT_TRUE(p.isUpdatingDisplay());
+    EXPECT_TRUE(p.updateDisplay());
+    EXPECT_TRUE(p.isUpdatingDisplay()) << "the first update still waits";
+    SlowDisplayHost::release = true;
+    SlowDisplayHost::release.notify_all();
+    first.join();
+    EXPECT_TRUE(SlowDisplayHost::flagWhileAnswered.load());
+    EXPECT_FALSE(p.isUpdatingDisplay());
+    SlowDisplayHost::plugin = nullptr;
 }
 
 TEST(TQPluginBase, MidiOutputGate) {
