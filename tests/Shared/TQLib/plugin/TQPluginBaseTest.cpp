@@ -141,6 +141,10 @@ struct SlowDisplayHost {
 // The loaders and the editor ask for display updates on their own threads: one that returns does
 // not lower the flag while another still waits for the host.
 TEST(TQPluginBase, TheDisplayUpdateFlagStaysUpWhileAnyUpdateWaits) {
+    // The host's counters start afresh: the test may run again in the same process.
+    SlowDisplayHost::updates = 0;
+    SlowDisplayHost::release = false;
+    SlowDisplayHost::flagWhileAnswered = false;
     Plugin p(&SlowDisplayHost::callback);
     SlowDisplayHost::plugin = &p;
     std::thread first([&] { EXPECT_TRUE(p.updateDisplay()); });
