@@ -96,7 +96,7 @@ TEST(AAXHostBundle, RefusesBadBundlesWithClearErrors) {
     fs::create_directories(junk.parent_path());
     tqtest::writeFile(junk, "not a module");
     // The test module cut short: the loader would map its segments past the file's end. One cut
-    // lies a page into its last load segment, as readelf lists them.
+    // lies halfway into its last load segment, as readelf lists them (its size depends on the build).
     const std::string gain = Bundle::moduleFor(kBundles + "/TestGain.aaxplugin");
     const std::string whole = tqtest::readFile(gain);
     ASSERT_GT(whole.size(), 65536u);
@@ -113,8 +113,8 @@ TEST(AAXHostBundle, RefusesBadBundlesWithClearErrors) {
         }
     }
     ASSERT_GE(loads, 2);
-    ASSERT_GT(lastSize, 4096u);
-    const size_t inside = size_t(lastOffset) + 4096;
+    ASSERT_GE(lastSize, 2u);
+    const size_t inside = size_t(lastOffset + lastSize / 2);
     for (const auto& [name, size] :
          {std::pair<const char*, size_t>{"Cut8K", 8192}, {"Cut40", 40}, {"CutInside", inside}}) {
         const fs::path module = Bundle::moduleFor((dir / (std::string(name) + ".aaxplugin")).string());
