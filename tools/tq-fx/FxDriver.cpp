@@ -5,52 +5,9 @@
 
 #include "FxRegistry.h"
 #include "effects/TQEffect.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <xmmintrin.h>
-#endif
+#include "foundation/TQDenormalsOff.h"
 
 namespace tqfx {
-
-namespace {
-
-// Flush-to-zero and denormals-are-zero while it lives (MXCSR bits 15 and 6; FZ on AArch64), as the
-// engine sets them around its block; the caller's mode is restored after.
-class DenormalsOff {
-public:
-    explicit DenormalsOff(bool on) : active(on) {
-        if (!active)
-            return;
-#if defined(__x86_64__) || defined(__i386__)
-        saved = _mm_getcsr();
-        _mm_setcsr((unsigned)saved | 0x8040u);
-#elif defined(__aarch64__)
-        uint64_t fpcr;
-        __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
-        saved = fpcr;
-        fpcr |= (1ull << 24);
-        __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
-#endif
-    }
-    ~DenormalsOff() {
-        if (!active)
-            return;
-#if defined(__x86_64__) || defined(__i386__)
-        _mm_setcsr((unsigned)saved);
-#elif defined(__aarch64__)
-        const uint64_t fpcr = saved;
-        __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
-#endif
-    }
-    DenormalsOff(const DenormalsOff&) = delete;
-    DenormalsOff& operator=(const DenormalsOff&) = delete;
-
-private:
-    bool active;
-    uint64_t saved = 0;
-};
-
-}  // namespace
 
 void setControlInterval(TQSystemInfo& c, int frames) {
     if (frames < 1)
@@ -175,7 +132,7 @@ bool FxDriver::prepare() {
 void FxDriver::process(float* left, float* right, std::size_t frames) {
     if (!fx)
         return;
-    const DenormalsOff denormalsOff(flushDenormals);
+    const TQDenormalsOff denormalsOff(flushDenormals);
     while (frames > 0) {
         if (positionInStep == 0) {
             while (nextEvent < events.size() && events[nextEvent].at <= streamPosition)

@@ -9,6 +9,7 @@
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/process/TQUniClientAudioStages.h"
+#include "foundation/TQDenormalsOff.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <xmmintrin.h>
@@ -18,37 +19,6 @@
 #endif
 
 namespace {
-
-// Flush-to-zero and denormals-are-zero for the lifetime of the object (MXCSR bits 15 and 6; FZ on
-// AArch64, which flushes inputs and results alike); the caller's mode is restored after.
-class DenormalsOff {
-public:
-    DenormalsOff() {
-#if defined(__x86_64__) || defined(__i386__)
-        saved = _mm_getcsr();
-        _mm_setcsr(saved | 0x8040u);
-#elif defined(__aarch64__)
-        uint64_t fpcr;
-        __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr));
-        saved = fpcr;
-        fpcr |= (1ull << 24);
-        __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
-#endif
-    }
-    ~DenormalsOff() {
-#if defined(__x86_64__) || defined(__i386__)
-        _mm_setcsr((unsigned)saved);
-#elif defined(__aarch64__)
-        const uint64_t fpcr = saved;
-        __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr));
-#endif
-    }
-    DenormalsOff(const DenormalsOff&) = delete;
-    DenormalsOff& operator=(const DenormalsOff&) = delete;
-
-private:
-    uint64_t saved = 0;
-};
 
 // True when every sample is a finite number: NaN and both infinities have every exponent bit
 // set. The bits are tested as integers, four samples per vector where SSE2 is there.
@@ -191,7 +161,7 @@ void TQUniClient::myprocessReplacing(float** inputs, float** outputs, int frames
         }
         transportStage(frames);
         {
-            DenormalsOff denormalsOff;
+            TQDenormalsOff denormalsOff;
             runBlock(inputs, outputs, frames);
         }
         publishParameters();
