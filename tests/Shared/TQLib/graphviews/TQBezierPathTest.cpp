@@ -187,6 +187,9 @@ TEST(TQBezierPath, DisplayShiftMovesByGridColumnsAndWraps) {
     EXPECT_EQ(path.shiftOffset, 10);
     EXPECT_EQ(path.getY(5), path.samples[155]);
     EXPECT_EQ(path.getY(15), path.samples[5]);
+    // Indexes outside the table read 0 whatever the shift.
+    EXPECT_EQ(path.getY(160), 0.0);
+    EXPECT_EQ(path.getY(-1), 0.0);
     for (int k = 1; k < 16; ++k)
         path.shift(kTQBezierShiftRight);
     EXPECT_EQ(path.shiftOffset, 0);

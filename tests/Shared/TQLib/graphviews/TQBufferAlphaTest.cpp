@@ -384,6 +384,24 @@ TEST(TQBufferAlpha, StampsFarOffTheImageLeaveItUntouched) {
     }
 }
 
+TEST(TQBufferAlpha, StampsOverTheRightEdgeAreCutThereNotWrappedIntoTheNextRow) {
+    // Stamps that reach past the last column: the columns at the left edge, where a pixel past the
+    // row's end would land in the next row, stay empty.
+    const std::vector<unsigned char> grid(70 * 70, 255);
+    for (int stamp = 0; stamp < 2; ++stamp) {
+        SCOPED_TRACE(stamp == 0 ? "14-pixel alpha map" : "7x7 map");
+        TQBufferAlpha b(12, 10, nullptr);
+        if (stamp == 0)
+            b.drawAlphaMap(kWhiteCColor, 10, 5, s_AlphaMap, 14);
+        else
+            b.drawAlphaMap7x7(kWhiteCColor, 11.0f, 5.0f, grid.data(), false);
+        EXPECT_GT(at(b, 11, 5).a, 0) << "the stamp shows up to the last column";
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 4; ++x)
+                ASSERT_EQ(at(b, x, y).a, 0) << x << ", " << y;
+    }
+}
+
 TEST(TQBufferAlpha, SubPixelStampGridsHoldTheDrawnStampsAndDiscsElsewhere) {
     using Stamp = std::array<unsigned char, 49>;
     // clang-format off

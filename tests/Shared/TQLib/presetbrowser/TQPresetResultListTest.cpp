@@ -95,6 +95,11 @@ TEST(TQPresetResultList, ANewResultKeepsTheSelectedPresetOnlyWhileItIsInIt) {
     s.list->setResult(&without);
     EXPECT_EQ(s.storage.selectedPosition, -1);
     EXPECT_EQ(s.list->getSelectedPresetPosition(), TQPresetResultList::kNoSelection);
+    // A stored position is shown only while it names a row of the result.
+    s.storage.selectedPosition = 1;
+    EXPECT_EQ(s.list->getSelectedPresetPosition(), 1);
+    s.storage.selectedPosition = 2;
+    EXPECT_EQ(s.list->getSelectedPresetPosition(), TQPresetResultList::kNoSelection) << "one past the last row";
 }
 
 TEST(TQPresetResultList, SortingScrollsTheSelectionIntoViewFrom36Results) {
