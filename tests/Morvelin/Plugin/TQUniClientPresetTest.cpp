@@ -114,6 +114,23 @@ int32_t cell(const std::vector<unsigned char>& b, size_t i) {
 }
 void setCell(std::vector<unsigned char>& b, size_t i, int32_t v) { std::memcpy(b.data() + i * 4, &v, 4); }
 
+// A saved preset as a compressed chunk: its five header cells, the compressed-format magic, a
+// count cell claiming `claim` bytes of body, then the body packed by zlib at level 9.
+std::vector<unsigned char> compressedPreset(const std::vector<unsigned char>& plain, int32_t claim) {
+    uLongf packedSize = compressBound(plain.size());
+    std::vector<unsigned char> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, plain.data() + 20, plain.size() - 20, 9) != Z_OK)
+        return {};
+    packed.resize((packedSize + 3) / 4 * 4, 0);
+    std::vector<unsigned char> z(plain.begin(), plain.begin() + 20);
+    z.resize(24);
+    setCell(z, 4, 26453980);
+    setCell(z, 5, claim);
+    z.insert(z.end(), packed.begin(), packed.end());
+    setCell(z, 0, (int32_t)(z.size() / 4));
+    return z;
+}
+
 // Cell index of the first record of an array owner (its id cell).
 size_t firstArrayRecord(const std::vector<unsigned char>& b) {
     size_t i = 9;
@@ -310,16 +327,8 @@ TEST(UniClientPreset, CompressedChunkLoadsAndDamagedStreamIsRefused) {
     const auto plain = savedBytes(*a);
     const auto expected = fingerprint(*a);
 
-    uLongf packedSize = compressBound(plain.size());
-    std::vector<unsigned char> packed(packedSize);
-    ASSERT_EQ(compress2(packed.data(), &packedSize, plain.data() + 20, plain.size() - 20, 9), Z_OK);
-    packed.resize((packedSize + 3) / 4 * 4, 0);
-    std::vector<unsigned char> z(plain.begin(), plain.begin() + 20);
-    z.resize(24);
-    setCell(z, 4, 26453980);
-    setCell(z, 5, (int32_t)(plain.size() - 20));
-    z.insert(z.end(), packed.begin(), packed.end());
-    setCell(z, 0, (int32_t)(z.size() / 4));
+    const std::vector<unsigned char> z = compressedPreset(plain, (int32_t)(plain.size() - 20));
+    ASSERT_FALSE(z.empty());
 
     auto b = makeEngine();
     const auto before = fingerprint(*b);
@@ -348,10 +357,6 @@ TEST(UniClientPreset, ACompressedBodyCostsWhatItHoldsNotWhatItClaims) {
     perturb(*a);
     const auto plain = savedBytes(*a);
     const auto expected = fingerprint(*a);
-    uLongf packedSize = compressBound(plain.size());
-    std::vector<unsigned char> packed(packedSize);
-    ASSERT_EQ(compress2(packed.data(), &packedSize, plain.data() + 20, plain.size() - 20, 9), Z_OK);
-    packed.resize((packedSize + 3) / 4 * 4, 0);
     const int32_t body = (int32_t)(plain.size() - 20);
 
     const struct {
@@ -365,12 +370,8 @@ TEST(UniClientPreset, ACompressedBodyCostsWhatItHoldsNotWhatItClaims) {
         {"one cell less than the stream holds", body - 4, false},
     };
     for (const auto& c : cases) {
-        std::vector<unsigned char> z(plain.begin(), plain.begin() + 20);
-        z.resize(24);
-        setCell(z, 4, 26453980);
-        setCell(z, 5, c.claim);
-        z.insert(z.end(), packed.begin(), packed.end());
-        setCell(z, 0, (int32_t)(z.size() / 4));
+        std::vector<unsigned char> z = compressedPreset(plain, c.claim);
+        ASSERT_FALSE(z.empty());
 
         auto b = makeEngine();
         const auto before = fingerprint(*b);

@@ -61,6 +61,15 @@ State stateOf(const TQFlexEnvelope& e) { return {pointsOf(e), e.flags, e.syncFac
 // A segment's level at a fraction t from its coefficients.
 float fromCoefficients(const TQFlexPoint& p, float t) { return p.offset + p.scale * std::pow(p.curve, t); }
 
+// A chunk holding the envelope as it saves itself (count, then write), its cursor at the start.
+void saveInto(const TQFlexEnvelope& e, TQChunk& chunk) {
+    e.savetochunk(chunk);
+    chunk.allocate(chunk.getCursor());
+    chunk.setCursor(0);
+    e.savetochunk(chunk);
+    chunk.setCursor(0);
+}
+
 class FlexEnvelope : public ::testing::Test {
 protected:
     TQSystemInfo info{1, nullptr, nullptr, nullptr};
@@ -451,10 +460,7 @@ TEST_F(FlexEnvelope, ChunkRoundTrip) {
     // Without a beat length the cell holds 0.0.
     TQChunk plain;
     other.beatLength = nullptr;
-    other.savetochunk(plain);
-    plain.allocate(plain.getCursor());
-    plain.setCursor(0);
-    other.savetochunk(plain);
+    saveInto(other, plain);
     plain.setCursor(1);
     EXPECT_EQ(plain.getFloat(), 0.0f);
 }
@@ -608,11 +614,7 @@ TEST_F(FlexEnvelope, FilesTheModelWritesLoadBack) {
     ASSERT_GT(env.points[2].value, 1.0f);
     for (const char* stage : {"parted", "mirrored"}) {
         TQChunk chunk;
-        env.savetochunk(chunk);
-        chunk.allocate(chunk.getCursor());
-        chunk.setCursor(0);
-        env.savetochunk(chunk);
-        chunk.setCursor(0);
+        saveInto(env, chunk);
         TQFlexEnvelope other(info);
         ASSERT_TRUE(other.loadfromchunk(chunk)) << stage;
         EXPECT_EQ(stateOf(other), stateOf(env)) << stage;
@@ -628,11 +630,7 @@ TEST_F(FlexEnvelope, PositionsComputedInFloatStayWithinTheFileRange) {
     env.resyncTo(1.5f);
     EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, far, far, far}));
     TQChunk chunk;
-    env.savetochunk(chunk);
-    chunk.allocate(chunk.getCursor());
-    chunk.setCursor(0);
-    env.savetochunk(chunk);
-    chunk.setCursor(0);
+    saveInto(env, chunk);
     TQFlexEnvelope other(info);
     ASSERT_TRUE(other.loadfromchunk(chunk));
     EXPECT_EQ(positionsOf(other), positionsOf(env));
