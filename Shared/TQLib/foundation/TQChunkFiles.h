@@ -24,13 +24,19 @@ inline long regularFileSize(std::FILE* f) {
     return static_cast<long>(st.st_size);
 }
 
+// Whether path names a regular file (through links): a pipe, socket or device is no file to read.
+inline bool isRegularPath(const char* path) {
+    struct stat st;
+    return path != nullptr && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // Opens a regular file for reading; null for anything else. A pipe or a device is never opened
 // (stat first), and the open itself does not wait (non-blocking, checked again on the open file,
 // in case the name was replaced in between); reads are blocking again afterwards.
 inline std::FILE* openRegularForRead(const char* path) {
-    struct stat st;
-    if (path == nullptr || ::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+    if (!isRegularPath(path))
         return nullptr;
+    struct stat st;
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return nullptr;

@@ -33,12 +33,6 @@ long loadKind(TQChunk& chunk, const std::string& path) {
     return 0;
 }
 
-// A pipe, socket or device in a bank folder is no preset: opening one could wait for ever.
-bool isRegularFile(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string upperAscii(std::string s) {
     for (char& c : s)
         if (c >= 'a' && c <= 'z')
@@ -101,7 +95,8 @@ void TQPresetStorage::readDirect() {
             if (fileFilter && std::find(fileFilter->begin(), fileFilter->end(), f) == fileFilter->end())
                 continue;
             const std::string path = folderPath + f;
-            if (!compareextension(path.c_str(), extension) || !isRegularFile(path))
+            // A pipe, socket or device in a bank folder is no preset: opening one could wait for ever.
+            if (!compareextension(path.c_str(), extension) || !tqchunkfile::isRegularPath(path.c_str()))
                 continue;
             TQChunk chunk;
             const long kind = loadKind(chunk, path);
