@@ -255,13 +255,14 @@ void TQUniClient::panelToggle(int index, float v, float button) {
     if (t.edge.rise(button))
         t.remembered = t.cell;
     t.inverse = 1.0f - t.remembered;
+    // The editor's refresh and its lamp read the cell.
     if (button > 0.0f)
-        t.cell = t.inverse;
+        tqRelaxedStore(t.cell, t.inverse);
 }
 
 void TQUniClient::panelToggleClose(float left) {
     if (left > 0.0f)
-        commands.randomAssignToggle.cell = 0.0f;
+        tqRelaxedStore(commands.randomAssignToggle.cell, 0.0f);
 }
 
 void TQUniClient::panelDrag(float v, float button, float y) {

@@ -130,7 +130,7 @@ void TQUniClientEditor::refresh() {
         m.slotSwitches[i]->checkUpdateVisiblityOnly(tqRelaxedLoad(e.matrix.inverse[0][i]));
     for (int i = 0; i < 12; ++i)
         m.slotAmounts[i]->checkUpdateVisiblityOnly(tqRelaxedLoad(e.matrix.inverse[1][i]));
-    m.randomAssign->checkUpdateVisiblityOnly(e.commands.randomAssignToggle.cell);
+    m.randomAssign->checkUpdateVisiblityOnly(tqRelaxedLoad(e.commands.randomAssignToggle.cell));
 
     // 2. Page-dependent offsets.
     c.warpOverlayRow = 144.0f * page;
@@ -146,7 +146,7 @@ void TQUniClientEditor::refresh() {
         m.slide1[2]->checkUpdate(0.0f, c.slide1Offset, page);
     });
 
-    const float panel2 = e.commands.panelBToggle.cell;
+    const float panel2 = tqRelaxedLoad(e.commands.panelBToggle.cell);
     c.mainOrbitOpen = panel2 == 0.0f ? 26.0f : 0.0f;
     c.mainOrbitClose = panel2 != 0.0f ? 26.0f : 0.0f;
     runSlide(c.slide2, panel2, kSlide2Length, kSlide2Inverse, elapsed, [&] {

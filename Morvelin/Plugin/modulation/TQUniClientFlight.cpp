@@ -44,11 +44,12 @@ void TQUniClient::setFlightParameter(int index, float v) {
         tqSetSwitch(fb.clearPoints, v);
         refresh();
         if (on(fb.clearPoints)) {
+            // The editor reads the points and the flight state.
             for (int i = 0; i < kPoints; ++i) {
-                fb.x.data[i] = 0.0f;
-                fb.y.data[i] = 0.0f;
+                tqRelaxedStore(fb.x.data[i], 0.0f);
+                tqRelaxedStore(fb.y.data[i], 0.0f);
             }
-            fb.path.data[0] = 0.0f;
+            tqRelaxedStore(fb.path.data[0], 0.0f);
             fb.speed.data[0] = 0.5f;
             fb.select.data[0] = 0.0f;
         }
@@ -57,13 +58,13 @@ void TQUniClient::setFlightParameter(int index, float v) {
         tqSetSwitch(fb.flightStateOff, v);
         refresh();
         if (on(fb.flightStateOff))
-            fb.flightState.data[0] = 0.0f;
+            tqRelaxedStore(fb.flightState.data[0], 0.0f);
         break;
     case kParamFlightButtonC:
         tqSetSwitch(fb.flightStateOn, v);
         refresh();
         if (on(fb.flightStateOn))
-            fb.flightState.data[0] = 1.0f;
+            tqRelaxedStore(fb.flightState.data[0], 1.0f);
         break;
     case kParamFlightAll:
         tqSetSwitch(fb.all, v);
@@ -134,10 +135,10 @@ void TQUniClient::flightRandom() {
     }
     if (c > 0.0f) {
         for (int i = 0; i < kPoints; ++i) {
-            fb.x.data[i] = std::trunc(std::fabs(f.randomX[i]) * 1430.0f) + fb.randomMargin;
-            fb.y.data[i] = std::trunc(std::fabs(f.randomY[i]) * 950.0f) + fb.randomMargin;
+            tqRelaxedStore(fb.x.data[i], std::trunc(std::fabs(f.randomX[i]) * 1430.0f) + fb.randomMargin);
+            tqRelaxedStore(fb.y.data[i], std::trunc(std::fabs(f.randomY[i]) * 950.0f) + fb.randomMargin);
         }
-        fb.path.data[0] = std::trunc(std::fabs(f.randomCount) * 6.0f + 5.0f);
+        tqRelaxedStore(fb.path.data[0], std::trunc(std::fabs(f.randomCount) * 6.0f + 5.0f));
     }
 }
 

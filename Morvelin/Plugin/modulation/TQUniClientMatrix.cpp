@@ -305,9 +305,10 @@ void TQUniClient::matrixControl() {
 void TQUniClient::matrixLamps() {
     TQMatrixState& m = matrix;
     float& selected = state.modMatrix.assign.data[0];
+    // The editor's lamps read these cells.
     for (float& lamp : m.lamps)
-        lamp = 0.0f;
-    m.lamps[tableIndex(selected, 3)] = 1.0f;
+        tqRelaxedStore(lamp, 0.0f);
+    tqRelaxedStore(m.lamps[tableIndex(selected, 3)], 1.0f);
     if (selected == 0.0f)
         tqRelaxedStore(selected, 1.0f);
 }

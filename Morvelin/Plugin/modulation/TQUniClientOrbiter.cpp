@@ -85,9 +85,9 @@ void TQUniClient::setOrbiterParameter(int index, float v) {
         refresh();
         if (r.step > 0) {
             for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
-                orb.x.data[i] = rate.harvesterCircleX[i];
-                orb.y.data[i] = rate.harvesterCircleY[i];
-                orb.orbons.data[i] = 1.0f;
+                tqRelaxedStore(orb.x.data[i], rate.harvesterCircleX[i]);
+                tqRelaxedStore(orb.y.data[i], rate.harvesterCircleY[i]);
+                tqRelaxedStore(orb.orbons.data[i], 1.0f);
             }
             tqRelaxedStore(orb.rx.data[0], 726.0f);
             tqRelaxedStore(orb.ry.data[0], 500.0f);
@@ -150,8 +150,9 @@ void TQUniClient::orbiterFieldMouse(float relativeX) {
 void TQUniClient::harvesterFeedback(float button) {
     TQOrbiterState& o = orbiter;
     const TQOrbitBlock& orb = state.orbit;
-    o.feedbackX = orb.rx.data[0] * kInvFieldWidth;
-    o.feedbackY = orb.ry.data[0] * kInvFieldHeight;
+    // The audio thread moves the harvester meanwhile.
+    o.feedbackX = tqRelaxedLoad(orb.rx.data[0]) * kInvFieldWidth;
+    o.feedbackY = tqRelaxedLoad(orb.ry.data[0]) * kInvFieldHeight;
     if (button != o.feedbackButton) {
         o.feedbackButton = button;
         if (button > 0.0f) {
@@ -185,14 +186,19 @@ void TQUniClient::orbiterControl() {
         for (int i = 0; i < kMoons; i += 4) {
             const __m128 shown = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(o.proximity + i), half), half);
             const __m128 d = tqSelect4(tqNonZero4(on + i), shown, half);
-            _mm_storeu_ps(o.proximityDisplay + i, d);
+            // The editor's meters read the displayed cells: one relaxed store each.
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, d);
+            for (int k = 0; k < 4; ++k)
+                tqRelaxedStore(o.proximityDisplay[i + k], lanes[k]);
             _mm_storeu_ps(o.proximityDisplayCopy + i, d);
         }
     }
 #else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
-        o.proximityDisplay[i] = on[i] != 0.0f ? o.proximity[i] * 0.5f + 0.5f : 0.5f;
-        o.proximityDisplayCopy[i] = o.proximityDisplay[i];
+        const float shown = on[i] != 0.0f ? o.proximity[i] * 0.5f + 0.5f : 0.5f;
+        tqRelaxedStore(o.proximityDisplay[i], shown);
+        o.proximityDisplayCopy[i] = shown;
     }
 #endif
     orbiterFieldControl();
@@ -292,8 +298,9 @@ void TQUniClient::orbiterFieldControl() {
         // Targets from this press's start: the mouse command may have run before it was taken.
         o.moonTargetX = clampf(o.startX + o.dx, 0.0f, 1430.0f);
         o.moonTargetY = clampf(o.startY + o.dy, 0.0f, 940.0f);
-        orb.x.data[k] = o.moonTargetX;
-        orb.y.data[k] = o.moonTargetY;
+        // The editor's moon labels read the positions.
+        tqRelaxedStore(orb.x.data[k], o.moonTargetX);
+        tqRelaxedStore(orb.y.data[k], o.moonTargetY);
     }
     if (sum == 0.0f && button > 0.0f) {
         tqRelaxedStore(orb.rx.data[0], o.harvTargetX);

@@ -1,6 +1,7 @@
 #include "foundation/TQUndoManager.h"
 
 #include "foundation/TQChunkableClass.h"
+#include "foundation/TQRelaxed.h"
 
 #include "Platform/runloop/MainQueue.h"
 
@@ -86,8 +87,9 @@ void TQUndoManager::createUndo(long id) {
 void TQUndoManager::createUndo(int id, float* value) {
     auto* entry = new TQUndoEntry(static_cast<long>(id));
     entry->value = value;
+    // The value's cell may be the audio thread's: one relaxed load.
     if (value != nullptr)
-        entry->undoValue = *value;
+        entry->undoValue = tqRelaxedLoad(*value);
     else if (pluginBase != nullptr)
         entry->undoValue = pluginBase->getParameter(id);
     createUndo(entry);
@@ -111,7 +113,7 @@ void TQUndoManager::createRedo(TQUndoEntry* entry) {
         }
     } else if (entry->isValue()) {
         if (entry->value != nullptr)
-            entry->redoValue = *entry->value;
+            entry->redoValue = tqRelaxedLoad(*entry->value);
         else if (pluginBase != nullptr)
             entry->redoValue = pluginBase->getParameter(entry->id);
     } else if (!entry->redoChunk) {

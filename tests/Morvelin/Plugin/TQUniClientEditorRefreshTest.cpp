@@ -254,8 +254,11 @@ TEST_F(EditorRefresh, TailRedrawsServesTheRandomPresetAndAppliesOtherThreadsMove
 // What the editor's commands write is carried out by the audio thread between blocks while the
 // refresh reads it: the settings panel (its button, close button and outside click), the page switch
 // and the timers it runs, trigger-grid paints, the field's radius, a clock assignment pressed twice
-// (which the control path puts back). Every cell the two threads share is an atomic access
-// (ThreadSanitizer judges the run, scripts/test-tsan).
+// (which the control path puts back), the two panel toggles, a drag on the harvester field (whose
+// position the editor tells the host and whose moons it labels), the flight's state, points and
+// random points, the orbit's start positions, the matrix lamps, and values whose start the undo
+// manager records. Every cell the two threads share is an atomic access (ThreadSanitizer judges
+// the run, scripts/test-tsan).
 TEST(UniClientEditorCommandThreads, CommandsCarriedOutBetweenBlocksMeetTheRefreshOnlyInAtomicCells) {
     rendertest::Render r;
     TQUniClient& e = *r.engine;
@@ -276,12 +279,20 @@ TEST(UniClientEditorCommandThreads, CommandsCarriedOutBetweenBlocksMeetTheRefres
         float value;
         float left;  // the mouse button the command carries; -1: a plain set
     } commands[] = {
-        {kCmdPanelSwitch, 1.0f, -1.0f},   {kCmdSettingsPanel, 1.0f, -1.0f}, {kCmdSettingsPanel, 0.0f, -1.0f},
-        {kCmdSettingsClose, 1.0f, -1.0f}, {kCmdSettingsClose, 0.0f, -1.0f}, {kCmdSettingsPanel, 1.0f, -1.0f},
-        {kCmdSettingsMouse, 1.0f, 1.0f},  {kCmdSettingsMouse, 0.0f, 0.0f},  {kCmdTriggerGrid, 1.0f, 1.0f},
-        {kCmdTriggerGrid, 0.0f, 0.0f},    {kParamRadius, 0.3f, -1.0f},      {kParamRadius, 0.8f, -1.0f},
-        {kCmdAssignClock1, 1.0f, 1.0f},   {kCmdAssignClock1, 0.0f, 0.0f},   {kCmdAssignClock1, 1.0f, 1.0f},
-        {kCmdAssignClock1, 0.0f, 0.0f},   {kCmdPanelSwitch, 0.0f, -1.0f},
+        {kCmdPanelSwitch, 1.0f, -1.0f},     {kCmdSettingsPanel, 1.0f, -1.0f},   {kCmdSettingsPanel, 0.0f, -1.0f},
+        {kCmdSettingsClose, 1.0f, -1.0f},   {kCmdSettingsClose, 0.0f, -1.0f},   {kCmdSettingsPanel, 1.0f, -1.0f},
+        {kCmdSettingsMouse, 1.0f, 1.0f},    {kCmdSettingsMouse, 0.0f, 0.0f},    {kCmdTriggerGrid, 1.0f, 1.0f},
+        {kCmdTriggerGrid, 0.0f, 0.0f},      {kParamRadius, 0.3f, -1.0f},        {kParamRadius, 0.8f, -1.0f},
+        {kCmdAssignClock1, 1.0f, 1.0f},     {kCmdAssignClock1, 0.0f, 0.0f},     {kCmdAssignClock1, 1.0f, 1.0f},
+        {kCmdAssignClock1, 0.0f, 0.0f},     {kCmdPanelSwitch, 0.0f, -1.0f},     {kCmdPanelToggle1, 1.0f, 1.0f},
+        {kCmdPanelToggle1, 0.0f, 0.0f},     {kCmdPanelToggle2, 1.0f, 1.0f},     {kCmdPanelToggle2, 0.0f, 0.0f},
+        {kCmdPanelToggleClose, 1.0f, 1.0f}, {kCmdPanelToggleClose, 0.0f, 0.0f}, {kCmdHarvesterMouse, 0.4f, 1.0f},
+        {kCmdHarvesterMouse, 0.6f, 1.0f},   {kCmdHarvesterMouse, 0.6f, 0.0f},   {kParamReso, 0.3f, -1.0f},
+        {kParamScale, 2.0f, -1.0f},         {kParamReso, 0.7f, -1.0f},          {kParamScale, 5.0f, -1.0f},
+        {kParamFlightButtonC, 1.0f, -1.0f}, {kParamFlightButtonC, 0.0f, -1.0f}, {kParamFlightButton, 1.0f, -1.0f},
+        {kParamFlightButton, 0.0f, -1.0f},  {kParamFlightRandC, 1.0f, -1.0f},   {kParamFlightRandC, 0.0f, -1.0f},
+        {kParamFlightInit, 1.0f, -1.0f},    {kParamFlightInit, 0.0f, -1.0f},    {kParamOrbitInit, 1.0f, -1.0f},
+        {kParamOrbitInit, 0.0f, -1.0f},
     };
     const int count = int(sizeof commands / sizeof commands[0]);
     int passes = 0;
@@ -296,6 +307,9 @@ TEST(UniClientEditorCommandThreads, CommandsCarriedOutBetweenBlocksMeetTheRefres
             mouse.y = float(passes % 16) / 16.0f;
             e.setParameterWithMouse(c.index, c.value, mouse);
         }
+        // The editor's controls record the value they start from for undo.
+        for (int id : {kParamReso, kParamScale})
+            e.undoManager.createUndo(id, e.recordFor(id)->value.cell());
         ed.idle();
     }
     stop = true;
