@@ -152,23 +152,27 @@ void TQUniClient::getPresetDir(char* out, int layer) {
 }
 
 int TQUniClient::getNumPresets() {
-    if (!bankManager || currentBank >= TQChunkBankManager::kMaxBanks)
+    const uint64_t bank = programPlace().bank;
+    if (!bankManager || bank >= TQChunkBankManager::kMaxBanks)
         return 0;
-    return (int)bankManager->banks[currentBank].entryCount();
+    return (int)bankManager->banks[bank].entryCount();
 }
 
-void TQUniClient::setProgramValue(int program) { curProgram = program; }
+void TQUniClient::setProgramValue(int program) {
+    std::lock_guard<std::mutex> lock(programMutex);
+    curProgram = program;
+}
 
 void TQUniClient::setPreset(float value, int /*layer*/) {
     const float whole = std::trunc(value);
-    curProgram = whole >= -2147483648.0f && whole < 2147483648.0f ? (int)whole : 0;
+    setProgramValue(whole >= -2147483648.0f && whole < 2147483648.0f ? (int)whole : 0);
     programValue = value;
 }
 
 void TQUniClient::saveProgramChunk() {
     programChunk.reset();
     save(programChunk, 0, nullptr);
-    programChunkName = presetName;
+    programChunkName = getCurrentPresetName();
     programChunkSaved = true;
 }
 

@@ -309,7 +309,7 @@ private:
         if (!haveRoot)
             return;
         if (layer == 0)
-            e.presetFolder = folder;
+            e.setPresetFolder(folder);
         else if (layer > 0 && layer < 5)
             e.otherLayerFolders[layer - 1] = folder;
     }
@@ -440,20 +440,29 @@ bool expandChunk(TQChunk& chunk) {
 
 std::string TQUniClient::layerName(int layer) const {
     if (layer == 0)
-        return presetName;
+        return programPlace().name;
     return layer > 0 && layer < 5 ? otherLayerNames[layer - 1] : std::string();
 }
 
 void TQUniClient::save(TQChunk& chunk, int layer, TQPresetDescription* description) {
     // A thread that does not write the engine saves from a copy that the audio thread makes
-    // between two blocks; without one the chunk stays empty.
+    // between two blocks; without one the chunk stays empty. The name and program numbers are
+    // taken before and after the copy: when a load changed them meanwhile, the copy is made again.
+    ProgramPlace place = programPlace();
     const StateCopy* copy = nullptr;
     std::unique_lock<std::mutex> saver(saveMutex, std::defer_lock);
     if (!writesEngine()) {
         saver.lock();
-        if (!requestStateCopy()) {
-            chunk.reset();
-            return;
+        for (int attempt = 0;; ++attempt) {
+            if (!requestStateCopy()) {
+                chunk.reset();
+                return;
+            }
+            ProgramPlace after = programPlace();
+            const bool unchanged = after == place;
+            place = std::move(after);
+            if (unchanged || attempt == 2)
+                break;
         }
         copy = &stateCopy;
     }
@@ -461,17 +470,18 @@ void TQUniClient::save(TQChunk& chunk, int layer, TQPresetDescription* descripti
     chunk.sampleRate = copy ? copy->sampleRate : sysInfo.sampleRate;
     chunk.setCountOnly(true);
     chunk.setCursor(0);
-    writeChunkBody(chunk, layer, description, copy);
+    writeChunkBody(chunk, layer, description, copy, place);
     const uint32_t n = chunk.getCursor();
     chunk.allocate(n);
-    writeChunkBody(chunk, layer, description, copy);
+    writeChunkBody(chunk, layer, description, copy, place);
 }
 
 void TQUniClient::saveToChunk(TQChunk& chunk, int layer, TQPresetDescription* description) {
-    writeChunkBody(chunk, layer, description, nullptr);
+    writeChunkBody(chunk, layer, description, nullptr, programPlace());
 }
 
-void TQUniClient::writeChunkBody(TQChunk& chunk, int layer, TQPresetDescription* description, const StateCopy* copy) {
+void TQUniClient::writeChunkBody(TQChunk& chunk, int layer, TQPresetDescription* description, const StateCopy* copy,
+                                 const ProgramPlace& place) {
     const bool counting = chunk.isCounting();
     chunk.writeHeader(description ? kTQChunkMagicDescription : kTQChunkMagicPlain);
     if (description)
@@ -529,10 +539,10 @@ void TQUniClient::writeChunkBody(TQChunk& chunk, int layer, TQPresetDescription*
     }
     chunk.addInt(kEndOfControllers);
     chunk.addInt(1);
-    chunk.addString(copy ? copy->presetName : presetName.c_str());
+    chunk.addString(place.name.c_str());
     chunk.addInt(kPresetTrailerVersion);
-    chunk.addInt(copy ? copy->program : curProgram);
-    chunk.addInt(static_cast<int>(static_cast<uint32_t>(copy ? copy->bank : currentBank)));
+    chunk.addInt(place.program);
+    chunk.addInt(static_cast<int>(static_cast<uint32_t>(place.bank)));
     const size_t pressureCount = copy ? copy->pressureCount : pressureList.size();
     chunk.addInt(static_cast<int>(pressureCount));
     for (size_t k = 0; k < pressureCount; ++k) {
@@ -550,9 +560,25 @@ void TQUniClient::load(TQChunk& chunk, int layer, bool applyAll, bool quiet, boo
     loadChunk(chunk, layer, applyAll, quiet, noWait, setFolder);
 }
 
-bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder) {
-    if (!chunk.readHeader(quiet))
+bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder,
+                            std::string* refusal) {
+    // A refusal's message is shown here, or handed to the caller to be told elsewhere.
+    auto refuse = [&](const std::string& text) {
+        if (quiet)
+            return false;
+        if (refusal)
+            *refusal = text;
+        else
+            TQMSGBOX("%s", text.c_str());
         return false;
+    };
+    const std::string notOurs = std::string("This is not a ") + kProduct + " file";
+    if (!chunk.readHeader(quiet || refusal != nullptr)) {
+        // The header's own message is for a header that was read whole.
+        if (refusal && !chunk.readError() && (chunk.getCells() || chunk.sourceKind != 0))
+            refuse(std::string("\t This is no valid ") + TQLIB::getApplicationName() + " format!");
+        return false;
+    }
     if (offlineRender.load() != 0)
         return false;
     bool idle = false;
@@ -566,20 +592,14 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
     if (chunk.magic == kTQChunkMagicDescription || chunk.magic == kTQChunkMagicCompressedDescription) {
         TQPresetDescription dropped;
         dropped.getFromChunk(chunk, false);
-        if (chunk.readError()) {
-            if (!quiet)
-                TQMSGBOX("This is not a %s file", kProduct);
-            return false;
-        }
+        if (chunk.readError())
+            return refuse(notOurs);
     }
     if (chunk.magic == kTQChunkMagicCompressed || chunk.magic == kTQChunkMagicCompressedDescription) {
         if (chunk.sourceKind != 0)
             return false;
-        if (!expandChunk(chunk)) {
-            if (!quiet)
-                TQMSGBOX("The preset could not be expanded: its compressed data is damaged.");
-            return false;
-        }
+        if (!expandChunk(chunk))
+            return refuse("The preset could not be expanded: its compressed data is damaged.");
     }
 
     int cell = 0, dv = 0, tag = 0;
@@ -588,28 +608,19 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
         cell = chunk.getInt();
         cell = chunk.getInt();
     }
-    if (!haveVersion || cell != kPresetFormatVersion) {
-        if (!quiet)
-            MBREAKT("wrong plugin version");
-        return false;
-    }
+    if (!haveVersion || cell != kPresetFormatVersion)
+        return refuse("wrong plugin version");
     dv = chunk.getInt();
     if (dv >= 2)
         tag = chunk.remainingCells() > 0 ? chunk.getInt() : 0;
-    if (dv < 1 || (dv >= 2 && tag != kPresetEngineTag)) {
-        if (!quiet)
-            TQMSGBOX("This is not a %s file", kProduct);
-        return false;
-    }
+    if (dv < 1 || (dv >= 2 && tag != kPresetEngineTag))
+        return refuse(notOurs);
 
     // A damaged chunk is refused before anything of the engine changes.
     const uint32_t bodyStart = chunk.getCursor();
     PresetReader reader(*this, chunk, layer, applyAll, quiet, setFolder, dv);
-    if (!reader.run(false)) {
-        if (!quiet)
-            TQMSGBOX("The preset is damaged and was not loaded.");
-        return false;
-    }
+    if (!reader.run(false))
+        return refuse("The preset is damaged and was not loaded.");
     chunk.clearError();
     chunk.setCursor(bodyStart);
 
@@ -623,11 +634,8 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
                 tookLock = true;
                 break;
             }
-            if (i >= kLoadWaitTries) {
-                if (!quiet)
-                    TQMSGBOX("The preset was not loaded: the engine is busy.");
-                return false;
-            }
+            if (i >= kLoadWaitTries)
+                return refuse("The preset was not loaded: the engine is busy.");
             platform::runloop::sleepMs(1);
         }
     }
@@ -639,9 +647,7 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
             if (tookLock)
                 engineLock = 0;
             chunkInLoad = nullptr;
-            if (!quiet)
-                TQMSGBOX("The preset was not loaded: the audio processing did not pause.");
-            return false;
+            return refuse("The preset was not loaded: the audio processing did not pause.");
         }
     }
 
@@ -664,10 +670,8 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
             engineLock = 0;
         return false;
     }
-    if (reader.takeProgram) {
-        currentBank = reader.newBank;
-        curProgram = reader.newProgram;
-    }
+    if (reader.takeProgram)
+        setProgramPlace(reader.newProgram, reader.newBank);
 
     memoryManager.reset();
     if (!noWait)

@@ -60,16 +60,17 @@ bool readPresetFile(const char* path, TQChunk& chunk, bool quiet) {
 }
 
 // Layer-0 bank and program of a file in folder with that name.
-void followBank(TQUniClient& e, std::string folder, std::string name, int& program) {
+void followBank(TQUniClient& e, std::string folder, std::string name) {
     if (!e.bankManager)
         return;
     const int bank = e.bankManager->getBankIndex(folder);
     if (bank < 0)
         return;
-    e.currentBank = static_cast<uint64_t>(bank);
     const int index = e.bankManager->getBankProgramIndex(static_cast<unsigned long>(bank), name);
     if (index >= 0)
-        program = index;
+        e.setProgramPlace(index, static_cast<uint64_t>(bank));
+    else
+        e.setCurrentBank(static_cast<uint64_t>(bank));
 }
 
 }  // namespace
@@ -96,10 +97,8 @@ bool TQUniClient::loadPresetFileWith(const char* path, int layer, bool quiet, vo
     if (layer == 0) {
         presetPath = file;
         setPresetName(name);
-        presetFolder = folder;
-        int program = curProgram;
-        followBank(*this, folder, name, program);
-        curProgram = program;
+        setPresetFolder(folder);
+        followBank(*this, folder, name);
     } else if (layer > 0 && layer < 5) {
         otherLayerPaths[layer - 1] = file;
         otherLayerNames[layer - 1] = name;
@@ -166,7 +165,7 @@ bool TQUniClient::save(const char* path, int layer, const char* ext, const char*
         if (bankManager) {
             int bank = bankManager->getBankIndex(folder);
             if (bank >= 0) {
-                currentBank = static_cast<uint64_t>(bank);
+                setCurrentBank(static_cast<uint64_t>(bank));
                 bankManager->rescanBank(static_cast<unsigned long>(bank));
             } else {
                 TQRegistry registry(kProduct);
@@ -174,12 +173,12 @@ bool TQUniClient::save(const char* path, int layer, const char* ext, const char*
                 if (registry.getkeyvalue("presetpath0", root, sizeof root) && root[0])
                     bankManager->scanFolder(root, true);
                 bank = bankManager->getBankIndex(folder);
-                currentBank = bank >= 0 ? static_cast<uint64_t>(bank) : 0;
+                setCurrentBank(bank >= 0 ? static_cast<uint64_t>(bank) : 0);
             }
         }
         presetPath = target;
         setPresetName(name);
-        presetFolder = folder;
+        setPresetFolder(folder);
     } else if (layer > 0 && layer < 5) {
         otherLayerPaths[layer - 1] = target;
         otherLayerNames[layer - 1] = name;

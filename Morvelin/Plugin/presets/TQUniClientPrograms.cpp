@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "Platform/runloop/MainQueue.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQChunkBank.h"
+#include "foundation/TQMessageBox.h"
 #include "foundation/TQRegistry.h"
 #include "foundation/TQTextHelpers.h"
 
@@ -22,10 +24,42 @@ void copyProgramName(char* out, const std::string& name) {
 
 }  // namespace
 
+TQUniClient::ProgramPlace TQUniClient::programPlace() const {
+    std::lock_guard<std::mutex> lock(programMutex);
+    return {presetName, curProgram, currentBank};
+}
+
+void TQUniClient::setProgramPlace(int program, uint64_t bank) {
+    std::lock_guard<std::mutex> lock(programMutex);
+    curProgram = program;
+    currentBank = bank;
+}
+
+void TQUniClient::setPresetFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(programMutex);
+    presetFolder = folder;
+}
+
+void TQUniClient::setCurrentBank(uint64_t bank) {
+    std::lock_guard<std::mutex> lock(programMutex);
+    currentBank = bank;
+}
+
+int TQUniClient::getProgram() {
+    std::lock_guard<std::mutex> lock(programMutex);
+    return curProgram;
+}
+
+std::string TQUniClient::getCurrentPresetName() { return programPlace().name; }
+
 void TQUniClient::setPresetName(const std::string& name) {
-    presetName = name;
+    auto posted = std::make_unique<std::string>(name);
+    {
+        std::lock_guard<std::mutex> lock(programMutex);
+        presetName = name;
+    }
     // A copy nobody took yet is replaced: only the newest name matters.
-    delete postedPresetName.exchange(new std::string(name));
+    delete postedPresetName.exchange(posted.release());
 }
 
 bool TQUniClient::takePresetName(std::string& name) {
@@ -37,36 +71,38 @@ bool TQUniClient::takePresetName(std::string& name) {
 }
 
 void TQUniClient::setProgram(int program) {
-    if (program == curProgram || !bankManager)
+    if (!bankManager)
         return;
-    curProgram = program;
+    const ProgramPlace from = programPlace();
+    if (program == from.program)
+        return;
+    // The place is worked out on copies and stored whole.
+    uint64_t bank = from.bank;
     TQChunkEntry* entry =
-        bankManager->getChunkEntry(static_cast<unsigned long>(currentBank), static_cast<unsigned long>(program));
+        bankManager->getChunkEntry(static_cast<unsigned long>(bank), static_cast<unsigned long>(program));
     if (!entry && program < 0) {
         const uint64_t banks = bankManager->bankCount.load();
         // Without any bank the bank index stays where it is.
         if (banks > 0)
-            currentBank = currentBank == 0 ? banks - 1 : currentBank - 1;
-        const size_t n = currentBank < TQChunkBankManager::kMaxBanks ? bankManager->banks[currentBank].entryCount() : 0;
-        curProgram = static_cast<int>(n) - 1;
-        entry = n > 0 ? bankManager->getChunkEntry(static_cast<unsigned long>(currentBank), n - 1) : nullptr;
-        if (curProgram == -1)
-            curProgram = 0;
-        if (!entry)
-            return;
+            bank = bank == 0 ? banks - 1 : bank - 1;
+        const size_t n = bank < TQChunkBankManager::kMaxBanks ? bankManager->banks[bank].entryCount() : 0;
+        program = static_cast<int>(n) - 1;
+        entry = n > 0 ? bankManager->getChunkEntry(static_cast<unsigned long>(bank), n - 1) : nullptr;
+        if (program == -1)
+            program = 0;
     } else if (!entry) {
-        entry = bankManager->getChunkEntry(static_cast<unsigned long>(currentBank + 1), 0);
+        entry = bankManager->getChunkEntry(static_cast<unsigned long>(bank + 1), 0);
         if (entry) {
-            curProgram = 0;
-            ++currentBank;
+            ++bank;
         } else {
             entry = bankManager->getChunkEntry(0, 0);
-            currentBank = 0;
-            curProgram = 0;
-            if (!entry)
-                return;
+            bank = 0;
         }
+        program = 0;
     }
+    setProgramPlace(program, bank);
+    if (!entry)
+        return;
     const std::string name = entry->name;
     bool loaded = false;
     if (entry->holdsCells()) {
@@ -84,9 +120,8 @@ void TQUniClient::setProgram(int program) {
     TQRegistry registry(kProduct);
     char root[1024] = {};
     if (registry.getkeyvalue("presetpath0", root, sizeof root) && root[0]) {
-        presetFolder = getFolderForPreset(root, name + ".tqpe", 0);
-        if (presetFolder.empty())
-            presetFolder = ":-(";
+        const std::string folder = getFolderForPreset(root, name + ".tqpe", 0);
+        setPresetFolder(folder.empty() ? ":-(" : folder);
     }
 }
 
@@ -95,25 +130,27 @@ void TQUniClient::setProgramName(char* /*name*/) {}
 void TQUniClient::getProgramName(char* name) {
     if (!name)
         return;
-    if (curProgram == 0 || curProgram == -1 || !bankManager) {
-        copyProgramName(name, presetName);
+    const ProgramPlace place = programPlace();
+    if (place.program == 0 || place.program == -1 || !bankManager) {
+        copyProgramName(name, place.name);
         return;
     }
     char entryName[65] = {};
-    bankManager->getProgramName(entryName, static_cast<unsigned long>(currentBank),
-                                static_cast<unsigned long>(curProgram));
+    bankManager->getProgramName(entryName, static_cast<unsigned long>(place.bank),
+                                static_cast<unsigned long>(place.program));
     copyProgramName(name, entryName);
 }
 
 bool TQUniClient::getProgramNameIndexed(int /*category*/, int index, char* text) {
     if (!text)
         return false;
+    const ProgramPlace place = programPlace();
     if (index == -1 || !bankManager) {
-        copyProgramName(text, presetName);
+        copyProgramName(text, place.name);
         return true;
     }
     char entryName[65] = {};
-    bankManager->getProgramName(entryName, static_cast<unsigned long>(currentBank), static_cast<unsigned long>(index));
+    bankManager->getProgramName(entryName, static_cast<unsigned long>(place.bank), static_cast<unsigned long>(index));
     copyProgramName(text, entryName);
     return true;
 }
@@ -133,7 +170,14 @@ int TQUniClient::setChunk(void* data, int byteSize, bool /*isPreset*/) {
     TQChunk chunk;
     chunk.setExternalData(data, static_cast<size_t>(byteSize));
     // 1 when the bytes were applied, 0 when refused, so the host learns of a refused session.
-    return loadChunk(chunk, 0, true, false, false, true) ? 1 : 0;
+    std::string refusal;
+    if (loadChunk(chunk, 0, true, false, false, true, &refusal))
+        return 1;
+    // The restoring thread is the host's, which waits for no message box: the main thread tells
+    // the refusal when it next drains its queue.
+    if (!refusal.empty())
+        platform::runloop::mainQueue().post([refusal] { TQMSGBOX("%s", refusal.c_str()); });
+    return 0;
 }
 
 void TQUniClient::backupSnapIso() {
@@ -150,7 +194,7 @@ bool TQUniClient::loadWithFadeInOut(TQChunk& chunk, int layer) {
 bool TQUniClient::getCurrentFolderAndPath(int& bank, int& program) {
     if (!bankManager)
         return false;
-    std::string name = presetName;
+    std::string name = getCurrentPresetName();
     return bankManager->getCurrentFolderAndPath(name, bank, program);
 }
 

@@ -191,7 +191,7 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
     }
     trace("defaultPreset");
 
-    currentBank = 0;
+    setCurrentBank(0);
     programValue = 0.0f;
     trace("resetBank");
 

@@ -164,15 +164,32 @@ public:
     float silence[kZeroBlockLength] = {};
 
     TQParameterLists lists;
+    // The preset name, with curProgram and currentBank the place of the program in use. Their
+    // writers are the loaders, the program-change worker, host threads and the editor, never the
+    // audio thread; every access from those threads is made under programMutex, and readers take
+    // whole copies (programPlace, getCurrentPresetName, getProgram). The audio thread reads none.
     std::string presetName = "default";
+    uint64_t currentBank = 0;
+    mutable std::mutex programMutex;
+    struct ProgramPlace {
+        std::string name;
+        int program = 0;
+        uint64_t bank = 0;
+        bool operator==(const ProgramPlace&) const = default;
+    };
+    ProgramPlace programPlace() const;
+    void setProgramPlace(int program, uint64_t bank);
+    void setCurrentBank(uint64_t bank);
     // Sets presetName and posts a copy for the editor, which takes the newest one whole on its own
-    // thread (the name's writers are the loaders, the worker and the editor; never the audio thread).
+    // thread.
     void setPresetName(const std::string& name);
     // The name posted since the last take, if any; false when there is none.
     bool takePresetName(std::string& name);
     std::atomic<std::string*> postedPresetName{nullptr};
     std::string presetName2;
+    // Set under programMutex too: host threads, loaders and the editor set it.
     std::string presetFolder;
+    void setPresetFolder(const std::string& folder);
     // The default preset's path that construction tried; empty when there was no preset root.
     std::string defaultPresetPath;
     float* keepNameFlag = nullptr;
@@ -199,7 +216,6 @@ public:
     RecordTable recordTable = bindRecordTable();
     RecordTable bindRecordTable();
 
-    uint64_t currentBank = 0;
     TQChunkBankManager* bankManager = nullptr;
 
     int32_t lastVoice = 0;
@@ -404,9 +420,6 @@ public:
         std::vector<intshort> pressure;
         uint32_t pressureCount = 0;
         bool complete = false;  // every list fitted
-        char presetName[1024] = {};
-        int program = 0;
-        uint64_t bank = 0;
         double tempo = 120.0;
         float sampleRate = 44100.0f;
     };
@@ -431,7 +444,9 @@ public:
     std::atomic<int64_t> lastBlockStartMs{kNoBlockYet};
     std::atomic<int64_t> lastBlockMs{0};
     bool audioRunning() const;
-    void writeChunkBody(TQChunk& chunk, int layer, TQPresetDescription* description, const StateCopy* copy);
+    // Both passes of a save write the one place taken for it.
+    void writeChunkBody(TQChunk& chunk, int layer, TQPresetDescription* description, const StateCopy* copy,
+                        const ProgramPlace& place);
 
     // ---- Audio at the boundary ----
     // Blocks whose output held a value that is not a finite number: they were replaced by silence
@@ -469,8 +484,10 @@ public:
     void save(TQChunk& chunk, int layer, TQPresetDescription* description) override;
     void saveToChunk(TQChunk& chunk, int layer, TQPresetDescription* description);
     void load(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder) override;
-    // The same load; true when the chunk was applied. A refused chunk changes no parameter.
-    bool loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder);
+    // The same load; true when the chunk was applied. A refused chunk changes no parameter. With
+    // refusal given, a refusal's message is written there instead of being shown.
+    bool loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder,
+                   std::string* refusal = nullptr);
 
     // Preset files: a null path asks through the open or save panel.
     void load(const char* path, int layer, const char* ext = "tqpe", const char* typeName = nullptr, bool flag = false,
@@ -486,7 +503,8 @@ public:
     void setProgramName(char* name) override;
     void getProgramName(char* name) override;
     bool getProgramNameIndexed(int category, int index, char* text) override;
-    std::string getCurrentPresetName() override { return presetName; }
+    int getProgram() override;
+    std::string getCurrentPresetName() override;
     void backupSnapIso() override;
     void restoreSnapIso() override;
     bool loadWithFadeInOut(TQChunk& chunk, int layer) override;

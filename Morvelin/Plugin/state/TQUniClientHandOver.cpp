@@ -2,7 +2,6 @@
 // block, the host parameters' published values, the engine's writer scope and hold, and the copy
 // of the saved state that the audio thread makes between two blocks.
 #include <algorithm>
-#include <cstring>
 
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Sleeper.h"
@@ -263,11 +262,6 @@ bool TQUniClient::fillStateCopy(StateCopy& copy) {
         fits = false;
     else
         std::copy(pressureList.begin(), pressureList.end(), copy.pressure.begin());
-    const size_t n = std::min(presetName.size(), sizeof copy.presetName - 1);
-    std::memcpy(copy.presetName, presetName.data(), n);
-    copy.presetName[n] = 0;
-    copy.program = curProgram;
-    copy.bank = currentBank;
     copy.tempo = sysInfo.tempo;
     copy.sampleRate = sysInfo.sampleRate;
     copy.complete = fits;

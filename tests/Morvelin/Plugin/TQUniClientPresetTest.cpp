@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/dialogs/Dialogs.h"
 #include "Platform/notify/Notify.h"
+#include "Platform/runloop/MainQueue.h"
 #include "Platform/runloop/Sleeper.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQChunkBank.h"
@@ -142,10 +144,13 @@ size_t firstArrayRecord(const std::vector<unsigned char>& b) {
     return 0;
 }
 
+// The messages shown, as the user has seen them once the main thread drained its queue (where a
+// host's restore leaves its refusal).
 struct Messages {
     Messages() { platform::notify::setBackend(&rec); }
     ~Messages() { platform::notify::setBackend(nullptr); }
     std::vector<std::string> texts() const {
+        platform::runloop::mainQueue().drain();
         std::vector<std::string> out;
         for (const auto& c : rec.calls())
             out.push_back(c.text);
@@ -558,6 +563,52 @@ TEST(UniClientPreset, GuardsRefuseNestedAndOfflineLoads) {
     Messages m;
     EXPECT_EQ(e->setChunk(copy.data(), (int)copy.size() - 4, false), 0);
     EXPECT_EQ(fingerprint(*e), before);
+}
+
+// The host restores its session on a thread of its own, which waits for no message box: a refused
+// session changes nothing, shows nothing on that thread and is told, with the loader's message, on
+// the main thread.
+TEST(UniClientPreset, ARefusedSessionIsToldOnTheMainThread) {
+    auto e = makeEngine();
+    const auto good = savedBytes(*e);
+    perturb(*e);
+    const auto before = fingerprint(*e);
+    const std::vector<unsigned char> damagedStream = [&] {
+        auto z = compressedPreset(good, (int32_t)(good.size() - 20));
+        z[z.size() / 2] ^= 0x5A;
+        return z;
+    }();
+    const struct {
+        const char* what;
+        std::function<void(std::vector<unsigned char>&)> damage;
+        const char* message;  // null: refused without a message
+    } cases[] = {
+        {"foreign magic", [](auto& b) { setCell(b, 4, 26453978); }, "\t This is no valid Morvelin format!"},
+        {"size cell past the host's bytes", [](auto& b) { setCell(b, 0, cell(b, 0) + 1); },
+         "\t This is no valid Morvelin format!"},
+        {"shorter than a header", [](auto& b) { b.resize(12); }, nullptr},
+        {"damaged compressed stream", [&](auto& b) { b = damagedStream; },
+         "The preset could not be expanded: its compressed data is damaged."},
+        {"format version 3", [](auto& b) { setCell(b, 6, 3); }, "wrong plugin version"},
+        {"foreign tag", [](auto& b) { setCell(b, 8, 210921); }, "This is not a Morvelin file"},
+        {"record count beyond the data", [](auto& b) { setCell(b, 10, 100000); },
+         "The preset is damaged and was not loaded."},
+    };
+    for (const auto& c : cases) {
+        auto bytes = good;
+        c.damage(bytes);
+        Messages m;
+        std::vector<bool> onMain;
+        m.rec.onShow = [&](const platform::notify::Call&) { onMain.push_back(platform::runloop::isMainThread()); };
+        int applied = -1;
+        std::thread host([&] { applied = e->setChunk(bytes.data(), (int)bytes.size(), false); });
+        host.join();
+        EXPECT_EQ(applied, 0) << c.what;
+        EXPECT_TRUE(m.rec.calls().empty()) << c.what << ": shown on the restoring thread";
+        EXPECT_EQ(fingerprint(*e), before) << c.what;
+        EXPECT_EQ(m.texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.what;
+        EXPECT_EQ(onMain, std::vector<bool>(c.message ? 1 : 0, true)) << c.what;
+    }
 }
 
 TEST(UniClientPreset, SaveFilesAndFollowTheBanks) {

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -19,6 +18,7 @@
 #include "Platform/view/Compositor.h"
 #include "Platform/view/HostView.h"
 #include "support/TestEnv.h"
+#include "support/Wait.h"
 
 using namespace adaptertest;
 namespace fs = std::filesystem;
@@ -171,13 +171,6 @@ TEST(MorvelinThreads, AutomationSessionsAndMidiBesideTheAudioThread) {
 
 namespace {
 
-// Seconds each race run lasts at least: MORVELIN_RACE_SECONDS (scripts/test-tsan sets 30), else 2.
-double raceSeconds() {
-    const char* text = std::getenv("MORVELIN_RACE_SECONDS");
-    const double s = text ? std::atof(text) : 0.0;
-    return s > 0.0 ? s : 2.0;
-}
-
 struct RaceCase {
     const char* name;
     bool restores;  // a session thread saves and restores
@@ -285,7 +278,7 @@ TEST_P(MorvelinHostRaces, TheSetPathMeetsNoOtherWriterAndTheEditorReadsNoTornSta
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     Clock::duration opening{};
-    const auto least = std::chrono::duration<double>(raceSeconds());
+    const auto least = std::chrono::duration<double>(tqtest::raceSeconds());
     const auto most = least + std::chrono::seconds(60);
     for (;;) {
         const auto ran = Clock::now() - start - opening;
