@@ -237,8 +237,9 @@ void TQUniClient::flightEditing() {
     f.anyHit = first >= 0 ? 1.0f : 0.0f;
 
     // Selection.
+    // The editor's point and speed readouts show selectPlusOne and selectedSpeed.
     int select = flightSelection();
-    f.selectPlusOne = (float)select + 1.0f;
+    tqRelaxedStore(f.selectPlusOne, (float)select + 1.0f);
     if (f.selButton != f.selButtonMem) {
         f.selButtonMem = f.selButton;
         if (f.selButton > 0.0f) {
@@ -254,7 +255,7 @@ void TQUniClient::flightEditing() {
     }
 
     // Speeds.
-    f.selectedSpeed = fb.speed.data[select];
+    tqRelaxedStore(f.selectedSpeed, fb.speed.data[select]);
     if (f.knobButton != f.knobPressMem) {
         f.knobPressMem = f.knobButton;
         if (f.knobButton > 0.0f)
