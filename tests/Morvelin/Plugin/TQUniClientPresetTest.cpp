@@ -131,6 +131,16 @@ std::vector<unsigned char> compressedPreset(const std::vector<unsigned char>& pl
     return z;
 }
 
+// Restores z as a host's session chunk into e: the bytes that the restore allocated, together.
+long long restoreCounting(TQUniClient& e, std::vector<unsigned char>& z, int& applied) {
+    tqtest::AllocationCounter allocations;
+    EXPECT_TRUE(allocations.active());
+    applied = e.setChunk(z.data(), (int)z.size(), false);
+    const long long bytes = allocations.bytes();
+    allocations.pause();
+    return bytes;
+}
+
 // Cell index of the first record of an array owner (its id cell).
 size_t firstArrayRecord(const std::vector<unsigned char>& b) {
     size_t i = 9;
@@ -376,11 +386,8 @@ TEST(UniClientPreset, ACompressedBodyCostsWhatItHoldsNotWhatItClaims) {
         auto b = makeEngine();
         const auto before = fingerprint(*b);
         Messages m;
-        tqtest::AllocationCounter allocations;
-        ASSERT_TRUE(allocations.active());
-        const int applied = b->setChunk(z.data(), (int)z.size(), false);
-        const long long bytes = allocations.bytes();
-        allocations.pause();
+        int applied = -1;
+        const long long bytes = restoreCounting(*b, z, applied);
         EXPECT_LT(bytes, 80ll * 1024 * 1024) << c.what << " (" << z.size() << " bytes of preset)";
         EXPECT_EQ(applied, c.loads ? 1 : 0) << c.what;
         EXPECT_EQ(fingerprint(*b), c.loads ? expected : before) << c.what;
@@ -443,11 +450,8 @@ TEST(UniClientPreset, InflationStopsPastTheLargestBodyTheEngineSaves) {
         ASSERT_FALSE(z.empty());
         ASSERT_LT(z.size(), 256u * 1024) << "the test's stream packs small";
         Messages m;
-        tqtest::AllocationCounter allocations;
-        ASSERT_TRUE(allocations.active());
-        const int applied = b->setChunk(z.data(), (int)z.size(), false);
-        const long long bytes = allocations.bytes();
-        allocations.pause();
+        int applied = -1;
+        const long long bytes = restoreCounting(*b, z, applied);
         EXPECT_EQ(applied, 0) << c.what;
         EXPECT_LT(bytes, 1024ll * 1024) << c.what << " (" << z.size() << " bytes of preset)";
         EXPECT_EQ(fingerprint(*b), before) << c.what;
