@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "Platform/aaxhost/HostCollection.h"
+#include "Platform/files/RegularFile.h"
 
 namespace platform::aaxhost {
 
@@ -84,13 +85,15 @@ bool loadSegmentsFit(int fd, uint64_t fileSize, std::string& why) {
 
 constexpr unsigned char kNativeData = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
 
-// False with the reason when the file is an ELF image the loader would map beyond the file's end.
-// Other files are left to the loader, which refuses them with its own message.
+// False with the reason when the module is not a regular file (never opened then, so a pipe cannot
+// hold the host) or is an ELF image the loader would map beyond the file's end. Other files are
+// left to the loader, which refuses them with its own message.
 bool moduleImageIsWhole(const std::string& path, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
+    int fd = -1;
+    switch (platform::files::openRegularForRead(path.c_str(), &fd)) {
+    case platform::files::Opened::regular: break;
+    case platform::files::Opened::notRegular: why = "it is not a regular file"; return false;
+    default: why = std::strerror(errno); return false;
     }
     struct stat st{};
     unsigned char ident[EI_NIDENT] = {};
@@ -139,7 +142,7 @@ std::shared_ptr<Bundle> Bundle::open(const std::string& bundlePath, std::string&
     std::shared_ptr<Bundle> b(new Bundle());
     b->mPath = bundlePath;
     b->mModulePath = moduleFor(bundlePath);
-    if (!fs::is_regular_file(b->mModulePath, ec)) {
+    if (!fs::exists(b->mModulePath, ec)) {
         error = "the bundle has no module for this machine: '" + b->mModulePath + "' is missing";
         return nullptr;
     }

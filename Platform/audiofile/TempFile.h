@@ -5,10 +5,13 @@
 namespace platform::audiofile {
 
 // Opens the file that a write to `target` goes to, for reading and writing. Normally a new file
-// with a unique name in the target's folder, created exclusively and never through a link (its
-// path in *tempPath), to be renamed over the target once complete. When the target is an
-// existing device or pipe it is opened itself and written in place (*tempPath empty). Returns the
-// descriptor, or -1 with errno set (a folder, or nothing creatable there).
-int openWriteTarget(const std::string& target, std::string* tempPath);
+// in the target's folder, to be renamed over the target once complete: a temporary of the name
+// every writer of the project gives them (platform::files::openTemporaryFor), which fits beside
+// any valid name, is created exclusively and never through a link, and stays locked through
+// *lockFd until the caller closes that after the rename or removal; its path goes to *tempPath,
+// and temporaries of the same file that killed writers left are removed. When the target is an
+// existing device or pipe it is opened itself and written in place (*tempPath empty, *lockFd -1).
+// Returns the descriptor, or -1 with errno set (a folder, or nothing creatable there).
+int openWriteTarget(const std::string& target, std::string* tempPath, int* lockFd);
 
 }  // namespace platform::audiofile

@@ -21,10 +21,9 @@ Status Writer::create(const std::string& path, Container container) {
         mError = "only WAV and AIFF files are written";
         return Status::Unsupported;
     }
-    const int fd = openWriteTarget(path, &mTemp);
+    const int fd = openWriteTarget(path, &mTemp, &mLock);
     if (fd < 0) {
         mError = std::strerror(errno);
-        mTemp.clear();
         return Status::CannotOpen;
     }
     mFd = fd;
@@ -43,6 +42,12 @@ void Writer::setHeaderBytes(int64_t offset, const unsigned char* bytes, size_t c
     std::memcpy(mPatch, bytes, count);
     mPatchAt = offset;
     mPatchCount = count;
+}
+
+void Writer::releaseLock() {
+    if (mLock >= 0)
+        ::close(mLock);
+    mLock = -1;
 }
 
 void Writer::closeStream() {
@@ -142,6 +147,7 @@ bool Writer::commit() {
     if (!ok && !mTemp.empty())
         ::unlink(mTemp.c_str());
     mTemp.clear();
+    releaseLock();
     return ok;
 }
 
@@ -153,6 +159,7 @@ void Writer::abort() {
     if (!mTemp.empty())
         ::unlink(mTemp.c_str());
     mTemp.clear();
+    releaseLock();
     mFrames = 0;
     mRate = 0;
 }

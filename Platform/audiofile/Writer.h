@@ -50,9 +50,12 @@ public:
 
 private:
     void closeStream();
+    // Lets go of the temporary's lock, once it is renamed or removed.
+    void releaseLock();
 
     sf_private_tag* mStream = nullptr;
     int mFd = -1;
+    int mLock = -1;  // held on the temporary while it is written
     Container mContainer = Container::Other;
     std::string mPath, mTemp, mError;
     int mRate = 0;

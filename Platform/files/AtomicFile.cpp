@@ -57,6 +57,9 @@ void splitPath(const std::string& path, std::string& folder, std::string& name) 
 
 const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr size_t kRandomLength = 8;
+// The longest part of the file's name a temporary's name keeps: ".", 200 bytes and ".tmp-" with
+// the eight letters make 214, within the 255 bytes a name may have.
+constexpr size_t kNameRoom = 200;
 
 // Eight letters no other process can guess.
 std::string randomPart() {
@@ -145,6 +148,50 @@ int openSpool() {
 
 }  // namespace
 
+int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tempPath, int* lockFd) {
+    *lockFd = -1;
+    tempPath->clear();
+    std::string folder, name;
+    splitPath(finalPath, folder, name);
+    if (name.empty()) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (name.size() > kNameRoom)
+        name.resize(kNameRoom);  // room for the dot and the suffix within a name's length limit
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = temporaryPrefix(folder, name) + randomPart();
+        int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return -1;
+            continue;
+        }
+        // Locked while it is written, through a read-only descriptor of its own (where it cannot
+        // be opened or locked it stays unlocked, and then nobody removes it as stale either).
+        // Another save may have taken it for stale before the lock: then the name no longer leads
+        // to it and another is made.
+        int lock = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock >= 0)
+            ::flock(lock, LOCK_EX | LOCK_NB);
+        struct stat written{}, locked{}, named{};
+        bool ours = ::fstat(fd, &written) == 0 && ::lstat(temp.c_str(), &named) == 0 && sameFile(written, named);
+        if (ours && lock >= 0)
+            ours = ::fstat(lock, &locked) == 0 && sameFile(written, locked);
+        if (!ours) {
+            closeQuietly(fd);
+            closeQuietly(lock);
+            continue;
+        }
+        removeStaleTemporaries(folder, name, temp);
+        *tempPath = std::move(temp);
+        *lockFd = lock;
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::fail(std::string* error, const std::string& what, int err) {
@@ -209,43 +256,13 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
         return true;
     }
 
-    std::string folder, name;
-    splitPath(mFinal, folder, name);
-    if (name.empty())
-        return fail(error, cannot, EISDIR);
-    if (name.size() > 200)
-        name.resize(200);  // room for the suffix within a name's length limit
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string temp = temporaryPrefix(folder, name) + randomPart();
-        // An existing target keeps its own mode (given at commit); until then only the owner reads.
-        const mode_t mode = mKeepMode ? 0600 : newFileMode;
-        mFd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (mFd < 0) {
-            if (errno != EEXIST)
-                return fail(error, cannot, errno);
-            continue;
-        }
-        // Locked while it is written, through a read-only descriptor of its own (where it cannot
-        // be opened or locked it stays unlocked, and then nobody removes it as stale either).
-        // Another save may have taken it for stale before the lock: then the name no longer leads
-        // to it and another is made.
-        mLock = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (mLock >= 0)
-            ::flock(mLock, LOCK_EX | LOCK_NB);
-        struct stat written{}, locked{}, named{};
-        bool ours = ::fstat(mFd, &written) == 0 && ::lstat(temp.c_str(), &named) == 0 && sameFile(written, named);
-        if (ours && mLock >= 0)
-            ours = ::fstat(mLock, &locked) == 0 && sameFile(written, locked);
-        if (!ours) {
-            closeQuietly(mFd);
-            closeQuietly(mLock);
-            continue;
-        }
-        mTemp = std::move(temp);
-        removeStaleTemporaries(folder, name, mTemp);
-        return true;
+    // An existing target keeps its own mode (given at commit); until then only the owner reads.
+    mFd = openTemporaryFor(mFinal, mKeepMode ? 0600 : newFileMode, &mTemp, &mLock);
+    if (mFd < 0) {
+        const int err = errno;
+        return fail(error, err == EEXIST ? cannot + " (no free temporary name)" : cannot, err);
     }
-    return fail(error, cannot + " (no free temporary name)", EEXIST);
+    return true;
 }
 
 bool AtomicFile::write(const void* data, size_t size, std::string* error) {

@@ -69,6 +69,14 @@ private:
     mode_t mMode = 0;
 };
 
+// A new temporary file for finalPath in its folder, named as every writer here names them (the
+// pattern above, the file's name cut to its first 200 bytes so that any valid name fits), created
+// exclusively with mode (the umask applies) and never through a link. It stays locked through
+// *lockFd, a descriptor of its own: close that only once the temporary is renamed or removed.
+// Stale temporaries of the same file are removed. Returns the read-write descriptor with the name
+// in *tempPath, or -1 with errno set (EEXIST: no free name).
+int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tempPath, int* lockFd);
+
 // Writes size bytes as the whole content of target through an AtomicFile.
 bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error = nullptr,
                          mode_t newFileMode = 0666, LinkAtTarget links = LinkAtTarget::writeThrough);

@@ -1,6 +1,7 @@
 #include "Platform/prefs/Prefs.h"
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/RegularFile.h"
 #include "Platform/notify/Notify.h"
 
 #include <glib.h>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <pwd.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,17 +103,47 @@ bool isLink(const fs::path& file) {
     return ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// Tells once per file and process that a settings file is not a regular file (store lock held).
+void noticeNotRegular(const fs::path& file) {
+    static std::set<std::string> told;
+    if (!told.insert(file.string()).second)
+        return;
+    platform::notify::notice("Settings", "The settings file " + file.string() +
+                                             " is not a regular file. It is not opened: the settings keep their "
+                                             "defaults and are not saved until it is removed.");
+}
+
 // Reads the domain file into kf. A missing file is an empty store; so is a link at its name, which
-// is never followed (a write replaces it).
+// is never followed (a write replaces it). Only a regular file is opened, without waiting: anything
+// else there (a pipe, a device, a folder) is an error, with a notice.
 Load loadFile(const fs::path& file, GKeyFile* kf) {
-    if (isLink(file))
-        return Load::missing;
+    using platform::files::Opened;
+    int fd = -1;
+    switch (platform::files::openRegularForRead(file.c_str(), &fd, platform::files::FollowLinks::no)) {
+    case Opened::regular: break;
+    case Opened::missing:
+    case Opened::link: return Load::missing;
+    case Opened::notRegular: noticeNotRegular(file); return Load::error;
+    case Opened::failed: return Load::error;
+    }
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            if (n < 0)
+                return Load::error;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
     GError* err = nullptr;
-    if (g_key_file_load_from_file(kf, file.c_str(), G_KEY_FILE_KEEP_COMMENTS, &err))
-        return Load::ok;
-    const bool missing = err && err->domain == G_FILE_ERROR && err->code == G_FILE_ERROR_NOENT;
+    const bool loaded = g_key_file_load_from_data(kf, bytes.data(), bytes.size(), G_KEY_FILE_KEEP_COMMENTS, &err);
     g_clear_error(&err);
-    return missing ? Load::missing : Load::error;
+    return loaded ? Load::ok : Load::error;
 }
 
 // One change of a value: the key (as callers name it) and the text to store, or nullopt to remove it.

@@ -34,8 +34,7 @@ int main(int argc, char** argv) {
     std::string extension = argc > 3 ? argv[3] : "tqpe";
     int minVersion = 2, tag = 210920;
     if ((argc > 4 && !parseInt(argv[4], minVersion)) || (argc > 5 && !parseInt(argv[5], tag))) {
-        std::fprintf(stderr, "tq-banks: MIN_VERSION and TAG must be integers\n");
-        return 2;
+        return toolcli::usageError("tq-banks", "MIN_VERSION and TAG must be integers", kUsage);
     }
     if (!TQ_folderExists(root.c_str())) {
         std::fprintf(stderr, "tq-banks: %s is not a folder\n", root.c_str());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/aaxhost/AudioFile.h"
+#include "Platform/cli/ToolCli.h"
 #include "effects/TQEffect.h"
 #include "tools/tq-fx/FxDriver.h"
 #include "tools/tq-fx/FxMeasure.h"
@@ -328,9 +329,10 @@ int render(Options o) {
     auto at = [&](double seconds) { return (std::size_t)std::llround(seconds * rate); };
     for (const ParamChange& p : o.params) {
         if (p.index < 0 || p.index >= fx.paramCount) {
-            std::fprintf(stderr, "tq-fx: parameter index %ld out of range: %s has %d parameters (0 to %d)\n", p.index,
-                         o.className.c_str(), fx.paramCount, fx.paramCount - 1);
-            return 2;
+            const std::string why = "parameter index " + std::to_string(p.index) + " out of range: " + o.className +
+                                    " has " + std::to_string(fx.paramCount) + " parameters (0 to " +
+                                    std::to_string(fx.paramCount - 1) + ")";
+            return toolcli::usageError("tq-fx", why.c_str(), kUsage);
         }
         driver.setParameter((unsigned)p.index, (float)p.value, at(p.seconds));
     }
@@ -396,7 +398,6 @@ int main(int argc, char** argv) {
             return render(parseOptions(argc, argv, 2, true));
         usageError("unknown command '" + command + "'");
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "tq-fx: %s\nRun 'tq-fx --help' for usage.\n", e.text.c_str());
-        return 2;
+        return toolcli::usageError("tq-fx", e.text.c_str(), kUsage);
     }
 }

@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
         const char* end = text + std::strlen(text);
         auto [ptr, ec] = std::from_chars(text, end, value);
         if (ec != std::errc() || ptr != end || ptr == text) {
-            std::fprintf(stderr, "tq-settings: not an integer: %s\n", text);
-            return 2;
+            const std::string why = std::string("not an integer: ") + text;
+            return toolcli::usageError("tq-settings", why.c_str(), kUsage);
         }
         if (!registry.setkeyvalue(key, value))
             return fail("cannot store", key);

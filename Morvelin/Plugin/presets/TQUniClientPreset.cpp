@@ -33,8 +33,17 @@ constexpr int kExtraBlockStart = 66;
 constexpr int kExtraBlockEnd = 670000;
 constexpr int kStringTag = 2620000;
 constexpr int kHostOpcodeTempoOfPreset = 50;
-// Largest uncompressed body a compressed chunk may announce.
-constexpr uint32_t kMaxInflatedBytes = 256u * 1024u * 1024u;
+// Largest uncompressed body a compressed chunk may announce or yield: the largest body the engine
+// saves, in cells: the four body cells; a record per parameter object (3 cells for each value, 4 + N
+// for each array, N at most 16) and the end of the records; every controller list full (the
+// controller, 2 cells a binding, the end) and the end of the section; the name cell and the longest
+// name a session keeps (1023 bytes: a length cell and 256 cells); the trailer's 8 cells with a full
+// pressure list. 34,696 cells, 138,784 bytes.
+constexpr uint32_t kMaxInflatedBytes =
+    static_cast<uint32_t>(4 * (4 + 3 * kTQValueParamCount + (4 + 16) * kTQArrayParamCount + 1 +
+                               128 * (2 + 2 * TQUniClient::kControllerListCapacity) + 1 + 2 + 256 + 8 +
+                               2 * TQUniClient::kControllerListCapacity));
+static_assert(kMaxInflatedBytes == 138784);
 
 // The snapshot list of one layer, in list order.
 std::vector<TQParameterObject*> snapshotList(const TQUniClient& e, int layer) {

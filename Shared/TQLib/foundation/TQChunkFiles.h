@@ -1,6 +1,5 @@
 #pragma once
 // Helpers shared by the sources of the chunk classes (TQChunk, TQStreamableFile, TQStreamChunk).
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+
+#include "Platform/files/RegularFile.h"
 
 namespace tqchunkfile {
 
@@ -30,22 +31,12 @@ inline bool isRegularPath(const char* path) {
     return path != nullptr && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Opens a regular file for reading; null for anything else. A pipe or a device is never opened
-// (stat first), and the open itself does not wait (non-blocking, checked again on the open file,
-// in case the name was replaced in between); reads are blocking again afterwards.
+// Opens a regular file for reading; null for anything else (a pipe or a device is never opened,
+// and the open does not wait).
 inline std::FILE* openRegularForRead(const char* path) {
-    if (!isRegularPath(path))
+    int fd = -1;
+    if (platform::files::openRegularForRead(path, &fd) != platform::files::Opened::regular)
         return nullptr;
-    struct stat st;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return nullptr;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags == -1 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        ::close(fd);
-        return nullptr;
-    }
     std::FILE* f = ::fdopen(fd, "rb");
     if (f == nullptr)
         ::close(fd);

@@ -71,52 +71,69 @@ unsigned int uncompress_Memory(std::vector<unsigned char>& src, unsigned char* d
     return uncompress_MemoryArray(src.data(), static_cast<unsigned int>(src.size()), dst, dstCapacity);
 }
 
-unsigned int uncompress_MemoryAppend(const unsigned char* src, unsigned int srcLength, std::vector<unsigned char>& out,
-                                     unsigned int maxBytes) {
-    if (src == nullptr || srcLength == 0)
-        return kTQUncompressFailed;
+namespace {
+
+// Inflates the whole stream, once. With room null the output goes through a work buffer and is
+// only counted: the count stops one byte past maxBytes. With room it goes there (maxBytes bytes).
+// The number of bytes the stream yields, or kTQUncompressFailed when it is damaged or truncated or
+// yields more than maxBytes.
+unsigned int inflateStream(const unsigned char* src, unsigned int srcLength, unsigned char* room,
+                           unsigned int maxBytes) {
     z_stream zs{};
     zs.next_in = const_cast<Bytef*>(src);
     zs.avail_in = srcLength;
     if (inflateInit(&zs) != Z_OK)
         return kTQUncompressFailed;
-    const size_t start = out.size();
-    size_t produced = 0;
+    unsigned char work[kWorkSize];
+    // Counting: the room left before the limit, plus the one byte that proves it exceeded.
+    size_t left = static_cast<size_t>(maxBytes) + 1;
     int rc = Z_OK;
-    try {
-        // The room grows with what the stream has yielded (doubling from a few work buffers): a
-        // limit far above what the stream holds costs nothing.
-        while (rc == Z_OK) {
-            if (produced == maxBytes) {
-                // Full: the stream must end without another byte.
-                unsigned char probe = 0;
-                zs.next_out = &probe;
-                zs.avail_out = 1;
-                rc = inflate(&zs, Z_NO_FLUSH);
-                if (rc != Z_STREAM_END || zs.avail_out == 0)
-                    rc = Z_DATA_ERROR;
-                break;
-            }
-            const size_t room = std::min<size_t>(maxBytes - produced, std::max<size_t>(produced, 4 * kWorkSize));
-            out.resize(start + produced + room);
-            zs.next_out = out.data() + start + produced;
-            zs.avail_out = static_cast<uInt>(room);
-            rc = inflate(&zs, Z_NO_FLUSH);
-            produced += room - zs.avail_out;
-            // Input used up without the stream's end: truncated.
-            if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0))
-                rc = Z_DATA_ERROR;
+    while (rc == Z_OK) {
+        if (room != nullptr) {
+            // The room is the limit plus nothing: a probe byte tells whether the stream goes on.
+            zs.next_out = zs.total_out < maxBytes ? room + zs.total_out : work;
+            zs.avail_out = zs.total_out < maxBytes ? static_cast<uInt>(maxBytes - zs.total_out) : 1;
+        } else {
+            zs.next_out = work;
+            zs.avail_out = static_cast<uInt>(std::min<size_t>(kWorkSize, left));
         }
-    } catch (const std::bad_alloc&) {
-        rc = Z_MEM_ERROR;
+        const uLong before = zs.total_out;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        left -= zs.total_out - before;
+        if (zs.total_out > maxBytes)
+            rc = Z_DATA_ERROR;  // more than the limit
+        else if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0))
+            rc = Z_DATA_ERROR;  // input used up without the stream's end: truncated
     }
+    const uLong produced = zs.total_out;
     inflateEnd(&zs);
-    if (rc != Z_STREAM_END) {
+    return rc == Z_STREAM_END ? static_cast<unsigned int>(produced) : kTQUncompressFailed;
+}
+
+}  // namespace
+
+unsigned int uncompress_MemoryAppend(const unsigned char* src, unsigned int srcLength, std::vector<unsigned char>& out,
+                                     unsigned int maxBytes) {
+    if (src == nullptr || srcLength == 0)
+        return kTQUncompressFailed;
+    // A first pass counts what the stream yields, stopping past the limit; the second inflates into
+    // room of exactly that size. The memory taken is what the stream holds, never the limit, and the
+    // output is never grown or copied.
+    const unsigned int size = inflateStream(src, srcLength, nullptr, maxBytes);
+    if (size == kTQUncompressFailed)
+        return kTQUncompressFailed;
+    const size_t start = out.size();
+    try {
+        out.reserve(start + size);
+        out.resize(start + size);
+    } catch (const std::bad_alloc&) {
+        return kTQUncompressFailed;
+    }
+    if (inflateStream(src, srcLength, out.data() + start, size) != size) {
         out.resize(start);
         return kTQUncompressFailed;
     }
-    out.resize(start + produced);
-    return static_cast<unsigned int>(produced);
+    return size;
 }
 
 unsigned char* TQCompressedData::unCompress() const {

@@ -133,6 +133,16 @@ std::vector<unsigned char> compressedPreset(const std::vector<unsigned char>& pl
     return z;
 }
 
+// Restores z as a host's session chunk into e: the bytes that the restore allocated, together.
+long long restoreCounting(TQUniClient& e, std::vector<unsigned char>& z, int& applied) {
+    tqtest::AllocationCounter allocations;
+    EXPECT_TRUE(allocations.active());
+    applied = e.setChunk(z.data(), (int)z.size(), false);
+    const long long bytes = allocations.bytes();
+    allocations.pause();
+    return bytes;
+}
+
 // Cell index of the first record of an array owner (its id cell).
 size_t firstArrayRecord(const std::vector<unsigned char>& b) {
     size_t i = 9;
@@ -370,7 +380,7 @@ TEST(UniClientPreset, ACompressedBodyCostsWhatItHoldsNotWhatItClaims) {
         bool loads;
     } cases[] = {
         {"the true size", body, true},
-        {"256 MiB, the largest claim taken", 256 * 1024 * 1024, false},
+        {"256 MiB, far past the largest body", 256 * 1024 * 1024, false},
         {"one cell more than the stream holds", body + 4, false},
         {"one cell less than the stream holds", body - 4, false},
     };
@@ -381,15 +391,76 @@ TEST(UniClientPreset, ACompressedBodyCostsWhatItHoldsNotWhatItClaims) {
         auto b = makeEngine();
         const auto before = fingerprint(*b);
         Messages m;
-        tqtest::AllocationCounter allocations;
-        ASSERT_TRUE(allocations.active());
-        const int applied = b->setChunk(z.data(), (int)z.size(), false);
-        const long long bytes = allocations.bytes();
-        allocations.pause();
+        int applied = -1;
+        const long long bytes = restoreCounting(*b, z, applied);
         EXPECT_LT(bytes, 80ll * 1024 * 1024) << c.what << " (" << z.size() << " bytes of preset)";
         EXPECT_EQ(applied, c.loads ? 1 : 0) << c.what;
         EXPECT_EQ(fingerprint(*b), c.loads ? expected : before) << c.what;
         EXPECT_EQ(m.texts().size(), c.loads ? 0u : 1u) << c.what;
+    }
+}
+
+// The largest body the engine saves, counted from the format: the four body cells; a record per
+// parameter object, 3 cells for each of the 168 values and 4 + N for each of the 32 arrays (N at
+// most 16); the end of the records; 128 controller lists of 128 bindings (the controller, 2 cells a
+// binding, the end: 258 cells each) and the end of the section; the name cell and the longest name
+// a session keeps, 1023 bytes (a length cell and 256 cells); the trailer's 8 cells with 128
+// pressure bindings (256 cells). 34,696 cells: 138,784 bytes.
+constexpr size_t kLargestBody = 138784;
+
+// A session of the largest state the engine saves loads whole from its compressed form; streams
+// that truly inflate past the largest body are refused, whatever their count cell claims, and the
+// refusal allocates less than 1 MiB in all (their 64 MiB are counted, never held), the engine as
+// it was.
+TEST(UniClientPreset, InflationStopsPastTheLargestBodyTheEngineSaves) {
+    auto a = makeEngine();
+    perturb(*a);
+    for (int c = 0; c < 128; ++c) {
+        a->controllerMap[c].clear();
+        for (int k = 0; k < 128; ++k)
+            a->controllerMap[c].push_back({(int16_t)(k * 3 + c), (int16_t)(c % 5)});
+    }
+    a->pressureList.clear();
+    for (int k = 0; k < 128; ++k)
+        a->pressureList.push_back({(int16_t)(500 - k), (int16_t)(k % 3)});
+    a->presetName = std::string(1500, 'L');  // a session keeps its first 1023 bytes
+    const auto largest = savedBytes(*a);
+    const size_t body = largest.size() - 20;
+    EXPECT_LE(body, kLargestBody);
+
+    a->presetName.resize(1023);
+
+    auto b = makeEngine();
+    {
+        std::vector<unsigned char> z = compressedPreset(largest, (int32_t)body);
+        ASSERT_FALSE(z.empty());
+        EXPECT_EQ(b->setChunk(z.data(), (int)z.size(), false), 1);
+        EXPECT_EQ(fingerprint(*b), fingerprint(*a));
+    }
+
+    // The largest save followed by zero cells up to 64 MiB.
+    std::vector<unsigned char> huge = largest;
+    huge.resize(20 + 64u * 1024 * 1024, 0);
+    const auto before = fingerprint(*b);
+    const struct {
+        const char* what;
+        int32_t claim;
+    } cases[] = {
+        {"claiming what it holds", (int32_t)(huge.size() - 20)},
+        {"claiming the largest body", (int32_t)kLargestBody},
+        {"claiming one cell more than the largest body", (int32_t)kLargestBody + 4},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> z = compressedPreset(huge, c.claim);
+        ASSERT_FALSE(z.empty());
+        ASSERT_LT(z.size(), 256u * 1024) << "the test's stream packs small";
+        Messages m;
+        int applied = -1;
+        const long long bytes = restoreCounting(*b, z, applied);
+        EXPECT_EQ(applied, 0) << c.what;
+        EXPECT_LT(bytes, 1024ll * 1024) << c.what << " (" << z.size() << " bytes of preset)";
+        EXPECT_EQ(fingerprint(*b), before) << c.what;
+        EXPECT_EQ(m.texts().size(), 1u) << c.what;
     }
 }
 

@@ -1,6 +1,7 @@
 // The host library driving the test bundle as a host would: description, instances, audio,
 // MIDI, automation, chunks, view and transport.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -121,10 +122,17 @@ TEST(AAXHostBundle, RefusesBadBundlesWithClearErrors) {
         fs::create_directories(module.parent_path());
         tqtest::writeFile(module, whole.substr(0, size));
     }
+    // A named pipe (which a plain open would wait on for ever) and a folder where the module goes.
+    const fs::path pipe = Bundle::moduleFor((dir / "Pipe.aaxplugin").string());
+    fs::create_directories(pipe.parent_path());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    fs::create_directories(Bundle::moduleFor((dir / "Folder.aaxplugin").string()));
     struct Case {
         std::string path, message;
     };
     const Case cases[] = {
+        {(dir / "Pipe.aaxplugin").string(), "cannot load '" + pipe.string() + "': it is not a regular file"},
+        {(dir / "Folder.aaxplugin").string(), "Folder.so': it is not a regular file"},
         {(dir / "Missing.aaxplugin").string(), "no plug-in bundle at"},
         {(dir / "Empty.aaxplugin").string(), "has no module for this machine"},
         {(dir / "Junk.aaxplugin").string(), "cannot load"},

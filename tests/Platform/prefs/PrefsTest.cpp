@@ -13,6 +13,7 @@
 
 #include "Platform/notify/Notify.h"
 #include "Platform/prefs/Prefs.h"
+#include "support/ChildProcess.h"
 #include "support/FileWrites.h"
 #include "support/TestEnv.h"
 
@@ -383,4 +384,54 @@ TEST(Prefs, ABatchKeepsAnUnreadableFileAndItsCommitFails) {
         EXPECT_FALSE(getString(kDomain, "k"));
     }
     EXPECT_FALSE(fs::exists(domainFile(kDomain)));
+}
+
+// Only a regular file is read: a named pipe at the settings file's name (which a plain open would
+// wait on for ever) or a folder gives the defaults and one notice, and every write fails and leaves
+// it as it is. The calls run in a child process that an alarm ends after 60 s. An empty file is an
+// empty store.
+TEST(Prefs, ASettingsPathThatIsNoRegularFileGivesDefaultsAndOneNotice) {
+    const fs::path file = domainFile(kDomain);
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        mode_t type;
+    } cases[] = {
+        {"named pipe", [&] { return ::mkfifo(file.c_str(), 0600) == 0; }, S_IFIFO},
+        {"folder", [&] { return fs::create_directories(file); }, S_IFDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        ASSERT_TRUE(c.make());
+        const tqtest::ChildEnd end = tqtest::runInChild(60, [&] {
+            platform::notify::Recorder notices;
+            platform::notify::setBackend(&notices);
+            int wrong = 0;
+            wrong |= getString(kDomain, "k") ? 1 : 0;
+            wrong |= getInteger(kDomain, "n") ? 2 : 0;
+            wrong |= setString(kDomain, "k", "v") ? 4 : 0;
+            wrong |= removeKey(kDomain, "k") ? 8 : 0;
+            {
+                Batch batch(kDomain);
+                setInteger(kDomain, "n", 1);
+                wrong |= batch.commit() ? 16 : 0;
+            }
+            const auto calls = notices.calls();
+            if (calls.size() != 1 || calls[0].text.find(file.string() + " is not a regular file") == std::string::npos)
+                wrong |= 32;
+            platform::notify::setBackend(nullptr);
+            return wrong;
+        });
+        EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << " (" << SIGALRM << ": the bound ran out)";
+        EXPECT_EQ(end.code, 0) << "1/2: a value read, 4/8/16: a write succeeded, 32: not one notice naming the file";
+        struct stat st{};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    }
+    fs::remove_all(file);
+    tqtest::writeFile(file, "");
+    EXPECT_FALSE(getString(kDomain, "k"));
+    EXPECT_TRUE(setString(kDomain, "k", "v"));
+    EXPECT_EQ(getString(kDomain, "k"), "v");
 }

@@ -136,6 +136,13 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          {"mvl-preset: cannot write '" + (readOnly / "x.tqpe").string() + "': Permission denied\n"},
          "",
          lowered},
+        {"tq-fx", "--param 99=", 2, {"tq-fx: unknown command '--param'\n"}},
+        {"tq-fx",
+         "render TQDelay --impulse --param 99=0.5 --out " + q(dir / "fx.wav"),
+         2,
+         {"tq-fx: parameter index 99 out of range: TQDelay has "}},
+        {"tq-settings", "setint k abc", 2, {"tq-settings: not an integer: abc\n"}},
+        {"tq-banks", "scan " + q(dir) + " tqpe abc", 2, {"tq-banks: MIN_VERSION and TAG must be integers\n"}},
         {"tq-audio",
          "convert " + q(dir / "none.wav") + " " + q(dir / "out.wav"),
          1,
@@ -174,7 +181,7 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     }
     ::chmod(readOnly.c_str(), 0755);
     EXPECT_TRUE(std::filesystem::is_empty(readOnly));
-    for (const char* name : {"full.wav", "half.aiff", "out.wav", "x.tqpe"})
+    for (const char* name : {"full.wav", "half.aiff", "out.wav", "x.tqpe", "fx.wav"})
         EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
 }
 

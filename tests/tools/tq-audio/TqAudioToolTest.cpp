@@ -1,11 +1,17 @@
 // tq-audio runs as a child process; its files are checked with sndfile-info, soxi and libsndfile.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Platform/audiofile/AudioFixtures.h"
+#include "Platform/audiofile/Writer.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -86,6 +92,75 @@ TEST(TqAudioTool, ConvertWritesFilesOtherToolsRead) {
     ASSERT_EQ(tqtest::runCommand("sndfile-convert " + q(source) + " " + q(dir / "in.mp3")).exitCode, 0);
     EXPECT_EQ(tool("convert " + q(dir / "in.mp3") + " " + q(dir / "from-mp3.aif")).exitCode, 0);
     EXPECT_EQ(referenceSamples((dir / "from-mp3.aif").string()).left.size(), 1000u);
+}
+
+// Every name a folder takes (up to 255 bytes) is written: the temporary's name keeps only the
+// first 200 bytes of it. A writer killed at work leaves its temporary behind; the next write of the
+// same file removes it, and leaves a writer still at work alone.
+TEST(TqAudioTool, ConvertTakesEveryValidNameAndSweepsWhatKilledWritersLeft) {
+    const fs::path dir = tqtest::makeTempDir("names");
+    const std::string source = path("w16s.wav");  // 1000 frames
+    auto namesIn = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.insert(e.path().filename().string());
+        return names;
+    };
+    for (size_t length : {242u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".wav";
+        const tqtest::CommandResult run = tool("convert " + q(source) + " " + q(dir / name), true);
+        EXPECT_EQ(run.exitCode, 0) << length << ": " << run.out;
+        EXPECT_EQ(tqtest::runCommand("soxi -s " + q(dir / name)).out, "1000\n") << length;
+        EXPECT_EQ(namesIn(), std::set<std::string>{name}) << length;
+        fs::remove(dir / name);
+    }
+
+    const std::string name = std::string(251, 'k') + ".wav";
+    const fs::path target = dir / name;
+    const std::string temporary = "." + name.substr(0, 200) + ".tmp-";
+    int ready[2], never[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(never), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::audiofile::Writer w;
+        const int16_t frames[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        const bool started =
+            w.create(target.string(), platform::audiofile::Container::Wav) == platform::audiofile::Status::Ok &&
+            w.begin(44100) && w.write(frames, 4);
+        char c = started ? '1' : '0';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(never[0], &c, 1);  // waits for the kill
+        ::_exit(0);
+    }
+    char started = 0;
+    ASSERT_EQ(::read(ready[0], &started, 1), 1);
+    ASSERT_EQ(started, '1');
+    const std::set<std::string> theirs = namesIn();
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(theirs.begin()->rfind(temporary, 0), 0u) << *theirs.begin();
+    EXPECT_EQ(theirs.begin()->size(), temporary.size() + 8);
+
+    // A writer of the same file at work here leaves the child's temporary alone while it lives.
+    platform::audiofile::Writer working;
+    ASSERT_EQ(working.create(target.string(), platform::audiofile::Container::Wav), platform::audiofile::Status::Ok);
+    ASSERT_TRUE(working.begin(44100));
+    const std::string own = fs::path(working.temporaryPath()).filename().string();
+    EXPECT_EQ(own.rfind(temporary, 0), 0u) << own;
+    EXPECT_EQ(namesIn(), (std::set<std::string>{*theirs.begin(), own}));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    for (int fd : {ready[0], ready[1], never[0], never[1]})
+        ::close(fd);
+
+    // The next write removes the killed writer's temporary, not the one at work.
+    const tqtest::CommandResult run = tool("convert " + q(source) + " " + q(target), true);
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(tqtest::runCommand("soxi -s " + q(target)).out, "1000\n");
+    EXPECT_EQ(namesIn(), (std::set<std::string>{name, own})) << "the killed writer's temporary stayed";
+    working.abort();
+    EXPECT_EQ(namesIn(), std::set<std::string>{name});
 }
 
 TEST(TqAudioTool, InfoTellsWhatTheReaderFound) {

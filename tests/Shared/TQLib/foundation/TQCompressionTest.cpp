@@ -86,13 +86,18 @@ TEST(TQCompression, InflatesOnlyIntoExactRoom) {
 }
 
 TEST(TQCompression, AppendingInflateGrowsWithTheStreamUpToItsLimit) {
-    // 300000 zero bytes pack into a few hundred; noise barely packs. Each stream is followed by
-    // three pad bytes, as a chunk pads it to whole cells.
+    // 300000 zero bytes pack into a few hundred, 64 MiB into some 64 KB; noise barely packs. Each
+    // stream is followed by three pad bytes, as a chunk pads it to whole cells.
     const std::vector<unsigned char> zeros(300000, 0), random = noise(20000, 9);
-    std::vector<unsigned char> packedZeros, packedNoise;
+    std::vector<unsigned char> packedZeros, packedNoise, packedHuge;
     compress_memory(const_cast<unsigned char*>(zeros.data()), zeros.size(), packedZeros);
     compress_memory(const_cast<unsigned char*>(random.data()), random.size(), packedNoise);
+    {
+        std::vector<unsigned char> huge(64u * 1024 * 1024, 0);
+        compress_memory(huge.data(), huge.size(), packedHuge);
+    }
     ASSERT_LT(packedZeros.size(), 1000u);
+    ASSERT_LT(packedHuge.size(), 100000u);
     const std::vector<unsigned char> truncated(packedNoise.begin(), packedNoise.end() - 50);
     std::vector<unsigned char> corrupt = packedNoise;
     corrupt[corrupt.size() / 2] ^= 0x55;
@@ -111,6 +116,8 @@ TEST(TQCompression, AppendingInflateGrowsWithTheStreamUpToItsLimit) {
         {"noise, limit 0", &packedNoise, 0, nullptr},
         {"truncated, limit far above", &truncated, big, nullptr},
         {"corrupt", &corrupt, big, nullptr},
+        {"64 MiB, limit 300000", &packedHuge, 300000, nullptr},
+        {"64 MiB, limit one byte short", &packedHuge, 64u * 1024 * 1024 - 1, nullptr},
     };
     for (const auto& c : cases) {
         std::vector<unsigned char> src = *c.stream;
@@ -129,9 +136,10 @@ TEST(TQCompression, AppendingInflateGrowsWithTheStreamUpToItsLimit) {
             EXPECT_EQ(got, kTQUncompressFailed) << c.what;
             EXPECT_EQ(out, prefix) << c.what;
         }
-        // The room for what the stream yields, grown by doubling (at most four times its size
-        // together), and zlib's own state: never the limit.
-        EXPECT_LT(bytes, 4 * 300000 + 100000) << c.what;
+        // Room of exactly what the stream yields (nothing for a refused stream), and zlib's own
+        // state for the counting pass and the inflating pass: never the limit, never a doubling.
+        const long long yielded = c.expected ? (long long)(prefix.size() + c.expected->size()) : 0;
+        EXPECT_LT(bytes, yielded + 100000) << c.what;
     }
     std::vector<unsigned char> out = prefix;
     EXPECT_EQ(uncompress_MemoryAppend(packedZeros.data(), 0, out, big), kTQUncompressFailed);
