@@ -505,7 +505,10 @@ int session(const Args& args, std::ostream& out, std::ostream& err) {
         return 1;
     if (args.words[0] == "save")
         return saveSession(*inst, id, file, out, err) ? 0 : 1;
-    if (!inst->restoreChunk(id, bytes, error))
+    // The plug-in tells a refused restore on the main thread: the host's loop turns once after it.
+    const bool restored = inst->restoreChunk(id, bytes, error);
+    platform::runloop::mainQueue().drain();
+    if (!restored)
         return fail(err, "'" + file + "': " + error);
     out << "restored " << bytes.size() << " bytes of chunk " << fourCCText(id) << " from '" << file << "'\n";
     if (args.has("--save") && !saveSession(*inst, id, args.first("--save"), out, err))
@@ -838,7 +841,9 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
             return fail(err, error);
         if (ids.empty())
             return fail(err, "the plug-in keeps no chunk to load '" + args.first("--preset") + "' into");
-        if (!inst->restoreChunk(ids.front(), preset, error))
+        const bool restored = inst->restoreChunk(ids.front(), preset, error);
+        platform::runloop::mainQueue().drain();
+        if (!restored)
             return fail(err, "'" + args.first("--preset") + "': " + error);
     }
     HeadlessEditor editor(*inst, tickMs, args.has("--verbose"), out, std::move(input));

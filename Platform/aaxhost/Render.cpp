@@ -16,6 +16,7 @@
 #include "Platform/aaxhost/DemoInput.h"
 #include "Platform/aaxhost/MidiScript.h"
 #include "Platform/aaxhost/PluginInstance.h"
+#include "Platform/runloop/MainQueue.h"
 
 namespace platform::aaxhost {
 
@@ -178,7 +179,9 @@ bool render(const RenderOptions& o, std::ostream& progress, RenderSummary& summa
             error = "the plug-in keeps no chunk to load '" + o.preset + "' into";
             return false;
         }
-        if (!inst->restoreChunk(ids.front(), preset, error)) {
+        const bool restored = inst->restoreChunk(ids.front(), preset, error);
+        platform::runloop::mainQueue().drain();
+        if (!restored) {
             error = "'" + o.preset + "': " + error;
             return false;
         }
