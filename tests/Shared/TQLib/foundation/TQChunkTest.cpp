@@ -370,6 +370,25 @@ TEST(TQStreamChunk, WriteFailuresAreReported) {
     EXPECT_EQ(files, 1);
 }
 
+// A write the file refuses (no bytes to write) makes the close fail, though every byte that did go
+// out was flushed: the short file is dropped and the previous one kept.
+TEST(TQStreamableFile, ARefusedWriteFailsTheCloseAndKeepsThePreviousFile) {
+    const auto dir = tqtest::makeTempDir();
+    const auto path = dir / "kept.chunk";
+    tqtest::writeFile(path, "previous");
+    TQStreamableFile file;
+    ASSERT_TRUE(file.openForWrite(path.c_str()));
+    EXPECT_TRUE(file.write("abcd", 4));
+    EXPECT_FALSE(file.write(nullptr, 4));
+    EXPECT_TRUE(file.write("efgh", 4));
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(tqtest::readFile(path), "previous");
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+}
+
 TEST(TQStreamChunk, LoadFromFileReadsBodyAndRefusesOthers) {
     chunktest::setProductGlobals();
     const auto dir = tqtest::makeTempDir();

@@ -313,8 +313,8 @@ TEST_F(SliceViews, AWheelNotchZoomsTheRangeAroundThePointerWithinTheFile) {
         {40000, 30000, 40000,  1.0f, 30000, 39200},  // the pointer before the range: its start stays
         {40000,  1000,  5000, -1.0f,   200,  5000},  // the pointer after it: its end stays
         {40000,     0, 10000, -1.0f,     0, 10800},  // widened past the file's start: moved back in
-        {40000, 30000, 40000, -1.0f, 29200, 40000},  // past its end, the pointer before the range
-        {40000, 18000, 40000, -1.0f, 17200, 40000},  // past its end: 829 frames before the pointer
+        {40000, 30000, 40000, -1.0f, 29200, 40000},  // widened past the file's end: moved back in
+        {40000, 18000, 40000, -1.0f, 17200, 40000},  // the same with the pointer inside (829 before it)
         {40000, 10000, 12000,  1.0f, 10000, 12000},  // no narrower than 2000 frames
         {40000, 38500, 40000,  1.0f, 38500, 40000},  // already narrower: kept
         {40000, 39500, 40000,  3.0f, 39500, 40000},
