@@ -1,11 +1,14 @@
 // The audio-file layer: descriptions of real files, raw reads, failures, committed and dropped
 // writes, and decoding at another rate.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -247,6 +250,44 @@ TEST(AudioFileWriter, DroppedOrFailedWritesLeaveNoFileAndKeepTheOldOne) {
         EXPECT_EQ(tqtest::readFile(locked / "old.wav"), "old");
     }
     EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});
+}
+
+// The disk fills up half-way (a file-size limit in a child process): the write that meets it
+// fails, and a commit afterwards, with room again, must not put the short file in place as a
+// whole one. The old file stays and no temporary is left.
+TEST(AudioFileWriter, ACommitAfterAFailedWriteKeepsTheOldFile) {
+    const fs::path dir = tqtest::makeTempDir("full");
+    const std::string target = (dir / "keep.wav").string();
+    tqtest::writeFile(target, "previous contents");
+    const std::vector<int16_t> frames(2 * 20000, 1000);  // 80 kB, the limit 16 kB
+    for (af::Container container : {af::Container::Wav, af::Container::Aiff}) {
+        SCOPED_TRACE(container == af::Container::Wav ? "WAV" : "AIFF");
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            af::Writer w;
+            if (w.create(target, container) != af::Status::Ok || !w.begin(44100))
+                _exit(20);
+            rlimit saved{};
+            getrlimit(RLIMIT_FSIZE, &saved);
+            rlimit small = saved;
+            small.rlim_cur = 16384;
+            setrlimit(RLIMIT_FSIZE, &small);
+            const bool wrote = w.write(frames.data(), 20000);
+            const bool cut = w.framesWritten() < 20000;
+            setrlimit(RLIMIT_FSIZE, &saved);
+            const bool committed = w.commit();
+            _exit((wrote ? 1 : 0) | (cut ? 0 : 2) | (committed ? 4 : 0) | (w.error().empty() ? 8 : 0));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        // 1 the write reported whole, 2 no frame short, 4 committed, 8 no error told.
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(tqtest::readFile(target), "previous contents");
+        EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});
+    }
 }
 
 TEST(AudioFileWriter, ADeviceIsWrittenInPlace) {

@@ -145,6 +145,27 @@ TEST(TQChunkBank, DamagedFilesAreSkippedWithoutEndingTheFolder) {
     EXPECT_EQ(entryNames(m, 0), (std::vector<std::string>{"a", "z"}));
 }
 
+// The scan takes size cells from 10 to 500000, both included, in files that hold them whole.
+TEST(TQChunkBank, SizeCellsFrom10To500000AreTaken) {
+    fs::path root = tqtest::makeTempDir("sizes");
+    struct Case {
+        const char* name;
+        int sizeCells;
+    };
+    const Case cases[] = {{"a9", 9}, {"b10", 10}, {"c500000", 500000}, {"d500001", 500001}};
+    for (const Case& c : cases) {
+        Preset p;
+        p.bodyCells = c.sizeCells - 5;
+        writePreset(root / "Bank" / (std::string(c.name) + ".tqpe"), p);
+    }
+    TQChunkBankManager m("tqpe", 2, kTag);
+    std::string r = rootOf(root);
+    m.scanFolder(r.data(), true);
+    EXPECT_EQ(entryNames(m, 0), (std::vector<std::string>{"b10", "c500000"}));
+    ASSERT_NE(m.getChunkEntry(0, 1), nullptr);
+    EXPECT_EQ(m.getChunkEntry(0, 1)->sizeCells, 500000);
+}
+
 TEST(TQChunkBank, MidiProgramBankFollowsEveryClearingScan) {
     fs::path root = tqtest::makeTempDir("midi");
     writePreset(root / "Alpha" / "one.tqpe");

@@ -42,6 +42,14 @@ std::vector<int32_t> concat(std::vector<int32_t> a, const std::vector<int32_t>& 
     return a;
 }
 
+// Regular files in a folder: the target alone, when no temporary file was left behind.
+int regularFilesIn(const std::filesystem::path& dir) {
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        files += e.is_regular_file() ? 1 : 0;
+    return files;
+}
+
 }  // namespace
 
 TEST(TQChunk, ElementLayouts) {
@@ -338,10 +346,7 @@ TEST(TQStreamChunk, SizeCellIsPatchedWhenClosed) {
     EXPECT_EQ(cellsOfBytes(tqtest::readFile(path)),
               concat(header(9, kTQChunkMagicDescription), {5, text4("abcd"), text4("e"), text4("xy")}));
     // No temporary file is left behind.
-    int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        files += e.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(regularFilesIn(dir), 1);
 }
 
 TEST(TQStreamChunk, WriteFailuresAreReported) {
@@ -364,10 +369,23 @@ TEST(TQStreamChunk, WriteFailuresAreReported) {
         EXPECT_FALSE(limited.close());
     }
     EXPECT_EQ(tqtest::readFile(path), "previous");
-    int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        files += e.is_regular_file() ? 1 : 0;
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(regularFilesIn(dir), 1);
+}
+
+// A write the file refuses (no bytes to write) makes the close fail, though every byte that did go
+// out was flushed: the short file is dropped and the previous one kept.
+TEST(TQStreamableFile, ARefusedWriteFailsTheCloseAndKeepsThePreviousFile) {
+    const auto dir = tqtest::makeTempDir();
+    const auto path = dir / "kept.chunk";
+    tqtest::writeFile(path, "previous");
+    TQStreamableFile file;
+    ASSERT_TRUE(file.openForWrite(path.c_str()));
+    EXPECT_TRUE(file.write("abcd", 4));
+    EXPECT_FALSE(file.write(nullptr, 4));
+    EXPECT_TRUE(file.write("efgh", 4));
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(tqtest::readFile(path), "previous");
+    EXPECT_EQ(regularFilesIn(dir), 1);
 }
 
 TEST(TQStreamChunk, LoadFromFileReadsBodyAndRefusesOthers) {

@@ -14,6 +14,7 @@
 #include "Platform/view/Event.h"
 #include "Platform/view/HostView.h"
 #include "Shared/TQLib/gui/GuiSupport.h"
+#include "support/SampleViewFixture.h"
 #include "foundation/TQLIB.h"
 #include "graphviews/TQCableView.h"
 #include "vstgui/COffscreenContext.h"
@@ -324,6 +325,38 @@ TEST(TQCableView, IndexMarksOutsideTheMapAreDropped) {
             EXPECT_EQ(v->evaluateIndex(x, 1), -1.0f);  // top row
         }
     }
+}
+
+// A width that is no multiple of the cell size: 205 pixels in cells of 10 make 21 map columns,
+// the last one over pixels 200 to 204, which the look-up and the hover reach up to x = W. A short
+// cable at height 50 from x = 196 to the right edge enters map column 19 at its first column and
+// marks columns 19 and 20 in rows 4 and 5; the debug grid draws whole cells only, so not column 20.
+TEST(TQCableView, TheMapsLastColumnCoversAWidthThatIsNoMultipleOfTheCells) {
+    CableScene s;
+    TQCableView* v = s.view(205, 100);
+    Cables c;
+    c.add(196, 50, 204, 50.01f);
+    c.attach(*v);
+    v->setIndexResolution(10);
+    float hx = 0, hy = 50, result = 7;
+    v->setIndexPtr(&hx, &hy, &result);
+    v->update(nullptr);
+    struct Case {
+        unsigned x;
+        float cable;
+    };
+    const Case cases[] = {{189, -1}, {190, 0}, {199, 0}, {200, 0}, {204, 0}, {205, 0}, {206, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.x);
+        EXPECT_EQ(v->evaluateIndex(k.x, 50), k.cable);  // row 5 from the bottom
+        EXPECT_EQ(v->evaluateIndex(k.x, 55), k.cable);  // row 4
+        hx = float(k.x), result = 7;
+        v->update(nullptr);
+        EXPECT_EQ(result, k.cable);
+    }
+    sampleviews::Recorder r;
+    v->drawDebug(&r.context, v->getViewSize());
+    EXPECT_EQ(r.lines("drawText").size(), 2u);
 }
 
 // A count of 0 clears the data, and the view draws nothing from then on.

@@ -152,6 +152,109 @@ TEST_F(SliceViews, AClickHigherUpAsksForItsSliceWithoutTracking) {
     EXPECT_EQ(view.onMouseDown(outside, kMouseLeft, 0), kMouseNotHandled);
 }
 
+// Clicks that land exactly on a marker's frame, halfway between two markers, and on the first
+// row of the lower strip. The view is 280 pixels wide: its 256 waveform pixels map the range
+// 0 ... 25600 to exactly 100 frames a pixel, so pixel 12 + k is frame 100 k.
+TEST_F(SliceViews, ClicksOnAMarkersFrameOrHalfwayBetweenTwoTakeTheRightSlice) {
+    load(25600);
+    struct Case {
+        int pixel;  // frame 100 x pixel
+        CCoord y;
+        float audition;  // the slice asked for, -1 none
+        int selected;    // the marker moved to the frame, -1 none
+    };
+    // clang-format off
+    const Case cases[] = {
+        { 20, 72,  0, -1},  // on the first marker: its slice
+        { 19, 72,  4, -1},  // before it: the marker count
+        { 40, 72,  1, -1},  // on a marker: the slice it starts
+        { 39, 72,  0, -1},
+        {119, 72,  2, -1},
+        {120, 72,  4, -1},  // on the last marker: the marker count
+        { 60, 72,  1, -1},  // the row above the lower strip
+        { 60, 73, -1,  1},  // the strip's first row; halfway between markers 1 and 2: the first
+        { 61, 73, -1,  2},  // nearer the second
+        { 40, 73, -1,  1},
+        { 10, 92, -1,  0},  // before the first marker: the first
+        {200, 92, -1,  3},  // after the last: the last
+    };
+    // clang-format on
+    const std::vector<uint64_t> start{2000, 4000, 8000, 12000};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pixel " + std::to_string(c.pixel) + ", y " + std::to_string(int(c.y)));
+        sampler->setRange(0, 25600);
+        setMarkers(start);
+        sampler->auditionRequest.store(-1.0f);
+        TQAudioSliceView view({0, 0, 280, 93}, nullptr, 1, nullptr, sampler.get());
+        CPoint at{CCoord(12 + c.pixel), c.y};
+        EXPECT_EQ(view.onMouseDown(at, kMouseLeft, 0), c.selected < 0 ? kMouseHandledNoTracking : kMouseHandled);
+        EXPECT_EQ(sampler->auditionRequest.load(), c.audition);
+        EXPECT_EQ(view.selected, c.selected);
+        std::vector<uint64_t> want = start;
+        if (c.selected >= 0)
+            want[std::size_t(c.selected)] = uint64_t(100 * c.pixel);
+        EXPECT_EQ(markers(), want);
+    }
+}
+
+// The detail view draws the markers from the range's start to its end, both included, at
+// x0 + (marker - start) x 255 / 8000 pixels (truncated) for the range 4000 ... 12000.
+TEST_F(SliceViews, MarkersOnTheRangesEndsAreDrawn) {
+    load(25600);
+    sampler->setRange(4000, 12000);
+    setMarkers({2000, 4000, 8000, 12000, 14000});
+    TQAudioSliceView view({0, 0, 280, 93}, nullptr, 1, nullptr, sampler.get());
+    COffscreenContext sheet(nullptr, 357, 279, kWhiteCColor);
+    CBitmap* bitmap = new CBitmap(sheet.getCGImage());
+    view.markerBitmap = bitmap;
+    Recorder r;
+    view.draw(&r.context);
+    // The sheet is drawn at the marker's x - 10, moved left by the marker's column (21 m).
+    std::vector<double> lefts;
+    for (const std::string& line : r.lines("drawImage 357 279 ")) {
+        double x = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "drawImage 357 279 %lf", &x), 1) << line;
+        lefts.push_back(x);
+    }
+    EXPECT_EQ(lefts, (std::vector<double>{12 - 10 - 21, 139 - 10 - 42, 267 - 10 - 63}));
+    bitmap->forget();
+}
+
+// The overview's regions: the first third of the range grabs the start handle, the middle third
+// (its ends included) the whole range and the last third the end handle; a handle moves only
+// while it leaves more than 2000 frames. 100 frames a pixel.
+TEST_F(SliceViews, TheOverviewsThirdsAndItsSmallestRangeMeetExactly) {
+    load(40000);
+    struct Case {
+        uint64_t start, end;
+        int64_t down, move;  // frames under the press and the drag
+        int mode;
+        uint64_t wantStart, wantEnd;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {10000, 40000, 19900, 19900, TQAudioZoomView::kStartHandle, 19900, 40000},
+        {10000, 40000, 20000, 20000, TQAudioZoomView::kWholeRange,  10000, 40000},
+        {10000, 40000, 30000, 30000, TQAudioZoomView::kWholeRange,  10000, 40000},
+        {10000, 40000, 30100, 30100, TQAudioZoomView::kEndHandle,   10000, 30100},
+        {10000, 30000, 29000, 12000, TQAudioZoomView::kEndHandle,   10000, 29000},  // 2000 left: no
+        {10000, 30000, 29000, 12100, TQAudioZoomView::kEndHandle,   10000, 12100},
+        {10000, 30000, 11000, 28000, TQAudioZoomView::kStartHandle, 11000, 30000},
+        {10000, 30000, 11000, 27900, TQAudioZoomView::kStartHandle, 27900, 30000},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.down) + " " + std::to_string(c.move));
+        sampler->setRange(c.start, c.end);
+        TQAudioZoomView view({0, 0, 424, 31}, nullptr, 0, nullptr, sampler.get());
+        CPoint down{xOf(c.down), 15}, to{xOf(c.move), 15};
+        EXPECT_EQ(view.onMouseDown(down, kMouseLeft, 0), kMouseHandled);
+        EXPECT_EQ(view.dragMode, c.mode);
+        view.onMouseMoved(to, kMouseLeft, 0);
+        EXPECT_EQ(range(), (std::vector<uint64_t>{c.wantStart, c.wantEnd}));
+    }
+}
+
 TEST_F(SliceViews, TheOverviewHandlesKeepTwoThousandFramesAndTheMiddleMovesTheRange) {
     load(40000);
     TQAudioZoomView view({0, 0, 424, 31}, nullptr, 0, nullptr, sampler.get());
@@ -210,6 +313,8 @@ TEST_F(SliceViews, AWheelNotchZoomsTheRangeAroundThePointerWithinTheFile) {
         {40000, 30000, 40000,  1.0f, 30000, 39200},  // the pointer before the range: its start stays
         {40000,  1000,  5000, -1.0f,   200,  5000},  // the pointer after it: its end stays
         {40000,     0, 10000, -1.0f,     0, 10800},  // widened past the file's start: moved back in
+        {40000, 30000, 40000, -1.0f, 29200, 40000},  // widened past the file's end: moved back in
+        {40000, 18000, 40000, -1.0f, 17200, 40000},  // the same with the pointer inside (829 before it)
         {40000, 10000, 12000,  1.0f, 10000, 12000},  // no narrower than 2000 frames
         {40000, 38500, 40000,  1.0f, 38500, 40000},  // already narrower: kept
         {40000, 39500, 40000,  3.0f, 39500, 40000},
