@@ -44,6 +44,8 @@ constexpr uint32_t kMaxInflatedBytes =
                                128 * (2 + 2 * TQUniClient::kControllerListCapacity) + 1 + 2 + 256 + 8 +
                                2 * TQUniClient::kControllerListCapacity));
 static_assert(kMaxInflatedBytes == 138784);
+// The longest name a chunk keeps, in bytes.
+constexpr size_t kMaxSavedNameBytes = 1023;
 
 // The snapshot list of one layer, in list order.
 std::vector<TQParameterObject*> snapshotList(const TQUniClient& e, int layer) {
@@ -548,7 +550,7 @@ void TQUniClient::writeChunkBody(TQChunk& chunk, int layer, TQPresetDescription*
     }
     chunk.addInt(kEndOfControllers);
     chunk.addInt(1);
-    chunk.addString(place.name.c_str());
+    chunk.addString(place.name.substr(0, kMaxSavedNameBytes).c_str());
     chunk.addInt(kPresetTrailerVersion);
     chunk.addInt(place.program);
     chunk.addInt(static_cast<int>(static_cast<uint32_t>(place.bank)));

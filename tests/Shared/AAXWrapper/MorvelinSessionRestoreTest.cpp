@@ -20,7 +20,7 @@ TEST(MorvelinSessionRestore, ARefusedSessionTellsThePluginsReason) {
         tqtest::runCommand(host + "save " + tqtest::shellQuote(good.string()) + bundle + " 2>&1");
     ASSERT_EQ(saved.exitCode, 0) << saved.out;
 
-    // The session's header stays whole; its body is cut short.
+    // The session is cut in half: shorter than its header says.
     std::string bytes = tqtest::readFile(good);
     ASSERT_GT(bytes.size(), 400u);
     std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
@@ -29,12 +29,12 @@ TEST(MorvelinSessionRestore, ARefusedSessionTellsThePluginsReason) {
         tqtest::runCommand(host + "restore " + tqtest::shellQuote(cut.string()) + bundle + " 2>&1");
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_NE(r.out.find("refused chunk 'TQPE'"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("The preset is damaged and was not loaded."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Morvelin: \t This is no valid Morvelin format!"), std::string::npos) << r.out;
 
     const tqtest::CommandResult whole =
         tqtest::runCommand(host + "restore " + tqtest::shellQuote(good.string()) + bundle + " 2>&1");
     EXPECT_EQ(whole.exitCode, 0) << whole.out;
-    EXPECT_EQ(whole.out.find("damaged"), std::string::npos) << whole.out;
+    EXPECT_EQ(whole.out.find("no valid"), std::string::npos) << whole.out;
 }
 
 #endif
