@@ -82,8 +82,11 @@ int contactSheet(const std::string& folder, const std::string& out, int columns)
     const int rows = (kTQBitmapCount + columns - 1) / columns;
     const int cellW = kBox + kGap, cellH = kBox + kLabel + kGap;
     auto context = pg::CairoContext::createBitmap(columns * cellW + kGap, rows * cellH + kGap);
-    if (!context)
+    if (!context) {
+        std::fprintf(stderr, "mvl-contactsheet: cannot make a picture of %d x %d pixels\n", columns * cellW + kGap,
+                     rows * cellH + kGap);
         return 1;
+    }
     pg::CairoContext& c = *context;
     c.setFillColor({0.09f, 0.09f, 0.10f, 1});
     c.fillRect({0, 0, double(columns * cellW + kGap), double(rows * cellH + kGap)});
@@ -136,8 +139,8 @@ int frameSheet(const std::string& folder, const std::string& out, const std::str
                double scale) {
     const int row = tqbitmaps::rowOf(name.c_str());
     if (row < 0) {
-        std::fprintf(stderr, "mvl-contactsheet: no image file is named \"%s\"\n", name.c_str());
-        return 2;
+        const std::string why = "no image file is named \"" + name + "\"";
+        return toolcli::usageError("mvl-contactsheet", why.c_str(), kUsage);
     }
     const TQBitmapFile& f = kTQBitmapFiles[row];
     std::vector<int> frames;
@@ -146,8 +149,8 @@ int frameSheet(const std::string& folder, const std::string& out, const std::str
         char* end = nullptr;
         const long v = std::strtol(item.c_str(), &end, 10);
         if (item.empty() || *end || v < 0 || v >= f.columns * f.rows) {
-            std::fprintf(stderr, "mvl-contactsheet: \"%s\" has no frame %s\n", name.c_str(), item.c_str());
-            return 2;
+            const std::string why = "\"" + name + "\" has no frame " + item;
+            return toolcli::usageError("mvl-contactsheet", why.c_str(), kUsage);
         }
         frames.push_back(int(v));
     }
@@ -203,9 +206,16 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--columns" && i + 1 < argc) {
-            columns = std::clamp(std::atoi(argv[++i]), 1, 40);
+            long n = 0;
+            if (!toolcli::parseLong(argv[++i], 1, 40, n))
+                return toolcli::usageError("mvl-contactsheet", "--columns takes a whole number from 1 to 40", kUsage);
+            columns = int(n);
         } else if (arg == "--scale" && i + 1 < argc) {
-            scale = std::clamp(std::atof(argv[++i]), 0.1, 8.0);
+            char* end = nullptr;
+            const char* text = argv[++i];
+            scale = std::strtod(text, &end);
+            if (end == text || *end || !(scale >= 0.1 && scale <= 8.0))
+                return toolcli::usageError("mvl-contactsheet", "--scale takes a number from 0.1 to 8", kUsage);
         } else if (arg == "--frames" && i + 2 < argc) {
             framesOf = argv[++i];
             frameList = argv[++i];

@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
         char* end = nullptr;
         hz = std::strtof(argv[2], &end);
         if (end == argv[2] || *end != 0 || !std::isfinite(hz)) {
-            std::fprintf(stderr, "mvl-engine: not a rate: %s\n", argv[2]);
-            return 2;
+            const std::string why = std::string("not a rate: ") + argv[2];
+            return toolcli::usageError("mvl-engine", why.c_str(), kUsage);
         }
     } else if (command != "info" || argc != 2) {
         return usage();

@@ -36,10 +36,7 @@ const char* const kUsage =
     "  cc <-3..127>           MIDI controller name\n"
     "  svf <0..127>           state-variable filter coefficient of a note\n";
 
-int fail(const std::string& message) {
-    std::fprintf(stderr, "tq-tables: %s\n", message.c_str());
-    return 2;
-}
+int fail(const std::string& message) { return toolcli::usageError("tq-tables", message.c_str(), kUsage); }
 
 const TQSyncList* syncList(const char* name) {
     TQSyncList* lists[] = {
@@ -115,8 +112,10 @@ int main(int argc, char** argv) {
         if (!toolcli::parseLong(a, 0, 127, i) || !toolcli::parseLong(b, 0, 128, j))
             return bad("curve 0..127 and entry 0..128");
         float** slope = getStandartSlopeTable();
-        if (!slope)
-            return fail("the slope table is not built");
+        if (!slope) {
+            std::fprintf(stderr, "tq-tables: the slope table is not built\n");
+            return 1;
+        }
         std::printf("%.8g\n", slope[i][j]);
     } else if (table == "scale") {
         if (!toolcli::parseLong(a, 0, kTQNumScales - 1, i))
@@ -138,7 +137,6 @@ int main(int argc, char** argv) {
             return bad("0..127");
         std::printf("%.6f\n", getSVF88200()[i]);
     } else {
-        std::fputs(kUsage, stderr);
         return fail("unknown table \"" + table + "\"");
     }
     return 0;

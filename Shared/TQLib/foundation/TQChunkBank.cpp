@@ -286,7 +286,8 @@ int TQChunkBankManager::getBankProgramIndex(unsigned long bank, std::string& wan
 void TQChunkBankManager::getProgramName(char* out, unsigned long bank, unsigned long program) {
     if (!out)
         return;
-    TQChunkEntry* e = getChunkEntry(bank, program);
+    // Host threads ask while the editor may rescan the bank: the entry is held, not borrowed.
+    const std::shared_ptr<TQChunkEntry> e = bank < bankCount ? banks[bank].shareEntry(program) : nullptr;
     if (!e) {
         std::strcpy(out, "empty");
         return;

@@ -143,6 +143,16 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          {"tq-fx: parameter index 99 out of range: TQDelay has "}},
         {"tq-settings", "setint k abc", 2, {"tq-settings: not an integer: abc\n"}},
         {"tq-banks", "scan " + q(dir) + " tqpe abc", 2, {"tq-banks: MIN_VERSION and TAG must be integers\n"}},
+        {"tq-tables", "note abc", 2, {"tq-tables: bad or missing index for note (expected 0..193)\n"}},
+        {"mvl-engine", "rate abc", 2, {"mvl-engine: not a rate: abc\n"}},
+        {"mvl-contactsheet",
+         q(dir) + " " + q(dir / "out.png") + " --columns abc",
+         2,
+         {"mvl-contactsheet: --columns takes a whole number from 1 to 40\n"}},
+        {"mvl-contactsheet",
+         q(dir) + " " + q(dir / "out.png") + " --frames nothing.png 0",
+         2,
+         {"mvl-contactsheet: no image file is named \"nothing.png\"\n"}},
         {"tq-audio",
          "convert " + q(dir / "none.wav") + " " + q(dir / "out.wav"),
          1,
@@ -181,7 +191,7 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     }
     ::chmod(readOnly.c_str(), 0755);
     EXPECT_TRUE(std::filesystem::is_empty(readOnly));
-    for (const char* name : {"full.wav", "half.aiff", "out.wav", "x.tqpe", "fx.wav"})
+    for (const char* name : {"full.wav", "half.aiff", "out.wav", "x.tqpe", "fx.wav", "out.png"})
         EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
 }
 

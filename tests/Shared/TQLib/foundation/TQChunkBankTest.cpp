@@ -209,11 +209,26 @@ TEST(TQChunkBank, ProgramWorkerAndRescanRunTogether) {
                     seen += e->sizeCells;
         }
     });
-    for (int i = 0; i < 20; ++i)
+    // A host thread asks for the programs' names meanwhile: each is whole or "empty".
+    std::atomic<long> oddNames{0};
+    std::thread host([&] {
+        char name[65];
+        while (!stop) {
+            for (unsigned long p = 0; p < 9; ++p) {
+                m.getProgramName(name, 0, p);
+                const std::string got = name;
+                if (got != "empty" && !(got.size() == 2 && got[0] == 'p' && got[1] >= '0' && got[1] <= '7'))
+                    ++oddNames;
+            }
+        }
+    });
+    for (int i = 0; i < 100; ++i)
         m.scanFolder(r.data(), true);
     stop = true;
     worker.join();
+    host.join();
     EXPECT_EQ(seen % 25, 0);
+    EXPECT_EQ(oddNames, 0);
 }
 
 TEST(TQChunkBank, LookupsOutOfRange) {
