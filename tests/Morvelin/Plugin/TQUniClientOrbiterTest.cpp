@@ -2,8 +2,10 @@
 // the field's mouse handling and the automation feedback to the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "Platform/runloop/Clock.h"
 #include "TQOrbiterRig.h"
@@ -22,6 +24,20 @@ void parkMoons(TQUniClient& e) {
     }
     e.state.orbit.x.data[0] = 725.0f;  // normalised 0.5
     e.state.orbit.y.data[0] = 479.0f;  // normalised 0.5
+}
+
+// The host's calls since they were last cleared are these (opcode, parameter, and the value of
+// each automated change).
+void expectHostCalls(const std::vector<orbitertest::HostCall>& want) {
+    const auto& calls = orbitertest::host().calls;
+    ASSERT_EQ(calls.size(), want.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].opcode, want[i].opcode) << i;
+        EXPECT_EQ(calls[i].index, want[i].index) << i;
+        if (want[i].opcode == audioMasterAutomate) {
+            EXPECT_NEAR(calls[i].value, want[i].value, 1e-6f) << i;
+        }
+    }
 }
 
 }  // namespace
@@ -156,6 +172,26 @@ TEST(UniClientOrbiter, HarvesterParametersRingLayoutAndMoonSwitches) {
     }
 }
 
+// Each of the twelve switches, the last included, inverts its own moon when pressed and no other;
+// the release keeps it.
+TEST(UniClientOrbiter, EachMoonSwitchInvertsItsOwnMoonOnly) {
+    Rig r;
+    TQUniClient& e = r.e();
+    float* on = e.state.orbit.orbons.data;
+    for (int i = 0; i < 12; ++i)
+        on[i] = (float)(i % 2);
+    for (int k = 0; k < 12; ++k) {
+        float before[12];
+        std::copy(on, on + 12, before);
+        for (float button : {1.0f, 0.0f}) {
+            e.setParameter(kParamHarvDensOnOff + k, button);
+            for (int i = 0; i < 12; ++i)
+                EXPECT_EQ(on[i], i == k ? 1.0f - before[i] : before[i])
+                    << "switch " << k << " at " << button << ", moon " << i;
+        }
+    }
+}
+
 TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
     Rig r;
     TQUniClient& e = r.e();
@@ -282,25 +318,70 @@ TEST(UniClientOrbiter, FieldDragReachesTheHostWhileBlocksRun) {
         fromEditor(0.0f, 450.0f, 410.0f);
         r.blocks(1);
 
-        struct Call {
-            int opcode, index;
-            float value;
-        };
-        const Call want[] = {{audioMasterBeginEdit, 86, 0.0f},         {audioMasterBeginEdit, 87, 0.0f},
-                             {audioMasterAutomate, 86, 100.0f / 1550}, {audioMasterAutomate, 87, 100.0f / 1054},
-                             {audioMasterAutomate, 86, 150.0f / 1550}, {audioMasterAutomate, 87, 160.0f / 1054},
-                             {audioMasterEndEdit, 86, 0.0f},           {audioMasterEndEdit, 87, 0.0f}};
-        const auto& calls = orbitertest::host().calls;
-        ASSERT_EQ(calls.size(), std::size(want));
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            EXPECT_EQ(calls[i].opcode, want[i].opcode) << i;
-            EXPECT_EQ(calls[i].index, want[i].index) << i;
-            if (want[i].opcode == audioMasterAutomate) {
-                EXPECT_NEAR(calls[i].value, want[i].value, 1e-6f) << i;
-            }
-        }
+        expectHostCalls({{audioMasterBeginEdit, 86, 0.0f},
+                         {audioMasterBeginEdit, 87, 0.0f},
+                         {audioMasterAutomate, 86, 100.0f / 1550},
+                         {audioMasterAutomate, 87, 100.0f / 1054},
+                         {audioMasterAutomate, 86, 150.0f / 1550},
+                         {audioMasterAutomate, 87, 160.0f / 1054},
+                         {audioMasterEndEdit, 86, 0.0f},
+                         {audioMasterEndEdit, 87, 0.0f}});
     }
     platform::runloop::setClock(previous);
+}
+
+// The host hears each coordinate when it changes: a drag along one axis sends that axis's value
+// only, after the press sent both.
+TEST(UniClientOrbiter, DragAlongOneAxisReportsThatAxis) {
+    Rig r;
+    TQUniClient& e = r.e();
+    parkMoons(e);
+    r.harvX() = 100.0f;
+    r.harvY() = 100.0f;
+    orbitertest::host().calls.clear();
+    // Press on the empty field, then down by 60 pixels, then right by 50, each seen after a block.
+    const float path[][2] = {{400.0f, 350.0f}, {400.0f, 410.0f}, {450.0f, 410.0f}};
+    for (const auto& p : path) {
+        r.field(1.0f, p[0], p[1]);
+        r.blocks(1);
+    }
+    r.field(1.0f, 450.0f, 410.0f);
+    r.field(0.0f, 450.0f, 410.0f);
+
+    expectHostCalls({{audioMasterBeginEdit, 86, 0.0f},
+                     {audioMasterBeginEdit, 87, 0.0f},
+                     {audioMasterAutomate, 86, 100.0f / 1550},
+                     {audioMasterAutomate, 87, 100.0f / 1054},
+                     {audioMasterAutomate, 87, 160.0f / 1054},  // down: y alone
+                     {audioMasterAutomate, 86, 150.0f / 1550},  // right: x alone
+                     {audioMasterEndEdit, 86, 0.0f},
+                     {audioMasterEndEdit, 87, 0.0f}});
+}
+
+// With the recording switch on, a drag that hit no moon records none: every moon stays where the
+// editor draws it, while the harvester follows the drag.
+TEST(UniClientOrbiter, RecordingDragOnTheEmptyFieldTakesNoMoon) {
+    Rig r;
+    TQUniClient& e = r.e();
+    TQOrbiterState& o = e.orbiter;
+    parkMoons(e);
+    r.harvX() = 100.0f;
+    r.harvY() = 100.0f;
+    e.setParameter(kParamRecon, 1.0f);
+    r.field(1.0f, 200.0f, 200.0f);
+    r.blocks(1);
+    r.field(1.0f, 260.0f, 150.0f);
+    r.blocks(1);
+    EXPECT_EQ(o.anyHit, 0.0f);
+    EXPECT_NEAR(r.harvX(), 160.0f, 1e-3f);
+    EXPECT_NEAR(r.harvY(), 50.0f, 1e-3f);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(o.recordFlags[i], 0.0f) << i;
+        EXPECT_EQ(o.displayX[i], e.state.orbit.x.data[i] + o.editorOffsetX[i] + 26.0f) << i;
+        EXPECT_EQ(o.displayY[i], e.state.orbit.y.data[i] + o.editorOffsetY[i] + 30.0f) << i;
+    }
+    r.field(0.0f, 260.0f, 150.0f);
+    r.blocks(1);
 }
 
 // A press hits a moon inside the 114 by 114 pixel square whose lower left corner is the moon's
