@@ -384,6 +384,50 @@ TEST(UniClientOrbiter, RecordingDragOnTheEmptyFieldTakesNoMoon) {
     r.blocks(1);
 }
 
+// A drag moves a moon within 0..1430 by 0..940 and the harvester within 0..1450 by 0..958: past an
+// edge it stops there, inside it follows the mouse. The press is 50 pixels inside the moon's hit
+// square, or on the empty field for the harvester.
+TEST(UniClientOrbiter, DragsStopAtTheFieldsEdges) {
+    // clang-format off
+    const struct {
+        bool moon;
+        float fromX, fromY;  // the moon's or the harvester's position at the press
+        float pressX, pressY, toX, toY;
+        float x, y;
+    } cases[] = {
+        {true,  1200, 700, 1250, 750, 1500, 1000, 1430, 940},  // past the right and top edges
+        {true,  1200, 700, 1250, 750, 1470,  980, 1420, 930},  // inside
+        {true,   100,  80,  150, 130,   40,   30,    0,   0},  // past the left and bottom edges
+        {false, 1400, 900,  400, 300,  500,  400, 1450, 958},
+        {false, 1400, 900,  400, 300,  440,  350, 1440, 950},
+        {false,   50,  40,  400, 300,  300,  200,    0,   0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.moon ? "moon" : "harvester") << " to " << c.toX << ", " << c.toY);
+        Rig r;
+        TQUniClient& e = r.e();
+        parkMoons(e);
+        float& x = c.moon ? e.state.orbit.x.data[0] : r.harvX();
+        float& y = c.moon ? e.state.orbit.y.data[0] : r.harvY();
+        if (!c.moon) {
+            e.state.orbit.x.data[0] = 1300.0f;
+            e.state.orbit.y.data[0] = 800.0f;
+        }
+        x = c.fromX;
+        y = c.fromY;
+        r.field(1.0f, c.pressX, c.pressY);
+        r.blocks(1);
+        ASSERT_EQ(e.orbiter.anyHit, c.moon ? 1.0f : 0.0f);
+        r.field(1.0f, c.toX, c.toY);
+        r.blocks(1);
+        EXPECT_NEAR(x, c.x, 1e-3f);
+        EXPECT_NEAR(y, c.y, 1e-3f);
+        r.field(0.0f, c.toX, c.toY);
+        r.blocks(1);
+    }
+}
+
 // A press hits a moon inside the 114 by 114 pixel square whose lower left corner is the moon's
 // base position: strictly above its y and below y + 114, right of its x and left of x + 114.
 TEST(UniClientOrbiter, HitSquareIs114PixelsWideAndHigh) {

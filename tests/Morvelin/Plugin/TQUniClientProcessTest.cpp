@@ -319,6 +319,29 @@ TEST(UniClientProcess, TransportFollowsTheHostCycleJumpsAndTempo) {
     transport().present = true;
 }
 
+// A cycle end against one block of half a beat, from 7.5 to 8 (11025 samples at 120 BPM): a wrap
+// is pending when the block starts before the end and ends at or after it, and the position goes to
+// the cycle's start at the first sample that reaches the end, the block's last one included.
+TEST(UniClientProcess, CycleEndAtTheBlocksEdges) {
+    const double sample = 1.0 / 22050.0;
+    const struct {
+        double end, position;
+    } cases[] = {
+        {8.0, 4.0},                            // the last sample reaches it
+        {8.0 + sample, 8.0},                   // one sample after the block
+        {7.5 + sample, 4.0 + 11024 * sample},  // the first sample reaches it
+        {7.5, 8.0},                            // the block's start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cycle end " << c.end);
+        Render r(44100.0f);
+        r.play(7.5, 120.0);
+        r.cycle(4.0, c.end);
+        r.run(11025, 11025);
+        EXPECT_NEAR(r.engine->sysInfo.songPositionExact, c.position, 1e-9);
+    }
+}
+
 // A damaged preset can hand any parameter a value that is not a number or is infinite: every
 // block still runs inside its tables, and the outputs are written.
 TEST(UniClientProcess, WildParameterValuesNeverBreakTheBlock) {
