@@ -154,6 +154,26 @@ inline std::vector<float> sine(size_t n, float freq, float rate, float amp) {
     return v;
 }
 
+// The output DC blocker, y = x - x1 + 0.998 y1, over x from a state at rest.
+inline std::vector<float> dcBlocked(const std::vector<float>& x) {
+    std::vector<float> y(x.size());
+    float x1 = 0.0f, y1 = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i) {
+        y[i] = x[i] - x1 + 0.998f * y1;
+        x1 = x[i];
+        y1 = y[i];
+    }
+    return y;
+}
+
+// What a new Render plays of one input channel x while the transport stands: the dry signal, its
+// gain rising from 0 to 1 over the first control block, through the DC blocker.
+inline std::vector<float> dryOutput(std::vector<float> x) {
+    for (size_t i = 0; i < 32 && i < x.size(); ++i)
+        x[i] *= (float)(i + 1) / 32.0f;
+    return dcBlocked(x);
+}
+
 using tqtest::rms;
 
 }  // namespace rendertest

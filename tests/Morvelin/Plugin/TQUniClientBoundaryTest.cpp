@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Plugin/state/TQUniMemoryChunk.h"
@@ -191,6 +192,43 @@ TEST(UniClientBoundary, NonFiniteInputCountsAsSilence) {
         EXPECT_GT(after, 0.5 * 0.7071 * 0.5) << "the sine is heard after the burst";
         EXPECT_EQ(e.nonFiniteBlocks.load(), 0u);
     }
+}
+
+// Samples that are not finite on one channel count as 0 on that channel alone: the other plays on
+// untouched, processing or bypassed, in blocks longer than the input copies and in blocks of 37
+// samples, where 2256 and 3736 each end a block that holds no other such sample.
+TEST(UniClientBoundary, NonFiniteInputOnOneChannelLeavesTheOtherAlone) {
+    const size_t n = 8192;
+    for (int blockSize : {2048, 37})
+        for (int bad : {0, 1}) {
+            for (bool bypassed : {false, true}) {
+                SCOPED_TRACE(std::to_string(blockSize) + "-sample blocks, " + (bad ? "right" : "left") +
+                             (bypassed ? ", bypassed" : ", processing"));
+                std::vector<float> in[2] = {rendertest::sine(n, 440.0f, 44100.0f, 0.5f),
+                                            rendertest::sine(n, 660.0f, 44100.0f, 0.3f)};
+                std::vector<float> clean[2] = {in[0], in[1]};
+                for (size_t i : {2000, 2040, 2099, 2256, 3000, 3001, 3736}) {
+                    in[bad][i] = i == 3000 ? INFINITY : (i == 3001 ? -INFINITY : std::nanf(""));
+                    clean[bad][i] = 0.0f;
+                }
+                Render r(44100.0f);
+                TQUniClient& e = *r.engine;
+                e.setParameter(kParamFxLevel, 0.0f);  // no grain is heard: the engine plays the dry path
+                e.setParameter(kParamDryWet, 0.0f);
+                if (bypassed)
+                    e.setBypass(true);
+                std::vector<float> out[2];
+                r.render(in[0], in[1], out[0], out[1], blockSize);  // 2048: the 512-sample input copies take parts
+                EXPECT_EQ(e.nonFiniteInputs.load(), 7u);
+                EXPECT_EQ(e.nonFiniteBlocks.load(), 0u);
+                for (int c = 0; c < 2; ++c) {
+                    // Bypassed, the input once the 441-sample crossfade is over; else the dry path.
+                    const std::vector<float> expected = bypassed ? clean[c] : rendertest::dryOutput(clean[c]);
+                    for (size_t i = bypassed ? 441 : 0; i < n; ++i)
+                        ASSERT_NEAR(out[c][i], expected[i], 1e-6f) << "channel " << c << " sample " << i;
+                }
+            }
+        }
 }
 
 // A block whose output holds a value that is not finite is replaced by silence and counted; the

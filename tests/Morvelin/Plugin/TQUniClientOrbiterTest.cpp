@@ -2,8 +2,10 @@
 // the field's mouse handling and the automation feedback to the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "Platform/runloop/Clock.h"
 #include "TQOrbiterRig.h"
@@ -22,6 +24,20 @@ void parkMoons(TQUniClient& e) {
     }
     e.state.orbit.x.data[0] = 725.0f;  // normalised 0.5
     e.state.orbit.y.data[0] = 479.0f;  // normalised 0.5
+}
+
+// The host's calls since they were last cleared are these (opcode, parameter, and the value of
+// each automated change).
+void expectHostCalls(const std::vector<orbitertest::HostCall>& want) {
+    const auto& calls = orbitertest::host().calls;
+    ASSERT_EQ(calls.size(), want.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].opcode, want[i].opcode) << i;
+        EXPECT_EQ(calls[i].index, want[i].index) << i;
+        if (want[i].opcode == audioMasterAutomate) {
+            EXPECT_NEAR(calls[i].value, want[i].value, 1e-6f) << i;
+        }
+    }
 }
 
 }  // namespace
@@ -156,6 +172,26 @@ TEST(UniClientOrbiter, HarvesterParametersRingLayoutAndMoonSwitches) {
     }
 }
 
+// Each of the twelve switches, the last included, inverts its own moon when pressed and no other;
+// the release keeps it.
+TEST(UniClientOrbiter, EachMoonSwitchInvertsItsOwnMoonOnly) {
+    Rig r;
+    TQUniClient& e = r.e();
+    float* on = e.state.orbit.orbons.data;
+    for (int i = 0; i < 12; ++i)
+        on[i] = (float)(i % 2);
+    for (int k = 0; k < 12; ++k) {
+        float before[12];
+        std::copy(on, on + 12, before);
+        for (float button : {1.0f, 0.0f}) {
+            e.setParameter(kParamHarvDensOnOff + k, button);
+            for (int i = 0; i < 12; ++i)
+                EXPECT_EQ(on[i], i == k ? 1.0f - before[i] : before[i])
+                    << "switch " << k << " at " << button << ", moon " << i;
+        }
+    }
+}
+
 TEST(UniClientOrbiter, FieldMouseDragsMoonsAndHarvesterAndReportsAutomation) {
     Rig r;
     TQUniClient& e = r.e();
@@ -282,25 +318,114 @@ TEST(UniClientOrbiter, FieldDragReachesTheHostWhileBlocksRun) {
         fromEditor(0.0f, 450.0f, 410.0f);
         r.blocks(1);
 
-        struct Call {
-            int opcode, index;
-            float value;
-        };
-        const Call want[] = {{audioMasterBeginEdit, 86, 0.0f},         {audioMasterBeginEdit, 87, 0.0f},
-                             {audioMasterAutomate, 86, 100.0f / 1550}, {audioMasterAutomate, 87, 100.0f / 1054},
-                             {audioMasterAutomate, 86, 150.0f / 1550}, {audioMasterAutomate, 87, 160.0f / 1054},
-                             {audioMasterEndEdit, 86, 0.0f},           {audioMasterEndEdit, 87, 0.0f}};
-        const auto& calls = orbitertest::host().calls;
-        ASSERT_EQ(calls.size(), std::size(want));
-        for (std::size_t i = 0; i < calls.size(); ++i) {
-            EXPECT_EQ(calls[i].opcode, want[i].opcode) << i;
-            EXPECT_EQ(calls[i].index, want[i].index) << i;
-            if (want[i].opcode == audioMasterAutomate) {
-                EXPECT_NEAR(calls[i].value, want[i].value, 1e-6f) << i;
-            }
-        }
+        expectHostCalls({{audioMasterBeginEdit, 86, 0.0f},
+                         {audioMasterBeginEdit, 87, 0.0f},
+                         {audioMasterAutomate, 86, 100.0f / 1550},
+                         {audioMasterAutomate, 87, 100.0f / 1054},
+                         {audioMasterAutomate, 86, 150.0f / 1550},
+                         {audioMasterAutomate, 87, 160.0f / 1054},
+                         {audioMasterEndEdit, 86, 0.0f},
+                         {audioMasterEndEdit, 87, 0.0f}});
     }
     platform::runloop::setClock(previous);
+}
+
+// The host hears each coordinate when it changes: a drag along one axis sends that axis's value
+// only, after the press sent both.
+TEST(UniClientOrbiter, DragAlongOneAxisReportsThatAxis) {
+    Rig r;
+    TQUniClient& e = r.e();
+    parkMoons(e);
+    r.harvX() = 100.0f;
+    r.harvY() = 100.0f;
+    orbitertest::host().calls.clear();
+    // Press on the empty field, then down by 60 pixels, then right by 50, each seen after a block.
+    const float path[][2] = {{400.0f, 350.0f}, {400.0f, 410.0f}, {450.0f, 410.0f}};
+    for (const auto& p : path) {
+        r.field(1.0f, p[0], p[1]);
+        r.blocks(1);
+    }
+    r.field(1.0f, 450.0f, 410.0f);
+    r.field(0.0f, 450.0f, 410.0f);
+
+    expectHostCalls({{audioMasterBeginEdit, 86, 0.0f},
+                     {audioMasterBeginEdit, 87, 0.0f},
+                     {audioMasterAutomate, 86, 100.0f / 1550},
+                     {audioMasterAutomate, 87, 100.0f / 1054},
+                     {audioMasterAutomate, 87, 160.0f / 1054},  // down: y alone
+                     {audioMasterAutomate, 86, 150.0f / 1550},  // right: x alone
+                     {audioMasterEndEdit, 86, 0.0f},
+                     {audioMasterEndEdit, 87, 0.0f}});
+}
+
+// With the recording switch on, a drag that hit no moon records none: every moon stays where the
+// editor draws it, while the harvester follows the drag.
+TEST(UniClientOrbiter, RecordingDragOnTheEmptyFieldTakesNoMoon) {
+    Rig r;
+    TQUniClient& e = r.e();
+    TQOrbiterState& o = e.orbiter;
+    parkMoons(e);
+    r.harvX() = 100.0f;
+    r.harvY() = 100.0f;
+    e.setParameter(kParamRecon, 1.0f);
+    r.field(1.0f, 200.0f, 200.0f);
+    r.blocks(1);
+    r.field(1.0f, 260.0f, 150.0f);
+    r.blocks(1);
+    EXPECT_EQ(o.anyHit, 0.0f);
+    EXPECT_NEAR(r.harvX(), 160.0f, 1e-3f);
+    EXPECT_NEAR(r.harvY(), 50.0f, 1e-3f);
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(o.recordFlags[i], 0.0f) << i;
+        EXPECT_EQ(o.displayX[i], e.state.orbit.x.data[i] + o.editorOffsetX[i] + 26.0f) << i;
+        EXPECT_EQ(o.displayY[i], e.state.orbit.y.data[i] + o.editorOffsetY[i] + 30.0f) << i;
+    }
+    r.field(0.0f, 260.0f, 150.0f);
+    r.blocks(1);
+}
+
+// A drag moves a moon within 0..1430 by 0..940 and the harvester within 0..1450 by 0..958: past an
+// edge it stops there, inside it follows the mouse. The press is 50 pixels inside the moon's hit
+// square, or on the empty field for the harvester.
+TEST(UniClientOrbiter, DragsStopAtTheFieldsEdges) {
+    // clang-format off
+    const struct {
+        bool moon;
+        float fromX, fromY;  // the moon's or the harvester's position at the press
+        float pressX, pressY, toX, toY;
+        float x, y;
+    } cases[] = {
+        {true,  1200, 700, 1250, 750, 1500, 1000, 1430, 940},  // past the right and top edges
+        {true,  1200, 700, 1250, 750, 1470,  980, 1420, 930},  // inside
+        {true,   100,  80,  150, 130,   40,   30,    0,   0},  // past the left and bottom edges
+        {false, 1400, 900,  400, 300,  500,  400, 1450, 958},
+        {false, 1400, 900,  400, 300,  440,  350, 1440, 950},
+        {false,   50,  40,  400, 300,  300,  200,    0,   0},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.moon ? "moon" : "harvester") << " to " << c.toX << ", " << c.toY);
+        Rig r;
+        TQUniClient& e = r.e();
+        parkMoons(e);
+        float& x = c.moon ? e.state.orbit.x.data[0] : r.harvX();
+        float& y = c.moon ? e.state.orbit.y.data[0] : r.harvY();
+        if (!c.moon) {
+            e.state.orbit.x.data[0] = 1300.0f;
+            e.state.orbit.y.data[0] = 800.0f;
+        }
+        x = c.fromX;
+        y = c.fromY;
+        r.field(1.0f, c.pressX, c.pressY);
+        r.blocks(1);
+        ASSERT_EQ(e.orbiter.anyHit, c.moon ? 1.0f : 0.0f);
+        r.field(1.0f, c.toX, c.toY);
+        r.blocks(1);
+        EXPECT_NEAR(x, c.x, 1e-3f);
+        EXPECT_NEAR(y, c.y, 1e-3f);
+        r.field(0.0f, c.toX, c.toY);
+        r.blocks(1);
+    }
 }
 
 // A press hits a moon inside the 114 by 114 pixel square whose lower left corner is the moon's

@@ -2,6 +2,7 @@
 // the transport fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -142,6 +143,41 @@ TEST(UniClientOutput, GrainLevelFadesOver800MsAfterTheHostStops) {
     EXPECT_EQ(e.ramps.value[TQRampBank::kFxLevel], 0.0f);
     // The dry signal keeps its level.
     EXPECT_NEAR(rms(l, 11025) / rms(in, 11025), 1.0, 0.01);
+}
+
+// The transport fade along its length: while the host plays it rises by 1 / count per control
+// block (count: 800 ms of control blocks, 44.1 / 32 x 800 = 1102.5) and the level is the full gain;
+// when the host stops, the level falls from where the fade stood by that value / count per control
+// block and is 0 once the count is used up. A host that stops soon after it started fades from
+// below 1.
+TEST(UniClientOutput, GrainLevelFadesFromWhereItStoodWhenTheHostStops) {
+    const double count = 44.1 / 32.0 * 800.0;
+    for (int played : {150, 600, 1500}) {  // control blocks
+        SCOPED_TRACE(played);
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.setParameter(kParamLVM, 0.0f);
+        e.setParameter(kParamFxLevelEnv, 0.0f);
+        e.setParameter(kParamFxLevel, 0.5f);  // gain 1, no grain sounds
+        e.setParameter(kParamDryWet, 0.0f);
+        r.run(64);
+        ASSERT_EQ(e.sysInfo.controlCounter, 32) << "each run of 32 samples starts with a control block";
+
+        r.play(0.0, 120.0);
+        for (int k = 0; k < played; ++k) {
+            r.run(32);
+            ASSERT_EQ(e.mix.level, 1.0f) << k;
+        }
+        const double from = std::min(1.0, played / count);
+        const double tolerance = 1e-6 + 2e-5 * from;
+        r.stop(120.0);
+        for (int j = 1; j <= 1200; ++j) {
+            r.run(32);
+            const double expected = j < count ? from * (1.0 - j / count) : 0.0;
+            ASSERT_NEAR(e.mix.level, expected, tolerance) << "control block " << j << " after the stop";
+        }
+        EXPECT_EQ(e.mix.level, 0.0f);
+    }
 }
 
 TEST(UniClientOutput, EnvelopeSourceOneShowsTheRestartLamp) {

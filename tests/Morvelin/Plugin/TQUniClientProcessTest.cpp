@@ -11,22 +11,11 @@
 #include <xmmintrin.h>
 #endif
 
+using rendertest::dcBlocked;
 using rendertest::Render;
 using rendertest::transport;
 
 namespace {
-
-// DC blocker of the output, computed here on its own.
-std::vector<float> dcBlocked(const std::vector<float>& x) {
-    std::vector<float> y(x.size());
-    float x1 = 0.0f, y1 = 0.0f;
-    for (size_t i = 0; i < x.size(); ++i) {
-        y[i] = x[i] - x1 + 0.998f * y1;
-        x1 = x[i];
-        y1 = y[i];
-    }
-    return y;
-}
 
 struct BpmCounter : TQBPMChangeClient {
     int calls = 0;
@@ -183,6 +172,72 @@ TEST(UniClientProcess, BypassCrossfadesOver10MsAndOtherwiseIsTheBlockedInput) {
     EXPECT_GT(sum, 0.0);
 }
 
+// The bypass crossfade along its length, on each channel: entering, out = wet + (dry - wet) * p;
+// leaving, out = dry + (wet - dry) * p; p starts at 0 and grows by 1 / trunc(0.01 * rate) per
+// sample across host blocks. At the sample where p reaches 1 the output is the input from there on
+// when entering; when leaving, the processed signal after that sample. The right channel carries
+// an offset that the DC blocker takes out of the processed signal, so there wet and dry differ by
+// far more than on the left one.
+TEST(UniClientProcess, BypassRampFollowsItsLawOnEachChannel) {
+    const size_t warm = 6000, part = 3000;
+    std::vector<float> in[2] = {rendertest::sine(warm + 2 * part, 997.0f, 44100.0f, 0.5f), {}};
+    in[1].resize(in[0].size());
+    for (size_t i = 0; i < in[1].size(); ++i)
+        in[1][i] = 0.4f + 0.3f * (float)std::sin(0.05 * (double)i);
+    // What a new engine plays without bypass: the dry path.
+    const std::vector<float> wet[2] = {rendertest::dryOutput(in[0]), rendertest::dryOutput(in[1])};
+
+    Render r(44100.0f);
+    r.engine->setParameter(kParamFxLevel, 0.0f);  // no grain is heard: the engine plays the dry path
+    r.engine->setParameter(kParamDryWet, 0.0f);
+    auto piece = [&](int c, size_t from, size_t n) {
+        return std::vector<float>(in[c].begin() + (std::ptrdiff_t)from, in[c].begin() + (std::ptrdiff_t)(from + n));
+    };
+    std::vector<float> out[3][2];
+    r.render(piece(0, 0, warm), piece(1, 0, warm), out[0][0], out[0][1], 1000);
+    r.engine->setBypass(true);
+    r.render(piece(0, warm, part), piece(1, warm, part), out[1][0], out[1][1], 300);
+    r.engine->setBypass(false);
+    r.render(piece(0, warm + part, part), piece(1, warm + part, part), out[2][0], out[2][1], 300);
+
+    const float step = 1.0f / 441.0f;  // 10 ms at 44.1 kHz
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c == 0 ? "left" : "right");
+        for (size_t i = 0; i < warm; ++i)
+            ASSERT_NEAR(out[0][c][i], wet[c][i], 1e-6f) << i;
+        for (int leaving = 0; leaving < 2; ++leaving) {
+            const size_t at = warm + (size_t)leaving * part;
+            float p = 0.0f;
+            bool ramp = true;
+            size_t end = 0;
+            for (size_t k = 0; k < part; ++k) {
+                const float x = in[c][at + k];
+                const float w = wet[c][at + k];
+                const float o = out[1 + leaving][c][k];
+                if (!ramp) {
+                    if (leaving)
+                        ASSERT_NEAR(o, w, 1e-6f) << "after leaving, sample " << k;
+                    else
+                        ASSERT_EQ(o, x) << "bypassed, sample " << k;
+                    continue;
+                }
+                const float expected = leaving ? x + (w - x) * p : w + (x - w) * p;
+                p += step;
+                ramp = !(p >= 1.0f);
+                if (!ramp)
+                    end = k;
+                if (!ramp && !leaving)
+                    ASSERT_EQ(o, x) << "the ramp's last sample, entering, " << k;
+                else
+                    ASSERT_NEAR(o, expected, 1e-6f) << (leaving ? "leaving" : "entering") << ", sample " << k;
+            }
+            EXPECT_EQ(end, 440u) << "441 samples";
+        }
+    }
+    EXPECT_FALSE(r.engine->engineBypass);
+    EXPECT_FALSE(r.engine->fadeRunning);
+}
+
 TEST(UniClientProcess, TransportFollowsTheHostCycleJumpsAndTempo) {
     Render r(44100.0f);
     TQUniClient& e = *r.engine;
@@ -262,6 +317,29 @@ TEST(UniClientProcess, TransportFollowsTheHostCycleJumpsAndTempo) {
     r.run(256, 256);
     EXPECT_EQ(e.sysInfo.songPositionExact, held);
     transport().present = true;
+}
+
+// A cycle end against one block of half a beat, from 7.5 to 8 (11025 samples at 120 BPM): a wrap
+// is pending when the block starts before the end and ends at or after it, and the position goes to
+// the cycle's start at the first sample that reaches the end, the block's last one included.
+TEST(UniClientProcess, CycleEndAtTheBlocksEdges) {
+    const double sample = 1.0 / 22050.0;
+    const struct {
+        double end, position;
+    } cases[] = {
+        {8.0, 4.0},                            // the last sample reaches it
+        {8.0 + sample, 8.0},                   // one sample after the block
+        {7.5 + sample, 4.0 + 11024 * sample},  // the first sample reaches it
+        {7.5, 8.0},                            // the block's start
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "cycle end " << c.end);
+        Render r(44100.0f);
+        r.play(7.5, 120.0);
+        r.cycle(4.0, c.end);
+        r.run(11025, 11025);
+        EXPECT_NEAR(r.engine->sysInfo.songPositionExact, c.position, 1e-9);
+    }
 }
 
 // A damaged preset can hand any parameter a value that is not a number or is infinite: every

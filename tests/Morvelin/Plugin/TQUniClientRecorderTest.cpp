@@ -1,6 +1,7 @@
 // The recorder: record length, completion, divider, arming, inhibit, recorded contents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -119,6 +120,55 @@ TEST(UniClientRecorder, ArmingTogglesAtBoundariesAndRecordsTheInput) {
     const float env = e.state.recorder.envelope[1000];
     EXPECT_GT(env, 0.0f);
     EXPECT_LE(env, in[22080 + 1000]);
+}
+
+// Each channel is recorded into its own array, and the envelope follower tracks the magnitude of
+// the mono sum (L + R) / 2: e += (|m| - e) x (rising ? ln 2 / max(rate x 9.998610948969144e-06, 1)
+// : ln 2 / max(rate x 0.007942819967865944, 1)), checked sample by sample over steps up and down.
+TEST(UniClientRecorder, EnvelopeFollowerRisesAndFallsByItsCoefficients) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    float& armed = e.state.recorder.recB.data[0];
+    e.setParameter(kParamBufferSize, 0.4f);      // one beat
+    e.setParameter(kParamRecTriggerMode, 0.0f);  // host sync
+    for (int press = 0; press < 2 && armed != 1.0f; ++press) {
+        e.setParameter(kParamRecordButton, 1.0f);
+        r.run(32);
+        e.setParameter(kParamRecordButton, 0.0f);
+        r.run(32);
+    }
+    ASSERT_EQ(armed, 1.0f);
+
+    // Silence up to the restart at the boundary of beat 1 (22080), then steps of the mono level:
+    // 0.5, 0.1 (a fall), -0.7 (a rise from there), 0.01.
+    const size_t start = 22080, n = 8000;
+    std::vector<float> inL(start + n, 0.0f), inR(start + n, 0.0f);
+    const struct {
+        size_t until;
+        float l, r;
+    } steps[] = {{300, 0.8f, 0.2f}, {2300, 0.3f, -0.1f}, {2500, -0.9f, -0.5f}, {n, 0.02f, 0.0f}};
+    size_t k = 0;
+    for (const auto& s : steps)
+        for (; k < s.until; ++k) {
+            inL[start + k] = s.l;
+            inR[start + k] = s.r;
+        }
+    r.play(0.0, 120.0);
+    std::vector<float> outL, outR;
+    r.render(inL, inR, outL, outR, 256);
+    ASSERT_EQ(e.rate.recorderFlag, 1.0f);
+
+    const double ln2 = 0.6931470037;
+    const double rise = ln2 / std::max(44100.0 * 9.998610948969144e-06, 1.0);
+    const double fall = ln2 / std::max(44100.0 * 0.007942819967865944, 1.0);
+    double env = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(e.state.recorder.left[i], inL[start + i]) << i;
+        ASSERT_EQ(e.state.recorder.right[i], inR[start + i]) << i;
+        const double m = std::fabs(0.5 * ((double)inL[start + i] + (double)inR[start + i]));
+        env += (m - env) * (m > env ? rise : fall);
+        ASSERT_NEAR(e.state.recorder.envelope[i], env, 1e-5) << i;
+    }
 }
 
 TEST(UniClientRecorder, MidiModeTakesLowNotesOnlyWhenAllNotesAreChosen) {

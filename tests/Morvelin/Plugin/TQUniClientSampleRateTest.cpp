@@ -298,6 +298,34 @@ TEST(UniClientSampleRate, RebuildsReuseBuffersAndKeepPositionsInRange) {
     EXPECT_EQ(e.notes.lowNoteGate, 0.0f);
 }
 
+// A write position exactly at its line's new length after a change to a lower rate starts the
+// line again at 0; the last sample of the new length is kept. Lengths at 44.1 kHz: the detector's
+// delay lines 1280, the delay's two lines 1920000.
+TEST(UniClientSampleRate, WritePositionAtTheNewLengthStartsTheLineAgain) {
+    auto engine = makeEngine();
+    TQUniClient& e = *engine;
+    const struct {
+        const char* line;
+        int32_t TQRateDerived::* position;
+        int32_t TQRateDerived::* length;
+        int32_t at44100;
+    } lines[] = {
+        {"detector", &TQRateDerived::detectorDelayIndex, &TQRateDerived::detectorDelayLength, 1280},
+        {"delay, left", &TQRateDerived::delayAuxPosition, &TQRateDerived::delayAuxLength, 1920000},
+        {"delay, right", &TQRateDerived::delayRingPosition, &TQRateDerived::delayRingLength, 1920000},
+    };
+    for (const auto& c : lines) {
+        for (int32_t below : {1, 0}) {
+            e.setSampleRate(96000.0f);
+            ASSERT_GT(e.rate.*c.length, c.at44100) << c.line;
+            e.rate.*c.position = c.at44100 - below;
+            e.setSampleRate(44100.0f);
+            ASSERT_EQ(e.rate.*c.length, c.at44100) << c.line;
+            EXPECT_EQ(e.rate.*c.position, below ? c.at44100 - 1 : 0) << c.line << ", " << below << " below the length";
+        }
+    }
+}
+
 TEST(UniClientSampleRate, RebuildWaitsWhileABlockRuns) {
     auto engine = makeEngine();
     TQUniClient& e = *engine;

@@ -29,6 +29,30 @@ TEST(TQSync, MasterTableLengthsAt120Bpm) {
     EXPECT_EQ(getSyncValues()[24], 0.01171875);
 }
 
+// A type outside the master table, the count of types itself among them, reads the nearest end
+// of the table: below it "OFF" (0.25), above it "1/128P" (0.01171875), in every reader of the table.
+TEST(TQSync, TypesOutsideTheTableReadItsEnds) {
+    TQSystemInfo sys(4, nullptr, nullptr, nullptr);  // 22050 samples a beat, at position 0
+    const struct {
+        int type;
+        double value;
+        const char* name;
+    } cases[] = {{-1, 0.25, "OFF"},
+                 {kSyncOff, 0.25, "OFF"},
+                 {kSync1_128P, 0.01171875, "1/128P"},
+                 {kNumSyncTypes, 0.01171875, "1/128P"},
+                 {kNumSyncTypes + 1, 0.01171875, "1/128P"}};
+    for (const auto& c : cases) {
+        const auto t = (TQSyncTypes)c.type;
+        EXPECT_EQ(getSyncValue(t), c.value) << c.type;
+        EXPECT_STREQ(getSyncName(t), c.name) << c.type;
+        EXPECT_STREQ(getSyncName(kSyncModeComplete, c.type), c.name) << c.type;
+        EXPECT_EQ(getSamplesForSync(t, sys), 88200.0 * c.value) << c.type;
+        // A whole length ahead from position 0: 4 x value beats.
+        EXPECT_EQ(getSyncToNext(t, sys), (unsigned)(22050.0 * 4.0 * c.value)) << c.type;
+    }
+}
+
 TEST(TQSync, KnobMappingsAndTheirLimits) {
     EXPECT_EQ(getCompleteWithOff(1.0f), 24);
     EXPECT_EQ(getSyncStraight4to32(1.0f), 3);
