@@ -717,6 +717,10 @@ bool TQOptionMenu::onDrop(CDragContainer* drag, const CPoint&) {
 
 bool TQOptionMenu::scrollbarVisible() const { return scrollbar && scrollbar->isVisible(); }
 
+bool TQOptionMenu::onScrollbar(const CPoint& p) const {
+    return isOpen && scrollbarVisible() && inside(scrollbarRect, p);
+}
+
 long TQOptionMenu::innerHeight() const { return long(listRect.bottom - (listRect.top + padTop + padBottom)); }
 
 int TQOptionMenu::firstRow() const {
@@ -764,6 +768,20 @@ void TQOptionMenu::setViewSize(CRect& rect, bool invalid) {
 }
 
 // ---- opening and closing ------------------------------------------------------------------------
+
+void TQOptionMenu::setListLook(const TQListLook& look, CFontDesc* listFont) {
+    font = listFont ? listFont : gSystemFont;
+    rowSpaceAbove = 1;
+    rowSpaceBelow = 1;
+    backgroundColor = look.ground;
+    fontColor = look.text;
+    highlightColor = look.highlight;
+    highlightTextColor = look.highlightText;
+    frameColor = look.outline;
+    drawFrame = true;
+    scrollbarColor = look.bar;
+    scrollbarThumbColor = look.thumb;
+}
 
 void TQOptionMenu::showModal(TQModalMode, CPoint* where, long id, CRect*, bool alignRight) {
     additionalID = id;
@@ -961,7 +979,7 @@ MouseResult TQOptionMenu::onMouseDown(CPoint& where, const long& buttons, unsign
         hideInfo();
         return kMouseHandled;
     }
-    if (scrollbarVisible() && inside(scrollbarRect, where)) {
+    if (onScrollbar(where)) {
         scrollbarDragging = true;
         scrollbar->onMouseDown(where, buttons, touch);
         return kMouseHandled;
@@ -985,7 +1003,7 @@ MouseResult TQOptionMenu::onMouseDown(CPoint& where, const long& buttons, unsign
     return kMouseHandled;
 }
 
-MouseResult TQOptionMenu::onMouseUp(CPoint& where, const long&, unsigned) {
+MouseResult TQOptionMenu::onMouseUp(CPoint& where, const long& buttons, unsigned touch) {
     if (swallowMouseUp) {
         swallowMouseUp = false;
         return kMouseHandled;
@@ -995,6 +1013,13 @@ MouseResult TQOptionMenu::onMouseUp(CPoint& where, const long&, unsigned) {
         return kMouseHandled;
     }
     FlagScope busy(inMouseEvent);
+    if (onScrollbar(where)) {
+        // The frame hands a press on the open list here: on the bar it starts a drag of the bar and
+        // chooses nothing.
+        scrollbarDragging = true;
+        scrollbar->onMouseDown(where, buttons, touch);
+        return kMouseHandled;
+    }
     if (!inside(listRect, where)) {
         if (clickStepsBack) {
             const long t = truncated(value);
@@ -1096,6 +1121,14 @@ bool TQOptionMenu::onWheel(const CPoint& where, const float& distance, const lon
 // ---- polling and hover --------------------------------------------------------------------------
 
 void TQOptionMenu::hoverTrack(const CPoint& p) {
+    // On the scroll bar no row is highlighted: a press there chooses none.
+    if (onScrollbar(p)) {
+        if (hoverIndex >= 0 && !openSubMenu) {
+            hoverIndex = -1;
+            helper->setDirty(true);
+        }
+        return;
+    }
     CCoord right = listRect.right;
     if ((menuStyle & kTQMenuTree) && scrollbarVisible()) {
         right -= scrollbarRect.right - scrollbarRect.left + 3;

@@ -323,6 +323,52 @@ TEST(TQOptionMenuPopUp, ATallListScrollsWithTheWheel) {
     EXPECT_EQ(m.rec.take(), (Log{"42=13"}));
 }
 
+TEST(TQOptionMenuPopUp, APressOnTheScrollBarScrollsTheListAndChoosesNothing) {
+    MenuScene m;
+    std::vector<std::string> names;
+    for (int i = 0; i < 20; ++i)
+        names.push_back("entry " + std::to_string(i));
+    TQOptionMenu* menu = m.menu({});
+    menu->fillByVector(names);
+    m.down({20, 30});
+    m.up({20, 30});  // the release of the opening click
+    ASSERT_TRUE(menu->isOpen);
+    ASSERT_TRUE(menu->scrollbarVisible());
+    // The bar is 296 high beside rows 38 high from y 2.
+    const CRect bar = menu->scrollbarRect;
+    ASSERT_EQ(bar.bottom - bar.top, 296);
+    // The pointer moving from row 2 onto the bar leaves no row highlighted.
+    m.pointer({30, 100});
+    EXPECT_EQ(menu->hoverIndex, 2);
+    m.pointer({bar.left + 1, 100});
+    EXPECT_EQ(menu->hoverIndex, -1);
+    // The frame hands a press on the open list to the list as a choice: on the bar, across its
+    // width, it chooses nothing, and a press and release that do not move scroll nothing.
+    for (CCoord x : {bar.left, (bar.left + bar.right) / 2, bar.right}) {
+        EXPECT_EQ(m.down({x, 100}), kMouseHandled) << x;
+        EXPECT_EQ(m.up({x, 100}), kMouseHandled) << x;
+        EXPECT_TRUE(menu->isOpen) << x;
+        EXPECT_EQ(menu->getValue(), 0.0f) << x;
+        EXPECT_EQ(menu->scrollPosition, 0.0f) << x;
+    }
+    EXPECT_TRUE(m.rec.take().empty());
+    // A press dragged 60 pixels down moves the thumb: 5 + 291 x 296 / 764 long (117), it travels
+    // 179 pixels, so 60 / 179 of the 13 hidden rows scroll away: the list starts at entry 4.
+    const CCoord x = (bar.left + bar.right) / 2;
+    m.down({x, 100});
+    CPoint dragged{x, 160};
+    m.frame->onMouseMoved(dragged, kMouseLeft, 0);
+    m.up(dragged);
+    EXPECT_TRUE(menu->isOpen);
+    EXPECT_NEAR(menu->scrollPosition, 0.335196f, 1e-5f);
+    EXPECT_EQ(menu->firstRow(), 4);
+    EXPECT_TRUE(m.rec.take().empty());
+    // The first row shown is then chosen by a press on it.
+    m.down({30, 2 + 10});
+    EXPECT_EQ(m.rec.take(), (Log{"42=4"}));
+    EXPECT_FALSE(menu->isOpen);
+}
+
 TEST(TQOptionMenuPopUp, HoveringAFolderRowOpensItsSubMenuLevelWithTheRow) {
     MenuScene m;
     TQOptionMenu* menu = m.menu({"plain"});

@@ -101,6 +101,34 @@ TEST(TQTextEdit, ABoundFieldEditsItsStringAndAlwaysReportsTheEnd) {
     EXPECT_EQ(field->onMouseDown(at, kMouseLeft, 0), kMouseNotHandled);
 }
 
+TEST(TQTextEdit, ALineWiderThanTheFieldIsCutToLieInsideIt) {
+    FieldScene f;
+    CFontDesc font("Helvetica", 14);
+    // 140 pixels wide; the recording context measures 7 pixels a character at size 14, and the
+    // text keeps 2 pixels from each edge: 19 characters fit.
+    auto* field = new TQTextEdit({20, 30, 160, 50}, &f.listener, 9, f.frame);
+    field->font = &font;
+    field->fontSize = 14;
+    f.frame->addView(field);
+    std::string tenfold;
+    for (int i = 0; i < 30; ++i)
+        tenfold += "abcdefghij";
+    // clang-format off
+    struct { std::string text, drawn; } cases[] = {
+        {tenfold.substr(0, 19), "abcdefghijabcdefghi"},
+        {tenfold.substr(0, 20), "abcdefghijabcdefg.."},
+        {tenfold,               "abcdefghijabcdefg.."},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        field->setText(c.text.c_str());
+        EXPECT_EQ(drawnText(*field), c.drawn) << c.text.size();
+    }
+    // Wrapped lines are the text view's business: drawn whole.
+    field->textEdit.multiLine = true;
+    EXPECT_EQ(drawnText(*field), tenfold);
+}
+
 TEST(TQTextEdit, NumbersAsTextAndTheControlsLife) {
     FieldScene f;
     auto* field = new TQTextEdit({20, 30, 160, 50}, &f.listener, 9, f.frame);
