@@ -223,6 +223,15 @@ struct MenuScene {
     }
     MouseResult down(CPoint p, long buttons = kMouseLeft) { return frame->onMouseDown(p, buttons, 0); }
     MouseResult up(CPoint p, long buttons = kMouseLeft) { return frame->onMouseUp(p, buttons, 0); }
+    // A menu of 20 entries: its list is taller than the 400 x 300 frame.
+    TQOptionMenu* tallMenu() {
+        std::vector<std::string> names;
+        for (int i = 0; i < 20; ++i)
+            names.push_back("entry " + std::to_string(i));
+        TQOptionMenu* m = menu({});
+        m->fillByVector(names);
+        return m;
+    }
 };
 
 }  // namespace
@@ -295,11 +304,7 @@ TEST(TQOptionMenuPopUp, TitlesAndDisabledEntriesAndRowsPastTheEnd) {
 
 TEST(TQOptionMenuPopUp, ATallListScrollsWithTheWheel) {
     MenuScene m;
-    std::vector<std::string> names;
-    for (int i = 0; i < 20; ++i)
-        names.push_back("entry " + std::to_string(i));
-    TQOptionMenu* menu = m.menu({});
-    menu->fillByVector(names);
+    TQOptionMenu* menu = m.tallMenu();
     CPoint at{10, 20};
     menu->open(nullptr, at, nullptr, false);
     ASSERT_TRUE(menu->isOpen);
@@ -325,11 +330,7 @@ TEST(TQOptionMenuPopUp, ATallListScrollsWithTheWheel) {
 
 TEST(TQOptionMenuPopUp, APressOnTheScrollBarScrollsTheListAndChoosesNothing) {
     MenuScene m;
-    std::vector<std::string> names;
-    for (int i = 0; i < 20; ++i)
-        names.push_back("entry " + std::to_string(i));
-    TQOptionMenu* menu = m.menu({});
-    menu->fillByVector(names);
+    TQOptionMenu* menu = m.tallMenu();
     m.down({20, 30});
     m.up({20, 30});  // the release of the opening click
     ASSERT_TRUE(menu->isOpen);

@@ -35,11 +35,20 @@ struct FieldScene {
     Scene s;
     TQFrame* frame = nullptr;
     Listener listener;
+    CFontDesc font{"Helvetica", 14};
     FieldScene() {
         s.editor->open(&host, nullptr);
         frame = s.editor->tqFrame;
     }
     ~FieldScene() { s.editor->close(); }
+    // A field 140 x 20 at (20, 30) in a Helvetica of 14 points.
+    TQTextEdit* field() {
+        auto* made = new TQTextEdit({20, 30, 160, 50}, &listener, 9, frame);
+        made->font = &font;
+        made->fontSize = 14;
+        frame->addView(made);
+        return made;
+    }
     // The native field that is open over a field's embedded editor.
     platform::view::TextEditor* native(CTextEdit& e) {
         return static_cast<TQTextFieldMorvelin*>(e.getPlatformControl());
@@ -65,11 +74,7 @@ std::string drawnText(TQControl& c) {
 
 TEST(TQTextEdit, ABoundFieldEditsItsStringAndAlwaysReportsTheEnd) {
     FieldScene f;
-    CFontDesc font("Helvetica", 14);
-    auto* field = new TQTextEdit({20, 30, 160, 50}, &f.listener, 9, f.frame);
-    field->font = &font;
-    field->fontSize = 14;
-    f.frame->addView(field);
+    TQTextEdit* field = f.field();
     std::string bound = "Pad";
     field->boundText = &bound;
     EXPECT_EQ(drawnText(*field), "Pad");
@@ -103,13 +108,9 @@ TEST(TQTextEdit, ABoundFieldEditsItsStringAndAlwaysReportsTheEnd) {
 
 TEST(TQTextEdit, ALineWiderThanTheFieldIsCutToLieInsideIt) {
     FieldScene f;
-    CFontDesc font("Helvetica", 14);
     // 140 pixels wide; the recording context measures 7 pixels a character at size 14, and the
     // text keeps 2 pixels from each edge: 19 characters fit.
-    auto* field = new TQTextEdit({20, 30, 160, 50}, &f.listener, 9, f.frame);
-    field->font = &font;
-    field->fontSize = 14;
-    f.frame->addView(field);
+    TQTextEdit* field = f.field();
     std::string tenfold;
     for (int i = 0; i < 30; ++i)
         tenfold += "abcdefghij";
