@@ -856,8 +856,11 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
     const CCoord limit = (fr.bottom - fr.top) + (editor ? CCoord(editor->extraHeight) : 0);
     if (listRect.bottom > limit)
         moveBy(listRect, 0, limit - listRect.bottom);
-    if (listRect.right > F.right - F.left)
-        moveBy(listRect, (F.right - F.left) - listRect.right, 0);
+    const auto keepInside = [&] {
+        if (listRect.right > F.right - F.left)
+            moveBy(listRect, (F.right - F.left) - listRect.right, 0);
+    };
+    keepInside();
     if ((menuStyle & kTQMenuStriped) && listBackground.top && listBackground.bottom) {
         const CCoord both = CCoord(listBackground.top->getHeight() + listBackground.bottom->getHeight());
         if (listRect.bottom - listRect.top < both)
@@ -871,9 +874,11 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
         scrollSize = fullHeight > 0 ? float(1.0 - H / fullHeight) : 0.0f;
         listRect.top = 0;
         listRect.bottom = fixedListHeight != 0 ? fixedListHeight : CCoord(H + 4);
-        if (!(menuStyle & kTQMenuFitText))
+        if (!(menuStyle & kTQMenuFitText)) {
+            // Wider by the bar, and still inside the frame.
             listRect.right += scrollbarWidth;
-        else if (rowH > 0)
+            keepInside();
+        } else if (rowH > 0)
             listRect.bottom -= (long(listRect.bottom) - padTop - padBottom) % rowH;
         scrollbarRect = {listRect.right - 3 - scrollbarWidth, listRect.top + 2, listRect.right - 3,
                          listRect.bottom - 2};
@@ -899,8 +904,14 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
     hoverIndex = -1;
     if (menuStyle & kTQMenuTree)
         chosenPath = "none";
-    if (alignRight && where.x > listRect.left)
-        moveBy(listRect, (where.x - 2) - listRect.right, 0);
+    if (alignRight && where.x > listRect.left) {
+        const CCoord dx = (where.x - 2) - listRect.right;
+        moveBy(listRect, dx, 0);
+        // The bar goes along with its list.
+        moveBy(scrollbarRect, dx, 0);
+        if (scrollbarVisible())
+            scrollbar->setViewSize(scrollbarRect);
+    }
     helper->setViewSize(listRect);
     helper->setMouseableArea(listRect);
     frame->addView(helper, false);

@@ -370,6 +370,36 @@ TEST(TQOptionMenuPopUp, APressOnTheScrollBarScrollsTheListAndChoosesNothing) {
     EXPECT_FALSE(menu->isOpen);
 }
 
+TEST(TQOptionMenuPopUp, ATallListAtTheRightEdgeKeepsItsBarInsideTheFrameAndBesideItsRows) {
+    // The frame keeps lists 4 pixels inside its 400 width; opened right-aligned at the pointer
+    // (380) the list ends a pixel left of it. Either way the bar stands 3 pixels in from the
+    // list's right edge, 11 wide, and a press on it chooses nothing.
+    // clang-format off
+    struct { bool alignRight; CCoord right; } cases[] = {
+        {false, 396},
+        {true,  379},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        MenuScene m;
+        TQOptionMenu* menu = m.tallMenu();
+        CPoint at{380, 20};
+        menu->showModal(TQModalMode(2), &at, 7, nullptr, c.alignRight);
+        ASSERT_TRUE(menu->isOpen) << c.alignRight;
+        ASSERT_TRUE(menu->scrollbarVisible()) << c.alignRight;
+        EXPECT_EQ(menu->listRect.right, c.right) << c.alignRight;
+        const CRect bar{c.right - 14, 2, c.right - 3, 298};
+        EXPECT_EQ(menu->scrollbarRect, bar) << c.alignRight;
+        EXPECT_EQ(menu->scrollbar->getViewSize(), bar) << c.alignRight;
+        const CCoord x = (bar.left + bar.right) / 2;
+        m.down({x, 100});
+        m.up({x, 100});
+        EXPECT_TRUE(menu->isOpen) << c.alignRight;
+        EXPECT_TRUE(m.rec.take().empty()) << c.alignRight;
+        menu->close();
+    }
+}
+
 TEST(TQOptionMenuPopUp, HoveringAFolderRowOpensItsSubMenuLevelWithTheRow) {
     MenuScene m;
     TQOptionMenu* menu = m.menu({"plain"});
