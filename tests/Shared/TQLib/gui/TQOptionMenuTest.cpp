@@ -368,6 +368,19 @@ TEST(TQOptionMenuPopUp, APressOnTheScrollBarScrollsTheListAndChoosesNothing) {
     m.down({30, 2 + 10});
     EXPECT_EQ(m.rec.take(), (Log{"42=4"}));
     EXPECT_FALSE(menu->isOpen);
+    // Cut to 3 entries the list opens without a bar, 11 pixels narrower: its rows answer up to its
+    // right edge, where the bar stood before.
+    std::vector<std::string> three{"a", "b", "c"};
+    menu->removeAllEntry();
+    menu->fillByVector(three);
+    m.down({20, 30});
+    m.up({20, 30});
+    ASSERT_TRUE(menu->isOpen);
+    ASSERT_FALSE(menu->scrollbarVisible());
+    ASSERT_EQ(menu->listRect.right, bar.right - 8);
+    m.down({menu->listRect.right - 2, 20 + 38 + 10});
+    EXPECT_EQ(m.rec.take(), (Log{"42=1"}));
+    EXPECT_FALSE(menu->isOpen);
 }
 
 TEST(TQOptionMenuPopUp, ATallListAtTheRightEdgeKeepsItsBarInsideTheFrameAndBesideItsRows) {

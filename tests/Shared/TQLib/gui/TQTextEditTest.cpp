@@ -41,9 +41,9 @@ struct FieldScene {
         frame = s.editor->tqFrame;
     }
     ~FieldScene() { s.editor->close(); }
-    // A field 140 x 20 at (20, 30) in a Helvetica of 14 points.
-    TQTextEdit* field() {
-        auto* made = new TQTextEdit({20, 30, 160, 50}, &listener, 9, frame);
+    // A field width x 20 at (20, 30) in a Helvetica of 14 points.
+    TQTextEdit* field(CCoord width = 140) {
+        auto* made = new TQTextEdit({20, 30, 20 + width, 50}, &listener, 9, frame);
         made->font = &font;
         made->fontSize = 14;
         frame->addView(made);
@@ -108,9 +108,9 @@ TEST(TQTextEdit, ABoundFieldEditsItsStringAndAlwaysReportsTheEnd) {
 
 TEST(TQTextEdit, ALineWiderThanTheFieldIsCutToLieInsideIt) {
     FieldScene f;
-    // 140 pixels wide; the recording context measures 7 pixels a character at size 14, and the
-    // text keeps 2 pixels from each edge: 19 characters fit.
-    TQTextEdit* field = f.field();
+    // 142 pixels wide; the recording context measures 7 pixels a character at size 14, and the
+    // text keeps 2 pixels from each edge: in the 138 left 19 characters fit (133), 20 do not (140).
+    TQTextEdit* field = f.field(142);
     std::string tenfold;
     for (int i = 0; i < 30; ++i)
         tenfold += "abcdefghij";
