@@ -717,6 +717,10 @@ bool TQOptionMenu::onDrop(CDragContainer* drag, const CPoint&) {
 
 bool TQOptionMenu::scrollbarVisible() const { return scrollbar && scrollbar->isVisible(); }
 
+bool TQOptionMenu::onScrollbar(const CPoint& p) const {
+    return isOpen && scrollbarVisible() && inside(scrollbarRect, p);
+}
+
 long TQOptionMenu::innerHeight() const { return long(listRect.bottom - (listRect.top + padTop + padBottom)); }
 
 int TQOptionMenu::firstRow() const {
@@ -764,6 +768,20 @@ void TQOptionMenu::setViewSize(CRect& rect, bool invalid) {
 }
 
 // ---- opening and closing ------------------------------------------------------------------------
+
+void TQOptionMenu::setListLook(const TQListLook& look, CFontDesc* listFont) {
+    font = listFont ? listFont : gSystemFont;
+    rowSpaceAbove = 1;
+    rowSpaceBelow = 1;
+    backgroundColor = look.ground;
+    fontColor = look.text;
+    highlightColor = look.highlight;
+    highlightTextColor = look.highlightText;
+    frameColor = look.outline;
+    drawFrame = true;
+    scrollbarColor = look.bar;
+    scrollbarThumbColor = look.thumb;
+}
 
 void TQOptionMenu::showModal(TQModalMode, CPoint* where, long id, CRect*, bool alignRight) {
     additionalID = id;
@@ -838,8 +856,11 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
     const CCoord limit = (fr.bottom - fr.top) + (editor ? CCoord(editor->extraHeight) : 0);
     if (listRect.bottom > limit)
         moveBy(listRect, 0, limit - listRect.bottom);
-    if (listRect.right > F.right - F.left)
-        moveBy(listRect, (F.right - F.left) - listRect.right, 0);
+    const auto keepInside = [&] {
+        if (listRect.right > F.right - F.left)
+            moveBy(listRect, (F.right - F.left) - listRect.right, 0);
+    };
+    keepInside();
     if ((menuStyle & kTQMenuStriped) && listBackground.top && listBackground.bottom) {
         const CCoord both = CCoord(listBackground.top->getHeight() + listBackground.bottom->getHeight());
         if (listRect.bottom - listRect.top < both)
@@ -853,9 +874,11 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
         scrollSize = fullHeight > 0 ? float(1.0 - H / fullHeight) : 0.0f;
         listRect.top = 0;
         listRect.bottom = fixedListHeight != 0 ? fixedListHeight : CCoord(H + 4);
-        if (!(menuStyle & kTQMenuFitText))
+        if (!(menuStyle & kTQMenuFitText)) {
+            // Wider by the bar, and still inside the frame.
             listRect.right += scrollbarWidth;
-        else if (rowH > 0)
+            keepInside();
+        } else if (rowH > 0)
             listRect.bottom -= (long(listRect.bottom) - padTop - padBottom) % rowH;
         scrollbarRect = {listRect.right - 3 - scrollbarWidth, listRect.top + 2, listRect.right - 3,
                          listRect.bottom - 2};
@@ -881,8 +904,14 @@ void TQOptionMenu::open(CDrawContext*, CPoint& where, CRect*, bool alignRight) {
     hoverIndex = -1;
     if (menuStyle & kTQMenuTree)
         chosenPath = "none";
-    if (alignRight && where.x > listRect.left)
-        moveBy(listRect, (where.x - 2) - listRect.right, 0);
+    if (alignRight && where.x > listRect.left) {
+        const CCoord dx = (where.x - 2) - listRect.right;
+        moveBy(listRect, dx, 0);
+        // The bar goes along with its list.
+        moveBy(scrollbarRect, dx, 0);
+        if (scrollbarVisible())
+            scrollbar->setViewSize(scrollbarRect);
+    }
     helper->setViewSize(listRect);
     helper->setMouseableArea(listRect);
     frame->addView(helper, false);
@@ -961,7 +990,7 @@ MouseResult TQOptionMenu::onMouseDown(CPoint& where, const long& buttons, unsign
         hideInfo();
         return kMouseHandled;
     }
-    if (scrollbarVisible() && inside(scrollbarRect, where)) {
+    if (onScrollbar(where)) {
         scrollbarDragging = true;
         scrollbar->onMouseDown(where, buttons, touch);
         return kMouseHandled;
@@ -985,7 +1014,7 @@ MouseResult TQOptionMenu::onMouseDown(CPoint& where, const long& buttons, unsign
     return kMouseHandled;
 }
 
-MouseResult TQOptionMenu::onMouseUp(CPoint& where, const long&, unsigned) {
+MouseResult TQOptionMenu::onMouseUp(CPoint& where, const long& buttons, unsigned touch) {
     if (swallowMouseUp) {
         swallowMouseUp = false;
         return kMouseHandled;
@@ -995,6 +1024,13 @@ MouseResult TQOptionMenu::onMouseUp(CPoint& where, const long&, unsigned) {
         return kMouseHandled;
     }
     FlagScope busy(inMouseEvent);
+    if (onScrollbar(where)) {
+        // The frame hands a press on the open list here: on the bar it starts a drag of the bar and
+        // chooses nothing.
+        scrollbarDragging = true;
+        scrollbar->onMouseDown(where, buttons, touch);
+        return kMouseHandled;
+    }
     if (!inside(listRect, where)) {
         if (clickStepsBack) {
             const long t = truncated(value);
@@ -1096,6 +1132,14 @@ bool TQOptionMenu::onWheel(const CPoint& where, const float& distance, const lon
 // ---- polling and hover --------------------------------------------------------------------------
 
 void TQOptionMenu::hoverTrack(const CPoint& p) {
+    // On the scroll bar no row is highlighted: a press there chooses none.
+    if (onScrollbar(p)) {
+        if (hoverIndex >= 0 && !openSubMenu) {
+            hoverIndex = -1;
+            helper->setDirty(true);
+        }
+        return;
+    }
     CCoord right = listRect.right;
     if ((menuStyle & kTQMenuTree) && scrollbarVisible()) {
         right -= scrollbarRect.right - scrollbarRect.left + 3;

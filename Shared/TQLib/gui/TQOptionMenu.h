@@ -66,6 +66,28 @@ public:
     TQOptionMenu* menu;
 };
 
+// The look of a list the menu draws alone, without pictures: an opaque ground inside an outline,
+// the row under the pointer highlighted and a scroll bar whose thumb shows.
+struct TQListLook {
+    VSTGUI::CColor ground, text, highlight, highlightText, outline, bar, thumb;
+};
+// Dark text on a light ground.
+inline constexpr TQListLook kTQListLookLight{.ground = {232, 232, 228, 255},
+                                             .text = {0, 0, 0, 255},
+                                             .highlight = {40, 40, 40, 255},
+                                             .highlightText = {255, 255, 255, 255},
+                                             .outline = {40, 40, 40, 255},
+                                             .bar = {190, 190, 186, 255},
+                                             .thumb = {60, 60, 60, 255}};
+// Light text on a dark ground.
+inline constexpr TQListLook kTQListLookDark{.ground = {40, 46, 58, 255},
+                                            .text = {255, 255, 255, 255},
+                                            .highlight = {52, 104, 168, 255},
+                                            .highlightText = {255, 255, 255, 255},
+                                            .outline = {150, 160, 175, 255},
+                                            .bar = {60, 66, 80, 255},
+                                            .thumb = {170, 180, 195, 255}};
+
 // Style bits of TQOptionMenu::menuStyle.
 enum TQOptionMenuStyle : uint64_t {
     kTQMenuNoSideBitmap = 1ull << 0,
@@ -196,6 +218,9 @@ public:
     static void setSystemVersion(uint32_t version);
 
     // ---- pop-up ----
+    // Gives the open list the look and the font (the system font for null), rows one pixel
+    // apart from their text.
+    void setListLook(const TQListLook& look, VSTGUI::CFontDesc* listFont);
     void open(VSTGUI::CDrawContext* context, VSTGUI::CPoint& where, VSTGUI::CRect* rect, bool alignRight);
     void close();
     void drawOpen(VSTGUI::CDrawContext* context);
@@ -205,6 +230,8 @@ public:
     int firstRow() const;
     long rowTop(int k) const;
     bool scrollbarVisible() const;
+    // The point lies on the open list's visible scroll bar.
+    bool onScrollbar(const VSTGUI::CPoint& p) const;
 
     void showModal(TQModalMode mode, VSTGUI::CPoint* where = nullptr, long additionalID = -1,
                    VSTGUI::CRect* rect = nullptr, bool alignRight = false) override;

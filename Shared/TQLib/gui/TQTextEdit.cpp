@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "foundation/TQSystemInfo.h"
 #include "gui/TQFrame.h"
+#include "gui/TQGuiHelpers.h"
 #include "gui/TQPictureFont.h"
 #include "vstgui/AEffGUIEditor.h"
 #include "vstgui/CBitmap.h"
@@ -15,6 +17,9 @@
 using namespace VSTGUI;
 
 namespace {
+
+// Pixels kept free inside each side of a field around a cut text.
+constexpr int kTextMargin = 2;
 
 bool insideInclusive(const CRect& r, const CPoint& p) {
     return r.left <= p.x && p.x <= r.right && r.top <= p.y && p.y <= r.bottom;
@@ -131,7 +136,11 @@ void TQTextEdit::draw(CDrawContext* context) {
         context->setFontColor(textEdit.getFontColor());
         if (textEdit.multiLine && font)
             font->setStyle(kFontMultiLine);
-        context->drawString(shown, r, 0, textEdit.getHoriAlign());
+        // A line wider than the field is cut at its end to lie inside it, clear of its edges.
+        std::string text = shown;
+        if (!textEdit.multiLine)
+            text = shortenString(context, text, int(r.right - r.left) - 2 * kTextMargin);
+        context->drawString(text.c_str(), r, 0, textEdit.getHoriAlign());
         if (textEdit.multiLine && font)
             font->setStyle(0);
     }

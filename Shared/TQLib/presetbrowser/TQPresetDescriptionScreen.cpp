@@ -53,9 +53,9 @@ TQDisplay* staticText(TQFrame* frame, CControlListener* listener, int tag, int w
 TQOptionMenu* menu(TQFrame* frame, CControlListener* listener, int tag, int width, const char* text,
                    unsigned long long style) {
     auto* m = new TQOptionMenu({0, 0, width, kRowHeight}, listener, tag, frame, text, style);
-    m->font = gSystemFont;
+    // White on the dark panel, closed and open; the open list on a ground of its own.
+    m->setListLook(kTQListLookDark, gSystemFont);
     m->fontSize = kMenuFontSize;
-    m->fontColor = kWhiteCColor;
     return m;
 }
 
@@ -92,6 +92,10 @@ void TQPresetDescriptionScreen::doSetup() {
         const int y = 40 + row * kRowStep;
         addControl(staticText(frame, this, labels[row], kLabelWidth, row == 0 ? "Author" : "Tag"), 0, y);
         auto* field = new TQTextEdit({0, 0, kFieldWidth, kRowHeight}, this, fields[row], frame, nullptr, 0);
+        // A font of its own, as the pick menu's: without one the field draws with whatever font the
+        // context holds.
+        field->font = gSystemFont;
+        field->fontSize = kMenuFontSize;
         field->fontColor = kWhiteCColor;
         addControl(field, kFieldX, y);
         addControl(menu(frame, this, menus[row], kPickWidth, "<<", 0), kPickX, y);

@@ -166,3 +166,84 @@ TEST(BrowserPanelScene, TheDescriptionScreenShowsItsTagLabelsWholeAndItsStars) {
     ink(505, 190, 605, 205, right, bottom);
     EXPECT_GE(right, 505) << "the stars are light on the dark panel";
 }
+
+namespace {
+
+// The description screen of "Glass" (two stars), the screen at (450, 20), after the script.
+std::string describeGlass(const std::string& script, const fs::path& png) {
+    std::string report;
+    EXPECT_EQ(runGallery({"browser", "--png", png.string(), "--describe", "Glass", "--verbose"}, script, report),
+              gallery::kRunOk)
+        << report;
+    return report;
+}
+
+constexpr uint32_t kListGround = 0x282e3a, kListOutline = 0x96a0af, kPanel = 0x1a1e26;
+
+}  // namespace
+
+TEST(BrowserPanelScene, TheRatingAndPickListsOpenOnAGroundOfTheirOwn) {
+    // The rating menu (100 x 15 at 505, 190) opens its list at its corner: rows 18 high from y 192,
+    // the list 113 wide. The pointer then leaves it, so no row is highlighted. Behind each entry,
+    // right of its stars and over the UPDATE button below the menu, the list's ground; every row
+    // shows its stars in light ink; an outline frames the list.
+    const fs::path png = tqtest::makeTempDir("png") / "rating.png";
+    describeGlass("down 520 195\nup 520 195\nmove 800 500\nwait 60\n", png);
+    Pixels p(png);
+    ASSERT_TRUE(p.ok());
+    for (int row = 0; row < 5; ++row) {
+        const int top = 192 + 18 * row;
+        int ink = 0;
+        for (int y = top; y < top + 18; ++y) {
+            for (int x = 560; x < 610; ++x)
+                EXPECT_EQ(p.at(x, y) & 0xffffff, kListGround) << "row " << row << " at " << x << "," << y;
+            for (int x = 510; x < 560; ++x)
+                ink += (p.at(x, y) & 0xff) > 150;
+        }
+        EXPECT_GT(ink, 4 * (row + 1)) << "row " << row << ": its stars";
+    }
+    for (int y = 192; y < 282; y += 10) {
+        EXPECT_EQ(p.at(505, y) & 0xffffff, kListOutline) << y;
+        EXPECT_EQ(p.at(617, y) & 0xffffff, kListOutline) << y;
+    }
+    EXPECT_EQ(p.at(620, 230) & 0xffffff, kPanel) << "the panel right of the list";
+
+    // The first tag's pick menu ("<<" at 605, 86) lists the storage's tags on the same ground.
+    const fs::path picks = tqtest::makeTempDir("png") / "picks.png";
+    describeGlass("down 615 91\nup 615 91\nmove 800 500\nwait 60\n", picks);
+    Pixels q(picks);
+    ASSERT_TRUE(q.ok());
+    EXPECT_EQ(q.at(605, 150) & 0xffffff, kListOutline);
+    for (int y = 92; y < 280; y += 6)
+        EXPECT_EQ(q.at(660, y) & 0xffffff, kListGround) << y;
+}
+
+TEST(BrowserPanelScene, ALongTagIsCutInsideItsField) {
+    // The first tag's field is 100 x 15 at (505, 86), its pick menu "<<" right beside it from
+    // x 605. 300 characters typed into the field stay 2 pixels clear of its right edge, and the
+    // "<<" is drawn as with the short tag.
+    std::string typed = "down 540 93\nup 540 93\n";
+    std::string tag;
+    for (int i = 0; i < 300; ++i) {
+        tag += char('a' + i % 26);
+        typed += std::string("key ") + tag.back() + "\n";
+    }
+    typed += "key return\nwait 60\n";
+    const fs::path shortTag = tqtest::makeTempDir("png") / "short.png",
+                   longTag = tqtest::makeTempDir("png") / "long.png";
+    describeGlass("", shortTag);
+    describeGlass(typed, longTag);
+    Pixels before(shortTag), after(longTag);
+    ASSERT_TRUE(before.ok());
+    ASSERT_TRUE(after.ok());
+    int ink = 0;
+    for (int y = 86; y < 101; ++y) {
+        for (int x = 505; x < 603; ++x)
+            ink += (after.at(x, y) & 0xff) > 150;
+        for (int x = 603; x < 605; ++x)
+            EXPECT_EQ(after.at(x, y) & 0xffffff, kPanel) << x << "," << y;
+        for (int x = 605; x < 640; ++x)
+            EXPECT_EQ(after.at(x, y), before.at(x, y)) << x << "," << y;
+    }
+    EXPECT_GT(ink, 100) << "the tag is drawn";
+}

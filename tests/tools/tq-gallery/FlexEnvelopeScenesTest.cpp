@@ -285,6 +285,47 @@ TEST(FlexEnvelopeScene, EverySyncEntryIsReachable) {
     }
 }
 
+TEST(FlexEnvelopeScene, APressOnTheSyncListsScrollBarScrollsItAndChoosesNothing) {
+    // The open list's scroll bar takes the presses from x 65 to 76, beside the rows. The start: sync 1, the points
+    // at 0, 800, 1600 and 3000.
+    auto positions = [](const std::string& out) {
+        std::string all;
+        for (int i = 0; i < 4; ++i) {
+            const std::string line = gallerytest::state(out, "point " + std::to_string(i));
+            all += (i ? " " : "") + line.substr(0, line.find(' '));
+        }
+        return all;
+    };
+    auto sync = [](const std::string& out) {
+        const std::string flags = gallerytest::state(out, "flags");
+        const auto at = flags.find("sync ");
+        return flags.substr(at + 5, flags.find(' ', at + 5) - at - 5);
+    };
+    for (const int x : {65, 66, 70, 74, 76}) {
+        const std::string press = "down " + std::to_string(x) + " 100\nup " + std::to_string(x) + " 100\n";
+        // Pressed beside row 6 ("1/1T"): nothing is chosen, the envelope stays and no one hears.
+        const std::string out = ownSize("bar.png", kOpenSync + press);
+        EXPECT_EQ(sync(out), "1") << x;
+        EXPECT_EQ(positions(out), "0 800 1600 3000") << x;
+        EXPECT_EQ(out.find("listener "), std::string::npos) << x;
+        // The list is still open and unscrolled: its third row is "1/4".
+        const std::string next = ownSize("bar.png", kOpenSync + press + "down 30 42\nup 30 42\n");
+        EXPECT_EQ(sync(next), "0.25") << x;
+        EXPECT_EQ(positions(next), "0 200 400 750") << x;
+    }
+    // Dragged down the bar to its end, the list shows its last 14 entries: "1/4T" first and
+    // "1/128P" last, as after the wheel.
+    const std::string drag = kOpenSync + "down 70 100\nmove 70 160\nmove 70 239\nup 70 239\n";
+    const std::string dragged = ownSize("bar.png", drag);
+    EXPECT_EQ(sync(dragged), "1");
+    EXPECT_EQ(positions(dragged), "0 800 1600 3000");
+    EXPECT_EQ(positions(ownSize("bar.png", drag + "down 30 10\nup 30 10\n")), "0 133 266 499");
+    EXPECT_EQ(positions(ownSize("bar.png", drag + "down 30 218\nup 30 218\n")), "0 9 18 35");
+    // Resting on the bar, the pointer highlights no row, not the one it came from either.
+    gallerytest::Picture resting(pngOf(ownSize("bar.png", kOpenSync + "move 30 106\nwait 60\nmove 70 106\nwait 60\n")));
+    EXPECT_EQ(resting.at(58, 106), kMenuGround);
+}
+
 TEST(FlexEnvelopeScene, OpenListsLieOnTheirOwnGround) {
     // Rows 3 (hovered) and 5 at x 58, right of their texts.
     const std::string hover = "move 30 58\nwait 60\n";

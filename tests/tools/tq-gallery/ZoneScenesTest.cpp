@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "GallerySupport.h"
 #include "gui/TQControl.h"
 #include "gui/TQFrame.h"
 #include "models/TQZoneHandler.h"
@@ -208,6 +209,33 @@ TEST(ZoneScenes, ARightClickWithAMenuOpensItInsteadOfDeleting) {
         play("down " + at(44) + " right\nup " + at(44) + " right\n", {{"--zones", "40-47"}, {"--menu", ""}});
     EXPECT_EQ(run.zones(), " 40-47");
     EXPECT_EQ(run.count("undo object"), 0) << run.log;
+}
+
+TEST(ZoneScenes, TheMenuAtTheRightEdgeOfALowWindowScrollsInsideIt) {
+    // Opened at x 470 in a window 40 high, the menu's three rows scroll: the list is pulled in to
+    // end at x 476 (its outline at 475) with its bar from x 462 to 472 beside the rows. A press on
+    // the bar chooses nothing; dragged down the bar the list shows "Split zone" first.
+    const std::string open = "down 470 20 right\nup 470 20 right\n";
+    auto run = [](const std::string& steps) {
+        const fs::path png = tqtest::makeTempDir("zones") / "menu.png";
+        std::string out = gallerytest::runGallery(
+            {"zones", "--menu", "--size", "480x40", "--verbose", "--script", gallerytest::script(steps).string()}, png);
+        return std::make_pair(out, png);
+    };
+    const auto [pressed, png] = run(open + "down 467 30\nup 467 30\nwait 60\n");
+    EXPECT_EQ(pressed.find("listener"), std::string::npos) << pressed;
+    gallerytest::Picture p(png);
+    ASSERT_TRUE(p.ok());
+    for (int y = 2; y < 38; ++y) {
+        EXPECT_EQ(p.at(475, y), 0x282828u) << y;  // the outline
+        EXPECT_EQ(p.at(474, y), 0xe8e8e4u) << y;  // the ground right of the bar
+        EXPECT_EQ(p.at(461, y), 0xe8e8e4u) << y;  // the ground left of it
+        EXPECT_NE(p.at(467, y), 0xe8e8e4u) << y;  // the bar
+    }
+    EXPECT_EQ(gallerytest::state(pressed, "zones"), "36-41 44-47 52-59 64-70 76-83");
+    const std::string scrolled = open + "down 467 5\nmove 467 30\nup 467 30\n";
+    EXPECT_EQ(run(scrolled).first.find("listener"), std::string::npos);
+    EXPECT_NE(run(scrolled + "down 400 8\nup 400 8\n").first.find("listener 2 1\n"), std::string::npos);
 }
 
 namespace {

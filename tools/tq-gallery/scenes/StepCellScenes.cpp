@@ -168,13 +168,15 @@ private:
 // A step menu the owner answers (its listener hears the choice).
 TQOptionMenu* stepMenu(Stage& stage) {
     auto* menu = new TQOptionMenu({0, 0, 110, 18}, stage.listener(), 90, stage.frame(), nullptr, 0);
-    menu->font = gNormalFontSmall;
+    menu->setListLook({.ground = kOff,
+                       .text = kText,
+                       .highlight = kAmber,
+                       .highlightText = kInk,
+                       .outline = kOffEdge,
+                       .bar = kSlot,
+                       .thumb = kOffEdge},
+                      gNormalFontSmall);
     menu->fontSize = 10;
-    menu->fontColor = kText;
-    menu->backgroundColor = kOff;
-    menu->frameColor = kOffEdge;
-    menu->highlightColor = kAmber;
-    menu->highlightTextColor = kInk;
     for (const char* entry : {"randomize", "clear", "copy", "paste"})
         menu->addEntry(entry);
     menu->setVisible(false);

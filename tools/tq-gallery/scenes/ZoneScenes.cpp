@@ -172,6 +172,8 @@ public:
         frame->addView(clear);
         if (options.has("--menu")) {
             auto* menu = new TQOptionMenu({0, 0, 110, 18}, stage.listener(), 2, frame, "zone", 0);
+            menu->setListLook(kTQListLookLight, nullptr);
+            menu->fontSize = 14;
             for (const char* entry : {"Delete zone", "Split zone", "Clear all"})
                 menu->addEntry(entry);
             menu->setVisible(false);

@@ -47,23 +47,6 @@ int entryOf(float value, int count) {
     return entry >= 0.0f && entry < float(count) ? int(entry) : -1;
 }
 
-// The menus' lists open over the frame, outside the view's image: they get an opaque ground, an
-// outline and a scroll bar that shows, whatever the view's own colours.
-void giveListLook(TQOptionMenu* menu, CFontDesc* font) {
-    menu->font = font ? font : gSystemFont;
-    menu->rowSpaceAbove = 1;
-    menu->rowSpaceBelow = 1;
-    menu->backgroundColor = {232, 232, 228, 255};
-    menu->fontColor = kBlackCColor;
-    menu->highlightColor = {40, 40, 40, 255};
-    menu->highlightTextColor = kWhiteCColor;
-    menu->closedTextColor = kBlackCColor;
-    menu->frameColor = {40, 40, 40, 255};
-    menu->drawFrame = true;
-    menu->scrollbarColor = {190, 190, 186, 255};
-    menu->scrollbarThumbColor = {60, 60, 60, 255};
-}
-
 }  // namespace
 
 TQFlexEnvelopeView::TQFlexEnvelopeView(CRect& size, CControlListener* l, int tag, TQFrame* f, bool)
@@ -81,8 +64,12 @@ TQFlexEnvelopeView::TQFlexEnvelopeView(CRect& size, CControlListener* l, int tag
     editMenu->fontSize = 14;
     for (const char* name : kEditEntryNames)
         editMenu->addEntry(name);
-    giveListLook(syncMenu, font);
-    giveListLook(editMenu, font);
+    // The lists open over the frame, outside the view's image: opaque and framed, whatever the
+    // view's own colours.
+    for (TQOptionMenu* menu : {syncMenu, editMenu}) {
+        menu->setListLook(kTQListLookLight, font);
+        menu->closedTextColor = kBlackCColor;
+    }
     setDirty(true);
     setViewSize(size);
 }

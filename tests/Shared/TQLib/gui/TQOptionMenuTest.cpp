@@ -223,6 +223,15 @@ struct MenuScene {
     }
     MouseResult down(CPoint p, long buttons = kMouseLeft) { return frame->onMouseDown(p, buttons, 0); }
     MouseResult up(CPoint p, long buttons = kMouseLeft) { return frame->onMouseUp(p, buttons, 0); }
+    // A menu of 20 entries: its list is taller than the 400 x 300 frame.
+    TQOptionMenu* tallMenu() {
+        std::vector<std::string> names;
+        for (int i = 0; i < 20; ++i)
+            names.push_back("entry " + std::to_string(i));
+        TQOptionMenu* m = menu({});
+        m->fillByVector(names);
+        return m;
+    }
 };
 
 }  // namespace
@@ -295,11 +304,7 @@ TEST(TQOptionMenuPopUp, TitlesAndDisabledEntriesAndRowsPastTheEnd) {
 
 TEST(TQOptionMenuPopUp, ATallListScrollsWithTheWheel) {
     MenuScene m;
-    std::vector<std::string> names;
-    for (int i = 0; i < 20; ++i)
-        names.push_back("entry " + std::to_string(i));
-    TQOptionMenu* menu = m.menu({});
-    menu->fillByVector(names);
+    TQOptionMenu* menu = m.tallMenu();
     CPoint at{10, 20};
     menu->open(nullptr, at, nullptr, false);
     ASSERT_TRUE(menu->isOpen);
@@ -321,6 +326,91 @@ TEST(TQOptionMenuPopUp, ATallListScrollsWithTheWheel) {
     m.up({20, 30});  // the release of the opening click
     m.down({30, 2 + 10});
     EXPECT_EQ(m.rec.take(), (Log{"42=13"}));
+}
+
+TEST(TQOptionMenuPopUp, APressOnTheScrollBarScrollsTheListAndChoosesNothing) {
+    MenuScene m;
+    TQOptionMenu* menu = m.tallMenu();
+    m.down({20, 30});
+    m.up({20, 30});  // the release of the opening click
+    ASSERT_TRUE(menu->isOpen);
+    ASSERT_TRUE(menu->scrollbarVisible());
+    // The bar is 296 high beside rows 38 high from y 2.
+    const CRect bar = menu->scrollbarRect;
+    ASSERT_EQ(bar.bottom - bar.top, 296);
+    // The pointer moving from row 2 onto the bar leaves no row highlighted.
+    m.pointer({30, 100});
+    EXPECT_EQ(menu->hoverIndex, 2);
+    m.pointer({bar.left + 1, 100});
+    EXPECT_EQ(menu->hoverIndex, -1);
+    // The frame hands a press on the open list to the list as a choice: on the bar, across its
+    // width, it chooses nothing, and a press and release that do not move scroll nothing.
+    for (CCoord x : {bar.left, (bar.left + bar.right) / 2, bar.right}) {
+        EXPECT_EQ(m.down({x, 100}), kMouseHandled) << x;
+        EXPECT_EQ(m.up({x, 100}), kMouseHandled) << x;
+        EXPECT_TRUE(menu->isOpen) << x;
+        EXPECT_EQ(menu->getValue(), 0.0f) << x;
+        EXPECT_EQ(menu->scrollPosition, 0.0f) << x;
+    }
+    EXPECT_TRUE(m.rec.take().empty());
+    // A press dragged 60 pixels down moves the thumb: 5 + 291 x 296 / 764 long (117), it travels
+    // 179 pixels, so 60 / 179 of the 13 hidden rows scroll away: the list starts at entry 4.
+    const CCoord x = (bar.left + bar.right) / 2;
+    m.down({x, 100});
+    CPoint dragged{x, 160};
+    m.frame->onMouseMoved(dragged, kMouseLeft, 0);
+    m.up(dragged);
+    EXPECT_TRUE(menu->isOpen);
+    EXPECT_NEAR(menu->scrollPosition, 0.335196f, 1e-5f);
+    EXPECT_EQ(menu->firstRow(), 4);
+    EXPECT_TRUE(m.rec.take().empty());
+    // The first row shown is then chosen by a press on it.
+    m.down({30, 2 + 10});
+    EXPECT_EQ(m.rec.take(), (Log{"42=4"}));
+    EXPECT_FALSE(menu->isOpen);
+    // Cut to 3 entries the list opens without a bar, 11 pixels narrower: its rows answer up to its
+    // right edge, where the bar stood before.
+    std::vector<std::string> three{"a", "b", "c"};
+    menu->removeAllEntry();
+    menu->fillByVector(three);
+    m.down({20, 30});
+    m.up({20, 30});
+    ASSERT_TRUE(menu->isOpen);
+    ASSERT_FALSE(menu->scrollbarVisible());
+    ASSERT_EQ(menu->listRect.right, bar.right - 8);
+    m.down({menu->listRect.right - 2, 20 + 38 + 10});
+    EXPECT_EQ(m.rec.take(), (Log{"42=1"}));
+    EXPECT_FALSE(menu->isOpen);
+}
+
+TEST(TQOptionMenuPopUp, ATallListAtTheRightEdgeKeepsItsBarInsideTheFrameAndBesideItsRows) {
+    // The frame keeps lists 4 pixels inside its 400 width; opened right-aligned at the pointer
+    // (380) the list ends a pixel left of it. Either way the bar stands 3 pixels in from the
+    // list's right edge, 11 wide, and a press on it chooses nothing.
+    // clang-format off
+    struct { bool alignRight; CCoord right; } cases[] = {
+        {false, 396},
+        {true,  379},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        MenuScene m;
+        TQOptionMenu* menu = m.tallMenu();
+        CPoint at{380, 20};
+        menu->showModal(TQModalMode(2), &at, 7, nullptr, c.alignRight);
+        ASSERT_TRUE(menu->isOpen) << c.alignRight;
+        ASSERT_TRUE(menu->scrollbarVisible()) << c.alignRight;
+        EXPECT_EQ(menu->listRect.right, c.right) << c.alignRight;
+        const CRect bar{c.right - 14, 2, c.right - 3, 298};
+        EXPECT_EQ(menu->scrollbarRect, bar) << c.alignRight;
+        EXPECT_EQ(menu->scrollbar->getViewSize(), bar) << c.alignRight;
+        const CCoord x = (bar.left + bar.right) / 2;
+        m.down({x, 100});
+        m.up({x, 100});
+        EXPECT_TRUE(menu->isOpen) << c.alignRight;
+        EXPECT_TRUE(m.rec.take().empty()) << c.alignRight;
+        menu->close();
+    }
 }
 
 TEST(TQOptionMenuPopUp, HoveringAFolderRowOpensItsSubMenuLevelWithTheRow) {

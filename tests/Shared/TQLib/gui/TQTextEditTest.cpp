@@ -35,11 +35,20 @@ struct FieldScene {
     Scene s;
     TQFrame* frame = nullptr;
     Listener listener;
+    CFontDesc font{"Helvetica", 14};
     FieldScene() {
         s.editor->open(&host, nullptr);
         frame = s.editor->tqFrame;
     }
     ~FieldScene() { s.editor->close(); }
+    // A field width x 20 at (20, 30) in a Helvetica of 14 points.
+    TQTextEdit* field(CCoord width = 140) {
+        auto* made = new TQTextEdit({20, 30, 20 + width, 50}, &listener, 9, frame);
+        made->font = &font;
+        made->fontSize = 14;
+        frame->addView(made);
+        return made;
+    }
     // The native field that is open over a field's embedded editor.
     platform::view::TextEditor* native(CTextEdit& e) {
         return static_cast<TQTextFieldMorvelin*>(e.getPlatformControl());
@@ -65,11 +74,7 @@ std::string drawnText(TQControl& c) {
 
 TEST(TQTextEdit, ABoundFieldEditsItsStringAndAlwaysReportsTheEnd) {
     FieldScene f;
-    CFontDesc font("Helvetica", 14);
-    auto* field = new TQTextEdit({20, 30, 160, 50}, &f.listener, 9, f.frame);
-    field->font = &font;
-    field->fontSize = 14;
-    f.frame->addView(field);
+    TQTextEdit* field = f.field();
     std::string bound = "Pad";
     field->boundText = &bound;
     EXPECT_EQ(drawnText(*field), "Pad");
@@ -99,6 +104,30 @@ TEST(TQTextEdit, ABoundFieldEditsItsStringAndAlwaysReportsTheEnd) {
     EXPECT_EQ(field->onMouseDown(outside, kMouseLeft, 0), kMouseNotHandled);
     field->setMouseEnabled(false);
     EXPECT_EQ(field->onMouseDown(at, kMouseLeft, 0), kMouseNotHandled);
+}
+
+TEST(TQTextEdit, ALineWiderThanTheFieldIsCutToLieInsideIt) {
+    FieldScene f;
+    // 142 pixels wide; the recording context measures 7 pixels a character at size 14, and the
+    // text keeps 2 pixels from each edge: in the 138 left 19 characters fit (133), 20 do not (140).
+    TQTextEdit* field = f.field(142);
+    std::string tenfold;
+    for (int i = 0; i < 30; ++i)
+        tenfold += "abcdefghij";
+    // clang-format off
+    struct { std::string text, drawn; } cases[] = {
+        {tenfold.substr(0, 19), "abcdefghijabcdefghi"},
+        {tenfold.substr(0, 20), "abcdefghijabcdefg.."},
+        {tenfold,               "abcdefghijabcdefg.."},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        field->setText(c.text.c_str());
+        EXPECT_EQ(drawnText(*field), c.drawn) << c.text.size();
+    }
+    // Wrapped lines are the text view's business: drawn whole.
+    field->textEdit.multiLine = true;
+    EXPECT_EQ(drawnText(*field), tenfold);
 }
 
 TEST(TQTextEdit, NumbersAsTextAndTheControlsLife) {

@@ -133,6 +133,11 @@ TEST(TQPresetDescriptionScreen, BuildsItsRowsHiddenWithThePickMenusFilled) {
             EXPECT_EQ(m->font, gSystemFont);
             EXPECT_EQ(m->fontSize, 16);
             EXPECT_EQ(m->fontColor, kWhiteCColor);
+        } else if (auto* e = dynamic_cast<TQTextEdit*>(c)) {
+            // The pick menus' font: not whichever font the context last held.
+            EXPECT_EQ(e->font, gSystemFont);
+            EXPECT_EQ(e->fontSize, 16);
+            EXPECT_EQ(e->fontColor, kWhiteCColor);
         } else if (auto* b = dynamic_cast<TQButton*>(c)) {
             EXPECT_EQ(b->getButtonText(), r.text);
             EXPECT_EQ(b->mode, 0);
