@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes titled with the application name (TQLIB::getApplicationName()).
+// Message boxes titled with the application name (TQLIB::getApplicationName()), untitled while no
+// name is set.
 //
 // MBREAKT shows a notice with "OK"; MBREAKABORT asks with "OK"/"Cancel", MBREAKTYESNO with
 // "Yes"/"No", each true for the first (default) button. The TQMSGBOX forms take a printf format
