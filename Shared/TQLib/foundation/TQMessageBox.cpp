@@ -94,3 +94,8 @@ bool TQMSGBOXYESNO(const char* format, ...) {
     va_end(args);
     return MBREAKTYESNO(text.c_str());
 }
+
+std::string TQSystemReason(const char* otherwise) {
+    const int err = errno;
+    return err != 0 ? std::strerror(err) : (otherwise ? otherwise : "");
+}
