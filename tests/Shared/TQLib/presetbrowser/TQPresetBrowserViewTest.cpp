@@ -2,9 +2,7 @@
 // (sorting, views, reset, filling the program list), the program-list files through scripted
 // dialogs, the keys that empty a slot and the drag label.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <tuple>
@@ -20,6 +18,7 @@
 #include "presetbrowser/TQPresetDescriptionScreen.h"
 #include "presetbrowser/TQPresetTagCloud.h"
 #include "support/FileModesHold.h"
+#include "support/FileSizeLimit.h"
 
 using namespace browsertest;
 
@@ -539,16 +538,9 @@ TEST(TQPresetBrowserView, AProgramListThatCannotBeSavedIsToldWithItsPathAndReaso
             tqtest::FileModesHold modes;
             s.built->saveCallback(target.string());
         } else if (c.fault == kTooLarge) {
-            // The file system takes no more than 64 bytes of any file.
-            struct rlimit old{};
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-            void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-            struct rlimit small = old;
-            small.rlim_cur = 64;
-            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+            tqtest::FileSizeLimit limit(64);
+            ASSERT_TRUE(limit.active);
             s.built->saveCallback(target.string());
-            setrlimit(RLIMIT_FSIZE, &old);
-            signal(SIGXFSZ, oldHandler);
         } else {
             s.built->saveCallback(target.string());
         }

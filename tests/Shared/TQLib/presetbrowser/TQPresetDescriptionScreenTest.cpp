@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "DescriptionSupport.h"
 #include "Platform/notify/Notify.h"
 #include "gui/TQButton.h"
@@ -12,6 +14,7 @@
 #include "gui/TQTextEdit.h"
 #include "presetbrowser/TQPresetDescriptionScreen.h"
 #include "support/FileModesHold.h"
+#include "support/FileSizeLimit.h"
 
 using namespace VSTGUI;
 using namespace desctest;
@@ -206,13 +209,15 @@ TEST(TQPresetDescriptionScreen, AnEditGoesIntoTheRecordTheIndexAndTheFile) {
 }
 
 TEST(TQPresetDescriptionScreen, AnEditThatCannotBeWrittenIsReportedWithItsReasonAndTheScreenShowsTheFile) {
-    enum Fault { kReadOnly, kDamaged, kGone };
+    enum Fault { kReadOnly, kDamaged, kGone, kTooLarge };
     struct Case {
         Fault fault;
         const char* reason;
     };
-    const Case cases[] = {
-        {kReadOnly, "Permission denied"}, {kDamaged, "the file holds no preset"}, {kGone, "No such file or directory"}};
+    const Case cases[] = {{kReadOnly, "Permission denied"},
+                          {kDamaged, "the file holds no preset"},
+                          {kGone, "No such file or directory"},
+                          {kTooLarge, "File too large"}};
     struct Edit {
         const char* what;
         int tag;
@@ -237,6 +242,10 @@ TEST(TQPresetDescriptionScreen, AnEditThatCannotBeWrittenIsReportedWithItsReason
             }
             {
                 tqtest::FileModesHold modes;
+                // With kTooLarge the file system takes no more than 64 bytes of any file.
+                std::optional<tqtest::FileSizeLimit> limit;
+                if (c.fault == kTooLarge)
+                    limit.emplace(64);
                 if (e.tag == 6)
                     s.pick(6, "*****");
                 else
