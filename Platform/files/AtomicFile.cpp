@@ -198,6 +198,8 @@ bool AtomicFile::fail(std::string* error, const std::string& what, int err) {
     if (error)
         *error = what + (err ? std::string(": ") + std::strerror(err) : std::string());
     discard();
+    if (err)
+        errno = err;  // for callers that read the reason there
     return false;
 }
 

@@ -14,6 +14,8 @@
 //
 // Writers see one seekable descriptor in every case (for an in-place target an unnamed spool file
 // that commit() copies out), so formats that patch their header at the end work everywhere.
+//
+// A failure the system reported leaves its error number in errno as well as in the message.
 #include <sys/types.h>
 
 #include <cstddef>

@@ -26,7 +26,7 @@ int dispatch(Call call) {
 }  // namespace
 
 int StderrBackend::show(const Call& call) {
-    std::string line = call.title + ": " + call.text + " [";
+    std::string line = (call.title.empty() ? "" : call.title + ": ") + call.text + " [";
     for (size_t i = 0; i < call.buttons.size(); ++i)
         line += (i ? "/" : "") + call.buttons[i];
     line += "]\n";

@@ -32,7 +32,7 @@ public:
     virtual int show(const Call& call) = 0;
 };
 
-// Prints "title: text [buttons]" to stderr; answers 0.
+// Prints "title: text [buttons]" ("text [buttons]" without a title) to stderr; answers 0.
 class StderrBackend : public Backend {
 public:
     int show(const Call& call) override;

@@ -12,7 +12,7 @@ namespace {
 void resetFoundation() {
     TQLIB::setVersion("0.0.0.0");
     TQLIB::setPresetVersion(0);
-    TQLIB::setApplicationName("undefined");
+    TQLIB::setApplicationName(TQLIB::kNoApplicationName);
     TQLIB::setNeedsOwnTimer(false);
     TQLIB::setMultiScroll(false);
     TQLIB::setRandomState(0, 0);

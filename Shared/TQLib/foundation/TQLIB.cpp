@@ -9,7 +9,7 @@ namespace {
 struct Globals {
     std::string version = "0.0.0.0";
     std::atomic<int> presetVersion{0};
-    std::string applicationName = "undefined";
+    std::string applicationName = TQLIB::kNoApplicationName;
     std::atomic<bool> needsOwnTimer{false};
     std::atomic<bool> multiScroll{false};
     // Shared by every caller; each word is read and written whole, so threads never tear it.

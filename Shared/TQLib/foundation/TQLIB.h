@@ -33,6 +33,8 @@ public:
     static const char* getVersion();
     static void setPresetVersion(int version);
     static int getPresetVersion();
+    // The name until one is set.
+    static constexpr const char* kNoApplicationName = "undefined";
     static void setApplicationName(const std::string& name);
     static const char* getApplicationName();
 

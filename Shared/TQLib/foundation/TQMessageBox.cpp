@@ -1,7 +1,9 @@
 #include "foundation/TQMessageBox.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Platform/notify/Notify.h"
@@ -37,10 +39,16 @@ std::string formatText(const char* format, va_list args) {
     return std::string(buffer, len);
 }
 
+// The application name; no title while none is set.
+std::string title() {
+    const std::string name = TQLIB::getApplicationName();
+    return name == TQLIB::kNoApplicationName ? std::string() : name;
+}
+
 bool ask(const char* text, const char* yes, const char* no) {
     if (!text)
         return false;
-    return platform::notify::alert(TQLIB::getApplicationName(), text, {yes, no}) == 0;
+    return platform::notify::alert(title(), text, {yes, no}) == 0;
 }
 
 }  // namespace
@@ -48,7 +56,7 @@ bool ask(const char* text, const char* yes, const char* no) {
 void MBREAKT(const char* text) {
     if (!text)
         return;
-    platform::notify::notice(TQLIB::getApplicationName(), text, "OK");
+    platform::notify::notice(title(), text, "OK");
 }
 
 bool MBREAKABORT(const char* text) { return ask(text, "OK", "Cancel"); }
@@ -85,4 +93,9 @@ bool TQMSGBOXYESNO(const char* format, ...) {
     const std::string text = formatText(format, args);
     va_end(args);
     return MBREAKTYESNO(text.c_str());
+}
+
+std::string TQSystemReason(const char* otherwise) {
+    const int err = errno;
+    return err != 0 ? std::strerror(err) : (otherwise ? otherwise : "");
 }

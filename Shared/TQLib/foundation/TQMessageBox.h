@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes titled with the application name (TQLIB::getApplicationName()).
+// Message boxes titled with the application name (TQLIB::getApplicationName()), untitled while no
+// name is set.
 //
 // MBREAKT shows a notice with "OK"; MBREAKABORT asks with "OK"/"Cancel", MBREAKTYESNO with
 // "Yes"/"No", each true for the first (default) button. The TQMSGBOX forms take a printf format
@@ -8,6 +9,7 @@
 //
 // TQMSGBOX drops a call made while another TQMSGBOX of the same thread is still showing its
 // notice (a callback that runs meanwhile); calls from other threads are shown.
+#include <string>
 
 bool MBREAKABORT(const char* text);
 bool MBREAKTYESNO(const char* text);
@@ -16,3 +18,6 @@ void MBREAKT(const char* text);
 void TQMSGBOX(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool TQMSGBOXOKAY(const char* format, ...) __attribute__((format(printf, 1, 2)));
 bool TQMSGBOXYESNO(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The system's reason for the failure just reported (strerror(errno)), or otherwise when errno is 0.
+std::string TQSystemReason(const char* otherwise);

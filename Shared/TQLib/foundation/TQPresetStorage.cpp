@@ -1,6 +1,7 @@
 #include "foundation/TQPresetStorage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -110,7 +111,7 @@ void TQPresetStorage::readDirect() {
                     desc = TQPresetDescription();  // a damaged block counts as none
             }
             desc.folder = folder;
-            desc.fileName = getFileNameWithoutExtension(f);
+            desc.fileName = f.substr(0, f.rfind('.'));  // a backslash in the name is no separator
             desc.name = keepCase ? desc.fileName : upperAscii(desc.fileName);
             addPreset(&desc);
         }
@@ -219,42 +220,51 @@ bool TQPresetStorage::readDatabaseFile() {
     return ok;
 }
 
-bool TQPresetStorage::updatePreset(TQPresetDescription* desc) {
-    if (!desc)
+bool TQPresetStorage::updatePreset(TQPresetDescription* desc, std::string* reason) {
+    auto fail = [reason](const std::string& why) {
+        if (reason)
+            *reason = why;
         return false;
+    };
+    if (!desc)
+        return fail("no preset");
     // Descriptions read from the database carry the placeholder file name; a path built from it
     // would name some other file.
     if (desc->fileName.empty() || desc->fileName == TQPresetDescription().fileName)
-        return false;
+        return fail("the preset's file is not known");
     std::string path;
+    errno = 0;
     if (!desc->getFinalPath(path, extension))
-        return false;
+        return fail(TQSystemReason("the file cannot be opened"));
     TQChunk old;
+    errno = 0;
     if (!old.LoadFromFile(path.c_str(), false))
-        return false;
+        return fail(TQSystemReason("the file holds no preset"));
     if (isCompressed(old.magic))
-        return false;  // the block cannot go in front of a compressed body
+        return fail("the preset is compressed");  // the block cannot go in front of a compressed body
     uint32_t bodyStart = kTQChunkHeaderCells;
     if (old.magic == kTQChunkMagicDescription) {
         TQPresetDescription dropped;
         dropped.getFromChunk(old, keepCase);
         if (old.readError())
-            return false;
+            return fail("its description is damaged");
         bodyStart = old.getCursor();
     }
     const uint32_t end = static_cast<uint32_t>(old.sizeCells);
     if (bodyStart > end)
-        return false;
+        return fail("its description is damaged");
 
     TQStreamChunk out;
     out.tempo = old.tempo;
     out.sampleRate = old.sampleRate;
+    errno = 0;
     if (!out.WriteToFile(path.c_str(), true))
-        return false;
+        return fail(TQSystemReason("the file cannot be written"));
+    errno = 0;
     desc->addToChunk(out);
     if (end > bodyStart)
         out.writeBytes(old.getCells() + size_t(bodyStart) * 4, (end - bodyStart) * 4);
-    return out.close();
+    return out.close() || fail(TQSystemReason("the file cannot be written"));
 }
 
 void TQPresetStorage::addPreset(TQPresetDescription* desc) {

@@ -52,8 +52,9 @@ public:
     // A damaged database adds nothing; false then, and when the file is missing or foreign.
     bool readDatabaseFile();
     // Rewrites desc's preset file with desc's block, keeping the header's tempo and sample rate
-    // and the body. Refuses descriptions without a real file name and compressed presets.
-    bool updatePreset(TQPresetDescription* desc);
+    // and the body. Refuses descriptions without a real file name and compressed presets. On
+    // failure *reason (when given) tells why: the system's reason, or what is wrong with the file.
+    bool updatePreset(TQPresetDescription* desc, std::string* reason = nullptr);
 
     // Appends a copy of desc; `current` keeps pointing at the same record when the array grows.
     void addPreset(TQPresetDescription* desc);

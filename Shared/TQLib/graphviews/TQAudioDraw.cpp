@@ -21,6 +21,12 @@ float TQAudioDraw::columnPeak(float maximum, float minimum) {
     return std::fabs(minimum) < std::fabs(maximum) ? maximum : minimum;
 }
 
+float TQAudioDraw::drawable(float value) {
+    if (!std::isfinite(value))
+        return 0.0f;
+    return value < -1.0f ? -1.0f : (value > 1.0f ? 1.0f : value);
+}
+
 void TQAudioDraw::preDraw(CRect rect, const float* data, unsigned long count, TQFrame* frame, CBitmap* rangeBitmap,
                           int selStart, int selEnd, CBitmap* overlay) {
     const long w = long(rect.right - rect.left), h = long(rect.bottom - rect.top);
@@ -76,14 +82,17 @@ void TQAudioDraw::drawWave(CDrawContext* c, long w, long h, const float* data, u
         float maximum = 0.0f, minimum = 0.0f;
         if (to < count)
             for (unsigned long i = from; i < to; i += stride) {
-                if (data[i] > maximum)
-                    maximum = data[i];
-                else if (data[i] < minimum)
-                    minimum = data[i];
+                const float s = data[i];
+                if (!std::isfinite(s))
+                    continue;  // silence
+                if (s > maximum)
+                    maximum = s;
+                else if (s < minimum)
+                    minimum = s;
             }
-        const float v = columnPeak(maximum, minimum);
-        long y = long(float(h) * (v * 0.5f + 0.5f));
-        y = y < 0 ? 0 : (y > h ? h : y);
+        // Limited before the conversion: the row lies within 0 ... h.
+        const float v = drawable(columnPeak(maximum, minimum));
+        const long y = long(float(h) * (v * 0.5f + 0.5f));
         c->lineTo({x, h - y});
         if (spp > 128.0f)
             c->lineTo({x, y});

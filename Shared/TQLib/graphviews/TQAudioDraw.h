@@ -31,6 +31,8 @@ public:
     // The peak of a column's samples: both extremes start at 0, the larger magnitude wins (the
     // minimum on a tie).
     static float columnPeak(float maximum, float minimum);
+    // A value as a waveform can show it: limited to -1 ... 1, infinities and NaN as 0 (silence).
+    static float drawable(float value);
 
     VSTGUI::COffscreenContext* offscreen = nullptr;  // owned
     VSTGUI::CColor backgroundColor;

@@ -143,10 +143,12 @@ TQAudioView::Window TQAudioView::window(uint64_t frames, float startOffset) cons
 
 CCoord TQAudioView::rowOf(float v) const {
     const auto height = float(graph.bottom - graph.top);
-    auto h = long((zoomY * 3.0f + 1.0f) * height * (v * 0.5f + 0.5f) +
-                  ((zoomY * -3.0f - 1.0f) * height + height) * (1.0f - positionY));
-    h = h < 0 ? 0 : (h > long(height) ? long(height) : h);
-    return graph.bottom - h;
+    v = TQAudioDraw::drawable(v);
+    float h = (zoomY * 3.0f + 1.0f) * height * (v * 0.5f + 0.5f) +
+              ((zoomY * -3.0f - 1.0f) * height + height) * (1.0f - positionY);
+    // Within the graph before the conversion.
+    h = h > 0.0f ? (h < height ? h : height) : 0.0f;
+    return graph.bottom - long(h);
 }
 
 template <typename Read>
@@ -187,8 +189,8 @@ void TQAudioView::drawWave(CDrawContext* c, uint64_t frames, float startOffset, 
             float maximum = 0.0f, minimum = 0.0f;
             for (double j = std::trunc(x); j < std::trunc(x) + double(w.step); j += 1.0) {
                 float v = 0.0f;
-                if (!read(uint64_t(std::fmod(j, double(frames))), v))
-                    continue;
+                if (!read(uint64_t(std::fmod(j, double(frames))), v) || !std::isfinite(v))
+                    continue;  // no sample, or silence
                 if (v > maximum)
                     maximum = v;
                 if (v < minimum)

@@ -44,6 +44,7 @@ public:
     };
     Window window(uint64_t frames, float startOffset) const;
     // The row (from the graph's top) of a value -1 ... 1: bottom - h by the vertical zoom and place.
+    // Values beyond are limited to -1 ... 1; infinities and NaN draw as 0.
     VSTGUI::CCoord rowOf(float value) const;
 
     void setViewSize(VSTGUI::CRect& rect, bool invalid = true) override;

@@ -1,5 +1,8 @@
 #include "presetbrowser/TQPresetBrowserView.h"
 
+#include <cerrno>
+
+#include "foundation/TQMessageBox.h"
 #include "foundation/TQMidiPrgList.h"
 #include "foundation/TQPresetStorage.h"
 #include "foundation/TQStringHelpers.h"
@@ -269,8 +272,12 @@ void TQPresetBrowserView::saveCallback(std::string path) {
     TQMidiPrgList& list = storage->midiPrograms;
     std::string oldName = list.listName;
     list.listName = getFileNameWithExtension(path);
-    if (!list.write(path.c_str()))
-        list.listName = std::move(oldName);
+    errno = 0;
+    if (list.write(path.c_str()))
+        return;
+    const std::string reason = TQSystemReason("the file cannot be written");
+    list.listName = std::move(oldName);
+    TQMSGBOX("saving the program list to %s failed: %s", path.c_str(), reason.c_str());
 }
 
 void TQPresetBrowserView::fillProgramList() {

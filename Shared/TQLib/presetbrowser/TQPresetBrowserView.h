@@ -85,7 +85,7 @@ public:
     // No tag or author selected, every word of the cloud active again.
     void resetFilter();
     // Writes the program list as a "tqmp" file named after path. A file that cannot be written
-    // leaves the list's name as it was.
+    // leaves the list's name as it was and is told in a notice with the path and the reason.
     void saveCallback(std::string path);
 
     TQPresetStorage* storage;

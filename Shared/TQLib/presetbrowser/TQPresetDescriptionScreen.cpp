@@ -177,13 +177,14 @@ void TQPresetDescriptionScreen::valueChanged(CControl* control) {
 }
 
 bool TQPresetDescriptionScreen::written(TQPresetDescription& edited) {
-    if (storage->updatePreset(&edited))
+    std::string reason;
+    if (storage->updatePreset(&edited, &reason))
         return true;
-    // The record and the indexes stay as the file has them; the screen shows them again.
+    // The record and the indexes stay as the file has them; the screen shows them again. The
+    // path is the one the save wrote to, whether or not the file is there.
     std::string path;
-    if (!edited.getFinalPath(path, storage->extension))
-        path = edited.folder + "/" + edited.fileName;
-    TQMSGBOX("saving the preset description to %s failed", path.c_str());
+    edited.getFinalPath(path, storage->extension);
+    TQMSGBOX("saving the preset description to %s failed: %s", path.c_str(), reason.c_str());
     setCurrentPresetID(storage->current);
     return false;
 }

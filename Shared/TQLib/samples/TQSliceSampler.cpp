@@ -186,30 +186,88 @@ bool TQSliceSampler::loadFileOrKeep(const char* filePath, int layer) {
     Hold hold(*this);
     if (!hold.held)
         return false;
-    const int l = layer < 0 ? currentLayer.load() : layer;
-    if (!validLayer(l))
-        return false;
-    const std::string keptPath = path[l], keptName = displayName[l];
-    const uint64_t keptStart = start[l], keptEnd = end[l], keptLength = length[l], keptIndex = dataIndex[l];
-    const float keptRate = rateFactor[l];
-    const bool keptLoaded = loaded[l];
-    if (loadFileHeld(filePath, false, l, false))
-        return true;
-    // Put back while the layer's audio is still there (a record the load had to reuse is gone).
-    if (dataIndex[l] == keptIndex && (keptIndex >= (uint64_t)kLayers || audio[keptIndex].left != nullptr)) {
-        path[l] = keptPath;
-        displayName[l] = keptName;
-        start[l] = keptStart;
-        end[l] = keptEnd;
-        length[l] = keptLength;
-        rateFactor[l] = keptRate;
-        loaded[l] = keptLoaded;
-        changeCounter.fetch_add(1);
-    }
-    return false;
+    return loadFileHeld(filePath, false, layer, false, true);
 }
 
-bool TQSliceSampler::loadFileHeld(const char* filePath, bool fromChunk, int layer, bool askUser) {
+namespace {
+
+// A file's audio decoded into buffers of its own, before anything of a layer changes.
+struct DecodedFile {
+    DecodedFile() = default;
+    DecodedFile(const DecodedFile&) = delete;
+    DecodedFile& operator=(const DecodedFile&) = delete;
+    ~DecodedFile() {
+        TQDeAlocAligned(left);
+        TQDeAlocAligned(right);
+    }
+    // Hands the buffers to a cleared record.
+    void moveInto(TQSliceAudioData& rec, const std::string& p) {
+        rec.left = left;
+        rec.right = right;
+        left = right = nullptr;
+        rec.frames = frames;
+        rec.rateFactor = rateFactor;
+        rec.path = p;
+    }
+
+    float* left = nullptr;
+    float* right = nullptr;
+    uint64_t frames = 0;
+    float rateFactor = 1.0f;
+};
+
+// Decodes p (both channels, frames + 1 floats each, values that are no numbers as 0); false for
+// a file that does not open or decode, or is too short to slice. decodeFailed tells the second.
+bool decodeFile(const std::string& p, DecodedFile& out, bool& decodeFailed) {
+    decodeFailed = false;
+    TQAudioFiles files;
+    std::unique_ptr<TQAudioFileBase> fileObject;
+    const int frames = files.openFile(p.c_str(), nullptr, 44100.0f);
+    fileObject.reset(files.audioFile);
+    files.audioFile = nullptr;
+    if (frames <= 0 || !fileObject)
+        return false;
+    const uint32_t fileRate = fileObject->sampleRate;
+    out.frames = (uint64_t)frames;
+    out.rateFactor = (float)fileRate * (1.0f / 44100.0f);
+    out.left = TQAlocAlignedFloat((unsigned long)frames + 1);
+    out.right = TQAlocAlignedFloat((unsigned long)frames + 1);
+    if (!out.left || !out.right)
+        return false;
+    std::memset(out.left, 0, sizeof(float) * ((size_t)frames + 1));
+    std::memset(out.right, 0, sizeof(float) * ((size_t)frames + 1));
+    float* channels[2] = {out.left, out.right};
+    if (!fileObject->getData(channels)) {
+        decodeFailed = true;
+        return false;
+    }
+    // A float file may hold values that are not numbers; they play as silence.
+    for (int i = 0; i < frames; ++i) {
+        if (!std::isfinite(out.left[i]))
+            out.left[i] = 0.0f;
+        if (!std::isfinite(out.right[i]))
+            out.right[i] = 0.0f;
+    }
+    const uint64_t shortest = (uint64_t)(fileRate / 14700u) * 1216u;
+    return out.frames > shortest;
+}
+
+}  // namespace
+
+int TQSliceSampler::recordFor(int l) const {
+    for (int i = 0; i < kLayers; ++i)
+        if (audio[i].left == nullptr)
+            return i;
+    for (int i = 0; i < kLayers; ++i)
+        if (audio[i].referenceCount <= 0)
+            return i;
+    const uint64_t own = dataIndex[l];
+    if (own < (uint64_t)kLayers && audio[own].referenceCount == 1)
+        return (int)own;
+    return -1;
+}
+
+bool TQSliceSampler::loadFileHeld(const char* filePath, bool fromChunk, int layer, bool askUser, bool keep) {
     const int l = layer < 0 ? currentLayer.load() : layer;
     if (!validLayer(l))
         return false;
@@ -230,116 +288,73 @@ bool TQSliceSampler::loadFileHeld(const char* filePath, bool fromChunk, int laye
                 return false;
         }
     }
+    if (p.empty() && keep)
+        return false;
 
+    // The audio first: a record that holds the file already, else the file decoded anew into the
+    // record it will take. Nothing of the layer has changed yet.
+    int shared = -1;
+    for (int i = 0; i < kLayers && shared < 0 && !p.empty(); ++i) {
+        const TQSliceAudioData& rec = audio[i];
+        if (rec.left != nullptr && rec.path.size() == p.size() && std::memcmp(rec.path.data(), p.data(), p.size()) == 0)
+            shared = i;
+    }
+    DecodedFile fresh;
+    int chosen = -1;
+    if (shared < 0 && !p.empty() && decodeFile(p, fresh, systemInfo->sliceLoadFlag))
+        chosen = recordFor(l);
+    const bool found = shared >= 0 || chosen >= 0;
+    if (!found && keep)
+        return false;
+
+    if (!fromChunk && !p.empty())
+        takeUndo();
     activeReaderCount = 0;
     loaded[l] = false;
     stopVoices();
     wholeRangeFlag.store(0.0f);
-
     if (p.empty()) {
         releaseRecord(l);
         return false;
     }
-    if (!fromChunk)
-        takeUndo();
-
     path[l] = p;
     displayName[l] = getFileNameWithoutExtension(p);
     start[l] = end[l] = 0;
-    activeReaderCount = 0;
     changeCounter.fetch_add(1);
+    if (!found) {
+        length[l] = 0;
+        releaseRecord(l);
+        return false;
+    }
 
-    uint64_t previous = dataIndex[l] < (uint64_t)kLayers ? dataIndex[l] : kNoData;
-
-    // Already decoded for this or another layer.
-    for (int i = 0; i < kLayers; ++i) {
-        TQSliceAudioData& rec = audio[i];
-        if (rec.left == nullptr || rec.path.size() != p.size() || std::memcmp(rec.path.data(), p.data(), p.size()) != 0)
-            continue;
+    const uint64_t previous = dataIndex[l];
+    if (shared >= 0) {
+        TQSliceAudioData& rec = audio[shared];
         ++rec.referenceCount;
         length[l] = end[l] = rec.frames;
-        start[l] = 0;
         rateFactor[l] = rec.rateFactor;
         // The layer's earlier record loses this layer's reference (for the same record the count
         // comes back to where it was).
-        if (previous != kNoData)
+        if (previous < (uint64_t)kLayers)
             releaseRecord(l);
-        dataIndex[l] = (uint64_t)i;
+        dataIndex[l] = (uint64_t)shared;
         loaded[l] = true;
         if (!fromChunk)
             doSensSliceHeld(l, sensitivity, false);
         return true;
     }
 
-    // A record to decode into: a free one, else an unreferenced one, else the layer's own.
-    int chosen = -1;
-    for (int i = 0; i < kLayers && chosen < 0; ++i)
-        if (audio[i].left == nullptr)
-            chosen = i;
-    for (int i = 0; i < kLayers && chosen < 0; ++i)
-        if (audio[i].referenceCount <= 0) {
-            audio[i].clear();
-            chosen = i;
-        }
-    if (chosen < 0 && previous != kNoData && audio[previous].referenceCount == 1) {
-        chosen = (int)previous;
-        releaseRecord(l);  // frees it: this layer was its only user
-        previous = kNoData;
-    }
-    if (chosen < 0)
-        return false;
-    TQSliceAudioData& rec = audio[chosen];
-
-    systemInfo->sliceLoadFlag = false;
-    TQAudioFiles files;
-    std::unique_ptr<TQAudioFileBase> fileObject;
-    const int frames = files.openFile(p.c_str(), nullptr, 44100.0f);
-    fileObject.reset(files.audioFile);
-    files.audioFile = nullptr;
-    length[l] = frames > 0 ? (uint64_t)frames : 0;
-    if (frames <= 0)
-        return false;
-    rec.frames = (uint64_t)frames;
-
-    end[l] = rec.frames;
-    start[l] = 0;
-    const uint32_t fileRate = fileObject->sampleRate;
-    rateFactor[l] = rec.rateFactor = (float)fileRate * (1.0f / 44100.0f);
-    rec.path = p;
-    rec.left = TQAlocAlignedFloat((unsigned long)frames + 1);
-    rec.right = TQAlocAlignedFloat((unsigned long)frames + 1);
-    if (!rec.left || !rec.right) {
-        rec.clear();
-        return false;
-    }
-    std::memset(rec.left, 0, sizeof(float) * ((size_t)frames + 1));
-    std::memset(rec.right, 0, sizeof(float) * ((size_t)frames + 1));
-
-    float* channels[2] = {rec.left, rec.right};
-    if (!fileObject->getData(channels)) {
-        rec.clear();
-        systemInfo->sliceLoadFlag = true;
-        return false;
-    }
-    // A float file may hold values that are not numbers; they play as silence.
-    for (int i = 0; i < frames; ++i) {
-        if (!std::isfinite(rec.left[i]))
-            rec.left[i] = 0.0f;
-        if (!std::isfinite(rec.right[i]))
-            rec.right[i] = 0.0f;
-    }
-
-    const uint64_t shortest = (uint64_t)(fileRate / 14700u) * 1216u;
-    if (rec.frames <= shortest) {
-        rec.clear();
-        return false;
-    }
-
-    rec.referenceCount = 1;
-    if (previous != kNoData)
+    // The layer's own record is freed by dropping its only reference; an unreferenced one is cleared.
+    if (previous == (uint64_t)chosen)
         releaseRecord(l);
-    fileObject.reset();
-
+    TQSliceAudioData& rec = audio[chosen];
+    rec.clear();
+    fresh.moveInto(rec, p);
+    rec.referenceCount = 1;
+    if (previous < (uint64_t)kLayers && previous != (uint64_t)chosen)
+        releaseRecord(l);
+    length[l] = end[l] = rec.frames;
+    rateFactor[l] = rec.rateFactor;
     dataIndex[l] = (uint64_t)chosen;
     loaded[l] = true;
     publishSliceCount();

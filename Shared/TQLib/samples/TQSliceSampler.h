@@ -75,7 +75,7 @@ public:
     bool loadFile(const char* path, bool fromChunk, int layer, bool askUser, unsigned char* data = nullptr,
                   unsigned long size = 0);
     // As loadFile(path, false, layer, false) for the editor's drops and dialog, except that a load
-    // that fails leaves the layer as it was, unless the layer's audio record had to be given up for it.
+    // that fails changes nothing: the layer, its audio, the voices and the undo steps stay as they were.
     bool loadFileOrKeep(const char* path, int layer);
     // Searches folder, then the four user folders, for a file named like fileName (any extension).
     bool findAndLoadFile(std::string folder, std::string fileName, int layer);
@@ -154,7 +154,12 @@ private:
     void releaseHold();
     struct Hold;
 
-    bool loadFileHeld(const char* path, bool fromChunk, int layer, bool askUser);
+    // The file's audio is found or decoded before the layer changes; keep: a load that fails
+    // returns before that. Otherwise a failed load leaves the layer naming the file, without audio.
+    bool loadFileHeld(const char* path, bool fromChunk, int layer, bool askUser, bool keep = false);
+    // The record a newly decoded file goes into for layer l: a free one, else an unreferenced one,
+    // else the layer's own when it is its only user; -1 for none.
+    int recordFor(int l) const;
     bool searchFolder(const std::string& folder, const std::string& stem, int layer, int depth,
                       std::set<std::pair<unsigned long, unsigned long>>& visited);
     // Drops the layer's reference to its record (freeing the record at count 0).

@@ -63,12 +63,13 @@ TEST(Notify, DefaultBackendPrintsToStderrAndAnswersTheDefaultButton) {
     ASSERT_NE(f, nullptr);
     dup2(fileno(f), 2);
     const int answer = alert("Morvelin", "Really?", {"Yes", "No"});
+    notice("", "Saved.");
     fflush(stderr);
     dup2(saved, 2);
     close(saved);
     std::fclose(f);
     EXPECT_EQ(answer, 0);
-    EXPECT_EQ(tqtest::readFile(file), "Morvelin: Really? [Yes/No]\n");
+    EXPECT_EQ(tqtest::readFile(file), "Morvelin: Really? [Yes/No]\nSaved. [OK]\n");  // no title, no prefix
 }
 
 TEST(Notify, RecorderIsSafeAcrossThreads) {

@@ -36,6 +36,21 @@ TEST_F(MessageBoxes, NoticeCarriesTitleTextAndOneOkButton) {
     EXPECT_EQ(calls[1].text, "plain");
 }
 
+TEST_F(MessageBoxes, WithoutAnApplicationNameTheBoxesHaveNoTitle) {
+    for (const char* name : {TQLIB::kNoApplicationName, "undefined", "Morvelin"}) {
+        rec.clear();
+        TQLIB::setApplicationName(name);
+        TQMSGBOX("saving to %s failed", "/a");
+        MBREAKABORT("go on?");
+        TQMSGBOXYESNO("really?");
+        const std::string want = std::string(name) == "Morvelin" ? "Morvelin" : "";
+        const auto calls = rec.calls();
+        ASSERT_EQ(calls.size(), 3u);
+        for (const Call& c : calls)
+            EXPECT_EQ(c.title, want) << name << ": " << c.text;
+    }
+}
+
 TEST_F(MessageBoxes, QuestionsOfferTheirButtonsAndAnswerTheDefaultOne) {
     const struct {
         bool (*ask)(const char*, ...);

@@ -1,10 +1,13 @@
 // The sample view: its columns (back to the centre, mirrored, or a polyline with a centre line)
-// and their peaks, the background filling the empty view or the graph to its edges, a click that
-// opens the chooser and tells only after a load, loop ends moved to rising zero crossings, the
-// column cache following the width, and no drawing while a program loads.
+// and their peaks, the rows of a zoomed wave kept within the graph whatever the values, the
+// background filling the empty view or the graph to its edges, a click that opens the chooser and
+// tells only after a load, loop ends moved to rising zero crossings, the column cache following the
+// width, and no drawing while a program loads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,46 @@ TEST(TQAudioView, ColumnsFollowTheFramesPerColumn) {
         EXPECT_EQ(ends.back().y, 99.0);
         view->forget();
     }
+}
+
+TEST(TQAudioView, RowsOfAZoomedWaveStayWithinTheGraphWhateverTheValues) {
+    // Vertical zoom 0.5 (2.5 times) shown from 0.3: h = 250 (v / 2 + 1/2) - 105, limited to 0 ... 100,
+    // row 100 - trunc(h). Values beyond full scale count as full scale, infinities and NaN as 0.
+    struct Case {
+        float value;
+        double row;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // clang-format off
+    const Case cases[] = {
+        {nan,    80.0}, {1.0f,   0.0},  {0.9f,   0.0},   {0.5f,  18.0},
+        {0.0f,   80.0}, {-0.1f,  93.0}, {-0.2f,  100.0}, {-1.0f, 100.0},
+        {1e30f,  0.0},  {-1e30f, 100.0}, {3e38f, 0.0},   {inf,   80.0},
+        {-inf,   80.0},
+    };
+    // clang-format on
+    constexpr std::size_t kColumns = 441, kCases = std::size(cases);
+    // Ten frames a column, each column one value of the table in turn.
+    std::vector<float> buffer(kColumns * 10);
+    for (std::size_t i = 0; i < buffer.size(); ++i)
+        buffer[i] = cases[(i / 10) % kCases].value;
+    TQAudioView* view = makeView();
+    view->setData(buffer.data(), int(buffer.size()), nullptr, nullptr);
+    view->zoomY = 0.5f;
+    view->positionY = 0.3f;
+    Recorder r;
+    view->draw(&r.context);
+    // The polyline from the first value's row, the centre line, the position marker.
+    ASSERT_FALSE(r.lines("moveTo").empty());
+    EXPECT_EQ(r.lines("moveTo").front(), "moveTo 0 80");
+    const std::vector<sampleviews::Point> ends = r.ends();
+    ASSERT_EQ(ends.size(), kColumns + 2);
+    for (std::size_t i = 0; i < kColumns; ++i) {
+        EXPECT_EQ(ends[i].x, double(i));
+        EXPECT_EQ(ends[i].y, cases[i % kCases].row) << "column " << i << ", value " << cases[i % kCases].value;
+    }
+    EXPECT_EQ(ends[kColumns].y, 80.0);
+    view->forget();
 }
 
 TEST(TQAudioView, WithoutDataItDrawsTheEmptyBackground) {

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,8 +18,10 @@
 
 #include "Platform/dialogs/Dialogs.h"
 #include "Platform/runloop/Sleeper.h"
+#include "foundation/TQChunk.h"
 #include "foundation/TQLIB.h"
 #include "foundation/TQSystemInfo.h"
+#include "foundation/TQUndoManager.h"
 #include "graphviews/TQAudioDraw.h"
 #include "graphviews/TQSliceSamplerView.h"
 #include "samples/TQSliceSampler.h"
@@ -471,6 +475,101 @@ TEST_F(SliceViews, AFailedDropLeavesTheLayerAndTheViewsAsTheyWere) {
     for (int i = 0; i < sampler->blockSize(); ++i)
         loudest = std::max(loudest, std::fabs(sampler->outputLeft[i]));
     EXPECT_GT(loudest, 0.0f);
+}
+
+TEST_F(SliceViews, AFailedDropKeepsTheLayerAndTheUndoStepsWhateverTheRecordsInUse) {
+    const std::string folder = tqtest::makeTempDir("sliceviews").string();
+    const std::string noise = folder + "/noise.wav", tiny = folder + "/tiny.wav";
+    tqtest::writeFile(noise, "this is no audio file at all, only some text in a file named like one");
+    ASSERT_TRUE(sampleviews::writeWav(tiny, std::vector<float>(1000, 0.25f)));  // too short to slice
+    auto fileOf = [&](int layer) {
+        const std::string path = folder + "/layer" + std::to_string(layer) + ".wav";
+        if (!std::filesystem::exists(path)) {
+            std::vector<float> wave(20000 + std::size_t(layer) * 100);
+            for (std::size_t i = 0; i < wave.size(); ++i)
+                wave[i] = 0.5f * std::sin(0.05f * float(i));
+            EXPECT_TRUE(sampleviews::writeWav(path, wave));
+        }
+        return path;
+    };
+
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "every record in use" : "records free");
+        TQUndoManager undo;
+        info.undoManager = &undo;
+        sampler = std::make_unique<TQSliceSampler>(info, 0, true);
+        for (int l = 0; l < 16; ++l)
+            if (full || l == 3) {
+                ASSERT_TRUE(sampler->loadFile(fileOf(l).c_str(), true, l, false));
+            }
+        sampler->setYLayer(3);
+        sampler->setRange(2000, 18000);
+        sampler->markers[3][0] = 2000;
+        sampler->markers[3][1] = 9000;
+        sampler->markerCount[3] = 2;
+        sampler->trigger(0, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, false, -1);
+        const uint64_t record = sampler->dataIndex[3];
+        ASSERT_LT(record, 16u);
+        const float* audio = sampler->audio[record].left;
+        // The sampler's stored record: markers, ranges and paths of every layer.
+        auto stored = [&] {
+            TQChunk c;
+            sampler->write(c);
+            std::vector<uint32_t> out(c.getCursor());
+            c.allocate(c.getCursor());
+            c.setCursor(0);
+            sampler->write(c);
+            std::memcpy(out.data(), c.getCells(), out.size() * 4);
+            return out;
+        };
+        const std::vector<uint32_t> before = stored();
+        ASSERT_EQ(undo.getCount(), 0u);
+
+        platform::dialogs::Responder responder;
+        platform::dialogs::setBackend(&responder);
+        TQSliceSamplerView container({0, 0, 424, 125}, nullptr, 1, nullptr, sampler.get());
+        for (const std::string& item : {noise, tiny, folder + "/missing.wav"})
+            for (int target = 0; target < 4; ++target) {
+                SCOPED_TRACE("\"" + item + "\" on view " + std::to_string(target));
+                sampleviews::Drag drag({item}, 0);
+                if (target == 0)
+                    container.onDrop(&drag, {10, 10});
+                else if (target == 1)
+                    container.zoomView->onDrop(&drag, {10, 10});
+                else if (target == 2)
+                    container.sliceView->onDrop(&drag, {10, 10});
+                else {
+                    responder.queuePath(item);
+                    container.doFileLoadDialog();
+                }
+                EXPECT_TRUE(sampler->loaded[3]);
+                EXPECT_EQ(sampler->dataIndex[3], record);
+                EXPECT_EQ(sampler->audio[record].left, audio);
+                EXPECT_EQ(sampler->audio[record].referenceCount, 1);
+                EXPECT_EQ(sampler->length[3], 20300u);
+                EXPECT_EQ(sampler->displayName[3], "layer3");
+                EXPECT_EQ(sampler->path[3], fileOf(3));
+                EXPECT_EQ(sampler->start[3], 2000u);
+                EXPECT_EQ(sampler->end[3], 18000u);
+                EXPECT_EQ(sampler->markerCount[3], 2u);
+                EXPECT_EQ(sampler->activeReaderCount, 1u);  // the voice plays on
+                EXPECT_EQ(undo.getCount(), 0u);
+            }
+        platform::dialogs::setBackend(nullptr);
+        EXPECT_EQ(stored(), before);  // every other layer too
+
+        // A drop that loads takes one step, which brings the layer's file back.
+        const std::string other = folder + "/other.wav";
+        ASSERT_TRUE(sampleviews::writeWav(other, std::vector<float>(30000, 0.25f)));
+        sampleviews::Drag drop({other}, 0);
+        container.onDrop(&drop, {10, 10});
+        EXPECT_EQ(sampler->length[3], 30000u);
+        EXPECT_EQ(undo.getCount(), 1u);
+        ASSERT_TRUE(undo.doUndo());
+        EXPECT_EQ(sampler->path[3], fileOf(3));
+        EXPECT_EQ(sampler->length[3], 20300u);
+        info.undoManager = nullptr;
+    }
 }
 
 TEST(TQAudioDraw, ColumnsArePolylinesStrokesFromTheCentreOrMirroredByTheirSamples) {

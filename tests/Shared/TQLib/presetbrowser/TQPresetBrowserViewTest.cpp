@@ -17,6 +17,8 @@
 #include "presetbrowser/TQBrowserHelpers.h"
 #include "presetbrowser/TQPresetDescriptionScreen.h"
 #include "presetbrowser/TQPresetTagCloud.h"
+#include "support/FileModesHold.h"
+#include "support/FileSizeLimit.h"
 
 using namespace browsertest;
 
@@ -506,14 +508,64 @@ TEST(TQPresetBrowserView, ASavedProgramListIsATqmpFileThatLoadsBackWithOneUndoSt
     EXPECT_EQ(s.storage.midiPrograms.listName, "Other");
 }
 
-TEST(TQPresetBrowserView, AProgramListFileThatFailsChangesNothing) {
+TEST(TQPresetBrowserView, AProgramListThatCannotBeSavedIsToldWithItsPathAndReasonAndChangesNothing) {
+    enum Fault { kNoFolder, kReadOnly, kFolder, kTooLarge };
+    struct Case {
+        Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {{kNoFolder, "No such file or directory"},
+                          {kReadOnly, "Permission denied"},
+                          {kFolder, "Is a directory"},
+                          {kTooLarge, "File too large"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        BuiltPanel s;
+        ASSERT_TRUE(TQBrowserLoadSlot(s.slot(1), s.presetPath("Keys", "Clav"), "Clav"));
+        s.storage.midiPrograms.listName = "Mine";
+        const auto dir = tqtest::makeTempDir("lists");
+        std::filesystem::path target = dir / "Live.tqmp";
+        if (c.fault == kNoFolder)
+            target = dir / "no folder" / "Live.tqmp";
+        if (c.fault == kFolder)
+            std::filesystem::create_directory(target);
+        if (c.fault == kReadOnly || c.fault == kTooLarge)
+            tqtest::writeFile(target, "the list saved before");
+        platform::notify::Recorder notices;
+        platform::notify::setBackend(&notices);
+        if (c.fault == kReadOnly) {
+            std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            tqtest::FileModesHold modes;
+            s.built->saveCallback(target.string());
+        } else if (c.fault == kTooLarge) {
+            tqtest::FileSizeLimit limit(64);
+            ASSERT_TRUE(limit.active);
+            s.built->saveCallback(target.string());
+        } else {
+            s.built->saveCallback(target.string());
+        }
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        platform::notify::setBackend(nullptr);
+
+        ASSERT_EQ(notices.calls().size(), 1u);
+        EXPECT_EQ(notices.calls()[0].text, "saving the program list to " + target.string() + " failed: " + c.reason);
+        EXPECT_EQ(notices.calls()[0].title, "");  // no application name set
+        EXPECT_EQ(s.storage.midiPrograms.listName, "Mine");
+        EXPECT_EQ(s.slot(1).name, "Clav");
+        if (c.fault == kReadOnly || c.fault == kTooLarge) {
+            EXPECT_EQ(tqtest::readFile(target), "the list saved before");
+        }
+        // No temporary file is left beside what was there.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+                  c.fault == kNoFolder ? 0 : 1);
+    }
+}
+
+TEST(TQPresetBrowserView, AProgramListFileThatFailsToLoadChangesNothing) {
     BuiltPanel s;
     ASSERT_TRUE(TQBrowserLoadSlot(s.slot(1), s.presetPath("Keys", "Clav"), "Clav"));
     s.storage.midiPrograms.listName = "Mine";
     const auto dir = tqtest::makeTempDir("bad");
-    // A save into a folder that does not exist keeps the list's name.
-    s.built->saveCallback((dir / "no folder" / "x.tqmp").string());
-    EXPECT_EQ(s.storage.midiPrograms.listName, "Mine");
     // Loading a file that is no program list, or the answer "EMPTY": the list and the undo steps stay.
     const std::string junk = (dir / "junk.tqmp").string();
     std::ofstream(junk) << "no list here";

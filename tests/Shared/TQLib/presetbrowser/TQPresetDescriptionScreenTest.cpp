@@ -3,10 +3,9 @@
 // refresh of the tag list, the cloud and the pick menus, UPDATE, the author switch, and the
 // case-folding order.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+
+#include <optional>
 
 #include "DescriptionSupport.h"
 #include "Platform/notify/Notify.h"
@@ -14,6 +13,8 @@
 #include "gui/TQOptionMenu.h"
 #include "gui/TQTextEdit.h"
 #include "presetbrowser/TQPresetDescriptionScreen.h"
+#include "support/FileModesHold.h"
+#include "support/FileSizeLimit.h"
 
 using namespace VSTGUI;
 using namespace desctest;
@@ -21,32 +22,6 @@ using namespace desctest;
 namespace {
 
 constexpr int kLeft = 400, kTop = 20;
-
-// While alive, the calling thread writes as an ordinary user does: root's rights to ignore file
-// modes leave its effective set (capabilities belong to the thread), so a read-only folder stays
-// read-only whoever runs the tests.
-class FileModesHold {
-public:
-    FileModesHold() {
-        if (syscall(SYS_capget, &header, saved) != 0)
-            return;
-        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
-        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
-            reduced[cap / 32].effective &= ~(1u << (cap % 32));
-        active = syscall(SYS_capset, &header, reduced) == 0;
-    }
-    ~FileModesHold() {
-        if (active)
-            syscall(SYS_capset, &header, saved);
-    }
-    FileModesHold(const FileModesHold&) = delete;
-    FileModesHold& operator=(const FileModesHold&) = delete;
-
-private:
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved[2]{};
-    bool active = false;
-};
 
 struct ScreenScene : Scene {
     ScreenScene() {
@@ -238,29 +213,44 @@ TEST(TQPresetDescriptionScreen, AnEditGoesIntoTheRecordTheIndexAndTheFile) {
     }
 }
 
-TEST(TQPresetDescriptionScreen, AnEditThatCannotBeWrittenIsReportedAndTheScreenShowsTheFile) {
+TEST(TQPresetDescriptionScreen, AnEditThatCannotBeWrittenIsReportedWithItsReasonAndTheScreenShowsTheFile) {
+    enum Fault { kReadOnly, kDamaged, kGone, kTooLarge };
+    struct Case {
+        Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {{kReadOnly, "Permission denied"},
+                          {kDamaged, "the file holds no preset"},
+                          {kGone, "No such file or directory"},
+                          {kTooLarge, "File too large"}};
     struct Edit {
         const char* what;
         int tag;
     };
-    for (const bool readOnly : {true, false})
+    for (const Case& c : cases)
         for (const Edit e : {Edit{"author", 3}, Edit{"tag", 11}, Edit{"rating", 6}}) {
-            SCOPED_TRACE(std::string(e.what) + (readOnly ? " in a read-only folder" : " of a damaged file"));
+            SCOPED_TRACE(std::string(e.what) + ": " + c.reason);
             ScreenScene s;
             s.show(kBuzz);  // Bob, LEAD, rating 1, in Leads
             const std::filesystem::path folder = s.file(kBuzz).parent_path();
-            if (!readOnly)
+            if (c.fault == kDamaged)
                 tqtest::writeFile(s.file(kBuzz), "no preset in here, only words");
-            const std::string before = tqtest::readFile(s.file(kBuzz));
+            if (c.fault == kGone)
+                std::filesystem::remove(s.file(kBuzz));
+            const std::string before = c.fault == kGone ? "" : tqtest::readFile(s.file(kBuzz));
             const std::vector<std::string> authors = s.authorNames();
             const std::string lead = s.tag("LEAD");
             platform::notify::Recorder notices;
             platform::notify::setBackend(&notices);
-            if (readOnly) {
+            if (c.fault == kReadOnly) {
                 ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
             }
             {
-                FileModesHold modes;
+                tqtest::FileModesHold modes;
+                // With kTooLarge the file system takes no more than 64 bytes of any file.
+                std::optional<tqtest::FileSizeLimit> limit;
+                if (c.fault == kTooLarge)
+                    limit.emplace(64);
                 if (e.tag == 6)
                     s.pick(6, "*****");
                 else
@@ -269,10 +259,16 @@ TEST(TQPresetDescriptionScreen, AnEditThatCannotBeWrittenIsReportedAndTheScreenS
             ::chmod(folder.c_str(), 0755);
             platform::notify::setBackend(nullptr);
 
+            // The last notice names the whole path and the reason; no application name, no title.
             ASSERT_FALSE(notices.calls().empty());
             EXPECT_EQ(notices.calls().back().text,
-                      "saving the preset description to " + s.file(kBuzz).string() + " failed");
-            EXPECT_EQ(tqtest::readFile(s.file(kBuzz)), before);
+                      "saving the preset description to " + s.file(kBuzz).string() + " failed: " + c.reason);
+            EXPECT_EQ(notices.calls().back().title, "");
+            if (c.fault == kGone) {
+                EXPECT_FALSE(std::filesystem::exists(s.file(kBuzz)));
+            } else {
+                EXPECT_EQ(tqtest::readFile(s.file(kBuzz)), before);
+            }
             const TQPresetDescription& d = s.storage.descriptions[kBuzz];
             EXPECT_EQ(d.author, "Bob");
             EXPECT_EQ(d.tag1, "LEAD");
@@ -286,6 +282,41 @@ TEST(TQPresetDescriptionScreen, AnEditThatCannotBeWrittenIsReportedAndTheScreenS
             for (int marker : Scene::kMarkers)
                 EXPECT_FALSE(s.markerShown(marker)) << marker;
         }
+}
+
+TEST(TQPresetDescriptionScreen, APresetWhoseNameHoldsABackslashIsWrittenToItsOwnFileAndNamedWhole) {
+    ScreenScene s;
+    // A copy of Buzz named "Fizz\Buzz": on this system the backslash is part of the name.
+    const std::filesystem::path odd = s.file(kBuzz).parent_path() / "Fizz\\Buzz.tqpe";
+    std::filesystem::copy_file(s.file(kBuzz), odd);
+    const std::string buzz = tqtest::readFile(s.file(kBuzz));
+    TQPresetDescription found;
+    for (const TQPresetDescription& d : readBack())
+        if (d.fileName == "Fizz\\Buzz")
+            found = d;
+    ASSERT_EQ(found.fileName, "Fizz\\Buzz");
+    s.storage.addPreset(&found);
+    const Record oddRecord = Record(s.storage.descriptionCount() - 1);
+    s.show(oddRecord);
+
+    s.type(3, "Dora");
+    EXPECT_EQ(fileOf("Fizz\\Buzz").author, "Dora");
+    EXPECT_EQ(tqtest::readFile(s.file(kBuzz)), buzz);
+
+    // Refused: the notice names the file by its whole path.
+    platform::notify::Recorder notices;
+    platform::notify::setBackend(&notices);
+    ASSERT_EQ(::chmod(odd.parent_path().c_str(), 0555), 0);
+    {
+        tqtest::FileModesHold modes;
+        s.type(3, "Eve");
+    }
+    ::chmod(odd.parent_path().c_str(), 0755);
+    platform::notify::setBackend(nullptr);
+    ASSERT_EQ(notices.calls().size(), 1u);
+    EXPECT_EQ(notices.calls()[0].text,
+              "saving the preset description to " + odd.string() + " failed: Permission denied");
+    EXPECT_EQ(fileOf("Fizz\\Buzz").author, "Dora");
 }
 
 TEST(TQPresetDescriptionScreen, ATagLeavesTheIndexOnlyWhenNoOtherTagOfTheRecordHoldsIt) {
