@@ -107,8 +107,8 @@ TQ_WIDE_INLINE __m256 neighboursOn(const float* line, const int32_t* at, __m256 
         const __m256 r0 = _mm256_set_m128(_mm_movelh_ps(TQ_PAIR(4), TQ_PAIR(5)), _mm_movelh_ps(TQ_PAIR(0), TQ_PAIR(1)));
         const __m256 r1 = _mm256_set_m128(_mm_movelh_ps(TQ_PAIR(6), TQ_PAIR(7)), _mm_movelh_ps(TQ_PAIR(2), TQ_PAIR(3)));
 #undef TQ_PAIR
-        return linear8(_mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0)), _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 1, 3, 1)),
-                       f, on);
+        return linear8(_mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(2, 0, 2, 0)),
+                       _mm256_shuffle_ps(r0, r1, _MM_SHUFFLE(3, 1, 3, 1)), f, on);
     } else {
         // Rows (sm, s0, s1, s2) of lanes k and k + 4, then a 4 x 4 transpose in each half.
         const __m256 r0 = _mm256_loadu2_m128(line + at[4] - 1, line + at[0] - 1);
@@ -117,9 +117,10 @@ TQ_WIDE_INLINE __m256 neighboursOn(const float* line, const int32_t* at, __m256 
         const __m256 r3 = _mm256_loadu2_m128(line + at[7] - 1, line + at[3] - 1);
         const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
         const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-        return hermite8(_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
-                        _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)), _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)),
-                        f, on);
+        return hermite8(_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)),
+                        _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)),
+                        _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)),
+                        _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)), f, on);
     }
 }
 
@@ -214,8 +215,8 @@ TQ_VOICE_LOOP TQ_WIDE_INLINE void voiceSample(TQGrainState& g, const float* left
             // read the line's first samples, which their +0 hides.
             const __m256i lastV = _mm256_set1_epi32(last);
             const __m256i from = _mm256_set1_epi32(Interp == 2 ? 1 : 0);
-            const __m256i beyond = _mm256_or_si256(_mm256_cmpgt_epi32(from, i),
-                                                   _mm256_cmpgt_epi32(i, _mm256_set1_epi32(last - Interp)));
+            const __m256i beyond =
+                _mm256_or_si256(_mm256_cmpgt_epi32(from, i), _mm256_cmpgt_epi32(i, _mm256_set1_epi32(last - Interp)));
             if (_mm256_movemask_ps(_mm256_and_ps(on, _mm256_castsi256_ps(beyond))) == 0) {
                 alignas(32) int32_t at[8];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(at),
