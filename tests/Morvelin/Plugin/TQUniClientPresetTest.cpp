@@ -155,9 +155,13 @@ size_t firstArrayRecord(const std::vector<unsigned char>& b) {
 }
 
 // The messages shown, as the user has seen them once the main thread drained its queue (where a
-// host's restore leaves its refusal).
+// host's restore leaves its refusal). What earlier tests of the process left queued is told before
+// the recording starts.
 struct Messages {
-    Messages() { platform::notify::setBackend(&rec); }
+    Messages() {
+        platform::runloop::mainQueue().drain();
+        platform::notify::setBackend(&rec);
+    }
     ~Messages() { platform::notify::setBackend(nullptr); }
     std::vector<std::string> texts() const {
         platform::runloop::mainQueue().drain();
@@ -634,6 +638,7 @@ TEST(UniClientPreset, GuardsRefuseNestedAndOfflineLoads) {
     Messages m;
     EXPECT_EQ(e->setChunk(copy.data(), (int)copy.size() - 4, false), 0);
     EXPECT_EQ(fingerprint(*e), before);
+    EXPECT_EQ(m.texts(), std::vector<std::string>{"\t This is no valid Morvelin format!"});
 }
 
 // The host restores its session on a thread of its own, which waits for no message box: a refused
