@@ -29,7 +29,7 @@ void TQUniClient::setSequencerCommand(int index, float v) {
                 d = drawRandom();
         if (b > 0.0f)
             for (int i = 0; i < 16; ++i)
-                seq.triggerPattern.data[i] = sequencer.randomDraw[i] > 0.0f ? 1.0f : 0.0f;
+                tqRelaxedStore(seq.triggerPattern.data[i], sequencer.randomDraw[i] > 0.0f ? 1.0f : 0.0f);
         return;
     case kParamSeqFollowToggle:
     case kParamSeqFollowToggle2: {
@@ -64,9 +64,11 @@ void TQUniClient::setSequencerCommand(int index, float v) {
     case 5: op = 2; break;
     default: return;
     }
+    // The sequencer page shows the row: its cells are stored relaxed.
     if (pattern) {
         if (b > 0.0f)
-            std::copy(pattern, pattern + 16, row);
+            for (int i = 0; i < 16; ++i)
+                tqRelaxedStore(row[i], pattern[i]);
         return;
     }
     float* snap = c.rowSnapshot[group][op];
@@ -76,9 +78,9 @@ void TQUniClient::setSequencerCommand(int index, float v) {
         return;
     for (int i = 0; i < 16; ++i) {
         switch (op) {
-        case 0: row[i] = 1.0f - snap[i]; break;
-        case 1: row[(i + 1) % 16] = snap[i]; break;
-        default: row[(i + 15) % 16] = snap[i]; break;
+        case 0: tqRelaxedStore(row[i], 1.0f - snap[i]); break;
+        case 1: tqRelaxedStore(row[(i + 1) % 16], snap[i]); break;
+        default: tqRelaxedStore(row[(i + 15) % 16], snap[i]); break;
         }
     }
 }
@@ -174,7 +176,7 @@ void TQUniClient::lengthRowEdit(float left, float x, float y) {
     const float offset = clampf((d.yPress - y) * 0.2f, -1.0f, 1.0f);
     if (left > 0.0f) {
         seq.lengthDragOffset.data[0] = offset;
-        seq.lengthRow.data[s] = clampf(d.start + offset, 0.0f, 1.0f);
+        tqRelaxedStore(seq.lengthRow.data[s], clampf(d.start + offset, 0.0f, 1.0f));
     }
 }
 

@@ -181,6 +181,7 @@ void TQUniClient::loadProgramChunk() {
     if (!programChunkSaved)
         return;
     programChunk.setCursor(0);
-    if (loadChunk(programChunk, 0, false, false, false, false))
-        setPresetName(programChunkName);
+    LoadRequest request;
+    request.name = &programChunkName;
+    loadChunkFor(programChunk, 0, false, false, false, false, request);
 }

@@ -349,7 +349,8 @@ void TQUniClient::orbiterLateDisplays() {
     const __m128 hundred = _mm_set1_ps(100.0f), frames = _mm_set1_ps(64.0f), frame = _mm_set1_ps(114.0f);
     for (int i = 0; i < kMoons; i += 4) {
         const __m128 percent = _mm_mul_ps(_mm_loadu_ps(o.output + i), hundred);
-        _mm_storeu_ps(o.percentDisplay + i, percent);
+        // The orbit page's readouts load these cells.
+        tqRelaxedStore4(o.percentDisplay + i, percent);
         _mm_storeu_ps(o.percentDisplayCopy + i, percent);
         const __m128 at = _mm_add_ps(_mm_mul_ps(frames, _mm_loadu_ps(o.proximity + i)), frames);
         const __m128 f = _mm_mul_ps(tqTrunc4(at), frame);
@@ -358,8 +359,9 @@ void TQUniClient::orbiterLateDisplays() {
     }
 #else
     for (int i = 0; i < TQOrbiterState::kMoons; ++i) {
-        o.percentDisplay[i] = o.output[i] * 100.0f;
-        o.percentDisplayCopy[i] = o.percentDisplay[i];
+        const float percent = o.output[i] * 100.0f;
+        tqRelaxedStore(o.percentDisplay[i], percent);
+        o.percentDisplayCopy[i] = percent;
         o.proximityFrames[i] = std::trunc(64.0f * o.proximity[i] + 64.0f) * 114.0f;
         o.proximityFramesCopy[i] = o.proximityFrames[i];
     }

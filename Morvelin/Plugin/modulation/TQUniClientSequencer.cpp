@@ -75,8 +75,9 @@ void TQUniClient::modSequencer() {
 
     // 5. Clear.
     const bool clear = recordFor(kCmdLengthRowClear)->stepped > 0.0f || recordFor(kParamSeqInitC)->stepped > 0.0f;
+    // The three rows are shown by the sequencer pages: every store is a relaxed one.
     if (clear)
-        std::fill(lengths, lengths + 16, 0.0f);
+        tqRelaxedFill(lengths, 16, 0.0f);
 
     // 6. Length-row randomize.
     const float r = b.trigrand.data[0] + recordFor(kCmdLengthRowRandom)->stepped;
@@ -85,7 +86,7 @@ void TQUniClient::modSequencer() {
             d = drawRandom();
     if (r > 0.0f)
         for (int i = 0; i < 16; ++i)
-            lengths[i] = std::fabs(s.lengthDraw[i]) > 0.2f ? std::fabs(s.lengthDraw[i]) : 0.0f;
+            tqRelaxedStore(lengths[i], std::fabs(s.lengthDraw[i]) > 0.2f ? std::fabs(s.lengthDraw[i]) : 0.0f);
 
     // 7.
     s.currentLength = std::trunc(15.0f * s.lengthRead + 1.0f);
@@ -102,7 +103,7 @@ void TQUniClient::modSequencer() {
     if (s.editActive > 0.0f) {
         const int32_t e = tqTruncInt(s.editStep);
         if (e >= 0 && e <= lastStepOf(b.valueEndBar.data[0]))
-            values[e] = s.editValue;
+            tqRelaxedStore(values[e], s.editValue);
     }
 
     // 10. Fill, alternating.
@@ -110,7 +111,7 @@ void TQUniClient::modSequencer() {
     if (rises(f, s.fillMemory))
         s.fillNew = 1.0f - b.flip.data[0];
     if (f > 0.0f) {
-        std::fill(values, values + 16, s.fillNew);
+        tqRelaxedFill(values, 16, s.fillNew);
         b.flip.data[0] = s.fillNew;
         b.valueEndBar.data[0] = 15.0f;
     }
@@ -125,7 +126,7 @@ void TQUniClient::valueRowRandomize() {
             d = drawRandom();
     if (r > 0.0f)
         for (int i = 0; i < 16; ++i)
-            b.valueRow.data[i] = std::fabs(s.valueDraw[i]) > 0.2f ? std::fabs(s.valueDraw[i]) : 0.0f;
+            tqRelaxedStore(b.valueRow.data[i], std::fabs(s.valueDraw[i]) > 0.2f ? std::fabs(s.valueDraw[i]) : 0.0f);
 }
 
 void TQUniClient::trigSequencer() {
@@ -148,7 +149,7 @@ void TQUniClient::trigSequencer() {
         s.fillToggle += 1.0f;
         if (s.fillToggle >= 2.0f)
             s.fillToggle = 0.0f;
-        std::fill(steps, steps + 16, s.fillToggle);
+        tqRelaxedFill(steps, 16, s.fillToggle);
     }
 
     // Gates of grain emission and of the dry/wet envelope.

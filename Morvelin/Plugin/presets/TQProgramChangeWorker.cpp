@@ -46,6 +46,8 @@ void* TQProgramChangeWorker::threadMain(void* self) {
 namespace {
 
 constexpr int kBusyTries = 500;
+// No program is loaded yet: every request (0 to 127) differs from it.
+constexpr int32_t kNothingLoaded = -1;
 
 }  // namespace
 
@@ -53,7 +55,7 @@ void ChangeProgramThread(void* p) {
     auto* engine = static_cast<TQUniClient*>(p);
     if (!engine)
         return;
-    int32_t loaded = -1;
+    int32_t loaded = kNothingLoaded;
     for (;;) {
         const int32_t wanted = engine->latestProgram.load();
         if (wanted == loaded) {
@@ -91,22 +93,19 @@ void ChangeProgramThread(void* p) {
         for (int i = 0; i < kBusyTries && engine->audioBusy.load() != 0; ++i)
             platform::runloop::sleepMs(1);
 
-        engine->load(chunk, 0, false, true, true, false);
+        // The entry's name is set with the values, under the loader's guard. A load that is
+        // running (a session restore, say) is waited for; when it still runs, the program is tried
+        // again on the next pass rather than lost.
+        TQUniClient::LoadRequest request;
+        request.waitForRunningMs = TQUniClient::kRunningLoadWaitMs;
+        request.name = &entry->name;
+        if (engine->loadChunkFor(chunk, 0, false, true, true, false, request) == TQUniClient::LoadOutcome::busy) {
+            loaded = kNothingLoaded;
+            continue;
+        }
         // The loader resets the requested program; put back the one just loaded unless a new
         // request has come in since.
         int32_t reset = -1;
         engine->requestedProgram.compare_exchange_strong(reset, loaded);
-        // The name is the loaders' to write: taken between loads, never beside one.
-        bool guarded = false;
-        for (int i = 0; i < kBusyTries && !guarded; ++i) {
-            bool idle = false;
-            guarded = engine->loadGuard.compare_exchange_strong(idle, true);
-            if (!guarded)
-                platform::runloop::sleepMs(1);
-        }
-        if (guarded) {
-            engine->setPresetName(entry->name);
-            engine->loadGuard = false;
-        }
     }
 }

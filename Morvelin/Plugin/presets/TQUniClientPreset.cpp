@@ -91,6 +91,8 @@ public:
 
     // Program and bank cells to apply (loads with applyAll only).
     bool takeProgram = false;
+    // The caller sets the layer-0 name itself: the chunk's is skipped.
+    bool nameGiven = false;
     int newProgram = 0;
     uint64_t newBank = 0;
 
@@ -344,7 +346,7 @@ private:
                 std::string name;
                 if (!readString(name))
                     return false;
-                if (!(e.keepNameFlag && *e.keepNameFlag != 0.0f))
+                if (!nameGiven && !(e.keepNameFlag && *e.keepNameFlag != 0.0f))
                     takeName(name);
             }
         }
@@ -418,23 +420,32 @@ private:
     std::string rememberedFolder;
 };
 
-// Replaces a compressed chunk held in memory by its plain form. False when it does not inflate to
-// exactly the announced size; the chunk is then left as it was.
-bool expandChunk(TQChunk& chunk) {
+enum class Expanded { plain, damaged, tooLarge };
+
+// Replaces a compressed chunk held in memory by its plain form. Damaged when it does not inflate to
+// exactly the announced size, too large when the announced size or the stream itself goes past the
+// largest body the engine saves; the chunk is then left as it was.
+Expanded expandChunk(TQChunk& chunk) {
     const uint32_t p = chunk.getCursor();
     if (chunk.remainingCells() < 1)
-        return false;
+        return Expanded::damaged;
     const uint32_t inflated = static_cast<uint32_t>(chunk.getInt());
     const size_t packedBytes = chunk.remainingCells() * 4;
-    if (inflated == 0 || inflated > kMaxInflatedBytes || packedBytes == 0)
-        return false;
+    if (inflated > kMaxInflatedBytes)
+        return Expanded::tooLarge;
+    if (inflated == 0 || packedBytes == 0)
+        return Expanded::damaged;
     // The cells before the count, then the body: it grows with what the stream yields, so a claim
     // larger than the stream costs nothing.
     std::vector<unsigned char> bytes(chunk.getCells(), chunk.getCells() + static_cast<size_t>(p) * 4);
+    bool tooLarge = false;
     const unsigned int got = uncompress_MemoryAppend(chunk.getCells() + static_cast<size_t>(p + 1) * 4,
-                                                     static_cast<unsigned int>(packedBytes), bytes, inflated);
+                                                     static_cast<unsigned int>(packedBytes), bytes,
+                                                     kMaxInflatedBytes, &tooLarge);
+    if (tooLarge)
+        return Expanded::tooLarge;
     if (got != inflated)
-        return false;
+        return Expanded::damaged;
     const uint32_t plainMagic =
         chunk.magic == kTQChunkMagicCompressedDescription ? kTQChunkMagicDescription : kTQChunkMagicPlain;
     const int32_t cellsTotal = static_cast<int32_t>(bytes.size() / 4);
@@ -442,9 +453,9 @@ bool expandChunk(TQChunk& chunk) {
     std::memcpy(bytes.data() + 16, &plainMagic, 4);
     chunk.setData(bytes.data(), bytes.size());
     if (!chunk.readHeader(true))
-        return false;
+        return Expanded::damaged;
     chunk.setCursor(p);
-    return true;
+    return Expanded::plain;
 }
 
 }  // namespace
@@ -573,28 +584,53 @@ void TQUniClient::load(TQChunk& chunk, int layer, bool applyAll, bool quiet, boo
 
 bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder,
                             std::string* refusal) {
-    // A refusal's message is shown here, or handed to the caller to be told elsewhere.
-    auto refuse = [&](const std::string& text) {
-        if (quiet)
+    LoadRequest request;
+    request.refusal = refusal;
+    return loadChunkFor(chunk, layer, applyAll, quiet, noWait, setFolder, request) == LoadOutcome::applied;
+}
+
+bool TQUniClient::takeLoadGuard(int waitMs) {
+    for (int waited = 0;; ++waited) {
+        if (offlineRender.load() == 0) {
+            bool idle = false;
+            if (loadGuard.compare_exchange_strong(idle, true))
+                return true;
+        }
+        if (waited >= waitMs || __atomic_load_n(&engineState, __ATOMIC_ACQUIRE) == kEngineStopping)
             return false;
+        platform::runloop::sleepMs(1);
+    }
+}
+
+TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait,
+                                                   bool setFolder, const LoadRequest& request) {
+    std::string* refusal = request.refusal;
+    // A refusal's message is shown here, or handed to the caller to be told elsewhere.
+    auto refuse = [&](const std::string& text, LoadOutcome outcome = LoadOutcome::refused) {
+        if (quiet)
+            return outcome;
         if (refusal)
             *refusal = text;
         else
             TQMSGBOX("%s", text.c_str());
-        return false;
+        return outcome;
     };
     const std::string notOurs = std::string("This is not a ") + kProduct + " file";
     if (!chunk.readHeader(quiet || refusal != nullptr)) {
         // The header's own message is for a header that was read whole.
         if (refusal && !chunk.readError() && (chunk.getCells() || chunk.sourceKind != 0))
             refuse(std::string("\t This is no valid ") + TQLIB::getApplicationName() + " format!");
-        return false;
+        return LoadOutcome::refused;
     }
-    if (offlineRender.load() != 0)
-        return false;
-    bool idle = false;
-    if (!loadGuard.compare_exchange_strong(idle, true))
-        return false;
+    // Another load or an export holds the engine: a caller that may wait does, then gives up with
+    // a reason; others return at once, as they always did, without a word.
+    if (!takeLoadGuard(request.waitForRunningMs)) {
+        if (request.waitForRunningMs <= 0)
+            return LoadOutcome::busy;
+        return refuse(offlineRender.load() != 0 ? "The preset was not loaded: an export was running."
+                                                : "The preset was not loaded: another preset was still loading.",
+                      LoadOutcome::busy);
+    }
     struct GuardRelease {
         std::atomic<bool>& guard;
         ~GuardRelease() { guard = false; }
@@ -608,9 +644,14 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
     }
     if (chunk.magic == kTQChunkMagicCompressed || chunk.magic == kTQChunkMagicCompressedDescription) {
         if (chunk.sourceKind != 0)
-            return false;
-        if (!expandChunk(chunk))
-            return refuse("The preset could not be expanded: its compressed data is damaged.");
+            return LoadOutcome::refused;
+        switch (expandChunk(chunk)) {
+        case Expanded::plain: break;
+        case Expanded::damaged: return refuse("The preset could not be expanded: its compressed data is damaged.");
+        case Expanded::tooLarge:
+            return refuse(std::string("The preset could not be expanded: it is larger than any ") + kProduct +
+                          " preset.");
+        }
     }
 
     int cell = 0, dv = 0, tag = 0;
@@ -630,6 +671,7 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
     // A damaged chunk is refused before anything of the engine changes.
     const uint32_t bodyStart = chunk.getCursor();
     PresetReader reader(*this, chunk, layer, applyAll, quiet, setFolder, dv);
+    reader.nameGiven = request.name != nullptr && layer == 0;
     if (!reader.run(false))
         return refuse("The preset is damaged and was not loaded.");
     chunk.clearError();
@@ -679,10 +721,13 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
         writer.reset();
         if (tookLock)
             engineLock = 0;
-        return false;
+        return LoadOutcome::refused;
     }
     if (reader.takeProgram)
         setProgramPlace(reader.newProgram, reader.newBank);
+    // A name given with the chunk is set with its values, under the same guard.
+    if (request.name && layer == 0)
+        setPresetName(*request.name);
 
     memoryManager.reset();
     if (!noWait)
@@ -707,5 +752,5 @@ bool TQUniClient::loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet
     if (uniEditor)
         uniEditor->update();
     requestedProgram = -1;
-    return true;
+    return LoadOutcome::applied;
 }

@@ -87,16 +87,18 @@ bool TQUniClient::loadPresetFileWith(const char* path, int layer, bool quiet, vo
         return false;
     if (callback)
         chunk.filePath = path;
-    if (!loadChunk(chunk, layer, false, quiet, false, false))
-        return false;
-    if (callback)
-        callback(&chunk);
     const std::string file = path;
     const std::string name = getFileNameWithoutExtension(file);
     const std::string folder = getFolderName(file);
+    // The file's name is the layer-0 name, set with the values.
+    LoadRequest request;
+    request.name = &name;
+    if (loadChunkFor(chunk, layer, false, quiet, false, false, request) != LoadOutcome::applied)
+        return false;
+    if (callback)
+        callback(&chunk);
     if (layer == 0) {
         presetPath = file;
-        setPresetName(name);
         setPresetFolder(folder);
         followBank(*this, folder, name);
     } else if (layer > 0 && layer < 5) {

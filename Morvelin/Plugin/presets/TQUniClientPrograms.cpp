@@ -104,19 +104,21 @@ void TQUniClient::setProgram(int program) {
     if (!entry)
         return;
     const std::string name = entry->name;
-    bool loaded = false;
+    // The entry's name is set with its values; a refused preset leaves the name and folder of the
+    // current one.
+    LoadRequest request;
+    request.name = &name;
+    LoadOutcome loaded = LoadOutcome::refused;
     if (entry->holdsCells()) {
-        loaded = loadChunk(*entry, 0, false, false, false, false);
+        loaded = loadChunkFor(*entry, 0, false, false, false, false, request);
     } else {
         TQChunk fromFile;
         if (!fromFile.LoadFromFile(entry->filePath.c_str(), true))
             return;
-        loaded = loadChunk(fromFile, 0, false, false, false, false);
+        loaded = loadChunkFor(fromFile, 0, false, false, false, false, request);
     }
-    // A refused preset leaves the name and folder of the current one.
-    if (!loaded)
+    if (loaded != LoadOutcome::applied)
         return;
-    setPresetName(name);
     TQRegistry registry(kProduct);
     char root[1024] = {};
     if (registry.getkeyvalue("presetpath0", root, sizeof root) && root[0]) {
@@ -169,9 +171,13 @@ int TQUniClient::setChunk(void* data, int byteSize, bool /*isPreset*/) {
     // The host keeps its bytes; the chunk reads no further than byteSize.
     TQChunk chunk;
     chunk.setExternalData(data, static_cast<size_t>(byteSize));
-    // 1 when the bytes were applied, 0 when refused, so the host learns of a refused session.
+    // 1 when the bytes were applied, 0 when refused, so the host learns of a refused session. A
+    // load that is running (a program change, say) is waited for, then this one is applied.
     std::string refusal;
-    if (loadChunk(chunk, 0, true, false, false, true, &refusal))
+    LoadRequest request;
+    request.waitForRunningMs = kRunningLoadWaitMs;
+    request.refusal = &refusal;
+    if (loadChunkFor(chunk, 0, true, false, false, true, request) == LoadOutcome::applied)
         return 1;
     // The restoring thread is the host's, which waits for no message box: the main thread tells
     // the refusal when it next drains its queue.

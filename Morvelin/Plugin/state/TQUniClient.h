@@ -489,6 +489,27 @@ public:
     bool loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder,
                    std::string* refusal = nullptr);
 
+    // What a load did: applied its chunk, refused it, or met another load (or an export) that was
+    // still running when its wait ended. Refused and busy change nothing.
+    enum class LoadOutcome { applied, refused, busy };
+    struct LoadRequest {
+        // Tries of 1 ms a load waits for a running load or export to end; 0 returns at once.
+        int waitForRunningMs = 0;
+        // The layer-0 name set with the values, in the load's own guarded step, and only when they
+        // were applied; null keeps the name the chunk carries.
+        const std::string* name = nullptr;
+        // Where a refusal's message goes instead of a message box.
+        std::string* refusal = nullptr;
+    };
+    // How long a session restore and a program change wait for a load that is running.
+    static constexpr int kRunningLoadWaitMs = 2000;
+    // Every load of a chunk ends here (load and loadChunk too).
+    virtual LoadOutcome loadChunkFor(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait,
+                                     bool setFolder, const LoadRequest& request);
+    // Takes the load guard, waiting up to waitMs tries of 1 ms while a load or an export runs (not
+    // while the engine is going away); false when it could not be taken.
+    bool takeLoadGuard(int waitMs);
+
     // Preset files: a null path asks through the open or save panel.
     void load(const char* path, int layer, const char* ext = "tqpe", const char* typeName = nullptr, bool flag = false,
               void (*callback)(void*) = nullptr);

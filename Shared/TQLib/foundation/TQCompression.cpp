@@ -76,9 +76,9 @@ namespace {
 // Inflates the whole stream, once. With room null the output goes through a work buffer and is
 // only counted: the count stops one byte past maxBytes. With room it goes there (maxBytes bytes).
 // The number of bytes the stream yields, or kTQUncompressFailed when it is damaged or truncated or
-// yields more than maxBytes.
+// yields more than maxBytes (then *over, when given, is set).
 unsigned int inflateStream(const unsigned char* src, unsigned int srcLength, unsigned char* room,
-                           unsigned int maxBytes) {
+                           unsigned int maxBytes, bool* over = nullptr) {
     z_stream zs{};
     zs.next_in = const_cast<Bytef*>(src);
     zs.avail_in = srcLength;
@@ -100,8 +100,11 @@ unsigned int inflateStream(const unsigned char* src, unsigned int srcLength, uns
         const uLong before = zs.total_out;
         rc = inflate(&zs, Z_NO_FLUSH);
         left -= zs.total_out - before;
-        if (zs.total_out > maxBytes)
+        if (zs.total_out > maxBytes) {
             rc = Z_DATA_ERROR;  // more than the limit
+            if (over)
+                *over = true;
+        }
         else if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0))
             rc = Z_DATA_ERROR;  // input used up without the stream's end: truncated
     }
@@ -113,13 +116,15 @@ unsigned int inflateStream(const unsigned char* src, unsigned int srcLength, uns
 }  // namespace
 
 unsigned int uncompress_MemoryAppend(const unsigned char* src, unsigned int srcLength, std::vector<unsigned char>& out,
-                                     unsigned int maxBytes) {
+                                     unsigned int maxBytes, bool* tooLarge) {
+    if (tooLarge)
+        *tooLarge = false;
     if (src == nullptr || srcLength == 0)
         return kTQUncompressFailed;
     // A first pass counts what the stream yields, stopping past the limit; the second inflates into
     // room of exactly that size. The memory taken is what the stream holds, never the limit, and the
     // output is never grown or copied.
-    const unsigned int size = inflateStream(src, srcLength, nullptr, maxBytes);
+    const unsigned int size = inflateStream(src, srcLength, nullptr, maxBytes, tooLarge);
     if (size == kTQUncompressFailed)
         return kTQUncompressFailed;
     const size_t start = out.size();

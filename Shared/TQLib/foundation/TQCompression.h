@@ -15,9 +15,10 @@ unsigned int uncompress_Memory(std::vector<unsigned char>& src, unsigned char* d
 
 // Inflates the zlib stream at src and appends what it yields to out, which grows with the output
 // (never by more than maxBytes). Returns the number of bytes appended, or 0xFFFFFFFF when the input
-// is empty, damaged or truncated or yields more than maxBytes; out is then as it was.
+// is empty, damaged or truncated or yields more than maxBytes; out is then as it was. *tooLarge,
+// when given, tells the last case apart: true only when the stream went on past maxBytes.
 unsigned int uncompress_MemoryAppend(const unsigned char* src, unsigned int srcLength, std::vector<unsigned char>& out,
-                                     unsigned int maxBytes);
+                                     unsigned int maxBytes, bool* tooLarge = nullptr);
 
 inline constexpr unsigned int kTQUncompressFailed = 0xFFFFFFFFu;
 

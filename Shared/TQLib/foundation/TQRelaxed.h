@@ -16,6 +16,13 @@ inline void tqRelaxedStore(T& cell, std::type_identity_t<T> value) {
     std::atomic_ref<T>(cell).store(value, std::memory_order_relaxed);
 }
 
+// n cells set to value, one relaxed store each.
+template <typename T>
+inline void tqRelaxedFill(T* cells, int n, std::type_identity_t<T> value) {
+    for (int i = 0; i < n; ++i)
+        tqRelaxedStore(cells[i], value);
+}
+
 // A shared cell whose every read and write is one relaxed access: reads convert, writes assign.
 // A compound assignment is a load and a store, not one atomic step: the cell has one writer at a
 // time. cell() hands out the address for readers that load it with tqRelaxedLoad.

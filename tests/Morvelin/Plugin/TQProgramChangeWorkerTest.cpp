@@ -21,12 +21,12 @@ namespace fs = std::filesystem;
 namespace {
 
 // An engine whose preset loader records the marker cell of each chunk and behaves as the loader
-// does towards the worker: it holds the engine lock, sets a parameter and resets the requested
-// program at its end.
+// does towards the worker: it holds the engine lock, sets a parameter and the name it is given, and
+// resets the requested program at its end.
 class LoadingEngine : public TQUniClient {
 public:
     LoadingEngine() : TQUniClient(enginetest::callback, 1, false) {}
-    void load(TQChunk& chunk, int, bool, bool, bool, bool) override {
+    LoadOutcome loadChunkFor(TQChunk& chunk, int, bool, bool, bool, bool, const LoadRequest& request) override {
         engineLock = 1;
         WriterScope writer(*this);
         chunk.setCursor(5);
@@ -36,8 +36,11 @@ public:
         if (onLoad)
             onLoad(marker);
         setParameter(kParamDensity, (float)marker / 1000.0f);
+        if (request.name)
+            setPresetName(*request.name);
         engineLock = 0;
         requestedProgram = -1;
+        return LoadOutcome::applied;
     }
     std::vector<int> loads;
     std::atomic<int> loadCount{0};

@@ -360,7 +360,7 @@ TEST(UniClientPreset, CompressedChunkLoadsAndDamagedStreamIsRefused) {
         c.setData(damaged.data(), damaged.size());
         EXPECT_FALSE(b->loadChunk(c, 0, true, false, false, false));
         EXPECT_EQ(fingerprint(*b), before);
-        EXPECT_EQ(m.texts().size(), 1u);
+        EXPECT_EQ(m.texts(), std::vector<std::string>{"The preset could not be expanded: its compressed data is damaged."});
     }
     TQChunk c;
     c.setData(z.data(), z.size());
@@ -378,15 +378,17 @@ TEST(UniClientPreset, ACompressedBodyCostsWhatItHoldsNotWhatItClaims) {
     const auto expected = fingerprint(*a);
     const int32_t body = (int32_t)(plain.size() - 20);
 
+    const std::string damaged = "The preset could not be expanded: its compressed data is damaged.", tooLarge = "The preset could not be expanded: it is larger than any Morvelin preset.";
     const struct {
         const char* what;
         int32_t claim;
         bool loads;
+        std::string message;  // told when it does not load
     } cases[] = {
-        {"the true size", body, true},
-        {"256 MiB, far past the largest body", 256 * 1024 * 1024, false},
-        {"one cell more than the stream holds", body + 4, false},
-        {"one cell less than the stream holds", body - 4, false},
+        {"the true size", body, true, ""},
+        {"256 MiB, far past the largest body", 256 * 1024 * 1024, false, tooLarge},
+        {"one cell more than the stream holds", body + 4, false, damaged},
+        {"one cell less than the stream holds", body - 4, false, damaged},
     };
     for (const auto& c : cases) {
         std::vector<unsigned char> z = compressedPreset(plain, c.claim);
@@ -400,7 +402,7 @@ TEST(UniClientPreset, ACompressedBodyCostsWhatItHoldsNotWhatItClaims) {
         EXPECT_LT(bytes, 80ll * 1024 * 1024) << c.what << " (" << z.size() << " bytes of preset)";
         EXPECT_EQ(applied, c.loads ? 1 : 0) << c.what;
         EXPECT_EQ(fingerprint(*b), c.loads ? expected : before) << c.what;
-        EXPECT_EQ(m.texts().size(), c.loads ? 0u : 1u) << c.what;
+        EXPECT_EQ(m.texts(), c.loads ? std::vector<std::string>{} : std::vector<std::string>{c.message}) << c.what;
     }
 }
 
@@ -464,7 +466,8 @@ TEST(UniClientPreset, InflationStopsPastTheLargestBodyTheEngineSaves) {
         EXPECT_EQ(applied, 0) << c.what;
         EXPECT_LT(bytes, 1024ll * 1024) << c.what << " (" << z.size() << " bytes of preset)";
         EXPECT_EQ(fingerprint(*b), before) << c.what;
-        EXPECT_EQ(m.texts().size(), 1u) << c.what;
+        // An intact stream that goes on past the bound is too large, not damaged.
+        EXPECT_EQ(m.texts(), std::vector<std::string>{"The preset could not be expanded: it is larger than any Morvelin preset."}) << c.what;
     }
 }
 

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,6 +20,7 @@
 
 #include "Platform/notify/Notify.h"
 #include "Platform/runloop/MainQueue.h"
+#include "Platform/runloop/Sleeper.h"
 #include "TQEditorTestSupport.h"
 #include "TQEngineRender.h"
 #include "foundation/TQChunkBank.h"
@@ -216,4 +220,286 @@ TEST(ProgramNameThreads, FolderMenusProgramChangesRestoresAndHostNameReadsShareO
     EXPECT_EQ(ed.presetCaption, sessionNames[3]);
     ed.close();
     platform::notify::setBackend(nullptr);
+}
+
+// A session restore and a MIDI program change side by side: a restore that meets a running load
+// waits for it and is then applied, or is refused with a reason told on the main thread and the
+// engine as it was; a program change that meets a running restore is applied after it; the name a
+// load sets always comes with its values.
+namespace {
+
+// Three presets in the "Midi Programs" bank (the last one damaged: its first record claims more
+// cells than the chunk holds, which the bank's scan does not look at but the loader refuses), three
+// sessions and a foreign one, each with a density and a name of its own.
+class RestoreAndProgramChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            auto maker = tqtest::newEngine();
+            char rootText[1024] = {};
+            ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", rootText, sizeof rootText));
+            const fs::path bank = fs::path(rootText) / "Midi Programs";
+            fs::create_directories(bank);
+            for (int k = 0; k < 3; ++k) {
+                maker->setParameter(kParamDensity, 0.11f + 0.01f * float(k));
+                std::vector<unsigned char> bytes = hostChunk(*maker);
+                if (k == 2) {
+                    const int32_t tooLong = 0x7fffffff;
+                    std::memcpy(bytes.data() + 10 * 4, &tooLong, 4);
+                }
+                programNames.push_back("prog" + std::to_string(k) + std::string(size_t(20 + 7 * k), char('a' + k)));
+                tqtest::writeFile(bank / (programNames.back() + ".tqpe"), std::string(bytes.begin(), bytes.end()));
+                densityOf[programNames.back()] = maker->storedValue(kParamDensity);
+            }
+        }
+        r = std::make_unique<rendertest::Render>();
+        TQUniClient& e = *r->engine;
+        e.proc.controlObserver = nullptr;
+        e.ignoreProgramChange = 0.0f;
+        for (int s = 0; s < 4; ++s) {
+            e.setParameter(kParamDensity, 0.51f + 0.01f * float(s));
+            sessionNames.push_back("session" + std::to_string(s) + std::string(size_t(18 + 5 * s), char('p' + s)));
+            e.setPresetName(sessionNames.back());
+            sessions.push_back(hostChunk(e));
+            if (s == 3)
+                std::memcpy(sessions.back().data() + 8 * 4, &kForeignTag, 4);
+            else
+                densityOf[sessionNames.back()] = e.storedValue(kParamDensity);
+        }
+        e.setParameter(kParamDensity, 0.3f);
+        e.setPresetName("start");
+        densityOf["start"] = e.storedValue(kParamDensity);
+        platform::notify::setBackend(&notices);
+    }
+    void TearDown() override {
+        platform::runloop::setSleeper(nullptr);
+        platform::runloop::mainQueue().drain();
+        platform::notify::setBackend(nullptr);
+    }
+
+    TQUniClient& engine() { return *r->engine; }
+    int restore(int session) {
+        std::vector<unsigned char> bytes = sessions[size_t(session)];
+        return engine().setChunk(bytes.data(), int(bytes.size()), false);
+    }
+    // The name in use and whether the values sounding are the ones that name's preset holds.
+    std::string name() { return engine().getCurrentPresetName(); }
+    bool nameMatchesValues() {
+        const auto found = densityOf.find(name());
+        return found != densityOf.end() && found->second == engine().storedValue(kParamDensity);
+    }
+    // The texts told since the last call.
+    std::vector<std::string> told() {
+        std::vector<std::string> out;
+        const auto calls = notices.calls();
+        for (size_t i = seen; i < calls.size(); ++i)
+            out.push_back(calls[i].text);
+        seen = calls.size();
+        return out;
+    }
+
+    static constexpr int32_t kForeignTag = 210921;
+    std::unique_ptr<rendertest::Render> r;
+    std::vector<std::string> programNames, sessionNames;
+    std::vector<std::vector<unsigned char>> sessions;
+    std::map<std::string, float> densityOf;
+    platform::notify::Recorder notices;
+    size_t seen = 0;
+};
+
+// Counts the loaders' 1 ms waits and lets the running load or export end at one of them.
+struct HeldLoad {
+    HeldLoad(TQUniClient& e, bool exporting, int64_t endsAt) : engine(e), export_(exporting), endAt(endsAt) {
+        (export_ ? engine.offlineRender.store(1) : engine.loadGuard.store(true));
+        platform::runloop::setSleeper(&sleeper);
+    }
+    ~HeldLoad() {
+        platform::runloop::setSleeper(nullptr);
+        release();
+    }
+    void release() { export_ ? engine.offlineRender.store(0) : engine.loadGuard.store(false); }
+
+    TQUniClient& engine;
+    bool export_;
+    int64_t endAt;
+    std::atomic<int64_t> waits{0};
+    platform::runloop::ManualSleeper sleeper{nullptr, [this](int64_t) {
+                                                 if (++waits == endAt)
+                                                     release();
+                                                 std::this_thread::yield();
+                                             }};
+};
+
+}  // namespace
+
+TEST_F(RestoreAndProgramChange, ARestoreWaitsForARunningLoadOrExportAndIsToldWhenItCannot) {
+    const int64_t never = -1, bound = TQUniClient::kRunningLoadWaitMs;
+    const struct {
+        bool exporting;
+        int64_t endsAt;  // the wait at which the running load ends
+        int session;
+        int result;
+        std::string reason;  // told on the main thread; empty: nothing told
+    } cases[] = {
+        {false, 25, 0, 1, ""},
+        {false, bound, 1, 1, ""},
+        {false, never, 2, 0, "The preset was not loaded: another preset was still loading."},
+        {true, 40, 1, 1, ""},
+        {true, never, 0, 0, "The preset was not loaded: an export was running."},
+        {false, 5, 3, 0, "This is not a Morvelin file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.session) + (c.exporting ? " beside an export" : " beside a load"));
+        const std::string before = name();
+        const float density = engine().storedValue(kParamDensity);
+        int result = -1;
+        int64_t waits = 0;
+        {
+            HeldLoad held(engine(), c.exporting, c.endsAt);
+            result = restore(c.session);
+            waits = held.waits.load();
+        }
+        EXPECT_EQ(result, c.result);
+        if (c.result == 1) {
+            EXPECT_EQ(waits, c.endsAt);
+            EXPECT_EQ(name(), sessionNames[size_t(c.session)]);
+        } else {
+            if (c.endsAt == never) {
+                EXPECT_EQ(waits, bound) << "the wait has its bound";
+            }
+            EXPECT_EQ(name(), before);
+            EXPECT_EQ(engine().storedValue(kParamDensity), density);
+        }
+        EXPECT_TRUE(nameMatchesValues()) << name();
+        // Told on the main thread, never on the restoring one.
+        EXPECT_TRUE(told().empty());
+        platform::runloop::mainQueue().drain();
+        const std::vector<std::string> texts = told();
+        if (c.reason.empty()) {
+            EXPECT_TRUE(texts.empty());
+        } else {
+            EXPECT_EQ(texts, std::vector<std::string>{c.reason});
+        }
+    }
+}
+
+TEST_F(RestoreAndProgramChange, AProgramChangeIsAppliedAfterARunningRestoreAndNamesOnlyItsOwnValues) {
+    TQUniClient& e = engine();
+    const int64_t bound = TQUniClient::kRunningLoadWaitMs;
+    const struct {
+        int program;
+        int64_t endsAt;  // the worker's wait at which the running restore ends
+        std::string name;
+    } cases[] = {
+        {1, 30, programNames[1]},
+        // Longer than the worker waits: the program is tried again, not dropped.
+        {0, bound + 30, programNames[0]},
+        {1, 3 * bound + 7, programNames[1]},
+        // A damaged preset loads nothing, and its name is not taken either.
+        {2, 10, programNames[1]},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        {
+            HeldLoad held(e, false, c.endsAt);
+            programChange(e, c.program);
+            EXPECT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }));
+            EXPECT_GE(held.waits.load(), c.endsAt);
+        }
+        EXPECT_EQ(name(), c.name);
+        EXPECT_TRUE(nameMatchesValues()) << name();
+    }
+    EXPECT_TRUE(told().empty());
+}
+
+// Many rounds of a program change on the audio thread and a restore on a host thread, 0 to 8 ms
+// apart in either order, a foreign session among them. Run under ThreadSanitizer by
+// scripts/test-tsan for MORVELIN_RACE_SECONDS, briefly in the normal suite.
+TEST_F(RestoreAndProgramChange, SideBySideEveryRestoreIsAppliedOrToldAndNoProgramChangeIsLost) {
+    TQUniClient& e = engine();
+    std::atomic<bool> stop{false};
+    std::atomic<int> pending{-1};  // a program change for the audio thread to send
+    std::atomic<bool> restoreReturned{false}, sentAfterRestore{false};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            const int program = pending.load();
+            if (program >= 0) {
+                sentAfterRestore = restoreReturned.load();
+                programChange(e, program);
+                pending = -1;
+            }
+            r->run(256, 256);
+        }
+    });
+
+    std::mt19937 random(7);
+    int rounds = 0, applied = 0, refusedForeign = 0, refusedBusy = 0, programLast = 0;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto least = std::chrono::duration<double>(tqtest::raceSeconds());
+    while (rounds < 60 || Clock::now() - start < least) {
+        const int program = rounds % 2;  // the foreign program is left to the test above
+        const int session = rounds % 4;
+        const bool programFirst = random() % 2 == 0;
+        const auto apart = std::chrono::microseconds(random() % 8001);
+        restoreReturned = false;
+        int result = -1;
+        std::thread host([&] {
+            if (programFirst)
+                std::this_thread::sleep_for(apart);
+            result = restore(session);
+            restoreReturned = true;
+        });
+        if (!programFirst)
+            std::this_thread::sleep_for(apart);
+        pending = program;
+        host.join();
+        // (No ASSERT inside the loop: the audio thread must be joined before the test returns.)
+        if (!tqtest::waitUntil([&] { return pending.load() < 0 && e.workerState.load() == 0; })) {
+            ADD_FAILURE() << "the program change was not carried out within 60 s";
+            break;
+        }
+        platform::runloop::mainQueue().drain();
+        const std::vector<std::string> texts = told();
+        SCOPED_TRACE("round " + std::to_string(rounds) + ": program " + std::to_string(program) + ", session " +
+                     std::to_string(session) + (programFirst ? ", program first" : ", restore first"));
+
+        EXPECT_TRUE(nameMatchesValues()) << name() << " over " << e.storedValue(kParamDensity);
+        if (result == 1) {
+            ++applied;
+            EXPECT_NE(session, 3);
+            EXPECT_TRUE(texts.empty());
+            // The later of the two sounds, with its own name.
+            EXPECT_TRUE(name() == sessionNames[size_t(session)] || name() == programNames[size_t(program)]) << name();
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(texts.size(), 1u) << "a refused restore is told once";
+            const std::string text = texts.empty() ? std::string() : texts[0];
+            if (session == 3) {
+                ++refusedForeign;
+                EXPECT_EQ(text, "This is not a Morvelin file");
+            } else {
+                // Only a load or a block that outlasts its wait refuses a good session.
+                ++refusedBusy;
+                EXPECT_EQ(text.rfind("The preset was not loaded: ", 0), 0u) << text;
+                std::printf("round %d: %s\n", rounds, text.c_str());
+            }
+        }
+        // A refused restore changes nothing, and a program change asked for after the restore
+        // returned is the last load: either way the program sounds.
+        if (result == 0 || sentAfterRestore.load()) {
+            EXPECT_EQ(name(), programNames[size_t(program)]);
+            programLast += result == 1;
+        }
+        if (HasFailure())
+            break;
+        ++rounds;
+    }
+    stop = true;
+    audio.join();
+    std::printf("%d rounds: %d restores applied (%d before a later program change), %d foreign refused, %d refused "
+                "beside a load\n",
+                rounds, applied, programLast, refusedForeign, refusedBusy);
+    EXPECT_GT(applied, 0);
+    EXPECT_GT(refusedForeign, 0);
 }
