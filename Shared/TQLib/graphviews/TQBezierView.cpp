@@ -20,6 +20,10 @@ CRect insetBy(const CRect& r, long d) { return {r.left + d, r.top + d, r.right -
 // The grid line nearest to x, as a column count.
 double nearestColumn(double x, int columns) { return std::trunc(x * columns + 0.5); }
 
+// Positions less than this many columns apart lie on the same grid line: k / columns is not exact
+// in binary for most column counts.
+constexpr double kColumnTolerance = 1e-6;
+
 TQBezierPoint* anchorBefore(const TQBezierPoint* anchor) {
     return anchor->previous ? anchor->previous->previous : nullptr;
 }
@@ -162,15 +166,16 @@ TQBezierView::Unit TQBezierView::toUnit(const CPoint& where, bool dragging) cons
 void TQBezierView::removePointsOnGrid(double x) {
     if (!selectedPoint || !path || path->gridColumns < 1)
         return;
-    const double c = 1.0 / path->gridColumns;
-    for (TQBezierPoint* q = anchorBefore(selectedPoint); q && q->x > x - c;) {
+    // Within one column, measured in columns so that the neighbouring grid lines stay.
+    const double columns = path->gridColumns, within = 1.0 - kColumnTolerance;
+    for (TQBezierPoint* q = anchorBefore(selectedPoint); q && (x - q->x) * columns < within;) {
         TQBezierPoint* before = anchorBefore(q);
         if (!path->deletePoint(q))
             break;
         ++changestate;
         q = before;
     }
-    for (TQBezierPoint* q = anchorAfter(selectedPoint); q && q->x < x + c;) {
+    for (TQBezierPoint* q = anchorAfter(selectedPoint); q && (q->x - x) * columns < within;) {
         TQBezierPoint* after = anchorAfter(q);
         if (!path->deletePoint(q))
             break;
@@ -342,13 +347,17 @@ bool TQBezierView::gridDrag(double x, double y) {
     if (columns < 1)
         return false;
     const double g = std::clamp(nearestColumn(x, columns) / columns, 0.0, 1.0);
-    if (g == selectedPoint->x) {
+    const double from = selectedPoint->x * columns;  // in columns, off the grid after a free drag
+    const long to = std::lround(g * columns);
+    if (std::fabs(from - double(to)) < kColumnTolerance) {
         placeOnGrid(selectedPoint, y);
         return true;
     }
-    const long from = std::lround(selectedPoint->x * columns), to = std::lround(g * columns);
-    const long step = to > from ? 1 : -1;
-    for (long column = from + step;; column += step) {
+    // The grid lines strictly beyond the point toward g, then g itself.
+    const long step = double(to) > from ? 1 : -1;
+    const long first =
+        step > 0 ? long(std::floor(from + kColumnTolerance)) + 1 : long(std::ceil(from - kColumnTolerance)) - 1;
+    for (long column = first; step > 0 ? column <= to : column >= to; column += step) {
         const double gx = double(column) / columns;
         TQBezierPoint* p = path->getPoint(gx);
         if (p)
@@ -360,8 +369,6 @@ bool TQBezierView::gridDrag(double x, double y) {
             removePointsOnGrid(gx);
             placeOnGrid(p, y);
         }
-        if (column == to)
-            break;
     }
     return true;
 }

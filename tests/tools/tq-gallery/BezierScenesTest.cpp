@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +117,30 @@ TEST(BezierScenes, StepAndGridGestures) {
          "down 116 60\nmove 180 100\nup 180 100\n",
          {{"anchors", "0,0 0.3125,0.8 0.375,0.6 0.4375,0.6 0.5,0.6 1,1"}}},
     });
+}
+
+TEST(BezierScenes, GridDragsOfPointsOffTheGridReturnAndTheToolExitsZero) {
+    // The tool as a child process under a time bound: a drag that never returns fails its row
+    // (timeout's 124) instead of hanging the test.
+    struct Row {
+        const char* what;
+        const char* steps;
+        const char* anchors;
+    };
+    for (const Row& r : {
+             Row{"the control at (0.5, 0.5) dragged off the grid to 8.25 columns, then with option onto column 8",
+                 "down 180 120\nmove 185 120\nmove 186 121 alt\nup 186 121\n", "0,0 0.5,0.495 1,1"},
+         }) {
+        SCOPED_TRACE(r.what);
+        const auto png = tqtest::makeTempDir("run") / "x.png";
+        const tqtest::CommandResult done = tqtest::runCommand(
+            "timeout -k 10 15 " + tqtest::shellQuote(TQ_GALLERY_TOOL) + " bezier --verbose --script " +
+            tqtest::shellQuote(script(r.steps).string()) + " --png " + tqtest::shellQuote(png.string()) + " 2>&1");
+        EXPECT_NE(done.exitCode, 124) << "the tool did not return within 15 s";
+        EXPECT_EQ(done.exitCode, 0) << done.out;
+        EXPECT_EQ(state(done.out, "anchors"), r.anchors);
+        EXPECT_TRUE(std::filesystem::exists(png));
+    }
 }
 
 TEST(BezierScenes, FreeDragsSnapAndStretch) {
