@@ -171,7 +171,8 @@ int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tem
         // be opened or locked it stays unlocked, and then nobody removes it as stale either).
         // Another save may have taken it for stale before the lock: then the name no longer leads
         // to it and another is made.
-        int lock = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // The open does not wait, whatever has taken the name meanwhile.
+        int lock = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (lock >= 0)
             ::flock(lock, LOCK_EX | LOCK_NB);
         struct stat written{}, locked{}, named{};
@@ -203,7 +204,8 @@ bool AtomicFile::fail(std::string* error, const std::string& what, int err) {
     return false;
 }
 
-bool AtomicFile::open(const std::string& target, std::string* error, mode_t newFileMode, LinkAtTarget links) {
+bool AtomicFile::open(const std::string& target, std::string* error, mode_t newFileMode, LinkAtTarget links,
+                      NotRegularTarget others) {
     discard();
     mTarget = target;
     const std::string cannot = "cannot write '" + target + "'";
@@ -244,6 +246,8 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
     }
 
     if (!replace) {
+        if (others == NotRegularTarget::refuse)
+            return fail(error, cannot + " (it is not a regular file)", ENOTSUP);
         mOut = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (mOut < 0)
             return fail(error, cannot, errno);
@@ -351,14 +355,20 @@ void AtomicFile::discard() {
 }
 
 bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error,
-                         mode_t newFileMode, LinkAtTarget links) {
+                         mode_t newFileMode, LinkAtTarget links, NotRegularTarget others) {
     if (size > 0 && !data) {
         if (error)
             *error = "nothing to write to '" + target + "'";
+        errno = EINVAL;
         return false;
     }
     AtomicFile f;
-    return f.open(target, error, newFileMode, links) && f.write(data, size, error) && f.commit(error);
+    if (f.open(target, error, newFileMode, links, others) && f.write(data, size, error) && f.commit(error))
+        return true;
+    const int err = errno;
+    f.discard();
+    errno = err;
+    return false;
 }
 
 }  // namespace platform::files

@@ -5,8 +5,9 @@
 // failed write keeps the old file and leaves no temporary behind.
 //
 // A target that exists and is not a regular file (a device, a FIFO, a terminal, /dev/stdout) is
-// never replaced: the bytes are written to it in place. A target that is a link to a regular file
-// replaces the file the link names; the link stays (unless the link itself is to be replaced).
+// never replaced: the bytes are written to it in place, unless the caller has such a target refused
+// (NotRegularTarget::refuse). A folder is always refused. A target that is a link to a regular
+// file replaces the file the link names; the link stays (unless the link itself is to be replaced).
 //
 // The temporary file (".<name>.tmp-" and eight letters or digits) stays locked while it is
 // written. Temporaries of that pattern for the same file that nobody holds any more (a writer
@@ -29,6 +30,12 @@ enum class LinkAtTarget {
     replace,       // the link itself is replaced by the new file; what it names is never touched
 };
 
+// What a target that exists and is not a regular file (nor a folder) means.
+enum class NotRegularTarget {
+    writeInPlace,  // the bytes are written to it in place (an open that may wait, as on a FIFO)
+    refuse,        // open() fails at once with errno ENOTSUP; the target is never opened
+};
+
 class AtomicFile {
 public:
     AtomicFile() = default;
@@ -37,9 +44,13 @@ public:
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Starts a file for target. newFileMode is the mode a new file gets (the umask applies); an
-    // existing file keeps its own. False with a message in *error when no file can be started.
+    // existing file keeps its own. False with a message in *error when no file can be started;
+    // errno then tells why: EISDIR for a folder, ENOTSUP for any other target that is not a
+    // regular file when others is refuse. With refuse, the target is looked at only here: a
+    // non-regular file that takes its name later is replaced by commit()'s rename.
     bool open(const std::string& target, std::string* error = nullptr, mode_t newFileMode = 0666,
-              LinkAtTarget links = LinkAtTarget::writeThrough);
+              LinkAtTarget links = LinkAtTarget::writeThrough,
+              NotRegularTarget others = NotRegularTarget::writeInPlace);
 
     // The descriptor the bytes go to (seekable); -1 when nothing is open. It stays owned here.
     int fd() const { return mFd; }
@@ -79,8 +90,10 @@ private:
 // in *tempPath, or -1 with errno set (EEXIST: no free name).
 int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tempPath, int* lockFd);
 
-// Writes size bytes as the whole content of target through an AtomicFile.
+// Writes size bytes as the whole content of target through an AtomicFile. On failure errno is as
+// the failing step left it (see open()).
 bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error = nullptr,
-                         mode_t newFileMode = 0666, LinkAtTarget links = LinkAtTarget::writeThrough);
+                         mode_t newFileMode = 0666, LinkAtTarget links = LinkAtTarget::writeThrough,
+                         NotRegularTarget others = NotRegularTarget::writeInPlace);
 
 }  // namespace platform::files

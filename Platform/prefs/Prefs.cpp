@@ -103,14 +103,26 @@ bool isLink(const fs::path& file) {
     return ::lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// Tells once per file and process that a settings file is not a regular file (store lock held).
-void noticeNotRegular(const fs::path& file) {
+// True the first time a file is named in this process: a notice about it is told once (store
+// mutex held).
+bool tellOnce(const fs::path& file) {
     static std::set<std::string> told;
-    if (!told.insert(file.string()).second)
-        return;
-    platform::notify::notice("Settings", "The settings file " + file.string() +
-                                             " is not a regular file. It is not opened: the settings keep their "
-                                             "defaults and are not saved until it is removed.");
+    return told.insert(file.string()).second;
+}
+
+// Tells that a settings file or its lock file is not a regular file.
+void noticeNotRegular(const fs::path& file) {
+    if (tellOnce(file))
+        platform::notify::notice("Settings", "The settings file " + file.string() +
+                                                 " is not a regular file. It is not opened: the settings keep their "
+                                                 "defaults and are not saved until it is removed.");
+}
+
+void noticeLockNotRegular(const fs::path& lockFile) {
+    if (tellOnce(lockFile))
+        platform::notify::notice("Settings", "The settings lock file " + lockFile.string() +
+                                                 " is not a regular file. It is not opened: the settings are not "
+                                                 "saved until it is removed.");
 }
 
 // Reads the domain file into kf. A missing file is an empty store; so is a link at its name, which
@@ -193,24 +205,48 @@ std::optional<std::string> readRaw(const std::string& domain, const std::string&
 }
 
 // Writes bytes to a temporary file beside target and renames it into place; a new file is
-// readable by its owner only. A link at target is replaced, never written through.
+// readable by its owner only. A link at target is replaced, never written through. Anything else
+// at target that is not a regular file (a pipe, a device, a folder) is never opened: the write
+// fails with a notice and leaves it as it is.
 bool replaceFile(const fs::path& target, const std::string& bytes) {
-    return platform::files::writeFileAtomically(target.string(), bytes.data(), bytes.size(), nullptr, 0600,
-                                                platform::files::LinkAtTarget::replace);
+    using namespace platform::files;
+    if (writeFileAtomically(target.string(), bytes.data(), bytes.size(), nullptr, 0600, LinkAtTarget::replace,
+                            NotRegularTarget::refuse))
+        return true;
+    if (errno == ENOTSUP || errno == EISDIR)
+        noticeNotRegular(target);
+    return false;
 }
 
-// Opens (and creates) the lock file, never through a link: a link at its name is refused with a
-// notice and replaced by a lock file of the store's own; the link's target is never touched.
+// Opens (and creates) the lock file without waiting, never through a link: a link at its name is
+// refused with a notice and replaced by a lock file of the store's own; the link's target is never
+// touched. Anything else that is not a regular file (a pipe, a device) is refused with a notice and
+// left as it is: -1.
 int openLockFile(const fs::path& lockFile) {
-    constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
-    const int fd = ::open(lockFile.c_str(), kFlags, 0600);
-    if (fd >= 0 || errno != ELOOP)
-        return fd;
-    platform::notify::notice("Settings", "The settings lock file " + lockFile.string() +
-                                             " is a link. It was not followed and is replaced by a file.");
-    if (::unlink(lockFile.c_str()) != 0 && errno != ENOENT)
+    constexpr int kFlags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    struct stat st{};
+    if (::lstat(lockFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+        noticeLockNotRegular(lockFile);
         return -1;
-    return ::open(lockFile.c_str(), kFlags, 0600);
+    }
+    int fd = ::open(lockFile.c_str(), kFlags, 0600);
+    if (fd < 0 && errno == ELOOP) {
+        platform::notify::notice("Settings", "The settings lock file " + lockFile.string() +
+                                                 " is a link. It was not followed and is replaced by a file.");
+        if (::unlink(lockFile.c_str()) != 0 && errno != ENOENT)
+            return -1;
+        fd = ::open(lockFile.c_str(), kFlags, 0600);
+    }
+    if (fd < 0)
+        return -1;
+    // The name may have changed between the look and the open.
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (looked && S_ISREG(st.st_mode))
+        return fd;
+    ::close(fd);
+    if (looked)
+        noticeLockNotRegular(lockFile);
+    return -1;
 }
 
 class FileLock {

@@ -11,7 +11,9 @@
 // (a lock file beside the domain file); a file that exists but cannot be parsed is never
 // overwritten: writes to it fail. Neither the domain file nor the lock file is used through a
 // link: a link at either name reads as no file, and a write replaces it (with a notice) without
-// touching what it names.
+// touching what it names. Anything else at either name that is not a regular file (a pipe, a
+// device, a socket, a folder) is never opened for writing and no read or write waits on it: the
+// write fails, with a notice once per file and process, and leaves it as it is.
 #include <cstdint>
 #include <filesystem>
 #include <optional>

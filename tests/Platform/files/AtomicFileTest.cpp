@@ -5,22 +5,29 @@
 #include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <set>
 
 #include "Platform/files/AtomicFile.h"
+#include "support/ChildProcess.h"
 #include "support/DeviceNodes.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
 using platform::files::AtomicFile;
+using platform::files::LinkAtTarget;
+using platform::files::NotRegularTarget;
 using platform::files::writeFileAtomically;
 
 namespace {
@@ -181,6 +188,79 @@ TEST(AtomicFile, TargetsThatAreNotRegularFilesAreWrittenInPlace) {
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
 
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{"pipe", "folder"}));
+}
+
+// A writer that has targets that are not regular files refused never opens them: a pipe without a
+// reader (where an open for writing would wait for ever), a link to it, a device node and a socket
+// fail at once with ENOTSUP, a folder with EISDIR; each stays as it was and no temporary is left.
+// A link itself is still replaced when asked, and a regular file is written as always. The writes
+// run in a child process that an alarm ends after 30 s.
+TEST(AtomicFile, RefusedTargetsThatAreNotRegularFilesAreNeverOpened) {
+    const fs::path dir = tqtest::makeTempDir("refuse");
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_symlink("pipe", dir / "pipe-link");
+    fs::create_directories(dir / "folder");
+    std::set<std::string> names = {"pipe", "pipe-link", "folder"};
+    struct Case {
+        std::string name;
+        int err;
+        mode_t type;  // of the name itself afterwards
+    };
+    std::vector<Case> cases = {
+        {"pipe", ENOTSUP, S_IFIFO},
+        {"pipe-link", ENOTSUP, S_IFLNK},
+        {"folder", EISDIR, S_IFDIR},
+    };
+    std::string why;
+    if (!tqtest::makeNullDevice(dir, &why).empty()) {
+        cases.push_back({"null", ENOTSUP, S_IFCHR});
+        names.insert("null");
+    }
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (dir / "socket").string();
+    if (listener >= 0 && socketPath.size() < sizeof address.sun_path) {
+        std::strcpy(address.sun_path, socketPath.c_str());
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            cases.push_back({"socket", ENOTSUP, S_IFSOCK});
+            names.insert("socket");
+        }
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = (dir / c.name).string();
+        const tqtest::ChildEnd end = tqtest::runInChild(30, [&] {
+            std::string error;
+            errno = 0;
+            if (writeFileAtomically(target, "x", 1, &error, 0600, LinkAtTarget::writeThrough,
+                                    NotRegularTarget::refuse))
+                return 1;
+            if (errno != c.err)
+                return 2;
+            return error.find(target) != std::string::npos ? 0 : 3;
+        });
+        EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << " (" << SIGALRM << ": the bound ran out)";
+        EXPECT_EQ(end.code, 0) << "1: written, 2: another errno, 3: the message does not name the target";
+        EXPECT_EQ(lstatOf(target).st_mode & S_IFMT, c.type);
+    }
+    if (listener >= 0)
+        ::close(listener);
+    EXPECT_EQ(namesIn(dir), names);
+
+    // The link is replaced when links are to be replaced; the pipe it named stays.
+    std::string error;
+    ASSERT_TRUE(writeFileAtomically((dir / "pipe-link").string(), "file", 4, &error, 0600, LinkAtTarget::replace,
+                                    NotRegularTarget::refuse))
+        << error;
+    EXPECT_EQ(tqtest::readFile(dir / "pipe-link"), "file");
+    EXPECT_TRUE(S_ISFIFO(lstatOf(dir / "pipe").st_mode));
+    ASSERT_TRUE(writeFileAtomically((dir / "pipe-link").string(), "again", 5, &error, 0600, LinkAtTarget::replace,
+                                    NotRegularTarget::refuse))
+        << error;
+    EXPECT_EQ(tqtest::readFile(dir / "pipe-link"), "again");
+    EXPECT_EQ(namesIn(dir), names);
 }
 
 TEST(AtomicFile, DeviceNodesStayDevices) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <csignal>
 #include <pwd.h>
@@ -14,8 +19,10 @@
 #include "Platform/notify/Notify.h"
 #include "Platform/prefs/Prefs.h"
 #include "support/ChildProcess.h"
+#include "support/DeviceNodes.h"
 #include "support/FileWrites.h"
 #include "support/TestEnv.h"
+#include "support/Wait.h"
 
 namespace fs = std::filesystem;
 using namespace platform::prefs;
@@ -434,4 +441,178 @@ TEST(Prefs, ASettingsPathThatIsNoRegularFileGivesDefaultsAndOneNotice) {
     EXPECT_FALSE(getString(kDomain, "k"));
     EXPECT_TRUE(setString(kDomain, "k", "v"));
     EXPECT_EQ(getString(kDomain, "k"), "v");
+}
+
+// A named pipe swapped in over the settings file while the store writes: no write waits on it.
+// Another thread renames a pipe and a valid settings file over the path in turn while this one
+// writes. Every write must come back within the bound (a write stuck opening the pipe is released
+// by opening the pipe for reading, so a fault fails the test instead of hanging it); one that met
+// the pipe fails with one notice naming the file. Once the racing stops a second writer saves.
+TEST(Prefs, APipeSwappedInOverTheSettingsFileHoldsNoWrite) {
+    const fs::path file = domainFile(kDomain);
+    ASSERT_TRUE(setString(kDomain, "k", "start"));
+    const fs::path folder = storeFolder();
+    const fs::path pipe = folder / "kept-pipe", pipeSwap = folder / "swap-pipe", fileSwap = folder / "swap-file";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);  // its one inode is linked in anew each round
+
+    std::atomic<bool> stop{false};
+    std::thread racer([&] {
+        // Both are made ready first, so that the pipe and the file stay at the path about as long.
+        while (!stop) {
+            tqtest::writeFile(fileSwap, "[settings]\nk=swapped\n");
+            ::link(pipe.c_str(), pipeSwap.c_str());
+            ::rename(pipeSwap.c_str(), file.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+            ::rename(fileSwap.c_str(), file.c_str());
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+
+    platform::notify::Recorder notices;
+    platform::notify::setBackend(&notices);
+    constexpr int kWrites = 300;
+    std::mutex m;
+    std::condition_variable progress;
+    int done = 0, saved = 0, refused = 0;
+    std::atomic<bool> stopWriting{false};
+    std::thread writer([&] {
+        for (int i = 0; i < kWrites && !stopWriting; ++i) {
+            const bool ok = setInteger(kDomain, "n", i);
+            std::lock_guard lock(m);
+            ++(ok ? saved : refused);
+            ++done;
+            progress.notify_all();
+        }
+    });
+    bool stuck = false;
+    {
+        std::unique_lock lock(m);
+        while (done < kWrites && !stuck) {
+            const int before = done;
+            stuck = !progress.wait_for(lock, std::chrono::seconds(20), [&] { return done != before; });
+        }
+    }
+    stop = true;
+    racer.join();
+    stopWriting = true;
+    // A writer waiting to open the pipe goes on once a reader is there; the reader stays open
+    // until the writer is done so its bytes have somewhere to go.
+    const int release = stuck ? ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    writer.join();
+    if (release >= 0)
+        ::close(release);
+    platform::notify::setBackend(nullptr);
+    EXPECT_FALSE(stuck) << "a write waited on the pipe (after " << done << " writes)";
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(saved, 0);
+    const auto calls = notices.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NE(calls[0].text.find(file.string() + " is not a regular file"), std::string::npos) << calls[0].text;
+
+    // The racing ended with a regular file at the path; the pipe goes. A second writer saves.
+    struct stat st{};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    fs::remove(pipe);
+    std::atomic<bool> secondDone{false};
+    bool secondSaved = false;
+    std::thread second([&] {
+        secondSaved = setString(kDomain, "k", "after");
+        secondDone = true;
+    });
+    const bool returned = tqtest::waitUntil([&] { return secondDone.load(); }, 60.0);
+    second.join();
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(secondSaved);
+    EXPECT_EQ(getString(kDomain, "k"), "after");
+}
+
+// The settings file turns into a named pipe after the store has read it and before it writes: the
+// write fails at once with a notice, and the pipe stays a pipe. The swap is made while the notice
+// about a link at the path is shown, which comes between the read and the write. The calls run in
+// a child process that an alarm ends after 60 s.
+TEST(Prefs, APipeThatTakesThePathBeforeTheWriteIsRefused) {
+    const fs::path file = domainFile(kDomain);
+    fs::create_symlink(tqtest::makeTempDir("elsewhere") / "nothing", file);
+    const tqtest::ChildEnd end = tqtest::runInChild(60, [&] {
+        platform::notify::Recorder notices;
+        notices.onShow = [&](const platform::notify::Call& call) {
+            if (call.text.find(" is a link") != std::string::npos) {
+                ::unlink(file.c_str());
+                ::mkfifo(file.c_str(), 0600);
+            }
+        };
+        platform::notify::setBackend(&notices);
+        int wrong = 0;
+        wrong |= setString(kDomain, "k", "v") ? 1 : 0;
+        const auto calls = notices.calls();
+        if (calls.size() != 2 || calls[1].text.find(file.string() + " is not a regular file") == std::string::npos)
+            wrong |= 2;
+        wrong |= setString(kDomain, "k", "w") ? 4 : 0;  // the pipe is seen when read now
+        wrong |= notices.calls().size() != 2 ? 8 : 0;   // and told once
+        platform::notify::setBackend(nullptr);
+        return wrong;
+    });
+    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << " (" << SIGALRM << ": the bound ran out)";
+    EXPECT_EQ(end.code, 0) << "1/4: a write succeeded, 2: not a link notice and then one naming the file, "
+                              "8: told again";
+    struct stat st{};
+    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    fs::remove(file);
+    EXPECT_TRUE(setString(kDomain, "k", "v"));
+    EXPECT_EQ(getString(kDomain, "k"), "v");
+}
+
+// The lock file is opened only when it is a regular file (or nothing, or a link, which is
+// replaced): a pipe, a folder or a device node at its name fails the write with one notice naming
+// it and stays as it is; the settings file keeps its value.
+TEST(Prefs, ALockFileThatIsNoRegularFileFailsTheWrite) {
+    ASSERT_TRUE(setString(kDomain, "k", "kept"));
+    const fs::path lock = storeFolder() / ("." + kDomain + ".conf.lock");
+    const fs::path nodes = tqtest::makeTempDir("nodes");
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        mode_t type;
+    } cases[] = {
+        {"named pipe", [&] { return ::mkfifo(lock.c_str(), 0600) == 0; }, S_IFIFO},
+        {"folder", [&] { return fs::create_directory(lock); }, S_IFDIR},
+        {"null device",
+         [&] {
+             std::string why;
+             const fs::path node = tqtest::makeNullDevice(nodes, &why);
+             return !node.empty() && ::rename(node.c_str(), lock.c_str()) == 0;
+         },
+         S_IFCHR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(lock);
+        if (!c.make()) {
+            EXPECT_EQ(c.type, mode_t(S_IFCHR)) << "could not be made";  // a node needs the right to make it
+            continue;
+        }
+        const tqtest::ChildEnd end = tqtest::runInChild(60, [&] {
+            platform::notify::Recorder notices;
+            platform::notify::setBackend(&notices);
+            int wrong = 0;
+            wrong |= setString(kDomain, "k", "new") ? 1 : 0;
+            wrong |= setString(kDomain, "k", "newer") ? 2 : 0;
+            const auto calls = notices.calls();
+            if (calls.size() != 1 || calls[0].text.find(lock.string() + " is not a regular file") == std::string::npos)
+                wrong |= 4;
+            platform::notify::setBackend(nullptr);
+            return wrong;
+        });
+        EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << " (" << SIGALRM << ": the bound ran out)";
+        EXPECT_EQ(end.code, 0) << "1/2: a write succeeded, 4: not one notice naming the lock file";
+        struct stat st{};
+        ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+        EXPECT_EQ(getString(kDomain, "k"), "kept");
+    }
+    fs::remove_all(lock);
+    EXPECT_TRUE(setString(kDomain, "k", "new"));
+    EXPECT_EQ(getString(kDomain, "k"), "new");
 }

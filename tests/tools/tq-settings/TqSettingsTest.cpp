@@ -152,3 +152,41 @@ TEST(TqSettings, ProcessesWritingAtOnceLoseNoValue) {
     for (int i = 0; i < kProcesses; ++i)
         EXPECT_EQ(platform::prefs::getString(kDomain, "key" + std::to_string(i)), std::to_string(i));
 }
+
+// A named pipe or a folder at the settings file: every command ends at once with status 1 and
+// says on stderr what is wrong; what is at the path stays. Each run is bounded (timeout), so a
+// tool that waits on the pipe fails the test instead of hanging it.
+TEST(TqSettings, ASettingsFileThatIsNoRegularFileFailsWithAMessage) {
+    const fs::path file = fs::path(std::getenv("MORVELIN_PREFS_DIR")) / (kDomain + ".conf");
+    const struct {
+        const char* what;
+        bool (*make)(const fs::path&);
+        fs::file_type type;
+    } kinds[] = {
+        {"named pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo},
+        {"folder", [](const fs::path& p) { return fs::create_directory(p); }, fs::file_type::directory},
+    };
+    const struct {
+        const char* args;
+        const char* says;
+    } commands[] = {
+        {"set k v", "cannot store: k"},
+        {"setint k 7", "cannot store: k"},
+        {"rm k", "cannot remove: k"},
+        {"get k", "no such key: k"},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        fs::remove_all(file);
+        ASSERT_TRUE(kind.make(file));
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.args);
+            const std::string tool = tqtest::shellQuote(TQ_SETTINGS_TOOL);
+            const tqtest::CommandResult r = tqtest::runCommand("timeout -s KILL 60 " + tool + " " + c.args + " 2>&1");
+            EXPECT_EQ(r.exitCode, 1) << "137: the bound ran out";
+            EXPECT_NE(r.out.find(file.string() + " is not a regular file"), std::string::npos) << r.out;
+            EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+            EXPECT_EQ(fs::symlink_status(file).type(), kind.type);
+        }
+    }
+}
