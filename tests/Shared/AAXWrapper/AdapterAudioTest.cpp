@@ -152,6 +152,44 @@ TEST(AAXAdapterAudio, ABlockBeyondThePreparedSizeRunsInPiecesWithItsMidi) {
     EXPECT_TRUE(exact);
 }
 
+// A host block of 2.5 prepared sizes runs as pieces of 1024, 1024 and 512 frames. An event at a
+// piece's first frame belongs to that piece only, at delta 0; every event arrives exactly once.
+TEST(AAXAdapterAudio, EventsAtTheSplitPointsGoToTheLaterPieceOnce) {
+    auto p = instance(kStereo, 48000, 1024);
+    ASSERT_TRUE(p);
+    TestEngineProbe& pr = probe(*p);
+    struct Case {
+        uint32_t timestamp;
+        int piece, delta;
+    };
+    const Case cases[] = {{0, 0, 0}, {1023, 0, 1023}, {1024, 1, 0}, {1025, 1, 1}, {2048, 2, 0}, {2559, 2, 511}};
+    const int32_t frames = 2560;
+    std::vector<float> l(frames), r(frames), outL(frames), outR(frames);
+    float* ins[2] = {l.data(), r.data()};
+    float* outs[2] = {outL.data(), outR.data()};
+    std::vector<AAX_CMidiPacket> packets;
+    for (const Case& c : cases)  // the note number tells the events apart
+        packets.push_back({c.timestamp, 3, {0x90, uint8_t(packets.size()), 100, 0}});
+    Node node;
+    node.stream = AAX_CMidiStream{uint32_t(packets.size()), packets.data()};
+    void* adapter = p->parameters();
+    void* context[7] = {nullptr, ins,     outs, const_cast<int32_t*>(&frames), static_cast<AAX_IMIDINode*>(&node),
+                        nullptr, &adapter};
+    void* contexts[1] = {context};
+    pr.loggedEvents = 0;
+    const int firstCall = pr.processCalls;
+    p->component().procs.front().proc(contexts, contexts + 1);
+    EXPECT_EQ(pr.processCalls - firstCall, 3);
+    ASSERT_EQ(pr.loggedEvents, 6) << "each event exactly once";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const TestEngineProbe::LoggedEvent& e = pr.eventLog[i];
+        SCOPED_TRACE("event at " + std::to_string(cases[i].timestamp));
+        EXPECT_EQ(e.data[1], i);
+        EXPECT_EQ(e.processCall - firstCall, cases[i].piece) << "delivered before that piece is processed";
+        EXPECT_EQ(e.delta, cases[i].delta);
+    }
+}
+
 TEST(AAXAdapterAudio, MidiPacketsBeyondTwoHundredFiftySixAreDropped) {
     auto p = instance(kStereo, 48000, 1024);
     ASSERT_TRUE(p);

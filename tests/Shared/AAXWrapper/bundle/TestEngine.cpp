@@ -108,11 +108,18 @@ public:
             probe.eventDelta[i] = e->deltaFrames;
             for (int b = 0; b < 3; ++b)
                 probe.eventData[i][b] = static_cast<unsigned char>(e->midiData[b]);
+            if (probe.loggedEvents < TestEngineProbe::kEventLog) {
+                TestEngineProbe::LoggedEvent& logged = probe.eventLog[probe.loggedEvents++];
+                logged.processCall = probe.processCalls.load();
+                logged.delta = e->deltaFrames;
+                std::memcpy(logged.data, e->midiData, 3);
+            }
         }
         return 1;
     }
 
     void processReplacing(float** in, float** out, int frames) override {
+        ++probe.processCalls;
         if (frames > blockSize)
             ++probe.oversizeBlocks;
         if (VstTimeInfo* t = getTimeInfo(0)) {

@@ -21,6 +21,16 @@ struct TestEngineProbe {
     int lastEventCount = 0;
     int eventDelta[256] = {};
     unsigned char eventData[256][3] = {};
+    // Every event delivered, in order, with the number of processing calls made before it.
+    struct LoggedEvent {
+        int processCall;
+        int delta;
+        unsigned char data[3];
+    };
+    static constexpr int kEventLog = 1024;
+    std::atomic<int> processCalls{0};
+    int loggedEvents = 0;
+    LoggedEvent eventLog[kEventLog] = {};
     // The transport as read in the last block.
     VstTimeInfo time{};
     bool timeValid = false;

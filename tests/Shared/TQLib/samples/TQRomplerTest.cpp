@@ -305,6 +305,22 @@ TEST(RomplerMap, LaterZonesWinAndKeysOutsideTheMapAreLeftOut) {
     EXPECT_EQ(r.getZoneByKey(0, 200), nullptr);
 }
 
+// Two zones over every key and velocity: the edge keys find their zone by both lookups.
+TEST(RomplerMap, TheEdgeKeysFindTheirZones) {
+    TQRompler r;
+    TQSampleZone* low = r.addZone(0, 63, nullptr);
+    TQSampleZone* high = r.addZone(64, 127, nullptr);
+    struct Case {
+        int key, velocity;
+        TQSampleZone* zone;
+    };
+    for (const Case& c :
+         {Case{0, 0, low}, Case{0, 127, low}, Case{126, 64, high}, Case{127, 0, high}, Case{127, 127, high}}) {
+        EXPECT_EQ(r.getZoneByKey(c.key, c.velocity), c.zone) << c.key << "/" << c.velocity;
+        EXPECT_EQ(r.getZoneByKey(c.key), c.zone) << c.key;
+    }
+}
+
 TEST(RomplerMap, StretchingOverFreeKeys) {
     enum Op { Up, Down, Equal };
     const struct {

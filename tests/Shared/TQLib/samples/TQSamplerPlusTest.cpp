@@ -298,6 +298,62 @@ TEST_F(GrainVoice, LongBlocksAreRenderedInPiecesOfTheScratchSize) {
     EXPECT_EQ(ar, br);
 }
 
+// Overlapping grains keep the channels apart. A grain every 800 samples, 3200 long, at pitch 1 from
+// one place: all grains are in phase for sines whose period divides 800, so each output is its own
+// channel's sine times the sum of four sine windows, whose mean is 4 x 2/pi.
+TEST_F(GrainVoice, OverlappingGrainsKeepEachChannelToItsOwnOutput) {
+    constexpr double kPi = 3.14159265358979323846;
+    struct Case {
+        int periods[2];  // left, right source sine in samples; 0 is silence
+    };
+    const Case cases[] = {{{40, 0}}, {{0, 16}}, {{40, 16}}};
+    const double a = 0.5;
+    const double want = a * 8.0 / kPi;
+    auto sine = [&](int p, unsigned i) {
+        return p == 0 ? 0.0f : float(a * std::sin(2.0 * kPi * (i % unsigned(p)) / p));
+    };
+    // The amplitude of the sine of period p in x, a whole number of periods long.
+    auto amplitude = [&](const std::vector<float>& x, int p) {
+        double re = 0.0, im = 0.0;
+        for (size_t t = 0; t < x.size(); ++t) {
+            re += x[t] * std::cos(2.0 * kPi * double(t % size_t(p)) / p);
+            im += x[t] * std::sin(2.0 * kPi * double(t % size_t(p)) / p);
+        }
+        return 2.0 * std::hypot(re, im) / double(x.size());
+    };
+    for (const Case& c : cases) {
+        TQSamplerPlusData source;
+        source.init(1);
+        float* l = TQSamplerPlusData::allocChannel(10000);
+        float* r = TQSamplerPlusData::allocChannel(10000);
+        for (unsigned i = 0; i < 10000; ++i) {
+            l[i] = sine(c.periods[0], i);
+            r[i] = sine(c.periods[1], i);
+        }
+        ASSERT_TRUE(source.setData(l, r, 10000, 44100));
+        TQSamplerPlus v;
+        v.init(0, &system, &source);
+        v.position = 2000;
+        v.grainLength = 3200;
+        v.grainSpacing = 799.0f;
+        // 4000 samples once the first grain has ended: whole periods of the windows' sum and both sines.
+        std::vector<float> out[2];
+        float sample[2];
+        for (int t = 0; t < 8000; ++t) {
+            v.process(&sample[0], &sample[1], 1);
+            for (int ch = 0; ch < 2 && t >= 4000; ++ch)
+                out[ch].push_back(sample[ch]);
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int p : c.periods) {
+                if (p == 0)
+                    continue;
+                EXPECT_NEAR(amplitude(out[ch], p), p == c.periods[ch] ? want : 0.0, 1e-3)
+                    << "periods " << c.periods[0] << "/" << c.periods[1] << ", output " << ch << ", period " << p;
+            }
+    }
+}
+
 // Four voices play on one thread while the editor loads, deactivates and re-loads the source.
 TEST(SamplerPlusThreads, VoicesPlayWhileTheEditorReplacesTheSource) {
     TQSystemInfo system(64, nullptr, nullptr, nullptr);

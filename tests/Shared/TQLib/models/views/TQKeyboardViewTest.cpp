@@ -145,6 +145,24 @@ TEST(TQKeyboardView, APressQueuesANoteOnAndItsReleaseANoteOff) {
     EXPECT_FALSE(k.buffer.writerBusy.load());
 }
 
+// The lowest note, one in the middle and the highest the keyboard reaches: each press queues its
+// note-on and its release its note-off.
+TEST(TQKeyboardView, EveryNoteFromZeroTo127IsStartedAndEnded) {
+    struct Case {
+        float base;
+        CCoord x;
+        int32_t note;
+    };
+    for (const Case& c : {Case{0, 5, 0}, Case{36, 145, 60}, Case{96, 185, 127}}) {
+        Keyboard k;
+        k.base = c.base;
+        k.down(c.x, 90);
+        k.up(c.x, 90);
+        EXPECT_EQ(ons(k.buffer), Strings{std::to_string(c.note) + "/117"}) << c.note;
+        EXPECT_EQ(offs(k.buffer), Notes{c.note}) << c.note;
+    }
+}
+
 // A note-on still pending is not queued twice and the second touch stays inactive; its release
 // still queues a note-off. The second touch is driven through the handlers.
 TEST(TQKeyboardView, APendingNoteOnIsNotQueuedTwice) {
