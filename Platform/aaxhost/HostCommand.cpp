@@ -195,7 +195,8 @@ bool parseArgs(const std::vector<std::string>& in, const std::vector<std::string
             if (isFlag) {
                 args.flags[a] = true;
             } else if (isValue) {
-                if (i + 1 >= in.size()) {
+                // Another option in the value's place leaves this one without its value.
+                if (i + 1 >= in.size() || in[i + 1].compare(0, 2, "--") == 0) {
                     error = a + " needs a value";
                     return false;
                 }

@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,7 +35,14 @@ const char* const kUsage =
     "usage: mvl-contactsheet FOLDER OUT.png [--columns N]\n"
     "       mvl-contactsheet FOLDER OUT.png --frames NAME LIST [--scale S]\n";
 
-int usage() { return toolcli::usageError(kUsage); }
+int usageError(const std::string& why) { return toolcli::usageError("mvl-contactsheet", why.c_str(), kUsage); }
+
+constexpr int kLargestSide = 32767;  // the largest picture cairo makes
+
+// An option, not a value: a dash and no number after it.
+bool isOption(const char* word) {
+    return word[0] == '-' && word[1] != 0 && !std::isdigit((unsigned char)word[1]) && word[1] != '.';
+}
 
 struct Region {
     double x, y, w, h;
@@ -138,35 +146,40 @@ int contactSheet(const std::string& folder, const std::string& out, int columns)
 int frameSheet(const std::string& folder, const std::string& out, const std::string& name, const std::string& list,
                double scale) {
     const int row = tqbitmaps::rowOf(name.c_str());
-    if (row < 0) {
-        const std::string why = "no image file is named \"" + name + "\"";
-        return toolcli::usageError("mvl-contactsheet", why.c_str(), kUsage);
-    }
+    if (row < 0)
+        return usageError("no image file is named \"" + name + "\"");
     const TQBitmapFile& f = kTQBitmapFiles[row];
     std::vector<int> frames;
     std::stringstream in(list);
     for (std::string item; std::getline(in, item, ',');) {
         char* end = nullptr;
         const long v = std::strtol(item.c_str(), &end, 10);
-        if (item.empty() || *end || v < 0 || v >= f.columns * f.rows) {
-            const std::string why = "\"" + name + "\" has no frame " + item;
-            return toolcli::usageError("mvl-contactsheet", why.c_str(), kUsage);
-        }
+        if (item.empty() || *end || v < 0 || v >= f.columns * f.rows)
+            return usageError("\"" + name + "\" has no frame " + item);
         frames.push_back(int(v));
     }
     if (frames.empty())
-        return usage();
+        return usageError("--frames needs a LIST of frame numbers, such as 0,64,128");
+    const double w = f.cellWidth * scale, h = f.cellHeight * scale;
+    const double width = kGap + frames.size() * (w + kGap), height = kGap + h + 24 + kGap;
+    if (width > kLargestSide || height > kLargestSide) {
+        std::fprintf(stderr,
+                     "mvl-contactsheet: %zu frames of \"%s\" at scale %g make a picture of %.0f x %.0f "
+                     "pixels; a picture is at most %d pixels a side\n",
+                     frames.size(), name.c_str(), scale, width, height, kLargestSide);
+        return 1;
+    }
     pg::Image image;
     std::string error;
     if (!pg::ImageDecoder::decodeFile(folder + "/" + f.name, image, &error)) {
         std::fprintf(stderr, "mvl-contactsheet: %s\n", error.c_str());
         return 1;
     }
-    const double w = f.cellWidth * scale, h = f.cellHeight * scale;
-    const double width = kGap + frames.size() * (w + kGap), height = kGap + h + 24 + kGap;
     auto context = pg::CairoContext::createBitmap(int(width), int(height));
-    if (!context)
+    if (!context) {
+        std::fprintf(stderr, "mvl-contactsheet: cannot make a picture of %d x %d pixels\n", int(width), int(height));
         return 1;
+    }
     pg::CairoContext& c = *context;
     c.setFillColor({0.09f, 0.09f, 0.10f, 1});
     c.fillRect({0, 0, width, height});
@@ -197,33 +210,50 @@ int frameSheet(const std::string& folder, const std::string& out, const std::str
 int main(int argc, char** argv) {
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(kUsage);
-    if (argc < 3)
-        return usage();
-    const std::string folder = argv[1], out = argv[2];
+    std::vector<std::string> words;
     int columns = 10;
     double scale = 2;
     std::string framesOf, frameList;
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--columns" && i + 1 < argc) {
+        // The words an option takes; another option in their place is a missing value.
+        auto values = [&](int n) {
+            for (int k = 1; k <= n; ++k)
+                if (i + k >= argc || isOption(argv[i + k]))
+                    return false;
+            return true;
+        };
+        if (arg == "--columns") {
             long n = 0;
+            if (!values(1))
+                return usageError("--columns needs a value");
             if (!toolcli::parseLong(argv[++i], 1, 40, n))
-                return toolcli::usageError("mvl-contactsheet", "--columns takes a whole number from 1 to 40", kUsage);
+                return usageError("--columns takes a whole number from 1 to 40");
             columns = int(n);
-        } else if (arg == "--scale" && i + 1 < argc) {
+        } else if (arg == "--scale") {
+            if (!values(1))
+                return usageError("--scale needs a value");
             char* end = nullptr;
             const char* text = argv[++i];
             scale = std::strtod(text, &end);
             if (end == text || *end || !(scale >= 0.1 && scale <= 8.0))
-                return toolcli::usageError("mvl-contactsheet", "--scale takes a number from 0.1 to 8", kUsage);
-        } else if (arg == "--frames" && i + 2 < argc) {
+                return usageError("--scale takes a number from 0.1 to 8");
+        } else if (arg == "--frames") {
+            if (!values(2))
+                return usageError("--frames needs NAME and LIST");
             framesOf = argv[++i];
             frameList = argv[++i];
+        } else if (isOption(argv[i])) {
+            return usageError("unknown option " + arg);
+        } else if (words.size() < 2) {
+            words.push_back(arg);
         } else {
-            return usage();
+            return usageError("unexpected argument '" + arg + "'");
         }
     }
+    if (words.size() < 2)
+        return usageError(words.empty() ? "no FOLDER and OUT.png given" : "no OUT.png given");
     if (!framesOf.empty())
-        return frameSheet(folder, out, framesOf, frameList, scale);
-    return contactSheet(folder, out, columns);
+        return frameSheet(words[0], words[1], framesOf, frameList, scale);
+    return contactSheet(words[0], words[1], columns);
 }

@@ -18,7 +18,10 @@ VstIntPtr silentHost(AEffect*, int, int, VstIntPtr, void*, float) { return 0; }
 
 const char* const kUsage = "usage: mvl-engine info | rate HZ\n";
 
-int usage() { return toolcli::usageError(kUsage); }
+int usageError(const std::string& why) { return toolcli::usageError("mvl-engine", why.c_str(), kUsage); }
+
+// The rates the engine's set-up takes; it keeps its previous rate for any other.
+constexpr double kLowestRate = 11050.0, kHighestRate = 196000.0;
 
 void printInfo(TQUniClient& e) {
     AEffect* a = e.getAeffect();
@@ -71,20 +74,27 @@ int main(int argc, char** argv) {
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(kUsage);
     if (argc < 2)
-        return usage();
+        return usageError("no command given");
     const std::string command = argv[1];
     float hz = 0.0f;
     if (command == "rate") {
-        if (argc != 3)
-            return usage();
+        if (argc < 3)
+            return usageError("rate needs HZ");
+        if (argc > 3)
+            return usageError(std::string("unexpected argument '") + argv[3] + "'");
         char* end = nullptr;
-        hz = std::strtof(argv[2], &end);
-        if (end == argv[2] || *end != 0 || !std::isfinite(hz)) {
-            const std::string why = std::string("not a rate: ") + argv[2];
-            return toolcli::usageError("mvl-engine", why.c_str(), kUsage);
-        }
-    } else if (command != "info" || argc != 2) {
-        return usage();
+        const double value = std::strtod(argv[2], &end);
+        if (end == argv[2] || *end != 0)
+            return usageError(std::string("not a rate: ") + argv[2]);
+        if (!(value >= kLowestRate && value <= kHighestRate))
+            return usageError(std::string("rate ") + argv[2] + " is outside the engine's " +
+                              std::to_string(long(kLowestRate)) + " to " + std::to_string(long(kHighestRate)) + " Hz");
+        hz = float(value);
+    } else if (command == "info") {
+        if (argc > 2)
+            return usageError(std::string("unexpected argument '") + argv[2] + "'");
+    } else {
+        return usageError("unknown command '" + command + "'");
     }
     TQLIB::setApplicationName("Morvelin");
     auto engine = std::unique_ptr<TQUniClient>(new TQUniClient(silentHost, 1, false));

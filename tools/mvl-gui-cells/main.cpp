@@ -29,6 +29,8 @@ const char* const kUsage =
     "  CSV of the GUI-state cells after one refresh of a scripted state: table,cell,index,value\n"
     "  (the first N entries of each array, default 4)\n";
 
+int usageError(const std::string& why) { return toolcli::usageError("mvl-gui-cells", why.c_str(), kUsage); }
+
 long entries = 4;
 
 void put(const char* table, const char* cell, const float* values, long count) {
@@ -91,11 +93,15 @@ int main(int argc, char** argv) {
         return toolcli::printHelp(kUsage);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--entries" && i + 1 < argc) {
+        if (a == "--entries") {
+            if (i + 1 >= argc)
+                return usageError("--entries needs a value");
             if (!toolcli::parseLong(argv[++i], 1, 1000, entries))
-                return toolcli::usageError(kUsage);
+                return usageError("--entries takes a whole number from 1 to 1000");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usageError("unknown option " + a);
         } else {
-            return toolcli::usageError(kUsage);
+            return usageError("unexpected argument '" + a + "'");
         }
     }
     TQLIB::setApplicationName("Morvelin");

@@ -51,7 +51,7 @@ std::string notesText(unsigned notes, const TQValueParamRow& row) {
 
 const char* const kUsage = "usage: mvl-params [--host | --summary]\n";
 
-int usage() { return toolcli::usageError(kUsage); }
+int usageError(const std::string& why) { return toolcli::usageError("mvl-params", why.c_str(), kUsage); }
 
 }  // namespace
 
@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
             hostOnly = true;
         else if (!std::strcmp(argv[i], "--summary"))
             summary = true;
+        else if (argv[i][0] == '-' && argv[i][1] != 0)
+            return usageError(std::string("unknown option ") + argv[i]);
         else
-            return usage();
+            return usageError(std::string("unexpected argument '") + argv[i] + "'");
     }
 
     auto state = std::make_unique<TQUniClientState>();

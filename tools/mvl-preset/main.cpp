@@ -28,7 +28,27 @@ const char* const kUsage =
     "usage: mvl-preset save OUT [ID=VALUE...] | resave IN OUT | dump FILE | resave-all FOLDER | "
     "check-layer1 FOLDER\n";
 
-int usage() { return toolcli::usageError(kUsage); }
+int usageError(const std::string& why) { return toolcli::usageError("mvl-preset", why.c_str(), kUsage); }
+
+// The reason words from argv[2] on do not fit a command that takes the names in words (and, when
+// more is set, any number of ID=VALUE settings after them); empty when they fit. A name that
+// starts with a dash is an option, and the tool has none.
+std::string misfit(int argc, char** argv, const std::string& command, const std::vector<const char*>& words,
+                   bool more = false) {
+    const int given = argc - 2;
+    for (int k = 0; k < given && k < int(words.size()); ++k)
+        if (argv[2 + k][0] == '-' && argv[2 + k][1] != 0)
+            return std::string("unknown option ") + argv[2 + k];
+    if (given < int(words.size())) {
+        std::string names;
+        for (std::size_t k = 0; k < words.size(); ++k)
+            names += std::string(k == 0 ? "" : k + 1 == words.size() ? " and " : ", ") + words[k];
+        return command + " needs " + names;
+    }
+    if (given > int(words.size()) && !more)
+        return std::string("unexpected argument '") + argv[2 + words.size()] + "'";
+    return "";
+}
 
 // Saves the engine's preset to path. The engine's message boxes go to stderr as the tool's own
 // messages; a failed save names the file and, where the folder tells it, the reason.
@@ -138,19 +158,23 @@ int main(int argc, char** argv) {
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(kUsage);
     if (argc < 2)
-        return usage();
+        return usageError("no command given");
     const std::string command = argv[1];
-    if (command == "dump" && argc == 3)
+    std::string why;
+    if (command == "dump") {
+        if (!(why = misfit(argc, argv, command, {"FILE"})).empty())
+            return usageError(why);
         return dump(argv[2]);
-    if (command == "save" && argc >= 3) {
+    }
+    if (command == "save") {
+        if (!(why = misfit(argc, argv, command, {"OUT"}, true)).empty())
+            return usageError(why);
         std::vector<std::pair<int, float>> settings;
         for (int a = 3; a < argc; ++a) {
             int id = 0;
             float value = 0.0f;
-            if (!parseSetting(argv[a], id, value)) {
-                const std::string what = std::string("'") + argv[a] + "' is not ID=VALUE (ID 0 to 523)";
-                return toolcli::usageError("mvl-preset", what.c_str(), kUsage);
-            }
+            if (!parseSetting(argv[a], id, value))
+                return usageError(std::string("'") + argv[a] + "' is not ID=VALUE (ID 0 to 523)");
             settings.emplace_back(id, value);
         }
         auto engine = makeEngine();
@@ -158,7 +182,9 @@ int main(int argc, char** argv) {
             engine->setParameter(id, value);
         return savePreset(*engine, argv[2]);
     }
-    if (command == "resave" && argc == 4) {
+    if (command == "resave") {
+        if (!(why = misfit(argc, argv, command, {"IN", "OUT"})).empty())
+            return usageError(why);
         auto engine = makeEngine();
         if (!engine->loadPresetFile(argv[2], 0, false)) {
             std::fprintf(stderr, "mvl-preset: %s was not loaded\n", argv[2]);
@@ -166,9 +192,10 @@ int main(int argc, char** argv) {
         }
         return savePreset(*engine, argv[3]);
     }
-    if (command == "resave-all" && argc == 3)
-        return walk("presetpath0", argv[2], true);
-    if (command == "check-layer1" && argc == 3)
-        return walk("presetpath1", argv[2], false);
-    return usage();
+    if (command == "resave-all" || command == "check-layer1") {
+        if (!(why = misfit(argc, argv, command, {"FOLDER"})).empty())
+            return usageError(why);
+        return command == "resave-all" ? walk("presetpath0", argv[2], true) : walk("presetpath1", argv[2], false);
+    }
+    return usageError("unknown command '" + command + "'");
 }

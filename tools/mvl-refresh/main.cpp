@@ -28,6 +28,8 @@ const char* const kUsage =
     "  CSV of the editor refresh per tick: tick,ms,elapsed,slide1,slide2,mover,x,y,visibility\n"
     "  (default 40 ticks of 30 ms)\n";
 
+int usageError(const std::string& why) { return toolcli::usageError("mvl-refresh", why.c_str(), kUsage); }
+
 std::vector<std::pair<std::string, TQControlMover*>> named(const TQUniClientEditorMovers& m) {
     std::vector<std::pair<std::string, TQControlMover*>> out = {
         {"flightHint", m.flightHint}, {"flightView", m.flightView}, {"flightButton", m.flightButton}};
@@ -62,14 +64,18 @@ int main(int argc, char** argv) {
     long ticks = 40, tickMs = 30;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--ticks" && i + 1 < argc) {
+        if ((a == "--ticks" || a == "--tick-ms") && i + 1 >= argc) {
+            return usageError(a + " needs a value");
+        } else if (a == "--ticks") {
             if (!toolcli::parseLong(argv[++i], 0, 100000, ticks))
-                return toolcli::usageError(kUsage);
-        } else if (a == "--tick-ms" && i + 1 < argc) {
+                return usageError("--ticks takes a whole number from 0 to 100000");
+        } else if (a == "--tick-ms") {
             if (!toolcli::parseLong(argv[++i], 1, 1000000, tickMs))
-                return toolcli::usageError(kUsage);
+                return usageError("--tick-ms takes a whole number from 1 to 1000000");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return usageError("unknown option " + a);
         } else {
-            return toolcli::usageError(kUsage);
+            return usageError("unexpected argument '" + a + "'");
         }
     }
 

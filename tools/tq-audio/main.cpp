@@ -272,15 +272,27 @@ int preview(const std::string& in, const std::string& out, bool synced, float sp
     return 0;
 }
 
-// The value of "--name VALUE" options from argv[first] on; false for anything else.
-bool options(int argc, char** argv, int first, std::map<std::string, std::string>& out) {
+// Reads NAME VALUE pairs from argv[first] on into out, which holds the known names; the reason
+// they do not fit, or an empty text.
+std::string options(int argc, char** argv, int first, std::map<std::string, std::string>& out) {
     for (int i = first; i < argc; i += 2) {
         const std::string name = argv[i];
-        if (out.count(name) == 0 || i + 1 >= argc)
-            return false;
+        if (out.count(name) == 0)
+            return name.size() > 1 && name[0] == '-' ? "unknown option '" + name + "'"
+                                                     : "unexpected argument '" + name + "'";
+        if (i + 1 >= argc)
+            return name + " needs a value";
         out[name] = argv[i + 1];
     }
-    return true;
+    return "";
+}
+
+// The reason one of the count words from argv[first] on is an option, not a name; empty when none is.
+std::string optionAsName(int argc, char** argv, int first, int count) {
+    for (int k = first; k < argc && k < first + count; ++k)
+        if (argv[k][0] == '-' && argv[k][1] != 0)
+            return std::string("'") + argv[k] + "' stands where a file name belongs";
+    return "";
 }
 
 bool number(const std::string& text, double& value) {
@@ -401,25 +413,34 @@ int main(int argc, char** argv) {
     if (argc < 2)
         return usageError("no command given");
     const std::string command = argv[1];
+    std::string why;
     if (command == "info") {
         if (argc != 3)
             return usageError("info takes one FILE");
+        if (!(why = optionAsName(argc, argv, 2, 1)).empty())
+            return usageError(why.c_str());
         return info(argv[2]);
     }
     if (command == "convert") {
         if (argc != 4)
             return usageError("convert takes IN and OUT");
+        if (!(why = optionAsName(argc, argv, 2, 2)).empty())
+            return usageError(why.c_str());
         return convert(argv[2], argv[3]);
     }
     if (command == "preview") {
         if (argc < 4)
             return usageError("preview takes FILE and OUT.wav");
+        if (!(why = optionAsName(argc, argv, 2, 2)).empty())
+            return usageError(why.c_str());
         bool synced = false;
         float speed = 0.0f;
         for (int i = 4; i < argc; ++i) {
             if (std::strcmp(argv[i], "--synced") == 0) {
                 synced = true;
-            } else if (std::strcmp(argv[i], "--speed") == 0 && i + 1 < argc) {
+            } else if (std::strcmp(argv[i], "--speed") == 0) {
+                if (i + 1 >= argc)
+                    return usageError("--speed needs a value");
                 char* end = nullptr;
                 const double s = std::strtod(argv[++i], &end);
                 if (end == argv[i] || *end != 0 || !(s >= 0.05 && s <= 1.0))
@@ -433,8 +454,10 @@ int main(int argc, char** argv) {
     }
     if (command == "cycles") {
         std::map<std::string, std::string> opt{{"--mode", "0"}};
-        if (argc < 3 || !options(argc, argv, 3, opt))
+        if (argc < 3)
             return usageError("cycles takes FILE and --mode M");
+        if (!(why = optionAsName(argc, argv, 2, 1)).empty() || !(why = options(argc, argv, 3, opt)).empty())
+            return usageError(why.c_str());
         double mode;
         if (!number(opt["--mode"], mode) || mode < 0 || mode > 3 || mode != std::floor(mode))
             return usageError("--mode takes 0, 1, 2 or 3");
@@ -442,8 +465,10 @@ int main(int argc, char** argv) {
     }
     if (command == "grain") {
         std::map<std::string, std::string> opt{{"--pitch", "1"}, {"--position", "0"}, {"--seconds", "2"}};
-        if (argc < 4 || !options(argc, argv, 4, opt))
+        if (argc < 4)
             return usageError("grain takes FILE, OUT.wav, --pitch P, --position FRAME and --seconds S");
+        if (!(why = optionAsName(argc, argv, 2, 2)).empty() || !(why = options(argc, argv, 4, opt)).empty())
+            return usageError(why.c_str());
         double pitch, position, seconds;
         if (!number(opt["--pitch"], pitch) || pitch <= 0 || pitch > 64)
             return usageError("--pitch takes a number above 0 and up to 64");

@@ -1,5 +1,6 @@
 // tq-banks: lists the preset banks below a preset root as the plug-in sees them.
 //   tq-banks scan ROOT [EXTENSION [MIN_VERSION [TAG]]]
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +13,7 @@ namespace {
 
 const char* const kUsage = "usage: tq-banks scan ROOT [EXTENSION [MIN_VERSION [TAG]]]\n";
 
-int usage() { return toolcli::usageError(kUsage); }
+int usageError(const std::string& why) { return toolcli::usageError("tq-banks", why.c_str(), kUsage); }
 
 bool parseInt(const char* text, int& out) {
     char* end = nullptr;
@@ -28,8 +29,17 @@ bool parseInt(const char* text, int& out) {
 int main(int argc, char** argv) {
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(kUsage);
-    if (argc < 3 || argc > 6 || std::strcmp(argv[1], "scan") != 0)
-        return usage();
+    if (argc < 2)
+        return usageError("no command given");
+    if (std::strcmp(argv[1], "scan") != 0)
+        return usageError(std::string("unknown command '") + argv[1] + "'");
+    if (argc < 3)
+        return usageError("scan needs ROOT");
+    if (argc > 6)
+        return usageError(std::string("unexpected argument '") + argv[6] + "'");
+    for (int i = 2; i < argc; ++i)
+        if (argv[i][0] == '-' && argv[i][1] != 0 && !std::isdigit((unsigned char)argv[i][1]))
+            return usageError(std::string("unknown option ") + argv[i]);
     std::string root = argv[2];
     std::string extension = argc > 3 ? argv[3] : "tqpe";
     int minVersion = 2, tag = 210920;

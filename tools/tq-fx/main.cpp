@@ -130,7 +130,8 @@ Options parseOptions(int argc, char** argv, int first, bool render) {
     for (int i = first; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
-            if (i + 1 >= argc)
+            // Another option in the value's place leaves this one without its value.
+            if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)
                 usageError(arg + " needs a value");
             return argv[++i];
         };

@@ -23,13 +23,19 @@ bool isImageName(const fs::path& p) {
 
 const char* const kUsage = "usage: tq-images FOLDER\n";
 
+int usageError(const std::string& why) { return toolcli::usageError("tq-images", why.c_str(), kUsage); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(kUsage);
-    if (argc != 2 || argv[1][0] == '-')
-        return toolcli::usageError(kUsage);
+    if (argc < 2)
+        return usageError("no FOLDER given");
+    if (argc > 2)
+        return usageError(std::string("unexpected argument '") + argv[2] + "'");
+    if (argv[1][0] == '-')
+        return usageError(std::string("unknown option ") + argv[1]);
     std::error_code ec;
     fs::directory_iterator it(argv[1], ec);
     if (ec) {

@@ -87,8 +87,15 @@ int main(int argc, char** argv) {
     const char* const usage = "usage: tq-layers OUTPUT.png\n";
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(usage);
-    if (argc != 2 || !argv[1][0] || argv[1][0] == '-')
-        return toolcli::usageError(usage);
+    auto usageError = [&](const std::string& why) { return toolcli::usageError("tq-layers", why.c_str(), usage); };
+    if (argc < 2)
+        return usageError("no OUTPUT.png given");
+    if (argc > 2)
+        return usageError(std::string("unexpected argument '") + argv[2] + "'");
+    if (!argv[1][0])
+        return usageError("the OUTPUT.png name is empty");
+    if (argv[1][0] == '-')
+        return usageError(std::string("unknown option ") + argv[1]);
     const std::string output = argv[1];
     platform::view::HostView host(kWidth, kHeight);
     VSTGUIEditorInterface editor;

@@ -370,7 +370,14 @@ int dump(const char* path) {
 int main(int argc, char** argv) {
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(kUsage);
-    if (argc == 3 && std::strcmp(argv[1], "dump") == 0)
-        return dump(argv[2]);
-    return toolcli::usageError(kUsage);
+    auto usageError = [](const std::string& why) { return toolcli::usageError("tq-model", why.c_str(), kUsage); };
+    if (argc < 2)
+        return usageError("no command given");
+    if (std::strcmp(argv[1], "dump") != 0)
+        return usageError(std::string("unknown command '") + argv[1] + "'");
+    if (argc != 3)
+        return usageError("dump takes one FILE");
+    if (argv[2][0] == '-' && argv[2][1] != 0)
+        return usageError(std::string("unknown option ") + argv[2]);
+    return dump(argv[2]);
 }

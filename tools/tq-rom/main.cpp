@@ -127,15 +127,22 @@ int main(int argc, char** argv) {
     MessagesToStderr messages;
     platform::notify::setBackend(&messages);
     const std::string command = argv[1];
+    // The tool takes no option: a name that starts with a dash is a wrong argument.
+    const char* option = nullptr;
+    for (int i = 2; i < argc && !option; ++i)
+        option = argv[i][0] == '-' && argv[i][1] != 0 ? argv[i] : nullptr;
+    const std::string optionWhy = option ? "unknown option " + std::string(option) : "";
     int status;
-    if (command == "import")
+    if (command != "import" && command != "list" && command != "extract")
+        status = usageError(("unknown command '" + command + "'").c_str());
+    else if (option)
+        status = usageError(optionWhy.c_str());
+    else if (command == "import")
         status = argc == 4 ? import(argv[2], argv[3]) : usageError("import takes FOLDER and OUT.tqr");
     else if (command == "list")
         status = argc == 3 ? list(argv[2]) : usageError("list takes one FILE.tqr");
-    else if (command == "extract")
-        status = argc == 4 ? extract(argv[2], argv[3]) : usageError("extract takes FILE.tqr and FOLDER");
     else
-        status = usageError(("unknown command '" + command + "'").c_str());
+        status = argc == 4 ? extract(argv[2], argv[3]) : usageError("extract takes FILE.tqr and FOLDER");
     platform::notify::setBackend(nullptr);
     return status;
 }

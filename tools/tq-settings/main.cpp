@@ -22,7 +22,7 @@ const char* kApplication = "Morvelin";
 
 const char* const kUsage = "usage: tq-settings set KEY VALUE | get KEY | setint KEY N | getint KEY | rm KEY\n";
 
-int usage() { return toolcli::usageError(kUsage); }
+int usageError(const std::string& why) { return toolcli::usageError("tq-settings", why.c_str(), kUsage); }
 
 int fail(const char* what, const char* key) {
     std::fprintf(stderr, "tq-settings: %s: %s\n", what, key);
@@ -35,34 +35,40 @@ int main(int argc, char** argv) {
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(kUsage);
     if (argc < 2)
-        return usage();
+        return usageError("no command given");
     const std::string cmd = argv[1];
+    const bool withValue = cmd == "set" || cmd == "setint";
+    if (!withValue && cmd != "get" && cmd != "getint" && cmd != "rm")
+        return usageError("unknown command '" + cmd + "'");
+    if (argc < 3)
+        return usageError(cmd + " needs KEY");
+    if (argv[2][0] == '\0')
+        return usageError("KEY is empty");
+    if (withValue && argc < 4)
+        return usageError(cmd + (cmd == "set" ? " needs VALUE" : " needs N"));
+    if (argc > (withValue ? 4 : 3))
+        return usageError(std::string("unexpected argument '") + argv[withValue ? 4 : 3] + "'");
+    const char* key = argv[2];
     TQRegistry registry(kApplication);
     const std::string& domain = registry.getDomain();
 
-    if (argc < 3 || argv[2][0] == '\0')
-        return usage();
-    const char* key = argv[2];
-
-    if (cmd == "set" && argc == 4) {
+    if (cmd == "set") {
         if (!registry.setkeyvalue(key, argv[3]))
             return fail("cannot store", key);
         return 0;
     }
-    if (cmd == "setint" && argc == 4) {
+    if (cmd == "setint") {
         int value = 0;
         const char* text = argv[3];
         const char* end = text + std::strlen(text);
         auto [ptr, ec] = std::from_chars(text, end, value);
-        if (ec != std::errc() || ptr != end || ptr == text) {
-            const std::string why = std::string("not an integer: ") + text;
-            return toolcli::usageError("tq-settings", why.c_str(), kUsage);
-        }
+        if (ec != std::errc() || ptr != end || ptr == text)
+            return usageError(std::string("not an integer: ") + text);
         if (!registry.setkeyvalue(key, value))
             return fail("cannot store", key);
         return 0;
     }
-    if (cmd == "get" && argc == 3) {
+    if (cmd == "get") {
         // The tool prints values of any length, not only those that fit the library's buffers.
         const auto value = platform::prefs::getString(domain, key);
         if (!value)
@@ -70,17 +76,14 @@ int main(int argc, char** argv) {
         std::printf("%s\n", value->c_str());
         return 0;
     }
-    if (cmd == "getint" && argc == 3) {
+    if (cmd == "getint") {
         int value = 0;
         if (!registry.getkeyvalue(key, &value))
             return fail("no integer under", key);
         std::printf("%d\n", value);
         return 0;
     }
-    if (cmd == "rm" && argc == 3) {
-        if (!platform::prefs::removeKey(domain, key))
-            return fail("cannot remove", key);
-        return 0;
-    }
-    return usage();
+    if (!platform::prefs::removeKey(domain, key))  // rm
+        return fail("cannot remove", key);
+    return 0;
 }

@@ -82,8 +82,10 @@ std::string parse(int argc, char** argv, int first, bool play, Options& o) {
             return true;
         };
         if (a == "--sens") {
-            if (!method(Options::kSens) || !value(0, 1, o.sens))
-                return "--sens needs one value from 0 to 1, and only one slicing method may be given";
+            if (!method(Options::kSens))
+                return "only one slicing method may be given";
+            if (!value(0, 1, o.sens))
+                return "--sens needs a value from 0 to 1";
         } else if (a == "--rand") {
             if (!method(Options::kRand))
                 return "only one slicing method may be given";
@@ -207,6 +209,11 @@ int main(int argc, char** argv) {
     if (argc < 3)
         return usageError("missing arguments");
     const std::string command = argv[1];
+    // The file names before the options.
+    const int names = command == "play" ? 2 : command == "markers" ? 1 : 0;
+    for (int i = 2; i < argc && i < 2 + names; ++i)
+        if (argv[i][0] == '-' && argv[i][1] != 0)
+            return usageError(("'" + std::string(argv[i]) + "' stands where a file name belongs").c_str());
     Options o;
     if (command == "markers") {
         const std::string error = parse(argc, argv, 3, false, o);

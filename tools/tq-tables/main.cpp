@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "foundation/ChordAnalyse.h"
@@ -38,6 +39,14 @@ const char* const kUsage =
 
 int fail(const std::string& message) { return toolcli::usageError("tq-tables", message.c_str(), kUsage); }
 
+bool tableKnown(const std::string& table) {
+    for (const char* name : {"note", "semitone", "prime", "prime-index", "sync", "sync-type", "wave", "wavestep",
+                             "filter1", "filter2", "slope", "scale", "chord", "cc", "svf"})
+        if (table == name)
+            return true;
+    return false;
+}
+
 const TQSyncList* syncList(const char* name) {
     TQSyncList* lists[] = {
         getDefaultPowerSyncList()->full,
@@ -65,8 +74,12 @@ int main(int argc, char** argv) {
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(kUsage);
     if (argc < 2)
-        return toolcli::usageError(kUsage);
+        return fail("no table given");
     const std::string table = argv[1];
+    // The indexes each table takes; an unknown table is refused below.
+    const int indexes = table == "wave" || table == "wavestep" || table == "slope" ? 2 : 1;
+    if (argc > 2 + indexes && tableKnown(table))
+        return fail("unexpected argument '" + std::string(argv[2 + indexes]) + "'");
     const char* a = argc > 2 ? argv[2] : nullptr;
     const char* b = argc > 3 ? argv[3] : nullptr;
     long i = 0, j = 0;

@@ -925,12 +925,43 @@ int run(const char* output) {
 }  // namespace curvespage
 // ---- end of the curve displays page
 
+namespace {
+
+// Why the arguments are not [PAGE] OUTPUT.png; empty when they are.
+std::string wrongArguments(int argc, char** argv) {
+    const char* const pages[] = {"--helpers", "--controls", "--menu",   "--images",
+                                 "--buttons", "--xy",       "--fields", "--curves"};
+    auto isPage = [&](const char* word) {
+        return std::any_of(std::begin(pages), std::end(pages), [&](const char* p) { return !std::strcmp(p, word); });
+    };
+    if (argc < 2)
+        return "no OUTPUT.png given";
+    const bool page = isPage(argv[1]);
+    if (!page && argv[1][0] == '-' && argv[1][1] != 0)
+        return std::string("unknown option ") + argv[1];
+    const int words = page ? 3 : 2;
+    if (argc < words)
+        return std::string(argv[1]) + " needs OUTPUT.png";
+    if (argc > words)
+        return std::string("unexpected argument '") + argv[words] + "'";
+    const char* output = argv[words - 1];
+    if (!output[0])
+        return "the OUTPUT.png name is empty";
+    if (output[0] == '-')
+        return std::string(isPage(output) ? "only one page may be given: " : "unknown option ") + output;
+    return "";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const char* const usage =
         "usage: tq-testcard [--helpers | --controls | --menu | --images | --buttons | --xy | --fields | --curves] "
         "OUTPUT.png\n";
     if (toolcli::asksForHelp(argc, argv))
         return toolcli::printHelp(usage);
+    if (const std::string why = wrongArguments(argc, argv); !why.empty())
+        return toolcli::usageError("tq-testcard", why.c_str(), usage);
     if (argc == 3 && std::strcmp(argv[1], "--images") == 0 && argv[2][0] && argv[2][0] != '-') {
         std::string error;
         if (writeImagesPage(argv[2], &error) == 0)
@@ -954,9 +985,6 @@ int main(int argc, char** argv) {
     const bool helpers = argc == 3 && std::strcmp(argv[1], "--helpers") == 0;
     const bool controls = argc == 3 && std::strcmp(argv[1], "--controls") == 0;
     const bool menu = argc == 3 && std::strcmp(argv[1], "--menu") == 0;
-    if ((argc != 2 && !helpers && !controls && !menu) || !argv[argc - 1][0] || argv[argc - 1][0] == '-') {
-        return toolcli::usageError(usage);
-    }
     const char* output = argv[argc - 1];
     const int width = helpers ? kHelpersWidth : controls ? kControlsWidth : menu ? kMenuWidth : kWidth;
     const int height = helpers ? kHelpersHeight : controls ? kControlsHeight : menu ? kMenuHeight : kHeight;

@@ -68,8 +68,10 @@ Outcome runLimited(const std::string& setup, const std::string& wrapper, const s
     return {code.empty() ? -1 : std::stoi(code), r.out, tqtest::readFile(dir / "stderr")};
 }
 
-// Wrong arguments exit 2 with the reason and the usage on stderr; failures (a missing or damaged
-// input, a folder that takes no file, a full disk) exit 1 with the program's name and the reason,
+// Wrong arguments (an unknown option, an option without its value or with another option in its
+// place, a value out of range, a missing or extra word) exit 2 with the program's name and the
+// reason first, then the usage on stderr, and leave no file; failures (a missing or damaged input,
+// a folder that takes no file, a full disk) exit 1 with the program's name and the reason,
 // without the usage. The disk fills up through a file-size limit; a read-only folder stays
 // read-only for root because the tool runs without the rights that ignore file modes.
 TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
@@ -84,6 +86,9 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
     const std::string lowered = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner" : "";
     const std::string noFiles = "trap '' XFSZ; ulimit -f 0;", twoKilobytes = "trap '' XFSZ; ulimit -f 4;";
+    // Run in the folder, where an option taken for a file name would leave a file of that name.
+    const std::string inDir = "cd " + q(dir) + ";";
+    const std::string engineRange = " is outside the engine's 11050 to 196000 Hz\n";
 
     struct Case {
         std::string program, args;
@@ -100,6 +105,11 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
         {"morvelin-host", "render --position -1", 2, {"morvelin-host: render: --position must be quarter notes"}},
         {"morvelin-host", "render --seconds -1", 2, {"morvelin-host: render: --seconds must be 0 to 86400\n"}},
         {"morvelin-host", "render --loop 3:1", 2, {"morvelin-host: render: --loop takes A:B quarter notes"}},
+        {"morvelin-host",
+         "render --loop 2:2",
+         2,
+         {"morvelin-host: render: --loop takes A:B quarter notes with 0 <= A < B <= 1000000000\n"}},
+        {"morvelin-host", "render --out --mono", 2, {"morvelin-host: render: --out needs a value\n"}, inDir},
         {"morvelin-host", "render stray", 2, {"morvelin-host: render: takes no word 'stray'\n"}},
         {"morvelin-host", "session", 2, {"morvelin-host: session: takes save FILE or restore FILE"}},
         {"morvelin-host",
@@ -123,13 +133,16 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          "render --in " + q(dir / "missing.wav"),
          1,
          {"morvelin-host: cannot read audio file '" + (dir / "missing.wav").string() + "'", "No such file"}},
-        {"tq-model", "dump", 2, {}},
+        {"tq-model", "dump", 2, {"tq-model: dump takes one FILE\n"}},
+        {"tq-model", "", 2, {"tq-model: no command given\n"}},
         {"tq-model",
          "dump " + q(missing),
          1,
          {"tq-model: '" + missing.string() + "': cannot read it: No such file or directory\n"}},
         {"tq-model", "dump " + q(junk), 1, {"tq-model: '" + junk.string() + "': no model layout fits its 2 cells\n"}},
         {"mvl-preset", "save " + q(dir / "x.tqpe") + " 229", 2, {"mvl-preset: '229' is not ID=VALUE"}},
+        {"mvl-preset", "resave a", 2, {"mvl-preset: resave needs IN and OUT\n"}},
+        {"mvl-preset", "save --x", 2, {"mvl-preset: unknown option --x\n"}, inDir},
         {"mvl-preset",
          "save " + q(readOnly / "x.tqpe"),
          1,
@@ -141,10 +154,34 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          "render TQDelay --impulse --param 99=0.5 --out " + q(dir / "fx.wav"),
          2,
          {"tq-fx: parameter index 99 out of range: TQDelay has "}},
+        {"tq-fx", "render TQDelay --impulse --out --noise", 2, {"tq-fx: --out needs a value\n"}, inDir},
         {"tq-settings", "setint k abc", 2, {"tq-settings: not an integer: abc\n"}},
+        {"tq-settings", "frob k", 2, {"tq-settings: unknown command 'frob'\n"}},
+        {"tq-settings", "get", 2, {"tq-settings: get needs KEY\n"}},
+        {"tq-settings", "get k x", 2, {"tq-settings: unexpected argument 'x'\n"}},
         {"tq-banks", "scan " + q(dir) + " tqpe abc", 2, {"tq-banks: MIN_VERSION and TAG must be integers\n"}},
+        {"tq-banks", "scan", 2, {"tq-banks: scan needs ROOT\n"}},
         {"tq-tables", "note abc", 2, {"tq-tables: bad or missing index for note (expected 0..193)\n"}},
+        {"tq-tables", "", 2, {"tq-tables: no table given\n"}},
+        {"tq-tables", "note 3 4", 2, {"tq-tables: unexpected argument '4'\n"}},
+        {"tq-images", "", 2, {"tq-images: no FOLDER given\n"}},
+        {"tq-layers", "a.png b.png", 2, {"tq-layers: unexpected argument 'b.png'\n"}, inDir},
+        {"tq-testcard", "--helpers", 2, {"tq-testcard: --helpers needs OUTPUT.png\n"}},
+        {"tq-midi", "demo --x", 2, {"tq-midi: unknown option --x\n"}, inDir},
+        {"tq-rom", "import --x y", 2, {"tq-rom: unknown option --x\n"}},
+        {"tq-slice", "markers --sens 0.5", 2, {"tq-slice: '--sens' stands where a file name belongs\n"}},
+        {"mvl-gui-cells", "--entries", 2, {"mvl-gui-cells: --entries needs a value\n"}},
+        {"mvl-refresh", "--tick-ms 0", 2, {"mvl-refresh: --tick-ms takes a whole number from 1 to 1000000\n"}},
+        {"mvl-params", "extra", 2, {"mvl-params: unexpected argument 'extra'\n"}},
         {"mvl-engine", "rate abc", 2, {"mvl-engine: not a rate: abc\n"}},
+        {"mvl-engine", "rate 44100 x", 2, {"mvl-engine: unexpected argument 'x'\n"}},
+        {"mvl-engine", "rate 0", 2, {"mvl-engine: rate 0" + engineRange}},
+        {"mvl-engine", "rate -44100", 2, {"mvl-engine: rate -44100" + engineRange}},
+        {"mvl-engine", "rate 1e30", 2, {"mvl-engine: rate 1e30" + engineRange}},
+        {"mvl-engine", "rate 1e-30", 2, {"mvl-engine: rate 1e-30" + engineRange}},
+        {"mvl-engine", "rate 11049.9", 2, {"mvl-engine: rate 11049.9" + engineRange}},
+        {"mvl-engine", "rate nan", 2, {"mvl-engine: rate nan" + engineRange}},
+        {"mvl-engine", "rate inf", 2, {"mvl-engine: rate inf" + engineRange}},
         {"mvl-contactsheet",
          q(dir) + " " + q(dir / "out.png") + " --columns abc",
          2,
@@ -153,6 +190,17 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          q(dir) + " " + q(dir / "out.png") + " --frames nothing.png 0",
          2,
          {"mvl-contactsheet: no image file is named \"nothing.png\"\n"}},
+        {"mvl-contactsheet", q(dir) + " --columns", 2, {"mvl-contactsheet: --columns needs a value\n"}, inDir},
+        {"mvl-contactsheet",
+         q(dir) + " " + q(dir / "out.png") + " --frames background.bmp ''",
+         2,
+         {"mvl-contactsheet: --frames needs a LIST of frame numbers, such as 0,64,128\n"}},
+        // Three frames of 2002 x 1362 pixels eight times enlarged: 12 + 3 * (16016 + 12) pixels wide.
+        {"mvl-contactsheet",
+         q(dir) + " " + q(dir / "out.png") + " --frames background.bmp 0,0,0 --scale 8",
+         1,
+         {"mvl-contactsheet: 3 frames of \"background.bmp\" at scale 8 make a picture of 48096 x 10944 pixels; a "
+          "picture is at most 32767 pixels a side\n"}},
         {"tq-audio",
          "convert " + q(dir / "none.wav") + " " + q(dir / "out.wav"),
          1,
@@ -174,8 +222,7 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
         SCOPED_TRACE(c.program + " " + c.args);
         const Outcome o = runLimited(c.setup, c.wrapper, pathOf(c.program), c.args);
         EXPECT_EQ(o.status, c.status) << o.err;
-        EXPECT_TRUE(o.err.rfind(c.program + ": ", 0) == 0 || (c.status == 2 && o.err.rfind("usage: ", 0) == 0))
-            << o.err;
+        EXPECT_EQ(o.err.rfind(c.program + ": ", 0), 0u) << o.err;
         for (const std::string& reason : c.reasons)
             EXPECT_NE(o.err.find(reason), std::string::npos) << reason << "\n" << o.err;
         // The usage follows a wrong argument, and only a wrong argument, which does nothing else.
@@ -191,7 +238,8 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     }
     ::chmod(readOnly.c_str(), 0755);
     EXPECT_TRUE(std::filesystem::is_empty(readOnly));
-    for (const char* name : {"full.wav", "half.aiff", "out.wav", "x.tqpe", "fx.wav", "out.png"})
+    for (const char* name : {"full.wav", "half.aiff", "out.wav", "x.tqpe", "fx.wav", "out.png", "--columns", "--noise",
+                             "--x", "--mono", "a.png"})
         EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
 }
 

@@ -319,7 +319,7 @@ TEST(TqAudioTool, CyclesAndGrainRenderings) {
         {"grain " + q(dir / "none.wav") + " " + q(dir / "s.wav"), 1, "cannot read"},
         {"grain " + q(tone) + " " + q(dir / "s.aiff"), 1, "must end in 'v'"},
         {"grain " + q(tone) + " " + q(dir / "s.wav") + " --pitch 0", 2, "--pitch takes"},
-        {"grain " + q(tone) + " " + q(dir / "s.wav") + " --seconds", 2, "grain takes"},
+        {"grain " + q(tone) + " " + q(dir / "s.wav") + " --seconds", 2, "tq-audio: --seconds needs a value\n"},
         {"cycles " + q(tone) + " --mode 4", 2, "--mode takes"},
         {"cycles " + q(dir / "none.wav"), 1, "cannot read"},
     };

@@ -99,7 +99,7 @@ TEST(TqModelTool, CountFirstCellsBadCountsUnknownLayoutsAndMissingFiles) {
     EXPECT_EQ(run.out, "tq-model: '" + missing + "': cannot read it: No such file or directory\n");
     run = tqtest::runCommand(tqtest::shellQuote(TQ_MODEL_TOOL) + " 2>&1");
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.out.rfind("usage: tq-model dump FILE\n", 0), 0u);
+    EXPECT_EQ(run.out.rfind("tq-model: no command given\nusage: tq-model dump FILE\n", 0), 0u) << run.out;
 }
 
 TEST(TqModelTool, DumpsTwoDimensionalTablesAndStepLines) {
