@@ -126,7 +126,7 @@ void TQUniClient::valueRowEdit(float left, float x, float y, float control) {
     }
     if (d.endDrag) {
         if (left > 0.0f)
-            seq.valueEndBar.data[0] = endDragStep(d.ePress, c, d.cPress);
+            tqRelaxedStore(seq.valueEndBar.data[0], endDragStep(d.ePress, c, d.cPress));
         return;
     }
     editActive = left;
@@ -165,7 +165,7 @@ void TQUniClient::lengthRowEdit(float left, float x, float y) {
     }
     if (d.endDrag) {
         if (left > 0.0f)
-            seq.lengthEndBar.data[0] = endDragStep(d.ePress, c, d.cPress);
+            tqRelaxedStore(seq.lengthEndBar.data[0], endDragStep(d.ePress, c, d.cPress));
         return;
     }
     const int s = (int)d.editStep;

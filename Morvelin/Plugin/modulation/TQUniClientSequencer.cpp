@@ -93,7 +93,7 @@ void TQUniClient::modSequencer() {
     if (!(s.currentLength >= 1.0f))
         s.currentLength = 1.0f;
     if (clear)
-        b.lengthEndBar.data[0] = 15.0f;
+        tqRelaxedStore(b.lengthEndBar.data[0], 15.0f);
 
     // 8. The output is the value before any change in this block.
     s.output = values[valueStep];
@@ -113,7 +113,7 @@ void TQUniClient::modSequencer() {
     if (f > 0.0f) {
         tqRelaxedFill(values, 16, s.fillNew);
         b.flip.data[0] = s.fillNew;
-        b.valueEndBar.data[0] = 15.0f;
+        tqRelaxedStore(b.valueEndBar.data[0], 15.0f);
     }
 }
 

@@ -256,9 +256,11 @@ TEST_F(EditorRefresh, TailRedrawsServesTheRandomPresetAndAppliesOtherThreadsMove
 // and the timers it runs, trigger-grid paints, the field's radius, a clock assignment pressed twice
 // (which the control path puts back), the two panel toggles, a drag on the harvester field (whose
 // position the editor tells the host and whose moons it labels), the flight's state, points and
-// random points, the orbit's start positions, the matrix lamps, and values whose start the undo
-// manager records. Every cell the two threads share is an atomic access (ThreadSanitizer judges
-// the run, scripts/test-tsan).
+// random points, the orbit's start positions, the matrix lamps, values whose start the undo
+// manager records, and the sequencer rows the sequencer pages show (a value-row drag the blocks
+// carry out, the row patterns, fills and random rows, a length-row drag), beside the orbit page's
+// percent readouts that every block stores. Every cell the two threads share is an atomic access
+// (ThreadSanitizer judges the run, scripts/test-tsan).
 TEST(UniClientEditorCommandThreads, CommandsCarriedOutBetweenBlocksMeetTheRefreshOnlyInAtomicCells) {
     rendertest::Render r;
     TQUniClient& e = *r.engine;
@@ -292,6 +294,13 @@ TEST(UniClientEditorCommandThreads, CommandsCarriedOutBetweenBlocksMeetTheRefres
         {kParamFlightButtonC, 1.0f, -1.0f}, {kParamFlightButtonC, 0.0f, -1.0f}, {kParamFlightButton, 1.0f, -1.0f},
         {kParamFlightButton, 0.0f, -1.0f},  {kParamFlightRandC, 1.0f, -1.0f},   {kParamFlightRandC, 0.0f, -1.0f},
         {kParamFlightInit, 1.0f, -1.0f},    {kParamFlightInit, 0.0f, -1.0f},    {kParamOrbitInit, 1.0f, -1.0f},
+        {kParamOrbitInit, 0.0f, -1.0f},     {kCmdValueRow, 1.0f, 1.0f},         {kCmdValueRow, 1.0f, 1.0f},
+        {kCmdValueRow, 0.0f, 0.0f},         {kCmdValueRowRamp, 1.0f, -1.0f},    {kCmdValueRowRamp, 0.0f, -1.0f},
+        {kCmdValueRowInvert, 1.0f, -1.0f},  {kCmdValueRowInvert, 0.0f, -1.0f},  {kCmdValueRowFill, 1.0f, -1.0f},
+        {kCmdValueRowFill, 0.0f, -1.0f},    {kCmdValueRowRandom, 1.0f, -1.0f},  {kCmdValueRowRandom, 0.0f, -1.0f},
+        {kCmdLengthRow, 1.0f, 1.0f},        {kCmdLengthRow, 0.0f, 0.0f},        {kCmdLengthRowRandom, 1.0f, -1.0f},
+        {kCmdLengthRowRandom, 0.0f, -1.0f}, {kParamTrigFillInit, 1.0f, -1.0f},  {kParamTrigFillInit, 0.0f, -1.0f},
+        {kParamHarvesterOn, 1.0f, -1.0f},   {kParamHarvesterOn, 0.0f, -1.0f},   {kParamOrbitInit, 1.0f, -1.0f},
         {kParamOrbitInit, 0.0f, -1.0f},
     };
     const int count = int(sizeof commands / sizeof commands[0]);

@@ -89,6 +89,15 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     // Run in the folder, where an option taken for a file name would leave a file of that name.
     const std::string inDir = "cd " + q(dir) + ";";
     const std::string engineRange = " is outside the engine's 11050 to 196000 Hz\n";
+    // A compressed session whose intact zlib stream inflates to 64 MiB of zeros, far past the largest
+    // preset, behind a count cell that claims the largest body (made by python3's zlib).
+    const std::filesystem::path bomb = dir / "bomb.chunk";
+    const std::string packBomb = "import struct, sys, zlib\n"
+                                 "p = zlib.compress(bytes(64 << 20), 9)\n"
+                                 "p += bytes(-len(p) % 4)\n"
+                                 "head = struct.pack('<iIffii', 6 + len(p) // 4, 9, 120.0, 44100.0, 26453980, 138784)\n"
+                                 "open(sys.argv[1], 'wb').write(head + p)\n";
+    ASSERT_EQ(tqtest::runCommand("python3 -c " + tqtest::shellQuote(packBomb) + " " + q(bomb)).exitCode, 0);
 
     struct Case {
         std::string program, args;
@@ -97,8 +106,17 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
         std::string setup = "";            // shell commands before the program
         std::string wrapper = "";          // a program it runs under
         std::string absent = "";           // a wrong reason that must not be given
+        std::string notice = "";           // the plug-in's own message box, told before the host's line
     };
     const std::vector<Case> cases = {
+        {"morvelin-host",
+         "session restore " + q(bomb),
+         1,
+         {"morvelin-host: '" + bomb.string() + "': the plug-in refused chunk"},
+         "",
+         "",
+         "damaged",
+         "The preset could not be expanded: it is larger than any Morvelin preset."},
         {"morvelin-host", "render --block 0", 2, {"morvelin-host: render: --block must be 1 to 65536\n"}},
         {"morvelin-host", "render --rate 100", 2, {"morvelin-host: render: --rate must be 8000 to 768000 Hz\n"}},
         {"morvelin-host", "render --tempo 0", 2, {"morvelin-host: render: --tempo must be 1 to 999 BPM\n"}},
@@ -220,8 +238,15 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args);
-        const Outcome o = runLimited(c.setup, c.wrapper, pathOf(c.program), c.args);
+        Outcome o = runLimited(c.setup, c.wrapper, pathOf(c.program), c.args);
         EXPECT_EQ(o.status, c.status) << o.err;
+        // A host shows what the plug-in tells as the plug-in's message box, before its own line.
+        if (!c.notice.empty()) {
+            const std::string box = "Morvelin: " + c.notice + " [OK]\n";
+            EXPECT_EQ(o.err.substr(0, box.size()), box) << o.err;
+            if (o.err.rfind(box, 0) == 0)
+                o.err.erase(0, box.size());
+        }
         EXPECT_EQ(o.err.rfind(c.program + ": ", 0), 0u) << o.err;
         for (const std::string& reason : c.reasons)
             EXPECT_NE(o.err.find(reason), std::string::npos) << reason << "\n" << o.err;
