@@ -439,9 +439,9 @@ Expanded expandChunk(TQChunk& chunk) {
     // larger than the stream costs nothing.
     std::vector<unsigned char> bytes(chunk.getCells(), chunk.getCells() + static_cast<size_t>(p) * 4);
     bool tooLarge = false;
-    const unsigned int got = uncompress_MemoryAppend(chunk.getCells() + static_cast<size_t>(p + 1) * 4,
-                                                     static_cast<unsigned int>(packedBytes), bytes,
-                                                     kMaxInflatedBytes, &tooLarge);
+    const unsigned int got =
+        uncompress_MemoryAppend(chunk.getCells() + static_cast<size_t>(p + 1) * 4,
+                                static_cast<unsigned int>(packedBytes), bytes, kMaxInflatedBytes, &tooLarge);
     if (tooLarge)
         return Expanded::tooLarge;
     if (got != inflated)

@@ -504,8 +504,8 @@ public:
     // How long a session restore and a program change wait for a load that is running.
     static constexpr int kRunningLoadWaitMs = 2000;
     // Every load of a chunk ends here (load and loadChunk too).
-    virtual LoadOutcome loadChunkFor(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait,
-                                     bool setFolder, const LoadRequest& request);
+    virtual LoadOutcome loadChunkFor(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder,
+                                     const LoadRequest& request);
     // Takes the load guard, waiting up to waitMs tries of 1 ms while a load or an export runs (not
     // while the engine is going away); false when it could not be taken.
     bool takeLoadGuard(int waitMs);

@@ -77,8 +77,8 @@ namespace {
 // only counted: the count stops one byte past maxBytes. With room it goes there (maxBytes bytes).
 // The number of bytes the stream yields, or kTQUncompressFailed when it is damaged or truncated or
 // yields more than maxBytes (then *over, when given, is set).
-unsigned int inflateStream(const unsigned char* src, unsigned int srcLength, unsigned char* room,
-                           unsigned int maxBytes, bool* over = nullptr) {
+unsigned int inflateStream(const unsigned char* src, unsigned int srcLength, unsigned char* room, unsigned int maxBytes,
+                           bool* over = nullptr) {
     z_stream zs{};
     zs.next_in = const_cast<Bytef*>(src);
     zs.avail_in = srcLength;
@@ -104,8 +104,7 @@ unsigned int inflateStream(const unsigned char* src, unsigned int srcLength, uns
             rc = Z_DATA_ERROR;  // more than the limit
             if (over)
                 *over = true;
-        }
-        else if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0))
+        } else if (rc == Z_BUF_ERROR || (rc == Z_OK && zs.avail_in == 0 && zs.avail_out > 0))
             rc = Z_DATA_ERROR;  // input used up without the stream's end: truncated
     }
     const uLong produced = zs.total_out;

@@ -360,7 +360,8 @@ TEST(UniClientPreset, CompressedChunkLoadsAndDamagedStreamIsRefused) {
         c.setData(damaged.data(), damaged.size());
         EXPECT_FALSE(b->loadChunk(c, 0, true, false, false, false));
         EXPECT_EQ(fingerprint(*b), before);
-        EXPECT_EQ(m.texts(), std::vector<std::string>{"The preset could not be expanded: its compressed data is damaged."});
+        EXPECT_EQ(m.texts(),
+                  std::vector<std::string>{"The preset could not be expanded: its compressed data is damaged."});
     }
     TQChunk c;
     c.setData(z.data(), z.size());
@@ -378,7 +379,8 @@ TEST(UniClientPreset, ACompressedBodyCostsWhatItHoldsNotWhatItClaims) {
     const auto expected = fingerprint(*a);
     const int32_t body = (int32_t)(plain.size() - 20);
 
-    const std::string damaged = "The preset could not be expanded: its compressed data is damaged.", tooLarge = "The preset could not be expanded: it is larger than any Morvelin preset.";
+    const std::string damaged = "The preset could not be expanded: its compressed data is damaged.",
+                      tooLarge = "The preset could not be expanded: it is larger than any Morvelin preset.";
     const struct {
         const char* what;
         int32_t claim;
@@ -467,7 +469,9 @@ TEST(UniClientPreset, InflationStopsPastTheLargestBodyTheEngineSaves) {
         EXPECT_LT(bytes, 1024ll * 1024) << c.what << " (" << z.size() << " bytes of preset)";
         EXPECT_EQ(fingerprint(*b), before) << c.what;
         // An intact stream that goes on past the bound is too large, not damaged.
-        EXPECT_EQ(m.texts(), std::vector<std::string>{"The preset could not be expanded: it is larger than any Morvelin preset."}) << c.what;
+        EXPECT_EQ(m.texts(),
+                  std::vector<std::string>{"The preset could not be expanded: it is larger than any Morvelin preset."})
+            << c.what;
     }
 }
 

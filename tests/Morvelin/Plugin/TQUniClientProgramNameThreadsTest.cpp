@@ -497,9 +497,10 @@ TEST_F(RestoreAndProgramChange, SideBySideEveryRestoreIsAppliedOrToldAndNoProgra
     }
     stop = true;
     audio.join();
-    std::printf("%d rounds: %d restores applied (%d before a later program change), %d foreign refused, %d refused "
-                "beside a load\n",
-                rounds, applied, programLast, refusedForeign, refusedBusy);
+    std::printf(
+        "%d rounds: %d restores applied (%d before a later program change), %d foreign refused, %d refused "
+        "beside a load\n",
+        rounds, applied, programLast, refusedForeign, refusedBusy);
     EXPECT_GT(applied, 0);
     EXPECT_GT(refusedForeign, 0);
 }

@@ -234,8 +234,7 @@ TEST(AtomicFile, RefusedTargetsThatAreNotRegularFilesAreNeverOpened) {
         const tqtest::ChildEnd end = tqtest::runInChild(30, [&] {
             std::string error;
             errno = 0;
-            if (writeFileAtomically(target, "x", 1, &error, 0600, LinkAtTarget::writeThrough,
-                                    NotRegularTarget::refuse))
+            if (writeFileAtomically(target, "x", 1, &error, 0600, LinkAtTarget::writeThrough, NotRegularTarget::refuse))
                 return 1;
             if (errno != c.err)
                 return 2;

@@ -92,11 +92,12 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     // A compressed session whose intact zlib stream inflates to 64 MiB of zeros, far past the largest
     // preset, behind a count cell that claims the largest body (made by python3's zlib).
     const std::filesystem::path bomb = dir / "bomb.chunk";
-    const std::string packBomb = "import struct, sys, zlib\n"
-                                 "p = zlib.compress(bytes(64 << 20), 9)\n"
-                                 "p += bytes(-len(p) % 4)\n"
-                                 "head = struct.pack('<iIffii', 6 + len(p) // 4, 9, 120.0, 44100.0, 26453980, 138784)\n"
-                                 "open(sys.argv[1], 'wb').write(head + p)\n";
+    const std::string packBomb =
+        "import struct, sys, zlib\n"
+        "p = zlib.compress(bytes(64 << 20), 9)\n"
+        "p += bytes(-len(p) % 4)\n"
+        "head = struct.pack('<iIffii', 6 + len(p) // 4, 9, 120.0, 44100.0, 26453980, 138784)\n"
+        "open(sys.argv[1], 'wb').write(head + p)\n";
     ASSERT_EQ(tqtest::runCommand("python3 -c " + tqtest::shellQuote(packBomb) + " " + q(bomb)).exitCode, 0);
 
     struct Case {
