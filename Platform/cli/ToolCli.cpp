@@ -1,5 +1,6 @@
 #include "Platform/cli/ToolCli.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,11 @@ int usageError(const char* usage) {
 int usageError(const char* program, const char* what, const char* usage) {
     std::fprintf(stderr, "%s: %s\n%s", program, what, usage);
     return kUsageError;
+}
+
+bool isOption(const char* word) {
+    return word && word[0] == '-' && word[1] != 0 && !std::isdigit(static_cast<unsigned char>(word[1])) &&
+           word[1] != '.';
 }
 
 bool parseLong(const char* text, long lo, long hi, long& out) {

@@ -16,6 +16,9 @@ int usageError(const char* usage);
 // A usage error with its reason: "<program>: <what>" and the usage on stderr.
 int usageError(const char* program, const char* what, const char* usage);
 
+// A word that names an option: a dash and more, not a number such as -5 or -.5 (those are values).
+bool isOption(const char* word);
+
 // A whole decimal number from lo to hi, nothing else in the text; out is left alone otherwise.
 bool parseLong(const char* text, long lo, long hi, long& out);
 

@@ -10,7 +10,6 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -38,11 +37,6 @@ const char* const kUsage =
 int usageError(const std::string& why) { return toolcli::usageError("mvl-contactsheet", why.c_str(), kUsage); }
 
 constexpr int kLargestSide = 32767;  // the largest picture cairo makes
-
-// An option, not a value: a dash and no number after it.
-bool isOption(const char* word) {
-    return word[0] == '-' && word[1] != 0 && !std::isdigit((unsigned char)word[1]) && word[1] != '.';
-}
 
 struct Region {
     double x, y, w, h;
@@ -219,7 +213,7 @@ int main(int argc, char** argv) {
         // The words an option takes; another option in their place is a missing value.
         auto values = [&](int n) {
             for (int k = 1; k <= n; ++k)
-                if (i + k >= argc || isOption(argv[i + k]))
+                if (i + k >= argc || toolcli::isOption(argv[i + k]))
                     return false;
             return true;
         };
@@ -243,7 +237,7 @@ int main(int argc, char** argv) {
                 return usageError("--frames needs NAME and LIST");
             framesOf = argv[++i];
             frameList = argv[++i];
-        } else if (isOption(argv[i])) {
+        } else if (toolcli::isOption(argv[i])) {
             return usageError("unknown option " + arg);
         } else if (words.size() < 2) {
             words.push_back(arg);

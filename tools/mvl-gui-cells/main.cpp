@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
                 return usageError("--entries needs a value");
             if (!toolcli::parseLong(argv[++i], 1, 1000, entries))
                 return usageError("--entries takes a whole number from 1 to 1000");
-        } else if (a.size() > 1 && a[0] == '-') {
+        } else if (toolcli::isOption(argv[i])) {
             return usageError("unknown option " + a);
         } else {
             return usageError("unexpected argument '" + a + "'");

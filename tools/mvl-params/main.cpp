@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
             hostOnly = true;
         else if (!std::strcmp(argv[i], "--summary"))
             summary = true;
-        else if (argv[i][0] == '-' && argv[i][1] != 0)
+        else if (toolcli::isOption(argv[i]))
             return usageError(std::string("unknown option ") + argv[i]);
         else
             return usageError(std::string("unexpected argument '") + argv[i] + "'");

@@ -37,7 +37,7 @@ std::string misfit(int argc, char** argv, const std::string& command, const std:
                    bool more = false) {
     const int given = argc - 2;
     for (int k = 0; k < given && k < int(words.size()); ++k)
-        if (argv[2 + k][0] == '-' && argv[2 + k][1] != 0)
+        if (toolcli::isOption(argv[2 + k]))
             return std::string("unknown option ") + argv[2 + k];
     if (given < int(words.size())) {
         std::string names;

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         } else if (a == "--tick-ms") {
             if (!toolcli::parseLong(argv[++i], 1, 1000000, tickMs))
                 return usageError("--tick-ms takes a whole number from 1 to 1000000");
-        } else if (a.size() > 1 && a[0] == '-') {
+        } else if (toolcli::isOption(argv[i])) {
             return usageError("unknown option " + a);
         } else {
             return usageError("unexpected argument '" + a + "'");

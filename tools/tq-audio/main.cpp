@@ -290,7 +290,7 @@ std::string options(int argc, char** argv, int first, std::map<std::string, std:
 // The reason one of the count words from argv[first] on is an option, not a name; empty when none is.
 std::string optionAsName(int argc, char** argv, int first, int count) {
     for (int k = first; k < argc && k < first + count; ++k)
-        if (argv[k][0] == '-' && argv[k][1] != 0)
+        if (toolcli::isOption(argv[k]))
             return std::string("'") + argv[k] + "' stands where a file name belongs";
     return "";
 }

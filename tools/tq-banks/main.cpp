@@ -1,6 +1,5 @@
 // tq-banks: lists the preset banks below a preset root as the plug-in sees them.
 //   tq-banks scan ROOT [EXTENSION [MIN_VERSION [TAG]]]
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +37,7 @@ int main(int argc, char** argv) {
     if (argc > 6)
         return usageError(std::string("unexpected argument '") + argv[6] + "'");
     for (int i = 2; i < argc; ++i)
-        if (argv[i][0] == '-' && argv[i][1] != 0 && !std::isdigit((unsigned char)argv[i][1]))
+        if (toolcli::isOption(argv[i]))
             return usageError(std::string("unknown option ") + argv[i]);
     std::string root = argv[2];
     std::string extension = argc > 3 ? argv[3] : "tqpe";

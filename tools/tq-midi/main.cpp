@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     if (command == "demo") {
         if (argc != 3)
             return usageError("demo takes OUT.mid");
-        if (argv[2][0] == '-' && argv[2][1] != 0)
+        if (toolcli::isOption(argv[2]))
             return usageError(("unknown option " + std::string(argv[2])).c_str());
         return demo(argv[2]);
     }

@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
         return usageError(std::string("unknown command '") + argv[1] + "'");
     if (argc != 3)
         return usageError("dump takes one FILE");
-    if (argv[2][0] == '-' && argv[2][1] != 0)
+    if (toolcli::isOption(argv[2]))
         return usageError(std::string("unknown option ") + argv[2]);
     return dump(argv[2]);
 }

@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     // The tool takes no option: a name that starts with a dash is a wrong argument.
     const char* option = nullptr;
     for (int i = 2; i < argc && !option; ++i)
-        option = argv[i][0] == '-' && argv[i][1] != 0 ? argv[i] : nullptr;
+        option = toolcli::isOption(argv[i]) ? argv[i] : nullptr;
     const std::string optionWhy = option ? "unknown option " + std::string(option) : "";
     int status;
     if (command != "import" && command != "list" && command != "extract")

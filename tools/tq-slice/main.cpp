@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
     // The file names before the options.
     const int names = command == "play" ? 2 : command == "markers" ? 1 : 0;
     for (int i = 2; i < argc && i < 2 + names; ++i)
-        if (argv[i][0] == '-' && argv[i][1] != 0)
+        if (toolcli::isOption(argv[i]))
             return usageError(("'" + std::string(argv[i]) + "' stands where a file name belongs").c_str());
     Options o;
     if (command == "markers") {

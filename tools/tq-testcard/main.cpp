@@ -937,7 +937,7 @@ std::string wrongArguments(int argc, char** argv) {
     if (argc < 2)
         return "no OUTPUT.png given";
     const bool page = isPage(argv[1]);
-    if (!page && argv[1][0] == '-' && argv[1][1] != 0)
+    if (!page && toolcli::isOption(argv[1]))
         return std::string("unknown option ") + argv[1];
     const int words = page ? 3 : 2;
     if (argc < words)
