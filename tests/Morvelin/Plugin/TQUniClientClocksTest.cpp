@@ -132,6 +132,55 @@ TEST(UniClientClocks, TransientFollowHoldsOrRunsAndTransportStartRewinds) {
     EXPECT_EQ(u.pulse, 1.0f);
 }
 
+// In transient-follow mode the clocks run on while the host stands; the next start rewinds all six
+// units and the mod sequencer, and they go on from step 0.
+TEST(UniClientClocks, HostStopThenStartInFollowModeRewindsEveryClockAndTheSequencers) {
+    Render r;
+    TQUniClient& e = *r.engine;
+    // Every unit at 3.0 (x = 1.5) following transients: with none it runs 1.5 steps per measured
+    // interval, which is still a quarter beat.
+    const float clock = 7.0f / 11.0f;
+    e.state.sequencers.sclock.data[0] = clock;
+    e.state.sequencers.seqClk.data[0] = 1.0f;
+    for (int id : {kParamTrigSeqClock, kParamRandomizeClock, kParamHostClkDiv1, kParamHostClkDiv2, kParamHostClkDiv3})
+        e.setParameter(id, clock);
+    for (int id : {kParamTrigSeqClockButton, kParamRandomizeClockButton, kParamHostClkDivButton1,
+                   kParamHostClkDivButton2, kParamHostClkDivButton3})
+        e.setParameter(id, 1.0f);
+    e.setParameter(kParamModTimeTarget, 4.0f);  // time modulation goes to the LFO rate
+    const float perBlock = (float)(1.5 / (0.25 * kBlocksPerBeat120));
+
+    r.play(0.0, 120.0);
+    for (int b = 0; b < 500; ++b)
+        block(r);
+    float before[TQClockState::kUnits];
+    for (int u = 0; u < TQClockState::kUnits; ++u) {
+        before[u] = e.clocks.units[u].position;
+        EXPECT_GT(before[u], 4.0f) << "unit " << u;
+    }
+    ASSERT_GT(e.sequencer.stepCounter, 3.0f);
+    ASSERT_NE(e.sequencer.lastStep, 0.0f);
+
+    // The stop rewinds nothing.
+    r.stop(120.0);
+    for (int b = 0; b < 100; ++b)
+        block(r);
+    for (int u = 0; u < TQClockState::kUnits; ++u)
+        EXPECT_GT(e.clocks.units[u].position, before[u]) << "unit " << u;
+
+    // The first block of the start is at step 0 everywhere; the next one moves on by one block.
+    r.play(0.0, 120.0);
+    block(r);
+    for (int u = 0; u < TQClockState::kUnits; ++u)
+        EXPECT_EQ(e.clocks.units[u].position, 0.0f) << "unit " << u;
+    EXPECT_EQ(e.sequencer.stepCounter, 0.0f);
+    EXPECT_EQ(e.sequencer.lastStep, 0.0f);
+    block(r);
+    for (int u = 0; u < TQClockState::kUnits; ++u)
+        EXPECT_FLOAT_EQ(e.clocks.units[u].position, perBlock) << "unit " << u;
+    EXPECT_EQ(e.sequencer.stepCounter, 0.0f);
+}
+
 // The meter measures blocks between transients and clamps them to a quarter beat .. 4 beats.
 TEST(UniClientClocks, TransientIntervalClampsBetweenAQuarterBeatAndFourBeats) {
     Render r;
@@ -167,7 +216,8 @@ TEST(UniClientClocks, TransientIntervalClampsBetweenAQuarterBeatAndFourBeats) {
     EXPECT_NEAR(e.clocks.transientInterval, 4.0 * kBlocksPerBeat120 / 4.0, 1e-3);
 }
 
-// At each rising pulse the randomize clock takes the next 12 values of the shared generator.
+// At each rising pulse the randomize clock takes the next 12 values of the shared generator, and
+// each matrix slot reads its own one in the same block.
 TEST(UniClientClocks, RandomizeClockDrawsTwelveValuesAtItsPulse) {
     Render r;
     TQUniClient& e = *r.engine;
@@ -180,7 +230,9 @@ TEST(UniClientClocks, RandomizeClockDrawsTwelveValuesAtItsPulse) {
     uint32_t x = seed;
     for (int k = 0; k < 12; ++k) {
         x *= 16807u;
-        EXPECT_EQ(e.clocks.randomValues[k], (float)(int32_t)x / 2147483648.0f) << k;
+        const float drawn = (float)(int32_t)x / 2147483648.0f;
+        EXPECT_EQ(e.clocks.randomValues[k], drawn) << k;
+        EXPECT_EQ(*e.matrix.sources[1][k], drawn) << "slot " << k;  // "Random Bipolar"
     }
     // Holding the pulse draws nothing more.
     stages(e, 0.27f, 1.0f);

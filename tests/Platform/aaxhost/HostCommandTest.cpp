@@ -75,6 +75,32 @@ fs::path noiseFile(const fs::path& dir) {
     return p;
 }
 
+// The host reads at most 2^28 samples of a file, counted over all its channels: 2^27 stereo frames.
+constexpr uint64_t kStereoFrameLimit = uint64_t(1) << 27;
+
+// A 16-bit WAV at 48 kHz of `frames` silent frames, sparse: only its header takes room on disk.
+fs::path silentWav(const fs::path& p, int channels, uint64_t frames) {
+    const uint64_t data = frames * uint64_t(channels) * 2;
+    std::string h;
+    auto u32 = [&h](uint32_t v) { h.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&h](uint16_t v) { h.append(reinterpret_cast<const char*>(&v), 2); };
+    h += "RIFF";
+    u32(uint32_t(36 + data));
+    h += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(uint16_t(channels));
+    u32(48000);
+    u32(uint32_t(48000 * channels * 2));
+    u16(uint16_t(channels * 2));
+    u16(16);
+    h += "data";
+    u32(uint32_t(data));
+    tqtest::writeFile(p, h);
+    fs::resize_file(p, h.size() + data);
+    return p;
+}
+
 }  // namespace
 
 TEST(MorvelinHost, UsageAndCommandLineErrors) {
@@ -317,6 +343,8 @@ TEST(MorvelinHost, RenderErrorsLeaveNoOutput) {
         {"--in " + q(in) + " --set volume=1", "the plug-in has no parameter 'volume'"},
         {"--in " + q(in) + " --preset " + q(in), "the plug-in refused chunk 'TGch'"},
         {"--in " + q(in) + " --set volume=1@0.1", "the plug-in has no parameter 'volume'"},
+        {"--in " + q(silentWav(dir / "long.wav", 2, kStereoFrameLimit + 1)) + " --seconds 0.01",
+         "long.wav' is too long for this host (134217729 frames)"},
     };
     for (const Case& c : cases) {
         HostRun r = host("render --bundle " + q(kBundle) + " --out " + q(dir / "keep.wav") + " " + c.args);
@@ -329,7 +357,20 @@ TEST(MorvelinHost, RenderErrorsLeaveNoOutput) {
         ++files;
         EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
     }
-    EXPECT_EQ(files, 3u) << "the input, the empty preset and the untouched output, nothing else";
+    EXPECT_EQ(files, 4u) << "the two inputs, the empty preset and the untouched output, nothing else";
+}
+
+// A stereo file of the longest length the host reads plays: the part rendered is its silence.
+TEST(MorvelinHost, RenderTakesAStereoFileOfTheLongestLength) {
+    fs::path dir = tqtest::makeTempDir("longest");
+    const fs::path in = silentWav(dir / "longest.wav", 2, kStereoFrameLimit);
+    HostRun r =
+        host("render --bundle " + q(kBundle) + " --in " + q(in) + " --out " + q(dir / "out.wav") + " --seconds 0.01");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    Wav w = readWav(dir / "out.wav");
+    ASSERT_EQ(w.channels, 2);
+    ASSERT_EQ(w.frames(), 480u);
+    EXPECT_EQ(rms(w.samples), 0.0);
 }
 
 TEST(MorvelinHost, SessionSavedRestoredAndSavedAgainIsIdentical) {

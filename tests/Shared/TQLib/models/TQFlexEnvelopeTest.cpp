@@ -179,6 +179,25 @@ TEST_F(FlexEnvelope, InsertionsBetweenPointsOnlyAndWithTheCurveBefore) {
     const State full = stateOf(env);
     env.insertpoint(2900, 0.5f);
     EXPECT_EQ(stateOf(env), full);
+
+    // A marker stays on the point it names (0, 800, 1600, 3000 before the insertion).
+    // clang-format off
+    struct { int32_t sustain, release; long position; int32_t sustainAfter, releaseAfter; } marks[] = {
+        {1, 2, 400,  2, 3},  // just before the sustain point: both move
+        {1, 2, 1200, 1, 3},  // just before the release point
+        {1, 2, 2000, 1, 2},  // after both
+        {2, 2, 1200, 3, 3},  // one point holds both
+    };
+    // clang-format on
+    for (const auto& c : marks) {
+        env.reset();
+        env.sustainIndex = c.sustain;
+        env.releaseIndex = c.release;
+        env.insertpoint(c.position, 0.5f);
+        ASSERT_EQ(env.pointCount, 5) << c.position;
+        EXPECT_EQ(env.sustainIndex, c.sustainAfter) << c.position;
+        EXPECT_EQ(env.releaseIndex, c.releaseAfter) << c.position;
+    }
 }
 
 TEST_F(FlexEnvelope, RemovalsKeepTheMarkersAndTheEnd) {
