@@ -163,6 +163,17 @@ TQBezierView::Unit TQBezierView::toUnit(const CPoint& where, bool dragging) cons
     return u;
 }
 
+bool TQBezierView::deleteAnchor(TQBezierPoint* anchor) {
+    TQBezierPoint* control = anchor ? anchor->next : nullptr;
+    if (!path->deletePoint(anchor))
+        return false;
+    // The view lets go of what went with it.
+    for (TQBezierPoint** held : {&selectedPoint, &hoverPoint})
+        if (*held == anchor || *held == control)
+            *held = nullptr;
+    return true;
+}
+
 void TQBezierView::removePointsOnGrid(double x) {
     if (!selectedPoint || !path || path->gridColumns < 1)
         return;
@@ -170,14 +181,14 @@ void TQBezierView::removePointsOnGrid(double x) {
     const double columns = path->gridColumns, within = 1.0 - kColumnTolerance;
     for (TQBezierPoint* q = anchorBefore(selectedPoint); q && (x - q->x) * columns < within;) {
         TQBezierPoint* before = anchorBefore(q);
-        if (!path->deletePoint(q))
+        if (!deleteAnchor(q))
             break;
         ++changestate;
         q = before;
     }
     for (TQBezierPoint* q = anchorAfter(selectedPoint); q && (q->x - x) * columns < within;) {
         TQBezierPoint* after = anchorAfter(q);
-        if (!path->deletePoint(q))
+        if (!deleteAnchor(q))
             break;
         ++changestate;
         q = after;
@@ -195,10 +206,10 @@ void TQBezierView::stepEdit(double a, double b, double h) {
             atA = p;
         } else if (p->x == b) {
             if (atB)
-                path->deletePoint(atB);
+                deleteAnchor(atB);
             atB = p;
         } else if (p->x >= a && p->x < b) {
-            path->deletePoint(p);
+            deleteAnchor(p);
         }
         p = next;
     }
@@ -274,9 +285,7 @@ MouseResult TQBezierView::onMouseDown(CPoint& where, const long& buttons, unsign
             toMidpoint(s);
             path->calculate(s->previous);
             ++changestate;
-        } else if ((buttons & kMouseRight) && path->deletePoint(s)) {
-            if (hoverPoint == s)
-                hoverPoint = nullptr;
+        } else if ((buttons & kMouseRight) && deleteAnchor(s)) {
             selectedPoint = nullptr;
             ++changestate;
         }

@@ -58,6 +58,8 @@ private:
     // The pointer in unit coordinates; unwrap follows a shifted curve, spanAware the dragged
     // segment's side of the wrap.
     Unit toUnit(const VSTGUI::CPoint& where, bool dragging) const;
+    // path->deletePoint, and the selected or hover point let go when it went with the anchor.
+    bool deleteAnchor(TQBezierPoint* anchor);
     void stepEdit(double a, double b, double h);
     bool stepDrag(double x, double y);
     bool gridDrag(double x, double y);

@@ -4,14 +4,23 @@
 // (20 + 320 x, 220 - 200 y).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Platform/view/ViewScript.h"
+#include "graphviews/TQBezierPath.h"
+#include "graphviews/TQBezierView.h"
+#include "gui/TQFrame.h"
+#include "support/ChildProcess.h"
 #include "support/TestEnv.h"
 #include "tools/tq-gallery/GallerySupport.h"
+#include "tools/tq-gallery/Player.h"
+#include "tools/tq-gallery/Stage.h"
 
 using gallerytest::Picture;
 using gallerytest::runGallery;
@@ -225,4 +234,105 @@ TEST(BezierScenes, HoverCursorModesAndTwoViews) {
     EXPECT_EQ(blue, 0);
     EXPECT_EQ(magenta, 0);
     EXPECT_EQ(shown.at(30, 30), 0xffffffu);
+}
+
+namespace {
+
+// Whether p is null or one of the path's points.
+bool heldPointIsOfThePath(const TQBezierPoint* p, const TQBezierPath& path) {
+    if (!p)
+        return true;
+    for (const TQBezierPoint* q = path.firstPoint; q; q = q->next)
+        if (q == p)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(BezierScenes, AfterEveryStepTheSelectedAndHoverPointsArePointsOfThePathOrNone) {
+    // Step edits that delete the selected point and then stop early (the anchor above the cell
+    // cannot be added at x = 1, or the cell lies outside the curve); a drag, a right press or a
+    // command drag then used the point the edit had freed. A grid press deletes the anchors
+    // within a column of its own, the hovered one among them, and a right press the hovered
+    // anchor. Each script runs in a child process under a time bound and checks every view after
+    // every step: the child ends with 0 when the held points are points of their paths (or none),
+    // 100 + the step's line when one is not, and 1 on a sanitizer report.
+    struct Row {
+        const char* what;
+        int width, height;
+        std::vector<std::pair<std::string, std::string>> options;
+        const char* steps;
+    };
+    // Anchors at 0, 0.53 (drawn at 189.6, 100) and 1; controls at 0.26 and 0.75 (260, 60).
+    const std::string kBeside = "0,0,0.26,0.4,0.53,0.6,0.75,0.8,1,1";
+    const std::vector<std::pair<std::string, std::string>> twoSnappedSteps{
+        {"--two", ""}, {"--snap", ""}, {"--edit-flags", "3"}};
+    const std::vector<Row> rows{
+        {"an option press, a drag with command, then shift with option, then an option press",
+         360,
+         240,
+         {},
+         "down 226 50 alt\nup 226 50\ndown 180 86\nmove 231 200\nmove 15 30 cmd\nmove 10 30 shift alt\n"
+         "move 12 40\nup 12 40\ndown 200 60 alt\nup 200 60\n"},
+        {"a step press in the upper view, then a right press in the lower one", 120, 240, twoSnappedSteps,
+         "down 82 144\ndown 80.99 236 right\n"},
+        {"an option step press, a step press, then a drag left of the view", 180, 120, twoSnappedSteps,
+         "down 47.95 91 alt\ndown 47 79\nmove -4 102 ctrl\n"},
+        {"the hovered anchor at 0.53 goes when an option press puts one on column 9 right of it",
+         360,
+         240,
+         {{"--points", kBeside}},
+         "move 189 100\nmove 190 100\ndown 200 60 alt\nup 200 60\n"},
+        {"the hovered control after it goes with it when the option press is on column 8 left of it",
+         360,
+         240,
+         {{"--points", kBeside}},
+         "move 259 60\nmove 260 60\ndown 180 60 alt\nup 180 60\n"},
+        {"a right press deletes the hovered anchor",
+         360,
+         240,
+         {{"--points", kBeside}},
+         "move 189 100\nmove 190 100\ndown 190 100 right\nup 190 100 right\n"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<platform::view::ViewStep> steps;
+        std::string error;
+        ASSERT_TRUE(platform::view::parseViewScript(r.steps, steps, error)) << error;
+        const tqtest::ChildEnd end = tqtest::runInChild(20, [&] {
+            gallery::SceneOptions options;
+            for (const auto& [name, value] : r.options)
+                options.set(name, value);
+            std::unique_ptr<gallery::Scene> scene = gallery::sceneRegistry().find("bezier")->make();
+            gallery::Stage stage(r.width, r.height, 30, nullptr);
+            std::string why;
+            if (!scene->build(stage, options, why))
+                return 2;
+            stage.display();
+            gallery::Player player(stage);
+            std::vector<TQBezierView*> views;
+            for (long i = 0; i < stage.frame()->getNbViews(); ++i)
+                if (auto* view = dynamic_cast<TQBezierView*>(stage.frame()->getView(i)))
+                    views.push_back(view);
+            if (views.empty())
+                return 3;
+            for (const platform::view::ViewStep& step : steps) {
+                if (!player.run(step, why))
+                    return 4;
+                for (const TQBezierView* view : views)
+                    if (!heldPointIsOfThePath(view->selectedPoint, *view->path) ||
+                        !heldPointIsOfThePath(view->hoverPoint, *view->path))
+                        return 100 + step.line;
+            }
+            return 0;
+        });
+        if (!end.exited) {
+            ADD_FAILURE() << "ended by signal " << end.signal << " (" << SIGALRM << ": no return in 20 s)";
+            continue;
+        }
+        EXPECT_EQ(end.code, 0) << (end.code > 100 ? "a held point is not a point of its path after line "
+                                                  : "the run failed or a sanitizer reported: ")
+                               << (end.code > 100 ? end.code - 100 : end.code);
+    }
 }
