@@ -984,6 +984,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     });
     platform::runloop::setSleeper(&sleeper);
     printing = std::getenv("VIEW_FUZZ_PRINT") != nullptr;
+    // The scratch folder goes at the end, but for a printed run, whose script names its files.
+    if (!printing)
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
+        });
     double seconds = 10.0;
     if (const char* s = std::getenv("VIEW_FUZZ_EVENT_SECONDS"))
         seconds = std::max(0.1, std::atof(s));
