@@ -2,8 +2,9 @@
 // editor window), a window size, a few of the scene's named options, and then a run of input
 // events that the window takes as the window system would give them: presses with any modifier,
 // drags, releases, wheel turns, keys, drops of good and hostile files, waits on the manual clock
-// and paints. Every event runs under a watchdog: one that takes longer than VIEW_FUZZ_EVENT_SECONDS
-// (default 10) is reported with its number and its script line, and the process aborts there.
+// and paints. Every event runs under a watchdog: one that hangs (busy for more than
+// VIEW_FUZZ_EVENT_SECONDS of processor time, default 10, or without progress for that long, as on
+// a pipe) is reported with its number and its script line, and the process aborts there.
 // Built with clang and -DTQ_FUZZ=ON (target view_fuzz), run by scripts/fuzz.
 //
 // The input is read from its front, one byte or two at a time (a finished input reads as zeros):
@@ -41,6 +42,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 #include "Platform/dialogs/Dialogs.h"
@@ -105,8 +107,12 @@ Input* current = nullptr;  // the input being played: dialogs and alerts answer 
 
 // ---- the watchdog
 
-// Aborts the process when an armed event runs past its deadline: the main thread is sent SIGABRT
-// so that the report shows where it hangs; should that not end it, the watchdog aborts itself.
+// Aborts the process when an armed event hangs: when it keeps the processor busy for more than
+// the limit, or when the process makes no progress (uses under a hundredth of the limit in
+// processor time) for the limit in wall time, as while waiting on a pipe. Processor time, not
+// the clock, so that a machine busy with other work does not make a slow event a finding. The
+// main thread is sent SIGABRT so that the report shows where it hangs; should that not end it,
+// the watchdog aborts itself.
 class Watchdog {
 public:
     explicit Watchdog(double seconds) : limit(seconds), main(pthread_self()) {
@@ -115,8 +121,9 @@ public:
     void arm(std::string what) {
         std::lock_guard<std::mutex> lock(mutex);
         text = std::move(what);
-        deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                          std::chrono::duration<double>(limit));
+        armedAt = processorSeconds();
+        progressAt = armedAt;
+        progressSince = std::chrono::steady_clock::now();
         armed = true;
         wake.notify_all();
     }
@@ -126,6 +133,11 @@ public:
     }
 
 private:
+    static double processorSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
     void loop() {
         std::unique_lock<std::mutex> lock(mutex);
         for (;;) {
@@ -133,10 +145,21 @@ private:
                 wake.wait(lock);
                 continue;
             }
-            const auto until = deadline;
-            wake.wait_until(lock, until);
-            if (armed && deadline == until && std::chrono::steady_clock::now() >= until) {
-                std::fprintf(stderr, "view_fuzz: %s took longer than %g s\n", text.c_str(), limit);
+            wake.wait_for(lock, std::chrono::milliseconds(250));
+            if (!armed)
+                continue;
+            const double used = processorSeconds();
+            const auto now = std::chrono::steady_clock::now();
+            if (used - progressAt >= limit / 100) {
+                progressAt = used;
+                progressSince = now;
+            }
+            const double stalled = std::chrono::duration<double>(now - progressSince).count();
+            if (used - armedAt > limit || stalled > limit) {
+                std::fprintf(
+                    stderr, "view_fuzz: %s %s %g s\n", text.c_str(),
+                    stalled > limit ? "waited without progress for more than" : "kept the processor busy for more than",
+                    limit);
                 std::fflush(stderr);
                 pthread_kill(main, SIGABRT);
                 lock.unlock();
@@ -150,7 +173,8 @@ private:
     pthread_t main;
     std::mutex mutex;
     std::condition_variable wake;
-    std::chrono::steady_clock::time_point deadline;
+    double armedAt = 0, progressAt = 0;
+    std::chrono::steady_clock::time_point progressSince;
     std::string text;
     bool armed = false;
 };
