@@ -517,6 +517,25 @@ std::vector<std::string> nextEvent(Input& in, double w, double h, const std::str
     }
 }
 
+// The events of the rest of the input. An input costs a bounded time: after `paints` snapshots
+// a snapshot is one timer period, and the waits stop at 3 s in all.
+std::vector<std::string> nextScript(Input& in, double w, double h, const std::string& shot, int paints) {
+    std::vector<std::string> script;
+    long waited = 0;
+    for (int i = 0; i < kMaxEvents && !in.done(); ++i)
+        for (std::string& line : nextEvent(in, w, h, shot)) {
+            if (line.rfind("png ", 0) == 0 && paints-- <= 0)
+                line = "wait " + std::to_string(kTickMs);
+            if (line.rfind("wait ", 0) == 0) {
+                const long ms = std::min(std::stol(line.substr(5)), std::max(0L, 3000 - waited));
+                waited += ms;
+                line = "wait " + std::to_string(ms);
+            }
+            script.push_back(std::move(line));
+        }
+    return script;
+}
+
 // ---- the scenes' options
 
 std::vector<std::string> split(const std::string& s, char c) {
@@ -615,11 +634,8 @@ void runScene(const gallery::SceneInfo& info, Input& in) {
         options.set(o.name, value);
         command += " " + o.name + (o.value.empty() ? "" : " '" + value + "'");
     }
-    std::vector<std::string> script;
     const std::string shot = (scratch / "work" / "shot.png").string();
-    for (int i = 0; i < kMaxEvents && !in.done(); ++i)
-        for (std::string& line : nextEvent(in, w, h, shot))
-            script.push_back(std::move(line));
+    const std::vector<std::string> script = nextScript(in, w, h, shot, 8);
     if (printing) {
         std::fprintf(stderr, "%s --png out.png --script script.txt\n", command.c_str());
         for (const std::string& line : script)
@@ -744,11 +760,8 @@ void runEditor(Input& in) {
     const auto& screen = screens[in.byte() % 5];
     const unsigned page = in.byte() % 9;
     const double w = TQUniClientEditor::kDesignWidth, h = TQUniClientEditor::kDesignHeight;
-    std::vector<std::string> script;
     const std::string shot = (scratch / "work" / "shot.png").string();
-    for (int i = 0; i < kMaxEvents && !in.done(); ++i)
-        for (std::string& line : nextEvent(in, w, h, shot))
-            script.push_back(std::move(line));
+    const std::vector<std::string> script = nextScript(in, w, h, shot, 3);
     const std::string command = "the editor (zoom " + std::to_string(zoom) + ", screen " + std::to_string(screen[0]) +
                                 "x" + std::to_string(screen[1]) + ", page " + pages[page] + ")";
     if (printing) {
