@@ -128,7 +128,7 @@ void TQAIView::update(CDrawContext*) {
 void TQAIView::draw(CDrawContext* context) {
     COffscreenContext* image = buffer->getContext();
     if (isVisible() && image && context)
-        image->copyFrom(context, size, CPoint(0, 0));
+        image->copyFrom(context, size, CPoint{0, 0});
     setDirty(false);
 }
 
@@ -138,7 +138,7 @@ void TQAIView::drawRect(CDrawContext* context, const CRect& updateRect) {
         return;
     CRect r = updateRect;
     r.bound(size);
-    image->copyFrom(context, r, CPoint(r.left - size.left, r.top - size.top));
+    image->copyFrom(context, r, CPoint{r.left - size.left, r.top - size.top});
     setDirty(false);
 }
 

@@ -511,18 +511,18 @@ void TQBezierView::draw(CDrawContext* context) {
     context->setFrameColor(path->snapToGrid ? kMagentaCColor : kGreyCColor);
     for (int k = 0; k <= path->gridColumns && path->gridColumns >= 1; ++k) {
         const long gx = r.left + long(float(w) * float(k) / float(path->gridColumns));
-        context->moveTo(CPoint(gx, r.top));
-        context->lineTo(CPoint(gx, r.bottom));
+        context->moveTo(CPoint{gx, r.top});
+        context->lineTo(CPoint{gx, r.bottom});
     }
     for (int k = 0; k <= path->gridRows && path->gridRows >= 1; ++k) {
         const long gy = r.top + long(float(h) * float(k) / float(path->gridRows));
-        context->moveTo(CPoint(r.left, gy));
-        context->lineTo(CPoint(r.right, gy));
+        context->moveTo(CPoint{r.left, gy});
+        context->lineTo(CPoint{r.right, gy});
     }
 
     const long o = pixelShift();
     auto at = [&](const TQBezierPoint* p, long dx) {
-        return CPoint(r.left + o + long(double(w) * p->x) + dx, r.top + long(double(h) * (1.0 - p->y)));
+        return CPoint{r.left + o + long(double(w) * p->x) + dx, r.top + long(double(h) * (1.0 - p->y))};
     };
     // A line to or from the control of a flat or narrow segment is skipped.
     auto hidden = [](const TQBezierPoint* from, const TQBezierPoint* to) {

@@ -96,7 +96,7 @@ void TQBufferAlphaView::copyImage(CDrawContext* context, const CRect& rect) {
     // Mirrored about the view's middle row: row 0 lands on its bottom row.
     const CPoint o = context->getOffset();
     const long axis = std::max(size.top + size.bottom + 2 * o.y, 0L);
-    offscreen->copyFrom(context, rect, CPoint(rect.left - size.left, rect.top - size.top), false, int(axis));
+    offscreen->copyFrom(context, rect, CPoint{rect.left - size.left, rect.top - size.top}, false, int(axis));
 }
 
 void TQBufferAlphaView::draw(CDrawContext* context) {

@@ -345,7 +345,7 @@ void TQAudioSliceView::draw(CDrawContext* c) {
         if (highlighted >= 0.0f && uint64_t(highlighted + 0.5f) == m)
             row = kRowHighlighted;
         CRect place{x - 10, size.top, x + 11, size.bottom};
-        markerBitmap->draw(c, place, CPoint(spriteColumn(int(m), count), row));
+        markerBitmap->draw(c, place, CPoint{spriteColumn(int(m), count), row});
     }
 }
 

@@ -51,7 +51,7 @@ void TQTableFlexView::drawRect(CDrawContext* context, const CRect& updateRect) {
     CRect r = updateRect;
     r.bound(size);
     // Without memory yet the raw image makes it and shows nothing.
-    drawer.rawBlit->draw(context, r, CPoint(r.left - size.left, r.top - size.top));
+    drawer.rawBlit->draw(context, r, CPoint{r.left - size.left, r.top - size.top});
     setDirty(false);
 }
 
