@@ -125,6 +125,9 @@ void noticeLockNotRegular(const fs::path& lockFile) {
                                                  "saved until it is removed.");
 }
 
+// Reads and parses the open file fd into kf, and closes it.
+Load loadOpened(int fd, GKeyFile* kf);
+
 // Reads the domain file into kf. A missing file is an empty store; so is a link at its name, which
 // is never followed (a write replaces it). Only a regular file is opened, without waiting: anything
 // else there (a pipe, a device, a folder) is an error, with a notice.
@@ -138,6 +141,10 @@ Load loadFile(const fs::path& file, GKeyFile* kf) {
     case Opened::notRegular: noticeNotRegular(file); return Load::error;
     case Opened::failed: return Load::error;
     }
+    return loadOpened(fd, kf);
+}
+
+Load loadOpened(int fd, GKeyFile* kf) {
     std::string bytes;
     char buffer[16384];
     for (;;) {
@@ -438,6 +445,65 @@ bool removeDomain(const std::string& domain) {
     if (Pending* pending = pendingFor(domain))
         pending->changes.clear();
     return removeFile(domainFile(domain));
+}
+
+std::string storeProblem(const std::string& domain, bool forWrite) {
+    if (!validDomain(domain))
+        return "the settings domain '" + domain + "' names no file";
+    const fs::path file = domainFile(domain);
+    if (file.empty())
+        return "there is no settings folder: no home folder is known";
+    auto because = [](int error) { return std::string(" (") + std::strerror(error) + ")"; };
+    const std::string named = "the settings file " + file.string();
+    using platform::files::Opened;
+    int fd = -1;
+    switch (platform::files::openRegularForRead(file.c_str(), &fd, platform::files::FollowLinks::no)) {
+    case Opened::regular: {
+        KeyFilePtr kf(g_key_file_new());
+        if (loadOpened(fd, kf.get()) != Load::ok)
+            return named + " is damaged: it cannot be read as settings";
+        break;
+    }
+    case Opened::notRegular: return named + " is not a regular file";
+    case Opened::failed:
+        if (errno != ENOTDIR)
+            return named + " is not readable" + because(errno);
+        break;  // told below, as a folder that is none
+    case Opened::missing:
+    case Opened::link: break;
+    }
+    // The folder, or the nearest folder above it that is there: a file there, or a folder this
+    // process may not write in, takes no settings file.
+    const fs::path folder = file.parent_path();
+    fs::path there = folder;
+    struct stat st{};
+    int looked = ::stat(there.c_str(), &st);
+    while (looked != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        const fs::path up = there.parent_path();
+        if (up.empty() || up == there)
+            break;
+        there = up;
+        looked = ::stat(there.c_str(), &st);
+    }
+    if (looked != 0)
+        return "the settings folder " + folder.string() + " cannot be looked at" + because(errno);
+    const std::string made = there == folder ? "" : " cannot be made: " + there.string();
+    if (!S_ISDIR(st.st_mode))
+        return "the settings folder " + folder.string() +
+               (made.empty() ? " is not a folder" : made + " is not a folder");
+    if (!forWrite)
+        return "";
+    if (::access(there.c_str(), W_OK | X_OK) != 0)
+        return "the settings folder " + folder.string() +
+               (made.empty() ? " is not writable" : made + " is not writable") + because(errno);
+    const fs::path lockFile = lockFileOf(file);
+    if (::lstat(lockFile.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            return "the settings lock file " + lockFile.string() + " is not a regular file";
+        if (S_ISREG(st.st_mode) && ::access(lockFile.c_str(), R_OK | W_OK) != 0)
+            return "the settings lock file " + lockFile.string() + " cannot be opened" + because(errno);
+    }
+    return "";
 }
 
 fs::path storeFolderUnder(const fs::path& home) {

@@ -46,6 +46,12 @@ bool removeKey(const std::string& domain, const std::string& key);
 // Removes the whole domain (its file). True when it is gone afterwards (also when it never existed).
 bool removeDomain(const std::string& domain);
 
+// Why the store of a domain cannot be read (or, forWrite, written): words naming the file or
+// folder and the reason, such as "the settings file /s/d.conf is not readable (Permission
+// denied)"; empty when nothing is found wrong. It only looks: it creates, changes and tells
+// nothing, and waits on nothing.
+std::string storeProblem(const std::string& domain, bool forWrite);
+
 // The store of a given home folder, where it lies when nothing in the environment moves it
 // (<home>/.config/tealquarry): for tools that work on a home folder other than the running
 // user's. Empty for an empty home.

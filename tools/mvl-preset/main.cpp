@@ -2,7 +2,6 @@
 // preset into a fresh engine and writes it again (`resave IN OUT`), lists a preset file's header,
 // records and tail (`dump FILE`), re-saves every preset of a preset root (`resave-all FOLDER`) or
 // checks a layer-1 folder (`check-layer1 FOLDER`), printing the report.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,19 +79,20 @@ std::unique_ptr<TQUniClient> makeEngine() {
     return std::unique_ptr<TQUniClient>(new TQUniClient(silentHost, 1, false));
 }
 
-// Parses "ID=VALUE" (an identifier 0..523 and a finite value); false when malformed.
-bool parseSetting(const char* text, int& id, float& value) {
+// Parses "ID=VALUE": an identifier 0..523 and a value from 0 to 1, the range a host sets values
+// in. Empty when it fits; else the reason, naming the value when it is the value that does not.
+std::string parseSetting(const char* text, int& id, float& value) {
     char* end = nullptr;
     const long i = std::strtol(text, &end, 10);
-    if (end == text || *end != '=' || i < 0 || i > 523)
-        return false;
+    if (end == text || *end != '=' || i < 0 || i > 523 || end[1] == '\0')
+        return std::string("'") + text + "' is not ID=VALUE (ID 0 to 523)";
     const char* v = end + 1;
-    const float f = std::strtof(v, &end);
-    if (end == v || *end != '\0' || !std::isfinite(f))
-        return false;
+    const double d = std::strtod(v, &end);
+    if (end == v || *end != '\0' || !(d >= 0.0 && d <= 1.0))
+        return std::string("'") + text + "': the value " + v + " must be a number from 0 to 1";
     id = (int)i;
-    value = f;
-    return true;
+    value = float(d);
+    return "";
 }
 
 int dump(const char* path) {
@@ -173,8 +173,8 @@ int main(int argc, char** argv) {
         for (int a = 3; a < argc; ++a) {
             int id = 0;
             float value = 0.0f;
-            if (!parseSetting(argv[a], id, value))
-                return usageError(std::string("'") + argv[a] + "' is not ID=VALUE (ID 0 to 523)");
+            if (!(why = parseSetting(argv[a], id, value)).empty())
+                return usageError(why);
             settings.emplace_back(id, value);
         }
         auto engine = makeEngine();

@@ -623,13 +623,13 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
         return LoadOutcome::refused;
     }
     // Another load or an export holds the engine: a caller that may wait does, then gives up with
-    // a reason; others return at once, as they always did, without a word.
+    // a reason; a load the user asked for tells at once; others return at once without a word.
     if (!takeLoadGuard(request.waitForRunningMs)) {
-        if (request.waitForRunningMs <= 0)
+        if (request.waitForRunningMs <= 0 && !request.tellWhenBusy)
             return LoadOutcome::busy;
-        return refuse(offlineRender.load() != 0 ? "The preset was not loaded: an export was running."
-                                                : "The preset was not loaded: another preset was still loading.",
-                      LoadOutcome::busy);
+        return refuse(
+            offlineRender.load() != 0 ? "The preset was not loaded: an export was running." : kLoadStillRunningText,
+            LoadOutcome::busy);
     }
     struct GuardRelease {
         std::atomic<bool>& guard;

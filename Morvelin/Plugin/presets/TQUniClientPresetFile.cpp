@@ -80,8 +80,14 @@ bool TQUniClient::loadPresetFile(const char* path, int layer, bool quiet) {
 }
 
 bool TQUniClient::loadPresetFileWith(const char* path, int layer, bool quiet, void (*callback)(void*)) {
-    if (workerState.load() != 0 || !path || !*path)
+    if (!path || !*path)
         return false;
+    // While a program change loads no file is loaded; the user learns why.
+    if (workerState.load() != 0) {
+        if (!quiet)
+            TQMSGBOX("%s", kLoadStillRunningText);
+        return false;
+    }
     TQChunk chunk;
     if (!readPresetFile(path, chunk, quiet))
         return false;
@@ -93,6 +99,7 @@ bool TQUniClient::loadPresetFileWith(const char* path, int layer, bool quiet, vo
     // The file's name is the layer-0 name, set with the values.
     LoadRequest request;
     request.name = &name;
+    request.tellWhenBusy = true;
     if (loadChunkFor(chunk, layer, false, quiet, false, false, request) != LoadOutcome::applied)
         return false;
     if (callback)
@@ -112,8 +119,10 @@ bool TQUniClient::loadPresetFileWith(const char* path, int layer, bool quiet, vo
 
 void TQUniClient::load(const char* path, int layer, const char* ext, const char* /*typeName*/, bool /*flag*/,
                        void (*callback)(void*)) {
-    if (workerState.load() != 0)
+    if (workerState.load() != 0) {
+        TQMSGBOX("%s", kLoadStillRunningText);
         return;
+    }
     std::string chosen;
     if (path) {
         chosen = path;

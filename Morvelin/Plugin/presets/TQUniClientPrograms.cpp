@@ -2,6 +2,7 @@
 // services around undo and the option menu.
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "Platform/runloop/MainQueue.h"
@@ -108,6 +109,7 @@ void TQUniClient::setProgram(int program) {
     // current one.
     LoadRequest request;
     request.name = &name;
+    request.tellWhenBusy = true;
     LoadOutcome loaded = LoadOutcome::refused;
     if (entry->holdsCells()) {
         loaded = loadChunkFor(*entry, 0, false, false, false, false, request);
@@ -116,6 +118,15 @@ void TQUniClient::setProgram(int program) {
         if (!fromFile.LoadFromFile(entry->filePath.c_str(), true))
             return;
         loaded = loadChunkFor(fromFile, 0, false, false, false, false, request);
+    }
+    if (loaded == LoadOutcome::busy) {
+        // Nothing was loaded: the program and bank go back, unless a load has set its own since.
+        std::lock_guard<std::mutex> lock(programMutex);
+        if (curProgram == program && currentBank == bank) {
+            curProgram = from.program;
+            currentBank = from.bank;
+        }
+        return;
     }
     if (loaded != LoadOutcome::applied)
         return;

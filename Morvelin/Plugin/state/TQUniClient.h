@@ -500,9 +500,14 @@ public:
         const std::string* name = nullptr;
         // Where a refusal's message goes instead of a message box.
         std::string* refusal = nullptr;
+        // A load the user asked for (a program step, a preset file) tells, unless quiet, that it met
+        // a running load or export when it does not wait for it; others return without a word.
+        bool tellWhenBusy = false;
     };
     // How long a session restore and a program change wait for a load that is running.
     static constexpr int kRunningLoadWaitMs = 2000;
+    // What a load tells when another one still runs.
+    static constexpr const char* kLoadStillRunningText = "The preset was not loaded: another preset was still loading.";
     // Every load of a chunk ends here (load and loadChunk too).
     virtual LoadOutcome loadChunkFor(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder,
                                      const LoadRequest& request);

@@ -43,3 +43,13 @@ TEST(MvlEngineTool, RatePrintsTheDerivedValues) {
     for (const char* bad : {"rate", "rate abc", "rate 48000x", "bogus"})
         EXPECT_NE(runTool(bad).status, 0) << bad;
 }
+
+// The ends of the range the engine's set-up takes are rates it runs at (just outside them the
+// tool refuses: the command-line table).
+TEST(MvlEngineTool, TheRangesOwnEndsAreTaken) {
+    for (const char* rate : {"11050", "196000"}) {
+        const tqtest::CommandResult run = runTool(std::string("rate ") + rate);
+        EXPECT_EQ(run.status, 0) << rate << "\n" << run.out;
+        EXPECT_TRUE(has(run.out, std::string("sampleRate ") + rate + " (context " + rate + ")")) << run.out;
+    }
+}

@@ -445,6 +445,23 @@ TEST(UniClientPreset, InflationStopsPastTheLargestBodyTheEngineSaves) {
         EXPECT_EQ(b->setChunk(z.data(), (int)z.size(), false), 1);
         EXPECT_EQ(fingerprint(*b), fingerprint(*a));
     }
+    // A body of exactly the largest size (the largest save, then zero cells after its end), which
+    // its count cell announces, loads; one cell more is too large.
+    const std::string tooLarge = "The preset could not be expanded: it is larger than any Morvelin preset.";
+    for (const size_t size : {kLargestBody, kLargestBody + 4}) {
+        SCOPED_TRACE(size);
+        std::vector<unsigned char> padded = largest;
+        padded.resize(20 + size, 0);
+        std::vector<unsigned char> z = compressedPreset(padded, (int32_t)size);
+        ASSERT_FALSE(z.empty());
+        auto fresh = makeEngine();
+        const auto start = fingerprint(*fresh);
+        Messages m;
+        const bool fits = size == kLargestBody;
+        EXPECT_EQ(fresh->setChunk(z.data(), (int)z.size(), false), fits ? 1 : 0);
+        EXPECT_EQ(fingerprint(*fresh), fits ? fingerprint(*a) : start);
+        EXPECT_EQ(m.texts(), fits ? std::vector<std::string>{} : std::vector<std::string>{tooLarge});
+    }
 
     // The largest save followed by zero cells up to 64 MiB.
     std::vector<unsigned char> huge = largest;
@@ -862,6 +879,109 @@ TEST(UniClientPreset, ProgramsWithoutBanksLoadNothing) {
     std::vector<std::string> midi;
     e->getMidiPrograms(midi);
     EXPECT_TRUE(midi.empty());
+}
+
+// A preset loaded into one of the layers 1 to 4 names that layer (after its file, or as its chunk
+// says), never the main preset.
+TEST(UniClientPreset, ALayerLoadNamesItsLayerNotTheMainPreset) {
+    auto a = makeEngine();
+    a->otherLayerNames[0] = "Carried";
+    TQChunk saved;
+    a->save(saved, 1, nullptr);
+    const std::vector<unsigned char> bytes(saved.getCells(), saved.getCells() + saved.getByteSize());
+    const std::string path = writePreset("Second Layer.tqpe", bytes);
+
+    auto e = makeEngine();
+    e->setPresetName("Main Sound");
+    Messages m;
+    for (int layer = 1; layer <= 4; ++layer) {
+        SCOPED_TRACE(layer);
+        ASSERT_TRUE(e->loadPresetFile(path.c_str(), layer, false));
+        EXPECT_EQ(e->layerName(layer), "Second Layer");
+        EXPECT_EQ(e->otherLayerPaths[layer - 1], path);
+        EXPECT_EQ(e->getCurrentPresetName(), "Main Sound");
+        TQChunk c;
+        c.setData(bytes.data(), bytes.size());
+        ASSERT_TRUE(e->loadChunk(c, layer, false, false, false, false));
+        EXPECT_EQ(e->layerName(layer), "Carried");
+        EXPECT_EQ(e->getCurrentPresetName(), "Main Sound");
+    }
+    EXPECT_TRUE(m.texts().empty());
+}
+
+// A load the user asked for (a program step from the host or the editor's keys, a preset file
+// from the menu or the open panel) that meets a running load or a program change being loaded
+// is told why nothing happened, and leaves the engine, its program and its bank as they were. A
+// quiet load (the default preset at start) stays quiet.
+TEST(UniClientPreset, ALoadTheUserAskedForThatMeetsARunningLoadIsTold) {
+    auto e = makeEngine();
+    char root[1024] = {};
+    ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", root, sizeof root));
+    TQParameterObject* mark = marker(*e);
+    ASSERT_NE(mark, nullptr);
+    const struct {
+        const char* bank;
+        const char* name;
+        float value;
+    } presets[] = {{"A Bank", "a0", 0.25f}, {"A Bank", "a1", 0.75f}, {"B Bank", "b0", 1.0f}};
+    for (const auto& p : presets) {
+        *mark->value = p.value;
+        fs::create_directories(fs::path(root) / p.bank);
+        const auto bytes = savedBytes(*e);
+        tqtest::writeFile(fs::path(root) / p.bank / (std::string(p.name) + ".tqpe"),
+                          std::string(bytes.begin(), bytes.end()));
+    }
+    *mark->value = 0.5f;
+    e->rescanBankManager();
+    ASSERT_EQ(e->bankManager->bankCount.load(), 2u);
+    const std::string file = (fs::path(root) / "A Bank" / "a1.tqpe").string();
+    const auto before = fingerprint(*e);
+
+    const std::string running = "The preset was not loaded: another preset was still loading.",
+                      exporting = "The preset was not loaded: an export was running.";
+    const std::function<void(bool)> load = [&](bool on) { e->loadGuard = on; },
+                                    worker = [&](bool on) { e->workerState = on ? 1 : 0; },
+                                    render = [&](bool on) { e->offlineRender = on ? 1 : 0; };
+    const std::function<void()> step = [&] { e->setProgram(1); }, nextBank = [&] { e->setProgram(2); },
+                                fileLoad = [&] { EXPECT_FALSE(e->loadPresetFile(file.c_str(), 0, false)); },
+                                layerLoad = [&] { EXPECT_FALSE(e->loadPresetFile(file.c_str(), 1, false)); },
+                                menuLoad = [&] { e->load(file.c_str(), 0); },
+                                quietLoad = [&] { EXPECT_FALSE(e->loadPresetFile(file.c_str(), 0, true)); };
+    const struct {
+        const char* what;
+        const std::function<void(bool)>& hold;
+        const std::function<void()>& ask;
+        std::string told;  // empty: nothing
+    } cases[] = {
+        {"a program step beside a load", load, step, running},
+        {"a program step into the next bank beside a load", load, nextBank, running},
+        {"a program step beside an export", render, step, exporting},
+        {"a preset file beside a load", load, fileLoad, running},
+        {"a preset file into layer 1 beside a load", load, layerLoad, running},
+        {"a file from the menu beside a load", load, menuLoad, running},
+        {"a quiet preset file beside a load", load, quietLoad, ""},
+        {"a preset file beside a program change", worker, fileLoad, running},
+        {"a file from the menu beside a program change", worker, menuLoad, running},
+        {"a quiet preset file beside a program change", worker, quietLoad, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Messages m;
+        c.hold(true);
+        c.ask();
+        c.hold(false);
+        EXPECT_EQ(m.texts(), c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told});
+        EXPECT_EQ(fingerprint(*e), before);
+        EXPECT_EQ(e->layerName(1), "");
+    }
+    // Once nothing runs, the same steps load.
+    e->setProgram(1);
+    EXPECT_EQ(e->getCurrentPresetName(), "a1");
+    EXPECT_EQ(*mark->value, 0.75f);
+    e->setProgram(2);
+    EXPECT_EQ(e->getCurrentPresetName(), "b0");
+    EXPECT_EQ(*mark->value, 1.0f);
+    EXPECT_EQ(e->currentBank, 1u);
 }
 
 namespace {

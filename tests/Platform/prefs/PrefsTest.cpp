@@ -527,39 +527,51 @@ TEST(Prefs, APipeSwappedInOverTheSettingsFileHoldsNoWrite) {
     EXPECT_EQ(getString(kDomain, "k"), "after");
 }
 
-// The settings file turns into a named pipe after the store has read it and before it writes: the
-// write fails at once with a notice, and the pipe stays a pipe. The swap is made while the notice
-// about a link at the path is shown, which comes between the read and the write. The calls run in
-// a child process that an alarm ends after 60 s.
-TEST(Prefs, APipeThatTakesThePathBeforeTheWriteIsRefused) {
+// The settings file turns into a named pipe or a folder after the store has read it and before it
+// writes: the write fails at once with a notice naming the file, and what took the path stays.
+// The swap is made while the notice about a link at the path is shown, which comes between the
+// read and the write. The calls run in a child process that an alarm ends after 60 s.
+TEST(Prefs, APipeOrFolderThatTakesThePathBeforeTheWriteIsRefused) {
     const fs::path file = domainFile(kDomain);
-    fs::create_symlink(tqtest::makeTempDir("elsewhere") / "nothing", file);
-    const tqtest::ChildEnd end = tqtest::runInChild(60, [&] {
-        platform::notify::Recorder notices;
-        notices.onShow = [&](const platform::notify::Call& call) {
-            if (call.text.find(" is a link") != std::string::npos) {
-                ::unlink(file.c_str());
-                ::mkfifo(file.c_str(), 0600);
-            }
-        };
-        platform::notify::setBackend(&notices);
-        int wrong = 0;
-        wrong |= setString(kDomain, "k", "v") ? 1 : 0;
-        const auto calls = notices.calls();
-        if (calls.size() != 2 || calls[1].text.find(file.string() + " is not a regular file") == std::string::npos)
-            wrong |= 2;
-        wrong |= setString(kDomain, "k", "w") ? 4 : 0;  // the pipe is seen when read now
-        wrong |= notices.calls().size() != 2 ? 8 : 0;   // and told once
-        platform::notify::setBackend(nullptr);
-        return wrong;
-    });
-    EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << " (" << SIGALRM << ": the bound ran out)";
-    EXPECT_EQ(end.code, 0) << "1/4: a write succeeded, 2: not a link notice and then one naming the file, "
-                              "8: told again";
-    struct stat st{};
-    ASSERT_EQ(::lstat(file.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    fs::remove(file);
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        mode_t type;
+    } cases[] = {
+        {"named pipe", [&] { return ::mkfifo(file.c_str(), 0600) == 0; }, S_IFIFO},
+        {"folder", [&] { return fs::create_directory(file); }, S_IFDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        fs::create_symlink(tqtest::makeTempDir("elsewhere") / "nothing", file);
+        const tqtest::ChildEnd end = tqtest::runInChild(60, [&] {
+            platform::notify::Recorder notices;
+            notices.onShow = [&](const platform::notify::Call& call) {
+                if (call.text.find(" is a link") != std::string::npos) {
+                    ::unlink(file.c_str());
+                    c.make();
+                }
+            };
+            platform::notify::setBackend(&notices);
+            int wrong = 0;
+            wrong |= setString(kDomain, "k", "v") ? 1 : 0;
+            const auto calls = notices.calls();
+            if (calls.size() != 2 || calls[1].text.find(file.string() + " is not a regular file") == std::string::npos)
+                wrong |= 2;
+            wrong |= setString(kDomain, "k", "w") ? 4 : 0;  // what took the path is seen when read now
+            wrong |= notices.calls().size() != 2 ? 8 : 0;   // and told once
+            platform::notify::setBackend(nullptr);
+            return wrong;
+        });
+        EXPECT_TRUE(end.exited) << "ended by signal " << end.signal << " (" << SIGALRM << ": the bound ran out)";
+        EXPECT_EQ(end.code, 0) << "1/4: a write succeeded, 2: not a link notice and then one naming the file, "
+                                  "8: told again";
+        struct stat st{};
+        ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type);
+    }
+    fs::remove_all(file);
     EXPECT_TRUE(setString(kDomain, "k", "v"));
     EXPECT_EQ(getString(kDomain, "k"), "v");
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/cli/ToolCli.h"
 #include "ToolList.h"
 #include "support/TestEnv.h"
 
@@ -42,6 +43,21 @@ TEST(ToolCli, EveryToolFollowsTheConvention) {
         EXPECT_TRUE(bad.out.empty()) << bad.out;
         EXPECT_FALSE(bad.err.empty());
     }
+}
+
+// A word is an option when it is a dash and more, but not a number: -5 and -.5 are values, a lone
+// dash is a word (standard input, say).
+TEST(ToolCli, AWordIsAnOptionWhenItIsADashAndMoreButNoNumber) {
+    const struct {
+        const char* word;
+        bool option;
+    } cases[] = {
+        {"-x", true},      {"--x", true},  {"-h", true},  {"--help", true}, {"--5", true}, {"-", false},
+        {"-5", false},     {"-.5", false}, {"-0", false}, {"-12.5", false}, {"x", false},  {"5", false},
+        {"name-x", false}, {".5", false},  {"", false},   {nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toolcli::isOption(c.word), c.option) << (c.word ? c.word : "(none)");
 }
 
 std::string pathOf(const std::string& name) {
@@ -178,8 +194,14 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
         {"tq-settings", "frob k", 2, {"tq-settings: unknown command 'frob'\n"}},
         {"tq-settings", "get", 2, {"tq-settings: get needs KEY\n"}},
         {"tq-settings", "get k x", 2, {"tq-settings: unexpected argument 'x'\n"}},
+        {"tq-settings",
+         "set k v",
+         1,
+         {"tq-settings: cannot store: k: the settings file ", ".conf could not be written (File too large)\n"},
+         noFiles},
         {"tq-banks", "scan " + q(dir) + " tqpe abc", 2, {"tq-banks: MIN_VERSION and TAG must be integers\n"}},
         {"tq-banks", "scan", 2, {"tq-banks: scan needs ROOT\n"}},
+        {"tq-banks", "scan --x", 2, {"tq-banks: unknown option --x\n"}, inDir},
         {"tq-tables", "note abc", 2, {"tq-tables: bad or missing index for note (expected 0..193)\n"}},
         {"tq-tables", "", 2, {"tq-tables: no table given\n"}},
         {"tq-tables", "note 3 4", 2, {"tq-tables: unexpected argument '4'\n"}},
@@ -199,6 +221,7 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
         {"mvl-engine", "rate 1e30", 2, {"mvl-engine: rate 1e30" + engineRange}},
         {"mvl-engine", "rate 1e-30", 2, {"mvl-engine: rate 1e-30" + engineRange}},
         {"mvl-engine", "rate 11049.9", 2, {"mvl-engine: rate 11049.9" + engineRange}},
+        {"mvl-engine", "rate 196000.1", 2, {"mvl-engine: rate 196000.1" + engineRange}},
         {"mvl-engine", "rate nan", 2, {"mvl-engine: rate nan" + engineRange}},
         {"mvl-engine", "rate inf", 2, {"mvl-engine: rate inf" + engineRange}},
         {"mvl-contactsheet",

@@ -111,10 +111,40 @@ TEST(DemoRender, PresetToolSavesWithSettingsAndRefusesMalformedOnes) {
     EXPECT_NE(dumped.out.find("\nrecord 185 n 1 first 0\n"), std::string::npos) << dumped.out;
     EXPECT_EQ(tqtest::readFile(MVL_DEMO_PRESET).size(), tqtest::readFile(set).size());
 
-    for (const char* bad : {"229", "=1", "x=1", "229=", "229=abc", "229=0.5x", "-1=0", "524=0", "229=nan"}) {
+    // A value is a number from 0 to 1, as a host sets it; the ends are values.
+    for (const char* end : {"0", "1"}) {
+        ASSERT_EQ(run(tool("save " + quoted(set) + " 67=" + end)).status, 0) << end;
+        const tqtest::CommandResult ended = run(tool("dump " + quoted(set)));
+        EXPECT_NE(ended.out.find(std::string("\nrecord 1 n 1 first ") + end + "\n"), std::string::npos) << ended.out;
+    }
+
+    const std::string notSetting = "' is not ID=VALUE (ID 0 to 523)\n", range = " must be a number from 0 to 1\n";
+    const struct {
+        const char* setting;
+        std::string says;  // after "mvl-preset: '"
+    } bad[] = {
+        {"229", "229" + notSetting},
+        {"=1", "=1" + notSetting},
+        {"x=1", "x=1" + notSetting},
+        {"229=", "229=" + notSetting},
+        {"-1=0", "-1=0" + notSetting},
+        {"524=0", "524=0" + notSetting},
+        {"229=abc", "229=abc': the value abc" + range},
+        {"229=0.5x", "229=0.5x': the value 0.5x" + range},
+        {"0=-0.5", "0=-0.5': the value -0.5" + range},
+        {"0=1.5", "0=1.5': the value 1.5" + range},
+        {"0=1.0000001", "0=1.0000001': the value 1.0000001" + range},
+        {"0=-1e-30", "0=-1e-30': the value -1e-30" + range},
+        {"0=1e30", "0=1e30': the value 1e30" + range},
+        {"229=nan", "229=nan': the value nan" + range},
+        {"0=inf", "0=inf': the value inf" + range},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.setting);
         const std::string out = (dir / "bad.tqpe").string();
-        const tqtest::CommandResult r = run(tool("save " + quoted(out) + " " + quoted(bad)));
-        EXPECT_NE(r.status, 0) << bad;
-        EXPECT_FALSE(std::filesystem::exists(out)) << bad;
+        const tqtest::CommandResult r = run(tool("save " + quoted(out) + " " + quoted(c.setting)));
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.out.rfind("mvl-preset: '" + c.says, 0), 0u) << r.out;
+        EXPECT_FALSE(std::filesystem::exists(out));
     }
 }

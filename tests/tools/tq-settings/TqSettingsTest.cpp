@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,14 +167,14 @@ TEST(TqSettings, ASettingsFileThatIsNoRegularFileFailsWithAMessage) {
         {"named pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo},
         {"folder", [](const fs::path& p) { return fs::create_directory(p); }, fs::file_type::directory},
     };
+    const std::string why = ": k: the settings file " + file.string() + " is not a regular file\n";
     const struct {
         const char* args;
-        const char* says;
+        std::string says;
     } commands[] = {
-        {"set k v", "cannot store: k"},
-        {"setint k 7", "cannot store: k"},
-        {"rm k", "cannot remove: k"},
-        {"get k", "no such key: k"},
+        {"set k v", "tq-settings: cannot store" + why}, {"setint k 7", "tq-settings: cannot store" + why},
+        {"rm k", "tq-settings: cannot remove" + why},   {"get k", "tq-settings: cannot read" + why},
+        {"getint k", "tq-settings: cannot read" + why},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.what);
@@ -184,9 +185,65 @@ TEST(TqSettings, ASettingsFileThatIsNoRegularFileFailsWithAMessage) {
             const std::string tool = tqtest::shellQuote(TQ_SETTINGS_TOOL);
             const tqtest::CommandResult r = tqtest::runCommand("timeout -s KILL 60 " + tool + " " + c.args + " 2>&1");
             EXPECT_EQ(r.exitCode, 1) << "137: the bound ran out";
-            EXPECT_NE(r.out.find(file.string() + " is not a regular file"), std::string::npos) << r.out;
             EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
             EXPECT_EQ(fs::symlink_status(file).type(), kind.type);
         }
+    }
+}
+
+// A store that cannot be read or written: each failure says why, naming the file or folder, and
+// never that the key is missing. A value that is not UTF-8 text is a wrong argument. The tool runs
+// without the rights that ignore file modes, which root has otherwise.
+TEST(TqSettings, AStoreThatCannotBeReadOrWrittenSaysWhy) {
+    const fs::path folder = std::getenv("MORVELIN_PREFS_DIR");
+    const fs::path file = folder / (kDomain + ".conf"), lock = folder / ("." + kDomain + ".conf.lock");
+    const std::string lowered = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner " : "";
+    const std::string unreadable = "the settings file " + file.string() + " is not readable (Permission denied)\n",
+                      damaged = "the settings file " + file.string() + " is damaged: it cannot be read as settings\n",
+                      readOnly = "the settings folder " + folder.string() + " is not writable (Permission denied)\n",
+                      lockNotFile = "the settings lock file " + lock.string() + " is not a regular file";
+    const auto hideFile = [&] { fs::permissions(file, fs::perms::none); };
+    const auto damageFile = [&] { tqtest::writeFile(file, "no settings here\n"); };
+    const auto lockFolder = [&] { fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec); };
+    const struct {
+        std::function<void()> make;
+        const char* args;
+        std::string says;  // the whole of stderr
+        int status = 1;
+    } cases[] = {
+        {hideFile, "get k", "tq-settings: cannot read: k: " + unreadable},
+        {hideFile, "getint k", "tq-settings: cannot read: k: " + unreadable},
+        {hideFile, "set k v", "tq-settings: cannot store: k: " + unreadable},
+        {hideFile, "rm k", "tq-settings: cannot remove: k: " + unreadable},
+        {damageFile, "get k", "tq-settings: cannot read: k: " + damaged},
+        {damageFile, "setint k 3", "tq-settings: cannot store: k: " + damaged},
+        {lockFolder, "set k v", "tq-settings: cannot store: k: " + readOnly},
+        {lockFolder, "get never", "tq-settings: no such key: never\n"},
+        {[&] { fs::remove(lock), fs::create_directory(lock); }, "set k v",
+         "Settings: The settings lock file " + lock.string() +
+             " is not a regular file. It is not opened: the settings are not saved until it is removed. [OK]\n"
+             "tq-settings: cannot store: k: " +
+             lockNotFile + "\n"},
+        {[] {}, "set k \"$(printf '\\377')\"",
+         "tq-settings: VALUE is not UTF-8 text\n"
+         "usage: tq-settings set KEY VALUE | get KEY | setint KEY N | getint KEY | rm KEY\n",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_TRUE(platform::prefs::setString(kDomain, "k", "kept"));
+        const std::string before = tqtest::readFile(file);
+        c.make();
+        const tqtest::CommandResult r =
+            tqtest::runCommand(lowered + tqtest::shellQuote(TQ_SETTINGS_TOOL) + " " + c.args + " 2>&1");
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_EQ(r.out, c.says);
+        if (c.says.find(" is damaged") == std::string::npos) {
+            EXPECT_EQ(tqtest::readFile(file), before);
+        }
+        fs::remove(file);
+        fs::remove_all(lock);
     }
 }
