@@ -251,6 +251,45 @@ TEST(StepCellScenes, DataMatrixDrawsValuesFromTheOffsetAndReportsReleases) {
     EXPECT_EQ(p.at(85, 5), kAmber);
 }
 
+// Cells of a pixel: 8 x 4 cells draw and take presses in a window of 8 x 4; a pixel less either
+// way is refused with the reason. A matrix without cells shows its panel in any window.
+TEST(StepCellScenes, DataMatrixTakesWindowsOfAPixelACellAndRefusesSmallerOnes) {
+    runCases({{"a press on step 3 of lane 1 in a window of 8 x 4",
+               {"matrix", "--values", "0", "--size", "8x4"},
+               "down 3 1\nup 3 1\nwheel 7 3 0 1\n",
+               {{"lane 0:", "0 0 0 0 0 0 0 0"}, {"lane 1:", "0 0 0 1 0 0 0 0"}, {"lane 3:", "0 0 0 0 0 0 0 1"}}}});
+    for (const char* size : {"7x4", "8x3", "1x1"}) {
+        SCOPED_TRACE(size);
+        const std::string why =
+            runGallery({"matrix", "--size", size}, tqtest::makeTempDir("run") / "x.png", gallery::kRunUsageError);
+        EXPECT_NE(why.find("a window of " + std::string(size) + " is too small for 8 x 4 cells"), std::string::npos)
+            << why;
+    }
+    for (const char* lanes : {"--size-x", "--size-y"}) {
+        SCOPED_TRACE(lanes);
+        const Shot empty({"matrix", lanes, "0", "--size", "3x1"});
+        Picture p(empty.png);
+        ASSERT_TRUE(p.ok());
+        EXPECT_EQ(p.at(2, 0), 0x1a1d24) << "the panel";
+    }
+}
+
+// A value offset of -1: the list's first entry shows -1, its minus sign a bar two pixels high
+// across the first glyph (x 6 .. 11, y 9 .. 10 of the 26 x 20 cell).
+TEST(StepCellScenes, ListLineShowsNegativeEntries) {
+    // The list opens at 45, 20 for a press at 100, 14; its cells start 3 pixels in.
+    const Shot shot({"listline", "--value-offset", "-1", "--values", "3"}, "down 100 14\n");
+    Picture p(shot.png);
+    ASSERT_TRUE(p.ok());
+    const std::uint32_t text = 0xd6deec;
+    for (int x = 6; x < 12; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(p.at(45 + 3 + x, 20 + 3 + 9), text);
+        EXPECT_EQ(p.at(45 + 3 + x, 20 + 3 + 10), text);
+        EXPECT_NE(p.at(45 + 3 + x, 20 + 3 + 8), text);
+    }
+}
+
 // 8 steps over 320 x 120: 40 wide, the value area 100 high, the strip from 100 to 120.
 TEST(StepCellScenes, GlideTableStripClicksAndDragsAndValueDrags) {
     const std::vector<std::string> flat{"glide", "--plain", "--values", "0.5", "--glides", "0"};

@@ -53,10 +53,11 @@ CColor mix(CColor a, CColor b, double t) {
     return {channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue), channel(a.alpha, b.alpha)};
 }
 
-// 3 x 5 digits, row by row.
+// 3 x 5 digits, row by row, and the minus sign.
 constexpr const char* kDigits[10] = {"111101101101111", "010110010010111", "111001111100111", "111001111001111",
                                      "101101111001001", "111100111001111", "111100111101111", "111001001001001",
                                      "111101111101111", "111101111001111"};
+constexpr const char* kMinus = "000000111000000";
 
 // Whether (x, y) lies on the digits of n, drawn `scale` pixels a dot and centred on (cx, cy).
 bool numberPixel(long n, long x, long y, long cx, long cy, long scale) {
@@ -68,8 +69,9 @@ bool numberPixel(long n, long x, long y, long cx, long cy, long scale) {
     const long k = (x - left) / (glyphW + gap), inGlyph = (x - left) % (glyphW + gap);
     if (inGlyph >= glyphW)
         return false;
-    const int digit = text[std::size_t(k)] - '0';
-    return kDigits[digit][((y - top) / scale) * 3 + inGlyph / scale] == '1';
+    const char c = text[std::size_t(k)];
+    const char* glyph = c == '-' ? kMinus : kDigits[c - '0'];
+    return glyph[((y - top) / scale) * 3 + inGlyph / scale] == '1';
 }
 
 // A box of w x h with a one-pixel edge, inset by margin; kClear outside it.
@@ -394,10 +396,18 @@ public:
         for (unsigned long i = 0; i < n; ++i)
             matrix->setValue(i % (unsigned long)sizeX, i / (unsigned long)sizeX, int(start[i]));
 
-        const long cw = sizeX ? stage.width() / long(sizeX) : 1, ch = sizeY ? stage.height() / long(sizeY) : 1;
+        // Cells of at least a pixel each way; a matrix without cells shows the panel alone.
+        const bool cells = sizeX > 0 && sizeY > 0;
+        const long cw = cells ? stage.width() / long(sizeX) : 1, ch = cells ? stage.height() / long(sizeY) : 1;
+        if (cw < 1 || ch < 1) {
+            error = "a window of " + std::to_string(stage.width()) + "x" + std::to_string(stage.height()) +
+                    " is too small for " + std::to_string(sizeX) + " x " + std::to_string(sizeY) +
+                    " cells (at least a pixel a cell: " + std::to_string(sizeX) + "x" + std::to_string(sizeY) + ")";
+            return false;
+        }
         const long frames = std::max<long>(long(count) - long(offset), 1);
         CBitmap* film = pictures.make(stage, cw, ch * frames, [=](long x, long y) {
-            return entryPixel(x, y % std::max(ch, 1L), cw, ch, y / std::max(ch, 1L) + offset, long(count), false);
+            return entryPixel(x, y % ch, cw, ch, y / ch + offset, long(count), false);
         });
         pictures.backdrop(stage, {0, 0, stage.width(), stage.height()},
                           pictures.make(stage, stage.width(), stage.height(), [=](long x, long y) {
@@ -469,7 +479,9 @@ public:
             !options.numbers("--glides", 0, 1, glides, error))
             return false;
         if (strip >= stage.height()) {
-            error = "--strip must leave room for the value area";
+            error = "a window " + std::to_string(stage.height()) +
+                    " high leaves no room for the value area above the " + std::to_string(strip) +
+                    "-pixel glide strip (--strip)";
             return false;
         }
         table = std::make_unique<TQGlideTable>(&stage.context(), 0, true);

@@ -49,7 +49,8 @@ public:
         table = std::make_unique<TQTable>(stage.context(), (unsigned long)cells);
         table->min = float(range[0]);
         table->max = float(range[1]);
-        table->flags = uint32_t(bits) & ~uint32_t(kTQTableBusy);
+        // Not the busy bit, nor the bit of cells in a memory manager's list (there is none here).
+        table->flags = uint32_t(bits) & ~uint32_t(kTQTableBusy | kTQTableRegistered);
         table->length = float(beats);
         for (unsigned long i = 0; i < table->size; ++i) {
             const float v = values.empty() ? float(0.5 + 0.4 * std::sin(double(i) * 0.7))

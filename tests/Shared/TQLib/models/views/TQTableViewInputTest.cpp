@@ -142,6 +142,11 @@ TEST(TQTableViewInput, TheLoopStripDragsTheStartTheEndOrTheWholeRegion) {
         EXPECT_EQ(e.view->moveLoop, p.move) << p.x;
         e.up(p.x, 95, 0);
     }
+    // A press on an empty loop moves it.
+    e.table.loopStart = e.table.loopEnd = 8;
+    e.down(80, 95);
+    EXPECT_TRUE(e.view->moveLoop);
+    e.up(80, 95, 0);
     // The move follows the cells passed; the listener hears of it with value 0.
     e.table.loopStart = 4, e.table.loopEnd = 12;
     e.heard.take();
