@@ -308,7 +308,7 @@ void TQDisplay::update(CDrawContext* context) {
         setDirty(true);
     }
     if (modeValue) {
-        // The mode cell may be a parameter's stepped form, which the audio thread sets.
+        // The mode cell may be shared with other threads (a knob's touch cell): one relaxed load.
         const float mode = tqRelaxedLoad(*modeValue);
         if (!same(mode, lastModeValue)) {
             setDirty(true);
