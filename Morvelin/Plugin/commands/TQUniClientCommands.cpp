@@ -146,7 +146,8 @@ void TQUniClient::valueRowEdit(float left, float x, float y, float control) {
     offset = clampf(offset, -1.0f, 1.0f);
     if (editActive > 0.0f)
         seq.valueDragOffset.data[0] = offset;
-    editValue = clampf(d.start + seq.valueDragOffset.data[0], 0.0f, 1.0f);
+    // The value tag beside the dragged step reads it.
+    tqRelaxedStore(editValue, clampf(d.start + seq.valueDragOffset.data[0], 0.0f, 1.0f));
     commands.stepCursorX = 88.0f * editStep;
 }
 

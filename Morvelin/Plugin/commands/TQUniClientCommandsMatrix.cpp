@@ -53,7 +53,7 @@ void TQUniClient::setModPanelCommand(int index, float v) {
         commandRedraw();
         if (r.stepped > 0.0f)
             for (int l = 0; l < 3; ++l)
-                std::fill(matrixList(l), matrixList(l) + 12, 0.0f);
+                tqRelaxedFill(matrixList(l), 12, 0.0f);
         return;
     case kParamMatrixInit: {
         tqSetSwitch(r, v);
@@ -68,7 +68,7 @@ void TQUniClient::setModPanelCommand(int index, float v) {
             setParameter(kParamModSource1 + i, 0.1f);
         if (on)
             for (int l = 0; l < 3; ++l)
-                std::fill(matrixList(l), matrixList(l) + 12, 0.0f);
+                tqRelaxedFill(matrixList(l), 12, 0.0f);
         return;
     }
     case kParamRndC:
@@ -82,7 +82,7 @@ void TQUniClient::setModPanelCommand(int index, float v) {
         commandRedraw();
         commands.memoryInverse = 1.0f - mm.modPageState.data[0];
         if (r.stepped > 0.0f)
-            mm.modPageState.data[0] = commands.memoryInverse;
+            tqRelaxedStore(mm.modPageState.data[0], commands.memoryInverse);  // the refresh's first slide
         return;
     case kParamModPanelClose:
         tqSetSwitch(r, v);
@@ -139,14 +139,15 @@ void TQUniClient::assignGridEdit(float left, float right, float x, float y) {
         c.gridRight[k] = k == row ? right : 0.0f;
     }
     const float selected = state.modMatrix.assign.data[0];
+    // The modulation page draws the lists: every entry is stored relaxed.
     for (int k = 0; k < 3; ++k) {
         float* list = matrixList(k);
         if (c.gridRowEdge[k].rise(c.gridLeft[k]))
             c.gridStart[k] = list[column];
         if (c.gridLeft[k] > 0.0f)
-            list[column] = c.gridStart[k] == selected ? 0.0f : selected;
+            tqRelaxedStore(list[column], c.gridStart[k] == selected ? 0.0f : selected);
         if (c.gridRight[k] > 0.0f)
-            list[column] = 0.0f;
+            tqRelaxedStore(list[column], 0.0f);
     }
 }
 
@@ -212,14 +213,14 @@ void TQUniClient::matrixRandomiser(float v) {
     for (int i = 0; i < 12; ++i)
         c.list1[i] = k[i] != 1.0f ? listEntry(ed[i], fd[i]) : 0.0f;
     if (on)
-        std::copy(c.list1, c.list1 + 12, matrixList(0));
+        tqRelaxedCopy(c.list1, 12, matrixList(0));
     const float* gd = block(6);
     const float* hd = block(7);
     for (int i = 0; i < 12; ++i)
         c.list3[i] = listEntry(gd[i], hd[i]);
     if (on) {
-        std::copy(c.list3, c.list3 + 12, matrixList(2));
-        std::copy(c.list2, c.list2 + 12, matrixList(1));
+        tqRelaxedCopy(c.list3, 12, matrixList(2));
+        tqRelaxedCopy(c.list2, 12, matrixList(1));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "gui/TQOptionMenu.h"
 #include "gui/TQViewContainer.h"
 #include "vstgui/CControl.h"
+#include "foundation/TQRelaxed.h"
 
 using VSTGUI::CControl;
 
@@ -194,7 +195,8 @@ void TQUniClientEditor::routeSetting(int tag, float value) {
     const unsigned k = tag == kParamPIso ? 0u : 1u;
     // The settings file, then every settings-backed parameter object of that index.
     engine->lists.setRegEntryValue(k, s, true, nullptr);
-    (k == 0 ? engine->ignoreProgramChange : engine->keepControllerMap) = static_cast<float>(s);
+    // Read by the MIDI input and by loads on other threads.
+    tqRelaxedStore(k == 0 ? engine->ignoreProgramChange : engine->keepControllerMap, static_cast<float>(s));
 }
 
 void TQUniClientEditor::routeZoom(float value) {

@@ -344,7 +344,7 @@ void TQUniClient::grainVoiceControl() {
     }
 #else
     for (int v = 0; v < kVoices; ++v) {
-        g.pan[v] = std::clamp(voicePanRandom[v] * spread + g.panCentre, -1.0f, 1.0f);
+        tqRelaxedStore(g.pan[v], std::clamp(voicePanRandom[v] * spread + g.panCentre, -1.0f, 1.0f));
         changed |= (uint64_t)!(g.pan[v] == g.panOfGains[v]) << v;
     }
 #endif

@@ -218,7 +218,7 @@ void TQUniClient::refreshNoteSources() {
     if (upper != s.lastSeenVelocity) {
         s.lastSeenVelocity = upper;
         if (upper > 0.0f)
-            s.heldNote = N;
+            tqRelaxedStore(s.heldNote, N);  // the settings panel's note readout
     }
 
     s.heldOrDefault = s.heldNote != 0.0f ? s.heldNote : s.defaultNote;

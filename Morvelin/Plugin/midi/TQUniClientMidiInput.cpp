@@ -1,6 +1,7 @@
 // MIDI input: the host's events become user events in the engine's queue; program changes go
 // to the program-change worker.
 #include "Plugin/state/TQUniClient.h"
+#include "foundation/TQRelaxed.h"
 
 int TQUniClient::processEvents(VstEvents* events) {
     if (offlineRender.load() != 0 || !events || events->numEvents <= 0)
@@ -29,7 +30,7 @@ int TQUniClient::processEvents(VstEvents* events) {
                 type = kTQEventController;
             break;
         case 0xC0:
-            if (!editingMap && ignoreProgramChange == 0.0f)
+            if (!editingMap && tqRelaxedLoad(ignoreProgramChange) == 0.0f)
                 requestProgram(data1);
             continue;
         case 0xE0: type = kTQEventPitchBend; break;

@@ -226,9 +226,10 @@ void TQUniClient::flightEditing() {
     // A full path takes no new breakpoint.
     f.newPointFlag = (sum == 0.0f && !f.fullAtPress) ? button : 0.0f;
     const bool placeNew = f.prevNewPointFlag > 0.0f;
+    // The flight page draws the points and their count: each is stored relaxed.
     if (placeNew) {
-        fb.x.data[last] = f.newX;
-        fb.y.data[last] = f.newY;
+        tqRelaxedStore(fb.x.data[last], f.newX);
+        tqRelaxedStore(fb.y.data[last], f.newY);
     }
     f.prevNewPointFlag = f.newPointFlag;
 
@@ -331,7 +332,7 @@ void TQUniClient::flightPlayback() {
                 f.rememberedCount = (float)count;
         }
         if (button > 0.0f) {
-            fb.path.data[0] = std::min(button + f.rememberedCount, 12.0f);
+            tqRelaxedStore(fb.path.data[0], std::min(button + f.rememberedCount, 12.0f));
             count = flightCount();
         }
     } else {
@@ -387,8 +388,8 @@ void TQUniClient::flightPlayback() {
     f.targetX = clampf(f.targetRawX, 49.0f, 1500.0f);
     f.targetY = clampf(f.targetRawY, 49.0f, 1006.0f);
     if (f.hitSum * button > 0.0f) {
-        fb.x.data[k] = f.targetX;
-        fb.y.data[k] = f.targetY;
+        tqRelaxedStore(fb.x.data[k], f.targetX);
+        tqRelaxedStore(fb.y.data[k], f.targetY);
     }
     f.draggedX = fb.x.data[k];
     f.draggedY = fb.y.data[k];
@@ -421,12 +422,12 @@ void TQUniClient::flightPlayback() {
         }
     }
     if (d > f.deletePrev) {
-        fb.path.data[0] = f.countAfter;
+        tqRelaxedStore(fb.path.data[0], f.countAfter);
         for (int j = 0; j < kPoints; ++j) {
             const int src = std::min(f.deletedIndex + j + 1, kPoints - 1);
             const int dst = std::max(src - 1, 0);
-            fb.x.data[dst] = fb.x.data[src];
-            fb.y.data[dst] = fb.y.data[src];
+            tqRelaxedStore(fb.x.data[dst], fb.x.data[src]);
+            tqRelaxedStore(fb.y.data[dst], fb.y.data[src]);
             fb.speed.data[dst] = fb.speed.data[src];
         }
     }

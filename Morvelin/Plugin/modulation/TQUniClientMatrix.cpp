@@ -130,7 +130,7 @@ void TQUniClient::setMatrixParameter(int index, float v) {
         float* entries = matrixList(list);
         for (int k = 0; k < kSlots; ++k) {
             if (m.clearFlags[list][k] > 0.0f)
-                entries[k] = 0.0f;
+                tqRelaxedStore(entries[k], 0.0f);  // the modulation page reads the lists
             m.clearMirror[list][k] = m.clearFlags[list][k];
         }
     }

@@ -138,8 +138,9 @@ void TQUniClient::moonMotion() {
     }
 #else
     for (int i = 0; i < kMoons; ++i)
-        mo.progress[i] =
-            o.recordFlags[i] > 0.0f ? a * (1.0f / 128.0f) : mo.phase[i] / std::max(1.0f, loopLength(lengths[i], i));
+        tqRelaxedStore(mo.progress[i], o.recordFlags[i] > 0.0f
+                                           ? a * (1.0f / 128.0f)
+                                           : mo.phase[i] / std::max(1.0f, loopLength(lengths[i], i)));
 #endif
 
     if (rec > 0.0f) {

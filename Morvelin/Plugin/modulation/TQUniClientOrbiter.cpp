@@ -253,8 +253,9 @@ void TQUniClient::orbiterProximity() {
         const float sq = dx * dx + dy * dy;
         const float d = sq < kSmallest ? 0.0f : std::sqrt(sq);
         const float p = clampf((1.0f - (d + o.radiusK)) * o.radiusRInv, -1.0f, 1.0f);
-        o.proximity[i] = std::isnan(p) ? 0.0f : p;
-        o.output[i] = orb.orbons.data[i] != 0.0f ? o.proximity[i] : orb.layout[i];
+        const float prox = std::isnan(p) ? 0.0f : p;
+        tqRelaxedStore(o.proximity[i], prox);  // the moons' rings read it
+        o.output[i] = orb.orbons.data[i] != 0.0f ? prox : orb.layout[i];
     }
 #endif
 }
@@ -335,10 +336,10 @@ void TQUniClient::orbiterMoonDisplays() {
         const float x = clampf(orb.x.data[i] + (flagged ? o.dx : o.editorOffsetX[i]), 0.0f, 1500.0f);
         const float y = clampf(orb.y.data[i] + (flagged ? o.dy : o.editorOffsetY[i]), 0.0f, 1000.0f);
         const float on = orb.orbons.data[i];
-        o.displayX[i] = x + 26.0f;
-        o.displayY[i] = y + 30.0f;
-        o.displayLabelX[i] = (x + 42.0f) * on;
-        o.displayLabelY[i] = (1008.0f - y) * on;
+        tqRelaxedStore(o.displayX[i], x + 26.0f);
+        tqRelaxedStore(o.displayY[i], y + 30.0f);
+        tqRelaxedStore(o.displayLabelX[i], (x + 42.0f) * on);
+        tqRelaxedStore(o.displayLabelY[i], (1008.0f - y) * on);
     }
 #endif
 }
@@ -363,7 +364,7 @@ void TQUniClient::orbiterLateDisplays() {
         tqRelaxedStore(o.percentDisplay[i], percent);
         o.percentDisplayCopy[i] = percent;
         o.proximityFrames[i] = std::trunc(64.0f * o.proximity[i] + 64.0f) * 114.0f;
-        o.proximityFramesCopy[i] = o.proximityFrames[i];
+        tqRelaxedStore(o.proximityFramesCopy[i], o.proximityFrames[i]);
     }
 #endif
 }

@@ -1,6 +1,7 @@
 #include "Plugin/params/TQParameterLists.h"
 
 #include "foundation/TQRegistry.h"
+#include "foundation/TQRelaxed.h"
 
 void tqApplyParamRow(TQParameterObject& object, const TQValueParamRow& row) {
     object.type = 1;
@@ -86,7 +87,7 @@ void TQParameterLists::setRegEntryValue(unsigned settingIndex, int value, bool s
     const float v = static_cast<float>(value);
     for (TQParameterObject* p : settingsBacked)
         if (p->settingIndex == static_cast<int>(settingIndex) && p->value)
-            *p->value = v;
+            tqRelaxedStore(*p->value, v);  // a parameter's cell: the audio thread sets it too
     if (settingValues)
         settingValues[settingIndex] = v;
 }

@@ -17,6 +17,7 @@
 #include "foundation/TQLIB.h"
 #include "foundation/TQMessageBox.h"
 #include "foundation/TQPresetDescription.h"
+#include "foundation/TQRelaxed.h"
 #include "foundation/TQRegistry.h"
 #include "foundation/TQStringHelpers.h"
 #include "plugin/TQFileChooser.h"
@@ -104,7 +105,7 @@ private:
         return !c.readError();
     }
     bool readString(std::string& s) { return c.getString(s) && !c.readError(); }
-    bool replaceMap() const { return e.keepControllerMap == 0.0f || applyAll; }
+    bool replaceMap() const { return tqRelaxedLoad(e.keepControllerMap) == 0.0f || applyAll; }
 
     TQParameterObject* find(int id) {
         if (cursor < snaps.size() && snaps[cursor]->snapId == id)

@@ -193,6 +193,6 @@ void TQUniClient::editorFeedRateSetup(float rateUsed) {
     d.smoothStep676 = 1.0f / (sysInfo.samplesPerMs * 676.0f + 1e-9f);
     for (int i = 0; i < 336; ++i) {
         const float v = (float)(i < 333 ? i : 0);
-        d.waveColumnPos[i] = v * 0.003003003f;
+        tqRelaxedStore(d.waveColumnPos[i], v * 0.003003003f);  // the refresh reads them
     }
 }

@@ -23,6 +23,13 @@ inline void tqRelaxedFill(T* cells, int n, std::type_identity_t<T> value) {
         tqRelaxedStore(cells[i], value);
 }
 
+// n cells copied from `from` into `cells`, one relaxed store each (`from` is the writer's own).
+template <typename T>
+inline void tqRelaxedCopy(const T* from, int n, T* cells) {
+    for (int i = 0; i < n; ++i)
+        tqRelaxedStore(cells[i], from[i]);
+}
+
 // A shared cell whose every read and write is one relaxed access: reads convert, writes assign.
 // A compound assignment is a load and a store, not one atomic step: the cell has one writer at a
 // time. cell() hands out the address for readers that load it with tqRelaxedLoad.

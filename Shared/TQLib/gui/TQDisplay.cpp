@@ -231,7 +231,7 @@ void TQDisplay::draw(CDrawContext* context) {
     // Static text or list entry.
     CRect textRect = size;
     const bool haveStatic = !text.empty() || !coloredText.entries.empty();
-    if (haveStatic && !(modeValue && *modeValue != 0.0f)) {
+    if (haveStatic && !(modeValue && tqRelaxedLoad(*modeValue) != 0.0f)) {
         textRect = inset(size, marginLeft, marginTop, marginRight, marginBottom);
         const bool listed = !coloredText.entries.empty() && externalValue;
         if (pictureFont) {
@@ -270,7 +270,7 @@ void TQDisplay::draw(CDrawContext* context) {
     }
 
     // Value text.
-    if (!showValue || (modeValue && *modeValue != 1.0f))
+    if (!showValue || (modeValue && tqRelaxedLoad(*modeValue) != 1.0f))
         return;
     const std::string valueText = getValueText();
     const CRect valueRect = inset(textRect, marginLeft, marginTop, marginRight, marginBottom);
@@ -307,9 +307,13 @@ void TQDisplay::update(CDrawContext* context) {
         text = *externalText;
         setDirty(true);
     }
-    if (modeValue && !same(*modeValue, lastModeValue)) {
-        setDirty(true);
-        lastModeValue = *modeValue;
+    if (modeValue) {
+        // The mode cell may be shared with other threads (a knob's touch cell): one relaxed load.
+        const float mode = tqRelaxedLoad(*modeValue);
+        if (!same(mode, lastModeValue)) {
+            setDirty(true);
+            lastModeValue = mode;
+        }
     }
     if (externalValue && !dragging) {
         // The cell may be the audio thread's (a meter): read as one relaxed atomic load.

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "Platform/runloop/Clock.h"
@@ -15,7 +17,11 @@
 #include "TQEngineRender.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQRegistry.h"
+#include "support/Wait.h"
 #include "gui/TQControlMover.h"
+#include "gui/TQDisplay.h"
+#include "gui/TQImage.h"
+#include "gui/TQPolyObjectView.h"
 #include "gui/TQFrame.h"
 
 namespace {
@@ -251,6 +257,38 @@ TEST_F(EditorRefresh, TailRedrawsServesTheRandomPresetAndAppliesOtherThreadsMove
 
 }  // namespace
 
+namespace {
+
+// One note event handed to the engine as a host does before a block.
+void playNote(TQUniClient& e, int status, int note, int velocity) {
+    VstMidiEvent m{};
+    m.type = kVstMidiType;
+    m.byteSize = 24;
+    m.midiData[0] = (char)status;
+    m.midiData[1] = (char)note;
+    m.midiData[2] = (char)velocity;
+    VstEvents list{};
+    list.numEvents = 1;
+    list.events[0] = reinterpret_cast<VstEvent*>(&m);
+    e.processEvents(&list);
+}
+
+// Whether a view and every container above it are visible: only such views poll their cells.
+bool shownInFrame(const VSTGUI::CView* v) {
+    for (; v; v = v->getParentView())
+        if (!v->isVisible())
+            return false;
+    return true;
+}
+
+// The views that poll engine cells: displays, images and sprite views.
+bool polls(const TQControl* v) {
+    return dynamic_cast<const TQDisplay*>(v) || dynamic_cast<const TQImage*>(v) ||
+           dynamic_cast<const TQPolyObjectView*>(v);
+}
+
+}  // namespace
+
 // What the editor's commands write is carried out by the audio thread between blocks while the
 // refresh reads it: the settings panel (its button, close button and outside click), the page switch
 // and the timers it runs, trigger-grid paints, the field's radius, a clock assignment pressed twice
@@ -259,8 +297,13 @@ TEST_F(EditorRefresh, TailRedrawsServesTheRandomPresetAndAppliesOtherThreadsMove
 // random points, the orbit's start positions, the matrix lamps, values whose start the undo
 // manager records, and the sequencer rows the sequencer pages show (a value-row drag the blocks
 // carry out, the row patterns, fills and random rows, a length-row drag), beside the orbit page's
-// percent readouts that every block stores. Every cell the two threads share is an atomic access
-// (ThreadSanitizer judges the run, scripts/test-tsan).
+// percent readouts that every block stores. The assignment grid is pressed with either button, its
+// lists cleared slot by slot, as a whole, by the matrix reset and filled by the randomiser; points
+// are placed on the flight page, dragged and deleted; the host plays notes before blocks (the
+// settings panel's note and velocity readouts, the flight's MIDI breakpoints). Every page and panel
+// is shown in turn, so that each display polls its cell while the blocks write it: every cell the
+// two threads share is an atomic access (ThreadSanitizer judges the run, scripts/test-tsan, for
+// MORVELIN_RACE_SECONDS).
 TEST(UniClientEditorCommandThreads, CommandsCarriedOutBetweenBlocksMeetTheRefreshOnlyInAtomicCells) {
     rendertest::Render r;
     TQUniClient& e = *r.engine;
@@ -271,59 +314,139 @@ TEST(UniClientEditorCommandThreads, CommandsCarriedOutBetweenBlocksMeetTheRefres
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
     std::thread audio([&] {
-        while (!stop.load()) {
+        // Notes below 12 choose flight breakpoints, from 12 the held note, below 36 a slice; each
+        // is released a block later.
+        static constexpr int kNotes[] = {2, 60, 30, 72, 5, 64};
+        for (int n = 0; !stop.load(); ++n) {
+            const int note = kNotes[n / 2 % 6];
+            playNote(e, n % 2 == 0 ? 0x90 : 0x80, note, n % 2 == 0 ? 40 + 8 * (n % 11) : 0);
             r.run(256, 256);
-            blocks.fetch_add(1);
+            blocks.fetch_add(1, std::memory_order_relaxed);
         }
     });
+    // In order: the first part as above; the assignment grid, its clocks and its lists on both pages
+    // and both slides; on the orbiter page the flight view without points (its hint), then points
+    // placed, pressed again and dragged, then deleted with the right button; the sequencer panel
+    // dragged, which shows its value tag, with value-row drags beside it; the panel switch's second
+    // choice and the recorder's trigger modes (the divider's readout).
     const struct {
         int index;
         float value;
-        float left;  // the mouse button the command carries; -1: a plain set
+        float left;  // the mouse buttons the command carries; left -1: a plain set
+        float right;
+        float y;  // the pointer's height; -1: one that changes from pass to pass
     } commands[] = {
-        {kCmdPanelSwitch, 1.0f, -1.0f},     {kCmdSettingsPanel, 1.0f, -1.0f},   {kCmdSettingsPanel, 0.0f, -1.0f},
-        {kCmdSettingsClose, 1.0f, -1.0f},   {kCmdSettingsClose, 0.0f, -1.0f},   {kCmdSettingsPanel, 1.0f, -1.0f},
-        {kCmdSettingsMouse, 1.0f, 1.0f},    {kCmdSettingsMouse, 0.0f, 0.0f},    {kCmdTriggerGrid, 1.0f, 1.0f},
-        {kCmdTriggerGrid, 0.0f, 0.0f},      {kParamRadius, 0.3f, -1.0f},        {kParamRadius, 0.8f, -1.0f},
-        {kCmdAssignClock1, 1.0f, 1.0f},     {kCmdAssignClock1, 0.0f, 0.0f},     {kCmdAssignClock1, 1.0f, 1.0f},
-        {kCmdAssignClock1, 0.0f, 0.0f},     {kCmdPanelSwitch, 0.0f, -1.0f},     {kCmdPanelToggle1, 1.0f, 1.0f},
-        {kCmdPanelToggle1, 0.0f, 0.0f},     {kCmdPanelToggle2, 1.0f, 1.0f},     {kCmdPanelToggle2, 0.0f, 0.0f},
-        {kCmdPanelToggleClose, 1.0f, 1.0f}, {kCmdPanelToggleClose, 0.0f, 0.0f}, {kCmdHarvesterMouse, 0.4f, 1.0f},
-        {kCmdHarvesterMouse, 0.6f, 1.0f},   {kCmdHarvesterMouse, 0.6f, 0.0f},   {kParamReso, 0.3f, -1.0f},
-        {kParamScale, 2.0f, -1.0f},         {kParamReso, 0.7f, -1.0f},          {kParamScale, 5.0f, -1.0f},
-        {kParamFlightButtonC, 1.0f, -1.0f}, {kParamFlightButtonC, 0.0f, -1.0f}, {kParamFlightButton, 1.0f, -1.0f},
-        {kParamFlightButton, 0.0f, -1.0f},  {kParamFlightRandC, 1.0f, -1.0f},   {kParamFlightRandC, 0.0f, -1.0f},
-        {kParamFlightInit, 1.0f, -1.0f},    {kParamFlightInit, 0.0f, -1.0f},    {kParamOrbitInit, 1.0f, -1.0f},
-        {kParamOrbitInit, 0.0f, -1.0f},     {kCmdValueRow, 1.0f, 1.0f},         {kCmdValueRow, 1.0f, 1.0f},
-        {kCmdValueRow, 0.0f, 0.0f},         {kCmdValueRowRamp, 1.0f, -1.0f},    {kCmdValueRowRamp, 0.0f, -1.0f},
-        {kCmdValueRowInvert, 1.0f, -1.0f},  {kCmdValueRowInvert, 0.0f, -1.0f},  {kCmdValueRowFill, 1.0f, -1.0f},
-        {kCmdValueRowFill, 0.0f, -1.0f},    {kCmdValueRowRandom, 1.0f, -1.0f},  {kCmdValueRowRandom, 0.0f, -1.0f},
-        {kCmdLengthRow, 1.0f, 1.0f},        {kCmdLengthRow, 0.0f, 0.0f},        {kCmdLengthRowRandom, 1.0f, -1.0f},
-        {kCmdLengthRowRandom, 0.0f, -1.0f}, {kParamTrigFillInit, 1.0f, -1.0f},  {kParamTrigFillInit, 0.0f, -1.0f},
-        {kParamHarvesterOn, 1.0f, -1.0f},   {kParamHarvesterOn, 0.0f, -1.0f},   {kParamOrbitInit, 1.0f, -1.0f},
-        {kParamOrbitInit, 0.0f, -1.0f},
+        {kCmdPanelSwitch, 1.0f, -1.0f, 0.0f, -1.0f},      {kCmdSettingsPanel, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdSettingsPanel, 0.0f, -1.0f, 0.0f, -1.0f},    {kCmdSettingsClose, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdSettingsClose, 0.0f, -1.0f, 0.0f, -1.0f},    {kCmdSettingsPanel, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdSettingsMouse, 1.0f, 1.0f, 0.0f, -1.0f},     {kCmdSettingsMouse, 0.0f, 0.0f, 0.0f, -1.0f},
+        {kCmdTriggerGrid, 1.0f, 1.0f, 0.0f, -1.0f},       {kCmdTriggerGrid, 0.0f, 0.0f, 0.0f, -1.0f},
+        {kParamRadius, 0.3f, -1.0f, 0.0f, -1.0f},         {kParamRadius, 0.8f, -1.0f, 0.0f, -1.0f},
+        {kCmdAssignClock1, 1.0f, 1.0f, 0.0f, -1.0f},      {kCmdAssignClock1, 0.0f, 0.0f, 0.0f, -1.0f},
+        {kCmdAssignClock1, 1.0f, 1.0f, 0.0f, -1.0f},      {kCmdAssignClock1, 0.0f, 0.0f, 0.0f, -1.0f},
+        {kCmdPanelSwitch, 0.0f, -1.0f, 0.0f, -1.0f},      {kCmdPanelToggle1, 1.0f, 1.0f, 0.0f, -1.0f},
+        {kCmdPanelToggle1, 0.0f, 0.0f, 0.0f, -1.0f},      {kCmdPanelToggle2, 1.0f, 1.0f, 0.0f, -1.0f},
+        {kCmdPanelToggle2, 0.0f, 0.0f, 0.0f, -1.0f},      {kCmdPanelToggleClose, 1.0f, 1.0f, 0.0f, -1.0f},
+        {kCmdPanelToggleClose, 0.0f, 0.0f, 0.0f, -1.0f},  {kCmdHarvesterMouse, 0.4f, 1.0f, 0.0f, -1.0f},
+        {kCmdHarvesterMouse, 0.6f, 1.0f, 0.0f, -1.0f},    {kCmdHarvesterMouse, 0.6f, 0.0f, 0.0f, -1.0f},
+        {kParamReso, 0.3f, -1.0f, 0.0f, -1.0f},           {kParamScale, 2.0f, -1.0f, 0.0f, -1.0f},
+        {kParamReso, 0.7f, -1.0f, 0.0f, -1.0f},           {kParamScale, 5.0f, -1.0f, 0.0f, -1.0f},
+        {kParamFlightButtonC, 1.0f, -1.0f, 0.0f, -1.0f},  {kParamFlightButtonC, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kParamFlightButton, 1.0f, -1.0f, 0.0f, -1.0f},   {kParamFlightButton, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kParamFlightRandC, 1.0f, -1.0f, 0.0f, -1.0f},    {kParamFlightRandC, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kParamFlightInit, 1.0f, -1.0f, 0.0f, -1.0f},     {kParamFlightInit, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kParamOrbitInit, 1.0f, -1.0f, 0.0f, -1.0f},      {kParamOrbitInit, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdValueRow, 1.0f, 1.0f, 0.0f, -1.0f},          {kCmdValueRow, 1.0f, 1.0f, 0.0f, -1.0f},
+        {kCmdValueRow, 0.0f, 0.0f, 0.0f, -1.0f},          {kCmdValueRowRamp, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdValueRowRamp, 0.0f, -1.0f, 0.0f, -1.0f},     {kCmdValueRowInvert, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdValueRowInvert, 0.0f, -1.0f, 0.0f, -1.0f},   {kCmdValueRowFill, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdValueRowFill, 0.0f, -1.0f, 0.0f, -1.0f},     {kCmdValueRowRandom, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdValueRowRandom, 0.0f, -1.0f, 0.0f, -1.0f},   {kCmdLengthRow, 1.0f, 1.0f, 0.0f, -1.0f},
+        {kCmdLengthRow, 0.0f, 0.0f, 0.0f, -1.0f},         {kCmdLengthRowRandom, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdLengthRowRandom, 0.0f, -1.0f, 0.0f, -1.0f},  {kParamTrigFillInit, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamTrigFillInit, 0.0f, -1.0f, 0.0f, -1.0f},   {kParamHarvesterOn, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamHarvesterOn, 0.0f, -1.0f, 0.0f, -1.0f},    {kParamOrbitInit, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamOrbitInit, 0.0f, -1.0f, 0.0f, -1.0f},      {kCmdAssignClock2, 1.0f, 1.0f, 0.0f, -1.0f},
+        {kCmdAssignClock2, 0.0f, 0.0f, 0.0f, -1.0f},      {kCmdAssignGrid, 1.0f, 1.0f, 0.0f, -1.0f},
+        {kCmdAssignGrid, 1.0f, 1.0f, 0.0f, -1.0f},        {kCmdAssignGrid, 0.0f, 0.0f, 0.0f, -1.0f},
+        {kCmdAssignClock3, 1.0f, 1.0f, 0.0f, -1.0f},      {kCmdAssignClock3, 0.0f, 0.0f, 0.0f, -1.0f},
+        {kCmdAssignGrid, 1.0f, 1.0f, 0.0f, -1.0f},        {kCmdAssignGrid, 0.0f, 0.0f, 0.0f, -1.0f},
+        {kParamModPageToggle, 1.0f, -1.0f, 0.0f, -1.0f},  {kParamModPageToggle, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdAssignGrid, 1.0f, 0.0f, 1.0f, -1.0f},        {kCmdAssignGrid, 0.0f, 0.0f, 0.0f, -1.0f},
+        {kParamHarvesterOff, 1.0f, -1.0f, 0.0f, -1.0f},   {kParamHarvesterOff, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdClearList1 + 2, 1.0f, 0.0f, 1.0f, -1.0f},    {kCmdClearList2 + 5, 1.0f, 0.0f, 1.0f, -1.0f},
+        {kCmdClearList3 + 7, 1.0f, 0.0f, 1.0f, -1.0f},    {kParamMatrixRand, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamMatrixRand, 0.0f, -1.0f, 0.0f, -1.0f},     {kCmdMatrixListClear, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdMatrixListClear, 0.0f, -1.0f, 0.0f, -1.0f},  {kParamMatrixRand, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamMatrixRand, 0.0f, -1.0f, 0.0f, -1.0f},     {kParamMatrixInit, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamMatrixInit, 0.0f, -1.0f, 0.0f, -1.0f},     {kParamModPageToggle, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamModPageToggle, 0.0f, -1.0f, 0.0f, -1.0f},  {kParamHarvesterOn, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamHarvesterOn, 0.0f, -1.0f, 0.0f, -1.0f},    {kParamFlightButtonC, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamFlightButtonC, 0.0f, -1.0f, 0.0f, -1.0f},  {kParamFlightInit, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamFlightInit, 0.0f, -1.0f, 0.0f, -1.0f},     {kParamRadius, 0.4f, -1.0f, 0.0f, -1.0f},
+        {kParamRadius, 0.6f, -1.0f, 0.0f, -1.0f},         {kParamMidiRead, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdFlightMouse, 0.5f, 1.0f, 0.0f, 0.5f},        {kCmdFlightMouse, 0.5f, 0.0f, 0.0f, 0.5f},
+        {kCmdFlightMouse, 0.3f, 1.0f, 0.0f, 0.3f},        {kCmdFlightMouse, 0.3f, 0.0f, 0.0f, 0.3f},
+        {kCmdFlightMouse, 0.5f, 1.0f, 0.0f, 0.5f},        {kCmdFlightMouse, 0.52f, 1.0f, 0.0f, 0.48f},
+        {kCmdFlightMouse, 0.52f, 0.0f, 0.0f, 0.48f},      {kCmdFlightMouse, 0.3f, 0.0f, 1.0f, 0.3f},
+        {kCmdFlightMouse, 0.3f, 0.0f, 0.0f, 0.3f},        {kParamMidiRead, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kParamSeqPanelOpen, 1.0f, -1.0f, 0.0f, -1.0f},   {kParamSeqPanelOpen, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kCmdPanelDrag, 0.5f, 1.0f, 0.0f, -1.0f},         {kCmdPanelDrag, 0.6f, 1.0f, 0.0f, -1.0f},
+        {kCmdPanelDrag, 0.6f, 0.0f, 0.0f, -1.0f},         {kCmdValueRow, 1.0f, 1.0f, 0.0f, -1.0f},
+        {kCmdValueRow, 1.0f, 1.0f, 0.0f, -1.0f},          {kCmdValueRow, 1.0f, 1.0f, 0.0f, -1.0f},
+        {kCmdValueRow, 0.0f, 0.0f, 0.0f, -1.0f},          {kCmdPanelSwitch, 1.0f, -1.0f, 0.0f, -1.0f},
+        {kParamRecTriggerMode, 0.0f, -1.0f, 0.0f, -1.0f}, {kParamRecTriggerMode, 0.5f, -1.0f, 0.0f, -1.0f},
+        {kParamSeqPanelClose, 1.0f, -1.0f, 0.0f, -1.0f},  {kParamSeqPanelClose, 0.0f, -1.0f, 0.0f, -1.0f},
+        {kParamRecTriggerMode, 1.0f, -1.0f, 0.0f, -1.0f}, {kCmdPanelSwitch, 0.0f, -1.0f, 0.0f, -1.0f},
     };
     const int count = int(sizeof commands / sizeof commands[0]);
+    std::set<const VSTGUI::CView*> shown;
+    const auto least = std::chrono::duration<double>(tqtest::raceSeconds());
+    const auto start = std::chrono::steady_clock::now();
     int passes = 0;
-    for (; passes < 40 * count || blocks.load() < 200; ++passes) {
+    // The block count is read relaxed: it orders nothing the sanitizer would otherwise judge.
+    auto blocksRun = [&blocks] { return blocks.load(std::memory_order_relaxed); };
+    for (; passes < 10 * count || blocksRun() < 200 || std::chrono::steady_clock::now() - start < least; ++passes) {
         const auto& c = commands[passes % count];
         if (c.left < 0.0f) {
             e.setParameter(c.index, c.value);
         } else {
             TQMouseAreaState mouse;
             mouse.left = c.left;
+            mouse.right = c.right;
             mouse.x = float(passes % 4) / 4.0f;
-            mouse.y = float(passes % 16) / 16.0f;
+            mouse.y = c.y >= 0.0f ? c.y : float(passes % 16) / 16.0f;
+            mouse.inside = 1.0f;
             e.setParameterWithMouse(c.index, c.value, mouse);
+        }
+        // A command is carried out at the start of the next block: once two more blocks have run,
+        // the pages it shows are there for the refreshes.
+        const int issued = blocksRun();
+        if (!tqtest::waitUntil([&] { return blocksRun() >= issued + 2; })) {
+            ADD_FAILURE() << "the audio thread stopped running blocks";
+            break;
         }
         // The editor's controls record the value they start from for undo.
         for (int id : {kParamReso, kParamScale})
             e.undoManager.createUndo(id, e.recordFor(id)->value.cell());
-        ed.idle();
+        // Two refreshes a pass while the blocks go on; each notes the views that polled their cells.
+        for (int k = 0; k < 2; ++k) {
+            ed.idle();
+            for (const TQControl* v : ed.tqFrame->controls)
+                if (polls(v) && shownInFrame(v))
+                    shown.insert(v);
+        }
     }
+    int polling = 0;
+    for (const TQControl* v : ed.tqFrame->controls)
+        if (polls(v)) {
+            ++polling;
+            EXPECT_TRUE(shown.count(v)) << "view " << v->getTag() << " never shown";
+        }
     stop = true;
     audio.join();
     ed.close();
-    EXPECT_GE(blocks.load(), 200);
-    EXPECT_GE(passes, 40 * count);
+    EXPECT_GT(polling, 100);
+    EXPECT_GE(blocksRun(), 200);
+    EXPECT_GE(passes, 10 * count);
 }
