@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/aaxhost/AudioThread.h"
 #include "Platform/aaxhost/Bundle.h"
 #include "Platform/aaxhost/MidiScript.h"
 #include "Platform/aaxhost/PluginInstance.h"
@@ -551,57 +552,6 @@ private:
     int screenWidth = 1920, screenHeight = 1080;
 };
 
-// The host's audio thread. Blocks run there one job at a time while the calling thread waits, so
-// the run stays in step with the clock and the plug-in sees its view and its audio on different
-// threads, as under a real host.
-class AudioThread {
-public:
-    AudioThread() : worker([this] { loop(); }) {}
-    ~AudioThread() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            quit = true;
-        }
-        wake.notify_all();
-        worker.join();
-    }
-    AudioThread(const AudioThread&) = delete;
-    AudioThread& operator=(const AudioThread&) = delete;
-
-    bool run(const std::function<bool()>& job) {
-        std::unique_lock<std::mutex> lock(mutex);
-        pending = &job;
-        done = false;
-        wake.notify_all();
-        wake.wait(lock, [&] { return done; });
-        return result;
-    }
-
-private:
-    void loop() {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            wake.wait(lock, [&] { return quit || pending; });
-            if (!pending)
-                return;
-            const std::function<bool()>* job = pending;
-            pending = nullptr;
-            lock.unlock();
-            const bool ok = (*job)();
-            lock.lock();
-            result = ok;
-            done = true;
-            wake.notify_all();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    const std::function<bool()>* pending = nullptr;
-    bool done = false, result = false, quit = false;
-    std::thread worker;  // last: it starts with the members above in place
-};
-
 // The window of the headless editor: the host view, the manual clock of its GUI timer and the
 // input it injects.
 class HeadlessEditor {
@@ -661,20 +611,6 @@ public:
         const pv::Point at{step.x * scale, step.y * scale};
         switch (step.kind) {
         case ViewStep::Kind::kWait: return wait(step.ms, error);
-        case ViewStep::Kind::kDown:
-            injector.mouseDown(at, step.right ? 1 : 0, step.modifiers, step.doubleClick ? 2 : 1);
-            break;
-        case ViewStep::Kind::kMove: injector.mouseMove(at, step.modifiers); break;
-        case ViewStep::Kind::kUp: injector.mouseUp(at, step.right ? 1 : 0, step.modifiers); break;
-        case ViewStep::Kind::kWheel: injector.scrollWheel(at, step.dx, step.dy, step.modifiers); break;
-        case ViewStep::Kind::kKey:
-            injector.keyDown(step.characters, step.keyCode, step.modifiers);
-            injector.keyUp(step.characters, step.keyCode, step.modifiers);
-            break;
-        case ViewStep::Kind::kDrop:
-            injector.dragEnter(at, pv::Pasteboard{{}, step.paths});
-            injector.drop(at);
-            break;
         case ViewStep::Kind::kSet:
             if (!inst.setParameter(step.text, step.value, error))
                 return false;
@@ -682,6 +618,7 @@ public:
                 out << "host set " << step.text << " " << step.value << "\n";
             break;
         case ViewStep::Kind::kPng: return snapshot(step.text, error);
+        default: injector.play(step, at); break;
         }
         platform::runloop::mainQueue().drain();
         inst.applyPluginRequests();

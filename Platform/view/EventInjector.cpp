@@ -186,4 +186,26 @@ bool EventInjector::drop(const Point& where) {
     return accepted;
 }
 
+bool EventInjector::play(const ViewStep& step, const Point& at) {
+    using Kind = ViewStep::Kind;
+    switch (step.kind) {
+    case Kind::kDown: mouseDown(at, step.right ? 1 : 0, step.modifiers, step.doubleClick ? 2 : 1); return true;
+    case Kind::kMove: mouseMove(at, step.modifiers); return true;
+    case Kind::kUp: mouseUp(at, step.right ? 1 : 0, step.modifiers); return true;
+    case Kind::kWheel: scrollWheel(at, step.dx, step.dy, step.modifiers); return true;
+    case Kind::kKey:
+        keyDown(step.characters, step.keyCode, step.modifiers);
+        keyUp(step.characters, step.keyCode, step.modifiers);
+        return true;
+    case Kind::kDrop:
+        dragEnter(at, Pasteboard{{}, step.paths});
+        drop(at);
+        return true;
+    case Kind::kWait:
+    case Kind::kSet:
+    case Kind::kPng: break;
+    }
+    return false;
+}
+
 }  // namespace platform::view

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Platform/view/HostView.h"
+#include "Platform/view/ViewScript.h"
 
 namespace platform::view {
 
@@ -28,6 +29,10 @@ public:
     unsigned dragMove(const Point& where);
     void dragExit();
     bool drop(const Point& where);
+
+    // A script's input step at `at` (window coordinates): a press, move, release, wheel turn, key
+    // or drop of files. The other steps (waits, snapshots, host sets) are the player's: false.
+    bool play(const ViewStep& step, const Point& at);
 
 private:
     Event pointerEvent(EventType type, const Point& where, int button, unsigned long modifiers) const;

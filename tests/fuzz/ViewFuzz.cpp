@@ -45,6 +45,7 @@
 #include <ctime>
 #include <vector>
 
+#include "Platform/aaxhost/AudioThread.h"
 #include "Platform/dialogs/Dialogs.h"
 #include "Platform/graphics/Bundle.h"
 #include "Platform/notify/Notify.h"
@@ -64,10 +65,10 @@
 #include "Plugin/params/TQParamIds.h"
 #include "Plugin/state/TQUniClient.h"
 #include "foundation/TQLIB.h"
-#include "foundation/TQSlopeTable.h"
 #include "gui/TQColours.h"
 #include "gui/TQOptionMenu.h"
 #include "support/EngineHost.h"
+#include "support/FoundationReset.h"
 #include "tools/tq-gallery/Player.h"
 #include "tools/tq-gallery/Scene.h"
 #include "tools/tq-gallery/Stage.h"
@@ -341,15 +342,7 @@ void freshFolders() {
 std::array<VSTGUI::CColor, kTQNumColours> loadedColours;
 
 void resetProcessState() {
-    TQLIB::setVersion("0.0.0.0");
-    TQLIB::setPresetVersion(0);
-    TQLIB::setApplicationName(TQLIB::kNoApplicationName);
-    TQLIB::setNeedsOwnTimer(false);
-    TQLIB::setMultiScroll(false);
-    TQLIB::setRandomState(0, 0);
-    TQLIB::randStart.store(64523);
-    std::srand(1);
-    initSlopeTable();
+    tqtest::resetFoundation();
     for (int i = 0; i < kTQNumColours; ++i)
         TQLIB::setTQColor(TQColours(i), loadedColours[size_t(i)]);
     TQOptionMenu::forgetWheelSteps();
@@ -674,54 +667,11 @@ void runScene(const gallery::SceneInfo& info, Input& in) {
 
 // ---- the editor window
 
-// The host's audio thread: blocks run there one job at a time while the window's thread waits.
-class AudioThread {
-public:
-    AudioThread() : worker([this] { loop(); }) {}
-    ~AudioThread() {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            quit = true;
-        }
-        wake.notify_all();
-        worker.join();
-    }
-    void run(const std::function<void()>& job) {
-        std::unique_lock<std::mutex> lock(mutex);
-        pending = &job;
-        done = false;
-        wake.notify_all();
-        wake.wait(lock, [&] { return done; });
-    }
-
-private:
-    void loop() {
-        std::unique_lock<std::mutex> lock(mutex);
-        for (;;) {
-            wake.wait(lock, [&] { return quit || pending; });
-            if (!pending)
-                return;
-            const std::function<void()>* job = pending;
-            pending = nullptr;
-            lock.unlock();
-            (*job)();
-            lock.lock();
-            done = true;
-            wake.notify_all();
-        }
-    }
-    std::mutex mutex;
-    std::condition_variable wake;
-    const std::function<void()>* pending = nullptr;
-    bool done = false, quit = false;
-    std::thread worker;
-};
-
 struct EditorRun {
     platform::runloop::ManualClock clock{100000};
     platform::runloop::Clock* previousClock = platform::runloop::setClock(&clock);
     TQUniClient* engine = nullptr;
-    AudioThread audio;
+    platform::aaxhost::AudioThread audio;
     std::vector<float> in[2], out[2];
     uint32_t noise = 1;
 
@@ -732,7 +682,7 @@ struct EditorRun {
     ~EditorRun() { platform::runloop::setClock(previousClock); }
 
     void blocks(int frames) {
-        const std::function<void()> job = [&] {
+        const std::function<bool()> job = [&] {
             for (int left = frames; left > 0; left -= kBlock) {
                 const int n = std::min(left, kBlock);
                 for (int i = 0; i < n; ++i) {
@@ -743,6 +693,7 @@ struct EditorRun {
                 float* outputs[2] = {out[0].data(), out[1].data()};
                 engine->processReplacing(inputs, outputs, n);
             }
+            return true;
         };
         audio.run(job);
     }
@@ -872,18 +823,6 @@ void runEditor(Input& in) {
             }
             break;
         }
-        case Kind::kDown: injector.mouseDown(p, step.right ? 1 : 0, step.modifiers, step.doubleClick ? 2 : 1); break;
-        case Kind::kMove: injector.mouseMove(p, step.modifiers); break;
-        case Kind::kUp: injector.mouseUp(p, step.right ? 1 : 0, step.modifiers); break;
-        case Kind::kWheel: injector.scrollWheel(p, step.dx, step.dy, step.modifiers); break;
-        case Kind::kKey:
-            injector.keyDown(step.characters, step.keyCode, step.modifiers);
-            injector.keyUp(step.characters, step.keyCode, step.modifiers);
-            break;
-        case Kind::kDrop:
-            injector.dragEnter(p, pv::Pasteboard{{}, step.paths});
-            injector.drop(p);
-            break;
         case Kind::kPng: {
             // The window drawn as a snapshot draws it, without the file.
             const pv::Rect f = host.frame();
@@ -894,6 +833,7 @@ void runEditor(Input& in) {
             break;
         }
         case Kind::kSet: break;
+        default: injector.play(step, p); break;
         }
         settle();
         run.blocks(64);

@@ -17,27 +17,14 @@ bool Player::check(const std::vector<pv::ViewStep>& steps, std::string& error) {
 }
 
 bool Player::run(const pv::ViewStep& step, std::string& error) {
-    pv::EventInjector& input = stage.injector();
-    const pv::Point at{step.x, step.y};
     switch (step.kind) {
     case Kind::kWait: stage.wait(step.ms); return true;
-    case Kind::kDown: input.mouseDown(at, step.right ? 1 : 0, step.modifiers, step.doubleClick ? 2 : 1); break;
-    case Kind::kMove: input.mouseMove(at, step.modifiers); break;
-    case Kind::kUp: input.mouseUp(at, step.right ? 1 : 0, step.modifiers); break;
-    case Kind::kWheel: input.scrollWheel(at, step.dx, step.dy, step.modifiers); break;
-    case Kind::kKey:
-        input.keyDown(step.characters, step.keyCode, step.modifiers);
-        input.keyUp(step.characters, step.keyCode, step.modifiers);
-        break;
-    case Kind::kDrop:
-        input.dragEnter(at, pv::Pasteboard{{}, step.paths});
-        input.drop(at);
-        break;
     case Kind::kSet: error = "'set' (host automation) has no host parameter here"; return false;
     case Kind::kPng:
         if (!stage.writePng(step.text, error))
             return false;
         break;
+    default: stage.injector().play(step, {step.x, step.y}); break;
     }
     stage.settle();
     return true;

@@ -780,30 +780,37 @@ TQParameterObject* marker(TQUniClient& e) {
     return nullptr;
 }
 
+// Presets that differ in the marker's value, each saved as a file of its bank under the preset root.
+struct MarkedPreset {
+    const char* bank;
+    const char* name;
+    float value;
+};
+
+void writeMarkedPresets(TQUniClient& e, TQParameterObject& mark, const fs::path& root,
+                        std::initializer_list<MarkedPreset> presets) {
+    for (const MarkedPreset& p : presets) {
+        *mark.value = p.value;
+        fs::create_directories(root / p.bank);
+        const auto bytes = savedBytes(e);
+        tqtest::writeFile(root / p.bank / (std::string(p.name) + ".tqpe"), std::string(bytes.begin(), bytes.end()));
+    }
+}
+
 }  // namespace
 
 TEST(UniClientPreset, ProgramsStepThroughTheBanks) {
     auto e = makeEngine();
     char root[1024] = {};
     ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", root, sizeof root));
-    const struct {
-        const char* bank;
-        const char* name;
-        float value;
-    } presets[] = {{"A Bank", "a1", 0.11f},
-                   {"A Bank", "a2", 0.12f},
-                   {"B Bank", "b1", 0.21f},
-                   {"Midi Programs", "m1", 0.31f},
-                   {"Midi Programs", "m2", 0.32f}};
     TQParameterObject* mark = marker(*e);
     ASSERT_NE(mark, nullptr);
-    for (const auto& p : presets) {
-        *mark->value = p.value;
-        fs::create_directories(fs::path(root) / p.bank);
-        const auto bytes = savedBytes(*e);
-        tqtest::writeFile(fs::path(root) / p.bank / (std::string(p.name) + ".tqpe"),
-                          std::string(bytes.begin(), bytes.end()));
-    }
+    writeMarkedPresets(*e, *mark, root,
+                       {{"A Bank", "a1", 0.11f},
+                        {"A Bank", "a2", 0.12f},
+                        {"B Bank", "b1", 0.21f},
+                        {"Midi Programs", "m1", 0.31f},
+                        {"Midi Programs", "m2", 0.32f}});
     *mark->value = 0.0f;
     e->rescanBankManager();
     ASSERT_EQ(e->bankManager->bankCount.load(), 3u);
@@ -919,18 +926,7 @@ TEST(UniClientPreset, ALoadTheUserAskedForThatMeetsARunningLoadIsTold) {
     ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", root, sizeof root));
     TQParameterObject* mark = marker(*e);
     ASSERT_NE(mark, nullptr);
-    const struct {
-        const char* bank;
-        const char* name;
-        float value;
-    } presets[] = {{"A Bank", "a0", 0.25f}, {"A Bank", "a1", 0.75f}, {"B Bank", "b0", 1.0f}};
-    for (const auto& p : presets) {
-        *mark->value = p.value;
-        fs::create_directories(fs::path(root) / p.bank);
-        const auto bytes = savedBytes(*e);
-        tqtest::writeFile(fs::path(root) / p.bank / (std::string(p.name) + ".tqpe"),
-                          std::string(bytes.begin(), bytes.end()));
-    }
+    writeMarkedPresets(*e, *mark, root, {{"A Bank", "a0", 0.25f}, {"A Bank", "a1", 0.75f}, {"B Bank", "b0", 1.0f}});
     *mark->value = 0.5f;
     e->rescanBankManager();
     ASSERT_EQ(e->bankManager->bankCount.load(), 2u);

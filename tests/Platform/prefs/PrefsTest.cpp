@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <vector>
 #include <mutex>
 #include <optional>
 #include <csignal>
@@ -29,7 +30,19 @@ using namespace platform::prefs;
 
 namespace {
 const std::string kDomain = "com.tealquarry.Test";
+
+// What can stand at a path in place of a regular file, made there by make().
+struct NodeCase {
+    const char* what;
+    std::function<bool()> make;
+    mode_t type;
+};
+
+std::vector<NodeCase> pipeAndFolderAt(const fs::path& path) {
+    return {{"named pipe", [path] { return ::mkfifo(path.c_str(), 0600) == 0; }, S_IFIFO},
+            {"folder", [path] { return fs::create_directories(path); }, S_IFDIR}};
 }
+}  // namespace
 
 TEST(Prefs, StoreFolderFollowsEnvironment) {
     const std::string prefsDir = std::getenv("MORVELIN_PREFS_DIR");
@@ -399,14 +412,7 @@ TEST(Prefs, ABatchKeepsAnUnreadableFileAndItsCommitFails) {
 // empty store.
 TEST(Prefs, ASettingsPathThatIsNoRegularFileGivesDefaultsAndOneNotice) {
     const fs::path file = domainFile(kDomain);
-    const struct {
-        const char* what;
-        std::function<bool()> make;
-        mode_t type;
-    } cases[] = {
-        {"named pipe", [&] { return ::mkfifo(file.c_str(), 0600) == 0; }, S_IFIFO},
-        {"folder", [&] { return fs::create_directories(file); }, S_IFDIR},
-    };
+    const std::vector<NodeCase> cases = pipeAndFolderAt(file);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(file);
@@ -533,14 +539,7 @@ TEST(Prefs, APipeSwappedInOverTheSettingsFileHoldsNoWrite) {
 // read and the write. The calls run in a child process that an alarm ends after 60 s.
 TEST(Prefs, APipeOrFolderThatTakesThePathBeforeTheWriteIsRefused) {
     const fs::path file = domainFile(kDomain);
-    const struct {
-        const char* what;
-        std::function<bool()> make;
-        mode_t type;
-    } cases[] = {
-        {"named pipe", [&] { return ::mkfifo(file.c_str(), 0600) == 0; }, S_IFIFO},
-        {"folder", [&] { return fs::create_directory(file); }, S_IFDIR},
-    };
+    const std::vector<NodeCase> cases = pipeAndFolderAt(file);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(file);
@@ -583,21 +582,14 @@ TEST(Prefs, ALockFileThatIsNoRegularFileFailsTheWrite) {
     ASSERT_TRUE(setString(kDomain, "k", "kept"));
     const fs::path lock = storeFolder() / ("." + kDomain + ".conf.lock");
     const fs::path nodes = tqtest::makeTempDir("nodes");
-    const struct {
-        const char* what;
-        std::function<bool()> make;
-        mode_t type;
-    } cases[] = {
-        {"named pipe", [&] { return ::mkfifo(lock.c_str(), 0600) == 0; }, S_IFIFO},
-        {"folder", [&] { return fs::create_directory(lock); }, S_IFDIR},
-        {"null device",
-         [&] {
-             std::string why;
-             const fs::path node = tqtest::makeNullDevice(nodes, &why);
-             return !node.empty() && ::rename(node.c_str(), lock.c_str()) == 0;
-         },
-         S_IFCHR},
-    };
+    std::vector<NodeCase> cases = pipeAndFolderAt(lock);
+    cases.push_back({"null device",
+                     [&] {
+                         std::string why;
+                         const fs::path node = tqtest::makeNullDevice(nodes, &why);
+                         return !node.empty() && ::rename(node.c_str(), lock.c_str()) == 0;
+                     },
+                     S_IFCHR});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(lock);
