@@ -10,7 +10,7 @@
 
 namespace platform::audiofile {
 
-int openWriteTarget(const std::string& target, std::string* tempPath, int* lockFd) {
+int openWriteTarget(const std::string& target, std::string* tempPath, int* lockFd, files::NotRegularTarget others) {
     tempPath->clear();
     *lockFd = -1;
     if (target.empty()) {
@@ -23,8 +23,13 @@ int openWriteTarget(const std::string& target, std::string* tempPath, int* lockF
             errno = EISDIR;
             return -1;
         }
-        if (!S_ISREG(st.st_mode))
+        if (!S_ISREG(st.st_mode)) {
+            if (others == files::NotRegularTarget::refuse) {
+                errno = ENOTSUP;
+                return -1;
+            }
             return ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+        }
     }
     return platform::files::openTemporaryFor(target, 0666, tempPath, lockFd);
 }

@@ -14,16 +14,18 @@ namespace platform::audiofile {
 
 Writer::~Writer() { abort(); }
 
-Status Writer::create(const std::string& path, Container container) {
+Status Writer::create(const std::string& path, Container container, files::NotRegularTarget others) {
     abort();
     mError.clear();
     if (container != Container::Wav && container != Container::Aiff) {
         mError = "only WAV and AIFF files are written";
         return Status::Unsupported;
     }
-    const int fd = openWriteTarget(path, &mTemp, &mLock);
+    const int fd = openWriteTarget(path, &mTemp, &mLock, others);
     if (fd < 0) {
-        mError = std::strerror(errno);
+        const int err = errno;
+        mError = err == ENOTSUP ? "it is not a regular file" : std::strerror(err);
+        errno = err;
         return Status::CannotOpen;
     }
     mFd = fd;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform/audiofile/AudioFile.h"
+#include "Platform/files/AtomicFile.h"
 
 struct sf_private_tag;
 
@@ -23,8 +24,10 @@ public:
     bool forWriting() const override { return true; }
 
     // Creates the temporary file for a WAV or AIFF file at path (Wav or Aiff; others are
-    // Unsupported). CannotOpen when the folder is not writable.
-    Status create(const std::string& path, Container container);
+    // Unsupported). CannotOpen when the folder is not writable, and when path is a device or pipe
+    // and others is refuse (the error then says it is not a regular file; errno is ENOTSUP).
+    Status create(const std::string& path, Container container,
+                  files::NotRegularTarget others = files::NotRegularTarget::writeInPlace);
     // Starts the stream at the given rate: the header goes out now, its frame count at commit.
     // Called again before any frame is written, it starts over at the new rate; once frames are
     // written only the same rate is accepted.

@@ -54,7 +54,8 @@ std::string misfit(int argc, char** argv, const std::string& command, const std:
 int savePreset(TQUniClient& engine, const char* path) {
     platform::notify::Recorder messages;
     platform::notify::setBackend(&messages);
-    const bool saved = engine.save(path, 0);
+    const bool saved =
+        engine.save(path, 0, "tqpe", "Morvelin", nullptr, platform::files::NotRegularTarget::writeInPlace);
     platform::notify::setBackend(nullptr);
     const std::string engineFailure = std::string("saving preset to ") + path + " failed";
     for (const platform::notify::Call& call : messages.calls())

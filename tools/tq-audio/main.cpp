@@ -36,6 +36,8 @@ namespace {
 
 constexpr float kReadRate = 44100.0f;  // the rate the library's loaders ask for
 constexpr unsigned kPieceFrames = 65536;
+// A device or pipe named as the output is written in place, as a reader waiting on it expects.
+constexpr auto kInPlace = platform::files::NotRegularTarget::writeInPlace;
 
 const char kUsage[] =
     "usage: tq-audio info FILE\n"
@@ -200,7 +202,7 @@ int convert(const std::string& in, const std::string& out) {
         return 1;
     }
     TQAudioFiles writing;
-    if (!writing.writeFile(out.c_str(), static_cast<unsigned>(frames), rate, 9)) {
+    if (!writing.writeFile(out.c_str(), static_cast<unsigned>(frames), rate, 9, kInPlace)) {
         delete writing.audioFile;
         std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(),
                      whyUnwritten(out, rate, unsigned(frames)).c_str());
@@ -262,8 +264,8 @@ int preview(const std::string& in, const std::string& out, bool synced, float sp
         player.synced = stored;  // the destructor writes the setting back as it was read
     }
     TQAudiofile writer(rate);
-    if (writer.openafwrite(out.c_str()) != 1 || writer.writefloat(left.data(), right.data(), (int)left.size()) != 1 ||
-        writer.close() != 1) {
+    if (writer.openafwrite(out.c_str(), kInPlace) != 1 ||
+        writer.writefloat(left.data(), right.data(), (int)left.size()) != 1 || writer.close() != 1) {
         std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(),
                      whyUnwritten(out, unsigned(rate), unsigned(left.size())).c_str());
         return 1;
@@ -382,7 +384,7 @@ int grain(const std::string& in, const std::string& out, double pitch, double po
         voice.process(left.data() + done, right.data() + done, n);
     }
     TQAudioFiles writing;
-    if (!writing.writeFile(out.c_str(), total, 44100, 9)) {
+    if (!writing.writeFile(out.c_str(), total, 44100, 9, kInPlace)) {
         delete writing.audioFile;
         std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(), whyUnwritten(out, 44100, total).c_str());
         return 1;

@@ -38,7 +38,7 @@ int demo(const char* out) {
     const VstMidiEvent off = message(0x80, 60, 0);
     writer.addEvent(&on, 0.0);
     writer.addEvent(&off, 1.0);
-    if (!writer.writeFile(out)) {
+    if (!writer.writeFile(out, platform::files::NotRegularTarget::writeInPlace)) {
         std::fprintf(stderr, "tq-midi: cannot write '%s'\n", out);
         return 1;
     }

@@ -75,7 +75,7 @@ int import(std::string folder, const std::string& out) {
             std::fprintf(stderr, "tq-rom: warning: '%s' names key %d, outside 0...127; it plays nowhere\n",
                          zone->sample.path.c_str(), zone->lowKey);
     }
-    if (!rompler.saveTQRom(out.c_str())) {
+    if (!rompler.saveTQRom(out.c_str(), platform::files::NotRegularTarget::writeInPlace)) {
         std::fprintf(stderr, "tq-rom: cannot write '%s'; nothing was written\n", out.c_str());
         return 1;
     }
@@ -106,7 +106,7 @@ int extract(const std::string& file, const std::string& folder) {
     for (const auto& zone : rompler.zones)
         if (zone->sample.frames > 0 && zone->sample.left != nullptr)
             ++withAudio;
-    const int written = rompler.extractFiles(folder.c_str());
+    const int written = rompler.extractFiles(folder.c_str(), platform::files::NotRegularTarget::writeInPlace);
     if (written < withAudio) {
         std::fprintf(stderr, "tq-rom: %d of %d samples could not be written into '%s'\n", withAudio - written,
                      withAudio, folder.c_str());

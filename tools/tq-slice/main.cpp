@@ -185,7 +185,7 @@ int play(const char* file, const std::string& out, const Options& o) {
     }
     TQAudioFiles writing;
     const unsigned frames = (unsigned)left.size();
-    if (!writing.writeFile(out.c_str(), frames, 44100, 9)) {
+    if (!writing.writeFile(out.c_str(), frames, 44100, 9, platform::files::NotRegularTarget::writeInPlace)) {
         delete writing.audioFile;
         std::fprintf(stderr, "tq-slice: cannot write '%s'\n", out.c_str());
         return 1;

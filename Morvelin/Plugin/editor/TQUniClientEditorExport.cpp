@@ -1,5 +1,6 @@
 // The editor's offline export: the engine's processing driven from the main thread, block by
 // block, with the engine's own transport, and a numbered user folder for exported files.
+#include <cerrno>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "foundation/TQFileio.h"
 #include "foundation/TQLIB.h"
+#include "foundation/TQMessageBox.h"
 #include "foundation/TQRegistry.h"
 #include "gui/TQFrame.h"
 #include "samples/TQAudioFiles.h"
@@ -144,7 +146,10 @@ bool TQUniClientEditor::doAudioExport(const char* path) {
         TQAudioFiles files;
         if (rendering) {
             const unsigned fileRate = secondBlocks > 0 && rate < 4.0e9f ? (unsigned)rate : 0u;
-            files.writeFile(path, 0, fileRate, kStereo16);
+            errno = 0;
+            // A device or pipe is refused, never waited on, and told; the render runs without a file.
+            if (files.writeFile(path, 0, fileRate, kStereo16) == 0 && TQSaveTargetRefused())
+                TQMSGBOX("exporting audio to %s failed: it is not a regular file", path);
         }
         TQAudioFileBase* file = files.audioFile;
         written = file != nullptr;

@@ -1,4 +1,5 @@
 // The MIDI controller map: its payload, controller-map files, removal of bindings.
+#include <cerrno>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -125,8 +126,10 @@ bool TQUniClient::exportMidiCCMap(const char* path) {
     unlockForMapEdit();
 
     TQFileio io;
+    errno = 0;
     if (!io.writetopath(file.c_str(), chunk.getCells(), (unsigned long)cells * 4)) {
-        TQMSGBOX("saving cc map to %s failed", file.c_str());
+        TQMSGBOX("saving cc map to %s failed%s", file.c_str(),
+                 TQSaveTargetRefused() ? ": it is not a regular file" : "");
         return false;
     }
     return true;

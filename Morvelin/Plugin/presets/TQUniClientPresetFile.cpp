@@ -1,5 +1,6 @@
 // Preset files: loading with a check of the header before the whole file is read, saving through
 // a temporary file, and the current name, path, folder, bank and program that follow both.
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -136,7 +137,7 @@ void TQUniClient::load(const char* path, int layer, const char* ext, const char*
 }
 
 bool TQUniClient::save(const char* path, int layer, const char* ext, const char* typeName,
-                       TQPresetDescription* description) {
+                       TQPresetDescription* description, platform::files::NotRegularTarget others) {
     const char* extension = ext ? ext : "tqpe";
     std::string label = std::string(typeName ? typeName : kProduct) + " Preset";
     for (const TQSnapLayerInfo& info : lists.layers)
@@ -165,8 +166,11 @@ bool TQUniClient::save(const char* path, int layer, const char* ext, const char*
     save(chunk, layer, description);
     TQFileio io;
     // An empty chunk: no copy of the state could be taken (see save); the file is not touched.
-    if (chunk.getByteSize() == 0 || !io.writetopath(target.c_str(), chunk.getCells(), chunk.getByteSize())) {
-        TQMSGBOX("saving preset to %s failed", target.c_str());
+    errno = 0;
+    if (chunk.getByteSize() == 0 || !io.writetopath(target.c_str(), chunk.getCells(), chunk.getByteSize(), others)) {
+        // A device or pipe is refused with its reason; the file there is left as it is.
+        TQMSGBOX("saving preset to %s failed%s", target.c_str(),
+                 TQSaveTargetRefused() ? ": it is not a regular file" : "");
         return false;
     }
 

@@ -3,6 +3,7 @@
 // A second walk only checks the files of the layer-1 folder. Both leave a text report.
 #include "Plugin/presets/TQUniClientResave.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -116,8 +117,9 @@ void __chunk2chunk(const char* path, void* engine) {
     if (lastBpm != -1.0f && chunk.getByteSize() >= 12)
         std::memcpy(chunk.getCells() + 8, &lastBpm, 4);
     TQFileio io;
+    errno = 0;
     if (!io.writetopath(path, chunk.getCells(), chunk.getByteSize())) {
-        TQMSGBOX("saving preset to %s failed", path);
+        TQMSGBOX("saving preset to %s failed%s", path, TQSaveTargetRefused() ? ": it is not a regular file" : "");
         s_missingPerPreset += sprintfSTD("\n Save Fail %s", path);
     }
 }

@@ -515,11 +515,14 @@ public:
     // while the engine is going away); false when it could not be taken.
     bool takeLoadGuard(int waitMs);
 
-    // Preset files: a null path asks through the open or save panel.
+    // Preset files: a null path asks through the open or save panel. A save refuses a device or
+    // pipe at the path (with its notice) unless others says to write it in place, as the
+    // command-line tools do.
     void load(const char* path, int layer, const char* ext = "tqpe", const char* typeName = nullptr, bool flag = false,
               void (*callback)(void*) = nullptr);
     bool save(const char* path, int layer, const char* ext = "tqpe", const char* typeName = "Morvelin",
-              TQPresetDescription* description = nullptr);
+              TQPresetDescription* description = nullptr,
+              platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
     bool directSave(int layer, const char* ext = "tqpe", const char* typeName = "Morvelin");
     // The file load behind both: callback, when given, receives the applied chunk.
     bool loadPresetFileWith(const char* path, int layer, bool quiet, void (*callback)(void*));

@@ -171,7 +171,9 @@ public:
     virtual ~TQStreamableFile();
 
     bool openForRead(const char* path);
-    bool openForWrite(const char* path);
+    // A device or pipe at path is refused (errno ENOTSUP) unless others says to write it in place.
+    bool openForWrite(const char* path,
+                      platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
     bool read(void* buf, int n);
     bool write(const void* buf, int n);
     void rewind();
@@ -208,8 +210,10 @@ public:
     // at the first body cell.
     bool LoadFromFile(const char* path);
     // Starts a file at path with a header (cell 0 patched by close()). The body is then written through
-    // the chunk's operations.
-    bool WriteToFile(const char* path, bool withDescription);
+    // the chunk's operations. A device or pipe at path is refused (errno ENOTSUP) unless others says
+    // to write it in place.
+    bool WriteToFile(const char* path, bool withDescription,
+                     platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
     // Patches the size cell and moves the file into place. False when any write failed; the previous file
     // at the path is then kept.
     bool close();
@@ -227,7 +231,8 @@ protected:
 
 private:
     // Closes what was open, clears the read state and opens path for reading or writing.
-    bool openFile(const char* path, bool forWrite);
+    bool openFile(const char* path, bool forWrite,
+                  platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
 
     std::size_t fileCell = 0;   // next cell of the file to read
     std::size_t fileCells = 0;  // whole cells in the file being read

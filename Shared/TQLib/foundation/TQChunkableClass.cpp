@@ -4,6 +4,7 @@
 #include "foundation/TQMessageBox.h"
 #include "foundation/TQStringHelpers.h"
 
+#include <cerrno>
 #include <string>
 
 bool saveClass(TQChunkableClass* object, TQChunk& chunk) {
@@ -33,16 +34,20 @@ bool saveClassWithPath(TQChunkableClass* object, const char* path) {
         return false;
     TQChunk chunk;
     bool ok = saveClass(object, chunk);
+    bool refused = false;
     if (ok) {
         TQStreamableFile file;
+        errno = 0;
         ok = file.openForWrite(path);
+        refused = !ok && TQSaveTargetRefused();
         if (ok) {
             ok = file.write(chunk.getCells(), static_cast<int>(chunk.getByteSize()));
             ok = file.close() && ok;
         }
     }
     if (!ok) {
-        TQMSGBOX("saving preset to %s failed", path);
+        // A device or pipe is refused with its reason; the file there is left as it is.
+        TQMSGBOX("saving preset to %s failed%s", path, refused ? ": it is not a regular file" : "");
         return false;
     }
     const std::string name = getFileNameWithoutExtension(path);

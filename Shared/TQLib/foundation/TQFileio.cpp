@@ -61,8 +61,9 @@ void listFolder(const char* folder, TQFolderTypes type, Fn&& take) {
 
 // Writes the bytes to a fresh file beside path and renames it over path, so a failed
 // write never leaves a damaged file behind.
-bool replaceFile(const char* path, const void* data, unsigned long size) {
-    return platform::files::writeFileAtomically(path, data, size);
+bool replaceFile(const char* path, const void* data, unsigned long size, platform::files::NotRegularTarget others) {
+    return platform::files::writeFileAtomically(path, data, size, nullptr, 0666,
+                                                platform::files::LinkAtTarget::writeThrough, others);
 }
 
 // Reads the whole file; false when it cannot be opened or read completely.
@@ -160,10 +161,10 @@ void TQFileio::deallocfilenames() {
     fileCount = 0;
 }
 
-bool TQFileio::writetopath(const char* path, void* data, unsigned long size) {
+bool TQFileio::writetopath(const char* path, void* data, unsigned long size, platform::files::NotRegularTarget others) {
     if (!path || !*path)
         return false;
-    return replaceFile(path, data, size);
+    return replaceFile(path, data, size, others);
 }
 
 bool TQFileio::readfrompath(const char* path, void* buffer, unsigned long size) {
@@ -205,7 +206,7 @@ bool TQFileio::copyFile(const char* source, const char* target) {
     std::vector<char> bytes;
     if (!readWhole(source, bytes) || bytes.empty())
         return false;
-    return replaceFile(target, bytes.data(), bytes.size());
+    return replaceFile(target, bytes.data(), bytes.size(), platform::files::NotRegularTarget::refuse);
 }
 
 std::string TQFileio::getTmpPath() { return "/tmp/"; }

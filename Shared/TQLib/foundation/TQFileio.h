@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/files/AtomicFile.h"
+
 enum TQFolderTypes : int {
     kTQFilesOnly = 1,
     kTQFoldersOnly = 2,
@@ -50,12 +52,17 @@ public:
     TQFileio& operator=(const TQFileio&) = delete;
 
     // Writes size bytes through a temporary file in the same folder that is then renamed into place;
-    // true only when every byte was written and the file replaced.
-    bool writetopath(const char* path, void* data, unsigned long size);
+    // true only when every byte was written and the file replaced. A device or pipe at path is
+    // refused unless others says to write it in place: a save the user starts never waits on
+    // anything outside the process (errno is then ENOTSUP, see TQSaveFailureReason).
+    bool writetopath(const char* path, void* data, unsigned long size,
+                     platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
     // Reads size bytes from the file's start; false when the file holds fewer.
     bool readfrompath(const char* path, void* buffer, unsigned long size);
     bool testFileForOpenRead(const char* path);
     long getFileSizeInBytes(const char* path);
+    // Copies a regular file's bytes over target, as writetopath writes them (a device or pipe at
+    // target is refused).
     bool copyFile(const char* source, const char* target);
 
     std::string getTmpPath();

@@ -99,3 +99,9 @@ std::string TQSystemReason(const char* otherwise) {
     const int err = errno;
     return err != 0 ? std::strerror(err) : (otherwise ? otherwise : "");
 }
+
+bool TQSaveTargetRefused() { return errno == ENOTSUP; }
+
+std::string TQSaveFailureReason(const char* otherwise) {
+    return TQSaveTargetRefused() ? "it is not a regular file" : TQSystemReason(otherwise);
+}

@@ -36,6 +36,9 @@ public:
     std::string tag1, tag2, tag3, tag4;
     int32_t rating = 0;
     int32_t index = 0;
+    // The whole path of the file the record was read from; empty for a record that was not read
+    // from a preset file. Saves of the record go there (TQPresetStorage::fileOf).
+    std::string sourceFile;
 
 private:
     std::string& buildPath(std::string& out, const char* settingKey) const;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "foundation/TQChunk.h"
@@ -59,6 +60,19 @@ const char* randomWord() {
     return kWords[i];
 }
 
+// The path as a whole path: a relative one is resolved from the working folder now (links and
+// ".." as the system follows them), so that it keeps naming the same file.
+std::string wholePath(const std::string& path) {
+    if (!path.empty() && path[0] == '/')
+        return path;
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+    if (ec)
+        return std::string();
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(whole, ec);
+    return ec ? std::string() : resolved.string();
+}
+
 std::vector<std::string> scan(const std::string& folder, TQFolderTypes type) {
     std::vector<std::string> names;
     if (!folder.empty())
@@ -112,6 +126,7 @@ void TQPresetStorage::readDirect() {
             }
             desc.folder = folder;
             desc.fileName = f.substr(0, f.rfind('.'));  // a backslash in the name is no separator
+            desc.sourceFile = wholePath(path);
             desc.name = keepCase ? desc.fileName : upperAscii(desc.fileName);
             addPreset(&desc);
         }
@@ -228,14 +243,17 @@ bool TQPresetStorage::updatePreset(TQPresetDescription* desc, std::string* reaso
     };
     if (!desc)
         return fail("no preset");
-    // Descriptions read from the database carry the placeholder file name; a path built from it
-    // would name some other file.
-    if (desc->fileName.empty() || desc->fileName == TQPresetDescription().fileName)
-        return fail("the preset's file is not known");
-    std::string path;
+    const std::string path = fileOf(*desc);
+    if (path.empty())
+        return fail(desc->fileName.empty() || desc->fileName == TQPresetDescription().fileName
+                        ? "the preset's file is not known"
+                        : "the preset folder is not known");
     errno = 0;
-    if (!desc->getFinalPath(path, extension))
+    if (!TQFileio().testFileForOpenRead(path.c_str()))
         return fail(TQSystemReason("the file cannot be opened"));
+    // A pipe or a device is never read or written in place: the save would wait on it.
+    if (!tqchunkfile::isRegularPath(path.c_str()))
+        return fail("it is not a regular file");
     TQChunk old;
     errno = 0;
     if (!old.LoadFromFile(path.c_str(), false))
@@ -259,12 +277,32 @@ bool TQPresetStorage::updatePreset(TQPresetDescription* desc, std::string* reaso
     out.sampleRate = old.sampleRate;
     errno = 0;
     if (!out.WriteToFile(path.c_str(), true))
-        return fail(TQSystemReason("the file cannot be written"));
+        return fail(TQSaveFailureReason("the file cannot be written"));
     errno = 0;
     desc->addToChunk(out);
     if (end > bodyStart)
         out.writeBytes(old.getCells() + size_t(bodyStart) * 4, (end - bodyStart) * 4);
-    return out.close() || fail(TQSystemReason("the file cannot be written"));
+    return out.close() || fail(TQSaveFailureReason("the file cannot be written"));
+}
+
+std::string TQPresetStorage::fileOf(const TQPresetDescription& desc) const {
+    if (!desc.sourceFile.empty())
+        return desc.sourceFile;
+    // Descriptions read from the database carry the placeholder file name; a path built from it
+    // would name some other file.
+    if (desc.fileName.empty() || desc.fileName == TQPresetDescription().fileName)
+        return std::string();
+    // The path the description builds, from a root read once here.
+    const std::string root = getPresetRoot();
+    if (root.empty() || root[0] != '/')
+        return std::string();
+    std::string path = root + desc.folder;
+    if (path.back() != '/')
+        path += '/';
+    path += desc.fileName;
+    if (extension && *extension && !compareextension(path.c_str(), extension))
+        path += std::string(".") + extension;
+    return path;
 }
 
 void TQPresetStorage::addPreset(TQPresetDescription* desc) {

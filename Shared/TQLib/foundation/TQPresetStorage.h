@@ -51,10 +51,16 @@ public:
     // Adds the records of "db.tq", then builds the tag lists (also when the file is missing).
     // A damaged database adds nothing; false then, and when the file is missing or foreign.
     bool readDatabaseFile();
-    // Rewrites desc's preset file with desc's block, keeping the header's tempo and sample rate
-    // and the body. Refuses descriptions without a real file name and compressed presets. On
-    // failure *reason (when given) tells why: the system's reason, or what is wrong with the file.
+    // Rewrites desc's preset file (fileOf) with desc's block, keeping the header's tempo and sample
+    // rate and the body. Refuses descriptions whose file is not known, files that are not regular
+    // files (a pipe or a device is never opened) and compressed presets. On failure *reason (when
+    // given) tells why: the system's reason, or what is wrong with the file.
     bool updatePreset(TQPresetDescription* desc, std::string* reason = nullptr);
+    // The file of desc's preset: the file the record was read from; for a record that was not
+    // read from a file, its path below the preset root with the extension. Empty when it is not
+    // known: a record with the placeholder file name, or no preset root that is a whole path (a
+    // path relative to the working folder would name some other file).
+    std::string fileOf(const TQPresetDescription& desc) const;
 
     // Appends a copy of desc; `current` keeps pointing at the same record when the array grows.
     void addPreset(TQPresetDescription* desc);

@@ -90,13 +90,13 @@ int TQStreamChunk::readNext4Bytes() {
     return static_cast<int>(v);
 }
 
-bool TQStreamChunk::openFile(const char* path, bool forWrite) {
+bool TQStreamChunk::openFile(const char* path, bool forWrite, platform::files::NotRegularTarget others) {
     close();
     headerRead = false;
     error = false;
     fileCell = 0;
     fileCells = 0;
-    return usablePath(path) && (forWrite ? stream.openForWrite(path) : stream.openForRead(path));
+    return usablePath(path) && (forWrite ? stream.openForWrite(path, others) : stream.openForRead(path));
 }
 
 bool TQStreamChunk::LoadFromFile(const char* path) {
@@ -108,8 +108,8 @@ bool TQStreamChunk::LoadFromFile(const char* path) {
     return magic == kTQChunkMagicPlain;
 }
 
-bool TQStreamChunk::WriteToFile(const char* path, bool withDescription) {
-    if (!openFile(path, true))
+bool TQStreamChunk::WriteToFile(const char* path, bool withDescription, platform::files::NotRegularTarget others) {
+    if (!openFile(path, true, others))
         return false;
     cursor = 0;
     writeHeader(kTQChunkMagicPlain + (withDescription ? 1u : 0u));

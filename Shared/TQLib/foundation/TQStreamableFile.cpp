@@ -32,11 +32,11 @@ bool TQStreamableFile::openForRead(const char* path) {
     return true;
 }
 
-bool TQStreamableFile::openForWrite(const char* path) {
+bool TQStreamableFile::openForWrite(const char* path, platform::files::NotRegularTarget others) {
     close();
     if (!usablePath(path))
         return false;
-    if (!out.open(path))
+    if (!out.open(path, nullptr, 0666, platform::files::LinkAtTarget::writeThrough, others))
         return false;
     const int fd = ::dup(out.fd());
     file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;

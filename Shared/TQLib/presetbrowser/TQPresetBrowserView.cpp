@@ -275,7 +275,7 @@ void TQPresetBrowserView::saveCallback(std::string path) {
     errno = 0;
     if (list.write(path.c_str()))
         return;
-    const std::string reason = TQSystemReason("the file cannot be written");
+    const std::string reason = TQSaveFailureReason("the file cannot be written");
     list.listName = std::move(oldName);
     TQMSGBOX("saving the program list to %s failed: %s", path.c_str(), reason.c_str());
 }
@@ -289,9 +289,9 @@ void TQPresetBrowserView::fillProgramList() {
         if (record >= storage->descriptions.size())
             continue;
         const TQPresetDescription& preset = storage->descriptions[record];
-        std::string path;
-        if (!preset.getFinalPath(path, storage->extension) ||
-            !TQBrowserLoadSlot(storage->midiPrograms.slots[slot], path, preset.name))
+        // The record's own file; never a path relative to the working folder.
+        const std::string path = storage->fileOf(preset);
+        if (path.empty() || !TQBrowserLoadSlot(storage->midiPrograms.slots[slot], path, preset.name))
             continue;
         if (++slot == TQMidiPrgList::kNumSlots)
             break;

@@ -181,10 +181,14 @@ bool TQPresetDescriptionScreen::written(TQPresetDescription& edited) {
     if (storage->updatePreset(&edited, &reason))
         return true;
     // The record and the indexes stay as the file has them; the screen shows them again. The
-    // path is the one the save wrote to, whether or not the file is there.
-    std::string path;
-    edited.getFinalPath(path, storage->extension);
-    TQMSGBOX("saving the preset description to %s failed: %s", path.c_str(), reason.c_str());
+    // path is the one the save wrote to, whether or not the file is there; without one the
+    // record is named by its folder and file name.
+    const std::string path = storage->fileOf(edited);
+    if (path.empty())
+        TQMSGBOX("saving the preset description of %s/%s failed: %s", edited.folder.c_str(), edited.fileName.c_str(),
+                 reason.c_str());
+    else
+        TQMSGBOX("saving the preset description to %s failed: %s", path.c_str(), reason.c_str());
     setCurrentPresetID(storage->current);
     return false;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/TQFileio.h"
 #include "foundation/TQPresetStorage.h"
 #include "foundation/TQUndoManager.h"
 #include "gui/TQDrawHelpers.h"
@@ -73,8 +74,9 @@ long TQPrgChangeList::notify(CBaseObject*, const char* message) {
     const int32_t record = panel && panel->resultList ? panel->resultList->draggedRecord : -1;
     if (storage && record >= 0 && static_cast<size_t>(record) < storage->descriptions.size()) {
         const TQPresetDescription& preset = storage->descriptions[static_cast<size_t>(record)];
-        std::string path;
-        if (preset.getFinalPath(path, storage->extension)) {
+        // The record's own file; never a path relative to the working folder.
+        const std::string path = storage->fileOf(preset);
+        if (!path.empty() && TQFileio().testFileForOpenRead(path.c_str())) {
             takeUndoStep();
             TQBrowserLoadSlot(storage->midiPrograms.slots[static_cast<size_t>(slot)], path, preset.name);
         }

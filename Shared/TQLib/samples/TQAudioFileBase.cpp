@@ -108,7 +108,7 @@ bool TQAudioFileBase::open(const char* path, bool write) {
     if (write) {
         const Container container = fileType == 1 ? Container::Wav : fileType == 2 ? Container::Aiff : Container::Other;
         auto w = std::make_unique<Writer>();
-        if (w->create(path, container) != Status::Ok)
+        if (w->create(path, container, notRegular) != Status::Ok)
             return false;
         fileHandle = std::move(w);
     } else {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Platform/audiofile/AudioFile.h"
+#include "Platform/files/AtomicFile.h"
 
 namespace platform::audiofile {
 class Reader;
@@ -87,6 +88,9 @@ public:
     int32_t fileType = 0;                                   // 0 none (base, decoder), 1 WAV, 2 AIFF
     int32_t bigEndian = 0;                                  // samples in the file are big-endian
     bool isWriting = false;                                 // the handle is a writer
+    // What a write to a device or pipe does: refused unless the caller (a command-line tool) asks
+    // for it to be written in place.
+    platform::files::NotRegularTarget notRegular = platform::files::NotRegularTarget::refuse;
 
 protected:
     platform::audiofile::Reader* reader() const;

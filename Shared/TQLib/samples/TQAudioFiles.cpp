@@ -37,7 +37,8 @@ int TQAudioFiles::openFile(const char* path, std::string* info, float sampleRate
     return audioFile->openFile(path, info, sampleRate);
 }
 
-int TQAudioFiles::writeFile(const char* path, unsigned frames, unsigned sampleRate, unsigned formatCode) {
+int TQAudioFiles::writeFile(const char* path, unsigned frames, unsigned sampleRate, unsigned formatCode,
+                            platform::files::NotRegularTarget others) {
     delete audioFile;
     audioFile = nullptr;
     if (path == nullptr || *path == 0)
@@ -49,5 +50,6 @@ int TQAudioFiles::writeFile(const char* path, unsigned frames, unsigned sampleRa
         audioFile = new TQAudioFileAIFF;
     else
         return 0;
+    audioFile->notRegular = others;
     return audioFile->writeFile(path, frames, sampleRate, formatCode) ? 1 : 0;
 }

@@ -15,8 +15,10 @@ public:
     int openFile(const char* path, std::string* info, float sampleRate);
     // Writing, by the file name's extension in any case: .wav a WAV writer, .aif and .aiff an AIFF
     // writer; any other (and no path) returns 0 with the holder empty. Non-zero when the file was
-    // created and its header written.
-    int writeFile(const char* path, unsigned frames, unsigned sampleRate, unsigned formatCode);
+    // created and its header written. A device or pipe at path is refused (errno ENOTSUP) unless
+    // others says to write it in place.
+    int writeFile(const char* path, unsigned frames, unsigned sampleRate, unsigned formatCode,
+                  platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
 
     TQAudioFileBase* audioFile = nullptr;  // owned, null when empty
 };

@@ -303,7 +303,8 @@ Writer* TQAudiofile::writerFor(bool aiff) {
         return nullptr;
     if (aiff != writerIsAiff) {
         // The file was created for the other container: start it again as this one.
-        if (w->framesWritten() > 0 || w->create(writePath, aiff ? Container::Aiff : Container::Wav) != Status::Ok)
+        if (w->framesWritten() > 0 ||
+            w->create(writePath, aiff ? Container::Aiff : Container::Wav, writeOthers) != Status::Ok)
             return nullptr;
         writerIsAiff = aiff;
     }
@@ -327,17 +328,18 @@ int TQAudiofile::writewavheader(int count) { return startHeader(false, count) ? 
 
 int TQAudiofile::writeaifheader(int count) { return startHeader(true, count) ? 1 : 0; }
 
-int TQAudiofile::openafwrite(const char* path) {
+int TQAudiofile::openafwrite(const char* path, platform::files::NotRegularTarget others) {
     if (mode != 0)
         close();
     if (path == nullptr || *path == 0)
         return 0;
     const bool aiff = path[std::strlen(path) - 1] == 'f';
     auto w = std::make_unique<Writer>();
-    if (w->create(path, aiff ? Container::Aiff : Container::Wav) != Status::Ok)
+    if (w->create(path, aiff ? Container::Aiff : Container::Wav, others) != Status::Ok)
         return 0;
     file = std::move(w);
     writePath = path;
+    writeOthers = others;
     writerIsAiff = aiff;
     wrote = writeFailed = false;
     mode = 2;

@@ -19,6 +19,8 @@
 #include <memory>
 #include <string>
 
+#include "Platform/files/AtomicFile.h"
+
 namespace platform::audiofile {
 class File;
 class Reader;
@@ -42,8 +44,10 @@ public:
     int openafread(const char* path);
     // Closes an open file, then creates the file to be written at path: AIFF when the path's last
     // character is a lower-case 'f', WAV otherwise. 1, or 0 when it cannot be created (nothing is
-    // left behind then). Channels, bits and sample rate are not touched.
-    int openafwrite(const char* path);
+    // left behind then). Channels, bits and sample rate are not touched. A device or pipe at path
+    // is refused (errno ENOTSUP) unless others says to write it in place.
+    int openafwrite(const char* path,
+                    platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
     // Closes the file and restores the closed state (sample rate 44100 included). A file being
     // written is committed into place when a write succeeded and none failed, and removed
     // otherwise. 1, or 0 when committing the written file failed.
@@ -161,6 +165,7 @@ private:
     int pendingAt = 0;
     // Writing: the target, the writer's container and what the writes did.
     std::string writePath;
+    platform::files::NotRegularTarget writeOthers = platform::files::NotRegularTarget::refuse;
     bool writerIsAiff = false;
     bool wrote = false;
     bool writeFailed = false;

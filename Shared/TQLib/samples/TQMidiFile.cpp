@@ -197,11 +197,11 @@ bool TQMidiFile::writeTrack(int channel) {
     return ::pwrite(fd, b, 4, (off_t)lengthPosition) == 4;
 }
 
-bool TQMidiFile::writeFile(const char* target) {
+bool TQMidiFile::writeFile(const char* target, platform::files::NotRegularTarget others) {
     if (!target || !*target || bpm < 4)
         return false;
     platform::files::AtomicFile out;
-    if (!out.open(target))
+    if (!out.open(target, nullptr, 0666, platform::files::LinkAtTarget::writeThrough, others))
         return false;
     path = target;
     file = &out;

@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-struct VstMidiEvent;
+#include "Platform/files/AtomicFile.h"
 
-namespace platform::files {
-class AtomicFile;
-}
+struct VstMidiEvent;
 
 class TQMidiTrack {
 public:
@@ -49,8 +47,10 @@ public:
     void finishNoteOn(double positionInBeats);
     // Tracks holding events (0 to 16).
     int getNumTracks() const;
-    // Writes the whole file; false (and no file) when it cannot be written.
-    bool writeFile(const char* path);
+    // Writes the whole file; false (and no file) when it cannot be written. A device or pipe at
+    // path is refused (errno ENOTSUP) unless others says to write it in place.
+    bool writeFile(const char* path,
+                   platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
     void doDrag() {}
 
     // The pieces of writeFile, on the file it has open; each false when a write fails.

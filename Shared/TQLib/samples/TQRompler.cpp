@@ -122,14 +122,14 @@ bool TQRompler::loadTQRom(const char* path) {
     return true;
 }
 
-bool TQRompler::saveTQRom(const char* path) {
+bool TQRompler::saveTQRom(const char* path, platform::files::NotRegularTarget others) {
     setZonesToChunkSave(true);
     bool ok = false;
     {
         TQStreamChunk file;
         file.tempo = fileFlag ? 1.0f : 0.0f;
         file.sampleRate = 44100.0f;
-        if (path != nullptr && file.WriteToFile(path, false)) {
+        if (path != nullptr && file.WriteToFile(path, false, others)) {
             saveTQRom(static_cast<TQChunk&>(file));
             // The same content counted: header, count and zone records; the file must hold as many cells.
             TQChunk counter;
@@ -357,10 +357,10 @@ void TQRompler::xfade(int size) {
 
 // ---- files of the samples ----
 
-int TQRompler::extractFiles(const char* folder) {
+int TQRompler::extractFiles(const char* folder, platform::files::NotRegularTarget others) {
     int written = 0;
     for (auto& zone : zones)
-        if (zone->sample.save(folder))
+        if (zone->sample.save(folder, others))
             ++written;
     return written;
 }

@@ -62,7 +62,9 @@ public:
     bool loadTQRom(const char* path);
     // Writes the rompler file (under a temporary name, renamed into place when complete). False
     // when it cannot be written; an existing file is then kept. The store-audio flags end cleared.
-    bool saveTQRom(const char* path);
+    // A device or pipe at path is refused unless others says to write it in place.
+    bool saveTQRom(const char* path,
+                   platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
 
     // A zone on low ... high (root = low, velocities 0 ... 127) whose sample is loaded from path
     // when one is given (a failed load leaves it empty); appended and returned.
@@ -109,8 +111,10 @@ public:
     void cutEnd(int n);
     void xfade(int size);
 
-    // Every zone's sample as "<folder>/<name>.wav"; the number of files written.
-    int extractFiles(const char* folder);
+    // Every zone's sample as "<folder>/<name>.wav"; the number of files written. A device or pipe
+    // of such a name is refused unless others says to write it in place.
+    int extractFiles(const char* folder,
+                     platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
     // Loads every zone's sample again from "<folder>/<name>" + ".wav", ".Wav" or ".WAV"; a sample
     // found under none of them adds the last path tried and a line feed to missing.
     void reaload(const char* folder, std::string& missing);

@@ -366,7 +366,7 @@ void TQSampleData::write(TQChunk& chunk) {
     chunk.addString(name.c_str());
 }
 
-bool TQSampleData::save(const char* folder) {
+bool TQSampleData::save(const char* folder, platform::files::NotRegularTarget others) {
     if (folder == nullptr || left == nullptr || frames < 1)
         return false;
     const std::string file = fileNameOf(name);
@@ -383,7 +383,7 @@ bool TQSampleData::save(const char* folder) {
     for (int i = 0; i < frames; ++i)
         samples[i] = float(left[i]) * (1.0f / 32768.0f);
     TQAudiofile out(44100);
-    if (out.openafwrite(target.c_str()) != 1)
+    if (out.openafwrite(target.c_str(), others) != 1)
         return false;
     const bool written = out.writefloat(samples.get(), samples.get(), frames) == 1;
     return out.close() == 1 && written;

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/files/AtomicFile.h"
 #include "foundation/TQChunkableClass.h"
 
 class TQSampleData : public TQChunkableClass {
@@ -52,7 +53,8 @@ public:
     virtual bool load(const char* path, void (*progress)(float, void*) = nullptr, void* user = nullptr);
     // Writes the left channel as "<folder>/<name>.wav", 16-bit stereo at 44100 Hz with both channels
     // carrying it. Separators and leading dots are dropped from the name. Whether it was written.
-    virtual bool save(const char* folder);
+    virtual bool save(const char* folder,
+                      platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
     // Frees the data; path and name become "empty". Loop points, rate and frames as float stay.
     // False (nothing changed) when the audio side does not let go.
     virtual bool clear();

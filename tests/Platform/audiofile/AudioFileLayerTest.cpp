@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
@@ -306,6 +307,21 @@ TEST(AudioFileWriter, ADeviceIsWrittenInPlace) {
     EXPECT_TRUE(w.commit());
     EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, 3));
     EXPECT_EQ(entries(dir), std::vector<std::string>{"null"});
+}
+
+TEST(AudioFileWriter, ANamedPipeIsRefusedWhenTheCallerAsks) {
+    const fs::path dir = tqtest::makeTempDir("pipe");
+    const fs::path pipe = dir / "take.wav";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    af::Writer w;
+    errno = 0;
+    EXPECT_EQ(w.create(pipe.string(), af::Container::Wav, platform::files::NotRegularTarget::refuse),
+              af::Status::CannotOpen);
+    EXPECT_EQ(errno, ENOTSUP);
+    EXPECT_EQ(w.error(), "it is not a regular file");
+    EXPECT_FALSE(w.isCreated());
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"take.wav"});
 }
 
 TEST(AudioFileDecoder, DecodesMp3AndSpreadsMono) {

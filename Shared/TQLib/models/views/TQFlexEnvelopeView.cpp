@@ -1,6 +1,7 @@
 #include "models/views/TQFlexEnvelopeView.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -617,7 +618,13 @@ bool TQFlexEnvelopeView::saveFile() {
     chunk.writeHeader(kFileMagic);
     envelope->savetochunk(chunk);
     TQFileio file;
-    if (!file.writetopath(path.c_str(), chunk.getCells(), cells * 4ul))
-        MBREAKT("saving failed");
+    errno = 0;
+    if (!file.writetopath(path.c_str(), chunk.getCells(), cells * 4ul)) {
+        // A device or pipe is refused, never waited on; the notice names it.
+        if (TQSaveTargetRefused())
+            TQMSGBOX("saving failed: %s is not a regular file", path.c_str());
+        else
+            MBREAKT("saving failed");
+    }
     return true;
 }

@@ -418,6 +418,28 @@ TEST_F(PresetStorage, UpdatePresetRewritesTheBlockAndKeepsTheRest) {
     EXPECT_EQ(left, std::vector<std::string>{"Soft.tqpe"});
 }
 
+TEST_F(PresetStorage, ARecordKeepsTheWholePathOfItsFileWhereverTheWorkingFolderMoves) {
+    put("Pads/Soft.tqpe", chunkFile(26101977, {10, 20}));
+    // The root given relative to the working folder at the scan; the working folder then moves.
+    const fs::path scanFolder = fs::current_path();
+    ASSERT_TRUE(setkeyvalue("presetpath0", fs::relative(root, scanFolder).c_str()));
+    TQPresetStorage s;
+    s.readDirect();
+    ASSERT_EQ(s.descriptionCount(), 1u);
+    EXPECT_EQ(s.descriptions[0].sourceFile, (root / "Pads/Soft.tqpe").string());
+    const fs::path elsewhere = tqtest::makeTempDir("elsewhere");
+    fs::current_path(elsewhere);
+    TQPresetDescription d = s.descriptions[0];
+    d.author = "Ann";
+    const bool updated = s.updatePreset(&d);
+    fs::current_path(scanFolder);
+    EXPECT_TRUE(updated);
+    EXPECT_EQ(tqtest::readFile(root / "Pads/Soft.tqpe"),
+              bytesOf(chunkFile(26101978, block({"Ann", "UNTAGGED", "UNTAGGED", "UNTAGGED", "UNTAGGED", 0, "Pads"}) +
+                                              Cells{10, 20})));
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(PresetStorage, UpdatePresetRefusesWhatItCannotRewrite) {
     const Cells plain = chunkFile(26101977, {1});
     const Cells packed = chunkFile(26453980, {4, 0x12345678});

@@ -13,6 +13,8 @@
 #include "BrowserSupport.h"
 #include "gui/TQDisplay.h"
 #include "gui/TQOptionMenu.h"
+#include "gui/TQTextEdit.h"
+#include "presetbrowser/TQPresetDescriptionScreen.h"
 #include "presetbrowser/TQPresetTagCloud.h"
 
 namespace desctest {
@@ -197,6 +199,47 @@ struct Scene {
     TQPresetResultList* resultList = nullptr;
     TQSmartListView* tagList = nullptr;
     TQPresetTagCloud* cloud = nullptr;
+};
+
+// Where the description screen lies in the panel.
+constexpr int kScreenLeft = 400, kScreenTop = 20;
+
+// The scene with the description screen in the program list's place.
+struct ScreenScene : Scene {
+    ScreenScene() {
+        screen = new TQPresetDescriptionScreen({0, 0, 380, 250}, panel, 0, frame, panel, &storage);
+        panel->descriptionScreen = screen;
+        panel->addControl(screen, kScreenLeft, kScreenTop);
+        screen->doSetup();
+    }
+    TQTextEdit* field(int tag) { return dynamic_cast<TQTextEdit*>(screen->getControlByTag(tag)); }
+    TQOptionMenu* menu(int tag) { return dynamic_cast<TQOptionMenu*>(screen->getControlByTag(tag)); }
+    void show(Record r) { screen->setCurrentPresetID(&storage.descriptions[r]); }
+    // The user leaves the field with that text: its embedded editor reports.
+    void type(int tag, const char* text) {
+        field(tag)->textEdit.setText(text);
+        screen->valueChanged(&field(tag)->textEdit);
+    }
+    void pick(int tag, const std::string& entry) {
+        TQOptionMenu* m = menu(tag);
+        const int i = m->getIndex(entry.c_str());
+        ASSERT_GE(i, 0) << entry;
+        m->setValue(float(i));
+        screen->valueChanged(m);
+    }
+    void press(int tag, float value) {
+        TQControl* c = screen->getControlByTag(tag);
+        c->setValue(value);
+        screen->valueChanged(c);
+    }
+    std::vector<std::string> cloudWords() const {
+        std::vector<std::string> out;
+        for (const TQTagInfo& w : cloud->tagInfos)
+            out.push_back(storage.tags[w.index].name);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    TQPresetDescriptionScreen* screen;
 };
 
 // The option menu entries, in order.

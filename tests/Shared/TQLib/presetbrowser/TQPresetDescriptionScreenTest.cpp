@@ -19,49 +19,6 @@
 using namespace VSTGUI;
 using namespace desctest;
 
-namespace {
-
-constexpr int kLeft = 400, kTop = 20;
-
-struct ScreenScene : Scene {
-    ScreenScene() {
-        screen = new TQPresetDescriptionScreen({0, 0, 380, 250}, panel, 0, frame, panel, &storage);
-        panel->descriptionScreen = screen;
-        panel->addControl(screen, kLeft, kTop);
-        screen->doSetup();
-    }
-    TQTextEdit* field(int tag) { return dynamic_cast<TQTextEdit*>(screen->getControlByTag(tag)); }
-    TQOptionMenu* menu(int tag) { return dynamic_cast<TQOptionMenu*>(screen->getControlByTag(tag)); }
-    void show(Record r) { screen->setCurrentPresetID(&storage.descriptions[r]); }
-    // The user leaves the field with that text: its embedded editor reports.
-    void type(int tag, const char* text) {
-        field(tag)->textEdit.setText(text);
-        screen->valueChanged(&field(tag)->textEdit);
-    }
-    void pick(int tag, const std::string& entry) {
-        TQOptionMenu* m = menu(tag);
-        const int i = m->getIndex(entry.c_str());
-        ASSERT_GE(i, 0) << entry;
-        m->setValue(float(i));
-        screen->valueChanged(m);
-    }
-    void press(int tag, float value) {
-        TQControl* c = screen->getControlByTag(tag);
-        c->setValue(value);
-        screen->valueChanged(c);
-    }
-    std::vector<std::string> cloudWords() const {
-        std::vector<std::string> out;
-        for (const TQTagInfo& w : cloud->tagInfos)
-            out.push_back(storage.tags[w.index].name);
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-    TQPresetDescriptionScreen* screen;
-};
-
-}  // namespace
-
 TEST(TQPresetDescriptionScreen, BuildsItsRowsHiddenWithThePickMenusFilled) {
     ScreenScene s;
     struct Row {
@@ -96,7 +53,7 @@ TEST(TQPresetDescriptionScreen, BuildsItsRowsHiddenWithThePickMenusFilled) {
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->type, r.type);
         const CRect& v = c->getViewSize();
-        EXPECT_EQ(v, CRect(kLeft + r.x, kTop + r.y, kLeft + r.x + r.w, kTop + r.y + r.h));
+        EXPECT_EQ(v, CRect(kScreenLeft + r.x, kScreenTop + r.y, kScreenLeft + r.x + r.w, kScreenTop + r.y + r.h));
         EXPECT_EQ(c->getListener(), s.screen);
         if (auto* d = dynamic_cast<TQDisplay*>(c)) {
             EXPECT_EQ(d->text, r.text);

@@ -104,7 +104,10 @@ TEST(TQPrgChangeList, AFileOfAnotherKindLeavesTheSlotAsItWas) {
     const unsigned char foreign[] = {6, 0,    0,    0,    1,    0,    0, 0, 0, 0, 0xf0, 0x42,
                                      0, 0x44, 0x2c, 0x47, 0x39, 0x30, 0, 0, 7, 0, 0,    0};
     tqtest::writeFile(s.presetPath("Keys", "Foreign"), std::string(std::begin(foreign), std::end(foreign)));
-    s.storage.descriptions[s.record("Clav")].fileName = "Foreign";
+    // Clav's record now names that file.
+    TQPresetDescription& clav = s.storage.descriptions[s.record("Clav")];
+    clav.fileName = "Foreign";
+    clav.sourceFile = s.presetPath("Keys", "Foreign");
     s.dragPreset(long(s.resultRow("Clav")), {350, rowY(0)});
     platform::notify::setBackend(nullptr);
     EXPECT_EQ(s.storage.midiPrograms.slots[0].name, "Glass");

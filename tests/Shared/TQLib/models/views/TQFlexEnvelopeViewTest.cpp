@@ -21,6 +21,7 @@
 #include "gui/TQOptionMenu.h"
 #include "models/TQFlexEnvelope.h"
 #include "models/views/TQFlexEnvelopeView.h"
+#include "support/PipeTargets.h"
 #include "support/TestEnv.h"
 #include "vstgui/COffscreenContext.h"
 
@@ -354,6 +355,29 @@ TEST_F(FlexEnvelopeView, SavingWritesTheEnvelopeFile) {
     ASSERT_EQ(notices.calls().size(), 1u);
     EXPECT_EQ(notices.calls()[0].text, "saving failed");
     EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 800, 1600, 3000}));
+}
+
+TEST_F(FlexEnvelopeView, SavingOntoANamedPipeIsRefusedAtOnceAndTold) {
+    layout(0x1C4);
+    float beat = 22050.0f;
+    env.beatLength = &beat;
+    const fs::path dir = tqtest::makeTempDir("flexenv");
+    const fs::path pipe = dir / "pipe.tqe", file = dir / "file.tqe";
+    ASSERT_TRUE(tqtest::makePipe(pipe));
+    const std::string report = tqtest::reportFromChild(30, [&] {
+        dialogs.queuePath(pipe.string());
+        choose(view.editMenu, TQFlexEnvelopeView::kEditSave);
+        dialogs.queuePath(file.string());
+        choose(view.editMenu, TQFlexEnvelopeView::kEditSave);
+        std::string out;
+        for (const platform::notify::Call& c : notices.calls())
+            out += c.text + "\n";
+        return out;
+    });
+    EXPECT_EQ(report, "saving failed: " + pipe.string() + " is not a regular file\n");
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_EQ(toHex(tqtest::readFile(file)), kDefaultFileHex);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 TEST_F(FlexEnvelopeView, LoadingTakesWholeFilesOnly) {
