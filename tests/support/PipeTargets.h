@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/ChildProcess.h"
 #include "support/TestEnv.h"
@@ -23,6 +25,15 @@ namespace tqtest {
 
 // A named pipe at path; false when it cannot be made.
 inline bool makePipe(const std::filesystem::path& path) { return ::mkfifo(path.c_str(), 0600) == 0; }
+
+// The names in a folder, sorted; a named pipe's with " (pipe)" after it.
+inline std::vector<std::string> folderNames(const std::filesystem::path& dir) {
+    std::vector<std::string> out;
+    for (const std::filesystem::directory_entry& e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string() + (e.is_fifo() ? " (pipe)" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+}
 
 // Runs fn in a child process that may last boundSeconds and returns the text fn returned (what the
 // child saw: results, notices, model state). A child that did not return within the bound gives

@@ -30,14 +30,6 @@ struct Dialogs {
     platform::dialogs::Responder responder;
 };
 
-std::vector<std::string> names(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string() + (e.is_fifo() ? " (pipe)" : ""));
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 }  // namespace
 
 TEST(UniClientSaveTargets, TheEditorsSavesOntoANamedPipeAreRefusedAndTheNextSavesWork) {
@@ -90,8 +82,9 @@ TEST(UniClientSaveTargets, TheEditorsSavesOntoANamedPipeAreRefusedAndTheNextSave
         EXPECT_GT(fs::file_size(file), 44u);
     }
     // Nothing but the pipes and the saved files: no temporary is left.
-    EXPECT_EQ(names(dir), (std::vector<std::string>{"Bar.wav", "Map.tqm", "Preset.tqpe", "pipe Bar.wav (pipe)",
-                                                    "pipe Map.tqm (pipe)", "pipe Preset.tqpe (pipe)"}));
+    EXPECT_EQ(tqtest::folderNames(dir),
+              (std::vector<std::string>{"Bar.wav", "Map.tqm", "Preset.tqpe", "pipe Bar.wav (pipe)",
+                                        "pipe Map.tqm (pipe)", "pipe Preset.tqpe (pipe)"}));
 }
 
 TEST(UniClientSaveTargets, APresetSavedWithTheToolsChoiceWritesAPipeInPlace) {

@@ -29,14 +29,6 @@ namespace {
 constexpr unsigned kBound = 30;  // seconds; far beyond what a save takes, only a wait reaches it
 using platform::files::NotRegularTarget;
 
-std::vector<std::string> names(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 const char kBytes[] = "twelve bytes";
 
 }  // namespace
@@ -102,11 +94,11 @@ TEST(SaveTargets, EveryWriterRefusesANamedPipeAtOnceAndTellsWhy) {
                   "refused, it is not a regular file\n" +
                       (c.notice ? c.notice + pipe.string() + " failed: it is not a regular file\n" : std::string()));
         EXPECT_TRUE(fs::is_fifo(pipe));
-        EXPECT_EQ(names(dir), std::vector<std::string>{c.file});
+        EXPECT_EQ(tqtest::folderNames(dir), std::vector<std::string>{std::string(c.file) + " (pipe)"});
     }
 }
 
-TEST(SaveTargets, AWriterAskedToWritesAPipeInPlace) {
+TEST(SaveTargets, AWriterAskedForInPlaceWritesThePipe) {
     struct Case {
         const char* writer;
         std::function<bool(const std::string&, NotRegularTarget)> write;
@@ -136,6 +128,6 @@ TEST(SaveTargets, AWriterAskedToWritesAPipeInPlace) {
         EXPECT_TRUE(c.write(pipe.string(), NotRegularTarget::writeInPlace));
         EXPECT_EQ(reader.finish(), tqtest::readFile(file));
         EXPECT_TRUE(fs::is_fifo(pipe));
-        EXPECT_EQ(names(dir), (std::vector<std::string>{"file", "pipe"}));
+        EXPECT_EQ(tqtest::folderNames(dir), (std::vector<std::string>{"file", "pipe (pipe)"}));
     }
 }

@@ -28,14 +28,6 @@ namespace {
 constexpr unsigned kBound = 30;  // seconds; far beyond what a save takes, only a wait reaches it
 using platform::files::NotRegularTarget;
 
-std::vector<std::string> names(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir))
-        out.push_back(e.path().filename().string());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 bool writeMidi(const std::string& path, NotRegularTarget others) {
     TQMidiFile writer(120, 4.0, 96);
     VstMidiEvent on{};
@@ -114,11 +106,11 @@ TEST(SampleSaveTargets, EveryWriterRefusesANamedPipeAtOnce) {
         });
         EXPECT_EQ(report, "refused, it is not a regular file");
         EXPECT_TRUE(fs::is_fifo(pipe));
-        EXPECT_EQ(names(dir), std::vector<std::string>{c.file});
+        EXPECT_EQ(tqtest::folderNames(dir), std::vector<std::string>{std::string(c.file) + " (pipe)"});
     }
 }
 
-TEST(SampleSaveTargets, AWriterAskedToWritesAPipeOrADeviceInPlace) {
+TEST(SampleSaveTargets, AWriterAskedForInPlaceWritesAPipeOrADevice) {
     OneZone rom;
     // A pipe gets the bytes a file would hold. libsndfile cannot stream a WAV file into a pipe, so
     // the audio writers are given a null device of the test's own instead.
@@ -172,7 +164,7 @@ TEST(SampleSaveTargets, AWriterAskedToWritesAPipeOrADeviceInPlace) {
             EXPECT_FALSE(c.write(node, NotRegularTarget::refuse));
             EXPECT_TRUE(c.write(node, NotRegularTarget::writeInPlace));
             EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, 3));
-            EXPECT_EQ(names(dir), std::vector<std::string>{"null.wav"});
+            EXPECT_EQ(tqtest::folderNames(dir), std::vector<std::string>{"null.wav"});
             continue;
         }
         const fs::path pipe = dir / "pipe", file = dir / "file";
@@ -183,6 +175,6 @@ TEST(SampleSaveTargets, AWriterAskedToWritesAPipeOrADeviceInPlace) {
         EXPECT_TRUE(c.write(pipe, NotRegularTarget::writeInPlace));
         EXPECT_EQ(reader.finish(), tqtest::readFile(file));
         EXPECT_TRUE(fs::is_fifo(pipe));
-        EXPECT_EQ(names(dir), (std::vector<std::string>{"file", "pipe"}));
+        EXPECT_EQ(tqtest::folderNames(dir), (std::vector<std::string>{"file", "pipe (pipe)"}));
     }
 }
