@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "Platform/dialogs/Dialogs.h"
 #include "Platform/graphics/Bundle.h"
 #include "Platform/prefs/Prefs.h"
 #include "Platform/runloop/MainQueue.h"
@@ -27,6 +28,15 @@
 #include "vstgui/CBitmap.h"
 
 namespace editortest {
+
+// Open and save panels answered from a script while it lives.
+struct Dialogs {
+    Dialogs() { platform::dialogs::setBackend(&responder); }
+    ~Dialogs() { platform::dialogs::setBackend(nullptr); }
+    Dialogs(const Dialogs&) = delete;
+    Dialogs& operator=(const Dialogs&) = delete;
+    platform::dialogs::Responder responder;
+};
 
 // Points the bitmap loader at the built bundle's resources (once per process).
 inline void useProductBundle() {

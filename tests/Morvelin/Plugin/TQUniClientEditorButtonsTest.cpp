@@ -52,11 +52,7 @@ public:
     std::vector<CPoint> offsets;
 };
 
-struct Dialogs {
-    Dialogs() { platform::dialogs::setBackend(&responder); }
-    ~Dialogs() { platform::dialogs::setBackend(nullptr); }
-    platform::dialogs::Responder responder;
-};
+using editortest::Dialogs;
 
 // An engine with its editor open headless; the learn menu is a probe unless the build makes its own.
 struct OpenEditor {

@@ -81,11 +81,7 @@ public:
     platform::dialogs::Responder* dialogs = nullptr;
 };
 
-struct Dialogs {
-    Dialogs() { platform::dialogs::setBackend(&responder); }
-    ~Dialogs() { platform::dialogs::setBackend(nullptr); }
-    platform::dialogs::Responder responder;
-};
+using editortest::Dialogs;
 
 }  // namespace
 

@@ -24,11 +24,7 @@ namespace {
 
 constexpr unsigned kBound = 60;  // seconds; far beyond what a save takes, only a wait reaches it
 
-struct Dialogs {
-    Dialogs() { platform::dialogs::setBackend(&responder); }
-    ~Dialogs() { platform::dialogs::setBackend(nullptr); }
-    platform::dialogs::Responder responder;
-};
+using editortest::Dialogs;
 
 }  // namespace
 
