@@ -129,8 +129,8 @@ public:
             if (next >= storage.result.size())
                 break;
             const TQPresetDescription& d = storage.descriptions[storage.result[next++]];
-            std::string path;
-            if (d.getFinalPath(path, storage.extension))
+            const std::string path = storage.fileOf(d);
+            if (!path.empty())
                 TQBrowserLoadSlot(storage.midiPrograms.slots[size_t(slot)], path, d.name);
         }
         programs->dropTarget = int32_t(dropTarget);
