@@ -494,13 +494,14 @@ void TQBezierView::draw(CDrawContext* context) {
     setDirty(false);
     if (!isVisible() || !path || !path->firstPoint || !context)
         return;
+    // The background first, whatever the size: a view too small for the graph area is all white.
+    context->setFillColor(kWhiteCColor);
+    context->drawRect(size, kStyleFilled);
     CRect r = innerRect();
     const long w = r.right - r.left, h = r.bottom - r.top;
     if (w < 1 || h < 1)
         return;
     alphaView->setViewSize(r, false);
-    context->setFillColor(kWhiteCColor);
-    context->drawRect(size, kStyleFilled);
     context->drawRect(r, kStyleFilled);
     context->setLineWidth(1);
     alphaView->draw(context);

@@ -166,6 +166,18 @@ TEST(UniClientBoundary, PresetRecordsAreKeptFiniteAndInsideTheirRanges) {
     EXPECT_EQ(savedBytes(*fresh.engine), again);
 }
 
+// The twelve modulation sources (302 "Mod Source 1 c" to 313 "Mod Source 12 c") at the last
+// entry of their menu, "Key Range" at index 6: each loads back into a fresh engine as saved.
+TEST(UniClientBoundary, ModulationSourcesAtTheirMenusLastEntryLoadBackAsSaved) {
+    Render saved(44100.0f);
+    for (int id = 302; id <= 313; ++id)
+        saved.engine->setParameter(id, 6.0f);
+    Render fresh(44100.0f);
+    ASSERT_TRUE(loadBytes(*fresh.engine, savedBytes(*saved.engine)));
+    for (int id = 302; id <= 313; ++id)
+        EXPECT_EQ(fresh.engine->storedValue(id), 6.0f) << "Mod Source " << id - 301;
+}
+
 // Input samples that are not finite numbers count as 0, in the normal path, in blocks longer than
 // the input copies and through the bypass; the sine after them is heard.
 TEST(UniClientBoundary, NonFiniteInputCountsAsSilence) {

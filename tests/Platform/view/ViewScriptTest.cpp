@@ -2,6 +2,8 @@
 // with their line numbers.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "Platform/view/Event.h"
 #include "Platform/view/ViewScript.h"
 
@@ -60,6 +62,20 @@ TEST(ViewScript, EveryStepWithItsWords) {
     EXPECT_EQ(steps[9].paths, (std::vector<std::string>{"/a/one.wav", "two.aif"}));
 }
 
+// A parameter value takes both ends of its range, 0 and 1.
+TEST(ViewScript, SetTakesBothEndsOfTheRange) {
+    for (const auto& [line, value] : {std::pair{"set gain 0", 0.0}, std::pair{"set gain 1", 1.0}}) {
+        SCOPED_TRACE(line);
+        std::vector<ViewStep> steps;
+        std::string error;
+        ASSERT_TRUE(parseViewScript(std::string(line) + "\n", steps, error)) << error;
+        ASSERT_EQ(steps.size(), 1u);
+        EXPECT_EQ(steps[0].kind, ViewStep::Kind::kSet);
+        EXPECT_EQ(steps[0].text, "gain");
+        EXPECT_EQ(steps[0].value, value);
+    }
+}
+
 TEST(ViewScript, ABadLineIsRefusedWithItsNumberAndNothingIsKept) {
     struct Case {
         const char* line;
@@ -79,6 +95,8 @@ TEST(ViewScript, ABadLineIsRefusedWithItsNumberAndNothingIsKept) {
              Case{"wheel 1 2 3", "expected 'wheel X Y DX DY'"},
              Case{"key F13", "unknown key 'F13'"},
              Case{"set 7 1.5", "expected 'set ID VALUE'"},
+             Case{"set 7 1.0000001", "expected 'set ID VALUE'"},
+             Case{"set 7 -0.0000001", "expected 'set ID VALUE'"},
              Case{"png", "expected 'png FILE'"},
              Case{"drop 1 2", "expected 'drop X Y PATH...'"},
              Case{"drop 1 y a.wav", "X and Y must be numbers"},

@@ -305,3 +305,47 @@ TEST(ToolCli, HostPrintsTheProductVersion) {
 }
 
 }  // namespace
+
+// tq-tables at each table's last index prints the entry there, and one past it (or below the
+// first, for the controller names) is refused as a wrong argument naming the range. The values
+// are the tables' documented ones: the last note frequency and the last prime rounding computed
+// by python3, the rest as listed (entry 1024 of a wave row repeats entry 0, the last filter pair
+// ends at 1 without a delta, every slope curve ends at 127/128).
+TEST(ToolCli, TablesPrintTheirLastEntryAndRefuseOnePast) {
+    const struct {
+        const char *last, *printed, *past, *range;
+    } tables[] = {
+        {"note 193", "70959.422 4219.4702\n", "note 194", "note (expected 0..193)"},
+        {"semitone 256", "1625.4987 0\n", "semitone 257", "semitone (expected 0..256)"},
+        {"prime 4591", "0\n", "prime 4592", "prime (expected 0..4591)"},
+        {"prime-index 44099", "44089 (position 4588)\n", "prime-index 44100", "prime-index (expected 0..44099)"},
+        {"sync L11",
+         "1//16\t0.25\n2//16\t0.5\n3//16\t0.75\n4//16\t1\n6//16\t1.5\n8//16\t2\n10//16\t2.5\n12//16\t3\n16//16\t4\n",
+         "sync L12", "sync (expected L0..L11)"},
+        {"sync-type 24", "1/128P\t0.01171875\n", "sync-type 25", "sync-type (expected 0..24)"},
+        {"wave 8 1024", "0.000000\n", "wave 9 0", "wave (expected row 0..8 and entry 0..1024)"},
+        {"wave 8 1024", "0.000000\n", "wave 8 1025", "wave (expected row 0..8 and entry 0..1024)"},
+        {"wavestep 8 1024", "0.000000\n", "wavestep 8 1025", "wavestep (expected row 0..8 and entry 0..1024)"},
+        {"filter1 120", "1 0\n", "filter1 121", "filter1 (expected 0..120)"},
+        {"filter2 120", "1 0\n", "filter2 121", "filter2 (expected 0..120)"},
+        {"slope 127 128", "0.9921875\n", "slope 128 0", "slope (expected curve 0..127 and entry 0..128)"},
+        {"slope 127 128", "0.9921875\n", "slope 127 129", "slope (expected curve 0..127 and entry 0..128)"},
+        {"scale 33", "Spanish 8 tone: 0 1 3 4 5 6 8 10 12 13 15 16 17\n", "scale 34", "scale (expected 0..33)"},
+        {"chord 11", "?\n", "chord 12", "chord (expected 0..11)"},
+        {"cc 127", "\"Poly ON\"\n", "cc 128", "cc (expected -3..127)"},
+        {"cc -3", "\"Programmchange\"\n", "cc -4", "cc (expected -3..127)"},
+        {"svf 127", "0.845684\n", "svf 128", "svf (expected 0..127)"},
+    };
+    const std::string tool = pathOf("tq-tables");
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.last);
+        const Outcome last = run(tool, t.last);
+        EXPECT_EQ(last.status, 0) << last.err;
+        EXPECT_EQ(last.out, t.printed);
+        const Outcome past = run(tool, t.past);
+        EXPECT_EQ(past.status, 2) << t.past;
+        EXPECT_EQ(past.out, "");
+        EXPECT_EQ(past.err.rfind(std::string("tq-tables: bad or missing index for ") + t.range + "\n", 0), 0u)
+            << past.err;
+    }
+}

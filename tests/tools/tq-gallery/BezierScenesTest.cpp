@@ -236,6 +236,55 @@ TEST(BezierScenes, HoverCursorModesAndTwoViews) {
     EXPECT_EQ(shown.at(30, 30), 0xffffffu);
 }
 
+// A window too small for the graph area inside the 20-pixel margins: the view still fills its
+// background, so every pixel of the fill (a filled rectangle leaves out its last column and row)
+// is white, not the window's black. At 41 x 41 the graph area is one pixel and the points are
+// drawn over it: the middle anchor's blue disc at the centre, the corners of the fill white.
+TEST(BezierScenes, TheBackgroundIsWhiteInWindowsTooSmallForTheGraph) {
+    struct Row {
+        int width, height;
+        std::vector<std::string> args;
+    };
+    for (const Row& r : {
+             Row{1, 1, {}},
+             Row{2, 3, {}},
+             Row{7, 7, {"--mode", "1"}},
+             Row{20, 20, {}},
+             Row{39, 40, {}},
+             Row{40, 39, {}},
+             Row{40, 40, {}},
+             Row{40, 80, {"--two"}},
+             Row{41, 41, {}},
+         }) {
+        const std::string size = std::to_string(r.width) + "x" + std::to_string(r.height);
+        SCOPED_TRACE(size + (r.args.empty() ? "" : " " + r.args[0]));
+        std::vector<std::string> args{"bezier", "--size", size};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const auto png = tqtest::makeTempDir("run") / "x.png";
+        runGallery(args, png);
+        Picture shown(png);
+        ASSERT_TRUE(shown.ok());
+        ASSERT_EQ(shown.width(), r.width);
+        ASSERT_EQ(shown.height(), r.height);
+        if (r.width > 40 && r.height > 40) {
+            for (const auto& [x, y] : {std::pair{0, 0}, std::pair{39, 0}, std::pair{0, 39}, std::pair{39, 39}})
+                EXPECT_EQ(shown.at(x, y), 0xffffffu) << x << ", " << y;
+            EXPECT_EQ(shown.at(20, 20), 0x0000ffu);
+            continue;
+        }
+        // The views stacked: one, or two of half the height each.
+        const int views = r.args.empty() || r.args[0] != "--two" ? 1 : 2, h = r.height / views;
+        int notWhite = 0;
+        for (int k = 0; k < views; ++k)
+            for (int y = k * h; y < (k + 1) * h - 1; ++y)
+                for (int x = 0; x < r.width - 1; ++x)
+                    if (shown.at(x, y) != 0xffffffu && notWhite++ == 0)
+                        ADD_FAILURE() << "first pixel not white at " << x << ", " << y << ": " << std::hex
+                                      << shown.at(x, y);
+        EXPECT_EQ(notWhite, 0);
+    }
+}
+
 namespace {
 
 // Whether p is null or one of the path's points.

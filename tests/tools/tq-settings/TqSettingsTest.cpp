@@ -247,3 +247,31 @@ TEST(TqSettings, AStoreThatCannotBeReadOrWrittenSaysWhy) {
         fs::remove_all(lock);
     }
 }
+
+// A regular file where the settings folder goes, or where a folder above it goes: a store and a
+// read end with status 1 and say that the folder is no folder, or cannot be made because that
+// file is no folder; the file stays as it was.
+TEST(TqSettings, ARegularFileInTheSettingsFoldersPlaceIsNamed) {
+    const fs::path file = tqtest::makeTempDir("taken") / "settings";
+    tqtest::writeFile(file, "kept\n");
+    const struct {
+        fs::path folder;
+        std::string why;
+    } places[] = {
+        {file, "the settings folder " + file.string() + " is not a folder"},
+        {file / "inner",
+         "the settings folder " + (file / "inner").string() + " cannot be made: " + file.string() + " is not a folder"},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.folder.string());
+        for (const auto& [args, says] : {std::pair{"set k v", "cannot store"}, std::pair{"get k", "cannot read"}}) {
+            SCOPED_TRACE(args);
+            const tqtest::CommandResult r =
+                tqtest::runCommand("MORVELIN_PREFS_DIR=" + tqtest::shellQuote(place.folder.string()) + " " +
+                                   tqtest::shellQuote(TQ_SETTINGS_TOOL) + " " + args + " 2>&1");
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.out, std::string("tq-settings: ") + says + ": k: " + place.why + "\n");
+        }
+    }
+    EXPECT_EQ(tqtest::readFile(file), "kept\n");
+}

@@ -2,7 +2,8 @@
 // refused at once with a notice naming the path and the reason, the pipe stays and the next save
 // to a regular file works. A description saved after the preset root became unreadable goes to
 // the file its record was read from, or is refused with a notice; never to a path relative to the
-// working folder.
+// working folder. A record without a file of its own while the preset root setting is a relative
+// path is refused by the description save, the list fill and a drop alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,4 +199,37 @@ TEST(BrowserSaveTargets, ADescriptionSavedOnceThePresetRootCannotBeReadGoesToIts
     ASSERT_TRUE(setkeyvalue("presetpath0", s.folder.c_str()));
     EXPECT_EQ(fileOf("Buzz").tag1, "GRIT");
     EXPECT_EQ(fileOf("Wide").author, "Ann");
+}
+
+TEST(BrowserSaveTargets, ARelativePresetRootNamesNoFileForARecordWithoutOneOfItsOwn) {
+    SaveScene s;
+    // In the test's own working folder, the file that "Relative/Pads/Wide.tqpe" names: another preset.
+    const fs::path cwd = fs::current_path();
+    ASSERT_EQ(cwd.string().rfind(tqtest::testRoot().string(), 0), 0u) << cwd;
+    fs::create_directories(cwd / "Relative" / "Pads");
+    ASSERT_TRUE(toolpresets::writePlainPreset(cwd / "Relative" / "Pads" / "Wide.tqpe", 99));
+    const std::vector<std::string> before = tree(cwd);
+    TQPresetDescription loose = s.storage.descriptions[kWide];
+    loose.sourceFile.clear();
+    s.storage.addPreset(&loose);
+    const auto looseRecord = Record(s.storage.descriptionCount() - 1);
+    ASSERT_TRUE(setkeyvalue("presetpath0", "Relative"));
+
+    platform::notify::Recorder notices;
+    platform::notify::setBackend(&notices);
+    s.show(looseRecord);
+    s.type(3, "Eve");
+    s.storage.result = {looseRecord, kGlow};
+    s.release(TQPresetBrowserView::kTagFillList);
+    s.drop(looseRecord, 5);
+    platform::notify::setBackend(nullptr);
+
+    EXPECT_EQ(s.author(looseRecord), "Ann");
+    std::string slots;
+    for (size_t i = 0; i < 6; ++i)
+        slots += s.storage.midiPrograms.slots[i].name + " ";
+    EXPECT_EQ(slots, "Glow empty empty empty empty empty ");
+    EXPECT_EQ(saveNotices(notices),
+              "saving the preset description of Pads/Wide failed: the preset folder is not known\n");
+    EXPECT_EQ(tree(cwd), before);
 }

@@ -783,6 +783,42 @@ TEST_F(SliceTest, PitchChangesSpeedNotDuration) {
     EXPECT_FLOAT_EQ(down[3000], 0.5f);
 }
 
+// A stereo slice read between source frames, at a pitch of 7 semitones or from a 48 kHz file at
+// 44.1 kHz, keeps each channel its own: a sine on one side and silence on the other come out as a
+// sine and exact silence, whichever side holds the sine.
+TEST_F(SliceTest, AStereoSliceAtAFractionalStepKeepsItsChannelsApart) {
+    struct Case {
+        const char* what;
+        float pitch;
+        uint32_t rate;
+    } cases[] = {{"7 semitones up", 7.0f, 44100}, {"a 48 kHz file", 0.0f, 48000}};
+    const auto sine = [](size_t i) { return 0.5f * float(std::sin(0.05 * double(i))); };
+    for (const Case& c : cases)
+        for (const bool sineLeft : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (sineLeft ? ", sine on the left" : ", sine on the right"));
+            std::vector<float> a(20000), silence(20000, 0.0f);
+            for (size_t i = 0; i < a.size(); ++i)
+                a[i] = sine(i);
+            const fs::path file = dir / ("stereo" + std::to_string(++sources) + ".wav");
+            writeWav(file, sineLeft ? a : silence, sineLeft ? silence : a, c.rate);
+            ASSERT_TRUE(s->loadFile(file.c_str(), true, 0, false));
+            s->markers[0][0] = 1000;
+            s->markers[0][1] = 11000;
+            s->markerCount[0] = 2;
+            s->trigger(0, c.pitch, 0, 0, 1, 1, false, -1);
+            std::vector<float> withSine, silent;
+            for (int b = 0; b < 400 && s->activeReaderCount > 0; ++b) {
+                s->process();
+                const float* played = sineLeft ? s->outputLeft : s->outputRight;
+                const float* quiet = sineLeft ? s->outputRight : s->outputLeft;
+                withSine.insert(withSine.end(), played, played + s->blockSize());
+                silent.insert(silent.end(), quiet, quiet + s->blockSize());
+            }
+            EXPECT_GT(soundingLength(withSine), 5000u);
+            EXPECT_EQ(soundingLength(silent), 0u);
+        }
+}
+
 TEST_F(SliceTest, WholeRangeToggles) {
     loadWithMarkers([](size_t) { return 0.5f; }, 20000, {1000, 5000, 9000});
     const uint64_t triggers = s->triggerCounter.load();
