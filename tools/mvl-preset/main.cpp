@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "Plugin/params/TQParameterTable.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/presets/TQUniClientResave.h"
 #include "foundation/TQChunk.h"
@@ -80,17 +81,33 @@ std::unique_ptr<TQUniClient> makeEngine() {
     return std::unique_ptr<TQUniClient>(new TQUniClient(silentHost, 1, false));
 }
 
-// Parses "ID=VALUE": an identifier 0..523 and a value from 0 to 1, the range a host sets values
-// in. Empty when it fits; else the reason, naming the value when it is the value that does not.
+// The range of the values an identifier takes: its value parameter's own (0 to 1, or 0 to the
+// last menu entry of an index); 0 to 1 for a command.
+TQParamRange settingRange(int id) {
+    const TQValueParamRow* row = tqFindValueParam(id);
+    return row ? tqValueParamRange(*row) : TQParamRange{0.0f, 1.0f};
+}
+
+std::string rangeNumber(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(v));
+    return text;
+}
+
+// Parses "ID=VALUE": an identifier 0..523 and a value within the identifier's range. A fraction
+// of an index is kept as the engine keeps it from a preset. Empty when it fits; else the reason,
+// naming the value and the range when it is the value that does not.
 std::string parseSetting(const char* text, int& id, float& value) {
     char* end = nullptr;
     const long i = std::strtol(text, &end, 10);
-    if (end == text || *end != '=' || i < 0 || i > 523 || end[1] == '\0')
-        return std::string("'") + text + "' is not ID=VALUE (ID 0 to 523)";
+    if (end == text || *end != '=' || i < 0 || i > kTQHighestParamIndex || end[1] == '\0')
+        return std::string("'") + text + "' is not ID=VALUE (ID 0 to " + std::to_string(kTQHighestParamIndex) + ")";
     const char* v = end + 1;
     const double d = std::strtod(v, &end);
-    if (end == v || *end != '\0' || !(d >= 0.0 && d <= 1.0))
-        return std::string("'") + text + "': the value " + v + " must be a number from 0 to 1";
+    const TQParamRange range = settingRange(int(i));
+    if (end == v || *end != '\0' || !(d >= range.low && d <= range.high))
+        return std::string("'") + text + "': the value " + v + " must be a number from " + rangeNumber(range.low) +
+               " to " + rangeNumber(range.high);
     id = (int)i;
     value = float(d);
     return "";

@@ -161,6 +161,7 @@ int TQUniClient::getNumPresets() {
 void TQUniClient::setProgramValue(int program) {
     std::lock_guard<std::mutex> lock(programMutex);
     curProgram = program;
+    ++programPlaceSerial;
 }
 
 void TQUniClient::setPreset(float value, int /*layer*/) {

@@ -34,6 +34,7 @@ void TQUniClient::setProgramPlace(int program, uint64_t bank) {
     std::lock_guard<std::mutex> lock(programMutex);
     curProgram = program;
     currentBank = bank;
+    ++programPlaceSerial;
 }
 
 void TQUniClient::setPresetFolder(const std::string& folder) {
@@ -44,6 +45,7 @@ void TQUniClient::setPresetFolder(const std::string& folder) {
 void TQUniClient::setCurrentBank(uint64_t bank) {
     std::lock_guard<std::mutex> lock(programMutex);
     currentBank = bank;
+    ++programPlaceSerial;
 }
 
 int TQUniClient::getProgram() {
@@ -58,6 +60,7 @@ void TQUniClient::setPresetName(const std::string& name) {
     {
         std::lock_guard<std::mutex> lock(programMutex);
         presetName = name;
+        ++programPlaceSerial;
     }
     // A copy nobody took yet is replaced: only the newest name matters.
     delete postedPresetName.exchange(posted.release());
@@ -101,7 +104,17 @@ void TQUniClient::setProgram(int program) {
         }
         program = 0;
     }
-    setProgramPlace(program, bank);
+    // The place this change replaces, and the serial of its own setting.
+    int previousProgram = 0;
+    uint64_t previousBank = 0, ownSetting = 0;
+    {
+        std::lock_guard<std::mutex> lock(programMutex);
+        previousProgram = curProgram;
+        previousBank = currentBank;
+        curProgram = program;
+        currentBank = bank;
+        ownSetting = ++programPlaceSerial;
+    }
     if (!entry)
         return;
     const std::string name = entry->name;
@@ -120,11 +133,13 @@ void TQUniClient::setProgram(int program) {
         loaded = loadChunkFor(fromFile, 0, false, false, false, false, request);
     }
     if (loaded == LoadOutcome::busy) {
-        // Nothing was loaded: the program and bank go back, unless a load has set its own since.
+        // Nothing was loaded: the program and bank go back, unless anything (a restore, a load,
+        // another change) has set them since, even to the same numbers.
         std::lock_guard<std::mutex> lock(programMutex);
-        if (curProgram == program && currentBank == bank) {
-            curProgram = from.program;
-            currentBank = from.bank;
+        if (programPlaceSerial == ownSetting) {
+            curProgram = previousProgram;
+            currentBank = previousBank;
+            ++programPlaceSerial;
         }
         return;
     }

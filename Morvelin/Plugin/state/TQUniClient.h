@@ -171,6 +171,9 @@ public:
     std::string presetName = "default";
     uint64_t currentBank = 0;
     mutable std::mutex programMutex;
+    // Changed by every setting of the program, the bank or the preset name (under programMutex), so
+    // a refused program change can tell whether anything set them after its own setting.
+    uint64_t programPlaceSerial = 0;
     struct ProgramPlace {
         std::string name;
         int program = 0;

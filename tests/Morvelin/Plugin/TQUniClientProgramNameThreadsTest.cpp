@@ -504,3 +504,105 @@ TEST_F(RestoreAndProgramChange, SideBySideEveryRestoreIsAppliedOrToldAndNoProgra
     EXPECT_GT(applied, 0);
     EXPECT_GT(refusedForeign, 0);
 }
+
+// A host's program change refused because a session restore holds the loader, while that restore
+// sets its own program, name and values: the restore's program stays, even when it has the number
+// the refused change asked for, and the program the change left loads again when asked for.
+TEST(RefusedProgramChange, BesideARestoreKeepsTheRestoredProgramAndTheOldOneLoadsWhenAskedAgain) {
+    platform::notify::Recorder notices;
+    platform::notify::setBackend(&notices);
+    struct Reset {
+        ~Reset() {
+            platform::runloop::setSleeper(nullptr);
+            platform::notify::setBackend(nullptr);
+        }
+    } reset;
+    auto e = tqtest::newEngine();
+    char rootText[1024] = {};
+    ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", rootText, sizeof rootText));
+    const fs::path bank = fs::path(rootText) / "Programs";
+    fs::create_directories(bank);
+    std::vector<float> programDensity;
+    for (int k = 0; k < 3; ++k) {
+        e->setParameter(kParamDensity, 0.2f + 0.1f * float(k));
+        programDensity.push_back(e->storedValue(kParamDensity));
+        const auto bytes = hostChunk(*e);
+        tqtest::writeFile(bank / ("p" + std::to_string(k) + ".tqpe"), std::string(bytes.begin(), bytes.end()));
+    }
+    e->rescanBankManager();
+    ASSERT_EQ(e->bankManager->bankCount.load(), 1u);
+
+    // Sessions saved at program 0 (the number of the refused change) and at program 1.
+    struct Session {
+        int program;
+        std::string name, hostName;  // hostName: what the host reads as the program's name
+        float density = 0.0f;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Session> sessions{{0, "session at zero", "session at zero", 0.0f, {}},
+                                  {1, "session at one", "p1", 0.0f, {}}};
+    for (Session& s : sessions) {
+        e->setProgramPlace(s.program, 0);
+        e->setParameter(kParamDensity, 0.7f + 0.1f * float(s.program));
+        s.density = e->storedValue(kParamDensity);
+        e->setPresetName(s.name);
+        s.bytes = hostChunk(*e);
+    }
+
+    for (int round = 0; round < 12; ++round) {
+        const Session& s = sessions[size_t(round) % sessions.size()];
+        SCOPED_TRACE("round " + std::to_string(round) + ", session at program " + std::to_string(s.program));
+        e->setProgram(2);
+        ASSERT_EQ(e->getProgram(), 2);
+        ASSERT_EQ(e->getCurrentPresetName(), "p2");
+
+        // The restore takes the loader's guard, then waits for a block that is still running.
+        std::atomic<bool> restoreWaits{false}, blockEnded{false};
+        platform::runloop::ManualSleeper sleeper{nullptr, [&](int64_t) {
+                                                     restoreWaits = true;
+                                                     while (!blockEnded.load())
+                                                         std::this_thread::yield();
+                                                 }};
+        platform::runloop::setSleeper(&sleeper);
+        e->audioBusy = 1;
+        int restored = -1;
+        std::thread host([&] {
+            std::vector<unsigned char> bytes = s.bytes;
+            restored = e->setChunk(bytes.data(), int(bytes.size()), false);
+        });
+        const bool restoreHeld = tqtest::waitUntil([&] { return restoreWaits.load(); });
+        // The host's change is refused; while the refusal is told the block ends and the restore
+        // sets its program and values.
+        auto finishRestore = [&] {
+            e->audioBusy = 0;
+            blockEnded = true;
+            if (host.joinable())
+                host.join();
+        };
+        notices.onShow = [&](const platform::notify::Call&) { finishRestore(); };
+        const size_t toldBefore = notices.calls().size();
+        e->setProgram(0);
+        notices.onShow = nullptr;
+        finishRestore();
+        platform::runloop::setSleeper(nullptr);
+        ASSERT_TRUE(restoreHeld);
+        ASSERT_EQ(restored, 1);
+        const auto calls = notices.calls();
+        ASSERT_EQ(calls.size(), toldBefore + 1);
+        EXPECT_EQ(calls.back().text, "The preset was not loaded: another preset was still loading.");
+
+        // The restored session is what the host reads.
+        EXPECT_EQ(e->getProgram(), s.program);
+        char text[64] = {};
+        e->getProgramName(text);
+        EXPECT_EQ(std::string(text), s.hostName);
+        EXPECT_EQ(e->getCurrentPresetName(), s.name);
+        EXPECT_EQ(e->storedValue(kParamDensity), s.density);
+
+        // Program 2 is not taken for loaded: asked again, it loads.
+        e->setProgram(2);
+        EXPECT_EQ(e->getProgram(), 2);
+        EXPECT_EQ(e->getCurrentPresetName(), "p2");
+        EXPECT_EQ(e->storedValue(kParamDensity), programDensity[2]);
+    }
+}
