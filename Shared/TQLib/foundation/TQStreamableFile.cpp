@@ -75,9 +75,15 @@ bool TQStreamableFile::write(const void* buf, int n) {
 void TQStreamableFile::rewind() {
     if (file == nullptr)
         return;
-    if (std::ferror(file))
+    if (std::ferror(file)) {
         writeFailed = true;  // rewinding clears the stream's error indicator
-    std::fseek(file, 0, SEEK_SET);
+        writeErrno = writeErrno != 0 ? writeErrno : errno;
+    }
+    // The seek writes out what is buffered: a failure there is a failed write.
+    if (std::fseek(file, 0, SEEK_SET) != 0 && out.isOpen() && !writeFailed) {
+        writeFailed = true;
+        writeErrno = errno;
+    }
 }
 
 long TQStreamableFile::getSize() { return file != nullptr ? std::ftell(file) : 0; }
@@ -91,9 +97,8 @@ bool TQStreamableFile::close() {
         fileBytes = 0;
         return true;
     }
-    errno = 0;
     bool ok = !writeFailed && std::fflush(file) == 0 && !std::ferror(file);
-    int err = writeFailed ? writeErrno : errno;
+    int err = writeFailed && writeErrno != 0 ? writeErrno : errno;
     if (std::fclose(file) != 0) {
         ok = false;
         err = err != 0 ? err : errno;
