@@ -44,6 +44,24 @@ void writeTone(const fs::path& wav) {
     fs::remove(py);
 }
 
+// An 8 x 8 PNG file of one colour, written by python3 (zlib and struct), for the contact sheet.
+const char kImage[] = "Point 4x4@2x.png";
+void writeImage(const fs::path& png) {
+    const fs::path py = png.parent_path() / "image.py";
+    tqtest::writeFile(py,
+                      "import struct, zlib\nw = h = 8\n"
+                      "raw = b''.join(b'\\x00' + bytes([200, 100, 50, 255]) * w for _ in range(h))\n"
+                      "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + "
+                      "struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)\n"
+                      "open('" +
+                          png.string() +
+                          "', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + "
+                          "chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) + "
+                          "chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))\n");
+    ASSERT_EQ(tqtest::runCommand("python3 " + q(py)).exitCode, 0);
+    fs::remove(py);
+}
+
 }  // namespace
 
 TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlaceAndALinkThrough) {
@@ -53,6 +71,8 @@ TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlaceAndALinkThrough) {
     ASSERT_EQ(
         tqtest::runCommand(q(toolPath("tq-rom")) + " import " + q(inputs) + " " + q(rom) + " >/dev/null 2>&1").exitCode,
         0);
+    const fs::path images = tqtest::makeTempDir("images");
+    writeImage(images / kImage);
     struct Case {
         const char* tool;
         std::string before;  // the arguments before the output
@@ -71,6 +91,13 @@ TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlaceAndALinkThrough) {
         {"tq-audio", "preview " + q(inputs / "Tone_c3.wav"), "out.wav", "", false, true},
         {"tq-audio", "grain " + q(inputs / "Tone_c3.wav"), "out.wav", "--seconds 0.1", false, true},
         {"tq-slice", "play " + q(inputs / "Tone_c3.wav"), "out.wav", "--slice 0 --math", false, true},
+        {"morvelin-host", "render --seconds 0.2 --seed 1 --out", "out.wav", "", false, false},
+        {"morvelin-host", "session save", "session.tqpe", "", false, false},
+        {"tq-fx", "render TQDelay --impulse --seconds 0.1 --out", "out.wav", "", false, false},
+        {"tq-gallery", "bufferdraw --png", "out.png", "", false, false},
+        {"tq-layers", "", "out.png", "", false, false},
+        {"tq-testcard", "", "out.png", "", false, false},
+        {"mvl-contactsheet", q(images), "out.png", "--frames " + q(kImage) + " 0", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.before + " " + c.output);

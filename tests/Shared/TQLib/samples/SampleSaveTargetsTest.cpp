@@ -158,9 +158,13 @@ TEST(SampleSaveTargets, AWriterAskedForInPlaceWritesAPipeOrADevice) {
         ASSERT_TRUE(c.write(file, NotRegularTarget::refuse));
         ASSERT_TRUE(tqtest::makePipe(pipe));
         {
+            // The write runs in a child with a bound: a writer that opened the pipe again after its
+            // reader saw the end would wait for ever.
             tqtest::PipeReader reader(pipe);
             ASSERT_TRUE(reader.isOpen());
-            EXPECT_TRUE(c.write(pipe, NotRegularTarget::writeInPlace));
+            const tqtest::ChildEnd end =
+                tqtest::runInChild(kBound, [&] { return c.write(pipe, NotRegularTarget::writeInPlace) ? 0 : 1; });
+            EXPECT_TRUE(end.exited && end.code == 0) << "code " << end.code << ", signal " << end.signal;
             EXPECT_EQ(reader.finish(), tqtest::readFile(file));
         }
         EXPECT_TRUE(fs::is_fifo(pipe));
