@@ -75,15 +75,9 @@ bool TQStreamableFile::write(const void* buf, int n) {
 void TQStreamableFile::rewind() {
     if (file == nullptr)
         return;
-    if (std::ferror(file)) {
+    if (std::ferror(file))
         writeFailed = true;  // rewinding clears the stream's error indicator
-        writeErrno = writeErrno != 0 ? writeErrno : errno;
-    }
-    // The seek writes out what is buffered: a failure there is a failed write.
-    if (std::fseek(file, 0, SEEK_SET) != 0 && out.isOpen() && !writeFailed) {
-        writeFailed = true;
-        writeErrno = errno;
-    }
+    std::fseek(file, 0, SEEK_SET);
 }
 
 long TQStreamableFile::getSize() { return file != nullptr ? std::ftell(file) : 0; }
