@@ -291,14 +291,17 @@ public:
 TEST(EditorExport, AFileThatCannotBeWrittenIsToldWithItsReason) {
     struct Case {
         const char* name;
+        const char* file;
         bool folder;   // a folder in the file's place
         rlim_t limit;  // a file size the process may not pass; 0: none
         const char* reason;
-    } cases[] = {{"a folder", true, 0, "Is a directory"}, {"a full disk", false, 4096, "File too large"}};
+    } cases[] = {{"a folder", "take.wav", true, 0, "Is a directory"},
+                 {"a full disk", "take.wav", false, 4096, "File too large"},
+                 {"a name no writer takes", "take.mp3", false, 0, "only .wav, .aif and .aiff files are written"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Render r(44100.0f);
-        const fs::path dir = tqtest::makeTempDir("export"), file = dir / "take.wav";
+        const fs::path dir = tqtest::makeTempDir("export"), file = dir / c.file;
         if (c.folder)
             fs::create_directory(file);
         platform::notify::Recorder notices;
@@ -316,8 +319,7 @@ TEST(EditorExport, AFileThatCannotBeWrittenIsToldWithItsReason) {
         EXPECT_FALSE(written);
         ASSERT_EQ(notices.calls().size(), 1u);
         EXPECT_EQ(notices.calls()[0].text, "exporting audio to " + file.string() + " failed: " + c.reason);
-        EXPECT_EQ(tqtest::folderNames(dir),
-                  c.folder ? std::vector<std::string>{"take.wav"} : std::vector<std::string>{});
+        EXPECT_EQ(tqtest::folderNames(dir), c.folder ? std::vector<std::string>{c.file} : std::vector<std::string>{});
         EXPECT_EQ(fs::is_directory(file), c.folder);
     }
 }
