@@ -143,7 +143,7 @@ private:
     // is nothing to read.
     int readBlocks(float* left, float* right, int64_t bytes, bool report);
     void convert(float* left, float* right, int& position, int bytes);
-    // The writer, made for the container first when it was created for the other one.
+    // The writer, switched to the container first when it was created for the other one.
     platform::audiofile::Writer* writerFor(bool aiff);
     bool startHeader(bool aiff, int frames);
     // Hands `frames` 16-bit stereo frames to the writer; records the outcome.
