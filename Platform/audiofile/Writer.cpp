@@ -5,10 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-#include "Platform/audiofile/TempFile.h"
 
 namespace platform::audiofile {
 
@@ -21,15 +18,12 @@ Status Writer::create(const std::string& path, Container container, files::NotRe
         mError = "only WAV and AIFF files are written";
         return Status::Unsupported;
     }
-    const int fd = openWriteTarget(path, &mTemp, &mLock, others);
-    if (fd < 0) {
+    if (!mOut.open(path, nullptr, 0666, files::LinkAtTarget::writeThrough, others)) {
         const int err = errno;
-        mError = err == ENOTSUP ? "it is not a regular file" : std::strerror(err);
+        mError = mOut.reason();
         errno = err;
         return Status::CannotOpen;
     }
-    mFd = fd;
-    mPath = path;
     mContainer = container;
     mRate = 0;
     mFrames = 0;
@@ -46,20 +40,33 @@ void Writer::setHeaderBytes(int64_t offset, const unsigned char* bytes, size_t c
     mPatchCount = count;
 }
 
-void Writer::releaseLock() {
-    if (mLock >= 0)
-        ::close(mLock);
-    mLock = -1;
-}
-
 void Writer::closeStream() {
     if (mStream != nullptr)
         sf_close(mStream);
     mStream = nullptr;
 }
 
+bool Writer::setContainer(Container container) {
+    if (!mOut.isOpen() || (container != Container::Wav && container != Container::Aiff)) {
+        mError = mOut.isOpen() ? "only WAV and AIFF files are written" : "no file created";
+        return false;
+    }
+    if (mFrames > 0) {
+        mError = "the format cannot change once audio is written";
+        return false;
+    }
+    closeStream();
+    if (::ftruncate(mOut.fd(), 0) != 0) {
+        mError = std::strerror(errno);
+        return false;
+    }
+    mContainer = container;
+    mRate = 0;
+    return true;
+}
+
 bool Writer::begin(int sampleRate) {
-    if (mFd < 0) {
+    if (!mOut.isOpen()) {
         mError = "no file created";
         return false;
     }
@@ -71,12 +78,12 @@ bool Writer::begin(int sampleRate) {
             return false;
         }
         closeStream();
-        if (::ftruncate(mFd, 0) != 0 && !mTemp.empty()) {
+        if (::ftruncate(mOut.fd(), 0) != 0) {
             mError = std::strerror(errno);
             return false;
         }
     }
-    if (::lseek(mFd, 0, SEEK_SET) < 0 && !mTemp.empty()) {
+    if (::lseek(mOut.fd(), 0, SEEK_SET) < 0) {
         mError = std::strerror(errno);
         return false;
     }
@@ -88,7 +95,7 @@ bool Writer::begin(int sampleRate) {
         mError = "cannot write a file at " + std::to_string(sampleRate) + " Hz";
         return false;
     }
-    mStream = sf_open_fd(mFd, SFM_WRITE, &info, SF_FALSE);
+    mStream = sf_open_fd(mOut.fd(), SFM_WRITE, &info, SF_FALSE);
     if (mStream == nullptr) {
         mError = sf_strerror(nullptr);
         return false;
@@ -107,11 +114,12 @@ bool Writer::write(const int16_t* interleaved, size_t frames) {
         return true;
     if (interleaved == nullptr)
         return false;
+    errno = 0;
     const sf_count_t written = sf_writef_short(mStream, interleaved, sf_count_t(frames));
     if (written > 0)
         mFrames += written;
     if (written != sf_count_t(frames)) {
-        mError = sf_strerror(mStream);
+        mError = errno != 0 ? std::strerror(errno) : sf_strerror(mStream);
         return false;
     }
     return true;
@@ -119,49 +127,33 @@ bool Writer::write(const int16_t* interleaved, size_t frames) {
 
 bool Writer::commit() {
     if (mStream == nullptr) {
-        mError = mFd < 0 ? "no file created" : "the file was not started";
+        mError = mOut.isOpen() ? "the file was not started" : "no file created";
         abort();
         return false;
     }
+    errno = 0;
     const int streamError = sf_error(mStream);
     const int closed = sf_close(mStream);
     mStream = nullptr;
     bool ok = streamError == SF_ERR_NO_ERROR && closed == 0;
     if (!ok)
-        mError = "finishing the file failed";
-    if (ok && mPatchAt >= 0 && ::pwrite(mFd, mPatch, mPatchCount, off_t(mPatchAt)) != ssize_t(mPatchCount)) {
+        mError = errno != 0 ? std::strerror(errno) : "finishing the file failed";
+    if (ok && mPatchAt >= 0 && ::pwrite(mOut.fd(), mPatch, mPatchCount, off_t(mPatchAt)) != ssize_t(mPatchCount)) {
         ok = false;
         mError = std::strerror(errno);
     }
-    if (ok && !mTemp.empty() && ::fsync(mFd) != 0) {
+    // The whole file goes in place now: renamed over the target, or copied out to a pipe or device.
+    if (ok && !mOut.commit()) {
         ok = false;
-        mError = std::strerror(errno);
+        mError = mOut.reason();
     }
-    if (::close(mFd) != 0 && ok) {
-        ok = false;
-        mError = std::strerror(errno);
-    }
-    mFd = -1;
-    if (ok && !mTemp.empty() && std::rename(mTemp.c_str(), mPath.c_str()) != 0) {
-        ok = false;
-        mError = std::strerror(errno);
-    }
-    if (!ok && !mTemp.empty())
-        ::unlink(mTemp.c_str());
-    mTemp.clear();
-    releaseLock();
+    mOut.discard();
     return ok;
 }
 
 void Writer::abort() {
     closeStream();
-    if (mFd >= 0)
-        ::close(mFd);
-    mFd = -1;
-    if (!mTemp.empty())
-        ::unlink(mTemp.c_str());
-    mTemp.clear();
-    releaseLock();
+    mOut.discard();
     mFrames = 0;
     mRate = 0;
 }

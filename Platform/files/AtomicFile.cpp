@@ -146,6 +146,39 @@ int openSpool() {
     return fd;
 }
 
+// The name a chain of links at path ends at: each link's text, taken relative to the link's own
+// folder unless it starts with '/'. The end may not exist. False with errno when a link cannot be
+// read or the chain does not end (ELOOP).
+bool followLinks(const std::string& path, std::string* named) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st{};
+        if (::lstat(at.c_str(), &st) != 0 && errno != ENOENT)
+            return false;
+        if (!S_ISLNK(st.st_mode)) {  // the end: a file of another kind, or nothing
+            *named = at;
+            return true;
+        }
+        char text[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), text, sizeof text);
+        if (n < 0)
+            return false;
+        if (n == 0 || size_t(n) >= sizeof text) {
+            errno = n == 0 ? ENOENT : ENAMETOOLONG;
+            return false;
+        }
+        std::string to(text, size_t(n));
+        if (to[0] != '/') {
+            std::string folder, name;
+            splitPath(at, folder, name);
+            to = inFolder(folder, to);
+        }
+        at = std::move(to);
+    }
+    errno = ELOOP;
+    return false;
+}
+
 }  // namespace
 
 int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tempPath, int* lockFd) {
@@ -196,8 +229,13 @@ int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tem
 AtomicFile::~AtomicFile() { discard(); }
 
 bool AtomicFile::fail(std::string* error, const std::string& what, int err) {
+    return refuse(error, what, err, err ? std::strerror(err) : std::string());
+}
+
+bool AtomicFile::refuse(std::string* error, const std::string& what, int err, const std::string& why) {
+    mReason = why.empty() ? what : why;
     if (error)
-        *error = what + (err ? std::string(": ") + std::strerror(err) : std::string());
+        *error = why.empty() ? what : what + ": " + why;
     discard();
     if (err)
         errno = err;  // for callers that read the reason there
@@ -208,6 +246,7 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
                       NotRegularTarget others) {
     discard();
     mTarget = target;
+    mReason.clear();
     const std::string cannot = "cannot write '" + target + "'";
     if (target.empty())
         return fail(error, "no file name to write", 0);
@@ -215,20 +254,45 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
     struct stat st{};
     bool replace = true;
     if (::lstat(target.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
+        if (S_ISLNK(st.st_mode) && links == LinkAtTarget::replace) {
+            mFinal = target;
+        } else if (S_ISLNK(st.st_mode)) {
+            std::string named;
+            if (!followLinks(target, &named))
+                return fail(error, cannot, errno);
             struct stat to{};
-            if (links == LinkAtTarget::replace || ::stat(target.c_str(), &to) != 0) {
-                mFinal = target;  // a link to nothing is replaced, never written through
-            } else if (S_ISREG(to.st_mode)) {
+            if (::lstat(named.c_str(), &to) == 0) {
+                if (S_ISREG(to.st_mode)) {
+                    char resolved[PATH_MAX];
+                    if (!::realpath(named.c_str(), resolved))
+                        return fail(error, cannot, errno);
+                    mFinal = resolved;
+                    mMode = to.st_mode & 07777;
+                    mKeepMode = true;
+                } else {
+                    st = to;
+                    replace = false;
+                }
+            } else if (errno == ENOENT) {
+                // A link to nothing: the file it names is made, in a folder that must exist.
+                std::string folder, name;
+                splitPath(named, folder, name);
                 char resolved[PATH_MAX];
-                if (!::realpath(target.c_str(), resolved))
-                    return fail(error, cannot, errno);
-                mFinal = resolved;
-                mMode = to.st_mode & 07777;
-                mKeepMode = true;
+                struct stat in{};
+                int err = 0;
+                if (!::realpath(folder.c_str(), resolved) || ::stat(resolved, &in) != 0)
+                    err = errno;
+                else if (!S_ISDIR(in.st_mode))
+                    err = ENOTDIR;
+                if (err != 0) {
+                    const std::string link = "it links to '" + named + "', ";
+                    return refuse(error, cannot, err,
+                                  err == ENOENT ? link + "in a folder that does not exist"
+                                                : link + "whose folder cannot be used: " + std::strerror(err));
+                }
+                mFinal = inFolder(resolved, name);
             } else {
-                st = to;
-                replace = false;
+                return fail(error, cannot, errno);
             }
         } else if (S_ISREG(st.st_mode)) {
             mFinal = target;
@@ -247,7 +311,7 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
 
     if (!replace) {
         if (others == NotRegularTarget::refuse)
-            return fail(error, cannot + " (it is not a regular file)", ENOTSUP);
+            return refuse(error, cannot, ENOTSUP, "it is not a regular file");
         mOut = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (mOut < 0)
             return fail(error, cannot, errno);
@@ -255,7 +319,7 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
         if (::fstat(mOut, &now) != 0)
             return fail(error, cannot, errno);
         if (S_ISREG(now.st_mode))
-            return fail(error, cannot + " (it changed while it was opened)", 0);
+            return refuse(error, cannot, 0, "it changed while it was opened");
         mFd = openSpool();
         if (mFd < 0)
             return fail(error, "cannot make a spool file for '" + target + "'", errno);
@@ -266,7 +330,9 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
     mFd = openTemporaryFor(mFinal, mKeepMode ? 0600 : newFileMode, &mTemp, &mLock);
     if (mFd < 0) {
         const int err = errno;
-        return fail(error, err == EEXIST ? cannot + " (no free temporary name)" : cannot, err);
+        if (err == EEXIST)
+            return refuse(error, cannot, err, "no free temporary name");
+        return fail(error, cannot, err);
     }
     return true;
 }
@@ -281,8 +347,10 @@ bool AtomicFile::write(const void* data, size_t size, std::string* error) {
         return true;
     if (!data || !writeAll(mFd, data, size)) {
         const int err = data ? errno : EINVAL;
+        mReason = std::strerror(err);
         if (error)
-            *error = "writing '" + mTarget + "' failed: " + std::strerror(err);
+            *error = "writing '" + mTarget + "' failed: " + mReason;
+        errno = err;
         return false;
     }
     return true;

@@ -6,8 +6,13 @@
 //
 // A target that exists and is not a regular file (a device, a FIFO, a terminal, /dev/stdout) is
 // never replaced: the bytes are written to it in place, unless the caller has such a target refused
-// (NotRegularTarget::refuse). A folder is always refused. A target that is a link to a regular
-// file replaces the file the link names; the link stays (unless the link itself is to be replaced).
+// (NotRegularTarget::refuse). A folder is always refused.
+//
+// A link at the target is written through, the link itself never replaced: the chain of links is
+// followed (a relative link is relative to its own folder) to the name it ends at, and what is
+// there is written as above. A chain that ends at nothing (a link to nothing) makes the file it
+// names, when that file's folder exists; else the write is refused (errno ENOENT) with a message
+// that names the file the link leads to. Only LinkAtTarget::replace replaces the link itself.
 //
 // The temporary file (".<name>.tmp-" and eight letters or digits) stays locked while it is
 // written. Temporaries of that pattern for the same file that nobody holds any more (a writer
@@ -26,7 +31,7 @@ namespace platform::files {
 
 // What a link at the target's name means.
 enum class LinkAtTarget {
-    writeThrough,  // the file it names is written (a link to a device or FIFO: in place)
+    writeThrough,  // the file it names is written or made (a link to a device or FIFO: in place)
     replace,       // the link itself is replaced by the new file; what it names is never touched
 };
 
@@ -46,7 +51,8 @@ public:
     // Starts a file for target. newFileMode is the mode a new file gets (the umask applies); an
     // existing file keeps its own. False with a message in *error when no file can be started;
     // errno then tells why: EISDIR for a folder, ENOTSUP for any other target that is not a
-    // regular file when others is refuse. With refuse, the target is looked at only here: a
+    // regular file when others is refuse, ENOENT for a link to nothing in a folder that does not
+    // exist. With refuse, the target is looked at only here: a
     // non-regular file that takes its name later is replaced by commit()'s rename.
     bool open(const std::string& target, std::string* error = nullptr, mode_t newFileMode = 0666,
               LinkAtTarget links = LinkAtTarget::writeThrough,
@@ -58,6 +64,11 @@ public:
     // True when the target is written in place (it is not a regular file).
     bool inPlace() const { return mOut >= 0; }
     const std::string& target() const { return mTarget; }
+    // The temporary file being written; empty when none is, or the target is written in place.
+    const std::string& temporaryPath() const { return mTemp; }
+    // Why the last open(), write() or commit() failed, without the file's name: the system's text
+    // ("Is a directory", "Permission denied") or what was refused ("it is not a regular file").
+    const std::string& reason() const { return mReason; }
 
     // Appends bytes at the descriptor's position; false (with *error) on any failure.
     bool write(const void* data, size_t size, std::string* error = nullptr);
@@ -71,10 +82,13 @@ public:
 
 private:
     bool fail(std::string* error, const std::string& what, int err);
+    // As fail(), with why in place of the system's text.
+    bool refuse(std::string* error, const std::string& what, int err, const std::string& why);
 
     std::string mTarget;     // as given (for messages)
     std::string mFinal;      // the name renamed over: the target, or the file its link names
     std::string mTemp;       // the temporary's name; empty for an in-place target
+    std::string mReason;     // of the last failure
     int mFd = -1;            // temporary file or spool
     int mLock = -1;          // holds the temporary's lock until it is renamed or removed
     int mOut = -1;           // the in-place target

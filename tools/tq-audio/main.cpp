@@ -17,7 +17,6 @@
 
 #include "Platform/audiofile/Decoder.h"
 #include "Platform/audiofile/Reader.h"
-#include "Platform/audiofile/Writer.h"
 #include "samples/TQAudioFileAIFF.h"
 #include "samples/TQAudioFileDecoder.h"
 #include "samples/TQAudioFileWAV.h"
@@ -130,27 +129,11 @@ std::string whyUnread(const std::string& path, const TQAudioFileBase* file) {
     return "its sample data is too large (2 GB or more)";
 }
 
-// Why frames of 16-bit stereo at rate could not be written to path: the platform writer the
-// library's writers stand on is asked to do the same, and its temporary file is dropped again.
-std::string whyUnwritten(const std::string& path, unsigned rate, unsigned frames) {
-    const char last = path.empty() ? 0 : path.back();
-    af::Writer probe;
-    if (probe.create(path, last == 'f' ? af::Container::Aiff : af::Container::Wav) != af::Status::Ok)
-        return probe.error();
-    std::string why;
-    if (rate > 0x7fffffffu || !probe.begin(int(rate))) {
-        why = rate > 0x7fffffffu ? "cannot write a file at " + std::to_string(rate) + " Hz" : probe.error();
-    } else {
-        const std::vector<int16_t> silence(2 * size_t(kPieceFrames), 0);
-        for (unsigned done = 0; done < frames && why.empty();) {
-            const unsigned n = std::min(frames - done, kPieceFrames);
-            if (!probe.write(silence.data(), n))
-                why = probe.error();
-            done += n;
-        }
-    }
-    probe.abort();
-    return why.empty() ? "the library's writer failed" : why;
+// Why the library's writer could not write a file (its own reason), or why it made none.
+std::string whyUnwritten(const TQAudioFileBase* file) {
+    if (file == nullptr)
+        return "the library writes only names ending in .wav, .aif or .aiff";
+    return file->writeError.empty() ? "the library's writer failed" : file->writeError;
 }
 
 int info(const std::string& path) {
@@ -203,12 +186,11 @@ int convert(const std::string& in, const std::string& out) {
     }
     TQAudioFiles writing;
     if (!writing.writeFile(out.c_str(), static_cast<unsigned>(frames), rate, 9, kInPlace)) {
+        std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(), whyUnwritten(writing.audioFile).c_str());
         delete writing.audioFile;
-        std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(),
-                     whyUnwritten(out, rate, unsigned(frames)).c_str());
         return 1;
     }
-    TQAudioFileBase* target = writing.audioFile;
+    std::unique_ptr<TQAudioFileBase> target(writing.audioFile);
     bool ok = true;
     for (unsigned done = 0; ok && done < unsigned(frames);) {
         const unsigned n = unsigned(frames) - done < kPieceFrames ? unsigned(frames) - done : kPieceFrames;
@@ -216,10 +198,9 @@ int convert(const std::string& in, const std::string& out) {
         done += n;
         ok = target->setData(piece, n, done == unsigned(frames));
     }
-    delete target;
     if (!ok) {
         std::fprintf(stderr, "tq-audio: writing '%s' failed (%s); nothing was written\n", out.c_str(),
-                     whyUnwritten(out, rate, unsigned(frames)).c_str());
+                     whyUnwritten(target.get()).c_str());
         return 1;
     }
     std::printf("%s: %d frames, %u Hz, 16-bit stereo %s\n", out.c_str(), frames, rate, last == 'v' ? "WAV" : "AIFF");
@@ -266,8 +247,9 @@ int preview(const std::string& in, const std::string& out, bool synced, float sp
     TQAudiofile writer(rate);
     if (writer.openafwrite(out.c_str(), kInPlace) != 1 ||
         writer.writefloat(left.data(), right.data(), (int)left.size()) != 1 || writer.close() != 1) {
+        const std::string why = writer.getwriteerror();
         std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(),
-                     whyUnwritten(out, unsigned(rate), unsigned(left.size())).c_str());
+                     why.empty() ? "the library's writer failed" : why.c_str());
         return 1;
     }
     std::printf("%s: %zu frames, %d Hz, 16-bit stereo WAV\n", out.c_str(), left.size(), rate);
@@ -385,8 +367,8 @@ int grain(const std::string& in, const std::string& out, double pitch, double po
     }
     TQAudioFiles writing;
     if (!writing.writeFile(out.c_str(), total, 44100, 9, kInPlace)) {
+        std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(), whyUnwritten(writing.audioFile).c_str());
         delete writing.audioFile;
-        std::fprintf(stderr, "tq-audio: cannot write '%s': %s\n", out.c_str(), whyUnwritten(out, 44100, total).c_str());
         return 1;
     }
     std::unique_ptr<TQAudioFileBase> target(writing.audioFile);
@@ -399,7 +381,7 @@ int grain(const std::string& in, const std::string& out, double pitch, double po
     }
     if (!ok) {
         std::fprintf(stderr, "tq-audio: writing '%s' failed (%s); nothing was written\n", out.c_str(),
-                     whyUnwritten(out, 44100, total).c_str());
+                     whyUnwritten(target.get()).c_str());
         return 1;
     }
     std::printf("%s: %u frames, 44100 Hz, 16-bit stereo WAV (position %llu, pitch %g)\n", out.c_str(), total,

@@ -148,6 +148,13 @@ int markers(const char* file, const Options& o) {
     return 0;
 }
 
+// Why the library's writer could not write a file (its own reason), or why it made none.
+std::string whyUnwritten(const TQAudioFileBase* file) {
+    if (file == nullptr)
+        return "the name must end in .wav";
+    return file->writeError.empty() ? "the library's writer failed" : file->writeError;
+}
+
 int play(const char* file, const std::string& out, const Options& o) {
     if (out.empty() || out.back() != 'v') {
         std::fprintf(stderr, "tq-slice: cannot write '%s': the name must end in .wav\n", out.c_str());
@@ -185,15 +192,17 @@ int play(const char* file, const std::string& out, const Options& o) {
     }
     TQAudioFiles writing;
     const unsigned frames = (unsigned)left.size();
+    // A device or pipe named as the output is written in place, as a reader waiting on it expects.
     if (!writing.writeFile(out.c_str(), frames, 44100, 9, platform::files::NotRegularTarget::writeInPlace)) {
+        std::fprintf(stderr, "tq-slice: cannot write '%s': %s\n", out.c_str(), whyUnwritten(writing.audioFile).c_str());
         delete writing.audioFile;
-        std::fprintf(stderr, "tq-slice: cannot write '%s'\n", out.c_str());
         return 1;
     }
     std::unique_ptr<TQAudioFileBase> target(writing.audioFile);
     float* channels[2] = {left.data(), right.data()};
     if (!target->setData(channels, frames, true)) {
-        std::fprintf(stderr, "tq-slice: writing '%s' failed; nothing was written\n", out.c_str());
+        std::fprintf(stderr, "tq-slice: writing '%s' failed (%s); nothing was written\n", out.c_str(),
+                     whyUnwritten(target.get()).c_str());
         return 1;
     }
     std::printf("%s: slice %lu, frames %llu to %llu, %u samples\n", out.c_str(), slice,

@@ -55,6 +55,14 @@ struct ExportChannels {
     }
 };
 
+// The notice of an audio export whose file could not be written, with the writer's reason.
+void tellExportFailed(const char* path, const TQAudioFileBase* file) {
+    const std::string reason = file == nullptr             ? "only .wav, .aif and .aiff files are written"
+                               : !file->writeError.empty() ? file->writeError
+                                                           : TQSaveFailureReason("the file cannot be written");
+    TQMSGBOX("exporting audio to %s failed: %s", path, reason.c_str());
+}
+
 // Calls of 16 frames for about one second: the smallest count not below rate / 16.
 int blocksPerSecond(float rate) {
     if (!(rate > 0.0f) || !std::isfinite(rate))
@@ -144,12 +152,16 @@ bool TQUniClientEditor::doAudioExport(const char* path) {
         // Without a usable beat length there is nothing to render, and no file is made.
         bool rendering = spb >= 1.0 && std::isfinite(spb);
         TQAudioFiles files;
+        bool told = false;
         if (rendering) {
             const unsigned fileRate = secondBlocks > 0 && rate < 4.0e9f ? (unsigned)rate : 0u;
             errno = 0;
-            // A device or pipe is refused, never waited on, and told; the render runs without a file.
-            if (files.writeFile(path, 0, fileRate, kStereo16) == 0 && TQSaveTargetRefused())
-                TQMSGBOX("exporting audio to %s failed: it is not a regular file", path);
+            // A file that cannot be made (a folder, no rights; a device or pipe is refused, never
+            // waited on) is told with its reason; the render runs without a file.
+            if (files.writeFile(path, 0, fileRate, kStereo16) == 0) {
+                tellExportFailed(path, files.audioFile);
+                told = true;
+            }
         }
         TQAudioFileBase* file = files.audioFile;
         written = file != nullptr;
@@ -193,6 +205,12 @@ bool TQUniClientEditor::doAudioExport(const char* path) {
             if (frames != 0)
                 written = file->writeHeader(frames, file->sampleRate, kStereo16) && written;
             file->closeFile();
+            // A write or the final rename that failed (a full disk) leaves no file; told as well.
+            if (!file->writeError.empty()) {
+                written = false;
+                if (!told)
+                    tellExportFailed(path, file);
+            }
             delete file;
             files.audioFile = nullptr;
         }

@@ -111,7 +111,7 @@ bool TQUniClient::exportMidiCCMap(const char* path) {
 
     TQChunk chunk;
     if (!lockForMapEdit()) {
-        TQMSGBOX("saving cc map to %s failed", file.c_str());
+        TQMSGBOX("saving cc map to %s failed: the engine is busy", file.c_str());
         return false;
     }
     chunk.setCountOnly(true);
@@ -128,8 +128,8 @@ bool TQUniClient::exportMidiCCMap(const char* path) {
     TQFileio io;
     errno = 0;
     if (!io.writetopath(file.c_str(), chunk.getCells(), (unsigned long)cells * 4)) {
-        TQMSGBOX("saving cc map to %s failed%s", file.c_str(),
-                 TQSaveTargetRefused() ? ": it is not a regular file" : "");
+        const std::string reason = TQSaveFailureReason("the file cannot be written");
+        TQMSGBOX("saving cc map to %s failed: %s", file.c_str(), reason.c_str());
         return false;
     }
     return true;

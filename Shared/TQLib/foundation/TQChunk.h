@@ -179,7 +179,7 @@ public:
     void rewind();
     long getSize();  // current file position in bytes
     // Closes the file. A file opened for writing is flushed, checked and renamed into place; false when
-    // any write failed (the temporary file is then removed and the old file kept).
+    // any write failed (the temporary file is then removed and the old file kept; errno tells why).
     bool close();
     // Closes a file opened for writing without keeping it.
     void discard();
@@ -194,6 +194,7 @@ private:
     platform::files::AtomicFile out;
     long fileBytes = 0;
     bool writeFailed = false;
+    int writeErrno = 0;  // errno of the write that failed
 };
 
 class TQStreamChunk : public TQChunk {

@@ -33,21 +33,22 @@ bool saveClassWithPath(TQChunkableClass* object, const char* path) {
     if (object == nullptr || path == nullptr)
         return false;
     TQChunk chunk;
-    bool ok = saveClass(object, chunk);
-    bool refused = false;
+    if (!saveClass(object, chunk)) {
+        TQMSGBOX("saving preset to %s failed", path);
+        return false;
+    }
+    TQStreamableFile file;
+    errno = 0;
+    bool ok = file.openForWrite(path);
     if (ok) {
-        TQStreamableFile file;
-        errno = 0;
-        ok = file.openForWrite(path);
-        refused = !ok && TQSaveTargetRefused();
-        if (ok) {
-            ok = file.write(chunk.getCells(), static_cast<int>(chunk.getByteSize()));
-            ok = file.close() && ok;
-        }
+        ok = file.write(chunk.getCells(), static_cast<int>(chunk.getByteSize()));
+        ok = file.close() && ok;
     }
     if (!ok) {
-        // A device or pipe is refused with its reason; the file there is left as it is.
-        TQMSGBOX("saving preset to %s failed%s", path, refused ? ": it is not a regular file" : "");
+        // The notice names the file and the reason (a pipe or device is refused; the file there, if
+        // any, is left as it is).
+        const std::string reason = TQSaveFailureReason("the file cannot be written");
+        TQMSGBOX("saving preset to %s failed: %s", path, reason.c_str());
         return false;
     }
     const std::string name = getFileNameWithoutExtension(path);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 using tqchunkfile::openRegularForRead;
@@ -47,6 +48,7 @@ bool TQStreamableFile::openForWrite(const char* path, platform::files::NotRegula
         return false;
     }
     writeFailed = false;
+    writeErrno = 0;
     fileBytes = 0;
     return true;
 }
@@ -64,6 +66,7 @@ bool TQStreamableFile::write(const void* buf, int n) {
     }
     if (std::fwrite(buf, 1, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n)) {
         writeFailed = true;
+        writeErrno = errno;
         return false;
     }
     return true;
@@ -89,13 +92,20 @@ bool TQStreamableFile::close() {
         return true;
     }
     bool ok = !writeFailed && std::fflush(file) == 0 && !std::ferror(file);
-    ok = (std::fclose(file) == 0) && ok;
+    int err = writeFailed && writeErrno != 0 ? writeErrno : errno;
+    if (std::fclose(file) != 0) {
+        ok = false;
+        err = err != 0 ? err : errno;
+    }
     file = nullptr;
-    if (ok)
-        ok = out.commit();
-    else
+    if (ok) {
+        ok = out.commit();  // errno tells why it failed
+    } else {
         out.discard();
+        errno = err;  // the reason of the failed write, for the caller's notice
+    }
     writeFailed = false;
+    writeErrno = 0;
     return ok;
 }
 

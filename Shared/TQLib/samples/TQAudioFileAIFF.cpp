@@ -1,6 +1,7 @@
 #include "samples/TQAudioFileAIFF.h"
 
 #include <cstring>
+#include <string>
 
 #include "Platform/audiofile/Reader.h"
 #include "Platform/audiofile/Writer.h"
@@ -58,6 +59,7 @@ bool TQAudioFileAIFF::writeHeader(unsigned, unsigned rate, unsigned) {
     if (w->isStarted() && w->framesWritten() > 0 && int64_t(rate) != w->sampleRate())
         return false;
     if (rate > kMaxRate || !w->begin(int(rate))) {
+        writeError = rate > kMaxRate ? "cannot write a file at " + std::to_string(rate) + " Hz" : w->error();
         dropFile();
         return false;
     }

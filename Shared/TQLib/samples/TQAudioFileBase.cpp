@@ -103,13 +103,16 @@ Writer* TQAudioFileBase::writer() const {
 
 bool TQAudioFileBase::open(const char* path, bool write) {
     close();
+    writeError.clear();
     if (path == nullptr)
         return false;
     if (write) {
         const Container container = fileType == 1 ? Container::Wav : fileType == 2 ? Container::Aiff : Container::Other;
         auto w = std::make_unique<Writer>();
-        if (w->create(path, container, notRegular) != Status::Ok)
+        if (w->create(path, container, notRegular) != Status::Ok) {
+            writeError = w->error();
             return false;
+        }
         fileHandle = std::move(w);
     } else {
         auto r = std::make_unique<Reader>();
@@ -123,8 +126,11 @@ bool TQAudioFileBase::open(const char* path, bool write) {
 
 bool TQAudioFileBase::closeHandle() {
     bool ok = true;
-    if (Writer* w = writer())
+    if (Writer* w = writer()) {
         ok = w->commit();
+        if (!ok && writeError.empty())  // a dropped file: the failure that dropped it is the reason
+            writeError = w->error();
+    }
     fileHandle.reset();
     bitsPerSample = 0;
     dataOffset = 0;
@@ -234,6 +240,7 @@ bool TQAudioFileBase::setData(float** channels, unsigned frames, bool closeAfter
             piece[2 * i + 1] = toSample(channels[1][done + i]);
         }
         if (!w->write(piece, n)) {
+            writeError = w->error();
             dropFile();
             return false;
         }

@@ -91,6 +91,9 @@ public:
     // What a write to a device or pipe does: refused unless the caller (a command-line tool) asks
     // for it to be written in place.
     platform::files::NotRegularTarget notRegular = platform::files::NotRegularTarget::refuse;
+    // Why the last write failed (the file could not be created, started, written or put in place),
+    // as the platform's writer tells it; empty until a write fails, cleared by the next open.
+    std::string writeError;
 
 protected:
     platform::audiofile::Reader* reader() const;

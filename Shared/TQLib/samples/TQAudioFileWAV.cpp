@@ -1,6 +1,7 @@
 #include "samples/TQAudioFileWAV.h"
 
 #include <climits>
+#include <string>
 
 #include "Platform/audiofile/Reader.h"
 #include "Platform/audiofile/Writer.h"
@@ -36,6 +37,7 @@ bool TQAudioFileWAV::writeHeader(unsigned, unsigned rate, unsigned) {
     if (w->isStarted() && w->framesWritten() > 0 && int64_t(rate) != w->sampleRate())
         return false;
     if (rate > unsigned(INT_MAX) || !w->begin(int(rate))) {
+        writeError = rate > unsigned(INT_MAX) ? "cannot write a file at " + std::to_string(rate) + " Hz" : w->error();
         dropFile();
         return false;
     }

@@ -95,17 +95,19 @@ void TQAudiofile::closedState() {
     mode = 0;
     bits = 16;
     pendingBytes = pendingAt = 0;
-    writePath.clear();
     wrote = writeFailed = false;
 }
 
 int TQAudiofile::close() {
     int result = 1;
     if (Writer* w = writer()) {
-        if (wrote && !writeFailed)
+        if (wrote && !writeFailed) {
             result = w->commit() ? 1 : 0;
-        else
+            if (result == 0)
+                writeError = w->error();
+        } else {
             w->abort();
+        }
     }
     closedState();
     return result;
@@ -303,9 +305,11 @@ Writer* TQAudiofile::writerFor(bool aiff) {
         return nullptr;
     if (aiff != writerIsAiff) {
         // The file was created for the other container: start it again as this one.
-        if (w->framesWritten() > 0 ||
-            w->create(writePath, aiff ? Container::Aiff : Container::Wav, writeOthers) != Status::Ok)
+        // The target stays open (a pipe keeps its reader); only what was started is dropped.
+        if (!w->setContainer(aiff ? Container::Aiff : Container::Wav)) {
+            writeError = w->error();
             return nullptr;
+        }
         writerIsAiff = aiff;
     }
     return w;
@@ -313,8 +317,16 @@ Writer* TQAudiofile::writerFor(bool aiff) {
 
 bool TQAudiofile::startHeader(bool aiff, int count) {
     Writer* w = writerFor(aiff);
-    if (w == nullptr || count < 0 || count > kMaxHeaderFrames || !w->begin(aiff ? 44100 : sampleRate))
+    if (w == nullptr)
         return false;
+    if (count < 0 || count > kMaxHeaderFrames) {
+        writeError = "too many frames for one file";
+        return false;
+    }
+    if (!w->begin(aiff ? 44100 : sampleRate)) {
+        writeError = w->error();
+        return false;
+    }
     // The AIFF header's rate field ends in 09 09 (44100 Hz all the same).
     static const unsigned char rateTail[2] = {0x09, 0x09};
     if (aiff)
@@ -331,15 +343,16 @@ int TQAudiofile::writeaifheader(int count) { return startHeader(true, count) ? 1
 int TQAudiofile::openafwrite(const char* path, platform::files::NotRegularTarget others) {
     if (mode != 0)
         close();
+    writeError.clear();
     if (path == nullptr || *path == 0)
         return 0;
     const bool aiff = path[std::strlen(path) - 1] == 'f';
     auto w = std::make_unique<Writer>();
-    if (w->create(path, aiff ? Container::Aiff : Container::Wav, others) != Status::Ok)
+    if (w->create(path, aiff ? Container::Aiff : Container::Wav, others) != Status::Ok) {
+        writeError = w->error();
         return 0;
+    }
     file = std::move(w);
-    writePath = path;
-    writeOthers = others;
     writerIsAiff = aiff;
     wrote = writeFailed = false;
     mode = 2;
@@ -354,8 +367,10 @@ bool TQAudiofile::writeFrames(const int16_t* samples, int count) {
     const bool ok = w->write(samples, size_t(count));
     if (ok && count > 0)
         wrote = true;
-    if (!ok)
+    if (!ok) {
         writeFailed = true;
+        writeError = w->error();
+    }
     return ok;
 }
 

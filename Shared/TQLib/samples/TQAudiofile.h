@@ -90,6 +90,9 @@ public:
     int getreadindex() const { return readIndex; }
     int getblocksize() const { return blockSize; }
     int getmode() const { return mode; }  // 0 closed, 1 reading, 2 writing
+    // Why the last write failed (the file could not be created, started, written or put in place),
+    // as the platform's writer tells it; empty until a write fails, cleared by openafwrite.
+    const std::string& getwriteerror() const { return writeError; }
 
     // The value with its four bytes in reverse order.
     static int swap4bytes(int value);
@@ -140,7 +143,7 @@ private:
     // is nothing to read.
     int readBlocks(float* left, float* right, int64_t bytes, bool report);
     void convert(float* left, float* right, int& position, int bytes);
-    // The writer, made for the container first when it was created for the other one.
+    // The writer, switched to the container first when it was created for the other one.
     platform::audiofile::Writer* writerFor(bool aiff);
     bool startHeader(bool aiff, int frames);
     // Hands `frames` 16-bit stereo frames to the writer; records the outcome.
@@ -163,10 +166,9 @@ private:
     unsigned char pending[8] = {};
     int pendingBytes = 0;
     int pendingAt = 0;
-    // Writing: the target, the writer's container and what the writes did.
-    std::string writePath;
-    platform::files::NotRegularTarget writeOthers = platform::files::NotRegularTarget::refuse;
+    // Writing: the writer's container, what the writes did and why the last one failed.
     bool writerIsAiff = false;
     bool wrote = false;
     bool writeFailed = false;
+    std::string writeError;
 };

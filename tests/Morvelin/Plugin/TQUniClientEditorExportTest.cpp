@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Platform/notify/Notify.h"
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/editor/TQUniClientEditor.h"
 #include "TQEngineRender.h"
 #include "foundation/TQRegistry.h"
+#include "support/FileSizeLimit.h"
+#include "support/PipeTargets.h"
 #include "support/TestEnv.h"
 #include "support/WavFile.h"
 
@@ -282,6 +285,44 @@ public:
 };
 
 }  // namespace
+
+// A file that cannot be made, or whose writing fails half-way (a full disk), is told with its path
+// and the reason, and the export reports the failure; nothing is left behind.
+TEST(EditorExport, AFileThatCannotBeWrittenIsToldWithItsReason) {
+    struct Case {
+        const char* name;
+        const char* file;
+        bool folder;   // a folder in the file's place
+        rlim_t limit;  // a file size the process may not pass; 0: none
+        const char* reason;
+    } cases[] = {{"a folder", "take.wav", true, 0, "Is a directory"},
+                 {"a full disk", "take.wav", false, 4096, "File too large"},
+                 {"a name no writer takes", "take.mp3", false, 0, "only .wav, .aif and .aiff files are written"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Render r(44100.0f);
+        const fs::path dir = tqtest::makeTempDir("export"), file = dir / c.file;
+        if (c.folder)
+            fs::create_directory(file);
+        platform::notify::Recorder notices;
+        platform::notify::setBackend(&notices);
+        bool written = true;
+        {
+            std::unique_ptr<tqtest::FileSizeLimit> limit;
+            if (c.limit != 0) {
+                limit = std::make_unique<tqtest::FileSizeLimit>(c.limit);
+                ASSERT_TRUE(limit->active);
+            }
+            written = r.engine->uniEditor->doAudioExport(file.c_str());
+        }
+        platform::notify::setBackend(nullptr);
+        EXPECT_FALSE(written);
+        ASSERT_EQ(notices.calls().size(), 1u);
+        EXPECT_EQ(notices.calls()[0].text, "exporting audio to " + file.string() + " failed: " + c.reason);
+        EXPECT_EQ(tqtest::folderNames(dir), c.folder ? std::vector<std::string>{c.file} : std::vector<std::string>{});
+        EXPECT_EQ(fs::is_directory(file), c.folder);
+    }
+}
 
 TEST(EditorExport, RestartParameterFramesAOneSecondPreRoll) {
     // At 44.1 kHz one second is 2757 calls of 16 frames, 1379 control blocks as the counter

@@ -131,7 +131,8 @@ TEST(UniClientMidiMap, PayloadAndFilesRoundTrip) {
     // A failed write reports and leaves the old file.
     const std::string blocked = (dir / "missing" / "x.tqm").string();
     EXPECT_FALSE(e.exportMidiCCMap(blocked.c_str()));
-    EXPECT_EQ(ui.texts(), (std::vector<std::string>{"saving cc map to " + blocked + " failed"}));
+    EXPECT_EQ(ui.texts(),
+              (std::vector<std::string>{"saving cc map to " + blocked + " failed: No such file or directory"}));
     EXPECT_TRUE(ui.dialogs.requests().size() == 4u);
     EXPECT_EQ(e.engineLock.load(), 0);
 }

@@ -146,14 +146,72 @@ TEST(AtomicFile, LinksAtTheTargetAndBesideIt) {
     EXPECT_EQ(tqtest::readFile(real), "via link");
     EXPECT_EQ(lstatOf(real).st_mode & 07777, 0604u);
 
-    // A link to nothing is replaced by the file; nothing is created where it pointed.
+    // A link to nothing makes the file it names; the link stays a link.
     const fs::path nowhere = tqtest::makeTempDir("nowhere") / "made";
     fs::create_symlink(nowhere, dir / "dangling");
     ASSERT_TRUE(writeFileAtomically((dir / "dangling").string(), "d", 1, &error)) << error;
-    EXPECT_TRUE(S_ISREG(lstatOf(dir / "dangling").st_mode));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere)));
+    EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+    EXPECT_EQ(tqtest::readFile(nowhere), "d");
 
     EXPECT_EQ(tqtest::readFile(victim), "precious");
+}
+
+// A link at the target is never replaced. A chain of links is followed to its end, each relative
+// link from its own folder: a file there is written, nothing there is made in the folder the chain
+// ends in. An end whose folder does not exist, and a chain without an end, are refused; nothing is
+// made anywhere and every link stays as it was.
+TEST(AtomicFile, LinksAreFollowedToTheFileTheyName) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> links;  // name in the folder -> link text
+        std::string made;                                        // the file written, in the folder; empty: refused
+        int err;                                                 // errno of a refusal
+    };
+    const Case cases[] = {
+        {"to nothing beside it", {{"out", "made.bin"}}, "made.bin", 0},
+        {"to nothing in a sub-folder", {{"out", "sub/made.bin"}}, "sub/made.bin", 0},
+        {"to nothing above it", {{"sub/out", "../made.bin"}}, "made.bin", 0},
+        // The second link's text is taken from its own folder (sub), not from the first link's.
+        {"a chain ending in nothing", {{"out", "sub/next"}, {"sub/next", "made.bin"}}, "sub/made.bin", 0},
+        {"a chain ending at a file", {{"out", "sub/next"}, {"sub/next", "../file.bin"}}, "file.bin", 0},
+        {"to nothing in a missing folder", {{"out", "missing/made.bin"}}, "", ENOENT},
+        {"a chain ending in a missing folder", {{"out", "sub/next"}, {"sub/next", "missing/made.bin"}}, "", ENOENT},
+        {"a chain without an end", {{"out", "sub/next"}, {"sub/next", "../out"}}, "", ELOOP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = tqtest::makeTempDir("chain");
+        fs::create_directories(dir / "sub");
+        tqtest::writeFile(dir / "file.bin", "old");
+        const std::string target = (dir / c.links[0].first).string();
+        for (const auto& [name, text] : c.links)
+            fs::create_symlink(text, dir / name);
+        std::set<std::string> before = namesIn(dir), beforeSub = namesIn(dir / "sub");
+
+        std::string error;
+        errno = 0;
+        const bool written = writeFileAtomically(target, "new", 3, &error);
+        for (const auto& [name, text] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(dir / name)) << name;
+            EXPECT_EQ(fs::read_symlink(dir / name).string(), text) << name;
+        }
+        if (!c.made.empty()) {
+            ASSERT_TRUE(written) << error;
+            EXPECT_EQ(tqtest::readFile(dir / c.made), "new");
+            (c.made.rfind("sub/", 0) == 0 ? beforeSub : before).insert(fs::path(c.made).filename().string());
+        } else {
+            EXPECT_FALSE(written);
+            EXPECT_EQ(errno, c.err);
+            EXPECT_NE(error.find(target), std::string::npos) << error;
+            if (c.err == ENOENT) {
+                EXPECT_NE(error.find("missing/made.bin', in a folder that does not exist"), std::string::npos) << error;
+            }
+            EXPECT_EQ(tqtest::readFile(dir / "file.bin"), "old");
+        }
+        // Nothing else, no temporary left in either folder.
+        EXPECT_EQ(namesIn(dir), before);
+        EXPECT_EQ(namesIn(dir / "sub"), beforeSub);
+    }
 }
 
 TEST(AtomicFile, TargetsThatAreNotRegularFilesAreWrittenInPlace) {

@@ -1,13 +1,15 @@
 // The command-line tools write an output named by a named pipe or a device in place, as a reader
 // waiting on the pipe expects: the reader gets what a file of that name would hold, and the pipe
-// stays. libsndfile cannot stream a WAV file into a pipe, so the audio tools write a null device of
-// the test's own.
+// stays. An output named by a link to a regular file is written into that file, and the link
+// stays. The audio tools, whose files patch their header at the end, write a null device of the
+// test's own as well.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "ToolList.h"
 #include "support/DeviceNodes.h"
@@ -42,22 +44,42 @@ void writeTone(const fs::path& wav) {
     fs::remove(py);
 }
 
+// An 8 x 8 PNG file of one colour, written by python3 (zlib and struct), for the contact sheet.
+const char kImage[] = "Point 4x4@2x.png";
+void writeImage(const fs::path& png) {
+    const fs::path py = png.parent_path() / "image.py";
+    tqtest::writeFile(py,
+                      "import struct, zlib\nw = h = 8\n"
+                      "raw = b''.join(b'\\x00' + bytes([200, 100, 50, 255]) * w for _ in range(h))\n"
+                      "def chunk(t, d): return struct.pack('>I', len(d)) + t + d + "
+                      "struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)\n"
+                      "open('" +
+                          png.string() +
+                          "', 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + "
+                          "chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 6, 0, 0, 0)) + "
+                          "chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))\n");
+    ASSERT_EQ(tqtest::runCommand("python3 " + q(py)).exitCode, 0);
+    fs::remove(py);
+}
+
 }  // namespace
 
-TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlace) {
+TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlaceAndALinkThrough) {
     const fs::path inputs = tqtest::makeTempDir("inputs");
     writeTone(inputs / "Tone_c3.wav");
     const fs::path rom = inputs / "Set.tqr";
     ASSERT_EQ(
         tqtest::runCommand(q(toolPath("tq-rom")) + " import " + q(inputs) + " " + q(rom) + " >/dev/null 2>&1").exitCode,
         0);
+    const fs::path images = tqtest::makeTempDir("images");
+    writeImage(images / kImage);
     struct Case {
         const char* tool;
         std::string before;  // the arguments before the output
         const char* output;  // the output's name
         std::string after;   // and after it
         bool folder;         // the output is a folder the tool writes the named file into
-        bool device;         // a null device in the output's place, else a pipe
+        bool device;         // a null device in the output's place as well
     };
     const Case cases[] = {
         {"tq-midi", "demo", "out.mid", "", false, false},
@@ -65,39 +87,68 @@ TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlace) {
         {"tq-rom", "import " + q(inputs), "out.tqr", "", false, false},
         {"tq-rom", "extract " + q(rom), "Tone_c3.wav", "", true, true},
         {"tq-audio", "convert " + q(inputs / "Tone_c3.wav"), "out.wav", "", false, true},
+        {"tq-audio", "convert " + q(inputs / "Tone_c3.wav"), "out.aiff", "", false, true},
         {"tq-audio", "preview " + q(inputs / "Tone_c3.wav"), "out.wav", "", false, true},
         {"tq-audio", "grain " + q(inputs / "Tone_c3.wav"), "out.wav", "--seconds 0.1", false, true},
         {"tq-slice", "play " + q(inputs / "Tone_c3.wav"), "out.wav", "--slice 0 --math", false, true},
+        {"morvelin-host", "render --seconds 0.2 --seed 1 --out", "out.wav", "", false, false},
+        {"morvelin-host", "session save", "session.tqpe", "", false, false},
+        {"tq-fx", "render TQDelay --impulse --seconds 0.1 --out", "out.wav", "", false, false},
+        {"tq-gallery", "bufferdraw --png", "out.png", "", false, false},
+        {"tq-layers", "", "out.png", "", false, false},
+        {"tq-testcard", "", "out.png", "", false, false},
+        {"mvl-contactsheet", q(images), "out.png", "--frames " + q(kImage) + " 0", false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.tool) + " " + c.before);
-        const fs::path fileDir = tqtest::makeTempDir("file"), pipeDir = tqtest::makeTempDir("pipe");
-        const fs::path file = fileDir / c.output, pipe = pipeDir / c.output;
+        SCOPED_TRACE(std::string(c.tool) + " " + c.before + " " + c.output);
         auto command = [&](const fs::path& dir, const fs::path& out) {
             return "timeout -k 5 " + std::to_string(kBoundSeconds) + " " + q(toolPath(c.tool)) + " " + c.before + " " +
                    q(c.folder ? dir : out) + " " + c.after + " >/dev/null 2>&1 </dev/null";
         };
-        ASSERT_EQ(tqtest::runCommand(command(fileDir, file)).exitCode, 0);
+        // What a file of that name holds.
+        const fs::path fileDir = tqtest::makeTempDir("file");
+        ASSERT_EQ(tqtest::runCommand(command(fileDir, fileDir / c.output)).exitCode, 0);
+        const std::string expected = tqtest::readFile(fileDir / c.output);
+        ASSERT_FALSE(expected.empty());
+
+        // A named pipe with a reader gets the same bytes and stays a pipe.
+        const fs::path pipeDir = tqtest::makeTempDir("pipe"), pipe = pipeDir / c.output;
+        ASSERT_TRUE(tqtest::makePipe(pipe));
+        {
+            tqtest::PipeReader reader(pipe);
+            ASSERT_TRUE(reader.isOpen());
+            const int status = tqtest::runCommand(command(pipeDir, pipe)).exitCode;
+            const std::string streamed = reader.finish();
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(streamed.size(), expected.size());
+            EXPECT_TRUE(streamed == expected) << "the pipe got other bytes than the file";
+        }
+        EXPECT_EQ(tqtest::folderNames(pipeDir), std::vector<std::string>{std::string(c.output) + " (pipe)"});
+
+        // A link to a regular file in another folder: that file gets the bytes, the link stays.
+        const fs::path linkDir = tqtest::makeTempDir("link"), namedDir = tqtest::makeTempDir("named");
+        const fs::path link = linkDir / c.output,
+                       named = namedDir / ("named" + fs::path(c.output).extension().string());
+        tqtest::writeFile(named, "the file before");
+        fs::create_symlink(named, link);
+        EXPECT_EQ(tqtest::runCommand(command(linkDir, link)).exitCode, 0);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), named);
+        EXPECT_TRUE(tqtest::readFile(named) == expected) << "the named file does not hold the output";
+        EXPECT_EQ(tqtest::folderNames(linkDir), std::vector<std::string>{c.output});
+        EXPECT_EQ(tqtest::folderNames(namedDir), std::vector<std::string>{named.filename().string()});
+
         if (c.device) {
             std::string why;
-            const fs::path node = tqtest::makeCharacterDevice(pipeDir, c.output, 1, 3, &why);
+            const fs::path deviceDir = tqtest::makeTempDir("device");
+            const fs::path node = tqtest::makeCharacterDevice(deviceDir, c.output, 1, 3, &why);
             if (node.empty()) {
-                std::cout << "skipped: " << why << "\n";
+                std::cout << "device skipped: " << why << "\n";
                 continue;
             }
-            EXPECT_EQ(tqtest::runCommand(command(pipeDir, node)).exitCode, 0);
+            EXPECT_EQ(tqtest::runCommand(command(deviceDir, node)).exitCode, 0);
             EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, 3));
-            EXPECT_EQ(std::distance(fs::directory_iterator(pipeDir), fs::directory_iterator()), 1);
-            continue;
+            EXPECT_EQ(std::distance(fs::directory_iterator(deviceDir), fs::directory_iterator()), 1);
         }
-        ASSERT_TRUE(tqtest::makePipe(pipe));
-        tqtest::PipeReader reader(pipe);
-        ASSERT_TRUE(reader.isOpen());
-        const int status = tqtest::runCommand(command(pipeDir, pipe)).exitCode;
-        const std::string streamed = reader.finish();
-        EXPECT_EQ(status, 0);
-        EXPECT_EQ(streamed, tqtest::readFile(file));
-        EXPECT_TRUE(fs::is_fifo(pipe));
-        EXPECT_EQ(std::distance(fs::directory_iterator(pipeDir), fs::directory_iterator()), 1);
     }
 }

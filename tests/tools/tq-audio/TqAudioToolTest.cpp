@@ -163,6 +163,38 @@ TEST(TqAudioTool, ConvertTakesEveryValidNameAndSweepsWhatKilledWritersLeft) {
     EXPECT_EQ(namesIn(), std::set<std::string>{name});
 }
 
+// An output named by a link to nothing is made where the link points (from the link's own folder)
+// and the link stays; a link into a folder that does not exist is refused, naming both, and
+// nothing is made.
+TEST(TqAudioTool, ALinkToNothingMakesTheFileItNames) {
+    const fs::path dir = tqtest::makeTempDir("dangling");
+    const std::string source = path("w16s.wav");
+    ASSERT_EQ(tool("convert " + q(source) + " " + q(dir / "plain.aiff")).exitCode, 0);
+    const std::string plain = tqtest::readFile(dir / "plain.aiff");
+    fs::remove(dir / "plain.aiff");
+    fs::create_directories(dir / "sub");
+    fs::create_symlink("made.aiff", dir / "sub" / "out.aiff");
+    fs::create_symlink("no folder/made.aiff", dir / "bad.aiff");
+
+    const tqtest::CommandResult made = tool("convert " + q(source) + " " + q(dir / "sub" / "out.aiff"), true);
+    EXPECT_EQ(made.exitCode, 0) << made.out;
+    EXPECT_TRUE(fs::is_symlink(dir / "sub" / "out.aiff"));
+    EXPECT_TRUE(tqtest::readFile(dir / "sub" / "made.aiff") == plain) << "not the file a plain write makes";
+
+    const tqtest::CommandResult refused = tool("convert " + q(source) + " " + q(dir / "bad.aiff"), true);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "tq-audio: cannot write '" + (dir / "bad.aiff").string() + "': it links to '" +
+                               (dir / "no folder" / "made.aiff").string() + "', in a folder that does not exist\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "bad.aiff"));
+    std::set<std::string> names, inSub;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir / "sub"))
+        inSub.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"bad.aiff", "sub"}));
+    EXPECT_EQ(inSub, (std::set<std::string>{"made.aiff", "out.aiff"}));
+}
+
 TEST(TqAudioTool, InfoTellsWhatTheReaderFound) {
     tqtest::CommandResult run = tool("info " + q(path("w24s.wav")));
     EXPECT_EQ(run.exitCode, 0);

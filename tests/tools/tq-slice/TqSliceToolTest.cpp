@@ -131,4 +131,22 @@ TEST(TqSliceTool, BadInput) {
     EXPECT_FALSE(fs::exists(dir / "o.wav"));
 }
 
+// An output that cannot be written is told with the file and the system's reason.
+TEST(TqSliceTool, AnOutputThatCannotBeWrittenIsToldWithItsReason) {
+    const fs::path dir = tqtest::makeTempDir("tqslice");
+    const fs::path in = tone(dir);
+    fs::create_directory(dir / "folder.wav");
+    struct Case {
+        fs::path out;
+        const char* reason;
+    } cases[] = {{dir / "none" / "o.wav", "No such file or directory"}, {dir / "folder.wav", "Is a directory"}};
+    for (const Case& c : cases) {
+        const auto r = tool("play " + q(in) + " " + q(c.out) + " --math --slice 1");
+        EXPECT_EQ(r.exitCode, 1) << c.reason;
+        EXPECT_EQ(r.out, "tq-slice: cannot write '" + c.out.string() + "': " + c.reason + "\n");
+    }
+    EXPECT_TRUE(fs::is_directory(dir / "folder.wav"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.wav"));
+}
+
 }  // namespace

@@ -620,11 +620,14 @@ bool TQFlexEnvelopeView::saveFile() {
     TQFileio file;
     errno = 0;
     if (!file.writetopath(path.c_str(), chunk.getCells(), cells * 4ul)) {
-        // A device or pipe is refused, never waited on; the notice names it.
-        if (TQSaveTargetRefused())
+        // A device or pipe is refused, never waited on; the notice names the file and the reason.
+        if (TQSaveTargetRefused()) {
             TQMSGBOX("saving failed: %s is not a regular file", path.c_str());
-        else
-            MBREAKT("saving failed");
+        } else {
+            const std::string reason = TQSystemReason("the file cannot be written");
+            TQMSGBOX("saving failed: %s: %s", path.c_str(), reason.c_str());
+        }
+        return false;
     }
     return true;
 }

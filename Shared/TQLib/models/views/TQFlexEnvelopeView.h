@@ -104,7 +104,8 @@ private:
     VSTGUI::MouseResult pressSegment(long k);
     // True when a file was read into the envelope.
     bool loadFile();
-    // False when the dialog was cancelled.
+    // True when the file was written; false when the dialog was cancelled or the write failed (a
+    // notice then names the file and the reason).
     bool saveFile();
     void drawButton(VSTGUI::CDrawContext* c, const VSTGUI::CRect& r, bool filled, const char* label);
 

@@ -117,7 +117,8 @@ TEST(TQChunkableClass, FailedClassFilesLoseNothing) {
         MessageRecorder messages;
         const auto missing = dir / "missing" / "x.tqmp";
         EXPECT_FALSE(saveClassWithPath(&obj, missing.c_str()));
-        EXPECT_EQ(messages.texts(), std::vector<std::string>{"saving preset to " + missing.string() + " failed"});
+        EXPECT_EQ(messages.texts(), std::vector<std::string>{"saving preset to " + missing.string() +
+                                                             " failed: No such file or directory"});
         EXPECT_EQ(obj.presetName, "unnamed");
     }
 

@@ -6,6 +6,8 @@
 #include "plugin/TQKeyGrabber.h"
 #include "plugin/aeffect.h"
 #include "plugin/audioeffectx.h"
+#include "support/FileModesHold.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include "Platform/dialogs/Dialogs.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 using platform::dialogs::Style;
 
@@ -251,6 +254,64 @@ TEST(TQFileChooser, ClassFilesThroughDialogs) {
     EXPECT_EQ(back.values[1], 6);
     EXPECT_EQ(back.name, "Map One");
     EXPECT_EQ(d.last().initialFolder, dir.string() + "/");
+}
+
+// A preset save from the file chooser that cannot be written says which file and why, reports the
+// failure, leaves the object's name and keeps what was there.
+TEST(TQFileChooser, APresetSaveThatFailsNamesTheFileAndTheReason) {
+    enum Fault { kFolder, kReadOnly, kTooLarge, kNoFolder };
+    struct Case {
+        Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {{kFolder, "Is a directory"},
+                          {kReadOnly, "Permission denied"},
+                          {kTooLarge, "File too large"},
+                          {kNoFolder, "No such file or directory"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Dialogs d;
+        Plugin plugin;
+        platform::notify::Recorder notices;
+        platform::notify::setBackend(&notices);
+        const auto dir = tqtest::makeTempDir("presets");
+        std::filesystem::path target = dir / "Map.tqcc";
+        if (c.fault == kNoFolder)
+            target = dir / "no folder" / "Map.tqcc";
+        if (c.fault == kFolder)
+            std::filesystem::create_directory(target);
+        if (c.fault == kReadOnly || c.fault == kTooLarge)
+            tqtest::writeFile(target, "the preset saved before");
+        Numbers n;
+        n.name = "before";
+        n.values[0] = 1 << 20;
+        d.responder.queuePath(target.string());
+        bool saved = true;
+        if (c.fault == kReadOnly) {
+            std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+            tqtest::FileModesHold modes;
+            saved = saveClass(&n, &plugin, "Controller Map", "tqcc", nullptr);
+        } else if (c.fault == kTooLarge) {
+            tqtest::FileSizeLimit limit(16);
+            ASSERT_TRUE(limit.active);
+            saved = saveClass(&n, &plugin, "Controller Map", "tqcc", nullptr);
+        } else {
+            saved = saveClass(&n, &plugin, "Controller Map", "tqcc", nullptr);
+        }
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        platform::notify::setBackend(nullptr);
+
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(notices.calls().size(), 1u);
+        EXPECT_EQ(notices.calls()[0].text, "saving preset to " + target.string() + " failed: " + c.reason);
+        EXPECT_EQ(n.name, "before");
+        if (c.fault == kReadOnly || c.fault == kTooLarge) {
+            EXPECT_EQ(tqtest::readFile(target), "the preset saved before");
+        }
+        // No temporary file is left beside what was there.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+                  c.fault == kNoFolder ? 0 : 1);
+    }
 }
 
 TEST(TQFileChooser, AnEmptyAnswerIsNoChoice) {

@@ -112,8 +112,8 @@ TEST(SampleSaveTargets, EveryWriterRefusesANamedPipeAtOnce) {
 
 TEST(SampleSaveTargets, AWriterAskedForInPlaceWritesAPipeOrADevice) {
     OneZone rom;
-    // A pipe gets the bytes a file would hold. libsndfile cannot stream a WAV file into a pipe, so
-    // the audio writers are given a null device of the test's own instead.
+    // A pipe gets the bytes a file would hold, header patches of the audio files included. The audio
+    // writers are given a null device of the test's own as well.
     struct Case {
         const char* writer;
         std::function<bool(const fs::path&, NotRegularTarget)> write;
@@ -154,27 +154,32 @@ TEST(SampleSaveTargets, AWriterAskedForInPlaceWritesAPipeOrADevice) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.writer);
         const fs::path dir = tqtest::makeTempDir("inplace");
-        if (c.device) {
-            std::string why;
-            const fs::path node = tqtest::makeCharacterDevice(dir, "null.wav", 1, 3, &why);
-            if (node.empty()) {
-                std::cout << "skipped: " << why << "\n";
-                continue;
-            }
-            EXPECT_FALSE(c.write(node, NotRegularTarget::refuse));
-            EXPECT_TRUE(c.write(node, NotRegularTarget::writeInPlace));
-            EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, 3));
-            EXPECT_EQ(tqtest::folderNames(dir), std::vector<std::string>{"null.wav"});
-            continue;
-        }
-        const fs::path pipe = dir / "pipe", file = dir / "file";
+        const fs::path pipe = dir / "pipe.wav", file = dir / "file.wav";
         ASSERT_TRUE(c.write(file, NotRegularTarget::refuse));
         ASSERT_TRUE(tqtest::makePipe(pipe));
-        tqtest::PipeReader reader(pipe);
-        ASSERT_TRUE(reader.isOpen());
-        EXPECT_TRUE(c.write(pipe, NotRegularTarget::writeInPlace));
-        EXPECT_EQ(reader.finish(), tqtest::readFile(file));
+        {
+            // The write runs in a child with a bound: a writer that opened the pipe again after its
+            // reader saw the end would wait for ever.
+            tqtest::PipeReader reader(pipe);
+            ASSERT_TRUE(reader.isOpen());
+            const tqtest::ChildEnd end =
+                tqtest::runInChild(kBound, [&] { return c.write(pipe, NotRegularTarget::writeInPlace) ? 0 : 1; });
+            EXPECT_TRUE(end.exited && end.code == 0) << "code " << end.code << ", signal " << end.signal;
+            EXPECT_EQ(reader.finish(), tqtest::readFile(file));
+        }
         EXPECT_TRUE(fs::is_fifo(pipe));
-        EXPECT_EQ(tqtest::folderNames(dir), (std::vector<std::string>{"file", "pipe (pipe)"}));
+        EXPECT_EQ(tqtest::folderNames(dir), (std::vector<std::string>{"file.wav", "pipe.wav (pipe)"}));
+        if (!c.device)
+            continue;
+        std::string why;
+        const fs::path node = tqtest::makeCharacterDevice(dir, "null.wav", 1, 3, &why);
+        if (node.empty()) {
+            std::cout << "device skipped: " << why << "\n";
+            continue;
+        }
+        EXPECT_FALSE(c.write(node, NotRegularTarget::refuse));
+        EXPECT_TRUE(c.write(node, NotRegularTarget::writeInPlace));
+        EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, 3));
+        EXPECT_EQ(tqtest::folderNames(dir), (std::vector<std::string>{"file.wav", "null.wav", "pipe.wav (pipe)"}));
     }
 }

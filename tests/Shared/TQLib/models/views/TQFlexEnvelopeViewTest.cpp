@@ -21,6 +21,8 @@
 #include "gui/TQOptionMenu.h"
 #include "models/TQFlexEnvelope.h"
 #include "models/views/TQFlexEnvelopeView.h"
+#include "support/FileModesHold.h"
+#include "support/FileSizeLimit.h"
 #include "support/PipeTargets.h"
 #include "support/TestEnv.h"
 #include "vstgui/COffscreenContext.h"
@@ -350,11 +352,80 @@ TEST_F(FlexEnvelopeView, SavingWritesTheEnvelopeFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     // A write that fails says so; the envelope is as it was.
-    dialogs.queuePath((dir / "missing" / "x.tqe").string());
+    const fs::path missing = dir / "missing" / "x.tqe";
+    dialogs.queuePath(missing.string());
     choose(view.editMenu, TQFlexEnvelopeView::kEditSave);
     ASSERT_EQ(notices.calls().size(), 1u);
-    EXPECT_EQ(notices.calls()[0].text, "saving failed");
+    EXPECT_EQ(notices.calls()[0].text, "saving failed: " + missing.string() + ": No such file or directory");
     EXPECT_EQ(positionsOf(env), (std::vector<int64_t>{0, 800, 1600, 3000}));
+}
+
+// A save that cannot be written names the file and the reason, keeps what was there and tells the
+// owner nothing (no change call, as after a cancelled dialog). A link to nothing is a file to make:
+// the file it names is written and the link stays; a link into a folder that does not exist is
+// refused and nothing is made.
+TEST_F(FlexEnvelopeView, ASaveThatFailsNamesTheFileAndTheReasonAndTellsNobody) {
+    layout(0x1C4);
+    float beat = 22050.0f;
+    env.beatLength = &beat;
+    enum Fault { kNone, kFolder, kReadOnly, kTooLarge, kLinkToNothing, kLinkIntoNoFolder };
+    struct Case {
+        Fault fault;
+        const char* reason;  // empty: saved
+    };
+    const Case cases[] = {{kFolder, "Is a directory"},
+                          {kReadOnly, "Permission denied"},
+                          {kTooLarge, "File too large"},
+                          {kLinkIntoNoFolder, "No such file or directory"},
+                          {kLinkToNothing, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const fs::path dir = tqtest::makeTempDir("flexenv");
+        const fs::path target = dir / "env.tqe", named = dir / "named.tqe";
+        if (c.fault == kFolder)
+            fs::create_directory(target);
+        if (c.fault == kReadOnly || c.fault == kTooLarge)
+            tqtest::writeFile(target, "the envelope saved before");
+        if (c.fault == kLinkToNothing)
+            fs::create_symlink("named.tqe", target);
+        if (c.fault == kLinkIntoNoFolder)
+            fs::create_symlink("no folder/named.tqe", target);
+        notices.clear();
+        listener.tags.clear();
+        dialogs.queuePath(target.string());
+        if (c.fault == kReadOnly) {
+            fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+            tqtest::FileModesHold modes;
+            choose(view.editMenu, TQFlexEnvelopeView::kEditSave);
+        } else if (c.fault == kTooLarge) {
+            tqtest::FileSizeLimit limit(64);
+            ASSERT_TRUE(limit.active);
+            choose(view.editMenu, TQFlexEnvelopeView::kEditSave);
+        } else {
+            choose(view.editMenu, TQFlexEnvelopeView::kEditSave);
+        }
+        fs::permissions(dir, fs::perms::owner_all);
+
+        if (c.fault == kLinkToNothing) {
+            EXPECT_TRUE(notices.calls().empty());
+            EXPECT_EQ(listener.tags, (std::vector<long>{9}));
+            EXPECT_TRUE(fs::is_symlink(target));
+            EXPECT_EQ(toHex(tqtest::readFile(named)), kDefaultFileHex);
+            EXPECT_EQ(tqtest::folderNames(dir), (std::vector<std::string>{"env.tqe", "named.tqe"}));
+            continue;
+        }
+        ASSERT_EQ(notices.calls().size(), 1u);
+        EXPECT_EQ(notices.calls()[0].text, "saving failed: " + target.string() + ": " + c.reason);
+        EXPECT_TRUE(listener.tags.empty());
+        if (c.fault == kReadOnly || c.fault == kTooLarge) {
+            EXPECT_EQ(tqtest::readFile(target), "the envelope saved before");
+        }
+        if (c.fault == kLinkIntoNoFolder) {
+            EXPECT_TRUE(fs::is_symlink(target));
+        }
+        // Nothing but what was there: no temporary, no file where the link pointed.
+        EXPECT_EQ(tqtest::folderNames(dir), std::vector<std::string>{"env.tqe"});
+    }
 }
 
 TEST_F(FlexEnvelopeView, SavingOntoANamedPipeIsRefusedAtOnceAndTold) {
