@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,4 +279,113 @@ TEST_F(TimerTest, RunUntilServesTimersAndPostedWork) {
     RunLoop::current().runUntil(clk.nowMs() + 100);
     EXPECT_EQ(log, "qtttq");
     EXPECT_GE(stuck.calls(), 1);
+}
+
+TEST(MainQueueTest, ASignalRaisedOnAnyThreadCallsItsCallbackOnceAtTheNextDrain) {
+    MainQueue q;
+    std::vector<std::thread::id> calls;
+    MainSignal s([&] { calls.push_back(std::this_thread::get_id()); }, q);
+    EXPECT_EQ(q.drain(), 0u);  // not raised: not called
+    std::vector<std::thread> raisers;
+    for (int t = 0; t < 4; ++t)
+        raisers.emplace_back([&] {
+            for (int i = 0; i < 100; ++i)
+                s.raise();
+        });
+    for (auto& r : raisers)
+        r.join();
+    EXPECT_TRUE(s.raised());
+    EXPECT_TRUE(calls.empty());
+    // Tasks first, then the signal; 400 raises make one call.
+    std::string log;
+    q.post([&] { log += calls.empty() ? "task " : "late "; });
+    EXPECT_EQ(q.drain(), 2u);
+    EXPECT_EQ(log, "task ");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::this_thread::get_id());
+    EXPECT_FALSE(s.raised());
+    EXPECT_EQ(q.drain(), 0u);
+    // Raised again from its own callback: called again at the next drain, not in this one.
+    int again = 0;
+    MainSignal* self = nullptr;
+    MainSignal twice(
+        [&] {
+            if (++again == 1)
+                self->raise();
+        },
+        q);
+    self = &twice;
+    twice.raise();
+    EXPECT_EQ(q.drain(), 1u);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(q.drain(), 1u);
+    EXPECT_EQ(again, 2);
+    EXPECT_EQ(q.drain(), 0u);
+}
+
+TEST(MainQueueTest, ASignalDestroyedBeforeTheDrainIsNotCalledAndOthersStillAre) {
+    MainQueue q;
+    int gone = 0, kept = 0;
+    auto first = std::make_unique<MainSignal>([&] { ++gone; }, q);
+    MainSignal second([&] { ++kept; }, q);
+    first->raise();
+    second.raise();
+    first.reset();
+    EXPECT_EQ(q.drain(), 1u);
+    EXPECT_EQ(gone, 0);
+    EXPECT_EQ(kept, 1);
+}
+
+// Raises from a busy thread while the main thread drains and makes and destroys signals: every
+// raise before a drain is answered by a call, none after its signal is gone (ThreadSanitizer judges
+// the hand-over, scripts/test-tsan).
+TEST(MainQueueTest, SignalsRaisedWhileTheyAreMadeAndDestroyedReachOnlyLiveCallbacks) {
+    MainQueue q;
+    struct Owner {
+        std::atomic<int> raised{0};
+        int called = 0;
+        bool alive = true;
+    };
+    constexpr int kRounds = 300;
+    std::atomic<MainSignal*> current{nullptr};
+    std::atomic<bool> stop{false};
+    std::atomic<int> raises{0};
+    std::mutex swap;  // the raising thread's hold on the signal it raises
+    std::thread raiser([&] {
+        while (!stop.load()) {
+            std::lock_guard<std::mutex> hold(swap);
+            if (MainSignal* s = current.load()) {
+                s->raise();
+                ++raises;
+            }
+        }
+    });
+    int calledAfterDeath = 0, calls = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        Owner owner;
+        auto s = std::make_unique<MainSignal>(
+            [&] {
+                if (!owner.alive)
+                    ++calledAfterDeath;
+                ++owner.called;
+            },
+            q);
+        current = s.get();
+        while (owner.called == 0)
+            q.drain();
+        {
+            std::lock_guard<std::mutex> hold(swap);
+            current = nullptr;
+        }
+        owner.alive = false;
+        s->raise();  // raised, then destroyed before any drain
+        s.reset();
+        q.drain();
+        calls += owner.called;
+    }
+    stop = true;
+    raiser.join();
+    EXPECT_EQ(calledAfterDeath, 0);
+    EXPECT_GE(calls, kRounds);
+    EXPECT_GE(raises.load(), kRounds);
 }
