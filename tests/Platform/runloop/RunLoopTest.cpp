@@ -336,56 +336,37 @@ TEST(MainQueueTest, ASignalDestroyedBeforeTheDrainIsNotCalledAndOthersStillAre) 
     EXPECT_EQ(kept, 1);
 }
 
-// Raises from a busy thread while the main thread drains and makes and destroys signals: every
-// raise before a drain is answered by a call, none after its signal is gone (ThreadSanitizer judges
-// the hand-over, scripts/test-tsan).
-TEST(MainQueueTest, SignalsRaisedWhileTheyAreMadeAndDestroyedReachOnlyLiveCallbacks) {
+// Signals made, raised and destroyed on another thread while the main thread drains: a raise is
+// answered by a call unless its signal goes first, and once the destructor has returned no call
+// begins (one in progress is waited for). ThreadSanitizer judges the hand-over (scripts/test-tsan).
+TEST(MainQueueTest, ASignalDestroyedOnAnotherThreadIsNeverCalledAfterItsDestructor) {
     MainQueue q;
-    struct Owner {
-        std::atomic<int> raised{0};
-        int called = 0;
-        bool alive = true;
-    };
-    constexpr int kRounds = 300;
-    std::atomic<MainSignal*> current{nullptr};
-    std::atomic<bool> stop{false};
-    std::atomic<int> raises{0};
-    std::mutex swap;  // the raising thread's hold on the signal it raises
-    std::thread raiser([&] {
-        while (!stop.load()) {
-            std::lock_guard<std::mutex> hold(swap);
-            if (MainSignal* s = current.load()) {
-                s->raise();
-                ++raises;
-            }
+    constexpr int kRounds = 2000;
+    std::atomic<bool> done{false};
+    std::atomic<int> round{-1}, calls{0}, callsAfterDestruction{0};
+    std::thread owner([&] {
+        for (int r = 0; r < kRounds; ++r) {
+            auto s = std::make_unique<MainSignal>(
+                [&, r] {
+                    calls.fetch_add(1);
+                    if (round.load() > r)
+                        callsAfterDestruction.fetch_add(1);
+                },
+                q);
+            s->raise();
+            // Now and then the drain gets its turn before the signal goes.
+            for (int spin = 0; r % 2 == 0 && s->raised() && spin < 100000; ++spin)
+                std::this_thread::yield();
+            s.reset();
+            round.store(r + 1);
         }
+        done = true;
     });
-    int calledAfterDeath = 0, calls = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        Owner owner;
-        auto s = std::make_unique<MainSignal>(
-            [&] {
-                if (!owner.alive)
-                    ++calledAfterDeath;
-                ++owner.called;
-            },
-            q);
-        current = s.get();
-        while (owner.called == 0)
-            q.drain();
-        {
-            std::lock_guard<std::mutex> hold(swap);
-            current = nullptr;
-        }
-        owner.alive = false;
-        s->raise();  // raised, then destroyed before any drain
-        s.reset();
+    while (!done.load())
         q.drain();
-        calls += owner.called;
-    }
-    stop = true;
-    raiser.join();
-    EXPECT_EQ(calledAfterDeath, 0);
-    EXPECT_GE(calls, kRounds);
-    EXPECT_GE(raises.load(), kRounds);
+    owner.join();
+    q.drain();
+    EXPECT_EQ(callsAfterDestruction.load(), 0);
+    EXPECT_GT(calls.load(), 0);
+    EXPECT_LE(calls.load(), kRounds);
 }
