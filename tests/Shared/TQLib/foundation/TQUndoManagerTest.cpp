@@ -298,9 +298,9 @@ TEST(UndoThreads, StepsAskedForByOtherThreadsAreTakenInOrderAtTheMainThreadsDrai
     EXPECT_EQ(f.undo.pendingRequests(), 0u);
 }
 
-// Requests that find the queue full are dropped; those waiting when the manager goes are never
-// carried out.
-TEST(UndoThreads, RequestsBeyondTheQueueAndRequestsOfADestroyedManagerAreDropped) {
+// Requests that find the queue full are dropped; those waiting when the manager is closed or goes
+// are never carried out, nor are later ones.
+TEST(UndoThreads, RequestsBeyondTheQueueOrToAClosedManagerAreDropped) {
     chunktest::setProductGlobals();
     auto& queue = platform::runloop::mainQueue();
     queue.drain();
@@ -319,6 +319,18 @@ TEST(UndoThreads, RequestsBeyondTheQueueAndRequestsOfADestroyedManagerAreDropped
     queue.drain();
     EXPECT_EQ(f.undo.getPosition(), uint64_t(kEntries - TQUndoManager::kMaxRequests));
     EXPECT_EQ(f.base.sets.back(), std::make_pair(2, float(kEntries - TQUndoManager::kMaxRequests)));
+
+    Fixture closing;
+    closing.undo.createUndo();
+    closing.undo.createUndo();
+    std::thread([&] { closing.undo.requestUndo(); }).join();
+    closing.undo.close();
+    EXPECT_EQ(queue.drain(), 0u);
+    std::thread([&] { closing.undo.requestUndo(); }).join();
+    closing.undo.requestUndo();
+    queue.drain();
+    EXPECT_EQ(closing.base.loads, 0);
+    EXPECT_EQ(closing.undo.getPosition(), 2u);
 
     int loads = 0;
     {
