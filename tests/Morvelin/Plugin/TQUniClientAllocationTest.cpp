@@ -9,6 +9,7 @@
 
 #include "Platform/runloop/MainQueue.h"
 #include "Plugin/params/TQParamHandling.h"
+#include "Plugin/editor/TQUniClientEditor.h"
 #include "TQEngineRender.h"
 #include "support/AllocationCounter.h"
 #include "support/BlockingCalls.h"
@@ -61,10 +62,11 @@ TEST(UniClientAllocation, AudioPathMakesNoHeapAllocation) {
 }
 
 // Every handled parameter and command, Undo and Redo among them, carried out on the audio thread
-// while blocks run: queued from the main thread into the next block, and set by the audio thread
-// itself between blocks, as a host carries out its set requests there. The audio thread allocates
-// nothing, takes no lock, waits for nothing and opens no file; the undo steps it was asked for are
-// carried out on the main thread as it drains its queue.
+// while blocks run with the editor open: queued from the main thread into the next block, and set by
+// the audio thread itself between blocks, as a host carries out its set requests there; MIDI
+// program changes come with some blocks. The audio thread allocates nothing, takes no lock, waits
+// for nothing and opens no file; the undo steps it was asked for are carried out on the main thread
+// as it drains its queue.
 TEST(UniClientAllocation, CommandsOnTheAudioThreadAllocateLockAndWaitForNothing) {
     ASSERT_TRUE(tqtest::BlockingCalls::available());
     rendertest::Render r(48000.0f);
@@ -82,6 +84,7 @@ TEST(UniClientAllocation, CommandsOnTheAudioThreadAllocateLockAndWaitForNothing)
         e.setParameter(kParamReso, 0.04f * float(k + 1));
     }
     ASSERT_EQ(e.undoManager.getPosition(), uint64_t(kSteps));
+    ASSERT_TRUE(e.uniEditor->open(nullptr, nullptr));
 
     // Each command with a press, a drag value, a menu index and a release.
     struct Send {
@@ -135,6 +138,17 @@ TEST(UniClientAllocation, CommandsOnTheAudioThreadAllocateLockAndWaitForNothing)
         markB.emplace();
         counted = true;
         for (int k = 8; !stop.load(); ++k) {
+            if (k % 64 == 0) {
+                VstMidiEvent m{};
+                m.type = kVstMidiType;
+                m.byteSize = 24;
+                m.midiData[0] = char(0xC0);
+                m.midiData[1] = char(k / 64 % 4);
+                VstEvents list{};
+                list.numEvents = 1;
+                list.events[0] = reinterpret_cast<VstEvent*>(&m);
+                e.processEvents(&list);
+            }
             run(k);
             // The host's set requests, carried out after the block.
             const Send& s = sends[size_t(k) % sends.size()];
@@ -169,4 +183,5 @@ TEST(UniClientAllocation, CommandsOnTheAudioThreadAllocateLockAndWaitForNothing)
     EXPECT_EQ(e.undoManager.pendingRequests(), 0u);
     EXPECT_LT(e.undoManager.getPosition(), uint64_t(kSteps));
     EXPECT_GT(blocks.load(), int(sends.size()));
+    e.uniEditor->close();
 }
