@@ -68,7 +68,8 @@ TEST(UniClientAllocation, AudioPathMakesNoHeapAllocation) {
 // for nothing and opens no file; the undo steps it was asked for are carried out on the main thread
 // as it drains its queue.
 TEST(UniClientAllocation, CommandsOnTheAudioThreadAllocateLockAndWaitForNothing) {
-    ASSERT_TRUE(tqtest::BlockingCalls::available());
+    if (!tqtest::BlockingCalls::available())
+        GTEST_SKIP() << "the C library's blocking calls belong to ThreadSanitizer's runtime here";
     rendertest::Render r(48000.0f);
     TQUniClient& e = *r.engine;
     r.busyPatch();
