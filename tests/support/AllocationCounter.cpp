@@ -15,11 +15,13 @@
 namespace {
 
 std::atomic<bool> counting{false};
+std::atomic<bool> markedOnly{false};
+thread_local bool marked = false;
 std::atomic<long> allocations{0};
 std::atomic<long long> allocatedBytes{0};
 
 void countOne(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) {
+    if (counting.load(std::memory_order_relaxed) && (!markedOnly.load(std::memory_order_relaxed) || marked)) {
         allocations.fetch_add(1, std::memory_order_relaxed);
         allocatedBytes.fetch_add((long long)size, std::memory_order_relaxed);
     }
@@ -57,9 +59,24 @@ bool installHooks() { return true; }
 
 namespace tqtest {
 
-AllocationCounter::AllocationCounter() : installed(installHooks()) { restart(); }
+AllocationCounter::AllocationCounter() : installed(installHooks()) {
+    markedOnly = false;
+    restart();
+}
 
-AllocationCounter::~AllocationCounter() { counting = false; }
+AllocationCounter::AllocationCounter(MarkedThreadsOnly) : installed(installHooks()) {
+    markedOnly = true;
+    restart();
+}
+
+AllocationCounter::~AllocationCounter() {
+    counting = false;
+    markedOnly = false;
+}
+
+AllocationCounter::MarkedThread::MarkedThread() { marked = true; }
+
+AllocationCounter::MarkedThread::~MarkedThread() { marked = false; }
 
 long AllocationCounter::count() const { return allocations.load(); }
 

@@ -1,13 +1,26 @@
 #pragma once
 // Counts the heap allocations a stretch of code makes: through the sanitizer's allocation hooks in
 // sanitised builds (every malloc, new and aligned block), through a replaced operator new
-// otherwise. Counting is process-wide, so keep other threads quiet while a counter runs.
+// otherwise. Counting is process-wide, so keep other threads quiet while a counter runs, or count
+// only the threads that hold a MarkedThread.
 namespace tqtest {
 
 class AllocationCounter {
 public:
     // Installs the hooks (once per process) and starts counting from 0.
     AllocationCounter();
+    // The same, counting only the allocations of threads while they hold a MarkedThread.
+    struct MarkedThreadsOnly {};
+    explicit AllocationCounter(MarkedThreadsOnly);
+
+    class MarkedThread {
+    public:
+        MarkedThread();
+        ~MarkedThread();
+        MarkedThread(const MarkedThread&) = delete;
+        MarkedThread& operator=(const MarkedThread&) = delete;
+    };
+
     ~AllocationCounter();
     AllocationCounter(const AllocationCounter&) = delete;
     AllocationCounter& operator=(const AllocationCounter&) = delete;

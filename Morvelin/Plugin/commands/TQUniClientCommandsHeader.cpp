@@ -14,14 +14,16 @@ void TQUniClient::setHeaderCommand(int index, float v) {
     const bool changed = s != last;
     if (changed)
         last = s;
+    // The undo history is the main thread's: from the audio thread (or a loader holding the engine)
+    // the step is handed to it.
     switch (index) {
     case kCmdUndo:
         if (changed && s == 0.0f)
-            undoManager.doUndo();
+            undoManager.requestUndo();
         break;
     case kCmdRedo:
         if (changed && s == 0.0f)
-            undoManager.doRedo();
+            undoManager.requestRedo();
         break;
     default:
         if (changed && s > 0.0f)

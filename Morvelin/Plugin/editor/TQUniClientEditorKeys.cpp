@@ -63,9 +63,10 @@ bool TQUniClientEditor::onKeyUp(VstKeyCode& key) {
 
 bool TQUniClientEditor::openHelp() { return VSTGUI::openMacManual(TQLIB::getApplicationName()); }
 
-void TQUniClientEditor::hostUndo() { engine->undoManager.doUndo(); }
+// At once on the main thread; a host that asks on another thread has the step taken there.
+void TQUniClientEditor::hostUndo() { engine->undoManager.requestUndo(); }
 
-void TQUniClientEditor::hostRedo() { engine->undoManager.doRedo(); }
+void TQUniClientEditor::hostRedo() { engine->undoManager.requestRedo(); }
 
 void TQUniClientEditor::openAbout() {
     if (aboutFlag)

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "Platform/runloop/MainQueue.h"
 #include "Plugin/state/TQUniClient.h"
 
 float TQUniClient::randomizeOffset(int r) { return (float)r * 9.313225746154785e-10f - 1.0f; }
@@ -13,6 +14,12 @@ float TQUniClient::randomizedValue(float value, float offset, float range) {
 }
 
 void TQUniClient::randomize() {
+    // The undo history and the host's automation belong to the main thread.
+    if (!platform::runloop::isMainThread()) {
+        randomizeRequests.fetch_add(1, std::memory_order_relaxed);
+        randomizeWake.raise();
+        return;
+    }
     // One undo step for the whole change.
     undoManager.createUndo();
     for (int i = 0; i < kNumParams; ++i) {

@@ -211,6 +211,9 @@ TQUniClient::TQUniClient(audioMasterCallback audioMaster, int /*kind*/, bool int
 }
 
 TQUniClient::~TQUniClient() {
+    // Steps and randomising asked for by other threads are dropped: no drain calls in from now.
+    undoManager.close();
+    randomizeWake.disconnect();
     // An open editor goes down while the movers and cells its views use still exist; the base
     // deletes it later.
     if (uniEditor && uniEditor->isOpen())

@@ -48,6 +48,7 @@
 #include "foundation/TQThreadHelper.h"
 #include "foundation/TQUndoManager.h"
 #include "plugin/TQPluginBase.h"
+#include "Platform/runloop/MainQueue.h"
 
 class TQChunkBankManager;
 class TQFloatArrayOwner;
@@ -683,8 +684,14 @@ public:
     // Key Range value from the last note and the key range.
     void keyRangeRefresh();
     // F2: every host parameter moved within its randomise range (one undo step; changes are
-    // reported to the host).
+    // reported to the host). Asked for on another thread than the main one, it is carried out on
+    // the main thread when it next drains its queue.
     void randomize();
+    std::atomic<int> randomizeRequests{0};
+    platform::runloop::MainSignal randomizeWake{[this] {
+        for (int n = randomizeRequests.exchange(0); n > 0; --n)
+            randomize();
+    }};
     // d = r * 2^-30 - 1, and value + d * range clamped to 0..1, in single precision.
     static float randomizeOffset(int r);
     static float randomizedValue(float value, float offset, float range);

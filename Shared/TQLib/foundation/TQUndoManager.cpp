@@ -13,15 +13,25 @@ TQUndoEntry::TQUndoEntry(TQChunkableClass* obj) : undoChunk(std::make_unique<TQC
 
 TQUndoEntry::TQUndoEntry(long paramId) : undoChunk(std::make_unique<TQChunk>()), id(static_cast<int32_t>(paramId)) {}
 
-TQUndoManager::TQUndoManager() : guard(std::make_shared<Guard>()) { guard->manager = this; }
+TQUndoManager::TQUndoManager()
+    : wake(std::make_unique<platform::runloop::MainSignal>([this] { runRequests(); })),
+      guard(std::make_shared<Guard>()) {
+    guard->manager = this;
+    for (uint32_t i = 0; i < kMaxRequests; ++i)
+        requests[i].sequence.store(i, std::memory_order_relaxed);
+}
 
 TQUndoManager::~TQUndoManager() {
-    {
-        std::lock_guard<std::mutex> lock(guard->mutex);
-        guard->manager = nullptr;
-    }
+    close();
     for (TQUndoEntry* e : entries)
         delete e;
+}
+
+void TQUndoManager::close() {
+    closed.store(true, std::memory_order_relaxed);
+    wake->disconnect();
+    std::lock_guard<std::mutex> lock(guard->mutex);
+    guard->manager = nullptr;
 }
 
 void TQUndoManager::createUndo(TQUndoEntry* entry) {
@@ -225,4 +235,68 @@ void TQUndoManager::postRedo() {
         if (g->manager != nullptr)
             g->manager->doRedo();
     });
+}
+
+void TQUndoManager::requestUndo() { request(Step::undo); }
+
+void TQUndoManager::requestRedo() { request(Step::redo); }
+
+void TQUndoManager::request(Step step) {
+    if (closed.load(std::memory_order_relaxed))
+        return;
+    // A request that comes while the main thread takes a step (from inside its load) waits for it.
+    if (platform::runloop::isMainThread() && !busy) {
+        if (step == Step::undo)
+            doUndo();
+        else
+            doRedo();
+        return;
+    }
+    uint32_t pos = requestHead.load(std::memory_order_relaxed);
+    for (;;) {
+        RequestSlot& slot = requests[pos % kMaxRequests];
+        const uint32_t seq = slot.sequence.load(std::memory_order_acquire);
+        const int32_t diff = static_cast<int32_t>(seq - pos);
+        if (diff == 0) {
+            if (requestHead.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
+                slot.step = step;
+                slot.sequence.store(pos + 1, std::memory_order_release);
+                break;
+            }
+        } else if (diff < 0) {
+            return;  // full: dropped
+        } else {
+            pos = requestHead.load(std::memory_order_relaxed);
+        }
+    }
+    wake->raise();
+}
+
+int TQUndoManager::runRequests() {
+    int taken = 0;
+    for (;;) {
+        // Inside a step (a drain from within its load) the requests wait for the step's own loop
+        // or the next drain.
+        if (busy) {
+            if (pendingRequests() > 0)
+                wake->raise();
+            return taken;
+        }
+        const uint32_t t = requestTail.load(std::memory_order_relaxed);
+        RequestSlot& slot = requests[t % kMaxRequests];
+        if (static_cast<int32_t>(slot.sequence.load(std::memory_order_acquire) - (t + 1)) < 0)
+            return taken;  // none, or one whose producer has not finished writing (it raises again)
+        const Step step = slot.step;
+        slot.sequence.store(t + kMaxRequests, std::memory_order_release);
+        requestTail.store(t + 1, std::memory_order_release);
+        ++taken;
+        if (step == Step::undo)
+            doUndo();
+        else
+            doRedo();
+    }
+}
+
+std::size_t TQUndoManager::pendingRequests() const {
+    return requestHead.load(std::memory_order_acquire) - requestTail.load(std::memory_order_acquire);
 }

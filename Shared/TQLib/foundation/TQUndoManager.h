@@ -1,16 +1,22 @@
 #pragma once
 // Undo and redo history of one plug-in instance: whole-state snapshots, single parameter values or single
-// chunkable objects. At most 99 entries: a push that brings the count to 100 removes the oldest.
+// chunkable objects. At most 99 entries: a push that brings the count to 100 removes the oldest. The
+// history belongs to the main thread: other threads only ask for a step (requestUndo, requestRedo).
 #include "foundation/TQChunk.h"
 #include "foundation/TQCompression.h"
 #include "foundation/TQUndoClient.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 class TQChunkableClass;
+
+namespace platform::runloop {
+class MainSignal;
+}
 
 class TQUndoEntry {
 public:
@@ -68,6 +74,22 @@ public:
     // dropped.
     void postUndo();
     void postRedo();
+    // On the main thread one step at once, as doUndo and doRedo (after the step in progress, when
+    // one is). On any other thread (the audio thread too) the step is only recorded, without
+    // locking, waiting or allocating, and the main thread carries the steps out in the order they
+    // came when it next drains the main queue. A request still waiting when the manager is closed
+    // is dropped, as is one that finds kMaxRequests waiting.
+    void requestUndo();
+    void requestRedo();
+    // Main thread (the main queue's drain calls it): carries out the waiting requests; returns how
+    // many were taken.
+    int runRequests();
+    // From now on requests, waiting or new, posted or recorded, are dropped; a step that the main
+    // thread is taking for one is waited for. Called by the destructor, and by an owner whose
+    // client is about to go.
+    void close();
+    std::size_t pendingRequests() const;
+    static constexpr uint32_t kMaxRequests = 64;
 
     void setCompress(bool on) { compress = on; }
     void setDisabled(bool on) { disabled = on; }
@@ -96,7 +118,22 @@ private:
     bool busy = false;
     bool disabled = false;
 
-    // Shared with queued requests; cleared by the destructor.
+    enum class Step : uint8_t { undo, redo };
+    void request(Step step);
+
+    // The requests of other threads: a bounded queue with any number of producers and the main
+    // thread as its consumer.
+    struct RequestSlot {
+        std::atomic<uint32_t> sequence{0};
+        Step step = Step::undo;
+    };
+    RequestSlot requests[kMaxRequests];
+    std::atomic<uint32_t> requestHead{0};
+    std::atomic<uint32_t> requestTail{0};
+    std::atomic<bool> closed{false};
+    std::unique_ptr<platform::runloop::MainSignal> wake;
+
+    // Shared with posted requests; cleared by close.
     struct Guard {
         std::mutex mutex;
         TQUndoManager* manager = nullptr;

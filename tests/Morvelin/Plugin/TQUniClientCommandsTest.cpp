@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
+#include "Platform/runloop/MainQueue.h"
 #include "TQEngineRender.h"
 #include "TQUniClientTestHost.h"
 #include "Plugin/editor/TQUniClientEditor.h"
@@ -615,6 +617,31 @@ TEST(TQUniClientCommands, RandomizeMovesOnlyRangedParameters) {
     e.undoManager.doUndo();
     for (int i = 53; i <= 58; ++i)
         EXPECT_FLOAT_EQ(e.getParameter(i), before[i]) << i;
+}
+
+// Asked for on another thread, randomising waits for the main thread, which takes its undo step and
+// moves the parameters when it drains its queue.
+TEST(TQUniClientCommands, RandomizeAskedOnAnotherThreadIsCarriedOutOnTheMainThread) {
+    auto engine = enginetest::makeEngine();
+    TQUniClient& e = *engine;
+    platform::runloop::mainQueue().drain();
+    const size_t undoBefore = e.undoManager.getCount();
+    float before[6];
+    for (int i = 0; i < 6; ++i)
+        before[i] = e.getParameter(53 + i);
+    std::thread([&] { e.randomize(); }).join();
+    EXPECT_EQ(e.undoManager.getCount(), undoBefore);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(e.getParameter(53 + i), before[i]) << 53 + i;
+    EXPECT_EQ(platform::runloop::mainQueue().drain(), 1u);
+    EXPECT_EQ(e.undoManager.getCount(), undoBefore + 1);
+    int moved = 0;
+    for (int i = 0; i < 6; ++i)
+        moved += e.getParameter(53 + i) != before[i];
+    EXPECT_GT(moved, 0);
+    e.undoManager.doUndo();
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(e.getParameter(53 + i), before[i]) << 53 + i;
 }
 
 TEST(TQUniClientCommands, RandomMoonMotion) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,4 +279,94 @@ TEST_F(TimerTest, RunUntilServesTimersAndPostedWork) {
     RunLoop::current().runUntil(clk.nowMs() + 100);
     EXPECT_EQ(log, "qtttq");
     EXPECT_GE(stuck.calls(), 1);
+}
+
+TEST(MainQueueTest, ASignalRaisedOnAnyThreadCallsItsCallbackOnceAtTheNextDrain) {
+    MainQueue q;
+    std::vector<std::thread::id> calls;
+    MainSignal s([&] { calls.push_back(std::this_thread::get_id()); }, q);
+    EXPECT_EQ(q.drain(), 0u);  // not raised: not called
+    std::vector<std::thread> raisers;
+    for (int t = 0; t < 4; ++t)
+        raisers.emplace_back([&] {
+            for (int i = 0; i < 100; ++i)
+                s.raise();
+        });
+    for (auto& r : raisers)
+        r.join();
+    EXPECT_TRUE(s.raised());
+    EXPECT_TRUE(calls.empty());
+    // Tasks first, then the signal; 400 raises make one call.
+    std::string log;
+    q.post([&] { log += calls.empty() ? "task " : "late "; });
+    EXPECT_EQ(q.drain(), 2u);
+    EXPECT_EQ(log, "task ");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::this_thread::get_id());
+    EXPECT_FALSE(s.raised());
+    EXPECT_EQ(q.drain(), 0u);
+    // Raised again from its own callback: called again at the next drain, not in this one.
+    int again = 0;
+    MainSignal* self = nullptr;
+    MainSignal twice(
+        [&] {
+            if (++again == 1)
+                self->raise();
+        },
+        q);
+    self = &twice;
+    twice.raise();
+    EXPECT_EQ(q.drain(), 1u);
+    EXPECT_EQ(again, 1);
+    EXPECT_EQ(q.drain(), 1u);
+    EXPECT_EQ(again, 2);
+    EXPECT_EQ(q.drain(), 0u);
+}
+
+TEST(MainQueueTest, ASignalDestroyedBeforeTheDrainIsNotCalledAndOthersStillAre) {
+    MainQueue q;
+    int gone = 0, kept = 0;
+    auto first = std::make_unique<MainSignal>([&] { ++gone; }, q);
+    MainSignal second([&] { ++kept; }, q);
+    first->raise();
+    second.raise();
+    first.reset();
+    EXPECT_EQ(q.drain(), 1u);
+    EXPECT_EQ(gone, 0);
+    EXPECT_EQ(kept, 1);
+}
+
+// Signals made, raised and destroyed on another thread while the main thread drains: a raise is
+// answered by a call unless its signal goes first, and once the destructor has returned no call
+// begins (one in progress is waited for). ThreadSanitizer judges the hand-over (scripts/test-tsan).
+TEST(MainQueueTest, ASignalDestroyedOnAnotherThreadIsNeverCalledAfterItsDestructor) {
+    MainQueue q;
+    constexpr int kRounds = 2000;
+    std::atomic<bool> done{false};
+    std::atomic<int> round{-1}, calls{0}, callsAfterDestruction{0};
+    std::thread owner([&] {
+        for (int r = 0; r < kRounds; ++r) {
+            auto s = std::make_unique<MainSignal>(
+                [&, r] {
+                    calls.fetch_add(1);
+                    if (round.load() > r)
+                        callsAfterDestruction.fetch_add(1);
+                },
+                q);
+            s->raise();
+            // Now and then the drain gets its turn before the signal goes.
+            for (int spin = 0; r % 2 == 0 && s->raised() && spin < 100000; ++spin)
+                std::this_thread::yield();
+            s.reset();
+            round.store(r + 1);
+        }
+        done = true;
+    });
+    while (!done.load())
+        q.drain();
+    owner.join();
+    q.drain();
+    EXPECT_EQ(callsAfterDestruction.load(), 0);
+    EXPECT_GT(calls.load(), 0);
+    EXPECT_LE(calls.load(), kRounds);
 }

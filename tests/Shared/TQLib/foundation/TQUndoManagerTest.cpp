@@ -259,3 +259,123 @@ TEST(TQUndoManager, PostedRequestsRunOnTheMainQueueInOrder) {
     }
     EXPECT_EQ(queue.drain(), 1u);
 }
+
+// Steps asked for by other threads are only recorded there; the main thread carries them out, in the
+// order they came, when it drains its queue. Asked for on the main thread, a step is taken at once.
+TEST(UndoThreads, StepsAskedForByOtherThreadsAreTakenInOrderAtTheMainThreadsDrain) {
+    chunktest::setProductGlobals();
+    auto& queue = platform::runloop::mainQueue();
+    queue.drain();
+    Fixture f;
+    for (int v = 1; v <= 3; ++v) {
+        f.base.params[1] = float(v);
+        f.undo.createUndo();
+    }
+    f.base.params[1] = 4;
+    std::thread other([&] {
+        f.undo.requestUndo();
+        f.undo.requestUndo();
+        f.undo.requestRedo();
+        f.undo.requestUndo();
+        f.undo.requestUndo();
+    });
+    other.join();
+    EXPECT_EQ(f.undo.pendingRequests(), 5u);
+    EXPECT_EQ(f.base.saves, 3);
+    EXPECT_EQ(f.base.loads, 0);
+    EXPECT_EQ(f.undo.getPosition(), 3u);
+    EXPECT_EQ(queue.drain(), 1u);
+    // 3 -> 2 -> 1 -> 2 -> 1 -> 0: five loads, the first state.
+    EXPECT_EQ(f.base.loads, 5);
+    EXPECT_EQ(f.undo.getPosition(), 0u);
+    EXPECT_EQ(f.base.params[1], 1.0f);
+    EXPECT_EQ(f.undo.pendingRequests(), 0u);
+    EXPECT_EQ(queue.drain(), 0u);
+
+    f.undo.requestRedo();  // the main thread's: at once
+    EXPECT_EQ(f.base.params[1], 2.0f);
+    EXPECT_EQ(f.undo.getPosition(), 1u);
+    EXPECT_EQ(f.undo.pendingRequests(), 0u);
+}
+
+// Requests that find the queue full are dropped; those waiting when the manager is closed or goes
+// are never carried out, nor are later ones.
+TEST(UndoThreads, RequestsBeyondTheQueueOrToAClosedManagerAreDropped) {
+    chunktest::setProductGlobals();
+    auto& queue = platform::runloop::mainQueue();
+    queue.drain();
+    Fixture f;
+    float cell = 0.0f;
+    constexpr int kEntries = 90;
+    for (int i = 0; i < kEntries; ++i) {
+        cell = float(i);
+        f.undo.createUndo(2, &cell);
+    }
+    std::thread([&] {
+        for (uint32_t i = 0; i < TQUndoManager::kMaxRequests + 10; ++i)
+            f.undo.requestUndo();
+    }).join();
+    EXPECT_EQ(f.undo.pendingRequests(), std::size_t(TQUndoManager::kMaxRequests));
+    queue.drain();
+    EXPECT_EQ(f.undo.getPosition(), uint64_t(kEntries - TQUndoManager::kMaxRequests));
+    EXPECT_EQ(f.base.sets.back(), std::make_pair(2, float(kEntries - TQUndoManager::kMaxRequests)));
+
+    Fixture closing;
+    closing.undo.createUndo();
+    closing.undo.createUndo();
+    std::thread([&] { closing.undo.requestUndo(); }).join();
+    closing.undo.close();
+    EXPECT_EQ(queue.drain(), 0u);
+    std::thread([&] { closing.undo.requestUndo(); }).join();
+    closing.undo.requestUndo();
+    queue.drain();
+    EXPECT_EQ(closing.base.loads, 0);
+    EXPECT_EQ(closing.undo.getPosition(), 2u);
+
+    int loads = 0;
+    {
+        Fixture gone;
+        gone.undo.createUndo();
+        std::thread([&] { gone.undo.requestUndo(); }).join();
+        loads = gone.base.loads;
+    }
+    EXPECT_EQ(loads, 0);
+    EXPECT_EQ(queue.drain(), 0u);
+}
+
+// Requests that come while a step is being taken (from inside its load, which may drain the main
+// queue), on the main thread or another, are kept until that step is done, then taken in order.
+TEST(UndoThreads, RequestsDuringAStepAreTakenAfterIt) {
+    chunktest::setProductGlobals();
+    auto& queue = platform::runloop::mainQueue();
+    queue.drain();
+    struct DrainingBase : RecordingBase {
+        TQUndoManager* undo = nullptr;
+        bool once = true;
+        bool loadWithFadeInOut(TQChunk& chunk, int layer) override {
+            if (once) {
+                once = false;
+                undo->requestUndo();
+                std::thread([this] { undo->requestUndo(); }).join();
+                platform::runloop::mainQueue().drain();
+                EXPECT_EQ(undo->pendingRequests(), 2u);
+            }
+            return RecordingBase::loadWithFadeInOut(chunk, layer);
+        }
+    } base;
+    TQUndoManager undo;
+    undo.setPluginBase(&base);
+    base.undo = &undo;
+    for (int v = 1; v <= 3; ++v) {
+        base.params[0] = float(v);
+        undo.createUndo();
+    }
+    base.params[0] = 4;
+    std::thread([&] { undo.requestUndo(); }).join();
+    queue.drain();
+    queue.drain();
+    EXPECT_EQ(undo.getPosition(), 0u);
+    EXPECT_EQ(base.params[0], 1.0f);
+    EXPECT_EQ(base.loads, 3);
+    EXPECT_EQ(undo.pendingRequests(), 0u);
+}
