@@ -149,10 +149,12 @@ bool TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedData& packed
     if (source == nullptr)
         return false;
     pluginBase->backupSnapIso();
-    pluginBase->loadWithFadeInOut(*source, 0);
-    pluginBase->TQ_notify(TQ_Notify_SnapshotLoaded);
+    // A load the engine refuses (another preset still loading) changed nothing: not counted.
+    const bool loaded = pluginBase->loadWithFadeInOut(*source, 0);
+    if (loaded)
+        pluginBase->TQ_notify(TQ_Notify_SnapshotLoaded);
     pluginBase->restoreSnapIso();
-    return true;
+    return loaded;
 }
 
 bool TQUndoManager::doUndo() {
@@ -164,6 +166,7 @@ bool TQUndoManager::doUndo() {
         return false;
     }
     TQUndoEntry* entry = entries[position - 1];
+    const bool hadRedoState = entry->redoChunk != nullptr;
     createRedo(entry);
     bool done = true;
     if (entry->isObject())
@@ -173,6 +176,11 @@ bool TQUndoManager::doUndo() {
             pluginBase->setParameter(entry->id, entry->undoValue);
     } else
         done = applySnapshot(entry->undoChunk.get(), entry->undoCompressed);
+    if (!done && !hadRedoState) {
+        // The redo state is taken again by the undo that is carried out.
+        entry->redoChunk.reset();
+        entry->redoCompressed = TQCompressedData();
+    }
     if (done) {
         canRedo = 1.0f;
         --position;

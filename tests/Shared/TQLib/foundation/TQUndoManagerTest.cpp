@@ -89,6 +89,40 @@ TEST(TQUndoManager, SnapshotUndoRedoRestoresStateAndCallsTheBase) {
     EXPECT_EQ(f.undo.canRedo, 1.0f);
 }
 
+// A snapshot the engine refuses to load (another preset still loading) is not a step: the position
+// and flags stay, and the redo state is taken by the undo that is carried out, not the refused one.
+TEST(TQUndoManager, ARefusedSnapshotLoadIsNotCountedAndTakesNoRedoState) {
+    chunktest::setProductGlobals();
+    struct RefusingBase : RecordingBase {
+        bool refuse = false;
+        bool loadWithFadeInOut(TQChunk& chunk, int layer) override {
+            if (refuse)
+                return false;
+            return RecordingBase::loadWithFadeInOut(chunk, layer);
+        }
+    } base;
+    TQUndoManager undo;
+    undo.setPluginBase(&base);
+    base.params[0] = 1.0f;
+    undo.createUndo();
+    base.params[0] = 2.0f;
+
+    base.refuse = true;
+    EXPECT_FALSE(undo.doUndo());
+    EXPECT_EQ(undo.getPosition(), 1u);
+    EXPECT_EQ(undo.canUndo, 1.0f);
+    EXPECT_EQ(undo.canRedo, 0.0f);
+    EXPECT_EQ(base.notifies, 0);
+    EXPECT_EQ(base.restores, 1);  // the isolate setting is put back either way
+
+    base.refuse = false;
+    base.params[0] = 3.0f;  // the state changes before the next press
+    ASSERT_TRUE(undo.doUndo());
+    EXPECT_EQ(base.params[0], 1.0f);
+    ASSERT_TRUE(undo.doRedo());
+    EXPECT_EQ(base.params[0], 3.0f);
+}
+
 TEST(TQUndoManager, PushAfterUndoDropsTheRedoHistory) {
     chunktest::setProductGlobals();
     Fixture f;
