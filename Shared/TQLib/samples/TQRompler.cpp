@@ -1,6 +1,7 @@
 #include "samples/TQRompler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -125,10 +126,12 @@ bool TQRompler::loadTQRom(const char* path) {
 bool TQRompler::saveTQRom(const char* path, platform::files::NotRegularTarget others) {
     setZonesToChunkSave(true);
     bool ok = false;
+    int err = 0;
     {
         TQStreamChunk file;
         file.tempo = fileFlag ? 1.0f : 0.0f;
         file.sampleRate = 44100.0f;
+        errno = 0;
         if (path != nullptr && file.WriteToFile(path, false, others)) {
             saveTQRom(static_cast<TQChunk&>(file));
             // The same content counted: header, count and zone records; the file must hold as many cells.
@@ -139,11 +142,16 @@ bool TQRompler::saveTQRom(const char* path, platform::files::NotRegularTarget ot
             if (!file.readError() && bytes == long(counter.getCursor()) * 4) {
                 ok = file.close();
             } else {
+                err = errno;  // of the write that failed
                 file.stream.discard();
             }
         }
+        if (!ok && err == 0)
+            err = errno;
     }
     setZonesToChunkSave(false);
+    if (!ok)
+        errno = err;  // why, for the caller's notice
     return ok;
 }
 
@@ -357,11 +365,16 @@ void TQRompler::xfade(int size) {
 
 // ---- files of the samples ----
 
-int TQRompler::extractFiles(const char* folder, platform::files::NotRegularTarget others) {
+int TQRompler::extractFiles(const char* folder, platform::files::NotRegularTarget others,
+                            std::vector<std::string>* failures) {
     int written = 0;
-    for (auto& zone : zones)
-        if (zone->sample.save(folder, others))
+    for (auto& zone : zones) {
+        std::string why;
+        if (zone->sample.save(folder, others, &why))
             ++written;
+        else if (failures != nullptr && !why.empty())
+            failures->push_back(why);
+    }
     return written;
 }
 
