@@ -126,7 +126,6 @@ bool TQRompler::loadTQRom(const char* path) {
 bool TQRompler::saveTQRom(const char* path, platform::files::NotRegularTarget others) {
     setZonesToChunkSave(true);
     bool ok = false;
-    int err = 0;
     {
         TQStreamChunk file;
         file.tempo = fileFlag ? 1.0f : 0.0f;
@@ -142,16 +141,11 @@ bool TQRompler::saveTQRom(const char* path, platform::files::NotRegularTarget ot
             if (!file.readError() && bytes == long(counter.getCursor()) * 4) {
                 ok = file.close();
             } else {
-                err = errno;  // of the write that failed
-                file.stream.discard();
+                file.stream.discard();  // errno still tells why the write failed
             }
         }
-        if (!ok && err == 0)
-            err = errno;
     }
     setZonesToChunkSave(false);
-    if (!ok)
-        errno = err;  // why, for the caller's notice
     return ok;
 }
 

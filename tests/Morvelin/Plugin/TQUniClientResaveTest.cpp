@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Platform/notify/Notify.h"
+#include "Platform/runloop/Sleeper.h"
 #include "Plugin/presets/TQUniClientResave.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQChunkBank.h"
@@ -144,14 +145,15 @@ TEST(UniClientResave, ResavesBanksBeforeRootFilesAndReports) {
         EXPECT_EQ(f.path().string().find(".tmp"), std::string::npos) << f.path();
 }
 
-// A preset the re-save cannot write back (its bank folder read-only, a full disk) is kept as it
-// was; the notice and the report line name the file and the reason.
+// A preset the re-save cannot write back (its bank folder read-only, a full disk, no copy of the
+// engine's state) is kept as it was; the notice and the report line name the file and the reason.
 TEST(UniClientResave, AFileThatCannotBeWrittenBackIsKeptAndToldWithTheReason) {
     auto e = makeEngine();
+    enum Fault { kReadOnly, kTooLarge, kBusy };
     const struct {
-        bool readOnly;
+        Fault fault;
         const char* reason;
-    } cases[] = {{true, "Permission denied"}, {false, "File too large"}};
+    } cases[] = {{kReadOnly, "Permission denied"}, {kTooLarge, "File too large"}, {kBusy, "the engine is busy"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         Quiet quiet;
@@ -160,14 +162,22 @@ TEST(UniClientResave, AFileThatCannotBeWrittenBackIsKeptAndToldWithTheReason) {
         const std::string bytes = presetBytes(*e, "p", 90.0f);
         tqtest::writeFile(preset, bytes);
         ASSERT_TRUE(TQRegistry("Morvelin").setkeyvalue("presetpath0", root.string().c_str()));
-        if (c.readOnly) {
+        if (c.fault == kReadOnly) {
             fs::permissions(bank, fs::perms::owner_read | fs::perms::owner_exec);
             tqtest::FileModesHold modes;
             e->__TQChunk2TQChunk();
-        } else {
+        } else if (c.fault == kTooLarge) {
             tqtest::FileSizeLimit limit(64);
             ASSERT_TRUE(limit.active);
             e->__TQChunk2TQChunk();
+        } else {
+            // The load takes the engine at once; the save's copy finds the audio thread stuck in a
+            // block from its first wait on.
+            platform::runloop::ManualSleeper stuck(nullptr, [&](int64_t) { e->audioBusy = 1; });
+            platform::runloop::Sleeper* previous = platform::runloop::setSleeper(&stuck);
+            e->__TQChunk2TQChunk();
+            platform::runloop::setSleeper(previous);
+            e->audioBusy = 0;
         }
         fs::permissions(bank, fs::perms::owner_all);
 
