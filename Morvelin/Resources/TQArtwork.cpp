@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "Platform/files/AtomicFile.h"
 #include "Resources/TQArtPainter.h"
 #include "Resources/TQArtParts.h"
 #include "Resources/TQBmpWriter.h"
@@ -170,27 +171,41 @@ bool tqWriteBitmap(const TQBitmapFile& file, const std::string& folder, const TQ
     if (!surface)
         return fail(error, std::string("cannot draw ") + file.name);
     const std::string path = folder + "/" + file.name;
-    const std::string temporary = folder + "/." + file.name + ".part";
-    bool written = false;
-    if (isBmpName(file.name)) {
+    platform::files::AtomicFile out;
+    std::string why;
+    bool written = out.open(path, &why);
+    if (written && isBmpName(file.name)) {
         const std::vector<std::uint8_t> bytes =
             tqEncodeBmp24(cairo_image_surface_get_data(surface), cairo_image_surface_get_width(surface),
                           cairo_image_surface_get_height(surface), cairo_image_surface_get_stride(surface));
-        if (FILE* out = std::fopen(temporary.c_str(), "wb")) {
-            written = !bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-            written = (std::fclose(out) == 0) && written;
+        if (bytes.empty()) {
+            why = "cannot encode " + path;
+            written = false;
+        } else {
+            written = out.write(bytes.data(), bytes.size(), &why);
         }
-    } else if (file.alpha) {
-        written = cairo_surface_write_to_png(surface, temporary.c_str()) == CAIRO_STATUS_SUCCESS;
-    } else {
-        cairo_surface_t* copy = opaqueCopy(surface);
-        written = cairo_surface_write_to_png(copy, temporary.c_str()) == CAIRO_STATUS_SUCCESS;
-        cairo_surface_destroy(copy);
+    } else if (written) {
+        cairo_surface_t* copy = file.alpha ? nullptr : opaqueCopy(surface);
+        const cairo_status_t status = cairo_surface_write_to_png_stream(
+            copy ? copy : surface,
+            [](void* closure, const unsigned char* data, unsigned int length) {
+                return static_cast<platform::files::AtomicFile*>(closure)->write(data, length)
+                           ? CAIRO_STATUS_SUCCESS
+                           : CAIRO_STATUS_WRITE_ERROR;
+            },
+            &out);
+        if (copy)
+            cairo_surface_destroy(copy);
+        written = status == CAIRO_STATUS_SUCCESS;
+        if (!written)
+            why = "writing '" + path +
+                  "' failed: " + (out.reason().empty() ? std::string(cairo_status_to_string(status)) : out.reason());
     }
     cairo_surface_destroy(surface);
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return fail(error, "cannot write " + path);
+    // The old file stays unless the new one is complete.
+    if (!written || !out.commit(&why)) {
+        out.discard();
+        return fail(error, why);
     }
     return true;
 }

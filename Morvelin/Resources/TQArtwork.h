@@ -17,6 +17,7 @@ struct TQArtOptions {
 cairo_surface_t* tqRenderBitmap(const TQBitmapFile& file, const TQArtOptions& options);
 
 // Renders the file and writes it into folder under its own name, through a temporary file that
-// replaces the old one only when complete. False with a message when it cannot.
+// replaces the old one only when complete. False with a message naming the file and the reason
+// when it cannot.
 bool tqWriteBitmap(const TQBitmapFile& file, const std::string& folder, const TQArtOptions& options,
                    std::string* error = nullptr);

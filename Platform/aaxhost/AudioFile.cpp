@@ -134,7 +134,7 @@ bool AudioFileWriter::commit(std::string& error) {
     int closed = sf_close(static_cast<SNDFILE*>(mFile));
     mFile = nullptr;
     if (closed != 0) {
-        error = "writing '" + mPath + "' failed";
+        error = "writing '" + mPath + "' failed: " + sf_error_number(closed);
         mOut.discard();
         return false;
     }

@@ -148,8 +148,10 @@ bool Compositor::writePng(Layer& root, int width, int height, const std::string&
         },
         &file);
     cairo_surface_destroy(surface);
+    // The writer's reason for a failed write (a full disk), else cairo's.
     if (status != CAIRO_STATUS_SUCCESS)
-        return fail("cannot write " + path + ": " + cairo_status_to_string(status));
+        return fail("writing '" + path + "' failed: " +
+                    (file.reason().empty() ? std::string(cairo_status_to_string(status)) : file.reason()));
     if (!file.commit(&why))
         return fail(why);
     return true;

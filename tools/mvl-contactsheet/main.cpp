@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/files/AtomicFile.h"
 #include "Platform/graphics/CairoContext.h"
 #include "Platform/graphics/ImageDecoder.h"
 #include "Resources/TQBitmapList.h"
@@ -75,9 +76,27 @@ void missingBox(pg::CairoContext& c, const pg::Rect& r) {
     c.fillRect(r);
 }
 
-bool writePng(pg::CairoContext& c, const std::string& path) {
+// Writes the picture as a PNG through a temporary file that replaces path only once complete, so a
+// failed write keeps the file that was there. False with the file and the reason in why.
+bool writePng(pg::CairoContext& c, const std::string& path, std::string& why) {
     c.synchronize();
-    return cairo_surface_write_to_png(cairo_get_target(c.cairo()), path.c_str()) == CAIRO_STATUS_SUCCESS;
+    platform::files::AtomicFile file;
+    if (!file.open(path, &why))
+        return false;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(
+        cairo_get_target(c.cairo()),
+        [](void* closure, const unsigned char* data, unsigned int length) {
+            return static_cast<platform::files::AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
+                                                                                           : CAIRO_STATUS_WRITE_ERROR;
+        },
+        &file);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        why = "writing '" + path +
+              "' failed: " + (file.reason().empty() ? cairo_status_to_string(status) : file.reason());
+        file.discard();
+        return false;
+    }
+    return file.commit(&why);
 }
 
 int contactSheet(const std::string& folder, const std::string& out, int columns) {
@@ -130,8 +149,8 @@ int contactSheet(const std::string& folder, const std::string& out, int columns)
         style.color = {0.85f, 0.86f, 0.88f, 1};
         c.drawText({"TealFont-Medium", 11}, f.name, {x, y + kBox + 28}, style);
     }
-    if (!writePng(c, out)) {
-        std::fprintf(stderr, "mvl-contactsheet: cannot write %s\n", out.c_str());
+    if (std::string why; !writePng(c, out, why)) {
+        std::fprintf(stderr, "mvl-contactsheet: %s\n", why.c_str());
         return 1;
     }
     return status;
@@ -192,8 +211,8 @@ int frameSheet(const std::string& folder, const std::string& out, const std::str
         style.color = {0.85f, 0.86f, 0.88f, 1};
         c.drawText({"TealFont-Medium", 12}, label, {dest.x, kGap + h + 18}, style);
     }
-    if (!writePng(c, out)) {
-        std::fprintf(stderr, "mvl-contactsheet: cannot write %s\n", out.c_str());
+    if (std::string why; !writePng(c, out, why)) {
+        std::fprintf(stderr, "mvl-contactsheet: %s\n", why.c_str());
         return 1;
     }
     return 0;

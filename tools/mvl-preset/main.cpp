@@ -51,26 +51,27 @@ std::string misfit(int argc, char** argv, const std::string& command, const std:
 }
 
 // Saves the engine's preset to path. The engine's message boxes go to stderr as the tool's own
-// messages; a failed save names the file and, where the folder tells it, the reason.
+// messages; the notice of a failed save, which names the file and the reason, in the tool's words.
 int savePreset(TQUniClient& engine, const char* path) {
     platform::notify::Recorder messages;
     platform::notify::setBackend(&messages);
     const bool saved =
         engine.save(path, 0, "tqpe", "Morvelin", nullptr, platform::files::NotRegularTarget::writeInPlace);
     platform::notify::setBackend(nullptr);
-    const std::string engineFailure = std::string("saving preset to ") + path + " failed";
-    for (const platform::notify::Call& call : messages.calls())
-        if (saved || call.text != engineFailure)
+    const std::string engineFailure = std::string("saving preset to ") + path + " failed: ";
+    bool told = false;
+    for (const platform::notify::Call& call : messages.calls()) {
+        if (!saved && call.text.rfind(engineFailure, 0) == 0) {
+            std::fprintf(stderr, "mvl-preset: cannot write '%s': %s\n", path, call.text.c_str() + engineFailure.size());
+            told = true;
+        } else {
             std::fprintf(stderr, "mvl-preset: %s\n", call.text.c_str());
+        }
+    }
     if (saved)
         return 0;
-    // Ask the folder for the reason: a temporary file is started there and dropped again.
-    std::string why;
-    platform::files::AtomicFile probe;
-    if (probe.open(path, &why))
-        why = std::string("cannot write '") + path + "': the preset could not be written there";
-    probe.discard();
-    std::fprintf(stderr, "mvl-preset: %s\n", why.c_str());
+    if (!told)
+        std::fprintf(stderr, "mvl-preset: cannot write '%s': the preset could not be written there\n", path);
     return toolcli::kFailed;
 }
 

@@ -39,7 +39,7 @@ int demo(const char* out) {
     writer.addEvent(&on, 0.0);
     writer.addEvent(&off, 1.0);
     if (!writer.writeFile(out, platform::files::NotRegularTarget::writeInPlace)) {
-        std::fprintf(stderr, "tq-midi: cannot write '%s'\n", out);
+        std::fprintf(stderr, "tq-midi: cannot write '%s': %s\n", out, writer.writeError.c_str());
         return 1;
     }
     std::printf("%s: format 0, 1 track, 96 ticks per quarter note, 120 BPM\n", out);

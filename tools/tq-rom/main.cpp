@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Platform/notify/Notify.h"
 #include "foundation/TQFileio.h"
 #include "foundation/TQLIB.h"
+#include "foundation/TQMessageBox.h"
 #include "samples/TQRompler.h"
 #include "Platform/cli/ToolCli.h"
 
@@ -76,7 +78,8 @@ int import(std::string folder, const std::string& out) {
                          zone->sample.path.c_str(), zone->lowKey);
     }
     if (!rompler.saveTQRom(out.c_str(), platform::files::NotRegularTarget::writeInPlace)) {
-        std::fprintf(stderr, "tq-rom: cannot write '%s'; nothing was written\n", out.c_str());
+        const std::string reason = TQSaveFailureReason("the file cannot be written");
+        std::fprintf(stderr, "tq-rom: cannot write '%s': %s; nothing was written\n", out.c_str(), reason.c_str());
         return 1;
     }
     std::printf("%s: %d zones\n", out.c_str(), rompler.getZoneCount());
@@ -106,7 +109,11 @@ int extract(const std::string& file, const std::string& folder) {
     for (const auto& zone : rompler.zones)
         if (zone->sample.frames > 0 && zone->sample.left != nullptr)
             ++withAudio;
-    const int written = rompler.extractFiles(folder.c_str(), platform::files::NotRegularTarget::writeInPlace);
+    std::vector<std::string> failures;
+    const int written =
+        rompler.extractFiles(folder.c_str(), platform::files::NotRegularTarget::writeInPlace, &failures);
+    for (const std::string& failure : failures)
+        std::fprintf(stderr, "tq-rom: %s\n", failure.c_str());
     if (written < withAudio) {
         std::fprintf(stderr, "tq-rom: %d of %d samples could not be written into '%s'\n", withAudio - written,
                      withAudio, folder.c_str());

@@ -163,14 +163,19 @@ bool TQUniClient::save(const char* path, int layer, const char* ext, const char*
     }
 
     TQChunk chunk;
-    save(chunk, layer, description);
+    if (!target.empty())
+        save(chunk, layer, description);
     TQFileio io;
     // An empty chunk: no copy of the state could be taken (see save); the file is not touched.
+    const char* refused = target.empty()             ? "no file is named"
+                          : chunk.getByteSize() == 0 ? "the engine is busy"
+                                                     : nullptr;
     errno = 0;
-    if (chunk.getByteSize() == 0 || !io.writetopath(target.c_str(), chunk.getCells(), chunk.getByteSize(), others)) {
-        // A device or pipe is refused with its reason; the file there is left as it is.
-        TQMSGBOX("saving preset to %s failed%s", target.c_str(),
-                 TQSaveTargetRefused() ? ": it is not a regular file" : "");
+    if (refused || !io.writetopath(target.c_str(), chunk.getCells(), chunk.getByteSize(), others)) {
+        // The notice names the file and the reason (a device or pipe is refused); the file there is
+        // left as it is, and so are the preset's name, path, folder and bank.
+        const std::string reason = refused ? refused : TQSaveFailureReason("the file cannot be written");
+        TQMSGBOX("saving preset to %s failed: %s", target.c_str(), reason.c_str());
         return false;
     }
 

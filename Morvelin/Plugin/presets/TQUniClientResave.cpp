@@ -116,11 +116,14 @@ void __chunk2chunk(const char* path, void* engine) {
     e->save(chunk, 0, nullptr);
     if (lastBpm != -1.0f && chunk.getByteSize() >= 12)
         std::memcpy(chunk.getCells() + 8, &lastBpm, 4);
+    // Without a copy of the state (an empty chunk) the file is left as it is.
     TQFileio io;
     errno = 0;
-    if (!io.writetopath(path, chunk.getCells(), chunk.getByteSize())) {
-        TQMSGBOX("saving preset to %s failed%s", path, TQSaveTargetRefused() ? ": it is not a regular file" : "");
-        s_missingPerPreset += sprintfSTD("\n Save Fail %s", path);
+    if (chunk.getByteSize() == 0 || !io.writetopath(path, chunk.getCells(), chunk.getByteSize())) {
+        const std::string reason =
+            chunk.getByteSize() == 0 ? "the engine is busy" : TQSaveFailureReason("the file cannot be written");
+        TQMSGBOX("saving preset to %s failed: %s", path, reason.c_str());
+        s_missingPerPreset += sprintfSTD("\n Save Fail %s: %s", path, reason.c_str());
     }
 }
 

@@ -34,7 +34,8 @@ bool saveClassWithPath(TQChunkableClass* object, const char* path) {
         return false;
     TQChunk chunk;
     if (!saveClass(object, chunk)) {
-        TQMSGBOX("saving preset to %s failed", path);
+        // Its counting and writing passes disagreed: nothing is written.
+        TQMSGBOX("saving preset to %s failed: its contents could not be put together", path);
         return false;
     }
     TQStreamableFile file;

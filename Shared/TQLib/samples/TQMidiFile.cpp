@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -198,14 +199,20 @@ bool TQMidiFile::writeTrack(int channel) {
 }
 
 bool TQMidiFile::writeFile(const char* target, platform::files::NotRegularTarget others) {
-    if (!target || !*target || bpm < 4)
+    writeError.clear();
+    if (!target || !*target || bpm < 4) {
+        writeError = bpm < 4 ? "a tempo below 4 BPM does not fit the file" : "no file name to write";
         return false;
+    }
     platform::files::AtomicFile out;
-    if (!out.open(target, nullptr, 0666, platform::files::LinkAtTarget::writeThrough, others))
+    if (!out.open(target, nullptr, 0666, platform::files::LinkAtTarget::writeThrough, others)) {
+        writeError = out.reason();
         return false;
+    }
     path = target;
     file = &out;
     const bool empty = getNumTracks() == 0;
+    errno = 0;
     bool ok = writeFileHeader();
     for (int channel = 0; ok && channel < 16; ++channel) {
         if (tracks[channel].events.empty() && !(empty && channel == 0))
@@ -214,8 +221,18 @@ bool TQMidiFile::writeFile(const char* target, platform::files::NotRegularTarget
     }
     file = nullptr;
     if (!ok) {
+        // The writer's reason, or the system's for the length patch; without either an event lay
+        // too far from the one before.
+        const int err = errno;
+        writeError = !out.reason().empty() ? out.reason()
+                     : err != 0            ? std::strerror(err)
+                                           : "a time between two events does not fit the file";
         out.discard();
         return false;
     }
-    return out.commit();
+    if (!out.commit()) {
+        writeError = out.reason();
+        return false;
+    }
+    return true;
 }

@@ -47,8 +47,9 @@ public:
     void finishNoteOn(double positionInBeats);
     // Tracks holding events (0 to 16).
     int getNumTracks() const;
-    // Writes the whole file; false (and no file) when it cannot be written. A device or pipe at
-    // path is refused (errno ENOTSUP) unless others says to write it in place.
+    // Writes the whole file; false (and no file) when it cannot be written, with the reason in
+    // writeError. A device or pipe at path is refused (errno ENOTSUP) unless others says to write
+    // it in place.
     bool writeFile(const char* path,
                    platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
     void doDrag() {}
@@ -70,6 +71,9 @@ public:
     unsigned lastTick = 0;
     std::string path;
     bool bigEndian = true;
+    // Why the last writeFile failed, without the file's name ("Permission denied"); empty after a
+    // good write.
+    std::string writeError;
 
 private:
     bool put(const void* bytes, std::size_t count);

@@ -1,6 +1,7 @@
 #include "samples/TQRompler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -129,6 +130,7 @@ bool TQRompler::saveTQRom(const char* path, platform::files::NotRegularTarget ot
         TQStreamChunk file;
         file.tempo = fileFlag ? 1.0f : 0.0f;
         file.sampleRate = 44100.0f;
+        errno = 0;
         if (path != nullptr && file.WriteToFile(path, false, others)) {
             saveTQRom(static_cast<TQChunk&>(file));
             // The same content counted: header, count and zone records; the file must hold as many cells.
@@ -139,7 +141,7 @@ bool TQRompler::saveTQRom(const char* path, platform::files::NotRegularTarget ot
             if (!file.readError() && bytes == long(counter.getCursor()) * 4) {
                 ok = file.close();
             } else {
-                file.stream.discard();
+                file.stream.discard();  // errno still tells why the write failed
             }
         }
     }
@@ -357,11 +359,16 @@ void TQRompler::xfade(int size) {
 
 // ---- files of the samples ----
 
-int TQRompler::extractFiles(const char* folder, platform::files::NotRegularTarget others) {
+int TQRompler::extractFiles(const char* folder, platform::files::NotRegularTarget others,
+                            std::vector<std::string>* failures) {
     int written = 0;
-    for (auto& zone : zones)
-        if (zone->sample.save(folder, others))
+    for (auto& zone : zones) {
+        std::string why;
+        if (zone->sample.save(folder, others, &why))
             ++written;
+        else if (failures != nullptr && !why.empty())
+            failures->push_back(why);
+    }
     return written;
 }
 

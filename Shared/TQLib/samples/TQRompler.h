@@ -61,8 +61,8 @@ public:
     // "loading ROM file from %s failed" and changes nothing; false then.
     bool loadTQRom(const char* path);
     // Writes the rompler file (under a temporary name, renamed into place when complete). False
-    // when it cannot be written; an existing file is then kept. The store-audio flags end cleared.
-    // A device or pipe at path is refused unless others says to write it in place.
+    // when it cannot be written (errno tells why); an existing file is then kept. The store-audio
+    // flags end cleared. A device or pipe at path is refused unless others says to write it in place.
     bool saveTQRom(const char* path,
                    platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
 
@@ -112,9 +112,11 @@ public:
     void xfade(int size);
 
     // Every zone's sample as "<folder>/<name>.wav"; the number of files written. A device or pipe
-    // of such a name is refused unless others says to write it in place.
+    // of such a name is refused unless others says to write it in place. A sample that has audio
+    // and could not be written adds a line naming its file and the reason to *failures.
     int extractFiles(const char* folder,
-                     platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
+                     platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse,
+                     std::vector<std::string>* failures = nullptr);
     // Loads every zone's sample again from "<folder>/<name>" + ".wav", ".Wav" or ".WAV"; a sample
     // found under none of them adds the last path tried and a line feed to missing.
     void reaload(const char* folder, std::string& missing);

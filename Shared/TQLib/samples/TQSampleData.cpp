@@ -366,27 +366,37 @@ void TQSampleData::write(TQChunk& chunk) {
     chunk.addString(name.c_str());
 }
 
-bool TQSampleData::save(const char* folder, platform::files::NotRegularTarget others) {
+bool TQSampleData::save(const char* folder, platform::files::NotRegularTarget others, std::string* error) {
     if (folder == nullptr || left == nullptr || frames < 1)
-        return false;
-    const std::string file = fileNameOf(name);
-    if (file.empty())
         return false;
     std::string target = folder;
     if (!target.empty() && target.back() != '/')
         target += '/';
+    const std::string file = fileNameOf(name);
+    if (file.empty()) {
+        if (error != nullptr)
+            *error = "cannot write the sample '" + name + "' into '" + folder + "': its name makes no file name";
+        return false;
+    }
     target += file + ".wav";
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr)
+            *error = "cannot write '" + target + "': " + why;
+        return false;
+    };
 
     std::unique_ptr<float[]> samples(new (std::nothrow) float[size_t(frames)]);
     if (!samples)
-        return false;
+        return fail("not enough memory");
     for (int i = 0; i < frames; ++i)
         samples[i] = float(left[i]) * (1.0f / 32768.0f);
     TQAudiofile out(44100);
     if (out.openafwrite(target.c_str(), others) != 1)
-        return false;
+        return fail(out.getwriteerror());
     const bool written = out.writefloat(samples.get(), samples.get(), frames) == 1;
-    return out.close() == 1 && written;
+    if (out.close() != 1 || !written)
+        return fail(out.getwriteerror().empty() ? "the file could not be finished" : out.getwriteerror());
+    return true;
 }
 
 float TQSampleData::getMax() const {

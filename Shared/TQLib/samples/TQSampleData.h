@@ -52,9 +52,11 @@ public:
     // are accepted and not used.
     virtual bool load(const char* path, void (*progress)(float, void*) = nullptr, void* user = nullptr);
     // Writes the left channel as "<folder>/<name>.wav", 16-bit stereo at 44100 Hz with both channels
-    // carrying it. Separators and leading dots are dropped from the name. Whether it was written.
+    // carrying it. Separators and leading dots are dropped from the name. Whether it was written; a
+    // sample with audio that could not be written puts "cannot write '<file>': <reason>" in *error.
     virtual bool save(const char* folder,
-                      platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse);
+                      platform::files::NotRegularTarget others = platform::files::NotRegularTarget::refuse,
+                      std::string* error = nullptr);
     // Frees the data; path and name become "empty". Loop points, rate and frames as float stay.
     // False (nothing changed) when the audio side does not let go.
     virtual bool clear();

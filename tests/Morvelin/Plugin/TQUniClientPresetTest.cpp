@@ -21,6 +21,9 @@
 #include "foundation/TQRegistry.h"
 #include "samples/TQSampleData.h"
 #include "support/AllocationCounter.h"
+#include "support/FileModesHold.h"
+#include "support/FileSizeLimit.h"
+#include "support/PipeTargets.h"
 #include "support/TestEnv.h"
 #include "support/FloatBits.h"
 
@@ -733,7 +736,7 @@ TEST(UniClientPreset, SaveFilesAndFollowTheBanks) {
     // directSave without a path fails with the message, and writes nothing.
     auto fresh = makeEngine();
     EXPECT_FALSE(fresh->directSave(0));
-    EXPECT_EQ(m.texts().back(), "saving preset to  failed");
+    EXPECT_EQ(m.texts().back(), "saving preset to  failed: no file is named");
 
     // A write that cannot happen keeps the old file whole.
     const std::string before = tqtest::readFile(bankA / "First.tqpe");
@@ -768,6 +771,76 @@ TEST(UniClientPreset, SaveFilesAndFollowTheBanks) {
     loaded.resize(loaded.size() - 2);
     saved.resize(saved.size() - 2);
     EXPECT_EQ(loaded, saved);
+}
+
+// A preset save that cannot be written names the file and the reason and reports the failure: the
+// file there is kept, nothing else is left, and the preset's name, path, folder and bank stay those
+// of the last good save.
+TEST(UniClientPreset, ASaveThatFailsNamesTheFileAndTheReasonAndKeepsThePlace) {
+    auto e = makeEngine();
+    const fs::path good = tqtest::makeTempDir("good") / "Alpha" / "Kept.tqpe";
+    fs::create_directories(good.parent_path());
+    ASSERT_TRUE(e->save(good.c_str(), 0));
+    ASSERT_EQ(e->presetPath, good.string());
+    const std::string name = e->presetName, folder = e->presetFolder;
+    const uint64_t bank = e->currentBank;
+
+    enum Fault { kFolder, kReadOnly, kTooLarge, kLinkIntoNoFolder, kBusy };
+    const struct {
+        Fault fault;
+        const char* reason;
+    } cases[] = {{kFolder, "Is a directory"},
+                 {kReadOnly, "Permission denied"},
+                 {kTooLarge, "File too large"},
+                 {kLinkIntoNoFolder, "No such file or directory"},
+                 {kBusy, "the engine is busy"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const fs::path dir = tqtest::makeTempDir("failing") / "Beta", target = dir / "New.tqpe";
+        fs::create_directories(dir);
+        const bool before = c.fault == kReadOnly || c.fault == kTooLarge || c.fault == kBusy;
+        if (c.fault == kFolder)
+            fs::create_directory(target);
+        if (before)
+            tqtest::writeFile(target, "the preset saved before");
+        if (c.fault == kLinkIntoNoFolder)
+            fs::create_symlink("no folder/New.tqpe", target);
+        Messages m;
+        bool saved = true;
+        if (c.fault == kReadOnly) {
+            fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+            tqtest::FileModesHold modes;
+            saved = e->save(target.c_str(), 0);
+        } else if (c.fault == kTooLarge) {
+            tqtest::FileSizeLimit limit(64);
+            ASSERT_TRUE(limit.active);
+            saved = e->save(target.c_str(), 0);
+        } else if (c.fault == kBusy) {
+            // An audio thread that never leaves its block: no copy of the state can be taken.
+            platform::runloop::ManualSleeper counting;
+            platform::runloop::Sleeper* previous = platform::runloop::setSleeper(&counting);
+            e->audioBusy = 1;
+            saved = e->save(target.c_str(), 0);
+            e->audioBusy = 0;
+            platform::runloop::setSleeper(previous);
+        } else {
+            saved = e->save(target.c_str(), 0);
+        }
+        fs::permissions(dir, fs::perms::owner_all);
+
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(m.texts(), std::vector<std::string>{"saving preset to " + target.string() + " failed: " + c.reason});
+        EXPECT_EQ(e->presetPath, good.string());
+        EXPECT_EQ(e->presetName, name);
+        EXPECT_EQ(e->presetFolder, folder);
+        EXPECT_EQ(e->currentBank, bank);
+        if (before) {
+            EXPECT_EQ(tqtest::readFile(target), "the preset saved before");
+        }
+        EXPECT_EQ(fs::is_symlink(target), c.fault == kLinkIntoNoFolder);
+        EXPECT_EQ(fs::is_directory(target), c.fault == kFolder);
+        EXPECT_EQ(tqtest::folderNames(dir), std::vector<std::string>{"New.tqpe"});
+    }
 }
 
 namespace {

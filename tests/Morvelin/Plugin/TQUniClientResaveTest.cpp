@@ -8,11 +8,15 @@
 #include <string>
 
 #include "Platform/notify/Notify.h"
+#include "Platform/runloop/Sleeper.h"
 #include "Plugin/presets/TQUniClientResave.h"
 #include "TQUniClientTestHost.h"
 #include "foundation/TQChunkBank.h"
 #include "foundation/TQRegistry.h"
 #include "samples/TQSampleData.h"
+#include "support/FileModesHold.h"
+#include "support/FileSizeLimit.h"
+#include "support/PipeTargets.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -139,6 +143,50 @@ TEST(UniClientResave, ResavesBanksBeforeRootFilesAndReports) {
     EXPECT_EQ(*mark->value, 0.375f);
     for (const fs::directory_entry& f : fs::recursive_directory_iterator(root))
         EXPECT_EQ(f.path().string().find(".tmp"), std::string::npos) << f.path();
+}
+
+// A preset the re-save cannot write back (its bank folder read-only, a full disk, no copy of the
+// engine's state) is kept as it was; the notice and the report line name the file and the reason.
+TEST(UniClientResave, AFileThatCannotBeWrittenBackIsKeptAndToldWithTheReason) {
+    auto e = makeEngine();
+    enum Fault { kReadOnly, kTooLarge, kBusy };
+    const struct {
+        Fault fault;
+        const char* reason;
+    } cases[] = {{kReadOnly, "Permission denied"}, {kTooLarge, "File too large"}, {kBusy, "the engine is busy"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Quiet quiet;
+        const fs::path root = tqtest::makeTempDir("root"), bank = root / "Bank", preset = bank / "p.tqpe";
+        fs::create_directories(bank);
+        const std::string bytes = presetBytes(*e, "p", 90.0f);
+        tqtest::writeFile(preset, bytes);
+        ASSERT_TRUE(TQRegistry("Morvelin").setkeyvalue("presetpath0", root.string().c_str()));
+        if (c.fault == kReadOnly) {
+            fs::permissions(bank, fs::perms::owner_read | fs::perms::owner_exec);
+            tqtest::FileModesHold modes;
+            e->__TQChunk2TQChunk();
+        } else if (c.fault == kTooLarge) {
+            tqtest::FileSizeLimit limit(64);
+            ASSERT_TRUE(limit.active);
+            e->__TQChunk2TQChunk();
+        } else {
+            // The load takes the engine at once; the save's copy finds the audio thread stuck in a
+            // block from its first wait on.
+            platform::runloop::ManualSleeper stuck(nullptr, [&](int64_t) { e->audioBusy = 1; });
+            platform::runloop::Sleeper* previous = platform::runloop::setSleeper(&stuck);
+            e->__TQChunk2TQChunk();
+            platform::runloop::setSleeper(previous);
+            e->audioBusy = 0;
+        }
+        fs::permissions(bank, fs::perms::owner_all);
+
+        EXPECT_EQ(tqtest::readFile(preset), bytes);
+        EXPECT_EQ(tqtest::folderNames(bank), std::vector<std::string>{"p.tqpe"});
+        ASSERT_EQ(quiet.rec.calls().size(), 1u);
+        EXPECT_EQ(quiet.rec.calls()[0].text, "saving preset to " + preset.string() + " failed: " + c.reason);
+        EXPECT_EQ(s_missingPerPreset, "\n Save Fail " + preset.string() + ": " + c.reason);
+    }
 }
 
 TEST(UniClientResave, LayerOneCheckOnlyReportsAndMissingFoldersStop) {

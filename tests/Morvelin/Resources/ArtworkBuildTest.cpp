@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "BundleFiles.h"
@@ -14,10 +15,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // In a sanitizer build freed memory is reused at once: the generator allocates large pictures.
-tqtest::CommandResult generate(const fs::path& folder, const std::string& options = "") {
-    return tqtest::runCommand("ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0\" " +
+// setup runs first in the generator's own shell (a limit, say).
+tqtest::CommandResult generate(const fs::path& folder, const std::string& options = "", const std::string& setup = "") {
+    return tqtest::runCommand("( " + setup + " ASAN_OPTIONS=\"$ASAN_OPTIONS:quarantine_size_mb=0\" exec " +
                               tqtest::shellQuote(MVL_ARTWORK_TOOL) + " " + tqtest::shellQuote(folder.string()) + " " +
-                              options + " 2>&1");
+                              options + " ) 2>&1");
 }
 
 }  // namespace
@@ -48,6 +50,37 @@ TEST(ArtworkBuild, OnlyTheDebugOptionPrintsNamesAndFramesIntoThePictures) {
     // Bad requests are refused before anything is written.
     EXPECT_EQ(generate(plain, "--only 'KNB@3x.png'").exitCode, 2);
     EXPECT_EQ(generate(plain / "missing").exitCode, 2);
+}
+
+// A file that cannot be written (a folder in its place, a full disk) is named with the reason, the
+// run fails, and what was there is kept with nothing beside it.
+TEST(ArtworkBuild, AFileThatCannotBeWrittenIsNamedWithItsReasonAndTheOldOneKept) {
+    const struct {
+        const char* name;
+        bool folder;
+        const char* reason;
+    } cases[] = {{"KNB Mini@2x.png", true, "Is a directory"},
+                 {"KNB Mini@2x.png", false, "File too large"},
+                 {"BG Value.BMP", false, "File too large"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ": " + c.reason);
+        const fs::path dir = tqtest::makeTempDir("blocked"), file = dir / c.name;
+        if (c.folder)
+            fs::create_directory(file);
+        else
+            tqtest::writeFile(file, "the picture before");
+        const auto run =
+            generate(dir, std::string("--only '") + c.name + "'", c.folder ? "" : "trap '' XFSZ; ulimit -f 0;");
+        EXPECT_EQ(run.exitCode, 1) << run.out;
+        const std::string path = "'" + file.string() + "'";
+        EXPECT_EQ(run.out.rfind("mvl-artwork: ", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find(path), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(run.out.size() - std::strlen(c.reason) - 1), std::string(c.reason) + "\n") << run.out;
+        if (!c.folder) {
+            EXPECT_EQ(tqtest::readFile(file), "the picture before");
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
 }
 
 TEST(ArtworkBuild, AMovedCopyOfTheBundleHoldsEverythingTheEditorLoads) {

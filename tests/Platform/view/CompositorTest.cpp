@@ -10,6 +10,7 @@
 #include "Platform/view/HostView.h"
 #include "Platform/view/Screen.h"
 #include "Platform/view/ScrollView.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 using namespace platform::view;
@@ -106,6 +107,15 @@ TEST(Compositor, RunsDrawCallbacksThroughTheFactoryAndWritesPngSafely) {
     EXPECT_FALSE(Compositor().writePng(*root, 8, 6, (dir / "missing" / "x.png").string(), &error));
     EXPECT_FALSE(Compositor().writePng(*root, 0, 6, path, &error));
     EXPECT_FALSE(error.empty());
+    // A full disk keeps the earlier snapshot and gives the system's reason.
+    const std::string earlier = tqtest::readFile(path);
+    {
+        tqtest::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.active);
+        EXPECT_FALSE(Compositor().writePng(*root, 8, 6, path, &error));
+    }
+    EXPECT_EQ(error, "writing '" + path + "' failed: File too large");
+    EXPECT_EQ(tqtest::readFile(path), earlier);
     std::size_t files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir))
         files += e.is_regular_file();

@@ -2,12 +2,14 @@
 // waiting on the pipe expects: the reader gets what a file of that name would hold, and the pipe
 // stays. An output named by a link to a regular file is written into that file, and the link
 // stays. The audio tools, whose files patch their header at the end, write a null device of the
-// test's own as well.
+// test's own as well. An output that cannot be written keeps the file that was there, and the tool
+// says which file and why.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,5 +152,61 @@ TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlaceAndALinkThrough) {
             EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, 3));
             EXPECT_EQ(std::distance(fs::directory_iterator(deviceDir), fs::directory_iterator()), 1);
         }
+    }
+}
+
+// On a full disk (a file-size limit of 0 blocks; its signal ignored, as a disk sends none) every
+// writing tool exits 1 with one line naming the output and the system's reason, and the file that
+// was there is kept whole with nothing beside it.
+TEST(ToolPipeOutput, OnAFullDiskEachToolKeepsTheFileBeforeAndSaysWhy) {
+    const fs::path inputs = tqtest::makeTempDir("inputs");
+    writeTone(inputs / "Tone_c3.wav");
+    const fs::path rom = inputs / "Set.tqr";
+    ASSERT_EQ(
+        tqtest::runCommand(q(toolPath("tq-rom")) + " import " + q(inputs) + " " + q(rom) + " >/dev/null 2>&1").exitCode,
+        0);
+    const fs::path images = tqtest::makeTempDir("images");
+    writeImage(images / kImage);
+    const struct {
+        const char* tool;
+        std::string before;  // the arguments before the output
+        const char* output;  // the output's name
+        std::string after;   // and after it
+        bool folder;         // the output is a folder the tool writes the named file into
+    } cases[] = {
+        {"tq-midi", "demo", "out.mid", "", false},
+        {"mvl-preset", "save", "out.tqpe", "0=0.25", false},
+        {"tq-rom", "import " + q(inputs), "out.tqr", "", false},
+        {"tq-rom", "extract " + q(rom), "Tone_c3.wav", "", true},
+        {"tq-audio", "convert " + q(inputs / "Tone_c3.wav"), "out.wav", "", false},
+        {"tq-slice", "play " + q(inputs / "Tone_c3.wav"), "out.wav", "--slice 0 --math", false},
+        {"morvelin-host", "render --seconds 0.2 --seed 1 --out", "out.wav", "", false},
+        {"morvelin-host", "session save", "session.tqpe", "", false},
+        {"tq-fx", "render TQDelay --impulse --seconds 0.1 --out", "out.wav", "", false},
+        {"tq-gallery", "bufferdraw --png", "out.png", "", false},
+        {"tq-layers", "", "out.png", "", false},
+        {"tq-testcard", "", "out.png", "", false},
+        {"mvl-contactsheet", q(images), "out.png", "--frames " + q(kImage) + " 0", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " " + c.before + " " + c.output);
+        const fs::path dir = tqtest::makeTempDir("full"), out = dir / c.output;
+        tqtest::writeFile(out, "the file before");
+        // Standard error goes through a pipe, which the limit does not cut short.
+        const tqtest::CommandResult r =
+            tqtest::runCommand("( ( trap '' XFSZ; ulimit -f 0; exec timeout -k 5 " + std::to_string(kBoundSeconds) +
+                               " " + q(toolPath(c.tool)) + " " + c.before + " " + q(c.folder ? dir : out) + " " +
+                               c.after + " ) 2>&1 >/dev/null </dev/null; echo \"exit $?\" ) | cat");
+        EXPECT_EQ(r.out.substr(r.out.rfind("exit ")), "exit 1\n") << r.out;
+        std::vector<std::string> naming;
+        std::string line;
+        for (std::istringstream lines(r.out); std::getline(lines, line);)
+            if (line.find("'" + out.string() + "'") != std::string::npos)
+                naming.push_back(line);
+        ASSERT_EQ(naming.size(), 1u) << r.out;
+        EXPECT_EQ(naming[0].rfind(std::string(c.tool) + ": ", 0), 0u) << naming[0];
+        EXPECT_NE(naming[0].find(": File too large"), std::string::npos) << naming[0];
+        EXPECT_EQ(tqtest::readFile(out), "the file before");
+        EXPECT_EQ(tqtest::folderNames(dir), std::vector<std::string>{c.output});
     }
 }

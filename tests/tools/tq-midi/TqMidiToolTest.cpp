@@ -65,6 +65,6 @@ TEST(TqMidiTool, WrongArgumentsAndUnwritablePaths) {
     const fs::path missing = tqtest::makeTempDir("midi") / "no" / "demo.mid";
     const auto failed = run(tool + " demo " + q(missing));
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_NE(failed.out.find("cannot write"), std::string::npos);
+    EXPECT_EQ(failed.out, "tq-midi: cannot write '" + missing.string() + "': No such file or directory\n");
     EXPECT_FALSE(fs::exists(missing));
 }

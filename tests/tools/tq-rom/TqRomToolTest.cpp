@@ -135,7 +135,8 @@ TEST(TqRomTool, WarningsAndFailures) {
         {"import " + q(empty) + " " + q(out), 1,
          "tq-rom: no sample files (names ending in .wav) in '" + empty.string() + "/'"},
         {"import " + q(in) + " " + q(dir / "no" / "x.tqr"), 1,
-         "tq-rom: cannot write '" + (dir / "no" / "x.tqr").string() + "'; nothing was written"},
+         "tq-rom: cannot write '" + (dir / "no" / "x.tqr").string() +
+             "': No such file or directory; nothing was written"},
         {"list " + q(dir / "none.tqr"), 1, "tq-rom: loading ROM file from " + (dir / "none.tqr").string() + " failed"},
         {"list " + q(dir / "junk.tqr"), 1, "tq-rom: loading ROM file from " + (dir / "junk.tqr").string() + " failed"},
         {"extract " + q(out) + " " + q(dir / "none"), 1, "tq-rom: '" + (dir / "none").string() + "' is not a folder"},
@@ -160,6 +161,16 @@ TEST(TqRomTool, WarningsAndFailures) {
         }
         EXPECT_EQ(tqtest::readFile(out), before);
     }
+
+    // A sample whose file cannot be made is named with the reason, before the count.
+    const fs::path taken = dir / "taken";
+    fs::create_directories(taken / "Lead_h9.wav");
+    run = tool("extract " + q(out) + " " + q(taken), " 2>&1 >/dev/null");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "tq-rom: cannot write '" + (taken / "Lead_h9.wav").string() +
+                           "': Is a directory\ntq-rom: 1 of 1 samples could not be written into '" + taken.string() +
+                           "'\n");
+    EXPECT_TRUE(fs::is_empty(taken / "Lead_h9.wav"));
 
     // A foreign file: the chunk reader's own message comes first.
     run = tool("list " + q(dir / "junk.tqr"), " 2>&1 >/dev/null");

@@ -47,6 +47,15 @@ TEST(TQChunkableClass, SaveClassReportsPassesThatDiffer) {
     TQChunk chunk;
     EXPECT_FALSE(saveClass(&obj, chunk));
     EXPECT_EQ(chunk.getCapacityCells(), 6u);  // nothing written beyond the counted buffer
+
+    // Saved to a file: the notice names the file and the reason, and no file is made.
+    MessageRecorder messages;
+    const auto path = tqtest::makeTempDir() / "x.tqmp";
+    Inconsistent again;
+    EXPECT_FALSE(saveClassWithPath(&again, path.c_str()));
+    EXPECT_EQ(messages.texts(), std::vector<std::string>{"saving preset to " + path.string() +
+                                                         " failed: its contents could not be put together"});
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(TQChunkableClass, LoadClassStopsOnForeignOrDamagedChunks) {
