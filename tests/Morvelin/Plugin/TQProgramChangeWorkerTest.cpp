@@ -72,17 +72,7 @@ std::unique_ptr<LoadingEngine> makeEngine(const fs::path& root, bool pathOnly = 
     return e;
 }
 
-void programChange(TQUniClient& e, int program) {
-    VstMidiEvent m{};
-    m.type = kVstMidiType;
-    m.byteSize = 24;
-    m.midiData[0] = (char)0xC0;
-    m.midiData[1] = (char)program;
-    VstEvents list{};
-    list.numEvents = 1;
-    list.events[0] = reinterpret_cast<VstEvent*>(&m);
-    e.processEvents(&list);
-}
+using tqtest::programChange;
 
 void waitIdle(TQUniClient& e) {
     EXPECT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }))

@@ -43,17 +43,7 @@ std::vector<unsigned char> hostChunk(TQUniClient& e) {
     return std::vector<unsigned char>(bytes, bytes + (size > 0 ? size : 0));
 }
 
-void programChange(TQUniClient& e, int program) {
-    VstMidiEvent m{};
-    m.type = kVstMidiType;
-    m.byteSize = 24;
-    m.midiData[0] = char(0xC0);
-    m.midiData[1] = char(program);
-    VstEvents list{};
-    list.numEvents = 1;
-    list.events[0] = reinterpret_cast<VstEvent*>(&m);
-    e.processEvents(&list);
-}
+using tqtest::programChange;
 
 }  // namespace
 

@@ -26,17 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void programChange(TQUniClient& e, int program) {
-    VstMidiEvent m{};
-    m.type = kVstMidiType;
-    m.byteSize = 24;
-    m.midiData[0] = char(0xC0);
-    m.midiData[1] = char(program);
-    VstEvents list{};
-    list.numEvents = 1;
-    list.events[0] = reinterpret_cast<VstEvent*>(&m);
-    e.processEvents(&list);
-}
+using tqtest::programChange;
 
 // Three programs in the "Midi Programs" bank, each with a Density of its own.
 void makeProgramBank() {

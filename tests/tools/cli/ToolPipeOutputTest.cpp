@@ -64,44 +64,57 @@ void writeImage(const fs::path& png) {
     fs::remove(py);
 }
 
+// A tool's command line around its output, and where the output goes.
+struct ToolCase {
+    const char* tool;
+    std::string before;  // the arguments before the output
+    const char* output;  // the output's name
+    std::string after;   // and after it
+    bool folder;         // the output is a folder the tool writes the named file into
+    bool device;         // a null device in the output's place as well
+};
+
+// The inputs the writing tools read (a tone, a rom made of it, an image folder) and every writing
+// tool with its output.
+struct WritingTools {
+    fs::path inputs = tqtest::makeTempDir("inputs");
+    fs::path images = tqtest::makeTempDir("images");
+    std::vector<ToolCase> cases;
+
+    WritingTools() {
+        writeTone(inputs / "Tone_c3.wav");
+        const fs::path rom = inputs / "Set.tqr";
+        EXPECT_EQ(tqtest::runCommand(q(toolPath("tq-rom")) + " import " + q(inputs) + " " + q(rom) + " >/dev/null 2>&1")
+                      .exitCode,
+                  0);
+        writeImage(images / kImage);
+        const std::string tone = q(inputs / "Tone_c3.wav");
+        cases = {
+            {"tq-midi", "demo", "out.mid", "", false, false},
+            {"mvl-preset", "save", "out.tqpe", "0=0.25", false, false},
+            {"tq-rom", "import " + q(inputs), "out.tqr", "", false, false},
+            {"tq-rom", "extract " + q(rom), "Tone_c3.wav", "", true, true},
+            {"tq-audio", "convert " + tone, "out.wav", "", false, true},
+            {"tq-audio", "convert " + tone, "out.aiff", "", false, true},
+            {"tq-audio", "preview " + tone, "out.wav", "", false, true},
+            {"tq-audio", "grain " + tone, "out.wav", "--seconds 0.1", false, true},
+            {"tq-slice", "play " + tone, "out.wav", "--slice 0 --math", false, true},
+            {"morvelin-host", "render --seconds 0.2 --seed 1 --out", "out.wav", "", false, false},
+            {"morvelin-host", "session save", "session.tqpe", "", false, false},
+            {"tq-fx", "render TQDelay --impulse --seconds 0.1 --out", "out.wav", "", false, false},
+            {"tq-gallery", "bufferdraw --png", "out.png", "", false, false},
+            {"tq-layers", "", "out.png", "", false, false},
+            {"tq-testcard", "", "out.png", "", false, false},
+            {"mvl-contactsheet", q(images), "out.png", "--frames " + q(kImage) + " 0", false, false},
+        };
+    }
+};
+
 }  // namespace
 
 TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlaceAndALinkThrough) {
-    const fs::path inputs = tqtest::makeTempDir("inputs");
-    writeTone(inputs / "Tone_c3.wav");
-    const fs::path rom = inputs / "Set.tqr";
-    ASSERT_EQ(
-        tqtest::runCommand(q(toolPath("tq-rom")) + " import " + q(inputs) + " " + q(rom) + " >/dev/null 2>&1").exitCode,
-        0);
-    const fs::path images = tqtest::makeTempDir("images");
-    writeImage(images / kImage);
-    struct Case {
-        const char* tool;
-        std::string before;  // the arguments before the output
-        const char* output;  // the output's name
-        std::string after;   // and after it
-        bool folder;         // the output is a folder the tool writes the named file into
-        bool device;         // a null device in the output's place as well
-    };
-    const Case cases[] = {
-        {"tq-midi", "demo", "out.mid", "", false, false},
-        {"mvl-preset", "save", "out.tqpe", "0=0.25", false, false},
-        {"tq-rom", "import " + q(inputs), "out.tqr", "", false, false},
-        {"tq-rom", "extract " + q(rom), "Tone_c3.wav", "", true, true},
-        {"tq-audio", "convert " + q(inputs / "Tone_c3.wav"), "out.wav", "", false, true},
-        {"tq-audio", "convert " + q(inputs / "Tone_c3.wav"), "out.aiff", "", false, true},
-        {"tq-audio", "preview " + q(inputs / "Tone_c3.wav"), "out.wav", "", false, true},
-        {"tq-audio", "grain " + q(inputs / "Tone_c3.wav"), "out.wav", "--seconds 0.1", false, true},
-        {"tq-slice", "play " + q(inputs / "Tone_c3.wav"), "out.wav", "--slice 0 --math", false, true},
-        {"morvelin-host", "render --seconds 0.2 --seed 1 --out", "out.wav", "", false, false},
-        {"morvelin-host", "session save", "session.tqpe", "", false, false},
-        {"tq-fx", "render TQDelay --impulse --seconds 0.1 --out", "out.wav", "", false, false},
-        {"tq-gallery", "bufferdraw --png", "out.png", "", false, false},
-        {"tq-layers", "", "out.png", "", false, false},
-        {"tq-testcard", "", "out.png", "", false, false},
-        {"mvl-contactsheet", q(images), "out.png", "--frames " + q(kImage) + " 0", false, false},
-    };
-    for (const Case& c : cases) {
+    const WritingTools tools;
+    for (const ToolCase& c : tools.cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.before + " " + c.output);
         auto command = [&](const fs::path& dir, const fs::path& out) {
             return "timeout -k 5 " + std::to_string(kBoundSeconds) + " " + q(toolPath(c.tool)) + " " + c.before + " " +
@@ -159,36 +172,8 @@ TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlaceAndALinkThrough) {
 // writing tool exits 1 with one line naming the output and the system's reason, and the file that
 // was there is kept whole with nothing beside it.
 TEST(ToolPipeOutput, OnAFullDiskEachToolKeepsTheFileBeforeAndSaysWhy) {
-    const fs::path inputs = tqtest::makeTempDir("inputs");
-    writeTone(inputs / "Tone_c3.wav");
-    const fs::path rom = inputs / "Set.tqr";
-    ASSERT_EQ(
-        tqtest::runCommand(q(toolPath("tq-rom")) + " import " + q(inputs) + " " + q(rom) + " >/dev/null 2>&1").exitCode,
-        0);
-    const fs::path images = tqtest::makeTempDir("images");
-    writeImage(images / kImage);
-    const struct {
-        const char* tool;
-        std::string before;  // the arguments before the output
-        const char* output;  // the output's name
-        std::string after;   // and after it
-        bool folder;         // the output is a folder the tool writes the named file into
-    } cases[] = {
-        {"tq-midi", "demo", "out.mid", "", false},
-        {"mvl-preset", "save", "out.tqpe", "0=0.25", false},
-        {"tq-rom", "import " + q(inputs), "out.tqr", "", false},
-        {"tq-rom", "extract " + q(rom), "Tone_c3.wav", "", true},
-        {"tq-audio", "convert " + q(inputs / "Tone_c3.wav"), "out.wav", "", false},
-        {"tq-slice", "play " + q(inputs / "Tone_c3.wav"), "out.wav", "--slice 0 --math", false},
-        {"morvelin-host", "render --seconds 0.2 --seed 1 --out", "out.wav", "", false},
-        {"morvelin-host", "session save", "session.tqpe", "", false},
-        {"tq-fx", "render TQDelay --impulse --seconds 0.1 --out", "out.wav", "", false},
-        {"tq-gallery", "bufferdraw --png", "out.png", "", false},
-        {"tq-layers", "", "out.png", "", false},
-        {"tq-testcard", "", "out.png", "", false},
-        {"mvl-contactsheet", q(images), "out.png", "--frames " + q(kImage) + " 0", false},
-    };
-    for (const auto& c : cases) {
+    const WritingTools tools;
+    for (const ToolCase& c : tools.cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.before + " " + c.output);
         const fs::path dir = tqtest::makeTempDir("full"), out = dir / c.output;
         tqtest::writeFile(out, "the file before");
