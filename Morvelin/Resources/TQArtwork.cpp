@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/graphics/PngFile.h"
 #include "Resources/TQArtPainter.h"
 #include "Resources/TQArtParts.h"
 #include "Resources/TQBmpWriter.h"
@@ -186,20 +187,9 @@ bool tqWriteBitmap(const TQBitmapFile& file, const std::string& folder, const TQ
         }
     } else if (written) {
         cairo_surface_t* copy = file.alpha ? nullptr : opaqueCopy(surface);
-        const cairo_status_t status = cairo_surface_write_to_png_stream(
-            copy ? copy : surface,
-            [](void* closure, const unsigned char* data, unsigned int length) {
-                return static_cast<platform::files::AtomicFile*>(closure)->write(data, length)
-                           ? CAIRO_STATUS_SUCCESS
-                           : CAIRO_STATUS_WRITE_ERROR;
-            },
-            &out);
+        written = platform::graphics::writePng(copy ? copy : surface, out, &why);
         if (copy)
             cairo_surface_destroy(copy);
-        written = status == CAIRO_STATUS_SUCCESS;
-        if (!written)
-            why = "writing '" + path +
-                  "' failed: " + (out.reason().empty() ? std::string(cairo_status_to_string(status)) : out.reason());
     }
     cairo_surface_destroy(surface);
     // The old file stays unless the new one is complete.

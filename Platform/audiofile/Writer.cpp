@@ -46,6 +46,15 @@ void Writer::closeStream() {
     mStream = nullptr;
 }
 
+bool Writer::dropStarted() {
+    closeStream();
+    if (::ftruncate(mOut.fd(), 0) != 0) {
+        mError = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 bool Writer::setContainer(Container container) {
     if (!mOut.isOpen() || (container != Container::Wav && container != Container::Aiff)) {
         mError = mOut.isOpen() ? "only WAV and AIFF files are written" : "no file created";
@@ -55,11 +64,8 @@ bool Writer::setContainer(Container container) {
         mError = "the format cannot change once audio is written";
         return false;
     }
-    closeStream();
-    if (::ftruncate(mOut.fd(), 0) != 0) {
-        mError = std::strerror(errno);
+    if (!dropStarted())
         return false;
-    }
     mContainer = container;
     mRate = 0;
     return true;
@@ -77,11 +83,8 @@ bool Writer::begin(int sampleRate) {
             mError = "the rate cannot change once audio is written";
             return false;
         }
-        closeStream();
-        if (::ftruncate(mOut.fd(), 0) != 0) {
-            mError = std::strerror(errno);
+        if (!dropStarted())
             return false;
-        }
     }
     if (::lseek(mOut.fd(), 0, SEEK_SET) < 0) {
         mError = std::strerror(errno);

@@ -61,6 +61,8 @@ public:
 
 private:
     void closeStream();
+    // Drops what was started (the stream and the bytes it wrote); the target stays open.
+    bool dropStarted();
 
     sf_private_tag* mStream = nullptr;
     files::AtomicFile mOut;

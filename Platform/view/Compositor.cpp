@@ -1,7 +1,7 @@
 #include "Platform/view/Compositor.h"
 
-#include "Platform/files/AtomicFile.h"
 #include "Platform/graphics/CairoContext.h"
+#include "Platform/graphics/PngFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,25 +134,10 @@ bool Compositor::writePng(Layer& root, int width, int height, const std::string&
     cairo_surface_t* surface = render(root, width, height);
     if (!surface)
         return fail("cannot render a snapshot of " + std::to_string(width) + " x " + std::to_string(height));
-    files::AtomicFile file;
     std::string why;
-    if (!file.open(path, &why)) {
-        cairo_surface_destroy(surface);
-        return fail(why);
-    }
-    cairo_status_t status = cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            return static_cast<files::AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                                 : CAIRO_STATUS_WRITE_ERROR;
-        },
-        &file);
+    const bool written = graphics::writePngFile(surface, path, &why);
     cairo_surface_destroy(surface);
-    // The writer's reason for a failed write (a full disk), else cairo's.
-    if (status != CAIRO_STATUS_SUCCESS)
-        return fail("writing '" + path + "' failed: " +
-                    (file.reason().empty() ? std::string(cairo_status_to_string(status)) : file.reason()));
-    if (!file.commit(&why))
+    if (!written)
         return fail(why);
     return true;
 }

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "Platform/files/AtomicFile.h"
 #include "Platform/graphics/CairoContext.h"
 #include "Platform/graphics/ImageDecoder.h"
+#include "Platform/graphics/PngFile.h"
 #include "Resources/TQBitmapList.h"
 #include "Platform/cli/ToolCli.h"
 
@@ -80,23 +80,7 @@ void missingBox(pg::CairoContext& c, const pg::Rect& r) {
 // failed write keeps the file that was there. False with the file and the reason in why.
 bool writePng(pg::CairoContext& c, const std::string& path, std::string& why) {
     c.synchronize();
-    platform::files::AtomicFile file;
-    if (!file.open(path, &why))
-        return false;
-    const cairo_status_t status = cairo_surface_write_to_png_stream(
-        cairo_get_target(c.cairo()),
-        [](void* closure, const unsigned char* data, unsigned int length) {
-            return static_cast<platform::files::AtomicFile*>(closure)->write(data, length) ? CAIRO_STATUS_SUCCESS
-                                                                                           : CAIRO_STATUS_WRITE_ERROR;
-        },
-        &file);
-    if (status != CAIRO_STATUS_SUCCESS) {
-        why = "writing '" + path +
-              "' failed: " + (file.reason().empty() ? cairo_status_to_string(status) : file.reason());
-        file.discard();
-        return false;
-    }
-    return file.commit(&why);
+    return pg::writePngFile(cairo_get_target(c.cairo()), path, &why);
 }
 
 int contactSheet(const std::string& folder, const std::string& out, int columns) {

@@ -291,6 +291,35 @@ TEST(AudioFileWriter, ACommitAfterAFailedWriteKeepsTheOldFile) {
     }
 }
 
+TEST(AudioFileWriter, StartingOverBeforeAnyFrameLeavesOnlyTheLastStart) {
+    // An AIFF started (its 54-byte header written), then made a WAV at another rate and committed
+    // empty: the file is the 44-byte WAV header alone (packed with python3's struct), nothing of
+    // the AIFF after it.
+    const fs::path dir = tqtest::makeTempDir("restart");
+    const std::string target = (dir / "out.wav").string();
+    af::Writer w;
+    ASSERT_EQ(w.create(target, af::Container::Aiff), af::Status::Ok);
+    ASSERT_TRUE(w.begin(44100));
+    ASSERT_TRUE(w.setContainer(af::Container::Wav)) << w.error();
+    ASSERT_TRUE(w.begin(96000));
+    ASSERT_TRUE(w.begin(48000));
+    ASSERT_TRUE(w.commit()) << w.error();
+    const unsigned char header[] = {0x52, 0x49, 0x46, 0x46, 0x24, 0x00, 0x00, 0x00, 0x57, 0x41, 0x56,
+                                    0x45, 0x66, 0x6d, 0x74, 0x20, 0x10, 0x00, 0x00, 0x00, 0x01, 0x00,
+                                    0x02, 0x00, 0x80, 0xbb, 0x00, 0x00, 0x00, 0xee, 0x02, 0x00, 0x04,
+                                    0x00, 0x10, 0x00, 0x64, 0x61, 0x74, 0x61, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(tqtest::readFile(target), std::string(reinterpret_cast<const char*>(header), sizeof header));
+    // Once a frame is written the format stays.
+    af::Writer v;
+    ASSERT_EQ(v.create((dir / "kept.wav").string(), af::Container::Wav), af::Status::Ok);
+    ASSERT_TRUE(v.begin(48000));
+    const int16_t frame[2] = {1, 2};
+    ASSERT_TRUE(v.write(frame, 1));
+    EXPECT_FALSE(v.setContainer(af::Container::Aiff));
+    EXPECT_FALSE(v.begin(44100));
+    EXPECT_TRUE(v.commit());
+}
+
 TEST(AudioFileWriter, ADeviceIsWrittenInPlace) {
     // A null device of the test's own: a writer that replaced its target would replace only this.
     const fs::path dir = tqtest::makeTempDir("device");
