@@ -160,7 +160,7 @@ int TQUniClient::getNumPresets() {
 
 void TQUniClient::setProgramValue(int program) {
     std::lock_guard<std::mutex> lock(programMutex);
-    curProgram = program;
+    curProgram = loadedProgram = program;
     ++programPlaceSerial;
 }
 

@@ -94,6 +94,8 @@ public:
     bool takeProgram = false;
     // The caller sets the layer-0 name itself: the chunk's is skipped.
     bool nameGiven = false;
+    // An undo snapshot: isolated values are loaded too.
+    bool liftIsolation = false;
     int newProgram = 0;
     uint64_t newBank = 0;
 
@@ -137,7 +139,8 @@ private:
             if (id == kEndOfRecords)
                 return true;
             TQParameterObject* obj = find(id);
-            if (obj && obj->isolate && *obj->isolate != 0.0f && !applyAll && layer == 0)
+            if (obj && obj->isolate && !liftIsolation && !applyAll && layer == 0 &&
+                tqRelaxedLoad(*obj->isolate) != 0.0f)
                 obj = nullptr;
             int n = 0;
             if (!readInt(n) || n <= 0 || static_cast<size_t>(n) > c.remainingCells())
@@ -673,6 +676,7 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
     const uint32_t bodyStart = chunk.getCursor();
     PresetReader reader(*this, chunk, layer, applyAll, quiet, setFolder, dv);
     reader.nameGiven = request.name != nullptr && layer == 0;
+    reader.liftIsolation = isolationLiftedHere();
     if (!reader.run(false))
         return refuse("The preset is damaged and was not loaded.");
     chunk.clearError();
@@ -689,7 +693,7 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
                 break;
             }
             if (i >= kLoadWaitTries)
-                return refuse("The preset was not loaded: the engine is busy.");
+                return refuse("The preset was not loaded: the engine is busy.", LoadOutcome::held);
             platform::runloop::sleepMs(1);
         }
     }
@@ -701,7 +705,7 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
             if (tookLock)
                 engineLock = 0;
             chunkInLoad = nullptr;
-            return refuse("The preset was not loaded: the audio processing did not pause.");
+            return refuse("The preset was not loaded: the audio processing did not pause.", LoadOutcome::held);
         }
     }
 
@@ -726,7 +730,9 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
     }
     if (reader.takeProgram)
         setProgramPlace(reader.newProgram, reader.newBank);
-    // A name given with the chunk is set with its values, under the same guard.
+    // A name, program and bank given with the chunk are set with its values, under the same guard.
+    if (request.setsPlace && layer == 0)
+        setProgramPlace(request.program, request.bank);
     if (request.name && layer == 0)
         setPresetName(*request.name);
 

@@ -1,5 +1,9 @@
 // Programs of the preset banks, the host's program names and state chunk, and the small preset
 // services around undo and the option menu.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -15,6 +19,31 @@
 namespace {
 
 constexpr const char* kProduct = "Morvelin";
+constexpr const char* kNotLoadedPrefix = "The preset was not loaded: ";
+
+// A load's refusal as the reason after "was not loaded: ".
+std::string refusalReason(const std::string& refusal) {
+    if (refusal.empty())
+        return "the preset could not be read.";
+    if (refusal.rfind(kNotLoadedPrefix, 0) == 0)
+        return refusal.substr(std::strlen(kNotLoadedPrefix));
+    if (refusal == "The preset is damaged and was not loaded.")
+        return "the preset is damaged.";
+    return refusal;
+}
+
+// Why a bank entry's file gave no preset.
+std::string unreadablePresetReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || ::access(path.c_str(), R_OK) != 0)
+        return "cannot read '" + path + "': " + std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return "'" + path + "' is not a file.";
+    return "'" + path + "' is not a " + std::string(kProduct) + " preset.";
+}
+
+// The engine whose undo snapshot this thread is loading, if any.
+thread_local const TQUniClient* snapshotLoadOf = nullptr;
 // Program names handed to the host hold 23 characters and a terminator.
 constexpr unsigned kProgramNameSize = 24;
 
@@ -32,8 +61,8 @@ TQUniClient::ProgramPlace TQUniClient::programPlace() const {
 
 void TQUniClient::setProgramPlace(int program, uint64_t bank) {
     std::lock_guard<std::mutex> lock(programMutex);
-    curProgram = program;
-    currentBank = bank;
+    curProgram = loadedProgram = program;
+    currentBank = loadedBank = bank;
     ++programPlaceSerial;
 }
 
@@ -44,6 +73,9 @@ void TQUniClient::setPresetFolder(const std::string& folder) {
 
 void TQUniClient::setCurrentBank(uint64_t bank) {
     std::lock_guard<std::mutex> lock(programMutex);
+    loadedBank = bank;
+    if (currentBank == bank)
+        return;
     currentBank = bank;
     ++programPlaceSerial;
 }
@@ -60,7 +92,6 @@ void TQUniClient::setPresetName(const std::string& name) {
     {
         std::lock_guard<std::mutex> lock(programMutex);
         presetName = name;
-        ++programPlaceSerial;
     }
     // A copy nobody took yet is replaced: only the newest name matters.
     delete postedPresetName.exchange(posted.release());
@@ -104,13 +135,10 @@ void TQUniClient::setProgram(int program) {
         }
         program = 0;
     }
-    // The place this change replaces, and the serial of its own setting.
-    int previousProgram = 0;
-    uint64_t previousBank = 0, ownSetting = 0;
+    // The serial of this change's own setting.
+    uint64_t ownSetting = 0;
     {
         std::lock_guard<std::mutex> lock(programMutex);
-        previousProgram = curProgram;
-        previousBank = currentBank;
         curProgram = program;
         currentBank = bank;
         ownSetting = ++programPlaceSerial;
@@ -118,33 +146,38 @@ void TQUniClient::setProgram(int program) {
     if (!entry)
         return;
     const std::string name = entry->name;
-    // The entry's name is set with its values; a refused preset leaves the name and folder of the
-    // current one.
+    // The entry's name, program and bank are set with its values; a refused preset leaves the
+    // name and folder of the current one.
+    std::string refusal;
     LoadRequest request;
     request.name = &name;
+    request.refusal = &refusal;
     request.tellWhenBusy = true;
+    request.setsPlace = true;
+    request.program = program;
+    request.bank = bank;
     LoadOutcome loaded = LoadOutcome::refused;
     if (entry->holdsCells()) {
         loaded = loadChunkFor(*entry, 0, false, false, false, false, request);
     } else {
         TQChunk fromFile;
-        if (!fromFile.LoadFromFile(entry->filePath.c_str(), true))
-            return;
-        loaded = loadChunkFor(fromFile, 0, false, false, false, false, request);
+        if (fromFile.LoadFromFile(entry->filePath.c_str(), true))
+            loaded = loadChunkFor(fromFile, 0, false, false, false, false, request);
+        else
+            refusal = unreadablePresetReason(entry->filePath);
     }
-    if (loaded == LoadOutcome::busy) {
-        // Nothing was loaded: the program and bank go back, unless anything (a restore, a load,
-        // another change) has set them since, even to the same numbers.
+    if (loaded != LoadOutcome::applied) {
+        TQMSGBOX("The program \"%s\" was not loaded: %s", name.c_str(), refusalReason(refusal).c_str());
+        // Nothing was loaded: the program and bank of the loaded state come back, unless anything
+        // (a restore, a load with a number, another change) has set a program since.
         std::lock_guard<std::mutex> lock(programMutex);
         if (programPlaceSerial == ownSetting) {
-            curProgram = previousProgram;
-            currentBank = previousBank;
+            curProgram = loadedProgram;
+            currentBank = loadedBank;
             ++programPlaceSerial;
         }
         return;
     }
-    if (loaded != LoadOutcome::applied)
-        return;
     TQRegistry registry(kProduct);
     char root[1024] = {};
     if (registry.getkeyvalue("presetpath0", root, sizeof root) && root[0]) {
@@ -212,15 +245,33 @@ int TQUniClient::setChunk(void* data, int byteSize, bool /*isPreset*/) {
     return 0;
 }
 
-void TQUniClient::backupSnapIso() {
-    dryWetIsolateBackup = state.output.dryWetIsolate;
-    state.output.dryWetIsolate = 0.0f;
-}
+void TQUniClient::backupSnapIso() { snapshotLoadOf = this; }
 
-void TQUniClient::restoreSnapIso() { state.output.dryWetIsolate = dryWetIsolateBackup; }
+void TQUniClient::restoreSnapIso() { snapshotLoadOf = nullptr; }
+
+bool TQUniClient::isolationLiftedHere() const { return snapshotLoadOf == this; }
 
 bool TQUniClient::loadWithFadeInOut(TQChunk& chunk, int layer) {
     return loadChunk(chunk, layer, false, false, false, false);
+}
+
+TQSnapshotLoad TQUniClient::loadSnapshot(TQChunk& chunk, int layer) {
+    // The undo manager tries a step again that met another load or a hold: nothing is told then,
+    // nor for a snapshot that can never load, which it steps over.
+    std::string refusal;
+    LoadRequest request;
+    request.refusal = &refusal;
+    switch (loadChunkFor(chunk, layer, false, false, false, false, request)) {
+    case LoadOutcome::applied: return TQSnapshotLoad::loaded;
+    case LoadOutcome::busy:
+    case LoadOutcome::held: return TQSnapshotLoad::busy;
+    case LoadOutcome::refused: break;
+    }
+    return TQSnapshotLoad::refused;
+}
+
+bool TQUniClient::undoStepMustWait() const {
+    return holdsEngine() || loadGuard.load() || offlineRender.load() != 0 || workerState.load() != 0;
 }
 
 bool TQUniClient::getCurrentFolderAndPath(int& bank, int& program) {

@@ -120,11 +120,11 @@ void TQUniClient::setOutputParameter(int index, float v) {
     r->value = v;
     if (index == kCmdDryWetIsolate) {
         // The isolate switch of "Dry Wet": a load that is not an apply-all load keeps "Dry Wet"
-        // while it is on; undo lifts it around its own load.
+        // while it is on (an undo snapshot's load passes it). Loaders read it on their threads.
         const float on = tqSwitchOf(v);
         r->stepped = on;
         r->step = (int32_t)on;
-        state.output.dryWetIsolate = on;
+        tqRelaxedStore(state.output.dryWetIsolate, on);
         return;
     }
     if (index == kParamDWEnvDelay) {

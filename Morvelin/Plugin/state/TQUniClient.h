@@ -172,9 +172,13 @@ public:
     std::string presetName = "default";
     uint64_t currentBank = 0;
     mutable std::mutex programMutex;
-    // Changed by every setting of the program, the bank or the preset name (under programMutex), so
-    // a refused program change can tell whether anything set them after its own setting.
+    // Changed by every setting of the program number or of the bank it counts in (under
+    // programMutex), so a refused program change can tell whether anything set one after its own
+    // setting; a name set alone does not change it.
     uint64_t programPlaceSerial = 0;
+    // The program and bank of the state that is loaded: what a refused program change puts back.
+    int loadedProgram = 0;
+    uint64_t loadedBank = 0;
     struct ProgramPlace {
         std::string name;
         int program = 0;
@@ -493,9 +497,10 @@ public:
     bool loadChunk(TQChunk& chunk, int layer, bool applyAll, bool quiet, bool noWait, bool setFolder,
                    std::string* refusal = nullptr);
 
-    // What a load did: applied its chunk, refused it, or met another load (or an export) that was
-    // still running when its wait ended. Refused and busy change nothing.
-    enum class LoadOutcome { applied, refused, busy };
+    // What a load did: applied its chunk, refused it, met another load (or an export) that was
+    // still running when its wait ended (busy), or could not hold the engine or pause the audio
+    // processing in time (held). Refused, busy and held change nothing.
+    enum class LoadOutcome { applied, refused, busy, held };
     struct LoadRequest {
         // Tries of 1 ms a load waits for a running load or export to end; 0 returns at once.
         int waitForRunningMs = 0;
@@ -507,6 +512,11 @@ public:
         // A load the user asked for (a program step, a preset file) tells, unless quiet, that it met
         // a running load or export when it does not wait for it; others return without a word.
         bool tellWhenBusy = false;
+        // The program and bank set with the values, in the load's own guarded step, and only when
+        // they were applied.
+        bool setsPlace = false;
+        int program = 0;
+        uint64_t bank = 0;
     };
     // How long a session restore and a program change wait for a load that is running.
     static constexpr int kRunningLoadWaitMs = 2000;
@@ -538,9 +548,15 @@ public:
     bool getProgramNameIndexed(int category, int index, char* text) override;
     int getProgram() override;
     std::string getCurrentPresetName() override;
+    // Around an undo snapshot's load on this thread: the load sets "Dry Wet" whatever the isolate
+    // switch says, and leaves the switch as it is.
     void backupSnapIso() override;
     void restoreSnapIso() override;
     bool loadWithFadeInOut(TQChunk& chunk, int layer) override;
+    TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) override;
+    bool undoStepMustWait() const override;
+    // True between backupSnapIso and restoreSnapIso on the calling thread.
+    bool isolationLiftedHere() const;
     bool getCurrentFolderAndPath(int& bank, int& program) override;
     void getMidiPrograms(std::vector<std::string>& names) override;
 
@@ -550,7 +566,6 @@ public:
     std::string otherLayerNames[4];
     std::string otherLayerPaths[4];
     std::string otherLayerFolders[4];
-    float dryWetIsolateBackup = 0.0f;
     // Raised on every change of the controller or pressure lists.
     std::atomic<int32_t> ccMapRevision{0};
     // ---- MIDI input, event execution, controller map and program changes ----

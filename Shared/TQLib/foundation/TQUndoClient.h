@@ -8,6 +8,10 @@ enum TQ_Notify_Event : int {
     TQ_Notify_SnapshotLoaded = 0,  // sent by the undo manager after it loaded a whole-state snapshot
 };
 
+// What a snapshot load did: loaded it; met another load or a holder of the state and changed
+// nothing (the step can be tried again later); or refused it for good (it will never load).
+enum class TQSnapshotLoad { loaded, busy, refused };
+
 class TQUndoClient {
 public:
     virtual ~TQUndoClient() = default;
@@ -15,6 +19,14 @@ public:
     virtual void save(TQChunk& chunk, int layer, TQPresetDescription* description) = 0;
     // Loads a whole-state chunk.
     virtual bool loadWithFadeInOut(TQChunk& chunk, int layer) = 0;
+    // The undo manager's load of a snapshot; a client that can tell a passing obstacle from a
+    // refusal for good says which.
+    virtual TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) {
+        return loadWithFadeInOut(chunk, layer) ? TQSnapshotLoad::loaded : TQSnapshotLoad::refused;
+    }
+    // True while a step taken now would meet a load or a hold of the state, the calling thread's
+    // own or another's: the step then waits in the undo manager's queue for a later drain.
+    virtual bool undoStepMustWait() const { return false; }
     virtual void backupSnapIso() = 0;
     virtual void restoreSnapIso() = 0;
     virtual int TQ_notify(TQ_Notify_Event event) = 0;

@@ -30,6 +30,7 @@ TQUndoManager::~TQUndoManager() {
 void TQUndoManager::close() {
     closed.store(true, std::memory_order_relaxed);
     wake->disconnect();
+    waitingStep.store(kNoStep, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(guard->mutex);
     guard->manager = nullptr;
 }
@@ -60,11 +61,13 @@ bool TQUndoManager::saveSnapshot(TQChunk& target, TQCompressedData& packed, bool
         return false;
     if (!compress) {
         pluginBase->save(target, 0, nullptr);
-        return true;
+        return target.getByteSize() > 0;
     }
     TQChunk temp;
     pluginBase->save(temp, 0, nullptr);
     const uint32_t bytes = static_cast<uint32_t>(temp.getByteSize());
+    if (bytes == 0)
+        return false;
     packed.bytes.reserve(chunkSizeHint);
     compress_memory(temp.getCells(), bytes, packed.bytes);
     packed.uncompressedSize = bytes;
@@ -77,7 +80,11 @@ void TQUndoManager::createUndo() {
     if (disabled || pluginBase == nullptr)
         return;
     auto* entry = new TQUndoEntry();
-    saveSnapshot(*entry->undoChunk, entry->undoCompressed, true);
+    // No state to keep (the client could not give one): no entry, which could never load.
+    if (!saveSnapshot(*entry->undoChunk, entry->undoCompressed, true)) {
+        delete entry;
+        return;
+    }
     createUndo(entry);
 }
 
@@ -113,6 +120,15 @@ void TQUndoManager::createUndo(TQChunkableClass* object) {
     createUndo(entry);
 }
 
+bool TQUndoManager::takeRedoState(TQUndoEntry& entry) {
+    entry.redoChunk = std::make_unique<TQChunk>();
+    if (saveSnapshot(*entry.redoChunk, entry.redoCompressed, false))
+        return true;
+    entry.redoChunk.reset();
+    entry.redoCompressed = TQCompressedData();
+    return false;
+}
+
 void TQUndoManager::createRedo(TQUndoEntry* entry) {
     if (entry == nullptr)
         return;
@@ -127,113 +143,142 @@ void TQUndoManager::createRedo(TQUndoEntry* entry) {
         else if (pluginBase != nullptr)
             entry->redoValue = pluginBase->getParameter(entry->id);
     } else if (!entry->redoChunk) {
-        entry->redoChunk = std::make_unique<TQChunk>();
-        saveSnapshot(*entry->redoChunk, entry->redoCompressed, false);
+        takeRedoState(*entry);
     }
 }
 
-bool TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedData& packed) {
+TQSnapshotLoad TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedData& packed) {
     if (pluginBase == nullptr)
-        return false;
+        return TQSnapshotLoad::busy;
     TQChunk inflated;
     TQChunk* source = chunk;
     // An entry recorded with compression keeps its state packed, whatever the option says now.
     if (packed.uncompressedSize != 0 || !packed.bytes.empty()) {
         unsigned char* bytes = packed.unCompress();
         if (bytes == nullptr)
-            return false;  // a damaged snapshot is not loaded; the step is not counted
+            return TQSnapshotLoad::refused;  // damaged: it will never load
         inflated.setData(bytes, packed.uncompressedSize);
         delete[] bytes;
         source = &inflated;
     }
-    if (source == nullptr)
-        return false;
+    if (source == nullptr || source->getCapacityCells() == 0)
+        return TQSnapshotLoad::refused;
     pluginBase->backupSnapIso();
-    // A load the engine refuses (another preset still loading) changed nothing: not counted.
-    const bool loaded = pluginBase->loadWithFadeInOut(*source, 0);
-    if (loaded)
+    const TQSnapshotLoad loaded = pluginBase->loadSnapshot(*source, 0);
+    if (loaded == TQSnapshotLoad::loaded)
         pluginBase->TQ_notify(TQ_Notify_SnapshotLoaded);
     pluginBase->restoreSnapIso();
     return loaded;
 }
 
-bool TQUndoManager::doUndo() {
-    if (busy)
-        return false;
-    busy = true;
-    if (position == 0) {
-        busy = false;
-        return false;
-    }
-    TQUndoEntry* entry = entries[position - 1];
-    const bool hadRedoState = entry->redoChunk != nullptr;
-    createRedo(entry);
-    bool done = true;
-    if (entry->isObject())
-        loadClass(entry->object, *entry->undoChunk);
-    else if (entry->isValue()) {
-        if (pluginBase != nullptr)
-            pluginBase->setParameter(entry->id, entry->undoValue);
-    } else
-        done = applySnapshot(entry->undoChunk.get(), entry->undoCompressed);
-    if (!done && !hadRedoState) {
-        // The redo state is taken again by the undo that is carried out.
-        entry->redoChunk.reset();
-        entry->redoCompressed = TQCompressedData();
-    }
-    if (done) {
-        canRedo = 1.0f;
-        --position;
-        if (position == 0)
-            canUndo = 0.0f;
-    }
-    busy = false;
-    return done;
+void TQUndoManager::removeEntry(std::size_t index) {
+    delete entries[index];
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-bool TQUndoManager::doRedo() {
-    if (busy)
-        return false;
-    busy = true;
-    if (position >= entries.size()) {
-        busy = false;
-        return false;
-    }
-    TQUndoEntry* entry = entries[position];
-    bool done = true;
-    if (entry->isObject()) {
-        if (entry->redoChunk)
-            loadClass(entry->object, *entry->redoChunk);
-    } else if (entry->isValue()) {
-        if (pluginBase != nullptr)
-            pluginBase->setParameter(entry->id, entry->redoValue);
-    } else
-        done = applySnapshot(entry->redoChunk.get(), entry->redoCompressed);
-    if (done) {
-        ++position;
-        if (position == entries.size())
-            canRedo = 0.0f;
-        canUndo = 1.0f;
-    }
-    busy = false;
-    return done;
+void TQUndoManager::updateFlags() {
+    canUndo = position > 0 ? 1.0f : 0.0f;
+    canRedo = position < entries.size() ? 1.0f : 0.0f;
 }
+
+TQUndoManager::StepResult TQUndoManager::undoStep() {
+    if (busy)
+        return StepResult::wait;
+    busy = true;
+    StepResult result = StepResult::nothing;
+    while (position > 0) {
+        TQUndoEntry* entry = entries[position - 1];
+        if (entry->isObject()) {
+            createRedo(entry);
+            loadClass(entry->object, *entry->undoChunk);
+        } else if (entry->isValue()) {
+            createRedo(entry);
+            if (pluginBase != nullptr)
+                pluginBase->setParameter(entry->id, entry->undoValue);
+        } else {
+            // The redo state is the state this undo leaves: taken once, by the undo carried out.
+            const bool hadRedoState = entry->redoChunk != nullptr;
+            if (!hadRedoState && !takeRedoState(*entry)) {
+                result = StepResult::wait;  // the state could not be read now
+                break;
+            }
+            const TQSnapshotLoad loaded = applySnapshot(entry->undoChunk.get(), entry->undoCompressed);
+            if (loaded != TQSnapshotLoad::loaded && !hadRedoState) {
+                entry->redoChunk.reset();
+                entry->redoCompressed = TQCompressedData();
+            }
+            if (loaded == TQSnapshotLoad::busy) {
+                result = StepResult::wait;
+                break;
+            }
+            if (loaded == TQSnapshotLoad::refused) {
+                // Never loads: stepped over, so the older entries stay in reach.
+                removeEntry(position - 1);
+                --position;
+                continue;
+            }
+        }
+        --position;
+        result = StepResult::done;
+        break;
+    }
+    updateFlags();
+    busy = false;
+    return result;
+}
+
+TQUndoManager::StepResult TQUndoManager::redoStep() {
+    if (busy)
+        return StepResult::wait;
+    busy = true;
+    StepResult result = StepResult::nothing;
+    while (position < entries.size()) {
+        TQUndoEntry* entry = entries[position];
+        if (entry->isObject()) {
+            if (entry->redoChunk)
+                loadClass(entry->object, *entry->redoChunk);
+        } else if (entry->isValue()) {
+            if (pluginBase != nullptr)
+                pluginBase->setParameter(entry->id, entry->redoValue);
+        } else {
+            const TQSnapshotLoad loaded = entry->redoChunk
+                                              ? applySnapshot(entry->redoChunk.get(), entry->redoCompressed)
+                                              : TQSnapshotLoad::refused;
+            if (loaded == TQSnapshotLoad::busy) {
+                result = StepResult::wait;
+                break;
+            }
+            if (loaded == TQSnapshotLoad::refused) {
+                removeEntry(position);
+                continue;
+            }
+        }
+        ++position;
+        result = StepResult::done;
+        break;
+    }
+    updateFlags();
+    busy = false;
+    return result;
+}
+
+bool TQUndoManager::doUndo() { return undoStep() == StepResult::done; }
+
+bool TQUndoManager::doRedo() { return redoStep() == StepResult::done; }
 
 void TQUndoManager::deleteLastUndoPoint() {
     if (entries.empty())
         return;
-    delete entries.back();
-    entries.pop_back();
+    removeEntry(entries.size() - 1);
     position = std::min<uint64_t>(position, entries.size());
-    canUndo = position > 0 ? 1.0f : 0.0f;
-    canRedo = position < entries.size() ? 1.0f : 0.0f;
+    updateFlags();
 }
 
 void TQUndoManager::postUndo() {
     platform::runloop::mainQueue().post([g = guard] {
         std::lock_guard<std::mutex> lock(g->mutex);
         if (g->manager != nullptr)
-            g->manager->doUndo();
+            g->manager->request(Step::undo);
     });
 }
 
@@ -241,7 +286,7 @@ void TQUndoManager::postRedo() {
     platform::runloop::mainQueue().post([g = guard] {
         std::lock_guard<std::mutex> lock(g->mutex);
         if (g->manager != nullptr)
-            g->manager->doRedo();
+            g->manager->request(Step::redo);
     });
 }
 
@@ -252,14 +297,6 @@ void TQUndoManager::requestRedo() { request(Step::redo); }
 void TQUndoManager::request(Step step) {
     if (closed.load(std::memory_order_relaxed))
         return;
-    // A request that comes while the main thread takes a step (from inside its load) waits for it.
-    if (platform::runloop::isMainThread() && !busy) {
-        if (step == Step::undo)
-            doUndo();
-        else
-            doRedo();
-        return;
-    }
     uint32_t pos = requestHead.load(std::memory_order_relaxed);
     for (;;) {
         RequestSlot& slot = requests[pos % kMaxRequests];
@@ -272,39 +309,61 @@ void TQUndoManager::request(Step step) {
                 break;
             }
         } else if (diff < 0) {
-            return;  // full: dropped
+            dropped.fetch_add(1, std::memory_order_relaxed);  // full: dropped
+            return;
         } else {
             pos = requestHead.load(std::memory_order_relaxed);
         }
     }
-    wake->raise();
+    // On the main thread, outside a step, the requests are taken now (or wait, raised, when the
+    // state is held); elsewhere the main thread is woken.
+    if (platform::runloop::isMainThread() && !busy)
+        runRequests();
+    else
+        wake->raise();
 }
 
 int TQUndoManager::runRequests() {
     int taken = 0;
-    for (;;) {
-        // Inside a step (a drain from within its load) the requests wait for the step's own loop
-        // or the next drain.
+    while (!closed.load(std::memory_order_relaxed)) {
+        // Inside a step (a drain from within its load) the requests wait for the next drain.
         if (busy) {
             if (pendingRequests() > 0)
                 wake->raise();
             return taken;
         }
-        const uint32_t t = requestTail.load(std::memory_order_relaxed);
-        RequestSlot& slot = requests[t % kMaxRequests];
-        if (static_cast<int32_t>(slot.sequence.load(std::memory_order_acquire) - (t + 1)) < 0)
-            return taken;  // none, or one whose producer has not finished writing (it raises again)
-        const Step step = slot.step;
-        slot.sequence.store(t + kMaxRequests, std::memory_order_release);
-        requestTail.store(t + 1, std::memory_order_release);
+        int held = waitingStep.load(std::memory_order_relaxed);
+        if (held == kNoStep) {
+            const uint32_t t = requestTail.load(std::memory_order_relaxed);
+            RequestSlot& slot = requests[t % kMaxRequests];
+            if (static_cast<int32_t>(slot.sequence.load(std::memory_order_acquire) - (t + 1)) < 0)
+                return taken;  // none, or one whose producer has not finished writing (it raises again)
+            held = static_cast<int>(slot.step);
+            // Held here, then taken off the queue: never counted twice nor lost between.
+            waitingStep.store(held, std::memory_order_relaxed);
+            slot.sequence.store(t + kMaxRequests, std::memory_order_release);
+            requestTail.store(t + 1, std::memory_order_release);
+        }
+        // While a load or a hold is in the way, or when the step meets one, it stays first and is
+        // tried again at the next drain.
+        if (pluginBase != nullptr && pluginBase->undoStepMustWait()) {
+            wake->raise();
+            return taken;
+        }
+        waitingStep.store(kNoStep, std::memory_order_relaxed);
+        const Step step = static_cast<Step>(held);
+        if ((step == Step::undo ? undoStep() : redoStep()) == StepResult::wait) {
+            if (!closed.load(std::memory_order_relaxed))
+                waitingStep.store(held, std::memory_order_relaxed);
+            wake->raise();
+            return taken;
+        }
         ++taken;
-        if (step == Step::undo)
-            doUndo();
-        else
-            doRedo();
     }
+    return taken;
 }
 
 std::size_t TQUndoManager::pendingRequests() const {
-    return requestHead.load(std::memory_order_acquire) - requestTail.load(std::memory_order_acquire);
+    return requestHead.load(std::memory_order_acquire) - requestTail.load(std::memory_order_acquire) +
+           (waitingStep.load(std::memory_order_relaxed) != kNoStep ? 1 : 0);
 }

@@ -63,22 +63,24 @@ public:
     void createUndo(TQChunkableClass* object);
     void createRedo(TQUndoEntry* entry);
 
-    // One step back or forth. False when nothing was done (nothing to do, busy, or a compressed snapshot
-    // that does not inflate; the position then stays where it was).
+    // One step back or forth. False when nothing was done: nothing to do, busy, or the snapshot's
+    // load met another load (the position then stays where it was). An entry whose snapshot can
+    // never load (damaged, or empty) is taken out of the history and the step goes on to the next.
     bool doUndo();
     bool doRedo();
     // Deletes the newest entry; the position is clamped to the new count and both flags recomputed.
     void deleteLastUndoPoint();
     // Hand an undo or redo to the main queue, so that requests of the host and of the editor run one
-    // after the other on the main thread. A request still queued when the manager is destroyed is
-    // dropped.
+    // after the other on the main thread; there it is asked for as requestUndo and requestRedo do.
+    // A request still queued when the manager is destroyed is dropped.
     void postUndo();
     void postRedo();
-    // On the main thread one step at once, as doUndo and doRedo (after the step in progress, when
-    // one is). On any other thread (the audio thread too) the step is only recorded, without
-    // locking, waiting or allocating, and the main thread carries the steps out in the order they
-    // came when it next drains the main queue. A request still waiting when the manager is closed
-    // is dropped, as is one that finds kMaxRequests waiting.
+    // Every request is recorded without locking, waiting or allocating (the audio thread may ask),
+    // and carried out by the main thread in the order the requests came: at once when asked on the
+    // main thread while no step is in progress and nothing holds the state, otherwise when the main
+    // thread next drains its queue. A step that meets a load or a hold (the asking thread's own
+    // too) stays first and is tried again at a later drain. A request still waiting when the
+    // manager is closed is dropped, as is one that finds kMaxRequests waiting.
     void requestUndo();
     void requestRedo();
     // Main thread (the main queue's drain calls it): carries out the waiting requests; returns how
@@ -89,6 +91,8 @@ public:
     // client is about to go.
     void close();
     std::size_t pendingRequests() const;
+    // Requests that found kMaxRequests waiting.
+    uint64_t droppedRequests() const { return dropped.load(std::memory_order_relaxed); }
     static constexpr uint32_t kMaxRequests = 64;
 
     void setCompress(bool on) { compress = on; }
@@ -105,8 +109,17 @@ public:
     float canRedo = 0.0f;
 
 private:
+    // False when the client gave no state (an empty save).
     bool saveSnapshot(TQChunk& target, TQCompressedData& packed, bool updateHint);
-    bool applySnapshot(TQChunk* chunk, const TQCompressedData& packed);
+    TQSnapshotLoad applySnapshot(TQChunk* chunk, const TQCompressedData& packed);
+    // A snapshot entry's redo state; false, with none kept, when the client gave no state.
+    bool takeRedoState(TQUndoEntry& entry);
+    void removeEntry(std::size_t index);
+    void updateFlags();
+
+    enum class StepResult : uint8_t { done, nothing, wait };
+    StepResult undoStep();
+    StepResult redoStep();
 
     std::vector<int32_t> autoIDs;
     std::vector<TQUndoEntry*> entries;
@@ -130,7 +143,12 @@ private:
     RequestSlot requests[kMaxRequests];
     std::atomic<uint32_t> requestHead{0};
     std::atomic<uint32_t> requestTail{0};
+    // The step taken off the queue that waits for a load or a hold to end (the main thread's; read
+    // by pendingRequests from any thread).
+    static constexpr int kNoStep = -1;
+    std::atomic<int> waitingStep{kNoStep};
     std::atomic<bool> closed{false};
+    std::atomic<uint64_t> dropped{0};
     std::unique_ptr<platform::runloop::MainSignal> wake;
 
     // Shared with posted requests; cleared by close.

@@ -179,10 +179,13 @@ TEST(UniClientAllocation, CommandsOnTheAudioThreadAllocateLockAndWaitForNothing)
     const long blocked = blocking.count();
     EXPECT_EQ(made, 0);
     EXPECT_EQ(blocked, 0) << "first: " << blocking.first();
-    // Every undo step asked for is taken on the main thread.
-    platform::runloop::mainQueue().drain();
-    EXPECT_EQ(e.undoManager.pendingRequests(), 0u);
-    EXPECT_LT(e.undoManager.getPosition(), uint64_t(kSteps));
+    // Every undo step asked for is taken on the main thread: none dropped, none left waiting once
+    // the program changes have loaded.
+    EXPECT_TRUE(tqtest::waitUntil([&] {
+        platform::runloop::mainQueue().drain();
+        return e.workerState.load() == 0 && e.undoManager.pendingRequests() == 0;
+    }));
+    EXPECT_EQ(e.undoManager.droppedRequests(), 0u);
     EXPECT_GT(blocks.load(), int(sends.size()));
     e.uniEditor->close();
 }

@@ -540,22 +540,29 @@ TEST(TQUniClientCommands, HeaderButtons) {
     Render r;
     TQUniClient& e = *r.engine;
 
-    // 283 with 1 then 0 undoes once; 0 again does nothing.
+    // 283 with 1 then 0 undoes once; 0 again does nothing. The command is carried out with the
+    // engine held, so the step is taken when the main thread next drains its queue.
+    auto drain = [] { platform::runloop::mainQueue().drain(); };
     e.setParameter(kParamRevSize, 0.2f);
     e.undoManager.createUndo();
     e.setParameter(kParamRevSize, 0.9f);
     e.setParameter(kCmdUndo, 0.0f);
+    drain();
     EXPECT_EQ(e.storedValue(kParamRevSize), 0.9f);
     e.setParameter(kCmdUndo, 1.0f);
+    drain();
     EXPECT_EQ(e.storedValue(kParamRevSize), 0.9f);
     e.setParameter(kCmdUndo, 0.0f);
+    drain();
     EXPECT_FLOAT_EQ(e.storedValue(kParamRevSize), 0.2f);
     const auto position = e.undoManager.getPosition();
     e.setParameter(kCmdUndo, 0.0f);
+    drain();
     EXPECT_EQ(e.undoManager.getPosition(), position);
     // 284 steps forward again.
     e.setParameter(kCmdRedo, 0.5f);
     e.setParameter(kCmdRedo, 0.0f);
+    drain();
     EXPECT_FLOAT_EQ(e.storedValue(kParamRevSize), 0.9f);
 
     // 285: 1 shows, 1 again keeps it shown, 0 then 1 hides; 0.4999 counts as 0.

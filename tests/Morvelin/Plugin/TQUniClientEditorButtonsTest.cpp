@@ -9,6 +9,7 @@
 
 #include "Platform/dialogs/Dialogs.h"
 #include "Platform/graphics/Bundle.h"
+#include "Platform/runloop/MainQueue.h"
 #include "Plugin/params/TQParamIds.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
@@ -300,11 +301,14 @@ TEST(UniClientEditorButtons, HeaderUndoActsOnTheReleaseAndRecordsNoStepOfItsOwn)
     EXPECT_EQ(w.step(22), 1.0f) << "nothing undone on the press";
     EXPECT_EQ(w.engine->undoManager.getCount(), steps);
     release(undo, centre(undo));
+    // The step is taken by the main thread's next drain (the release holds the engine).
+    platform::runloop::mainQueue().drain();
     EXPECT_EQ(w.step(22), 0.0f) << "undone on the release";
     EXPECT_EQ(w.engine->undoManager.getCount(), steps);
 
     TQButton* redo = w.button(284);
     click(redo);
+    platform::runloop::mainQueue().drain();
     EXPECT_EQ(w.step(22), 1.0f);
 }
 

@@ -276,11 +276,25 @@ TEST(UniClientPreset, LoadWithoutApplyAllKeepsIsolatedValues) {
     EXPECT_EQ(b->currentBank, 0u);
     EXPECT_EQ(b->presetName, "Round Trip");
 
-    // The snapshot isolation around undo: backup clears the cell, restore brings it back.
+    // Around an undo snapshot's load the isolation is passed, on the loading thread only, and
+    // the switch itself is left as it is.
     b->backupSnapIso();
-    EXPECT_EQ(*dryWet->isolate, 0.0f);
+    EXPECT_EQ(*dryWet->isolate, 1.0f);
+    std::thread([&] {
+        c.setCursor(0);
+        EXPECT_TRUE(b->loadWithFadeInOut(c, 0));
+    }).join();
+    EXPECT_EQ(*dryWet->value, dryBefore);
+    c.setCursor(0);
+    EXPECT_TRUE(b->loadWithFadeInOut(c, 0));
     b->restoreSnapIso();
     EXPECT_EQ(*dryWet->isolate, 1.0f);
+    const float dryLoaded = *dryWet->value;
+    EXPECT_NE(dryLoaded, dryBefore);
+    *dryWet->value = dryBefore;
+    c.setCursor(0);
+    EXPECT_TRUE(b->loadWithFadeInOut(c, 0));
+    EXPECT_EQ(*dryWet->value, dryBefore);
 }
 
 TEST(UniClientPreset, LegacyFormsLoad) {
@@ -1006,8 +1020,7 @@ TEST(UniClientPreset, ALoadTheUserAskedForThatMeetsARunningLoadIsTold) {
     const std::string file = (fs::path(root) / "A Bank" / "a1.tqpe").string();
     const auto before = fingerprint(*e);
 
-    const std::string running = "The preset was not loaded: another preset was still loading.",
-                      exporting = "The preset was not loaded: an export was running.";
+    const std::string running = "The preset was not loaded: another preset was still loading.";
     const std::function<void(bool)> load = [&](bool on) { e->loadGuard = on; },
                                     worker = [&](bool on) { e->workerState = on ? 1 : 0; },
                                     render = [&](bool on) { e->offlineRender = on ? 1 : 0; };
@@ -1022,9 +1035,10 @@ TEST(UniClientPreset, ALoadTheUserAskedForThatMeetsARunningLoadIsTold) {
         const std::function<void()>& ask;
         std::string told;  // empty: nothing
     } cases[] = {
-        {"a program step beside a load", load, step, running},
-        {"a program step into the next bank beside a load", load, nextBank, running},
-        {"a program step beside an export", render, step, exporting},
+        {"a program step beside a load", load, step, "The program \"a1\" was not loaded: another preset was still loading."},
+        {"a program step into the next bank beside a load", load, nextBank,
+         "The program \"b0\" was not loaded: another preset was still loading."},
+        {"a program step beside an export", render, step, "The program \"a1\" was not loaded: an export was running."},
         {"a preset file beside a load", load, fileLoad, running},
         {"a preset file into layer 1 beside a load", load, layerLoad, running},
         {"a file from the menu beside a load", load, menuLoad, running},

@@ -579,7 +579,7 @@ TEST(RefusedProgramChange, BesideARestoreKeepsTheRestoredProgramAndTheOldOneLoad
         ASSERT_EQ(restored, 1);
         const auto calls = notices.calls();
         ASSERT_EQ(calls.size(), toldBefore + 1);
-        EXPECT_EQ(calls.back().text, "The preset was not loaded: another preset was still loading.");
+        EXPECT_EQ(calls.back().text, "The program \"p0\" was not loaded: another preset was still loading.");
 
         // The restored session is what the host reads.
         EXPECT_EQ(e->getProgram(), s.program);
@@ -594,5 +594,245 @@ TEST(RefusedProgramChange, BesideARestoreKeepsTheRestoredProgramAndTheOldOneLoad
         EXPECT_EQ(e->getProgram(), 2);
         EXPECT_EQ(e->getCurrentPresetName(), "p2");
         EXPECT_EQ(e->storedValue(kParamDensity), programDensity[2]);
+    }
+}
+
+// A host's program change against every outcome (applied; refused because another load runs,
+// because the audio processing did not pause, because the entry's file cannot be read, because the
+// entry is damaged) beside each thing that can run with it. A refused change's beside-load runs
+// while the refusal is told, before the change returns; an applied change's starts while it waits
+// for the audio to pause and runs on after it. Afterwards the number and the name belong to the
+// state that is loaded, every refusal is told naming the program, and the refused program loads
+// when asked for again.
+TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTheLoadedState) {
+    enum class Outcome { applied, busy, audioHeld, unreadable, damaged };
+    enum class Beside { nothing, restoreWithNumber, restoreWithoutNumber, fileOutsideBanks, midiProgram, refusedChange };
+    const char* outcomeNames[] = {"applied", "busy", "audio held", "unreadable", "damaged"};
+    const char* besideNames[] = {"nothing", "restore with a number", "restore without one",
+                                 "a file outside the banks", "a MIDI program change", "a refused change"};
+    platform::notify::Recorder notices;
+    platform::notify::setBackend(&notices);
+    struct Reset {
+        ~Reset() {
+            platform::runloop::setSleeper(nullptr);
+            platform::notify::setBackend(nullptr);
+        }
+    } reset;
+    char rootText[1024] = {};
+    {
+        auto maker = tqtest::newEngine();
+        ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", rootText, sizeof rootText));
+    }
+    const fs::path root = rootText;
+    const fs::path midiBank = root / "Midi Programs", bank = root / "Programs";
+    const fs::path outside = tqtest::makeTempDir("outside") / "outside.tqpe";
+    fs::create_directories(midiBank);
+    fs::create_directories(bank);
+
+    for (int o = 0; o < 5; ++o) {
+        for (int b = 0; b < 6; ++b) {
+            const auto outcome = Outcome(o);
+            const auto beside = Beside(b);
+            SCOPED_TRACE(std::string(outcomeNames[o]) + " beside " + besideNames[b]);
+            notices.clear();
+            notices.onShow = nullptr;
+            // Presets p0 to p4 in "Programs" (bank 1), m0 in "Midi Programs" (bank 0), one file
+            // outside, each with a Density of its own; the bank keeps paths, so files are read at
+            // each change.
+            std::map<std::string, float> densityOf;
+            auto e = tqtest::newEngine();
+            e->ignoreProgramChange = 0.0f;
+            auto writePreset = [&](const fs::path& file, float density, bool damaged = false) {
+                e->setParameter(kParamDensity, density);
+                std::vector<unsigned char> bytes = hostChunk(*e);
+                if (damaged) {
+                    const int32_t tooLong = 0x7fffffff;
+                    std::memcpy(bytes.data() + 10 * 4, &tooLong, 4);
+                }
+                tqtest::writeFile(file, std::string(bytes.begin(), bytes.end()));
+                densityOf[file.stem().string()] = e->storedValue(kParamDensity);
+            };
+            for (int k = 0; k < 5; ++k)
+                writePreset(bank / ("p" + std::to_string(k) + ".tqpe"), 0.1f + 0.05f * float(k), k == 3);
+            writePreset(midiBank / "m0.tqpe", 0.45f);
+            writePreset(outside, 0.5f);
+            e->bankManager->pathOnly = true;
+            e->rescanBankManager();
+            ASSERT_EQ(e->bankManager->bankCount.load(), 2u);
+            ASSERT_EQ(e->bankManager->midiBank.load(), 0);
+            fs::remove(bank / "p4.tqpe");
+
+            // Sessions: one at program 0 of bank 1, one whose trailer carries no program number.
+            e->setProgramPlace(0, 1);
+            e->setParameter(kParamDensity, 0.7f);
+            e->setPresetName("session A");
+            densityOf["session A"] = e->storedValue(kParamDensity);
+            const std::vector<unsigned char> withNumber = hostChunk(*e);
+            e->setProgramPlace(1, 1);
+            e->setParameter(kParamDensity, 0.75f);
+            e->setPresetName("session B");
+            densityOf["session B"] = e->storedValue(kParamDensity);
+            std::vector<unsigned char> withoutNumber = hostChunk(*e);
+            {
+                // The trailer's version, 8 cells from the end (an empty pressure list), set to 12.
+                const size_t at = withoutNumber.size() - 8 * 4;
+                int32_t version = 0;
+                std::memcpy(&version, withoutNumber.data() + at, 4);
+                ASSERT_EQ(version, TQUniClient::kPresetTrailerVersion);
+                version = 12;
+                std::memcpy(withoutNumber.data() + at, &version, 4);
+            }
+
+            // Program 2 loaded: what a refused change leaves.
+            e->setProgramPlace(0, 1);
+            e->setProgram(2);
+            ASSERT_EQ(e->getProgram(), 2);
+            ASSERT_EQ(e->getCurrentPresetName(), "p2");
+            ASSERT_TRUE(notices.calls().empty());
+
+            const int target = outcome == Outcome::unreadable ? 4 : outcome == Outcome::damaged ? 3 : 1;
+            const int second = target == 4 ? 3 : 4;
+            auto runBeside = [&] {
+                switch (beside) {
+                case Beside::nothing: break;
+                case Beside::restoreWithNumber:
+                case Beside::restoreWithoutNumber: {
+                    std::vector<unsigned char> bytes = beside == Beside::restoreWithNumber ? withNumber : withoutNumber;
+                    e->setChunk(bytes.data(), int(bytes.size()), false);
+                    break;
+                }
+                case Beside::fileOutsideBanks: e->loadPresetFile(outside.c_str(), 0, false); break;
+                case Beside::midiProgram:
+                    programChange(*e, 0);
+                    EXPECT_TRUE(tqtest::waitUntil([&] { return e->workerState.load() == 0; }));
+                    break;
+                case Beside::refusedChange: e->setProgram(second); break;
+                }
+            };
+
+            // Waits of 1 ms: the changing (main) thread's end at once, or, for the applied change,
+            // the first one starts the beside-load on a host thread and lets the audio pause once
+            // that has met the change (its wait begun, or it returned); the host thread's waits
+            // last until the change has returned.
+            std::atomic<bool> changeReturned{false}, besideWaits{false}, besideReturned{false};
+            std::thread host;
+            platform::runloop::ManualSleeper sleeper{nullptr, [&](int64_t) {
+                                                         if (!platform::runloop::isMainThread()) {
+                                                             besideWaits = true;
+                                                             while (!changeReturned.load())
+                                                                 std::this_thread::yield();
+                                                             return;
+                                                         }
+                                                         if (outcome != Outcome::applied || host.joinable())
+                                                             return;
+                                                         host = std::thread([&] {
+                                                             runBeside();
+                                                             besideReturned = true;
+                                                         });
+                                                         while (!besideWaits.load() && !besideReturned.load())
+                                                             std::this_thread::yield();
+                                                         e->audioBusy = 0;
+                                                     }};
+            platform::runloop::setSleeper(&sleeper);
+            // A refusal runs the beside-load while it is told, on a host thread.
+            std::atomic<bool> ranBeside{false};
+            if (outcome != Outcome::applied)
+                notices.onShow = [&](const platform::notify::Call&) {
+                    if (!platform::runloop::isMainThread() || ranBeside.exchange(true))
+                        return;
+                    e->loadGuard = false;
+                    e->audioBusy = 0;
+                    changeReturned = true;  // host waits end at once
+                    std::thread([&] { runBeside(); }).join();
+                };
+            if (outcome == Outcome::busy)
+                e->loadGuard = true;
+            if (outcome == Outcome::audioHeld || outcome == Outcome::applied)
+                e->audioBusy = 1;
+
+            e->setProgram(target);
+            changeReturned = true;
+            if (host.joinable())
+                host.join();
+            EXPECT_TRUE(tqtest::waitUntil([&] { return e->workerState.load() == 0; }));
+            notices.onShow = nullptr;
+            platform::runloop::setSleeper(nullptr);
+            e->audioBusy = 0;
+            e->loadGuard = false;
+
+            // The state that sounds and the number and name that go with it.
+            const bool applied = outcome == Outcome::applied;
+            int number = applied ? target : 2;
+            std::string name = applied ? "p" + std::to_string(target) : "p2";
+            switch (beside) {
+            case Beside::restoreWithNumber: number = 0, name = "session A"; break;
+            case Beside::restoreWithoutNumber: name = "session B"; break;
+            case Beside::fileOutsideBanks:
+                if (!applied)  // beside an applied change the file meets its load
+                    name = "outside";
+                break;
+            case Beside::midiProgram: name = "m0"; break;
+            default: break;
+            }
+            EXPECT_EQ(e->getProgram(), number);
+            EXPECT_EQ(e->programPlace().bank, 1u);
+            EXPECT_EQ(e->getCurrentPresetName(), name);
+            EXPECT_EQ(e->storedValue(kParamDensity), densityOf[name]) << name;
+            if (name == "p" + std::to_string(number) || number == 0) {
+                char text[64] = {};
+                e->getProgramName(text);
+                EXPECT_EQ(std::string(text), name);
+            }
+
+            // Every refusal told, naming its program and why.
+            std::vector<std::string> told;
+            for (const auto& call : notices.calls())
+                told.push_back(call.text);
+            std::vector<std::string> expected;
+            const std::string busyReason = "another preset was still loading.";
+            auto refusal = [&](int program, const std::string& reason) {
+                return "The program \"p" + std::to_string(program) + "\" was not loaded: " + reason;
+            };
+            auto unreadable = [&](int program) {
+                return "cannot read '" + (bank / ("p" + std::to_string(program) + ".tqpe")).string() +
+                       "': No such file or directory";
+            };
+            switch (outcome) {
+            case Outcome::applied: break;
+            case Outcome::busy: expected.push_back(refusal(target, busyReason)); break;
+            case Outcome::audioHeld:
+                expected.push_back(refusal(target, "the audio processing did not pause."));
+                break;
+            case Outcome::unreadable: expected.push_back(refusal(target, unreadable(target))); break;
+            case Outcome::damaged: expected.push_back(refusal(target, "the preset is damaged.")); break;
+            }
+            if (beside == Beside::refusedChange)
+                expected.push_back(second == 4 ? refusal(4, unreadable(4)) : refusal(3, "the preset is damaged."));
+            if (beside == Beside::fileOutsideBanks && applied)
+                expected.push_back(TQUniClient::kLoadStillRunningText);
+            EXPECT_EQ(told, expected);
+
+            // A change refused beside a load now puts back the number of the state loaded.
+            const int other = number == 1 ? 0 : 1;
+            e->loadGuard = true;
+            e->setProgram(other);
+            e->loadGuard = false;
+            EXPECT_EQ(e->getProgram(), number);
+            EXPECT_EQ(e->getCurrentPresetName(), name);
+            ASSERT_EQ(notices.calls().size(), told.size() + 1);
+            EXPECT_EQ(notices.calls().back().text, refusal(other, busyReason));
+
+            // Asked for again, with its file back whole, the program loads.
+            if (!applied) {
+                writePreset(bank / ("p" + std::to_string(target) + ".tqpe"), 0.1f + 0.05f * float(target));
+                e->setParameter(kParamDensity, 0.95f);
+                e->setProgram(target);
+                EXPECT_EQ(e->getProgram(), target);
+                EXPECT_EQ(e->getCurrentPresetName(), "p" + std::to_string(target));
+                EXPECT_EQ(e->storedValue(kParamDensity), densityOf["p" + std::to_string(target)]);
+            }
+            if (HasFailure())
+                return;
+        }
     }
 }

@@ -7,17 +7,22 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Platform/runloop/MainQueue.h"
+#include "Platform/runloop/Sleeper.h"
 #include "TQEditorTestSupport.h"
 #include "TQEngineRender.h"
 #include "foundation/TQChunkBank.h"
 #include "foundation/TQRegistry.h"
+#include "foundation/TQRelaxed.h"
 #include "gui/TQKnob.h"
 #include "support/TestEnv.h"
 #include "support/Wait.h"
@@ -97,7 +102,7 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
         for (int pass = 0; pass < 2; ++pass) {
             if (!tqtest::waitUntil([&] {
                     serve();
-                    return e.parameterQueue.pending() == 0;
+                    return e.parameterQueue.pending() == 0 && e.undoManager.pendingRequests() == 0;
                 }))
                 return false;
             const int at = controlBlocks.load(std::memory_order_relaxed);
@@ -197,4 +202,255 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
                 rounds, checked, controlBlocks.load(), programs.load(), loadsSeen);
     EXPECT_GE(rounds, 20);
     EXPECT_GT(loadsSeen, 3);
+}
+
+namespace {
+
+// An engine without blocks whose undo history holds one whole-state step: Density `before` at the
+// step, `after` now.
+// Puts the system sleeper back (declared after the test's sleeper, so before it goes).
+struct SleeperReset {
+    ~SleeperReset() { platform::runloop::setSleeper(nullptr); }
+};
+
+struct OneStep {
+    OneStep() {
+        platform::runloop::mainQueue().drain();
+        e->setParameter(kParamDensity, 0.25f);
+        before = e->storedValue(kParamDensity);
+        e->undoManager.createUndo();
+        e->setParameter(kParamDensity, 0.5f);
+        after = e->storedValue(kParamDensity);
+    }
+    ~OneStep() { platform::runloop::mainQueue().drain(); }
+    std::unique_ptr<TQUniClient> e = tqtest::newEngine();
+    float before = 0.0f, after = 0.0f;
+};
+
+}  // namespace
+
+// The host echoes the header's Undo into the parameter queue, and a load on the main thread
+// carries the echo out from its own writer scope: the step waits for the load, then is taken by
+// the next drain.
+TEST(UndoThreads, AnUndoEchoedIntoAMainThreadLoadIsCarriedOutAfterTheLoad) {
+    OneStep s;
+    TQUniClient& e = *s.e;
+    e.setParameter(kParamDensity, 0.75f);
+    const float loaded = e.storedValue(kParamDensity);
+    const fs::path file = tqtest::makeTempDir("echo") / "echo.tqpe";
+    {
+        void* data = nullptr;
+        const int size = e.getChunk(&data, false);
+        tqtest::writeFile(file, std::string(static_cast<const char*>(data), size_t(size)));
+    }
+    e.setParameter(kParamDensity, s.after);
+    ASSERT_TRUE(e.parameterQueue.push(kCmdUndo, 1.0f));
+    ASSERT_TRUE(e.parameterQueue.push(kCmdUndo, 0.0f));
+
+    ASSERT_TRUE(e.loadPresetFile(file.c_str(), 0, true));
+    EXPECT_EQ(e.storedValue(kParamDensity), loaded);
+    EXPECT_EQ(e.undoManager.getPosition(), 1u);
+    EXPECT_EQ(e.undoManager.pendingRequests(), 1u);
+    EXPECT_EQ(e.undoManager.canRedo, 0.0f);
+
+    platform::runloop::mainQueue().drain();
+    EXPECT_EQ(e.undoManager.pendingRequests(), 0u);
+    EXPECT_EQ(e.undoManager.getPosition(), 0u);
+    EXPECT_EQ(e.storedValue(kParamDensity), s.before);
+    EXPECT_EQ(e.undoManager.canUndo, 0.0f);
+    EXPECT_EQ(e.undoManager.canRedo, 1.0f);
+    e.undoManager.requestRedo();
+    EXPECT_EQ(e.storedValue(kParamDensity), loaded);
+}
+
+// A MIDI program change loads on the worker, held in its load; Undo and Redo asked for meanwhile
+// wait, the main thread's drains leaving them queued, and are carried out, in order, after it.
+TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreCarriedOutAfterIt) {
+    makeProgramBank();
+    OneStep s;
+    TQUniClient& e = *s.e;
+    e.ignoreProgramChange = 0.0f;
+    ASSERT_GE(e.bankManager->midiBank.load(), 0);
+    // The worker's load waits for the engine, which this test holds, until it is let go.
+    std::atomic<bool> workerWaits{false}, letGo{false};
+    platform::runloop::ManualSleeper sleeper{nullptr, [&](int64_t) {
+                                                 if (platform::runloop::isMainThread())
+                                                     return;
+                                                 workerWaits = true;
+                                                 while (!letGo.load())
+                                                     std::this_thread::yield();
+                                             }};
+    SleeperReset sleeperReset;
+    platform::runloop::setSleeper(&sleeper);
+    e.engineLock = 1;
+    programChange(e, 2);
+    ASSERT_TRUE(tqtest::waitUntil([&] { return workerWaits.load(); }));
+    ASSERT_TRUE(e.loadGuard.load());
+
+    e.undoManager.requestUndo();
+    e.undoManager.requestRedo();
+    e.undoManager.requestUndo();
+    for (int k = 0; k < 3; ++k)
+        platform::runloop::mainQueue().drain();
+    EXPECT_EQ(e.undoManager.pendingRequests(), 3u);
+    EXPECT_EQ(e.undoManager.getPosition(), 1u);
+    EXPECT_EQ(e.storedValue(kParamDensity), s.after);
+
+    e.engineLock = 0;
+    letGo = true;
+    ASSERT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }));
+    const float program = e.storedValue(kParamDensity);
+    EXPECT_NE(program, s.after);
+    platform::runloop::mainQueue().drain();
+    EXPECT_EQ(e.undoManager.pendingRequests(), 0u);
+    EXPECT_EQ(e.undoManager.getPosition(), 0u);
+    EXPECT_EQ(e.storedValue(kParamDensity), s.before);
+    // The redo state is the program's, taken by the undo that was carried out.
+    e.undoManager.requestRedo();
+    EXPECT_EQ(e.storedValue(kParamDensity), program);
+}
+
+// An undo point taken while another thread holds the engine past the state copy's waits has no
+// state: it is not stored, and the step before it stays in reach.
+TEST(UndoThreads, AnUndoPointTakenWithTheEngineHeldLeavesTheOlderStepsReachable) {
+    OneStep s;
+    TQUniClient& e = *s.e;
+    platform::runloop::ManualSleeper sleeper;
+    SleeperReset sleeperReset;
+    platform::runloop::setSleeper(&sleeper);
+    e.engineLock = 1;
+    e.undoManager.createUndo();
+    EXPECT_GT(sleeper.calls(), 0);
+    EXPECT_EQ(e.undoManager.getCount(), 1u);
+    EXPECT_EQ(e.undoManager.getPosition(), 1u);
+    e.engineLock = 0;
+    e.setParameter(kParamDensity, 0.875f);
+    e.undoManager.requestUndo();
+    EXPECT_EQ(e.storedValue(kParamDensity), s.before);
+    EXPECT_EQ(e.undoManager.getPosition(), 0u);
+    e.undoManager.requestRedo();
+    EXPECT_EQ(e.storedValue(kParamDensity), 0.875f);
+}
+
+// What an undo snapshot's load tells the undo manager: a load, an export, a holder of the engine
+// or a block that does not end is passing (the step is tried again later); a chunk that is not
+// a preset never loads.
+TEST(UndoThreads, ASnapshotLoadTellsAPassingObstacleFromARefusal) {
+    OneStep s;
+    TQUniClient& e = *s.e;
+    platform::runloop::ManualSleeper sleeper;
+    SleeperReset sleeperReset;
+    platform::runloop::setSleeper(&sleeper);
+    TQChunk state;
+    e.save(state, 0, nullptr);
+    ASSERT_GT(state.getCapacityCells(), 5u);
+    std::vector<unsigned char> foreign(state.getCells(), state.getCells() + state.getCapacityCells() * 4);
+    const int32_t foreignTag = 210921;
+    std::memcpy(foreign.data() + 8 * 4, &foreignTag, 4);
+    const struct {
+        const char* what;
+        std::atomic<bool>* guard;
+        std::atomic<uint8_t>* flag;
+        bool foreignChunk;
+        TQSnapshotLoad result;
+    } cases[] = {
+        {"a load running", &e.loadGuard, nullptr, false, TQSnapshotLoad::busy},
+        {"an export running", nullptr, &e.offlineRender, false, TQSnapshotLoad::busy},
+        {"the engine held", nullptr, &e.engineLock, false, TQSnapshotLoad::busy},
+        {"a block that does not end", nullptr, &e.audioBusy, false, TQSnapshotLoad::busy},
+        {"not a preset of ours", nullptr, nullptr, true, TQSnapshotLoad::refused},
+        {"nothing in the way", nullptr, nullptr, false, TQSnapshotLoad::loaded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e.setParameter(kParamDensity, 0.875f);
+        if (c.guard)
+            c.guard->store(true);
+        if (c.flag)
+            c.flag->store(1);
+        TQChunk chunk;
+        if (c.foreignChunk)
+            chunk.setData(foreign.data(), foreign.size());
+        else
+            chunk.setData(state.getCells(), state.getCapacityCells() * 4);
+        e.backupSnapIso();
+        EXPECT_EQ(e.loadSnapshot(chunk, 0), c.result);
+        e.restoreSnapIso();
+        if (c.guard)
+            c.guard->store(false);
+        if (c.flag)
+            c.flag->store(0);
+        EXPECT_EQ(e.storedValue(kParamDensity), c.result == TQSnapshotLoad::loaded ? s.after : 0.875f);
+    }
+}
+
+// The whole plug-in: the editor randomizes (a whole-state undo point), switches the Dry Wet
+// isolation and presses Undo and Redo while blocks run and MIDI program changes load on the
+// worker. Afterwards the switch is as it was last set, whatever undo loaded meanwhile. Run under
+// ThreadSanitizer by scripts/test-tsan for MORVELIN_RACE_SECONDS, briefly in the normal suite.
+TEST(UndoThreads, RandomizeIsolationUndoAndRedoBesideBlocksAndProgramChanges) {
+    editortest::useProductBundle();
+    makeProgramBank();
+    rendertest::Render r;
+    TQUniClient& e = *r.engine;
+    e.ignoreProgramChange = 0.0f;
+    ASSERT_TRUE(e.uniEditor->open(nullptr, nullptr));
+    std::srand(5);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0}, programs{0};
+    std::thread audio([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            if (i % 16 == 15 && e.workerState.load() == 0) {
+                programChange(e, i / 16 % 3);
+                ++programs;
+            }
+            r.run(256, 256);
+            ++blocks;
+        }
+    });
+    auto serve = [&] {
+        platform::runloop::mainQueue().drain();
+        e.uniEditor->idle();
+    };
+    auto press = [&](int command) {
+        e.setParameter(command, 1.0f);
+        e.setParameter(command, 0.0f);
+    };
+    int rounds = 0;
+    float isolated = 0.0f;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto least = std::chrono::duration<double>(tqtest::raceSeconds());
+    for (; rounds < 40 || Clock::now() - start < least; ++rounds) {
+        e.randomize();
+        isolated = rounds % 3 == 0 ? 1.0f - isolated : isolated;
+        e.setParameter(kCmdDryWetIsolate, isolated);
+        press(kCmdUndo);
+        if (rounds % 2 == 0)
+            press(kCmdRedo);
+        press(kCmdUndo);
+        serve();
+        // Now and then everything asked for is carried out before the next round.
+        if (rounds % 4 == 3) {
+            const int at = blocks.load();
+            ASSERT_TRUE(tqtest::waitUntil([&] {
+                serve();
+                return e.parameterQueue.pending() == 0 && e.undoManager.pendingRequests() == 0 &&
+                       blocks.load() > at + 1;
+            }));
+            EXPECT_EQ(tqRelaxedLoad(e.state.output.dryWetIsolate), isolated) << "round " << rounds;
+        }
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(tqtest::waitUntil([&] {
+        serve();
+        return e.workerState.load() == 0 && e.undoManager.pendingRequests() == 0;
+    }));
+    EXPECT_EQ(tqRelaxedLoad(e.state.output.dryWetIsolate), isolated);
+    EXPECT_EQ(e.undoManager.droppedRequests(), 0u);
+    e.uniEditor->close();
+    std::printf("%d rounds, %d blocks, %d program changes\n", rounds, blocks.load(), programs.load());
+    EXPECT_GT(programs.load(), 0);
 }

@@ -89,16 +89,17 @@ TEST(TQUndoManager, SnapshotUndoRedoRestoresStateAndCallsTheBase) {
     EXPECT_EQ(f.undo.canRedo, 1.0f);
 }
 
-// A snapshot the engine refuses to load (another preset still loading) is not a step: the position
-// and flags stay, and the redo state is taken by the undo that is carried out, not the refused one.
-TEST(TQUndoManager, ARefusedSnapshotLoadIsNotCountedAndTakesNoRedoState) {
+// A snapshot load that meets another load changes nothing and is not a step: the position and
+// flags stay, and the redo state is taken by the undo that is carried out, not the one that met
+// the load.
+TEST(TQUndoManager, ASnapshotLoadThatMeetsALoadIsNotCountedAndTakesNoRedoState) {
     chunktest::setProductGlobals();
-    struct RefusingBase : RecordingBase {
-        bool refuse = false;
-        bool loadWithFadeInOut(TQChunk& chunk, int layer) override {
-            if (refuse)
-                return false;
-            return RecordingBase::loadWithFadeInOut(chunk, layer);
+    struct BusyBase : RecordingBase {
+        bool busy = false;
+        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) override {
+            if (busy)
+                return TQSnapshotLoad::busy;
+            return RecordingBase::loadSnapshot(chunk, layer);
         }
     } base;
     TQUndoManager undo;
@@ -107,20 +108,95 @@ TEST(TQUndoManager, ARefusedSnapshotLoadIsNotCountedAndTakesNoRedoState) {
     undo.createUndo();
     base.params[0] = 2.0f;
 
-    base.refuse = true;
+    base.busy = true;
     EXPECT_FALSE(undo.doUndo());
     EXPECT_EQ(undo.getPosition(), 1u);
+    EXPECT_EQ(undo.getCount(), 1u);
     EXPECT_EQ(undo.canUndo, 1.0f);
     EXPECT_EQ(undo.canRedo, 0.0f);
     EXPECT_EQ(base.notifies, 0);
-    EXPECT_EQ(base.restores, 1);  // the isolate setting is put back either way
+    EXPECT_EQ(base.restores, 1);  // the isolation is put back either way
 
-    base.refuse = false;
+    base.busy = false;
     base.params[0] = 3.0f;  // the state changes before the next press
     ASSERT_TRUE(undo.doUndo());
     EXPECT_EQ(base.params[0], 1.0f);
     ASSERT_TRUE(undo.doRedo());
     EXPECT_EQ(base.params[0], 3.0f);
+}
+
+// A snapshot that can never load (the client refuses it for good, or it holds no state) is taken
+// out of the history, and the press goes on to the next entry: never a wall in front of the older
+// steps, in either direction. An undo point or a redo state whose save gave no state is not kept.
+TEST(TQUndoManager, SnapshotsThatCanNeverLoadAreSteppedOverAndEmptyStatesAreNotKept) {
+    chunktest::setProductGlobals();
+    struct Base : RecordingBase {
+        float refusedValue = -1.0f;  // a snapshot holding this first value is refused
+        bool emptySaves = false;
+        void save(TQChunk& chunk, int layer, TQPresetDescription* d) override {
+            if (emptySaves) {
+                ++saves;
+                chunk.reset();
+                return;
+            }
+            RecordingBase::save(chunk, layer, d);
+        }
+        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) override {
+            TQChunk copy;
+            copy.setData(chunk.getCells(), chunk.getByteSize());
+            std::vector<float> was = params;
+            if (RecordingBase::loadWithFadeInOut(copy, layer) && params[0] == refusedValue) {
+                params = was;
+                --loads;
+                return TQSnapshotLoad::refused;
+            }
+            return TQSnapshotLoad::loaded;
+        }
+    } base;
+    TQUndoManager undo;
+    undo.setPluginBase(&base);
+    for (float v : {1.0f, 2.0f, 3.0f, 4.0f}) {
+        base.params[0] = v;
+        undo.createUndo();
+    }
+    base.params[0] = 5.0f;
+    // An undo point taken while the client gives no state is not stored.
+    base.emptySaves = true;
+    undo.createUndo();
+    EXPECT_EQ(undo.getCount(), 4u);
+    EXPECT_EQ(undo.getPosition(), 4u);
+    // Nor is an undo carried out without its redo state: the press waits.
+    EXPECT_FALSE(undo.doUndo());
+    EXPECT_EQ(undo.getPosition(), 4u);
+    EXPECT_EQ(undo.getEntry(3)->redoChunk, nullptr);
+    EXPECT_EQ(base.loads, 0);
+    base.emptySaves = false;
+
+    // Entry 3 (state 3) never loads: one press steps over it and restores state 2.
+    base.refusedValue = 3.0f;
+    ASSERT_TRUE(undo.doUndo());  // 5 -> 4
+    ASSERT_TRUE(undo.doUndo());  // 4 -> (3 refused) -> 2
+    EXPECT_EQ(base.params[0], 2.0f);
+    EXPECT_EQ(undo.getCount(), 3u);
+    EXPECT_EQ(undo.getPosition(), 1u);
+    EXPECT_EQ(undo.canUndo, 1.0f);
+    EXPECT_EQ(undo.canRedo, 1.0f);
+    ASSERT_TRUE(undo.doUndo());
+    EXPECT_EQ(base.params[0], 1.0f);
+    EXPECT_EQ(undo.canUndo, 0.0f);
+
+    // Redo: the state 4 entry's redo state never loads: stepped over to the newest.
+    ASSERT_TRUE(undo.doRedo());
+    EXPECT_EQ(base.params[0], 2.0f);
+    base.refusedValue = 5.0f;
+    ASSERT_TRUE(undo.doRedo());  // 2 -> 4
+    EXPECT_EQ(base.params[0], 4.0f);
+    EXPECT_FALSE(undo.doRedo());  // 4 -> (5 refused): nothing left
+    EXPECT_EQ(base.params[0], 4.0f);
+    EXPECT_EQ(undo.getCount(), 2u);
+    EXPECT_EQ(undo.getPosition(), 2u);
+    EXPECT_EQ(undo.canRedo, 0.0f);
+    EXPECT_EQ(undo.canUndo, 1.0f);
 }
 
 TEST(TQUndoManager, PushAfterUndoDropsTheRedoHistory) {
@@ -251,14 +327,16 @@ TEST(TQUndoManager, CompressedSnapshots) {
     ASSERT_TRUE(f.undo.doRedo());
     EXPECT_EQ(f.base.params, std::vector<float>(8, 0.0f));
 
-    // A snapshot that does not inflate is not loaded and the step does not count.
+    // A snapshot that does not inflate is not loaded and never will be: stepped over.
     const_cast<TQUndoEntry*>(e)->undoCompressed.bytes.assign(4, 0xEE);
     const int loads = f.base.loads;
     EXPECT_FALSE(f.undo.doUndo());
     EXPECT_EQ(f.base.loads, loads);
     EXPECT_EQ(f.base.backups, loads);
-    EXPECT_EQ(f.undo.getPosition(), 1u);
-    EXPECT_EQ(f.undo.canUndo, 1.0f);
+    EXPECT_EQ(f.base.params, std::vector<float>(8, 0.0f));
+    EXPECT_EQ(f.undo.getCount(), 0u);
+    EXPECT_EQ(f.undo.getPosition(), 0u);
+    EXPECT_EQ(f.undo.canUndo, 0.0f);
     EXPECT_FALSE(f.undo.isBusy());
 }
 
@@ -350,6 +428,7 @@ TEST(UndoThreads, RequestsBeyondTheQueueOrToAClosedManagerAreDropped) {
             f.undo.requestUndo();
     }).join();
     EXPECT_EQ(f.undo.pendingRequests(), std::size_t(TQUndoManager::kMaxRequests));
+    EXPECT_EQ(f.undo.droppedRequests(), 10u);
     queue.drain();
     EXPECT_EQ(f.undo.getPosition(), uint64_t(kEntries - TQUndoManager::kMaxRequests));
     EXPECT_EQ(f.base.sets.back(), std::make_pair(2, float(kEntries - TQUndoManager::kMaxRequests)));
@@ -412,4 +491,97 @@ TEST(UndoThreads, RequestsDuringAStepAreTakenAfterIt) {
     EXPECT_EQ(base.params[0], 1.0f);
     EXPECT_EQ(base.loads, 3);
     EXPECT_EQ(undo.pendingRequests(), 0u);
+}
+
+// A request from another thread arriving while a step the main thread took directly is loading,
+// its load draining the main queue: the next drain takes it.
+TEST(UndoThreads, ASingleRequestDuringADirectStepIsTakenByTheNextDrain) {
+    chunktest::setProductGlobals();
+    auto& queue = platform::runloop::mainQueue();
+    queue.drain();
+    struct DrainingBase : RecordingBase {
+        TQUndoManager* undo = nullptr;
+        bool once = true;
+        bool loadWithFadeInOut(TQChunk& chunk, int layer) override {
+            if (once) {
+                once = false;
+                std::thread([this] { undo->requestUndo(); }).join();
+                platform::runloop::mainQueue().drain();
+                EXPECT_EQ(undo->pendingRequests(), 1u);
+            }
+            return RecordingBase::loadWithFadeInOut(chunk, layer);
+        }
+    } base;
+    TQUndoManager undo;
+    undo.setPluginBase(&base);
+    base.undo = &undo;
+    for (int v = 1; v <= 3; ++v) {
+        base.params[0] = float(v);
+        undo.createUndo();
+    }
+    ASSERT_TRUE(undo.doUndo());
+    EXPECT_EQ(undo.getPosition(), 2u);
+    EXPECT_EQ(undo.pendingRequests(), 1u);
+    queue.drain();
+    EXPECT_EQ(undo.getPosition(), 1u);
+    EXPECT_EQ(base.params[0], 2.0f);
+    EXPECT_EQ(undo.pendingRequests(), 0u);
+}
+
+// While the client says a step would meet a hold (the asking thread's own, or a load running
+// elsewhere), steps asked for on any thread wait; one whose load then meets another load stays
+// first. Later drains take them all, in order, and the position counts only steps carried out.
+TEST(UndoThreads, StepsThatMeetAHoldOrALoadStayFirstAndAreTakenAtALaterDrain) {
+    chunktest::setProductGlobals();
+    auto& queue = platform::runloop::mainQueue();
+    queue.drain();
+    struct HeldBase : RecordingBase {
+        bool held = false;
+        int busyLoads = 0;
+        bool undoStepMustWait() const override { return held; }
+        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) override {
+            if (busyLoads > 0) {
+                --busyLoads;
+                return TQSnapshotLoad::busy;
+            }
+            return RecordingBase::loadSnapshot(chunk, layer);
+        }
+    } base;
+    TQUndoManager undo;
+    undo.setPluginBase(&base);
+    for (int v = 1; v <= 3; ++v) {
+        base.params[0] = float(v);
+        undo.createUndo();
+    }
+    base.params[0] = 4.0f;
+
+    base.held = true;
+    undo.requestUndo();  // the main thread's, while held: waits
+    std::thread([&] {
+        undo.requestUndo();
+        undo.postRedo();  // the host's: asked for when the main thread drains
+    }).join();
+    queue.drain();
+    EXPECT_EQ(undo.pendingRequests(), 3u);
+    EXPECT_EQ(undo.getPosition(), 3u);
+    EXPECT_EQ(base.loads, 0);
+
+    base.held = false;
+    base.busyLoads = 2;
+    for (int k = 0; k < 2; ++k) {
+        queue.drain();  // the first undo meets a load
+        EXPECT_EQ(undo.pendingRequests(), 3u);
+        EXPECT_EQ(undo.getPosition(), 3u);
+        EXPECT_EQ(undo.canRedo, 0.0f);
+        EXPECT_EQ(base.params[0], 4.0f);
+    }
+    queue.drain();  // 3 -> 2 -> 1 -> 2
+    EXPECT_EQ(undo.pendingRequests(), 0u);
+    EXPECT_EQ(undo.getPosition(), 2u);
+    EXPECT_EQ(base.params[0], 3.0f);
+    EXPECT_EQ(undo.canUndo, 1.0f);
+    EXPECT_EQ(undo.canRedo, 1.0f);
+    // The redo states were taken by the undos carried out: redo gives the state they left.
+    ASSERT_TRUE(undo.doRedo());
+    EXPECT_EQ(base.params[0], 4.0f);
 }

@@ -9,6 +9,7 @@
 
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/Sleeper.h"
+#include "foundation/TQChunkableClass.h"
 #include "foundation/TQSystemInfo.h"
 #include "foundation/TQUndoManager.h"
 #include "gui/TQControl.h"
@@ -90,6 +91,14 @@ public:
     }
     void processReplacing(float**, float**, int) override {}
     TQSystemInfo* getSysInfo() override { return withInfo ? &info : nullptr; }
+    // A whole state of one cell, so that whole-state undo steps are kept.
+    void save(TQChunk& chunk, int, TQPresetDescription*) override {
+        struct State : TQChunkableClass {
+            int read(TQChunk& c, bool) override { return c.getInt() == 1 ? 1 : 0; }
+            void write(TQChunk& c) override { c.addInt(1); }
+        } state;
+        saveClass(&state, chunk);
+    }
 
     TQUndoManager undo;
     TQSystemInfo info;
