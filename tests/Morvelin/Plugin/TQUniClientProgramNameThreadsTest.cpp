@@ -606,10 +606,19 @@ TEST(RefusedProgramChange, BesideARestoreKeepsTheRestoredProgramAndTheOldOneLoad
 // when asked for again.
 TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTheLoadedState) {
     enum class Outcome { applied, busy, audioHeld, unreadable, damaged };
-    enum class Beside { nothing, restoreWithNumber, restoreWithoutNumber, fileOutsideBanks, midiProgram, refusedChange };
+    enum class Beside {
+        nothing,
+        restoreWithNumber,
+        restoreWithoutNumber,
+        fileOutsideBanks,
+        saveIntoTheBank,
+        midiProgram,
+        refusedChange
+    };
     const char* outcomeNames[] = {"applied", "busy", "audio held", "unreadable", "damaged"};
     const char* besideNames[] = {"nothing", "restore with a number", "restore without one",
-                                 "a file outside the banks", "a MIDI program change", "a refused change"};
+                                 "a file outside the banks", "a save into the program's bank",
+                                 "a MIDI program change", "a refused change"};
     platform::notify::Recorder notices;
     platform::notify::setBackend(&notices);
     struct Reset {
@@ -630,7 +639,7 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
     fs::create_directories(bank);
 
     for (int o = 0; o < 5; ++o) {
-        for (int b = 0; b < 6; ++b) {
+        for (int b = 0; b < 7; ++b) {
             const auto outcome = Outcome(o);
             const auto beside = Beside(b);
             SCOPED_TRACE(std::string(outcomeNames[o]) + " beside " + besideNames[b]);
@@ -702,6 +711,7 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
                     break;
                 }
                 case Beside::fileOutsideBanks: e->loadPresetFile(outside.c_str(), 0, false); break;
+                case Beside::saveIntoTheBank: e->save((bank / "saved.tqpe").c_str(), 0); break;
                 case Beside::midiProgram:
                     programChange(*e, 0);
                     EXPECT_TRUE(tqtest::waitUntil([&] { return e->workerState.load() == 0; }));
@@ -771,6 +781,11 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
                 if (!applied)  // beside an applied change the file meets its load
                     name = "outside";
                 break;
+            case Beside::saveIntoTheBank:
+                // The state that sounds, under the saved file's name, in the bank it was in.
+                densityOf["saved"] = densityOf[name];
+                name = "saved";
+                break;
             case Beside::midiProgram: name = "m0"; break;
             default: break;
             }
@@ -825,6 +840,9 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
             // Asked for again, with its file back whole, the program loads.
             if (!applied) {
                 writePreset(bank / ("p" + std::to_string(target) + ".tqpe"), 0.1f + 0.05f * float(target));
+                // The save rescanned the bank while the file was away.
+                if (beside == Beside::saveIntoTheBank)
+                    e->rescanBankManager();
                 e->setParameter(kParamDensity, 0.95f);
                 e->setProgram(target);
                 EXPECT_EQ(e->getProgram(), target);

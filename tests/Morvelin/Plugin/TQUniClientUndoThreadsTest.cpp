@@ -273,9 +273,12 @@ TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreCarriedOutAfterIt) {
     ASSERT_GE(e.bankManager->midiBank.load(), 0);
     // The worker's load waits for the engine, which this test holds, until it is let go.
     std::atomic<bool> workerWaits{false}, letGo{false};
+    std::atomic<int> mainWaits{0};
     platform::runloop::ManualSleeper sleeper{nullptr, [&](int64_t) {
-                                                 if (platform::runloop::isMainThread())
+                                                 if (platform::runloop::isMainThread()) {
+                                                     ++mainWaits;
                                                      return;
+                                                 }
                                                  workerWaits = true;
                                                  while (!letGo.load())
                                                      std::this_thread::yield();
@@ -295,6 +298,7 @@ TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreCarriedOutAfterIt) {
     EXPECT_EQ(e.undoManager.pendingRequests(), 3u);
     EXPECT_EQ(e.undoManager.getPosition(), 1u);
     EXPECT_EQ(e.storedValue(kParamDensity), s.after);
+    EXPECT_EQ(mainWaits.load(), 0) << "the main thread does not wait for the worker's load";
 
     e.engineLock = 0;
     letGo = true;
