@@ -48,8 +48,9 @@ TEST(MvlPresetTool, FreshEnginePresetHasTheFormatsLayoutAndSurvivesAReload) {
 
 // A setting takes its parameter's own range: 0 to 1, or 0 to the last menu entry of an index
 // ("Scale" 317: "Fine" .. "MIDI Arp", 0 to 7; "Filters" 331: 0 to 3). A fraction of an index is
-// kept, as a preset holding it loads. A refused setting names its value and range and writes
-// nothing.
+// kept, as a preset holding it loads. Identifiers run from 0 to 523 (the panel command, which a
+// preset does not keep: it reads back as its default 0). A refused setting names its value and
+// range, or the identifier range, and writes nothing.
 TEST(MvlPresetTool, SettingsTakeTheirParametersOwnRange) {
     const auto dir = tqtest::makeTempDir("ranges");
     const std::string out = (dir / "p.tqpe").string();
@@ -57,7 +58,11 @@ TEST(MvlPresetTool, SettingsTakeTheirParametersOwnRange) {
         const char* setting;
         int id;
         float value;
-    } taken[] = {{"317=2", 317, 2.0f}, {"317=7", 317, 7.0f}, {"317=2.5", 317, 2.5f}, {"331=3", 331, 3.0f}};
+    } taken[] = {{"317=2", 317, 2.0f},
+                 {"317=7", 317, 7.0f},
+                 {"317=2.5", 317, 2.5f},
+                 {"331=3", 331, 3.0f},
+                 {"523=0", 523, 0.0f}};
     for (const auto& c : taken) {
         SCOPED_TRACE(c.setting);
         const tqtest::CommandResult r = run(tool("save '" + out + "' " + c.setting));
@@ -84,6 +89,7 @@ TEST(MvlPresetTool, SettingsTakeTheirParametersOwnRange) {
         {"317=nan", "'317=nan': the value nan must be a number from 0 to 7"},
         // A command has no value row: 0 to 1.
         {"232=2", "'232=2': the value 2 must be a number from 0 to 1"},
+        {"524=0", "'524=0' is not ID=VALUE (ID 0 to 523)"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.setting);

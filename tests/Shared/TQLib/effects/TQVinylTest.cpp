@@ -1,5 +1,5 @@
-// The vinyl wobble: parameter mappings and glides, the gate, the one-sample delay at no depth, and
-// the pitch of a sine wobbling once per bar at the slowest speed.
+// The vinyl wobble: parameter mappings and glides, the gate, the one-sample delay at no depth, the
+// channels kept apart at a depth, and the pitch of a sine wobbling once per bar at the slowest speed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 
 #include "PitchMeasure.h"
 #include "effects/TQVinyl.h"
+#include "support/Levels.h"
 #include "tools/tq-fx/FxDriver.h"
 #include "tools/tq-fx/FxSignals.h"
 
@@ -88,6 +89,25 @@ TEST(TQVinyl, SizeZeroIsAOneSampleDelay) {
     for (std::size_t i = 0; i < 3000; ++i) {
         ASSERT_NEAR(audio.left[i], i == 1000 ? 0.01f : (i == 1001 ? 0.99f : 0.0f), 1e-5f) << i;
         ASSERT_NEAR(audio.right[i], i == 2000 ? -0.01f : (i == 2001 ? -0.99f : 0.0f), 1e-5f) << i;
+    }
+}
+
+TEST(TQVinyl, AtADepthEachChannelKeepsItsOwnInput) {
+    // A sine on one input and silence on the other, each way round: the silent side stays silent
+    // (below -120 dBFS) while the other carries the wobbled sine.
+    for (const bool sineLeft : {true, false}) {
+        SCOPED_TRACE(sineLeft ? "sine left" : "sine right");
+        FxDriver d;
+        make(d);
+        d.setParameter(1, 0.3f);
+        d.setDryWet(1.0f);
+        const std::vector<float> tone = tqfx::sine(44100, 44100.0, 440.0, 0.5f), silence(44100, 0.0f);
+        Stereo audio(sineLeft ? tone : silence, sineLeft ? silence : tone);
+        ASSERT_TRUE(d.render(audio));
+        const std::vector<float>& loud = sineLeft ? audio.left : audio.right;
+        const std::vector<float>& quiet = sineLeft ? audio.right : audio.left;
+        EXPECT_GT(tqtest::dbfs(tqtest::rms(loud)), -12.0);
+        EXPECT_LT(tqtest::dbfs(tqtest::rms(quiet)), -120.0);
     }
 }
 

@@ -65,6 +65,13 @@ const fs::path& ownFolder() {
         tqtest::writeFile(d / "make.py", kPython);
         const std::string cmds[] = {
             sox((d / "m4410.wav").string(), 44100, 1, 16, "signed", 2205),
+            // Data sections of exactly one and two blocks (1024 bytes of 16-bit, 972 of 24-bit data).
+            sox((d / "s256.wav").string(), 44100, 2, 16, "signed", 256),
+            sox((d / "s256.aiff").string(), 44100, 2, 16, "signed", 256),
+            sox((d / "s512.wav").string(), 44100, 2, 16, "signed", 512),
+            sox((d / "s512.aiff").string(), 44100, 2, 16, "signed", 512),
+            sox((d / "s162.wav").string(), 44100, 2, 24, "signed", 162),
+            sox((d / "s162.aiff").string(), 44100, 2, 24, "signed", 162),
             "/usr/bin/python3 " + tqtest::shellQuote((d / "make.py").string()) + " " + tqtest::shellQuote(d.string()),
         };
         for (const std::string& cmd : cmds) {
@@ -126,6 +133,9 @@ TEST(TQAudiofileRead, FixturesReadAsLibsndfileReadsThem) {
       {path("w24s.wav"), 0, 6, 24, 2, 44100, 1000},  {path("wodd.wav"), 0, 4, 16, 2, 44100, 625},
       {path("wfmt18.wav"), 0, 0, 16, 1, 32000, 333}, {path("a16m.aiff"), 1, 1, 16, 1, 44100, 500},
       {path("a24s.aiff"), 1, 7, 24, 2, 48000, 1000}, {path("a16off.aif"), 1, 5, 16, 2, 44100, 250},
+      {own("s256.wav"), 0, 4, 16, 2, 44100, 256},    {own("s256.aiff"), 1, 5, 16, 2, 44100, 256},
+      {own("s512.wav"), 0, 4, 16, 2, 44100, 512},    {own("s512.aiff"), 1, 5, 16, 2, 44100, 512},
+      {own("s162.wav"), 0, 6, 24, 2, 44100, 162},    {own("s162.aiff"), 1, 7, 24, 2, 44100, 162},
   };
     // clang-format on
     for (const auto& c : cases) {

@@ -27,6 +27,7 @@
 #include "samples/TQSliceSampler.h"
 #include "support/AllocationCounter.h"
 #include "support/TestEnv.h"
+#include "support/Wait.h"
 
 namespace fs = std::filesystem;
 
@@ -1000,7 +1001,13 @@ TEST(SliceSamplerThreads, AudioSideBesideLoadsReadsAndSlicing) {
             blocks.fetch_add(1);
         }
     });
-    for (int round = 0; round < 30; ++round) {
+    // Each round waits for a block of the audio side since the previous round began, so that the
+    // rounds run among blocks on any machine; the wait's time bound only guards against a hang.
+    long seen = 0;
+    bool audioRan = true;
+    for (int round = 0; round < 30 && audioRan; ++round) {
+        audioRan = tqtest::waitUntil([&] { return blocks.load() > seen; });
+        seen = blocks.load();
         s.loadFile((dir / (round % 2 ? "a.wav" : "b.wav")).c_str(), false, round % 2, false);
         s.setYLayer(round % 2);
         s.doMathSlice();
@@ -1013,8 +1020,9 @@ TEST(SliceSamplerThreads, AudioSideBesideLoadsReadsAndSlicing) {
     }
     stop.store(true);
     audio.join();
+    EXPECT_TRUE(audioRan) << "the audio side stopped after " << blocks.load() << " blocks";
     EXPECT_TRUE(finite.load());
-    EXPECT_GT(blocks.load(), 0);
+    EXPECT_GE(blocks.load(), 30);
     EXPECT_FALSE(s.loading.load());
     EXPECT_FALSE(s.audioBusy.load());
 }
