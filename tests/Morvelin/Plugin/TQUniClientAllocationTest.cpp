@@ -151,10 +151,15 @@ TEST(UniClientAllocation, CommandsOnTheAudioThreadAllocateLockAndWaitForNothing)
                 e.processEvents(&list);
             }
             run(k);
-            // The host's set requests, carried out after the block.
-            const Send& s = sends[size_t(k) % sends.size()];
-            e.setParameterWithMouse(s.index, s.value, s.mouse);
-            setByAudio.fetch_add(1);
+            // The host's set requests, carried out after the block: the table once, so that the
+            // undo steps asked for stay within what the undo queue holds however fast the blocks
+            // come.
+            const int n = setByAudio.load();
+            if (n < int(sends.size())) {
+                const Send& s = sends[size_t(n)];
+                e.setParameterWithMouse(s.index, s.value, s.mouse);
+                setByAudio.fetch_add(1);
+            }
             blocks.fetch_add(1);
         }
         markB.reset();
@@ -172,7 +177,7 @@ TEST(UniClientAllocation, CommandsOnTheAudioThreadAllocateLockAndWaitForNothing)
         }
     }
     const int at = blocks.load();
-    ASSERT_TRUE(tqtest::waitUntil([&] { return blocks.load() > at + 1 && setByAudio.load() > int(sends.size()); }));
+    ASSERT_TRUE(tqtest::waitUntil([&] { return blocks.load() > at + 1 && setByAudio.load() == int(sends.size()); }));
     stop = true;
     audio.join();
     const long made = allocations.count();
@@ -186,6 +191,6 @@ TEST(UniClientAllocation, CommandsOnTheAudioThreadAllocateLockAndWaitForNothing)
         return e.workerState.load() == 0 && e.undoManager.pendingRequests() == 0;
     }));
     EXPECT_EQ(e.undoManager.droppedRequests(), 0u);
-    EXPECT_GT(blocks.load(), int(sends.size()));
+    EXPECT_GE(blocks.load(), int(sends.size()));
     e.uniEditor->close();
 }
