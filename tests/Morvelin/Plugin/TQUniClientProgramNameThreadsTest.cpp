@@ -45,6 +45,16 @@ std::vector<unsigned char> hostChunk(TQUniClient& e) {
 
 using tqtest::programChange;
 
+// The notices of one test; the sleeper and the notice backend are put back after it.
+struct RecordedNotices {
+    RecordedNotices() { platform::notify::setBackend(&recorder); }
+    ~RecordedNotices() {
+        platform::runloop::setSleeper(nullptr);
+        platform::notify::setBackend(nullptr);
+    }
+    platform::notify::Recorder recorder;
+};
+
 }  // namespace
 
 TEST(ProgramNameThreads, FolderMenusProgramChangesRestoresAndHostNameReadsShareOnlyWholeCopies) {
@@ -499,14 +509,8 @@ TEST_F(RestoreAndProgramChange, SideBySideEveryRestoreIsAppliedOrToldAndNoProgra
 // sets its own program, name and values: the restore's program stays, even when it has the number
 // the refused change asked for, and the program the change left loads again when asked for.
 TEST(RefusedProgramChange, BesideARestoreKeepsTheRestoredProgramAndTheOldOneLoadsWhenAskedAgain) {
-    platform::notify::Recorder notices;
-    platform::notify::setBackend(&notices);
-    struct Reset {
-        ~Reset() {
-            platform::runloop::setSleeper(nullptr);
-            platform::notify::setBackend(nullptr);
-        }
-    } reset;
+    RecordedNotices recorded;
+    platform::notify::Recorder& notices = recorded.recorder;
     auto e = tqtest::newEngine();
     char rootText[1024] = {};
     ASSERT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", rootText, sizeof rootText));
@@ -619,14 +623,8 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
     const char* besideNames[] = {"nothing", "restore with a number", "restore without one",
                                  "a file outside the banks", "a save into the program's bank",
                                  "a MIDI program change", "a refused change"};
-    platform::notify::Recorder notices;
-    platform::notify::setBackend(&notices);
-    struct Reset {
-        ~Reset() {
-            platform::runloop::setSleeper(nullptr);
-            platform::notify::setBackend(nullptr);
-        }
-    } reset;
+    RecordedNotices recorded;
+    platform::notify::Recorder& notices = recorded.recorder;
     char rootText[1024] = {};
     {
         auto maker = tqtest::newEngine();

@@ -51,6 +51,35 @@ void makeProgramBank() {
     }
 }
 
+// The host's audio thread: blocks, and a MIDI program change every `every` blocks while none is
+// loading. Stopped and joined by stop() or the destructor.
+class BlocksWithProgramChanges {
+public:
+    BlocksWithProgramChanges(rendertest::Render& r, int every)
+        : thread([this, &r, every] {
+              TQUniClient& e = *r.engine;
+              for (int i = 0; !stopped.load(); ++i) {
+                  if (i % every == every - 1 && e.workerState.load() == 0) {
+                      programChange(e, i / every % 3);
+                      ++programs;
+                  }
+                  r.run(256, 256);
+                  ++blocks;
+              }
+          }) {}
+    ~BlocksWithProgramChanges() { stop(); }
+    void stop() {
+        stopped = true;
+        if (thread.joinable())
+            thread.join();
+    }
+    std::atomic<int> blocks{0}, programs{0};
+
+private:
+    std::atomic<bool> stopped{false};
+    std::thread thread;
+};
+
 }  // namespace
 
 // Round after round on the main thread: the Dry Wet knob pressed and dragged (an undo step, then the
@@ -79,18 +108,7 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
     ASSERT_NE(knob, nullptr);
     ASSERT_EQ(knob->undoMode, 1u);
 
-    // The audio thread: blocks, and a program change now and then while none is loading.
-    std::atomic<bool> stop{false};
-    std::atomic<int> programs{0};
-    std::thread audio([&] {
-        for (int i = 0; !stop.load(); ++i) {
-            if (i % 32 == 31 && e.workerState.load() == 0) {
-                programChange(e, i / 32 % 3);
-                ++programs;
-            }
-            r.run(256, 256);
-        }
-    });
+    BlocksWithProgramChanges audio(r, 32);
     // The main thread's own loop: its queue, the editor's refresh.
     auto serve = [&] {
         platform::runloop::mainQueue().drain();
@@ -193,13 +211,12 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
         EXPECT_EQ(undo.getPosition(), std::min<uint64_t>(position + 1, 99));
         ++checked;
     }
-    stop = true;
-    audio.join();
+    audio.stop();
     EXPECT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }));
     platform::runloop::mainQueue().drain();
     ed.close();
     std::printf("%d rounds (%d checked step by step), %d control blocks, %d program changes sent, %d loads seen\n",
-                rounds, checked, controlBlocks.load(), programs.load(), loadsSeen);
+                rounds, checked, controlBlocks.load(), audio.programs.load(), loadsSeen);
     EXPECT_GE(rounds, 20);
     EXPECT_GT(loadsSeen, 3);
 }
@@ -222,7 +239,13 @@ struct OneStep {
         e->setParameter(kParamDensity, 0.5f);
         after = e->storedValue(kParamDensity);
     }
-    ~OneStep() { platform::runloop::mainQueue().drain(); }
+    ~OneStep() {
+        platform::runloop::setSleeper(nullptr);
+        platform::runloop::mainQueue().drain();
+    }
+    // Waits of 1 ms that cost nothing, for the tests that install it.
+    void sleepNot() { platform::runloop::setSleeper(&sleeper); }
+    platform::runloop::ManualSleeper sleeper;
     std::unique_ptr<TQUniClient> e = tqtest::newEngine();
     float before = 0.0f, after = 0.0f;
 };
@@ -319,12 +342,10 @@ TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreCarriedOutAfterIt) {
 TEST(UndoThreads, AnUndoPointTakenWithTheEngineHeldLeavesTheOlderStepsReachable) {
     OneStep s;
     TQUniClient& e = *s.e;
-    platform::runloop::ManualSleeper sleeper;
-    SleeperReset sleeperReset;
-    platform::runloop::setSleeper(&sleeper);
+    s.sleepNot();
     e.engineLock = 1;
     e.undoManager.createUndo();
-    EXPECT_GT(sleeper.calls(), 0);
+    EXPECT_GT(s.sleeper.calls(), 0);
     EXPECT_EQ(e.undoManager.getCount(), 1u);
     EXPECT_EQ(e.undoManager.getPosition(), 1u);
     e.engineLock = 0;
@@ -342,9 +363,7 @@ TEST(UndoThreads, AnUndoPointTakenWithTheEngineHeldLeavesTheOlderStepsReachable)
 TEST(UndoThreads, ASnapshotLoadTellsAPassingObstacleFromARefusal) {
     OneStep s;
     TQUniClient& e = *s.e;
-    platform::runloop::ManualSleeper sleeper;
-    SleeperReset sleeperReset;
-    platform::runloop::setSleeper(&sleeper);
+    s.sleepNot();
     TQChunk state;
     e.save(state, 0, nullptr);
     ASSERT_GT(state.getCapacityCells(), 5u);
@@ -401,18 +420,8 @@ TEST(UndoThreads, RandomizeIsolationUndoAndRedoBesideBlocksAndProgramChanges) {
     ASSERT_TRUE(e.uniEditor->open(nullptr, nullptr));
     std::srand(5);
 
-    std::atomic<bool> stop{false};
-    std::atomic<int> blocks{0}, programs{0};
-    std::thread audio([&] {
-        for (int i = 0; !stop.load(); ++i) {
-            if (i % 16 == 15 && e.workerState.load() == 0) {
-                programChange(e, i / 16 % 3);
-                ++programs;
-            }
-            r.run(256, 256);
-            ++blocks;
-        }
-    });
+    BlocksWithProgramChanges audio(r, 16);
+    std::atomic<int>& blocks = audio.blocks;
     auto serve = [&] {
         platform::runloop::mainQueue().drain();
         e.uniEditor->idle();
@@ -446,8 +455,7 @@ TEST(UndoThreads, RandomizeIsolationUndoAndRedoBesideBlocksAndProgramChanges) {
             EXPECT_EQ(tqRelaxedLoad(e.state.output.dryWetIsolate), isolated) << "round " << rounds;
         }
     }
-    stop = true;
-    audio.join();
+    audio.stop();
     EXPECT_TRUE(tqtest::waitUntil([&] {
         serve();
         return e.workerState.load() == 0 && e.undoManager.pendingRequests() == 0;
@@ -455,6 +463,6 @@ TEST(UndoThreads, RandomizeIsolationUndoAndRedoBesideBlocksAndProgramChanges) {
     EXPECT_EQ(tqRelaxedLoad(e.state.output.dryWetIsolate), isolated);
     EXPECT_EQ(e.undoManager.droppedRequests(), 0u);
     e.uniEditor->close();
-    std::printf("%d rounds, %d blocks, %d program changes\n", rounds, blocks.load(), programs.load());
-    EXPECT_GT(programs.load(), 0);
+    std::printf("%d rounds, %d blocks, %d program changes\n", rounds, blocks.load(), audio.programs.load());
+    EXPECT_GT(audio.programs.load(), 0);
 }

@@ -457,75 +457,54 @@ TEST(UndoThreads, RequestsBeyondTheQueueOrToAClosedManagerAreDropped) {
 }
 
 // Requests that come while a step is being taken (from inside its load, which may drain the main
-// queue), on the main thread or another, are kept until that step is done, then taken in order.
+// queue), on the main thread or another, are kept until that step is done, then taken in order: by
+// the drain that started the step, or, for a step taken directly, by the next drain.
 TEST(UndoThreads, RequestsDuringAStepAreTakenAfterIt) {
     chunktest::setProductGlobals();
     auto& queue = platform::runloop::mainQueue();
     queue.drain();
     struct DrainingBase : RecordingBase {
         TQUndoManager* undo = nullptr;
-        bool once = true;
+        bool once = true, fromMain = true;
         bool loadWithFadeInOut(TQChunk& chunk, int layer) override {
             if (once) {
                 once = false;
-                undo->requestUndo();
+                if (fromMain)
+                    undo->requestUndo();
                 std::thread([this] { undo->requestUndo(); }).join();
                 platform::runloop::mainQueue().drain();
-                EXPECT_EQ(undo->pendingRequests(), 2u);
+                EXPECT_EQ(undo->pendingRequests(), fromMain ? 2u : 1u);
             }
             return RecordingBase::loadWithFadeInOut(chunk, layer);
         }
-    } base;
-    TQUndoManager undo;
-    undo.setPluginBase(&base);
-    base.undo = &undo;
-    for (int v = 1; v <= 3; ++v) {
-        base.params[0] = float(v);
-        undo.createUndo();
-    }
-    base.params[0] = 4;
-    std::thread([&] { undo.requestUndo(); }).join();
-    queue.drain();
-    queue.drain();
-    EXPECT_EQ(undo.getPosition(), 0u);
-    EXPECT_EQ(base.params[0], 1.0f);
-    EXPECT_EQ(base.loads, 3);
-    EXPECT_EQ(undo.pendingRequests(), 0u);
-}
-
-// A request from another thread arriving while a step the main thread took directly is loading,
-// its load draining the main queue: the next drain takes it.
-TEST(UndoThreads, ASingleRequestDuringADirectStepIsTakenByTheNextDrain) {
-    chunktest::setProductGlobals();
-    auto& queue = platform::runloop::mainQueue();
-    queue.drain();
-    struct DrainingBase : RecordingBase {
-        TQUndoManager* undo = nullptr;
-        bool once = true;
-        bool loadWithFadeInOut(TQChunk& chunk, int layer) override {
-            if (once) {
-                once = false;
-                std::thread([this] { undo->requestUndo(); }).join();
-                platform::runloop::mainQueue().drain();
-                EXPECT_EQ(undo->pendingRequests(), 1u);
-            }
-            return RecordingBase::loadWithFadeInOut(chunk, layer);
+    };
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "one request from another thread, the step taken directly"
+                            : "requests from both threads, the step asked for");
+        DrainingBase base;
+        base.fromMain = !direct;
+        TQUndoManager undo;
+        undo.setPluginBase(&base);
+        base.undo = &undo;
+        for (int v = 1; v <= 3; ++v) {
+            base.params[0] = float(v);
+            undo.createUndo();
         }
-    } base;
-    TQUndoManager undo;
-    undo.setPluginBase(&base);
-    base.undo = &undo;
-    for (int v = 1; v <= 3; ++v) {
-        base.params[0] = float(v);
-        undo.createUndo();
+        base.params[0] = 4;
+        if (direct) {
+            ASSERT_TRUE(undo.doUndo());
+            EXPECT_EQ(undo.getPosition(), 2u);
+            EXPECT_EQ(undo.pendingRequests(), 1u);
+        } else {
+            std::thread([&] { undo.requestUndo(); }).join();
+        }
+        queue.drain();
+        queue.drain();
+        EXPECT_EQ(undo.getPosition(), direct ? 1u : 0u);
+        EXPECT_EQ(base.params[0], direct ? 2.0f : 1.0f);
+        EXPECT_EQ(base.loads, direct ? 2 : 3);
+        EXPECT_EQ(undo.pendingRequests(), 0u);
     }
-    ASSERT_TRUE(undo.doUndo());
-    EXPECT_EQ(undo.getPosition(), 2u);
-    EXPECT_EQ(undo.pendingRequests(), 1u);
-    queue.drain();
-    EXPECT_EQ(undo.getPosition(), 1u);
-    EXPECT_EQ(base.params[0], 2.0f);
-    EXPECT_EQ(undo.pendingRequests(), 0u);
 }
 
 // While the client says a step would meet a hold (the asking thread's own, or a load running
