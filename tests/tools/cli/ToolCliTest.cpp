@@ -100,6 +100,7 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     ASSERT_EQ(tqtest::runCommand("sox -n -r 44100 -c 2 -b 16 " + q(wav) + " synth 0.1 sine 440").exitCode, 0);
     std::filesystem::create_directories(readOnly);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+    std::filesystem::create_symlink("no folder/x.tqpe", dir / "link.tqpe");
     const std::string lowered = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner" : "";
     const std::string noFiles = "trap '' XFSZ; ulimit -f 0;", twoKilobytes = "trap '' XFSZ; ulimit -f 4;";
     // Run in the folder, where an option taken for a file name would leave a file of that name.
@@ -184,6 +185,11 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          {"mvl-preset: cannot write '" + (readOnly / "x.tqpe").string() + "': Permission denied\n"},
          "",
          lowered},
+        {"mvl-preset",
+         "save " + q(dir / "link.tqpe"),
+         1,
+         {"mvl-preset: cannot write '" + (dir / "link.tqpe").string() + "': it links to '" +
+          (dir / "no folder" / "x.tqpe").string() + "', in a folder that does not exist\n"}},
         {"tq-fx", "--param 99=", 2, {"tq-fx: unknown command '--param'\n"}},
         {"tq-fx",
          "render TQDelay --impulse --param 99=0.5 --out " + q(dir / "fx.wav"),
