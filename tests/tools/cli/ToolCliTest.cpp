@@ -243,6 +243,10 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          q(dir) + " " + q(dir / "out.png") + " --frames background.bmp ''",
          2,
          {"mvl-contactsheet: --frames needs a LIST of frame numbers, such as 0,64,128\n"}},
+        {"mvl-contactsheet",
+         q(dir) + " " + q(dir / "out.png") + " --frames background.bmp 0",
+         1,
+         {"mvl-contactsheet: cannot read '" + (dir / "background.bmp").string() + "': No such file or directory\n"}},
         // Three frames of 2002 x 1362 pixels eight times enlarged: 12 + 3 * (16016 + 12) pixels wide.
         {"mvl-contactsheet",
          q(dir) + " " + q(dir / "out.png") + " --frames background.bmp 0,0,0 --scale 8",
