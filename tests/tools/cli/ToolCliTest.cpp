@@ -101,6 +101,7 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     std::filesystem::create_directories(readOnly);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
     std::filesystem::create_symlink("no folder/x.tqpe", dir / "link.tqpe");
+    const std::filesystem::path spool = tqtest::makeTempDir("spool");
     const std::string lowered = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner" : "";
     const std::string noFiles = "trap '' XFSZ; ulimit -f 0;", twoKilobytes = "trap '' XFSZ; ulimit -f 4;";
     // Run in the folder, where an option taken for a file name would leave a file of that name.
@@ -269,6 +270,13 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          1,
          {"tq-audio: writing '" + (dir / "half.aiff").string() + "' failed (", "File too large"},
          twoKilobytes},
+        // Standard output through a spool file in TMPDIR, which fills up after its header.
+        {"tq-fx",
+         "render TQDelay --impulse --seconds 0.1 --out /dev/stdout",
+         1,
+         {"tq-fx: writing '/dev/stdout' failed: no spool file can be made in '" + spool.string() +
+          "': File too large\n"},
+         "export TMPDIR=" + q(spool) + "; " + twoKilobytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args);
