@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace platform::aaxhost {
 
@@ -99,9 +100,10 @@ bool AudioFileWriter::open(const std::string& path, int channels, double sampleR
     info.channels = channels;
     info.samplerate = int(sampleRate + 0.5);
     info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    errno = 0;
     SNDFILE* f = sf_open_fd(mOut.fd(), SFM_WRITE, &info, SF_FALSE);
     if (!f) {
-        error = "cannot write '" + path + "': " + sf_strerror(nullptr);
+        error = "cannot write '" + path + "': " + (errno != 0 ? mOut.writeFailed(errno) : sf_strerror(nullptr));
         mOut.discard();
         return false;
     }
@@ -118,8 +120,10 @@ bool AudioFileWriter::write(const float* interleaved, size_t frames, std::string
     }
     if (frames == 0)
         return true;
+    errno = 0;
     if (sf_writef_float(static_cast<SNDFILE*>(mFile), interleaved, sf_count_t(frames)) != sf_count_t(frames)) {
-        error = "writing '" + mPath + "' failed: " + sf_strerror(static_cast<SNDFILE*>(mFile));
+        error = "writing '" + mPath +
+                "' failed: " + (errno != 0 ? mOut.writeFailed(errno) : sf_strerror(static_cast<SNDFILE*>(mFile)));
         abort();
         return false;
     }
@@ -131,10 +135,11 @@ bool AudioFileWriter::commit(std::string& error) {
         error = "no audio file open for writing";
         return false;
     }
+    errno = 0;
     int closed = sf_close(static_cast<SNDFILE*>(mFile));
     mFile = nullptr;
     if (closed != 0) {
-        error = "writing '" + mPath + "' failed: " + sf_error_number(closed);
+        error = "writing '" + mPath + "' failed: " + (errno != 0 ? mOut.writeFailed(errno) : sf_error_number(closed));
         mOut.discard();
         return false;
     }

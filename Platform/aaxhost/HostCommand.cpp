@@ -26,6 +26,7 @@
 #include "Platform/aaxhost/MidiScript.h"
 #include "Platform/aaxhost/PluginInstance.h"
 #include "Platform/aaxhost/Render.h"
+#include "Platform/files/AtomicFile.h"
 #include "Platform/prefs/Prefs.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/MainQueue.h"
@@ -392,20 +393,22 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
     RenderSummary summary;
     if (!render(o, err, summary, error))
         return fail(err, error);
+    // Rendered to the standard output, the file is all that goes there.
+    std::ostream& report = files::isStandardOutput(o.output) ? err : out;
     char line[256];
     std::snprintf(line, sizeof line, "%.2f s at %d Hz, %d channel%s, %zu blocks of up to %d frames", summary.seconds,
                   int(summary.sampleRate), summary.channels, summary.channels == 1 ? "" : "s", summary.blocks, o.block);
-    out << "rendered " << (o.input.empty() ? std::string("the demo input") : "'" + o.input + "'") << " through "
-        << summary.effectName << " to '" << o.output << "': " << line << "\n";
+    report << "rendered " << (o.input.empty() ? std::string("the demo input") : "'" + o.input + "'") << " through "
+           << summary.effectName << " to '" << o.output << "': " << line << "\n";
     double peakDb = summary.peak > 0.0f ? 20.0 * std::log10(double(summary.peak)) : -INFINITY;
     std::snprintf(line, sizeof line, "peak %.2f dBFS", peakDb);
-    out << line;
+    report << line;
     if (summary.midiEvents || summary.midiDropped) {
-        out << ", " << summary.midiEvents << " MIDI events delivered";
+        report << ", " << summary.midiEvents << " MIDI events delivered";
         if (summary.midiDropped)
-            out << ", " << summary.midiDropped << " dropped";
+            report << ", " << summary.midiDropped << " dropped";
     }
-    out << "\n";
+    report << "\n";
     if (summary.midiDropped)
         err << "morvelin-host: warning: " << summary.midiDropped << " MIDI events dropped (more than "
             << kRenderMidiPerBlock << " in one block)\n";
@@ -484,7 +487,8 @@ bool saveSession(PluginInstance& inst, AAX_CTypeID id, const std::string& path, 
         fail(err, error);
         return false;
     }
-    out << "saved chunk " << fourCCText(id) << " (" << bytes.size() << " bytes) to '" << path << "'\n";
+    (files::isStandardOutput(path) ? err : out)
+        << "saved chunk " << fourCCText(id) << " (" << bytes.size() << " bytes) to '" << path << "'\n";
     return true;
 }
 

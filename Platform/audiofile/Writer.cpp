@@ -98,9 +98,10 @@ bool Writer::begin(int sampleRate) {
         mError = "cannot write a file at " + std::to_string(sampleRate) + " Hz";
         return false;
     }
+    errno = 0;
     mStream = sf_open_fd(mOut.fd(), SFM_WRITE, &info, SF_FALSE);
     if (mStream == nullptr) {
-        mError = sf_strerror(nullptr);
+        mError = errno != 0 ? mOut.writeFailed(errno) : sf_strerror(nullptr);
         return false;
     }
     mRate = sampleRate;
@@ -122,7 +123,7 @@ bool Writer::write(const int16_t* interleaved, size_t frames) {
     if (written > 0)
         mFrames += written;
     if (written != sf_count_t(frames)) {
-        mError = errno != 0 ? std::strerror(errno) : sf_strerror(mStream);
+        mError = errno != 0 ? mOut.writeFailed(errno) : sf_strerror(mStream);
         return false;
     }
     return true;
@@ -140,10 +141,10 @@ bool Writer::commit() {
     mStream = nullptr;
     bool ok = streamError == SF_ERR_NO_ERROR && closed == 0;
     if (!ok)
-        mError = errno != 0 ? std::strerror(errno) : "finishing the file failed";
+        mError = errno != 0 ? mOut.writeFailed(errno) : "finishing the file failed";
     if (ok && mPatchAt >= 0 && ::pwrite(mOut.fd(), mPatch, mPatchCount, off_t(mPatchAt)) != ssize_t(mPatchCount)) {
         ok = false;
-        mError = std::strerror(errno);
+        mError = mOut.writeFailed(errno);
     }
     // The whole file goes in place now: renamed over the target, or copied out to a pipe or device.
     if (ok && !mOut.commit()) {

@@ -132,14 +132,14 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name, 
     ::closedir(dir);
 }
 
-// An unnamed file in the temporary folder that vanishes when closed.
-int openSpool() {
+// An unnamed file in the temporary folder (*folder) that vanishes when closed.
+int openSpool(std::string* folder) {
     const char* dir = std::getenv("TMPDIR");
-    std::string folder = dir && *dir ? dir : "/tmp";
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    *folder = dir && *dir ? dir : "/tmp";
+    int fd = ::open(folder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0)
         return fd;
-    std::string pattern = folder + "/.spool-XXXXXX";
+    std::string pattern = *folder + "/.spool-XXXXXX";
     fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd >= 0)
         ::unlink(pattern.c_str());
@@ -177,6 +177,28 @@ bool followLinks(const std::string& path, std::string* named) {
     }
     errno = ELOOP;
     return false;
+}
+
+// The descriptor of this process that a chain of links at path passes through (/dev/stdout,
+// /dev/fd/N, /proc/self/fd/N), or -1.
+int ownDescriptor(const std::string& path) {
+    const std::string fdFolder = "/proc/" + std::to_string(::getpid()) + "/fd";
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::string folder, name;
+        splitPath(at, folder, name);
+        char resolved[PATH_MAX];
+        if (!name.empty() && name.size() < 10 && name.find_first_not_of("0123456789") == std::string::npos &&
+            ::realpath(folder.c_str(), resolved) && fdFolder == resolved)
+            return std::atoi(name.c_str());
+        char text[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), text, sizeof text);
+        if (n <= 0 || size_t(n) >= sizeof text)
+            return -1;
+        std::string to(text, size_t(n));
+        at = to[0] == '/' ? to : inFolder(folder, to);
+    }
+    return -1;
 }
 
 }  // namespace
@@ -257,14 +279,13 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
         if (S_ISLNK(st.st_mode) && links == LinkAtTarget::replace) {
             mFinal = target;
         } else if (S_ISLNK(st.st_mode)) {
-            std::string named;
-            if (!followLinks(target, &named))
-                return fail(error, cannot, errno);
+            // What the chain ends at is the kernel's to tell: a descriptor's link (/dev/stdout)
+            // reads "pipe:[N]", no name. The links' text is read only for a chain to nothing.
             struct stat to{};
-            if (::lstat(named.c_str(), &to) == 0) {
+            if (::stat(target.c_str(), &to) == 0) {
                 if (S_ISREG(to.st_mode)) {
                     char resolved[PATH_MAX];
-                    if (!::realpath(named.c_str(), resolved))
+                    if (!::realpath(target.c_str(), resolved))
                         return fail(error, cannot, errno);
                     mFinal = resolved;
                     mMode = to.st_mode & 07777;
@@ -275,6 +296,12 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
                 }
             } else if (errno == ENOENT) {
                 // A link to nothing: the file it names is made, in a folder that must exist.
+                std::string named;
+                if (!followLinks(target, &named))
+                    return fail(error, cannot, errno);
+                struct stat end{};
+                if (::lstat(named.c_str(), &end) == 0)
+                    return refuse(error, cannot, 0, "it changed while it was opened");
                 std::string folder, name;
                 splitPath(named, folder, name);
                 char resolved[PATH_MAX];
@@ -313,6 +340,13 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
         if (others == NotRegularTarget::refuse)
             return refuse(error, cannot, ENOTSUP, "it is not a regular file");
         mOut = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (mOut < 0 && errno == ENXIO) {
+            // A socket cannot be opened by name; one of this process's descriptors is written as is.
+            const int own = ownDescriptor(target);
+            mOut = own >= 0 ? ::fcntl(own, F_DUPFD_CLOEXEC, 0) : -1;
+            if (own < 0)
+                errno = ENXIO;
+        }
         if (mOut < 0)
             return fail(error, cannot, errno);
         struct stat now{};
@@ -320,9 +354,11 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
             return fail(error, cannot, errno);
         if (S_ISREG(now.st_mode))
             return refuse(error, cannot, 0, "it changed while it was opened");
-        mFd = openSpool();
-        if (mFd < 0)
-            return fail(error, "cannot make a spool file for '" + target + "'", errno);
+        mFd = openSpool(&mSpoolFolder);
+        if (mFd < 0) {
+            const int err = errno;
+            return refuse(error, cannot, err, spoolFailure(err));
+        }
         return true;
     }
 
@@ -347,13 +383,25 @@ bool AtomicFile::write(const void* data, size_t size, std::string* error) {
         return true;
     if (!data || !writeAll(mFd, data, size)) {
         const int err = data ? errno : EINVAL;
-        mReason = std::strerror(err);
+        if (data)
+            writeFailed(err);
+        else
+            mReason = std::strerror(err);
         if (error)
             *error = "writing '" + mTarget + "' failed: " + mReason;
         errno = err;
         return false;
     }
     return true;
+}
+
+std::string AtomicFile::spoolFailure(int err) const {
+    return "no spool file can be made in '" + mSpoolFolder + "': " + std::strerror(err);
+}
+
+const std::string& AtomicFile::writeFailed(int err) {
+    mReason = mOut >= 0 ? spoolFailure(err) : std::strerror(err);
+    return mReason;
 }
 
 bool AtomicFile::commit(std::string* error) {
@@ -437,6 +485,12 @@ bool writeFileAtomically(const std::string& target, const void* data, size_t siz
     f.discard();
     errno = err;
     return false;
+}
+
+bool isStandardOutput(const std::string& path) {
+    struct stat named{}, out{};
+    return !path.empty() && ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           sameFile(named, out);
 }
 
 }  // namespace platform::files

@@ -8,10 +8,11 @@
 // never replaced: the bytes are written to it in place, unless the caller has such a target refused
 // (NotRegularTarget::refuse). A folder is always refused.
 //
-// A link at the target is written through, the link itself never replaced: the chain of links is
-// followed (a relative link is relative to its own folder) to the name it ends at, and what is
-// there is written as above. A chain that ends at nothing (a link to nothing) makes the file it
-// names, when that file's folder exists; else the write is refused (errno ENOENT) with a message
+// A link at the target is written through, the link itself never replaced: what the chain of links
+// ends at is written as above (the kernel tells its kind, so /dev/stdout, /dev/fd/N and
+// /proc/self/fd/N write the descriptor's pipe, socket, terminal or device in place). A chain that
+// ends at nothing (a link to nothing) makes the file its links' text names (each relative to its own
+// folder), when that file's folder exists; else the write is refused (errno ENOENT) with a message
 // that names the file the link leads to. Only LinkAtTarget::replace replaces the link itself.
 //
 // The temporary file (".<name>.tmp-" and eight letters or digits) stays locked while it is
@@ -19,7 +20,9 @@
 // killed during its save) are regular files of ours and are removed when the file is next saved.
 //
 // Writers see one seekable descriptor in every case (for an in-place target an unnamed spool file
-// that commit() copies out), so formats that patch their header at the end work everywhere.
+// in TMPDIR, else /tmp, that commit() copies out), so formats that patch their header at the end
+// work everywhere. A spool that cannot be made or written is told as "no spool file can be made in
+// '<folder>': <the system's text>".
 //
 // A failure the system reported leaves its error number in errno as well as in the message.
 #include <sys/types.h>
@@ -72,6 +75,9 @@ public:
 
     // Appends bytes at the descriptor's position; false (with *error) on any failure.
     bool write(const void* data, size_t size, std::string* error = nullptr);
+    // For a writer that writes fd() itself: why its write failed with err, kept as reason(). For
+    // an in-place target that is the spool: "no spool file can be made in '<folder>': <text>".
+    const std::string& writeFailed(int err);
 
     // Puts the written file in place. False with *error when anything failed; the old file is then
     // kept and the temporary removed. Nothing is open afterwards either way.
@@ -84,15 +90,17 @@ private:
     bool fail(std::string* error, const std::string& what, int err);
     // As fail(), with why in place of the system's text.
     bool refuse(std::string* error, const std::string& what, int err, const std::string& why);
+    std::string spoolFailure(int err) const;
 
-    std::string mTarget;     // as given (for messages)
-    std::string mFinal;      // the name renamed over: the target, or the file its link names
-    std::string mTemp;       // the temporary's name; empty for an in-place target
-    std::string mReason;     // of the last failure
-    int mFd = -1;            // temporary file or spool
-    int mLock = -1;          // holds the temporary's lock until it is renamed or removed
-    int mOut = -1;           // the in-place target
-    bool mKeepMode = false;  // an existing file's mode is given back at commit
+    std::string mTarget;       // as given (for messages)
+    std::string mFinal;        // the name renamed over: the target, or the file its link names
+    std::string mTemp;         // the temporary's name; empty for an in-place target
+    std::string mReason;       // of the last failure
+    std::string mSpoolFolder;  // where the spool of an in-place target is made
+    int mFd = -1;              // temporary file or spool
+    int mLock = -1;            // holds the temporary's lock until it is renamed or removed
+    int mOut = -1;             // the in-place target
+    bool mKeepMode = false;    // an existing file's mode is given back at commit
     mode_t mMode = 0;
 };
 
@@ -109,5 +117,10 @@ int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tem
 bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error = nullptr,
                          mode_t newFileMode = 0666, LinkAtTarget links = LinkAtTarget::writeThrough,
                          NotRegularTarget others = NotRegularTarget::writeInPlace);
+
+// True when path names what the process's standard output is (/dev/stdout, a link to it, or the
+// pipe or file that output goes to): a tool's report of that write then goes to stderr, so that the
+// reader gets the file's bytes only.
+bool isStandardOutput(const std::string& path);
 
 }  // namespace platform::files

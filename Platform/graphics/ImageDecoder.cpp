@@ -1,7 +1,10 @@
 #include "Platform/graphics/ImageDecoder.h"
 
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -92,6 +95,11 @@ bool jpegIsComplete(const std::string& path) {
 }  // namespace
 
 bool ImageDecoder::decodeFile(const std::string& path, Image& out, std::string* error) {
+    // A file that cannot be opened is no wrong image: the system says why.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return fail(error, "cannot read '" + path + "': " + std::strerror(errno));
+    ::close(fd);
     int declaredWidth = 0;
     int declaredHeight = 0;
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &declaredWidth, &declaredHeight);

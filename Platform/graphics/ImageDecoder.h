@@ -12,7 +12,8 @@ public:
     // declares more is refused before decoding.
     static constexpr int kMaxDimension = 32767;
 
-    // True with out filled; false with a message in error (when given) and out left as it was.
+    // True with out filled; false with a message in error (when given) and out left as it was. A
+    // file that cannot be opened is told as "cannot read '<path>': <the system's reason>".
     static bool decodeFile(const std::string& path, Image& out, std::string* error = nullptr);
 };
 

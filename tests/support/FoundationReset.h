@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "foundation/TQLIB.h"
+#include "foundation/TQMessageBox.h"
 #include "foundation/TQSlopeTable.h"
 
 namespace tqtest {
@@ -18,6 +19,7 @@ inline void resetFoundation() {
     TQLIB::randStart.store(64523);
     std::srand(1);
     initSlopeTable();
+    TQNoteSaveFailure(0, "");
 }
 
 }  // namespace tqtest

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/files/AtomicFile.h"
 #include "plugin/aeffect.h"
 #include "samples/TQMidiFile.h"
 #include "Platform/cli/ToolCli.h"
@@ -42,7 +43,9 @@ int demo(const char* out) {
         std::fprintf(stderr, "tq-midi: cannot write '%s': %s\n", out, writer.writeError.c_str());
         return 1;
     }
-    std::printf("%s: format 0, 1 track, 96 ticks per quarter note, 120 BPM\n", out);
+    // Written to the standard output, the file is all that goes there.
+    std::fprintf(platform::files::isStandardOutput(out) ? stderr : stdout,
+                 "%s: format 0, 1 track, 96 ticks per quarter note, 120 BPM\n", out);
     return 0;
 }
 

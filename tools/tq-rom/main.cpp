@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "Platform/files/AtomicFile.h"
 #include "Platform/notify/Notify.h"
 #include "foundation/TQFileio.h"
 #include "foundation/TQLIB.h"
@@ -82,7 +84,8 @@ int import(std::string folder, const std::string& out) {
         std::fprintf(stderr, "tq-rom: cannot write '%s': %s; nothing was written\n", out.c_str(), reason.c_str());
         return 1;
     }
-    std::printf("%s: %d zones\n", out.c_str(), rompler.getZoneCount());
+    std::fprintf(platform::files::isStandardOutput(out) ? stderr : stdout, "%s: %d zones\n", out.c_str(),
+                 rompler.getZoneCount());
     return 0;
 }
 
@@ -119,7 +122,12 @@ int extract(const std::string& file, const std::string& folder) {
                      withAudio, folder.c_str());
         return 1;
     }
-    std::printf("%s: %d samples written\n", folder.c_str(), written);
+    // A sample written to the standard output (through a link in the folder) is all that goes there.
+    bool toStandardOutput = false;
+    std::error_code failed;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, failed))
+        toStandardOutput = toStandardOutput || platform::files::isStandardOutput(entry.path().string());
+    std::fprintf(toStandardOutput ? stderr : stdout, "%s: %d samples written\n", folder.c_str(), written);
     return 0;
 }
 

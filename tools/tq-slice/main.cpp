@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/files/AtomicFile.h"
 #include "foundation/TQSystemInfo.h"
 #include "samples/TQAudioFiles.h"
 #include "samples/TQSliceSampler.h"
@@ -205,8 +206,10 @@ int play(const char* file, const std::string& out, const Options& o) {
                      whyUnwritten(target.get()).c_str());
         return 1;
     }
-    std::printf("%s: slice %lu, frames %llu to %llu, %u samples\n", out.c_str(), slice,
-                (unsigned long long)s.markers[0][slice], (unsigned long long)s.markers[0][slice + 1], frames);
+    // Written to the standard output, the file is all that goes there.
+    std::fprintf(platform::files::isStandardOutput(out) ? stderr : stdout,
+                 "%s: slice %lu, frames %llu to %llu, %u samples\n", out.c_str(), slice,
+                 (unsigned long long)s.markers[0][slice], (unsigned long long)s.markers[0][slice + 1], frames);
     return 0;
 }
 

@@ -181,7 +181,7 @@ public:
     // Closes the file. A file opened for writing is flushed, checked and renamed into place; false when
     // any write failed (the temporary file is then removed and the old file kept; errno tells why).
     bool close();
-    // Closes a file opened for writing without keeping it.
+    // Closes a file opened for writing without keeping it (errno then tells why a write failed).
     void discard();
     bool isOpen() const { return file != nullptr; }
     bool isWriting() const { return out.isOpen(); }
@@ -191,10 +191,16 @@ public:
     std::FILE* file = nullptr;
 
 private:
+    // Marks the file failed, keeping the errno of its first failure.
+    void failed(int err);
+    // Drops the file being written; a failed write leaves its reason in errno and for
+    // TQSaveFailureReason.
+    void drop();
+
     platform::files::AtomicFile out;
     long fileBytes = 0;
     bool writeFailed = false;
-    int writeErrno = 0;  // errno of the write that failed
+    int writeErrno = 0;  // errno of the first write that failed
 };
 
 class TQStreamChunk : public TQChunk {

@@ -1,6 +1,7 @@
 #include "foundation/TQFileio.h"
 
 #include "Platform/files/AtomicFile.h"
+#include "foundation/TQMessageBox.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -60,10 +61,18 @@ void listFolder(const char* folder, TQFolderTypes type, Fn&& take) {
 }
 
 // Writes the bytes to a fresh file beside path and renames it over path, so a failed
-// write never leaves a damaged file behind.
+// write never leaves a damaged file behind. A failure leaves errno and its reason for the notice.
 bool replaceFile(const char* path, const void* data, unsigned long size, platform::files::NotRegularTarget others) {
-    return platform::files::writeFileAtomically(path, data, size, nullptr, 0666,
-                                                platform::files::LinkAtTarget::writeThrough, others);
+    TQNoteSaveFailure(0, "");
+    platform::files::AtomicFile out;
+    if (out.open(path, nullptr, 0666, platform::files::LinkAtTarget::writeThrough, others) && out.write(data, size) &&
+        out.commit())
+        return true;
+    const int err = errno;
+    TQNoteSaveFailure(err, out.reason());
+    out.discard();
+    errno = err;
+    return false;
 }
 
 // Reads the whole file; false when it cannot be opened or read completely.

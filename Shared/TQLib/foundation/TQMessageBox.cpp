@@ -16,6 +16,10 @@ constexpr size_t kFormatBufferSize = 8192;
 // Set while this thread's TQMSGBOX shows its notice.
 thread_local bool reEntrance = false;
 
+// The last failed save of this thread, as the file layer told it.
+thread_local int savedErrno = 0;
+thread_local std::string savedReason;
+
 // Formats into the 8192-byte buffer; a longer text is cut, without leaving half a UTF-8
 // sequence at the cut.
 std::string formatText(const char* format, va_list args) {
@@ -103,5 +107,12 @@ std::string TQSystemReason(const char* otherwise) {
 bool TQSaveTargetRefused() { return errno == ENOTSUP; }
 
 std::string TQSaveFailureReason(const char* otherwise) {
+    if (errno != 0 && errno == savedErrno && !savedReason.empty())
+        return savedReason;
     return TQSaveTargetRefused() ? "it is not a regular file" : TQSystemReason(otherwise);
+}
+
+void TQNoteSaveFailure(int err, const std::string& reason) {
+    savedErrno = err;
+    savedReason = err != 0 ? reason : std::string();
 }

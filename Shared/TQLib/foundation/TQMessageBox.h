@@ -22,9 +22,14 @@ bool TQMSGBOXYESNO(const char* format, ...) __attribute__((format(printf, 1, 2))
 // The system's reason for the failure just reported (strerror(errno)), or otherwise when errno is 0.
 std::string TQSystemReason(const char* otherwise);
 
-// The reason for a save that failed just now, for its notice: "it is not a regular file" when the
-// file layer refused its target, a device or pipe that a save started by the user never waits on
-// (errno ENOTSUP); otherwise as TQSystemReason.
+// The reason for a save that failed just now, for its notice: the file layer's own words when it
+// left that failure (TQNoteSaveFailure) and errno is still its errno ("it links to '<file>', in a
+// folder that does not exist"); "it is not a regular file" when the file layer refused its target, a
+// device or pipe that a save started by the user never waits on (errno ENOTSUP); otherwise as
+// TQSystemReason.
 std::string TQSaveFailureReason(const char* otherwise);
+// Kept by the file layer (TQFileio, TQStreamableFile) for this thread: the errno and the reason of
+// the save that failed; a save that starts clears it (err 0).
+void TQNoteSaveFailure(int err, const std::string& reason);
 // True when the save that failed just now was refused because its target is not a regular file.
 bool TQSaveTargetRefused();

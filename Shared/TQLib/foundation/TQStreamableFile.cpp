@@ -3,6 +3,7 @@
 #include "foundation/TQChunk.h"
 
 #include "foundation/TQChunkFiles.h"
+#include "foundation/TQMessageBox.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,16 +36,23 @@ bool TQStreamableFile::openForRead(const char* path) {
 
 bool TQStreamableFile::openForWrite(const char* path, platform::files::NotRegularTarget others) {
     close();
+    TQNoteSaveFailure(0, "");
     if (!usablePath(path))
         return false;
-    if (!out.open(path, nullptr, 0666, platform::files::LinkAtTarget::writeThrough, others))
+    if (!out.open(path, nullptr, 0666, platform::files::LinkAtTarget::writeThrough, others)) {
+        const int err = errno;
+        TQNoteSaveFailure(err, out.reason());
+        errno = err;
         return false;
+    }
     const int fd = ::dup(out.fd());
     file = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
     if (file == nullptr) {
+        const int err = errno;
         if (fd >= 0)
             ::close(fd);
         out.discard();
+        errno = err;
         return false;
     }
     writeFailed = false;
@@ -59,14 +67,19 @@ bool TQStreamableFile::read(void* buf, int n) {
     return std::fread(buf, 1, static_cast<std::size_t>(n), file) == static_cast<std::size_t>(n);
 }
 
+void TQStreamableFile::failed(int err) {
+    if (!writeFailed)
+        writeErrno = err;  // the first failure's own reason
+    writeFailed = true;
+}
+
 bool TQStreamableFile::write(const void* buf, int n) {
     if (file == nullptr || n < 0 || (buf == nullptr && n > 0)) {
-        writeFailed = true;
+        failed(EINVAL);
         return false;
     }
     if (std::fwrite(buf, 1, static_cast<std::size_t>(n), file) != static_cast<std::size_t>(n)) {
-        writeFailed = true;
-        writeErrno = errno;
+        failed(errno);
         return false;
     }
     return true;
@@ -76,8 +89,9 @@ void TQStreamableFile::rewind() {
     if (file == nullptr)
         return;
     if (std::ferror(file))
-        writeFailed = true;  // rewinding clears the stream's error indicator
-    std::fseek(file, 0, SEEK_SET);
+        failed(errno);  // rewinding clears the stream's error indicator
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        failed(errno);  // the buffered bytes could not be written
 }
 
 long TQStreamableFile::getSize() { return file != nullptr ? std::ftell(file) : 0; }
@@ -91,22 +105,20 @@ bool TQStreamableFile::close() {
         fileBytes = 0;
         return true;
     }
-    bool ok = !writeFailed && std::fflush(file) == 0 && !std::ferror(file);
-    int err = writeFailed && writeErrno != 0 ? writeErrno : errno;
-    if (std::fclose(file) != 0) {
-        ok = false;
-        err = err != 0 ? err : errno;
-    }
+    if (!writeFailed && (std::fflush(file) != 0 || std::ferror(file)))
+        failed(errno);
+    if (std::fclose(file) != 0)
+        failed(errno);
     file = nullptr;
-    if (ok) {
-        ok = out.commit();  // errno tells why it failed
-    } else {
-        out.discard();
-        errno = err;  // the reason of the failed write, for the caller's notice
+    if (writeFailed) {
+        drop();
+        return false;
     }
-    writeFailed = false;
-    writeErrno = 0;
-    return ok;
+    if (!out.commit()) {
+        TQNoteSaveFailure(errno, out.reason());  // errno tells why
+        return false;
+    }
+    return true;
 }
 
 void TQStreamableFile::discard() {
@@ -114,6 +126,19 @@ void TQStreamableFile::discard() {
         return;
     std::fclose(file);
     file = nullptr;
-    out.discard();
+    drop();
+}
+
+void TQStreamableFile::drop() {
+    if (writeFailed) {
+        // The failed write's reason, for the caller's notice (TQSaveFailureReason).
+        const int err = writeErrno;
+        TQNoteSaveFailure(err, err != 0 ? out.writeFailed(err) : std::string());
+        out.discard();
+        errno = err;
+    } else {
+        out.discard();
+    }
     writeFailed = false;
+    writeErrno = 0;
 }

@@ -802,11 +802,11 @@ TEST(UniClientPreset, ASaveThatFailsNamesTheFileAndTheReasonAndKeepsThePlace) {
     enum Fault { kFolder, kReadOnly, kTooLarge, kLinkIntoNoFolder, kBusy };
     const struct {
         Fault fault;
-        const char* reason;
+        const char* reason;  // {dir} stands for the case's folder
     } cases[] = {{kFolder, "Is a directory"},
                  {kReadOnly, "Permission denied"},
                  {kTooLarge, "File too large"},
-                 {kLinkIntoNoFolder, "No such file or directory"},
+                 {kLinkIntoNoFolder, "it links to '{dir}/no folder/New.tqpe', in a folder that does not exist"},
                  {kBusy, "the engine is busy"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
@@ -843,7 +843,10 @@ TEST(UniClientPreset, ASaveThatFailsNamesTheFileAndTheReasonAndKeepsThePlace) {
         fs::permissions(dir, fs::perms::owner_all);
 
         EXPECT_FALSE(saved);
-        EXPECT_EQ(m.texts(), std::vector<std::string>{"saving preset to " + target.string() + " failed: " + c.reason});
+        std::string reason = c.reason;
+        if (const size_t at = reason.find("{dir}"); at != std::string::npos)
+            reason.replace(at, 5, dir.string());
+        EXPECT_EQ(m.texts(), std::vector<std::string>{"saving preset to " + target.string() + " failed: " + reason});
         EXPECT_EQ(e->presetPath, good.string());
         EXPECT_EQ(e->presetName, name);
         EXPECT_EQ(e->presetFolder, folder);

@@ -1,5 +1,6 @@
 // The audio-file layer: descriptions of real files, raw reads, failures, committed and dropped
 // writes, and decoding at another rate.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -255,40 +256,54 @@ TEST(AudioFileWriter, DroppedOrFailedWritesLeaveNoFileAndKeepTheOldOne) {
 
 // The disk fills up half-way (a file-size limit in a child process): the write that meets it
 // fails, and a commit afterwards, with room again, must not put the short file in place as a
-// whole one. The old file stays and no temporary is left.
+// whole one. The old file stays and no temporary is left. A pipe (named by the child's descriptor)
+// is written through a spool in TMPDIR: the failure names that folder, and the pipe gets nothing.
 TEST(AudioFileWriter, ACommitAfterAFailedWriteKeepsTheOldFile) {
-    const fs::path dir = tqtest::makeTempDir("full");
+    const fs::path dir = tqtest::makeTempDir("full"), spool = tqtest::makeTempDir("spool");
+    ASSERT_EQ(::setenv("TMPDIR", spool.c_str(), 1), 0);
     const std::string target = (dir / "keep.wav").string();
     tqtest::writeFile(target, "previous contents");
     const std::vector<int16_t> frames(2 * 20000, 1000);  // 80 kB, the limit 16 kB
-    for (af::Container container : {af::Container::Wav, af::Container::Aiff}) {
-        SCOPED_TRACE(container == af::Container::Wav ? "WAV" : "AIFF");
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            af::Writer w;
-            if (w.create(target, container) != af::Status::Ok || !w.begin(44100))
-                _exit(20);
-            rlimit saved{};
-            getrlimit(RLIMIT_FSIZE, &saved);
-            rlimit small = saved;
-            small.rlim_cur = 16384;
-            setrlimit(RLIMIT_FSIZE, &small);
-            const bool wrote = w.write(frames.data(), 20000);
-            const bool cut = w.framesWritten() < 20000;
-            setrlimit(RLIMIT_FSIZE, &saved);
-            const bool committed = w.commit();
-            _exit((wrote ? 1 : 0) | (cut ? 0 : 2) | (committed ? 4 : 0) | (w.error().empty() ? 8 : 0));
+    for (const bool pipe : {false, true})
+        for (af::Container container : {af::Container::Wav, af::Container::Aiff}) {
+            SCOPED_TRACE(std::string(container == af::Container::Wav ? "WAV" : "AIFF") + (pipe ? " to a pipe" : ""));
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                int ends[2] = {-1, -1};
+                if (pipe && ::pipe2(ends, O_NONBLOCK) != 0)
+                    _exit(20);
+                af::Writer w;
+                if (w.create(pipe ? "/proc/self/fd/" + std::to_string(ends[1]) : target, container) != af::Status::Ok ||
+                    !w.begin(44100))
+                    _exit(20);
+                rlimit saved{};
+                getrlimit(RLIMIT_FSIZE, &saved);
+                rlimit small = saved;
+                small.rlim_cur = 16384;
+                setrlimit(RLIMIT_FSIZE, &small);
+                const bool wrote = w.write(frames.data(), 20000);
+                const bool cut = w.framesWritten() < 20000;
+                const std::string why = w.error();
+                setrlimit(RLIMIT_FSIZE, &saved);
+                const bool committed = w.commit();
+                const std::string told =
+                    pipe ? "no spool file can be made in '" + spool.string() + "': File too large" : "File too large";
+                char byte;
+                const bool sent = pipe && ::read(ends[0], &byte, 1) > 0;
+                _exit((wrote ? 1 : 0) | (cut ? 0 : 2) | (committed ? 4 : 0) | (why == told ? 0 : 8) | (sent ? 16 : 0));
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            // 1 the write reported whole, 2 no frame short, 4 committed, 8 another reason told, 16 the
+            // pipe got bytes.
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(tqtest::readFile(target), "previous contents");
+            EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});
         }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        // 1 the write reported whole, 2 no frame short, 4 committed, 8 no error told.
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_EQ(tqtest::readFile(target), "previous contents");
-        EXPECT_EQ(entries(dir), std::vector<std::string>{"keep.wav"});
-    }
+    EXPECT_TRUE(fs::is_empty(spool));
 }
 
 TEST(AudioFileWriter, StartingOverBeforeAnyFrameLeavesOnlyTheLastStart) {

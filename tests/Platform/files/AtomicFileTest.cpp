@@ -22,6 +22,8 @@
 #include "Platform/files/AtomicFile.h"
 #include "support/ChildProcess.h"
 #include "support/DeviceNodes.h"
+#include "support/FileModesHold.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -339,7 +341,7 @@ TEST(AtomicFile, DeviceNodesStayDevices) {
             EXPECT_NE(error.find("failed"), std::string::npos) << error;
         }
         EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, c.minor));
-        // A link to the device (as /dev/stdout is) writes to the device too.
+        // A link to the device writes to the device too.
         const fs::path link = dir / (std::string(c.name) + "-link");
         fs::create_symlink(node, link);
         EXPECT_EQ(writeFileAtomically(link.string(), "bytes", 5, &error), c.ok) << error;
@@ -347,6 +349,104 @@ TEST(AtomicFile, DeviceNodesStayDevices) {
         EXPECT_TRUE(tqtest::isCharacterDevice(node, 1, c.minor));
     }
     EXPECT_EQ(namesIn(dir), (std::set<std::string>{"null", "full", "null-link", "full-link"}));
+}
+
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N name a descriptor of the process; the link of a pipe or
+// a socket reads "pipe:[N]", no file's name. A writer that writes in place sends the bytes through
+// the descriptor, header patches included; one that refuses what is not a regular file refuses it
+// and sends nothing. A link to such a name is the same. Each row gets fresh ends of its own.
+TEST(AtomicFile, DescriptorNamesAreWrittenThroughTheirDescriptor) {
+    const fs::path dir = tqtest::makeTempDir("descriptors");
+    enum Kind { kPipe, kSocket };
+    enum Form { kProcSelf, kDevFd, kLink };
+    for (const Kind kind : {kPipe, kSocket})
+        for (const Form form : {kProcSelf, kDevFd, kLink})
+            for (const NotRegularTarget mode : {NotRegularTarget::writeInPlace, NotRegularTarget::refuse}) {
+                const bool inPlace = mode == NotRegularTarget::writeInPlace;
+                SCOPED_TRACE(std::string(kind == kPipe ? "pipe" : "socket") + " form " + std::to_string(form) +
+                             (inPlace ? " in place" : " refused"));
+                int ends[2];  // read, write
+                ASSERT_EQ(kind == kPipe ? ::pipe2(ends, O_CLOEXEC)
+                                        : ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends),
+                          0);
+                const std::string fd = std::to_string(ends[1]);
+                std::string target = (form == kDevFd ? "/dev/fd/" : "/proc/self/fd/") + fd;
+                if (form == kLink) {
+                    fs::remove(dir / "out.wav");
+                    fs::create_symlink(target, dir / "out.wav");
+                    target = (dir / "out.wav").string();
+                }
+                AtomicFile f;
+                std::string error;
+                errno = 0;
+                const bool opened = f.open(target, &error, 0666, LinkAtTarget::writeThrough, mode);
+                if (inPlace) {
+                    ASSERT_TRUE(opened) << error;
+                    EXPECT_TRUE(f.inPlace());
+                    ASSERT_TRUE(f.write("xxxx-body", 9, &error)) << error;
+                    ASSERT_EQ(::pwrite(f.fd(), "HEAD", 4, 0), 4);
+                    ASSERT_TRUE(f.commit(&error)) << error;
+                } else {
+                    EXPECT_FALSE(opened);
+                    EXPECT_EQ(errno, ENOTSUP);
+                    EXPECT_NE(error.find(target), std::string::npos) << error;
+                }
+                ::close(ends[1]);
+                std::string got;
+                char buf[64];
+                ssize_t n;
+                while ((n = ::read(ends[0], buf, sizeof buf)) > 0)
+                    got.append(buf, size_t(n));
+                ::close(ends[0]);
+                EXPECT_EQ(got, inPlace ? "HEAD-body" : "");
+            }
+    EXPECT_TRUE(fs::is_symlink(dir / "out.wav"));
+    EXPECT_EQ(namesIn(dir), std::set<std::string>{"out.wav"});
+}
+
+// A target written in place goes through a spool file in TMPDIR. A spool that cannot be made (its
+// folder missing or read-only) or written (the disk full: a file-size limit) fails the write with
+// a message that names the spool's folder and the reason; the reader gets nothing.
+TEST(AtomicFile, ASpoolThatCannotBeMadeNamesItsFolder) {
+    const fs::path dir = tqtest::makeTempDir("spool");
+    fs::create_directories(dir / "read-only");
+    fs::create_directories(dir / "full");
+    ASSERT_EQ(::chmod((dir / "read-only").c_str(), 0555), 0);
+    const struct {
+        const char* folder;
+        bool atOpen;  // else at the first write
+        const char* reason;
+    } cases[] = {{"missing", true, "No such file or directory"},
+                 {"read-only", true, "Permission denied"},
+                 {"full", false, "File too large"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const std::string spool = (dir / c.folder).string();
+        ASSERT_EQ(::setenv("TMPDIR", spool.c_str(), 1), 0);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+        const std::string target = "/proc/self/fd/" + std::to_string(ends[1]);
+        std::string error;
+        bool written = false;
+        {
+            tqtest::FileModesHold modes;
+            tqtest::FileSizeLimit limit(16);
+            ASSERT_TRUE(limit.active);
+            AtomicFile f;
+            const std::string bytes(100, 'b');
+            written = f.open(target, &error) && f.write(bytes.data(), bytes.size(), &error) && f.commit(&error);
+        }
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, (c.atOpen ? "cannot write '" + target + "': " : "writing '" + target + "' failed: ") +
+                             "no spool file can be made in '" + spool + "': " + c.reason);
+        ::close(ends[1]);
+        char buf[8];
+        EXPECT_EQ(::read(ends[0], buf, sizeof buf), 0) << "the reader got bytes";
+        ::close(ends[0]);
+    }
+    ASSERT_EQ(::chmod((dir / "read-only").c_str(), 0755), 0);
+    EXPECT_TRUE(fs::is_empty(dir / "read-only"));
+    EXPECT_TRUE(fs::is_empty(dir / "full"));
 }
 
 TEST(AtomicFile, FailedWritesKeepTheOldFileAndLeaveNoTemporary) {

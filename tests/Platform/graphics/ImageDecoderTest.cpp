@@ -3,6 +3,7 @@
 
 #include "ImageFixtures.h"
 #include "Platform/graphics/ImageDecoder.h"
+#include "support/FileModesHold.h"
 
 using platform::graphics::Image;
 using platform::graphics::ImageDecoder;
@@ -104,8 +105,24 @@ TEST(ImageDecoder, RefusesBadFilesAndKeepsTheImage) {
         EXPECT_EQ(image.pixels, kept.pixels);
         EXPECT_EQ(image.width, 1);
     }
+    // A file that cannot be opened says so, with the system's reason.
+    const auto unreadable = fixtures::write(dir, "unreadable.png", png);
+    std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    const struct {
+        std::filesystem::path path;
+        const char* reason;
+    } unopened[] = {{dir / "missing.png", "No such file or directory"}, {unreadable, "Permission denied"}};
+    for (const auto& c : unopened) {
+        Image image = kept;
+        std::string error;
+        {
+            tqtest::FileModesHold modes;
+            EXPECT_FALSE(ImageDecoder::decodeFile(c.path.string(), image, &error));
+        }
+        EXPECT_EQ(error, "cannot read '" + c.path.string() + "': " + c.reason);
+        EXPECT_EQ(image.pixels, kept.pixels);
+    }
     Image image;
-    EXPECT_FALSE(ImageDecoder::decodeFile((dir / "missing.png").string(), image));
 
     // A JPEG cut inside its scan data decodes to grey without complaint unless checked.
     GdkPixbuf* source = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 64, 64);

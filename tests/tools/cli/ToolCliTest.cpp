@@ -100,6 +100,8 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     ASSERT_EQ(tqtest::runCommand("sox -n -r 44100 -c 2 -b 16 " + q(wav) + " synth 0.1 sine 440").exitCode, 0);
     std::filesystem::create_directories(readOnly);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
+    std::filesystem::create_symlink("no folder/x.tqpe", dir / "link.tqpe");
+    const std::filesystem::path spool = tqtest::makeTempDir("spool");
     const std::string lowered = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner" : "";
     const std::string noFiles = "trap '' XFSZ; ulimit -f 0;", twoKilobytes = "trap '' XFSZ; ulimit -f 4;";
     // Run in the folder, where an option taken for a file name would leave a file of that name.
@@ -184,6 +186,11 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          {"mvl-preset: cannot write '" + (readOnly / "x.tqpe").string() + "': Permission denied\n"},
          "",
          lowered},
+        {"mvl-preset",
+         "save " + q(dir / "link.tqpe"),
+         1,
+         {"mvl-preset: cannot write '" + (dir / "link.tqpe").string() + "': it links to '" +
+          (dir / "no folder" / "x.tqpe").string() + "', in a folder that does not exist\n"}},
         {"tq-fx", "--param 99=", 2, {"tq-fx: unknown command '--param'\n"}},
         {"tq-fx",
          "render TQDelay --impulse --param 99=0.5 --out " + q(dir / "fx.wav"),
@@ -237,6 +244,10 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          q(dir) + " " + q(dir / "out.png") + " --frames background.bmp ''",
          2,
          {"mvl-contactsheet: --frames needs a LIST of frame numbers, such as 0,64,128\n"}},
+        {"mvl-contactsheet",
+         q(dir) + " " + q(dir / "out.png") + " --frames background.bmp 0",
+         1,
+         {"mvl-contactsheet: cannot read '" + (dir / "background.bmp").string() + "': No such file or directory\n"}},
         // Three frames of 2002 x 1362 pixels eight times enlarged: 12 + 3 * (16016 + 12) pixels wide.
         {"mvl-contactsheet",
          q(dir) + " " + q(dir / "out.png") + " --frames background.bmp 0,0,0 --scale 8",
@@ -259,6 +270,13 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
          1,
          {"tq-audio: writing '" + (dir / "half.aiff").string() + "' failed (", "File too large"},
          twoKilobytes},
+        // Standard output through a spool file in TMPDIR, which fills up after its header.
+        {"tq-fx",
+         "render TQDelay --impulse --seconds 0.1 --out /dev/stdout",
+         1,
+         {"tq-fx: writing '/dev/stdout' failed: no spool file can be made in '" + spool.string() +
+          "': File too large\n"},
+         "export TMPDIR=" + q(spool) + "; " + twoKilobytes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args);

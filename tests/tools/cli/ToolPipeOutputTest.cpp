@@ -1,10 +1,12 @@
-// The command-line tools write an output named by a named pipe or a device in place, as a reader
-// waiting on the pipe expects: the reader gets what a file of that name would hold, and the pipe
-// stays. An output named by a link to a regular file is written into that file, and the link
-// stays. The audio tools, whose files patch their header at the end, write a null device of the
+// The command-line tools write an output named by a named pipe, a device or /dev/stdout in place,
+// as a reader waiting on the pipe expects: the reader gets what a file of that name would hold, and
+// the pipe stays. An output named by a link to a regular file is written into that file, and the
+// link stays. The audio tools, whose files patch their header at the end, write a null device of the
 // test's own as well. An output that cannot be written keeps the file that was there, and the tool
 // says which file and why.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -72,7 +74,13 @@ struct ToolCase {
     std::string after;   // and after it
     bool folder;         // the output is a folder the tool writes the named file into
     bool device;         // a null device in the output's place as well
+    bool named;          // the format comes from the output's name, so /dev/stdout is named by a link
 };
+
+std::string toolCommand(const ToolCase& c, const fs::path& dir, const fs::path& out) {
+    return "timeout -k 5 " + std::to_string(kBoundSeconds) + " " + q(toolPath(c.tool)) + " " + c.before + " " +
+           q(c.folder ? dir : out) + " " + c.after;
+}
 
 // The inputs the writing tools read (a tone, a rom made of it, an image folder) and every writing
 // tool with its output.
@@ -89,24 +97,26 @@ struct WritingTools {
                   0);
         writeImage(images / kImage);
         const std::string tone = q(inputs / "Tone_c3.wav");
+        // clang-format off
         cases = {
-            {"tq-midi", "demo", "out.mid", "", false, false},
-            {"mvl-preset", "save", "out.tqpe", "0=0.25", false, false},
-            {"tq-rom", "import " + q(inputs), "out.tqr", "", false, false},
-            {"tq-rom", "extract " + q(rom), "Tone_c3.wav", "", true, true},
-            {"tq-audio", "convert " + tone, "out.wav", "", false, true},
-            {"tq-audio", "convert " + tone, "out.aiff", "", false, true},
-            {"tq-audio", "preview " + tone, "out.wav", "", false, true},
-            {"tq-audio", "grain " + tone, "out.wav", "--seconds 0.1", false, true},
-            {"tq-slice", "play " + tone, "out.wav", "--slice 0 --math", false, true},
-            {"morvelin-host", "render --seconds 0.2 --seed 1 --out", "out.wav", "", false, false},
-            {"morvelin-host", "session save", "session.tqpe", "", false, false},
-            {"tq-fx", "render TQDelay --impulse --seconds 0.1 --out", "out.wav", "", false, false},
-            {"tq-gallery", "bufferdraw --png", "out.png", "", false, false},
-            {"tq-layers", "", "out.png", "", false, false},
-            {"tq-testcard", "", "out.png", "", false, false},
-            {"mvl-contactsheet", q(images), "out.png", "--frames " + q(kImage) + " 0", false, false},
+            {"tq-midi", "demo", "out.mid", "", false, false, false},
+            {"mvl-preset", "save", "out.tqpe", "0=0.25", false, false, false},
+            {"tq-rom", "import " + q(inputs), "out.tqr", "", false, false, false},
+            {"tq-rom", "extract " + q(rom), "Tone_c3.wav", "", true, true, true},
+            {"tq-audio", "convert " + tone, "out.wav", "", false, true, true},
+            {"tq-audio", "convert " + tone, "out.aiff", "", false, true, true},
+            {"tq-audio", "preview " + tone, "out.wav", "", false, true, true},
+            {"tq-audio", "grain " + tone, "out.wav", "--seconds 0.1", false, true, true},
+            {"tq-slice", "play " + tone, "out.wav", "--slice 0 --math", false, true, true},
+            {"morvelin-host", "render --seconds 0.2 --seed 1 --out", "out.wav", "", false, false, false},
+            {"morvelin-host", "session save", "session.tqpe", "", false, false, false},
+            {"tq-fx", "render TQDelay --impulse --seconds 0.1 --out", "out.wav", "", false, false, false},
+            {"tq-gallery", "bufferdraw --png", "out.png", "", false, false, false},
+            {"tq-layers", "", "out.png", "", false, false, false},
+            {"tq-testcard", "", "out.png", "", false, false, false},
+            {"mvl-contactsheet", q(images), "out.png", "--frames " + q(kImage) + " 0", false, false, false},
         };
+        // clang-format on
     }
 };
 
@@ -117,8 +127,7 @@ TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlaceAndALinkThrough) {
     for (const ToolCase& c : tools.cases) {
         SCOPED_TRACE(std::string(c.tool) + " " + c.before + " " + c.output);
         auto command = [&](const fs::path& dir, const fs::path& out) {
-            return "timeout -k 5 " + std::to_string(kBoundSeconds) + " " + q(toolPath(c.tool)) + " " + c.before + " " +
-                   q(c.folder ? dir : out) + " " + c.after + " >/dev/null 2>&1 </dev/null";
+            return toolCommand(c, dir, out) + " >/dev/null 2>&1 </dev/null";
         };
         // What a file of that name holds.
         const fs::path fileDir = tqtest::makeTempDir("file");
@@ -152,6 +161,24 @@ TEST(ToolPipeOutput, EachToolWritesANamedPipeInPlaceAndALinkThrough) {
         EXPECT_TRUE(tqtest::readFile(named) == expected) << "the named file does not hold the output";
         EXPECT_EQ(tqtest::folderNames(linkDir), std::vector<std::string>{c.output});
         EXPECT_EQ(tqtest::folderNames(namedDir), std::vector<std::string>{named.filename().string()});
+
+        // A standard output that is a pipe of the test's own, named /dev/stdout (or by a link to
+        // it), gets the same bytes; the tool's report goes to stderr.
+        const fs::path stdoutDir = tqtest::makeTempDir("stdout"), errDir = tqtest::makeTempDir("stderr");
+        fs::path standardOutput = "/dev/stdout";
+        if (c.named) {
+            standardOutput = stdoutDir / c.output;
+            fs::create_symlink("/dev/stdout", standardOutput);
+        }
+        const tqtest::CommandResult streamed = tqtest::runCommand(toolCommand(c, stdoutDir, standardOutput) + " 2>" +
+                                                                  q(errDir / "stderr") + " </dev/null");
+        EXPECT_EQ(streamed.exitCode, 0) << tqtest::readFile(errDir / "stderr");
+        EXPECT_EQ(streamed.out.size(), expected.size());
+        EXPECT_TRUE(streamed.out == expected) << "the standard output got other bytes than the file";
+        if (c.named) {
+            EXPECT_EQ(fs::read_symlink(standardOutput), "/dev/stdout");
+            EXPECT_EQ(std::distance(fs::directory_iterator(stdoutDir), fs::directory_iterator()), 1);
+        }
 
         if (c.device) {
             std::string why;
@@ -194,4 +221,55 @@ TEST(ToolPipeOutput, OnAFullDiskEachToolKeepsTheFileBeforeAndSaysWhy) {
         EXPECT_EQ(tqtest::readFile(out), "the file before");
         EXPECT_EQ(tqtest::folderNames(dir), std::vector<std::string>{c.output});
     }
+}
+
+// Pipe output goes through a spool file in TMPDIR. When that folder is missing, read-only (for
+// root too: the tool runs without the rights that ignore file modes) or full (a file-size limit
+// of 0 blocks, which the pipe does not feel), every writing tool exits 1 with one line that names
+// the pipe, the folder and the reason, and the reader gets nothing.
+TEST(ToolPipeOutput, WhenNoSpoolFileCanBeMadeEachToolNamesItsFolder) {
+    const WritingTools tools;
+    const fs::path spools = tqtest::makeTempDir("spools");
+    fs::create_directories(spools / "read-only");
+    fs::create_directories(spools / "full");
+    ASSERT_EQ(::chmod((spools / "read-only").c_str(), 0555), 0);
+    const std::string lowered =
+        ::geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner " : "";
+    const struct {
+        const char* folder;
+        std::string setup;
+        const char* reason;
+    } faults[] = {{"missing", "", "No such file or directory"},
+                  {"read-only", "", "Permission denied"},
+                  {"full", "trap '' XFSZ; ulimit -f 0;", "File too large"}};
+    for (const ToolCase& c : tools.cases) {
+        for (const auto& f : faults) {
+            SCOPED_TRACE(std::string(c.tool) + " " + c.before + " " + c.output + ", TMPDIR " + f.folder);
+            const fs::path spool = spools / f.folder;
+            const fs::path dir = tqtest::makeTempDir("pipe"), pipe = dir / c.output;
+            ASSERT_TRUE(tqtest::makePipe(pipe));
+            tqtest::PipeReader reader(pipe);
+            ASSERT_TRUE(reader.isOpen());
+            // Standard error goes through a pipe, which the limit does not cut short.
+            const tqtest::CommandResult r = tqtest::runCommand(
+                "( ( " + f.setup + " export TMPDIR=" + q(spool) + "; exec " + lowered + toolCommand(c, dir, pipe) +
+                " ) 2>&1 >/dev/null </dev/null; echo \"exit $?\" ) | cat");
+            EXPECT_EQ(reader.finish(), "");
+            EXPECT_EQ(r.out.substr(r.out.rfind("exit ")), "exit 1\n") << r.out;
+            std::vector<std::string> naming;
+            std::string line;
+            for (std::istringstream lines(r.out); std::getline(lines, line);)
+                if (line.find("'" + pipe.string() + "'") != std::string::npos)
+                    naming.push_back(line);
+            ASSERT_EQ(naming.size(), 1u) << r.out;
+            EXPECT_EQ(naming[0].rfind(std::string(c.tool) + ": ", 0), 0u) << naming[0];
+            EXPECT_NE(naming[0].find("no spool file can be made in '" + spool.string() + "': " + f.reason),
+                      std::string::npos)
+                << naming[0];
+            EXPECT_EQ(tqtest::folderNames(dir), std::vector<std::string>{std::string(c.output) + " (pipe)"});
+        }
+    }
+    ASSERT_EQ(::chmod((spools / "read-only").c_str(), 0755), 0);
+    EXPECT_TRUE(fs::is_empty(spools / "read-only"));
+    EXPECT_TRUE(fs::is_empty(spools / "full"));
 }

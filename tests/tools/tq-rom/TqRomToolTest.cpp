@@ -126,6 +126,7 @@ TEST(TqRomTool, WarningsAndFailures) {
     const fs::path empty = dir / "empty";
     fs::create_directory(empty);
     tqtest::writeFile(dir / "junk.tqr", "no rompler here, only some text");
+    fs::create_symlink("no/x.tqr", dir / "link.tqr");
     const struct {
         std::string args;
         int status;
@@ -137,6 +138,9 @@ TEST(TqRomTool, WarningsAndFailures) {
         {"import " + q(in) + " " + q(dir / "no" / "x.tqr"), 1,
          "tq-rom: cannot write '" + (dir / "no" / "x.tqr").string() +
              "': No such file or directory; nothing was written"},
+        {"import " + q(in) + " " + q(dir / "link.tqr"), 1,
+         "tq-rom: cannot write '" + (dir / "link.tqr").string() + "': it links to '" + (dir / "no" / "x.tqr").string() +
+             "', in a folder that does not exist; nothing was written"},
         {"list " + q(dir / "none.tqr"), 1, "tq-rom: loading ROM file from " + (dir / "none.tqr").string() + " failed"},
         {"list " + q(dir / "junk.tqr"), 1, "tq-rom: loading ROM file from " + (dir / "junk.tqr").string() + " failed"},
         {"extract " + q(out) + " " + q(dir / "none"), 1, "tq-rom: '" + (dir / "none").string() + "' is not a folder"},

@@ -624,7 +624,7 @@ bool TQFlexEnvelopeView::saveFile() {
         if (TQSaveTargetRefused()) {
             TQMSGBOX("saving failed: %s is not a regular file", path.c_str());
         } else {
-            const std::string reason = TQSystemReason("the file cannot be written");
+            const std::string reason = TQSaveFailureReason("the file cannot be written");
             TQMSGBOX("saving failed: %s: %s", path.c_str(), reason.c_str());
         }
         return false;

@@ -1,10 +1,13 @@
 #include "ChunkTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include "foundation/TQChunk.h"
+#include "foundation/TQMessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -384,6 +387,31 @@ TEST(TQStreamableFile, ARefusedWriteFailsTheCloseAndKeepsThePreviousFile) {
     EXPECT_FALSE(file.write(nullptr, 4));
     EXPECT_TRUE(file.write("efgh", 4));
     EXPECT_FALSE(file.close());
+    EXPECT_EQ(tqtest::readFile(path), "previous");
+    EXPECT_EQ(regularFilesIn(dir), 1);
+}
+
+// A write that fails on a full disk (a file-size limit) is told by its own reason at the close,
+// though the disk has room again by then, a later write fails too and other calls set errno. The buffered bytes
+// go out when the file is rewound to patch its header, as a chunk file's close does.
+TEST(TQStreamableFile, AFailedWriteKeepsItsOwnReasonUntilTheClose) {
+    const auto dir = tqtest::makeTempDir();
+    const auto path = dir / "kept.chunk";
+    tqtest::writeFile(path, "previous");
+    TQStreamableFile file;
+    ASSERT_TRUE(file.openForWrite(path.c_str()));
+    {
+        tqtest::FileSizeLimit limit(16);
+        ASSERT_TRUE(limit.active);
+        EXPECT_TRUE(file.write(std::string(100, 'x').data(), 100));
+        file.rewind();
+    }
+    EXPECT_TRUE(file.write("head", 4));
+    EXPECT_FALSE(file.write(nullptr, 4));  // a later failure does not replace the first one's reason
+    errno = ENOENT;                        // some other call between the write and the close
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(errno, EFBIG);
+    EXPECT_EQ(TQSaveFailureReason("no reason"), "File too large");
     EXPECT_EQ(tqtest::readFile(path), "previous");
     EXPECT_EQ(regularFilesIn(dir), 1);
 }

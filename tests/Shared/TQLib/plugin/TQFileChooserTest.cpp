@@ -259,15 +259,17 @@ TEST(TQFileChooser, ClassFilesThroughDialogs) {
 // A preset save from the file chooser that cannot be written says which file and why, reports the
 // failure, leaves the object's name and keeps what was there.
 TEST(TQFileChooser, APresetSaveThatFailsNamesTheFileAndTheReason) {
-    enum Fault { kFolder, kReadOnly, kTooLarge, kNoFolder };
+    enum Fault { kFolder, kReadOnly, kTooLarge, kNoFolder, kLinkIntoNoFolder };
     struct Case {
         Fault fault;
-        const char* reason;
+        const char* reason;  // {dir} stands for the case's folder
     };
-    const Case cases[] = {{kFolder, "Is a directory"},
-                          {kReadOnly, "Permission denied"},
-                          {kTooLarge, "File too large"},
-                          {kNoFolder, "No such file or directory"}};
+    const Case cases[] = {
+        {kFolder, "Is a directory"},
+        {kReadOnly, "Permission denied"},
+        {kTooLarge, "File too large"},
+        {kNoFolder, "No such file or directory"},
+        {kLinkIntoNoFolder, "it links to '{dir}/no folder/Map.tqcc', in a folder that does not exist"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         Dialogs d;
@@ -282,6 +284,8 @@ TEST(TQFileChooser, APresetSaveThatFailsNamesTheFileAndTheReason) {
             std::filesystem::create_directory(target);
         if (c.fault == kReadOnly || c.fault == kTooLarge)
             tqtest::writeFile(target, "the preset saved before");
+        if (c.fault == kLinkIntoNoFolder)
+            std::filesystem::create_symlink("no folder/Map.tqcc", target);
         Numbers n;
         n.name = "before";
         n.values[0] = 1 << 20;
@@ -303,7 +307,10 @@ TEST(TQFileChooser, APresetSaveThatFailsNamesTheFileAndTheReason) {
 
         EXPECT_FALSE(saved);
         ASSERT_EQ(notices.calls().size(), 1u);
-        EXPECT_EQ(notices.calls()[0].text, "saving preset to " + target.string() + " failed: " + c.reason);
+        std::string reason = c.reason;
+        if (const size_t at = reason.find("{dir}"); at != std::string::npos)
+            reason.replace(at, 5, dir.string());
+        EXPECT_EQ(notices.calls()[0].text, "saving preset to " + target.string() + " failed: " + reason);
         EXPECT_EQ(n.name, "before");
         if (c.fault == kReadOnly || c.fault == kTooLarge) {
             EXPECT_EQ(tqtest::readFile(target), "the preset saved before");

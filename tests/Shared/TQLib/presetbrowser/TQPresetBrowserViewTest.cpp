@@ -509,15 +509,17 @@ TEST(TQPresetBrowserView, ASavedProgramListIsATqmpFileThatLoadsBackWithOneUndoSt
 }
 
 TEST(TQPresetBrowserView, AProgramListThatCannotBeSavedIsToldWithItsPathAndReasonAndChangesNothing) {
-    enum Fault { kNoFolder, kReadOnly, kFolder, kTooLarge };
+    enum Fault { kNoFolder, kReadOnly, kFolder, kTooLarge, kLinkIntoNoFolder };
     struct Case {
         Fault fault;
-        const char* reason;
+        const char* reason;  // {dir} stands for the case's folder
     };
-    const Case cases[] = {{kNoFolder, "No such file or directory"},
-                          {kReadOnly, "Permission denied"},
-                          {kFolder, "Is a directory"},
-                          {kTooLarge, "File too large"}};
+    const Case cases[] = {
+        {kNoFolder, "No such file or directory"},
+        {kReadOnly, "Permission denied"},
+        {kFolder, "Is a directory"},
+        {kTooLarge, "File too large"},
+        {kLinkIntoNoFolder, "it links to '{dir}/no folder/Live.tqmp', in a folder that does not exist"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         BuiltPanel s;
@@ -531,6 +533,8 @@ TEST(TQPresetBrowserView, AProgramListThatCannotBeSavedIsToldWithItsPathAndReaso
             std::filesystem::create_directory(target);
         if (c.fault == kReadOnly || c.fault == kTooLarge)
             tqtest::writeFile(target, "the list saved before");
+        if (c.fault == kLinkIntoNoFolder)
+            std::filesystem::create_symlink("no folder/Live.tqmp", target);
         platform::notify::Recorder notices;
         platform::notify::setBackend(&notices);
         if (c.fault == kReadOnly) {
@@ -548,7 +552,10 @@ TEST(TQPresetBrowserView, AProgramListThatCannotBeSavedIsToldWithItsPathAndReaso
         platform::notify::setBackend(nullptr);
 
         ASSERT_EQ(notices.calls().size(), 1u);
-        EXPECT_EQ(notices.calls()[0].text, "saving the program list to " + target.string() + " failed: " + c.reason);
+        std::string reason = c.reason;
+        if (const size_t at = reason.find("{dir}"); at != std::string::npos)
+            reason.replace(at, 5, dir.string());
+        EXPECT_EQ(notices.calls()[0].text, "saving the program list to " + target.string() + " failed: " + reason);
         EXPECT_EQ(notices.calls()[0].title, "");  // no application name set
         EXPECT_EQ(s.storage.midiPrograms.listName, "Mine");
         EXPECT_EQ(s.slot(1).name, "Clav");

@@ -371,13 +371,14 @@ TEST_F(FlexEnvelopeView, ASaveThatFailsNamesTheFileAndTheReasonAndTellsNobody) {
     enum Fault { kNone, kFolder, kReadOnly, kTooLarge, kLinkToNothing, kLinkIntoNoFolder };
     struct Case {
         Fault fault;
-        const char* reason;  // empty: saved
+        const char* reason;  // empty: saved; {dir} stands for the case's folder
     };
-    const Case cases[] = {{kFolder, "Is a directory"},
-                          {kReadOnly, "Permission denied"},
-                          {kTooLarge, "File too large"},
-                          {kLinkIntoNoFolder, "No such file or directory"},
-                          {kLinkToNothing, ""}};
+    const Case cases[] = {
+        {kFolder, "Is a directory"},
+        {kReadOnly, "Permission denied"},
+        {kTooLarge, "File too large"},
+        {kLinkIntoNoFolder, "it links to '{dir}/no folder/named.tqe', in a folder that does not exist"},
+        {kLinkToNothing, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
         const fs::path dir = tqtest::makeTempDir("flexenv");
@@ -415,7 +416,10 @@ TEST_F(FlexEnvelopeView, ASaveThatFailsNamesTheFileAndTheReasonAndTellsNobody) {
             continue;
         }
         ASSERT_EQ(notices.calls().size(), 1u);
-        EXPECT_EQ(notices.calls()[0].text, "saving failed: " + target.string() + ": " + c.reason);
+        std::string reason = c.reason;
+        if (const size_t at = reason.find("{dir}"); at != std::string::npos)
+            reason.replace(at, 5, dir.string());
+        EXPECT_EQ(notices.calls()[0].text, "saving failed: " + target.string() + ": " + reason);
         EXPECT_TRUE(listener.tags.empty());
         if (c.fault == kReadOnly || c.fault == kTooLarge) {
             EXPECT_EQ(tqtest::readFile(target), "the envelope saved before");
