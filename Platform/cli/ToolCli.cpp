@@ -1,5 +1,7 @@
 #include "Platform/cli/ToolCli.h"
 
+#include "Platform/files/AtomicFile.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -42,6 +44,10 @@ bool parseLong(const char* text, long lo, long hi, long& out) {
         return false;
     out = v;
     return true;
+}
+
+std::FILE* reportStream(const std::string& written) {
+    return platform::files::isStandardOutput(written) ? stderr : stdout;
 }
 
 }  // namespace toolcli

@@ -2,6 +2,9 @@
 // The command-line convention every tool follows: "--help" or "-h" as the first argument prints
 // the usage on stdout and exits 0; a usage error prints the usage on stderr and exits 2; a failure
 // prints "<program>: <reason>" on stderr and exits 1.
+#include <cstdio>
+#include <string>
+
 namespace toolcli {
 
 constexpr int kFailed = 1;
@@ -21,5 +24,9 @@ bool isOption(const char* word);
 
 // A whole decimal number from lo to hi, nothing else in the text; out is left alone otherwise.
 bool parseLong(const char* text, long lo, long hi, long& out);
+
+// Where the report of a file written to written goes: stderr when that is the standard output, so
+// that the file is all that goes there; else stdout.
+std::FILE* reportStream(const std::string& written);
 
 }  // namespace toolcli

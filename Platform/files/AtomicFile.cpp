@@ -471,10 +471,12 @@ void AtomicFile::discard() {
 }
 
 bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error,
-                         mode_t newFileMode, LinkAtTarget links, NotRegularTarget others) {
+                         mode_t newFileMode, LinkAtTarget links, NotRegularTarget others, std::string* reason) {
     if (size > 0 && !data) {
         if (error)
             *error = "nothing to write to '" + target + "'";
+        if (reason)
+            *reason = std::strerror(EINVAL);
         errno = EINVAL;
         return false;
     }
@@ -482,6 +484,8 @@ bool writeFileAtomically(const std::string& target, const void* data, size_t siz
     if (f.open(target, error, newFileMode, links, others) && f.write(data, size, error) && f.commit(error))
         return true;
     const int err = errno;
+    if (reason)
+        *reason = f.reason();
     f.discard();
     errno = err;
     return false;

@@ -113,10 +113,10 @@ private:
 int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tempPath, int* lockFd);
 
 // Writes size bytes as the whole content of target through an AtomicFile. On failure errno is as
-// the failing step left it (see open()).
+// the failing step left it (see open()), and *reason, when given, holds its reason() alone.
 bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error = nullptr,
                          mode_t newFileMode = 0666, LinkAtTarget links = LinkAtTarget::writeThrough,
-                         NotRegularTarget others = NotRegularTarget::writeInPlace);
+                         NotRegularTarget others = NotRegularTarget::writeInPlace, std::string* reason = nullptr);
 
 // True when path names what the process's standard output is (/dev/stdout, a link to it, or the
 // pipe or file that output goes to): a tool's report of that write then goes to stderr, so that the

@@ -97,8 +97,10 @@ bool jpegIsComplete(const std::string& path) {
 bool ImageDecoder::decodeFile(const std::string& path, Image& out, std::string* error) {
     // A file that cannot be opened is no wrong image: the system says why.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(error, "cannot read '" + path + "': " + std::strerror(errno));
+    if (fd < 0) {
+        const int err = errno;
+        return fail(error, "cannot read '" + path + "': " + std::strerror(err));
+    }
     ::close(fd);
     int declaredWidth = 0;
     int declaredHeight = 0;

@@ -130,10 +130,6 @@ std::string whyUnread(const std::string& path, const TQAudioFileBase* file) {
     return "its sample data is too large (2 GB or more)";
 }
 
-// Where the report of a written file goes: stderr when the file went to the standard output, so
-// that the file is all that goes there.
-std::FILE* report(const std::string& out) { return platform::files::isStandardOutput(out) ? stderr : stdout; }
-
 // Why the library's writer could not write a file (its own reason), or why it made none.
 std::string whyUnwritten(const TQAudioFileBase* file) {
     if (file == nullptr)
@@ -208,7 +204,7 @@ int convert(const std::string& in, const std::string& out) {
                      whyUnwritten(target.get()).c_str());
         return 1;
     }
-    std::fprintf(report(out), "%s: %d frames, %u Hz, 16-bit stereo %s\n", out.c_str(), frames, rate,
+    std::fprintf(toolcli::reportStream(out), "%s: %d frames, %u Hz, 16-bit stereo %s\n", out.c_str(), frames, rate,
                  last == 'v' ? "WAV" : "AIFF");
     return 0;
 }
@@ -258,7 +254,8 @@ int preview(const std::string& in, const std::string& out, bool synced, float sp
                      why.empty() ? "the library's writer failed" : why.c_str());
         return 1;
     }
-    std::fprintf(report(out), "%s: %zu frames, %d Hz, 16-bit stereo WAV\n", out.c_str(), left.size(), rate);
+    std::fprintf(toolcli::reportStream(out), "%s: %zu frames, %d Hz, 16-bit stereo WAV\n", out.c_str(), left.size(),
+                 rate);
     return 0;
 }
 
@@ -390,8 +387,8 @@ int grain(const std::string& in, const std::string& out, double pitch, double po
                      whyUnwritten(target.get()).c_str());
         return 1;
     }
-    std::fprintf(report(out), "%s: %u frames, 44100 Hz, 16-bit stereo WAV (position %llu, pitch %g)\n", out.c_str(),
-                 total, static_cast<unsigned long long>(voice.position), voice.pitch);
+    std::fprintf(toolcli::reportStream(out), "%s: %u frames, 44100 Hz, 16-bit stereo WAV (position %llu, pitch %g)\n",
+                 out.c_str(), total, static_cast<unsigned long long>(voice.position), voice.pitch);
     return 0;
 }
 

@@ -10,7 +10,6 @@
 
 #include "Platform/aaxhost/AudioFile.h"
 #include "Platform/cli/ToolCli.h"
-#include "Platform/files/AtomicFile.h"
 #include "effects/TQEffect.h"
 #include "tools/tq-fx/FxDriver.h"
 #include "tools/tq-fx/FxMeasure.h"
@@ -361,10 +360,9 @@ int render(Options o) {
     const tqfx::FiniteReport right = tqfx::checkFinite(audio.right);
     if (!host::writeAudioFile(o.out, output, error))
         return fail(error);
-    // Written to the standard output, the file is all that goes there.
-    std::fprintf(platform::files::isStandardOutput(o.out) ? stderr : stdout,
-                 "wrote %s: %zu frames at %ld Hz, stereo 32-bit float, peak %.2f dB\n", o.out.c_str(), audio.frames(),
-                 (long)rate, std::max(tqfx::peakDb(audio.left), tqfx::peakDb(audio.right)));
+    std::fprintf(toolcli::reportStream(o.out), "wrote %s: %zu frames at %ld Hz, stereo 32-bit float, peak %.2f dB\n",
+                 o.out.c_str(), audio.frames(), (long)rate,
+                 std::max(tqfx::peakDb(audio.left), tqfx::peakDb(audio.right)));
     if (!left.ok() || !right.ok())
         return fail("the output holds samples that are not finite normal numbers (NaN " +
                     std::to_string(left.nan + right.nan) + ", infinite " +

@@ -43,9 +43,7 @@ int demo(const char* out) {
         std::fprintf(stderr, "tq-midi: cannot write '%s': %s\n", out, writer.writeError.c_str());
         return 1;
     }
-    // Written to the standard output, the file is all that goes there.
-    std::fprintf(platform::files::isStandardOutput(out) ? stderr : stdout,
-                 "%s: format 0, 1 track, 96 ticks per quarter note, 120 BPM\n", out);
+    std::fprintf(toolcli::reportStream(out), "%s: format 0, 1 track, 96 ticks per quarter note, 120 BPM\n", out);
     return 0;
 }
 

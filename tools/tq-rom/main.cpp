@@ -84,8 +84,7 @@ int import(std::string folder, const std::string& out) {
         std::fprintf(stderr, "tq-rom: cannot write '%s': %s; nothing was written\n", out.c_str(), reason.c_str());
         return 1;
     }
-    std::fprintf(platform::files::isStandardOutput(out) ? stderr : stdout, "%s: %d zones\n", out.c_str(),
-                 rompler.getZoneCount());
+    std::fprintf(toolcli::reportStream(out), "%s: %d zones\n", out.c_str(), rompler.getZoneCount());
     return 0;
 }
 

@@ -206,9 +206,7 @@ int play(const char* file, const std::string& out, const Options& o) {
                      whyUnwritten(target.get()).c_str());
         return 1;
     }
-    // Written to the standard output, the file is all that goes there.
-    std::fprintf(platform::files::isStandardOutput(out) ? stderr : stdout,
-                 "%s: slice %lu, frames %llu to %llu, %u samples\n", out.c_str(), slice,
+    std::fprintf(toolcli::reportStream(out), "%s: slice %lu, frames %llu to %llu, %u samples\n", out.c_str(), slice,
                  (unsigned long long)s.markers[0][slice], (unsigned long long)s.markers[0][slice + 1], frames);
     return 0;
 }

@@ -35,8 +35,10 @@ std::string refusalReason(const std::string& refusal) {
 // Why a bank entry's file gave no preset.
 std::string unreadablePresetReason(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || ::access(path.c_str(), R_OK) != 0)
-        return "cannot read '" + path + "': " + std::strerror(errno);
+    if (::stat(path.c_str(), &st) != 0 || ::access(path.c_str(), R_OK) != 0) {
+        const int err = errno;
+        return "cannot read '" + path + "': " + std::strerror(err);
+    }
     if (!S_ISREG(st.st_mode))
         return "'" + path + "' is not a file.";
     return "'" + path + "' is not a " + std::string(kProduct) + " preset.";

@@ -64,13 +64,12 @@ void listFolder(const char* folder, TQFolderTypes type, Fn&& take) {
 // write never leaves a damaged file behind. A failure leaves errno and its reason for the notice.
 bool replaceFile(const char* path, const void* data, unsigned long size, platform::files::NotRegularTarget others) {
     TQNoteSaveFailure(0, "");
-    platform::files::AtomicFile out;
-    if (out.open(path, nullptr, 0666, platform::files::LinkAtTarget::writeThrough, others) && out.write(data, size) &&
-        out.commit())
+    std::string reason;
+    if (platform::files::writeFileAtomically(path, data, size, nullptr, 0666,
+                                             platform::files::LinkAtTarget::writeThrough, others, &reason))
         return true;
     const int err = errno;
-    TQNoteSaveFailure(err, out.reason());
-    out.discard();
+    TQNoteSaveFailure(err, reason);
     errno = err;
     return false;
 }
