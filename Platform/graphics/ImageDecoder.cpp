@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,13 +96,22 @@ bool jpegIsComplete(const std::string& path) {
 }  // namespace
 
 bool ImageDecoder::decodeFile(const std::string& path, Image& out, std::string* error) {
-    // A file that cannot be opened is no wrong image: the system says why.
+    // A file that cannot be opened is no wrong image: the system says why, or what stands there.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
+        struct stat link{};
+        if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return fail(error, "cannot read '" + path + "': links to nothing");
         return fail(error, "cannot read '" + path + "': " + std::strerror(err));
     }
+    struct stat info{};
+    const bool examined = ::fstat(fd, &info) == 0;
     ::close(fd);
+    // A pipe or device would keep the decoder's own blocking reads waiting.
+    if (examined && !S_ISREG(info.st_mode))
+        return fail(error,
+                    "cannot read '" + path + "': " + (S_ISDIR(info.st_mode) ? "is a folder" : "not a regular file"));
     int declaredWidth = 0;
     int declaredHeight = 0;
     GdkPixbufFormat* format = gdk_pixbuf_get_file_info(path.c_str(), &declaredWidth, &declaredHeight);

@@ -13,7 +13,9 @@ public:
     static constexpr int kMaxDimension = 32767;
 
     // True with out filled; false with a message in error (when given) and out left as it was. A
-    // file that cannot be opened is told as "cannot read '<path>': <the system's reason>".
+    // file that cannot be opened is told as "cannot read '<path>': <the system's reason>"; so are
+    // a folder ("is a folder"), a link to nothing ("links to nothing") and any other file that is
+    // not a regular one ("not a regular file").
     static bool decodeFile(const std::string& path, Image& out, std::string* error = nullptr);
 };
 

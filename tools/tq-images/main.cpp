@@ -1,6 +1,7 @@
 // tq-images FOLDER: decodes every PNG, BMP and JPEG file of a folder (by extension, sorted by
-// name) and prints "name width height alpha|opaque" a line; undecodable files are reported on
-// stderr and make the exit status 1.
+// name) and prints "name width height alpha|opaque" a line; anything of such a name that cannot be
+// decoded (a folder or a broken link too) is reported on stderr with its reason and makes the exit
+// status 1.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -43,11 +44,11 @@ int main(int argc, char** argv) {
         return toolcli::kFailed;
     }
     std::vector<fs::path> files;
-    for (const auto& entry : it) {
-        std::error_code typeError;
-        if (entry.is_regular_file(typeError) && isImageName(entry.path()))
+    // Whatever bears a picture's name is decoded, so that a folder, a link to nothing or a link
+    // loop in a picture's place is told with its reason.
+    for (const auto& entry : it)
+        if (isImageName(entry.path()))
             files.push_back(entry.path());
-    }
     std::sort(files.begin(), files.end());
     int status = 0;
     for (const auto& file : files) {

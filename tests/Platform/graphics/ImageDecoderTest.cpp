@@ -1,5 +1,6 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "ImageFixtures.h"
 #include "Platform/graphics/ImageDecoder.h"
@@ -105,13 +106,25 @@ TEST(ImageDecoder, RefusesBadFilesAndKeepsTheImage) {
         EXPECT_EQ(image.pixels, kept.pixels);
         EXPECT_EQ(image.width, 1);
     }
-    // A file that cannot be opened says so, with the system's reason.
+    // A file that cannot be opened says so, with the system's reason or with what stands there.
     const auto unreadable = fixtures::write(dir, "unreadable.png", png);
     std::filesystem::permissions(unreadable, std::filesystem::perms::none);
+    std::filesystem::create_directory(dir / "folder.png");
+    std::filesystem::create_symlink("gone.png", dir / "nothing.png");
+    std::filesystem::create_symlink("loop.png", dir / "loop.png");
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
     const struct {
         std::filesystem::path path;
         const char* reason;
-    } unopened[] = {{dir / "missing.png", "No such file or directory"}, {unreadable, "Permission denied"}};
+    } unopened[] = {
+        {dir / "missing.png", "No such file or directory"},
+        {unreadable, "Permission denied"},
+        {dir / "folder.png", "is a folder"},
+        {dir / "nothing.png", "links to nothing"},
+        {dir / "loop.png", "Too many levels of symbolic links"},
+        // no writer ever comes: a blocking read would wait for ever
+        {dir / "pipe.png", "not a regular file"},
+    };
     for (const auto& c : unopened) {
         Image image = kept;
         std::string error;
@@ -138,4 +151,24 @@ TEST(ImageDecoder, RefusesBadFilesAndKeepsTheImage) {
         EXPECT_FALSE(ImageDecoder::decodeFile(path.string(), image, &error)) << cut;
         EXPECT_FALSE(error.empty());
     }
+}
+
+// Every file the decoder opens is closed again, whether its image decodes or not.
+TEST(ImageDecoder, ClosesEveryFileItOpens) {
+    auto dir = tqtest::makeTempDir("fds");
+    std::filesystem::create_directory(dir / "folder.png");
+    const std::filesystem::path files[] = {
+        fixtures::write(dir, "rgb.png", fixtures::makePng(2, 2, 2, rgbRows())),
+        fixtures::write(dir, "rgb24.bmp", fixtures::makeBmp(1, 2, 24, std::string(6, '\x40'))),
+        fixtures::write(dir, "text.png", "not an image at all"),
+        dir / "folder.png",
+    };
+    auto open = [] { return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}); };
+    const auto before = open();
+    for (int round = 0; round < 3; ++round)
+        for (const auto& file : files) {
+            Image image;
+            ImageDecoder::decodeFile(file.string(), image);
+        }
+    EXPECT_EQ(open(), before);
 }

@@ -87,8 +87,8 @@ Outcome runLimited(const std::string& setup, const std::string& wrapper, const s
 // Wrong arguments (an unknown option, an option without its value or with another option in its
 // place, a value out of range, a missing or extra word) exit 2 with the program's name and the
 // reason first, then the usage on stderr, and leave no file; failures (a missing or damaged input,
-// a folder that takes no file, a full disk) exit 1 with the program's name and the reason,
-// without the usage. The disk fills up through a file-size limit; a read-only folder stays
+// a folder or a broken link in a picture's place, a folder that takes no file, a full disk) exit 1
+// with the program's name and the reason, without the usage. The disk fills up through a file-size limit; a read-only folder stays
 // read-only for root because the tool runs without the rights that ignore file modes.
 TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     const std::filesystem::path dir = tqtest::makeTempDir("cases");
@@ -101,6 +101,13 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
     std::filesystem::create_directories(readOnly);
     ASSERT_EQ(::chmod(readOnly.c_str(), 0555), 0);
     std::filesystem::create_symlink("no folder/x.tqpe", dir / "link.tqpe");
+    // Folders whose one picture is a link to nothing, a link to itself or a folder.
+    const std::filesystem::path toNothing = dir / "to-nothing", loop = dir / "loop", folder = dir / "folder";
+    for (const auto& d : {toNothing, loop, folder})
+        std::filesystem::create_directories(d);
+    std::filesystem::create_symlink("gone.png", toNothing / "a.png");
+    std::filesystem::create_symlink("a.png", loop / "a.png");
+    std::filesystem::create_directories(folder / "a.png");
     const std::filesystem::path spool = tqtest::makeTempDir("spool");
     const std::string lowered = geteuid() == 0 ? "setpriv --bounding-set -dac_override,-dac_read_search,-fowner" : "";
     const std::string noFiles = "trap '' XFSZ; ulimit -f 0;", twoKilobytes = "trap '' XFSZ; ulimit -f 4;";
@@ -213,6 +220,15 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
         {"tq-tables", "", 2, {"tq-tables: no table given\n"}},
         {"tq-tables", "note 3 4", 2, {"tq-tables: unexpected argument '4'\n"}},
         {"tq-images", "", 2, {"tq-images: no FOLDER given\n"}},
+        {"tq-images",
+         q(toNothing),
+         1,
+         {"tq-images: cannot read '" + (toNothing / "a.png").string() + "': links to nothing\n"}},
+        {"tq-images",
+         q(loop),
+         1,
+         {"tq-images: cannot read '" + (loop / "a.png").string() + "': Too many levels of symbolic links\n"}},
+        {"tq-images", q(folder), 1, {"tq-images: cannot read '" + (folder / "a.png").string() + "': is a folder\n"}},
         {"tq-layers", "a.png b.png", 2, {"tq-layers: unexpected argument 'b.png'\n"}, inDir},
         {"tq-testcard", "--helpers", 2, {"tq-testcard: --helpers needs OUTPUT.png\n"}},
         {"tq-midi", "demo --x", 2, {"tq-midi: unknown option --x\n"}, inDir},

@@ -139,6 +139,14 @@ TEST(TqFxTool, InputFilesTempoChangesAndWidth) {
     s = readWithSox(out);
     ASSERT_EQ(s.left.size(), 4u * 44100u);
     EXPECT_EQ(nonZero(s.left), (std::vector<std::size_t>{22049, 88200 + 11024}));
+    // A change at 0 s holds from the start, in place of the default Delay (0.5).
+    r = tool("render TQDelay --in " + tqtest::shellQuote((dir / "in.wav").string()) +
+             " --attr -1=0 --param 1=0 --param 2=0 --param 3=0 --drywet 1 --param-at 0:0=0.125 --control 32"
+             " --out " +
+             tqtest::shellQuote(out.string()));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    s = readWithSox(out);
+    EXPECT_EQ(nonZero(s.left), (std::vector<std::size_t>{11024, 88200 + 11024}));
 
     // Another rate than the file's is refused, as the host does.
     r = tool("render TQDelay --in " + tqtest::shellQuote((dir / "in.wav").string()) + " --rate 48000 --out " +
@@ -199,6 +207,7 @@ TEST(TqFxTool, BadRequestsFailClearly) {
         {"render TQDelay --impulse --tempo-at 1=5000" + out, 2, "1 to 999"},
         {"render TQDelay --impulse --control 0" + out, 2, "--control"},
         {"render TQDelay --impulse --seconds -1" + out, 2, "--seconds"},
+        {"render TQDelay --impulse --param-at -0.001:0=0.5" + out, 2, "a time of 0 or more seconds"},
         {"render TQDelay --impulse --attr x=1" + out, 2, "whole number"},
         {"render TQDelay --sine 30000" + out, 1, "half the sample rate"},
         {"render TQDelay --impulse --bogus" + out, 2, "unknown option --bogus"},

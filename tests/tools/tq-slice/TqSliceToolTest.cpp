@@ -122,6 +122,7 @@ TEST(TqSliceTool, BadInput) {
         {"markers " + q(in) + " --sens 2", 2},
         {"play " + q(in) + " " + q(dir / "o.wav") + " --math", 2},
         {"play " + q(in) + " " + q(dir / "o.wav") + " --math --slice 16", 2},
+        {"play " + q(in) + " " + q(dir / "last.wav") + " --math --slice 15", 0},  // the last of 16 plays
         {"play " + q(in) + " " + q(dir / "o.mp3") + " --math --slice 1", 1},
         {"play " + q(in) + " " + q(dir / "o.wav") + " --sens 0 --slice 1", 1},  // a steady tone has no slices
         {"frobnicate x", 2},

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,26 @@ TEST(TQPitchDelay, TheHeadSpeedSetsThePitch) {
         ASSERT_TRUE(d->render(audio));
         const double hz = pitchtest::strongestHz(pitchtest::tail(audio.left, 8192), 44100.0, 150.0, 1200.0);
         EXPECT_NEAR(hz, 500.0 * c.ratio, 500.0 * c.ratio * 0.02) << c.value;
+    }
+}
+
+TEST(TQPitchDelay, EachSideReadsOnlyItsOwnLine) {
+    // A sine on one side only, through moving heads and feedback: once the line has filled, that
+    // side carries the delayed sine (the wet mix has no dry part), the other stays silent.
+    auto peak = [](std::span<const float> x) {
+        float p = 0.0f;
+        for (float v : x)
+            p = std::max(p, std::fabs(v));
+        return p;
+    };
+    for (const bool onLeft : {true, false}) {
+        SCOPED_TRACE(onLeft ? "sine on the left" : "sine on the right");
+        auto d = pitchDelay(0.5f, 0.0f, 0.5f);
+        const std::vector<float> tone = tqfx::sine(22050, 44100.0, 500.0, 0.25f), silence(22050, 0.0f);
+        Stereo audio = onLeft ? Stereo(tone, silence) : Stereo(silence, tone);
+        ASSERT_TRUE(d->render(audio));
+        EXPECT_GT(peak(pitchtest::tail(onLeft ? audio.left : audio.right, 4000)), 0.1f);
+        EXPECT_LT(peak(onLeft ? audio.right : audio.left), 1e-6f);
     }
 }
 
