@@ -114,6 +114,13 @@ void TQUniClient::setMatrixParameter(int index, float v) {
             m.switches[j] = b.switches[j].stepped;
     } else if (index >= kParamModAmount1 && index <= kParamModAmount12) {
         r.value = v;
+        // An undo or redo step's whole-state load (on this thread, between backupSnapIso and
+        // restoreSnapIso) brings the randomiser's memory of the amount it last sent back with
+        // the amount. Kept, the memory would hold a press the step took back,
+        // and the next press would leave every slot that drew that press's amount again at the
+        // amount the step restored.
+        if (isolationLiftedHere())
+            commands.lastAmount[index - kParamModAmount1] = v;
         for (int j = 0; j < kSlots; ++j)
             m.amounts[j] = b.amounts[j].value;
         refreshEffectiveAmounts();
