@@ -413,11 +413,19 @@ TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreDroppedWithANoticeWhenItLoads
     EXPECT_EQ(e.storedValue(kParamDensity), program);
     EXPECT_EQ(notices.texts(), std::vector<std::string>{"The Undo and the Redo were not carried out: something was "
                                                         "changed or loaded before they could run."});
-    // Asked for now, the step goes back over the program; its redo state is the program's.
+    // Asked for now, on a host thread, Undo and Redo are carried out in order by one drain, each on
+    // the history the one before left: the redo state is the program's.
+    std::thread([&] {
+        e.undoManager.requestUndo();
+        e.undoManager.requestRedo();
+    }).join();
+    platform::runloop::mainQueue().drain();
+    EXPECT_EQ(e.undoManager.pendingRequests(), 0u);
+    EXPECT_EQ(e.undoManager.getPosition(), 1u);
+    EXPECT_EQ(e.storedValue(kParamDensity), program);
+    EXPECT_EQ(notices.texts().size(), 1u);
     e.undoManager.requestUndo();
     EXPECT_EQ(e.storedValue(kParamDensity), s.before);
-    e.undoManager.requestRedo();
-    EXPECT_EQ(e.storedValue(kParamDensity), program);
 }
 
 // An undo point taken while another thread holds the engine past the state copy's waits has no
