@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/runloop/MainQueue.h"
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/state/TQUniClient.h"
 #include "Plugin/editor/TQUniClientEditor.h"
@@ -626,6 +627,11 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
             refuse(std::string("\t This is no valid ") + TQLIB::getApplicationName() + " format!");
         return LoadOutcome::refused;
     }
+    // Undo and Redo asked for before this load are carried out first when they can run now; those
+    // still waiting when it replaces the state are dropped (the undo manager's own loads aside).
+    const bool undoLoad = isolationLiftedHere();
+    if (!undoLoad && platform::runloop::isMainThread() && undoManager.pendingRequests() > 0)
+        undoManager.runRequests();
     // Another load or an export holds the engine: a caller that may wait does, then gives up with
     // a reason; a load the user asked for tells at once; others return at once without a word.
     if (!takeLoadGuard(request.waitForRunningMs)) {
@@ -711,6 +717,8 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
 
     std::optional<WriterScope> writer;
     writer.emplace(*this);
+    if (!undoLoad)
+        undoManager.stateReplaced();
     for (TQParameterObject* p : lists.resetOnLoad) {
         if (!p || p->layer != layer)
             continue;

@@ -34,7 +34,7 @@ std::string refusalReason(const std::string& refusal) {
 
 // Why a bank entry's file gave no preset.
 std::string unreadablePresetReason(const std::string& path) {
-    struct stat st {};
+    struct stat st{};
     if (::stat(path.c_str(), &st) != 0 || ::access(path.c_str(), R_OK) != 0) {
         const int err = errno;
         return "cannot read '" + path + "': " + std::strerror(err);
@@ -273,7 +273,9 @@ TQSnapshotLoad TQUniClient::loadSnapshot(TQChunk& chunk, int layer) {
 }
 
 bool TQUniClient::undoStepMustWait() const {
-    return holdsEngine() || loadGuard.load() || offlineRender.load() != 0 || workerState.load() != 0;
+    // Any holder of the engine: this thread's writer scope, or another thread's lock.
+    return holdsEngine() || engineLock.load() != 0 || loadGuard.load() || offlineRender.load() != 0 ||
+           workerState.load() != 0;
 }
 
 bool TQUniClient::getCurrentFolderAndPath(int& bank, int& program) {

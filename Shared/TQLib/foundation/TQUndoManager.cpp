@@ -1,6 +1,7 @@
 #include "foundation/TQUndoManager.h"
 
 #include "foundation/TQChunkableClass.h"
+#include "foundation/TQMessageBox.h"
 #include "foundation/TQRelaxed.h"
 
 #include "Platform/runloop/MainQueue.h"
@@ -54,6 +55,13 @@ void TQUndoManager::createUndo(TQUndoEntry* entry) {
     position = entries.size();
     canUndo = 1.0f;
     canRedo = 0.0f;
+    // Steps asked for before this point are not carried out on it.
+    stateSerial.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TQUndoManager::runRequestsBeforePush() {
+    if (!busy && platform::runloop::isMainThread() && pendingRequests() > 0)
+        runRequests();
 }
 
 bool TQUndoManager::saveSnapshot(TQChunk& target, TQCompressedData& packed, bool updateHint) {
@@ -79,6 +87,7 @@ bool TQUndoManager::saveSnapshot(TQChunk& target, TQCompressedData& packed, bool
 void TQUndoManager::createUndo() {
     if (disabled || pluginBase == nullptr)
         return;
+    runRequestsBeforePush();
     auto* entry = new TQUndoEntry();
     // No state to keep (the client could not give one): no entry, which could never load.
     if (!saveSnapshot(*entry->undoChunk, entry->undoCompressed, true)) {
@@ -96,12 +105,14 @@ void TQUndoManager::createUndo(long id) {
     }
     if (pluginBase == nullptr)
         return;
+    runRequestsBeforePush();
     auto* entry = new TQUndoEntry(id);
     entry->undoValue = pluginBase->getParameter(key);
     createUndo(entry);
 }
 
 void TQUndoManager::createUndo(int id, float* value) {
+    runRequestsBeforePush();
     auto* entry = new TQUndoEntry(static_cast<long>(id));
     entry->value = value;
     // The value's cell may be the audio thread's: one relaxed load.
@@ -115,6 +126,7 @@ void TQUndoManager::createUndo(int id, float* value) {
 void TQUndoManager::createUndo(TQChunkableClass* object) {
     if (object == nullptr)
         return;
+    runRequestsBeforePush();
     auto* entry = new TQUndoEntry(object);
     saveClass(object, *entry->undoChunk);
     createUndo(entry);
@@ -305,6 +317,7 @@ void TQUndoManager::request(Step step) {
         if (diff == 0) {
             if (requestHead.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
                 slot.step = step;
+                slot.serial = stateSerial.load(std::memory_order_acquire);
                 slot.sequence.store(pos + 1, std::memory_order_release);
                 break;
             }
@@ -324,42 +337,63 @@ void TQUndoManager::request(Step step) {
 }
 
 int TQUndoManager::runRequests() {
+    // Inside a step (a drain from within its load) the requests wait for the next drain.
+    if (busy) {
+        if (pendingRequests() > 0)
+            wake->raise();
+        return 0;
+    }
+    // The requests present now; those that come while they run wait for the next drain.
+    const uint32_t end = requestHead.load(std::memory_order_acquire);
     int taken = 0;
+    bool droppedUndo = false, droppedRedo = false;
     while (!closed.load(std::memory_order_relaxed)) {
-        // Inside a step (a drain from within its load) the requests wait for the next drain.
-        if (busy) {
-            if (pendingRequests() > 0)
-                wake->raise();
-            return taken;
-        }
         int held = waitingStep.load(std::memory_order_relaxed);
+        uint32_t serial = waitingSerial;
         if (held == kNoStep) {
             const uint32_t t = requestTail.load(std::memory_order_relaxed);
+            if (t == end)
+                break;
             RequestSlot& slot = requests[t % kMaxRequests];
             if (static_cast<int32_t>(slot.sequence.load(std::memory_order_acquire) - (t + 1)) < 0)
-                return taken;  // none, or one whose producer has not finished writing (it raises again)
+                break;  // its producer has not finished writing it (it raises again)
             held = static_cast<int>(slot.step);
+            serial = slot.serial;
             // Held here, then taken off the queue: never counted twice nor lost between.
+            waitingSerial = serial;
             waitingStep.store(held, std::memory_order_relaxed);
             slot.sequence.store(t + kMaxRequests, std::memory_order_release);
             requestTail.store(t + 1, std::memory_order_release);
         }
+        const Step step = static_cast<Step>(held);
+        // Asked for before an undo point or a load that replaced the state: dropped.
+        if (serial != stateSerial.load(std::memory_order_acquire)) {
+            waitingStep.store(kNoStep, std::memory_order_relaxed);
+            (step == Step::undo ? droppedUndo : droppedRedo) = true;
+            continue;
+        }
         // While a load or a hold is in the way, or when the step meets one, it stays first and is
         // tried again at the next drain.
-        if (pluginBase != nullptr && pluginBase->undoStepMustWait()) {
-            wake->raise();
-            return taken;
-        }
+        if (pluginBase != nullptr && pluginBase->undoStepMustWait())
+            break;
         waitingStep.store(kNoStep, std::memory_order_relaxed);
-        const Step step = static_cast<Step>(held);
         if ((step == Step::undo ? undoStep() : redoStep()) == StepResult::wait) {
-            if (!closed.load(std::memory_order_relaxed))
+            if (!closed.load(std::memory_order_relaxed)) {
+                waitingSerial = serial;
                 waitingStep.store(held, std::memory_order_relaxed);
-            wake->raise();
-            return taken;
+            }
+            break;
         }
         ++taken;
     }
+    if (!closed.load(std::memory_order_relaxed) && pendingRequests() > 0)
+        wake->raise();
+    if (droppedUndo || droppedRedo)
+        TQMSGBOX("%s not carried out: something was changed or loaded before %s could run.",
+                 droppedUndo && droppedRedo ? "The Undo and the Redo were"
+                 : droppedUndo              ? "The Undo was"
+                                            : "The Redo was",
+                 droppedUndo && droppedRedo ? "they" : "it");
     return taken;
 }
 

@@ -51,7 +51,9 @@ public:
     TQUndoClient* getPluginBase() const { return pluginBase; }
     void registerAutoID(int id) { autoIDs.push_back(id); }
 
-    // Pushes an entry; the manager takes ownership (a push while busy deletes it).
+    // Pushes an entry; the manager takes ownership (a push while busy deletes it). Steps asked for
+    // before a push are never carried out on it: the other createUndo forms first carry out, on the
+    // main thread, those that can run now; the rest are dropped and told at the next drain.
     void createUndo(TQUndoEntry* entry);
     // Snapshot of the whole plug-in state.
     void createUndo();
@@ -80,11 +82,16 @@ public:
     // main thread while no step is in progress and nothing holds the state, otherwise when the main
     // thread next drains its queue. A step that meets a load or a hold (the asking thread's own
     // too) stays first and is tried again at a later drain. A request still waiting when the
-    // manager is closed is dropped, as is one that finds kMaxRequests waiting.
+    // manager is closed is dropped, as is one that finds kMaxRequests waiting. A request asked for
+    // before an undo point was pushed or a load replaced the state (stateReplaced) is dropped, and
+    // the user told, when the main thread comes to it.
     void requestUndo();
     void requestRedo();
-    // Main thread (the main queue's drain calls it): carries out the waiting requests; returns how
-    // many were taken.
+    // A load replaced the state (any thread; no lock, no wait, no allocation): the requests asked
+    // for before it are dropped. Not for the loads of the manager's own steps.
+    void stateReplaced() { stateSerial.fetch_add(1, std::memory_order_acq_rel); }
+    // Main thread (the main queue's drain calls it): carries out the requests present when it
+    // starts; later ones wait for the next drain. Returns how many were carried out.
     int runRequests();
     // From now on requests, waiting or new, posted or recorded, are dropped; a step that the main
     // thread is taking for one is waited for. Called by the destructor, and by an owner whose
@@ -133,12 +140,16 @@ private:
 
     enum class Step : uint8_t { undo, redo };
     void request(Step step);
+    // Before an undo point is taken: on the main thread, outside a step, the waiting requests that
+    // can run now are carried out.
+    void runRequestsBeforePush();
 
     // The requests of other threads: a bounded queue with any number of producers and the main
     // thread as its consumer.
     struct RequestSlot {
         std::atomic<uint32_t> sequence{0};
         Step step = Step::undo;
+        uint32_t serial = 0;  // stateSerial when it was asked for
     };
     RequestSlot requests[kMaxRequests];
     std::atomic<uint32_t> requestHead{0};
@@ -147,6 +158,9 @@ private:
     // by pendingRequests from any thread).
     static constexpr int kNoStep = -1;
     std::atomic<int> waitingStep{kNoStep};
+    uint32_t waitingSerial = 0;  // the waiting step's stateSerial (main thread)
+    // Raised by every push and by every load that replaced the state.
+    std::atomic<uint32_t> stateSerial{0};
     std::atomic<bool> closed{false};
     std::atomic<uint64_t> dropped{0};
     std::unique_ptr<platform::runloop::MainSignal> wake;

@@ -16,11 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/notify/Notify.h"
 #include "Platform/runloop/MainQueue.h"
 #include "Platform/runloop/Sleeper.h"
 #include "TQEditorTestSupport.h"
 #include "TQEngineRender.h"
 #include "foundation/TQChunkBank.h"
+#include "foundation/TQMidiPrgList.h"
 #include "foundation/TQRegistry.h"
 #include "foundation/TQRelaxed.h"
 #include "gui/TQKnob.h"
@@ -32,6 +34,39 @@ namespace fs = std::filesystem;
 namespace {
 
 using tqtest::programChange;
+
+// The notices shown while it lives.
+struct RecordedNotices {
+    RecordedNotices() { platform::notify::setBackend(&recorder); }
+    ~RecordedNotices() { platform::notify::setBackend(nullptr); }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (const auto& c : recorder.calls())
+            out.push_back(c.text);
+        return out;
+    }
+    platform::notify::Recorder recorder;
+};
+
+const std::string kUndoDropped = "The Undo was not carried out: something was changed or loaded before it could run.";
+const std::string kRedoDropped = "The Redo was not carried out: something was changed or loaded before it could run.";
+
+// Every parameter's and command's value.
+std::vector<float> valuesOf(TQUniClient& e) {
+    std::vector<float> v;
+    for (int i = 0; i <= kTQHighestParamIndex; ++i)
+        v.push_back(e.storedValue(i));
+    return v;
+}
+
+// The identifiers whose values differ, with both values; empty when none does.
+std::string differences(const std::vector<float>& got, const std::vector<float>& want) {
+    std::string out;
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+        if (std::memcmp(&got[i], &want[i], sizeof(float)) != 0)
+            out += " " + std::to_string(i) + ": " + std::to_string(got[i]) + " not " + std::to_string(want[i]) + ";";
+    return out;
+}
 
 // Three programs in the "Midi Programs" bank, each with a Density of its own.
 void makeProgramBank() {
@@ -87,9 +122,12 @@ private:
 // has carried it out and the value is checked: the undo gives back the value the knob had before the
 // press, the redo the value it was dragged to. In the rounds between, the four follow each other at
 // once. Dry Wet is isolated, so the program changes that load beside leave it alone and every value
-// is exact. Under ThreadSanitizer any access of the history from two threads is a report.
+// is exact. A press that a program change's load overtakes is dropped with a notice: it is pressed
+// again, and a round with one checks that the history is left where one of its presses was carried
+// out. Under ThreadSanitizer any access of the history from two threads is a report.
 TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
     editortest::useProductBundle();
+    RecordedNotices notices;
     makeProgramBank();
     rendertest::Render r;
     TQUniClient& e = *r.engine;
@@ -137,6 +175,20 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
         e.setParameter(command, 1.0f);
         e.setParameter(command, 0.0f);
     };
+    // Pressed and settled until it was not dropped (the notices tell every drop).
+    int dropped = 0;
+    auto pressAndSettle = [&](int command) {
+        for (int k = 0; k < 50; ++k) {
+            const size_t told = notices.recorder.calls().size();
+            press(command);
+            if (!settle())
+                return false;
+            if (notices.recorder.calls().size() == told)
+                return true;
+            ++dropped;
+        }
+        return false;
+    };
     // A press at the knob's centre, a drag of dy pixels (up is positive) and the release.
     auto drag = [&](int dy) {
         const VSTGUI::CRect& box = knob->getViewSize();
@@ -178,17 +230,25 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
             press(kCmdRedo);
             const float again = drag(-dy / 2);
             const uint64_t position = undo.getPosition();
+            const size_t told = notices.recorder.calls().size();
             ASSERT_TRUE(settle());
-            // Whether the steps came before or after the second press, the last value stands, and
-            // an undo gives back the first drag's.
+            // Whether the steps came before or after the second press, the last value stands. A drop
+            // can leave the Undo carried out without its Redo: the Redo is pressed again.
+            if (notices.recorder.calls().size() != told && undo.getPosition() == position - 1) {
+                ++dropped;
+                EXPECT_EQ(dryWet(), dragged) << "round " << rounds;
+                ASSERT_TRUE(pressAndSettle(kCmdRedo));
+            }
             EXPECT_EQ(undo.getPosition(), position) << "round " << rounds;
             EXPECT_EQ(dryWet(), again) << "round " << rounds;
-            press(kCmdUndo);
-            ASSERT_TRUE(settle());
+            // An undo gives back what the second press found: the first drag's value, or the value
+            // before it when the Undo reached the history before the second press's point and the
+            // Redo after it (the blocks hand both over).
+            ASSERT_TRUE(pressAndSettle(kCmdUndo));
             EXPECT_EQ(undo.getPosition(), position - 1) << "round " << rounds;
-            EXPECT_EQ(dryWet(), dragged) << "round " << rounds;
-            press(kCmdRedo);
-            ASSERT_TRUE(settle());
+            EXPECT_TRUE(dryWet() == dragged || dryWet() == before)
+                << "round " << rounds << ": " << dryWet() << ", not " << dragged << " nor " << before;
+            ASSERT_TRUE(pressAndSettle(kCmdRedo));
             EXPECT_EQ(undo.getPosition(), position) << "round " << rounds;
             EXPECT_EQ(dryWet(), again) << "round " << rounds;
             continue;
@@ -199,12 +259,10 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
         ASSERT_TRUE(settle());
         const float dragged = dryWet();
         ASSERT_NE(dragged, before);
-        press(kCmdUndo);
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(pressAndSettle(kCmdUndo));
         EXPECT_EQ(undo.getPosition(), position - 1) << "round " << rounds;
         EXPECT_EQ(dryWet(), before) << "round " << rounds;
-        press(kCmdRedo);
-        ASSERT_TRUE(settle());
+        ASSERT_TRUE(pressAndSettle(kCmdRedo));
         EXPECT_EQ(undo.getPosition(), position) << "round " << rounds;
         EXPECT_EQ(dryWet(), dragged) << "round " << rounds;
         drag(-dy / 2);
@@ -215,29 +273,39 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
     EXPECT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }));
     platform::runloop::mainQueue().drain();
     ed.close();
-    std::printf("%d rounds (%d checked step by step), %d control blocks, %d program changes sent, %d loads seen\n",
-                rounds, checked, controlBlocks.load(), audio.programs.load(), loadsSeen);
+    std::printf(
+        "%d rounds (%d checked step by step), %d control blocks, %d program changes sent, %d loads seen, "
+        "%d presses dropped\n",
+        rounds, checked, controlBlocks.load(), audio.programs.load(), loadsSeen, dropped);
+    for (const auto& call : notices.recorder.calls())
+        EXPECT_TRUE(call.text == kUndoDropped || call.text == kRedoDropped ||
+                    call.text ==
+                        "The Undo and the Redo were not carried out: something was changed or loaded "
+                        "before they could run.")
+            << call.text;
     EXPECT_GE(rounds, 20);
     EXPECT_GT(loadsSeen, 3);
 }
 
 namespace {
 
-// An engine without blocks whose undo history holds one whole-state step: Density `before` at the
-// step, `after` now.
 // Puts the system sleeper back (declared after the test's sleeper, so before it goes).
 struct SleeperReset {
     ~SleeperReset() { platform::runloop::setSleeper(nullptr); }
 };
 
+// An engine without blocks whose undo history holds one whole-state step: Density `before` at the
+// step (every value then: atStep), `after` now (every value: now).
 struct OneStep {
     OneStep() {
         platform::runloop::mainQueue().drain();
         e->setParameter(kParamDensity, 0.25f);
         before = e->storedValue(kParamDensity);
+        atStep = valuesOf(*e);
         e->undoManager.createUndo();
         e->setParameter(kParamDensity, 0.5f);
         after = e->storedValue(kParamDensity);
+        now = valuesOf(*e);
     }
     ~OneStep() {
         platform::runloop::setSleeper(nullptr);
@@ -248,14 +316,16 @@ struct OneStep {
     platform::runloop::ManualSleeper sleeper;
     std::unique_ptr<TQUniClient> e = tqtest::newEngine();
     float before = 0.0f, after = 0.0f;
+    std::vector<float> atStep, now;
 };
 
 }  // namespace
 
 // The host echoes the header's Undo into the parameter queue, and a load on the main thread
-// carries the echo out from its own writer scope: the step waits for the load, then is taken by
-// the next drain.
-TEST(UndoThreads, AnUndoEchoedIntoAMainThreadLoadIsCarriedOutAfterTheLoad) {
+// carries the echo out from its own writer scope: the step cannot run before the load, so it is
+// dropped with a notice and the chosen preset stays. An Undo asked afterwards takes the step back.
+TEST(UndoThreads, AnUndoEchoedIntoAMainThreadLoadIsDroppedWithANoticeAndThePresetStays) {
+    RecordedNotices notices;
     OneStep s;
     TQUniClient& e = *s.e;
     e.setParameter(kParamDensity, 0.75f);
@@ -278,6 +348,11 @@ TEST(UndoThreads, AnUndoEchoedIntoAMainThreadLoadIsCarriedOutAfterTheLoad) {
 
     platform::runloop::mainQueue().drain();
     EXPECT_EQ(e.undoManager.pendingRequests(), 0u);
+    EXPECT_EQ(e.undoManager.getPosition(), 1u);
+    EXPECT_EQ(e.storedValue(kParamDensity), loaded);
+    EXPECT_EQ(notices.texts(), std::vector<std::string>{kUndoDropped});
+
+    e.undoManager.requestUndo();
     EXPECT_EQ(e.undoManager.getPosition(), 0u);
     EXPECT_EQ(e.storedValue(kParamDensity), s.before);
     EXPECT_EQ(e.undoManager.canUndo, 0.0f);
@@ -287,9 +362,11 @@ TEST(UndoThreads, AnUndoEchoedIntoAMainThreadLoadIsCarriedOutAfterTheLoad) {
 }
 
 // A MIDI program change loads on the worker, held in its load; Undo and Redo asked for meanwhile
-// wait, the main thread's drains leaving them queued, and are carried out, in order, after it.
-TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreCarriedOutAfterIt) {
+// wait, the main thread's drains leaving them queued without waiting itself. The program's load
+// replaces the state they were asked for on: they are dropped, told once, and the program stays.
+TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreDroppedWithANoticeWhenItLoads) {
     makeProgramBank();
+    RecordedNotices notices;
     OneStep s;
     TQUniClient& e = *s.e;
     e.ignoreProgramChange = 0.0f;
@@ -323,6 +400,8 @@ TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreCarriedOutAfterIt) {
     EXPECT_EQ(e.storedValue(kParamDensity), s.after);
     EXPECT_EQ(mainWaits.load(), 0) << "the main thread does not wait for the worker's load";
 
+    EXPECT_TRUE(notices.texts().empty());
+
     e.engineLock = 0;
     letGo = true;
     ASSERT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }));
@@ -330,11 +409,23 @@ TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreCarriedOutAfterIt) {
     EXPECT_NE(program, s.after);
     platform::runloop::mainQueue().drain();
     EXPECT_EQ(e.undoManager.pendingRequests(), 0u);
-    EXPECT_EQ(e.undoManager.getPosition(), 0u);
-    EXPECT_EQ(e.storedValue(kParamDensity), s.before);
-    // The redo state is the program's, taken by the undo that was carried out.
-    e.undoManager.requestRedo();
+    EXPECT_EQ(e.undoManager.getPosition(), 1u);
     EXPECT_EQ(e.storedValue(kParamDensity), program);
+    EXPECT_EQ(notices.texts(), std::vector<std::string>{"The Undo and the Redo were not carried out: something was "
+                                                        "changed or loaded before they could run."});
+    // Asked for now, on a host thread, Undo and Redo are carried out in order by one drain, each on
+    // the history the one before left: the redo state is the program's.
+    std::thread([&] {
+        e.undoManager.requestUndo();
+        e.undoManager.requestRedo();
+    }).join();
+    platform::runloop::mainQueue().drain();
+    EXPECT_EQ(e.undoManager.pendingRequests(), 0u);
+    EXPECT_EQ(e.undoManager.getPosition(), 1u);
+    EXPECT_EQ(e.storedValue(kParamDensity), program);
+    EXPECT_EQ(notices.texts().size(), 1u);
+    e.undoManager.requestUndo();
+    EXPECT_EQ(e.storedValue(kParamDensity), s.before);
 }
 
 // An undo point taken while another thread holds the engine past the state copy's waits has no
@@ -407,6 +498,209 @@ TEST(UndoThreads, ASnapshotLoadTellsAPassingObstacleFromARefusal) {
     }
 }
 
+// An Undo or Redo press, waiting for the next drain, against what comes before that drain: a knob's
+// undo point, a table's value point, a program-list edit, a preset file loaded on the main thread, a
+// session restored on a host thread (applied, or refused), another thread holding the engine, and a
+// program-list edit while a restore on a host thread runs. The press is the header's, echoed with the
+// host stopped (set on the main thread, it waits for the writer scope to end), or the editor's own
+// while the restore runs. Afterwards the press has undone or redone its own step, or was dropped
+// with one notice; the edit after it stands (the next Undo takes it back); every value is what it
+// must be; and the main thread never waited while another thread held the engine or loaded.
+TEST(UndoThreads, APressBeforeTheNextDrainTakesItsOwnStepOrIsDroppedWithANotice) {
+    enum class Between { knob, table, programList, mainLoad, restore, refusedRestore, hold, listEditInRestore };
+    const char* names[] = {"a knob's undo point",
+                           "a table's value point",
+                           "a program-list edit",
+                           "a preset file loaded on the main thread",
+                           "a restore on a host thread",
+                           "a refused restore on a host thread",
+                           "another thread holding the engine",
+                           "a program-list edit while a restore runs"};
+    // The preset loaded and restored, and what an engine shows after loading it.
+    const fs::path file = tqtest::makeTempDir("pressed") / "pressed.tqpe";
+    std::vector<unsigned char> session, foreign;
+    std::vector<float> loadedValues, restoredValues;
+    {
+        auto maker = tqtest::newEngine();
+        maker->setParameter(kParamDensity, 0.75f);
+        maker->setParameter(kParamReso, 0.375f);
+        void* data = nullptr;
+        const int size = maker->getChunk(&data, false);
+        ASSERT_GT(size, 40);
+        session.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        tqtest::writeFile(file, std::string(session.begin(), session.end()));
+        foreign = session;
+        const int32_t foreignTag = 210921;
+        std::memcpy(foreign.data() + 8 * 4, &foreignTag, 4);
+        auto loader = tqtest::newEngine();
+        ASSERT_TRUE(loader->loadPresetFile(file.c_str(), 0, true));
+        loadedValues = valuesOf(*loader);
+        auto restorer = tqtest::newEngine();
+        std::vector<unsigned char> bytes = session;
+        ASSERT_EQ(restorer->setChunk(bytes.data(), int(bytes.size()), false), 1);
+        restoredValues = valuesOf(*restorer);
+    }
+
+    for (int b = 0; b <= int(Between::listEditInRestore); ++b) {
+        for (const bool redo : {false, true}) {
+            const auto between = Between(b);
+            SCOPED_TRACE(std::string(redo ? "Redo" : "Undo") + " before " + names[b]);
+            RecordedNotices notices;
+            OneStep s;
+            TQUniClient& e = *s.e;
+            TQUndoManager& undo = e.undoManager;
+            TQMidiPrgList list;
+            // Waits of 1 ms cost nothing. The main thread's count while another thread holds the
+            // engine or loads; a host thread's restore waits, holding the loader, until let go.
+            std::atomic<bool> othersHold{false}, restoreWaits{false}, letGo{between != Between::listEditInRestore};
+            std::atomic<int> mainWaitsOnOthers{0};
+            platform::runloop::ManualSleeper sleeper{nullptr, [&](int64_t) {
+                                                         if (platform::runloop::isMainThread()) {
+                                                             mainWaitsOnOthers += othersHold.load() ? 1 : 0;
+                                                             return;
+                                                         }
+                                                         restoreWaits = true;
+                                                         while (!letGo.load())
+                                                             std::this_thread::yield();
+                                                     }};
+            SleeperReset sleeperReset;
+            platform::runloop::setSleeper(&sleeper);
+            const int command = redo ? kCmdRedo : kCmdUndo;
+            if (redo) {
+                undo.requestUndo();
+                ASSERT_EQ(differences(valuesOf(e), s.atStep), "");
+            }
+            const std::vector<float> pressedOn = redo ? s.atStep : s.now;
+            const std::vector<float> stepTaken = redo ? s.now : s.atStep;
+            const uint64_t position = undo.getPosition();
+            auto restoreOnHost = [&](const std::vector<unsigned char>& chunk) {
+                std::vector<unsigned char> bytes = chunk;
+                int result = -1;
+                std::thread host([&] { result = e.setChunk(bytes.data(), int(bytes.size()), false); });
+                host.join();
+                return result;
+            };
+            auto listEdit = [&] {
+                undo.createUndo(&list);
+                ASSERT_TRUE(list.addChunk(file.c_str(), 1));
+            };
+            if (between != Between::listEditInRestore) {
+                // The header's press with the host stopped.
+                e.setParameter(command, 1.0f);
+                e.setParameter(command, 0.0f);
+                ASSERT_EQ(undo.pendingRequests(), 1u);
+            }
+
+            std::vector<float> expected;
+            // Told: the press was dropped; undoneBy: what the next Undo then takes back.
+            bool told = false;
+            enum class Next { nothing, edit, list } next = Next::nothing;
+            switch (between) {
+            case Between::knob:
+                undo.createUndo(long(kParamRevSize));
+                e.setParameter(kParamRevSize, 0.875f);
+                expected = stepTaken;
+                expected[kParamRevSize] = 0.875f;
+                next = Next::edit;
+                break;
+            case Between::table:
+                undo.createUndo(kParamReso, e.recordFor(kParamReso)->value.cell());
+                e.setParameter(kParamReso, 0.625f);
+                expected = stepTaken;
+                expected[kParamReso] = 0.625f;
+                next = Next::edit;
+                break;
+            case Between::programList:
+                listEdit();
+                expected = stepTaken;
+                next = Next::list;
+                break;
+            case Between::mainLoad:
+                ASSERT_TRUE(e.loadPresetFile(file.c_str(), 0, false));
+                expected = loadedValues;
+                break;
+            case Between::restore:
+                othersHold = true;
+                ASSERT_EQ(restoreOnHost(session), 1);
+                othersHold = false;
+                expected = restoredValues;
+                told = true;
+                break;
+            case Between::refusedRestore:
+                ASSERT_EQ(restoreOnHost(foreign), 0);
+                platform::runloop::mainQueue().drain();  // tells the refusal
+                ASSERT_EQ(notices.texts().size(), 1u);
+                notices.recorder.clear();
+                expected = stepTaken;
+                break;
+            case Between::hold: {
+                std::atomic<bool> holding{false}, release{false};
+                std::thread holder([&] {
+                    TQUniClient::EngineHold hold(e, 0);
+                    holding = bool(hold);
+                    while (!release.load())
+                        std::this_thread::yield();
+                });
+                ASSERT_TRUE(tqtest::waitUntil([&] { return holding.load(); }));
+                othersHold = true;
+                for (int k = 0; k < 3; ++k)
+                    platform::runloop::mainQueue().drain();
+                EXPECT_EQ(undo.pendingRequests(), 1u);
+                EXPECT_EQ(undo.getPosition(), position);
+                EXPECT_EQ(differences(valuesOf(e), pressedOn), "");
+                othersHold = false;
+                release = true;
+                holder.join();
+                expected = stepTaken;
+                break;
+            }
+            case Between::listEditInRestore: {
+                e.audioBusy = 1;
+                std::vector<unsigned char> bytes = session;
+                int result = -1;
+                std::thread host([&] { result = e.setChunk(bytes.data(), int(bytes.size()), false); });
+                ASSERT_TRUE(tqtest::waitUntil([&] { return restoreWaits.load(); }));
+                othersHold = true;
+                // The editor's Undo or Redo key, then the edit, before the restore ends.
+                redo ? e.uniEditor->hostRedo() : e.uniEditor->hostUndo();
+                platform::runloop::mainQueue().drain();
+                EXPECT_EQ(undo.pendingRequests(), 1u);
+                listEdit();
+                othersHold = false;
+                e.audioBusy = 0;
+                letGo = true;
+                host.join();
+                ASSERT_EQ(result, 1);
+                expected = restoredValues;
+                told = true;
+                next = Next::list;
+                break;
+            }
+            }
+            platform::runloop::mainQueue().drain();
+
+            EXPECT_EQ(undo.pendingRequests(), 0u);
+            EXPECT_EQ(differences(valuesOf(e), expected), "");
+            EXPECT_EQ(mainWaitsOnOthers.load(), 0) << "the main thread waited while another thread held the engine";
+            if (told)
+                EXPECT_EQ(notices.texts(), std::vector<std::string>{redo ? kRedoDropped : kUndoDropped});
+            else
+                EXPECT_TRUE(notices.texts().empty());
+            EXPECT_EQ(list.hasPrg(1), next == Next::list);
+            if (next == Next::nothing) {
+                EXPECT_EQ(undo.getPosition(), told ? position : redo ? position + 1 : position - 1);
+                continue;
+            }
+            // The edit is the newest step: the next Undo takes it back, and only it.
+            EXPECT_EQ(undo.getPosition(), undo.getCount());
+            const std::vector<float> beforeEdit = next == Next::edit ? stepTaken : expected;
+            undo.requestUndo();
+            EXPECT_EQ(differences(valuesOf(e), beforeEdit), "");
+            EXPECT_FALSE(list.hasPrg(1));
+        }
+    }
+}
+
 // The whole plug-in: the editor randomizes (a whole-state undo point), switches the Dry Wet
 // isolation and presses Undo and Redo while blocks run and MIDI program changes load on the
 // worker. Afterwards the switch is as it was last set, whatever undo loaded meanwhile. Run under
@@ -414,6 +708,7 @@ TEST(UndoThreads, ASnapshotLoadTellsAPassingObstacleFromARefusal) {
 TEST(UndoThreads, RandomizeIsolationUndoAndRedoBesideBlocksAndProgramChanges) {
     editortest::useProductBundle();
     makeProgramBank();
+    RecordedNotices notices;
     rendertest::Render r;
     TQUniClient& e = *r.engine;
     e.ignoreProgramChange = 0.0f;

@@ -197,6 +197,9 @@ TEST(TQUndoManager, SnapshotsThatCanNeverLoadAreSteppedOverAndEmptyStatesAreNotK
     EXPECT_EQ(undo.getPosition(), 2u);
     EXPECT_EQ(undo.canRedo, 0.0f);
     EXPECT_EQ(undo.canUndo, 1.0f);
+    // The refused entry went, not the good one before it: undo gives back state 2.
+    ASSERT_TRUE(undo.doUndo());
+    EXPECT_EQ(base.params[0], 2.0f);
 }
 
 TEST(TQUndoManager, PushAfterUndoDropsTheRedoHistory) {
@@ -457,8 +460,8 @@ TEST(UndoThreads, RequestsBeyondTheQueueOrToAClosedManagerAreDropped) {
 }
 
 // Requests that come while a step is being taken (from inside its load, which may drain the main
-// queue), on the main thread or another, are kept until that step is done, then taken in order: by
-// the drain that started the step, or, for a step taken directly, by the next drain.
+// queue), on the main thread or another, are kept until that step is done, then taken in order by
+// the next drain: a drain takes only the requests present when it starts.
 TEST(UndoThreads, RequestsDuringAStepAreTakenAfterIt) {
     chunktest::setProductGlobals();
     auto& queue = platform::runloop::mainQueue();
@@ -497,8 +500,10 @@ TEST(UndoThreads, RequestsDuringAStepAreTakenAfterIt) {
             EXPECT_EQ(undo.pendingRequests(), 1u);
         } else {
             std::thread([&] { undo.requestUndo(); }).join();
+            queue.drain();
+            EXPECT_EQ(undo.getPosition(), 2u);
+            EXPECT_EQ(undo.pendingRequests(), 2u);
         }
-        queue.drain();
         queue.drain();
         EXPECT_EQ(undo.getPosition(), direct ? 1u : 0u);
         EXPECT_EQ(base.params[0], direct ? 2.0f : 1.0f);
@@ -563,4 +568,103 @@ TEST(UndoThreads, StepsThatMeetAHoldOrALoadStayFirstAndAreTakenAtALaterDrain) {
     // The redo states were taken by the undos carried out: redo gives the state they left.
     ASSERT_TRUE(undo.doRedo());
     EXPECT_EQ(base.params[0], 4.0f);
+}
+
+// An Undo or Redo asked for on another thread and still waiting when an undo point is pushed, in
+// each of the push forms, or when a load on another thread replaces the state: before the push it
+// is carried out when nothing holds the state; otherwise it is dropped at the next drain, with one
+// notice, and never undoes or redoes what came after it. The edit made after the press stands
+// either way, and the next Undo takes it back.
+TEST(UndoThreads, AStepAskedForBeforeAnUndoPointOrALoadIsCarriedOutFirstOrDroppedAndTold) {
+    chunktest::setProductGlobals();
+    auto& queue = platform::runloop::mainQueue();
+    queue.drain();
+    MessageRecorder notices;
+    struct HeldBase : RecordingBase {
+        bool held = false;
+        bool undoStepMustWait() const override { return held; }
+    };
+    enum Form { snapshot, registeredId, otherId, valueCell, object, loadElsewhere };
+    const char* formNames[] = {"a snapshot point",     "a registered value's point", "an unregistered id's point",
+                               "a value cell's point", "an object's point",          "a load on another thread"};
+    for (int f = 0; f <= loadElsewhere; ++f) {
+        for (const bool redo : {false, true}) {
+            for (const bool held : {false, true}) {
+                SCOPED_TRACE(std::string(redo ? "Redo" : "Undo") + " before " + formNames[f] +
+                             (held ? ", the state held" : ""));
+                notices.clear();
+                HeldBase base;
+                TQUndoManager undo;
+                undo.setPluginBase(&base);
+                undo.registerAutoID(3);
+                IntsObject list;
+                list.values = {1, 2};
+                float cell = 0.5f;
+                base.params[0] = 1.0f;
+                undo.createUndo();
+                base.params[0] = 2.0f;
+                if (redo) {
+                    ASSERT_TRUE(undo.doUndo());  // state 1, the step redoes 2
+                }
+                const float pressedOn = base.params[0];
+                base.held = held;
+                std::thread([&] { redo ? undo.requestRedo() : undo.requestUndo(); }).join();
+
+                // The edit: its point, then its change.
+                switch (Form(f)) {
+                case snapshot: undo.createUndo(); break;
+                case registeredId: undo.createUndo(3L); break;
+                case otherId: undo.createUndo(4L); break;
+                case valueCell: undo.createUndo(6, &cell); break;
+                case object: undo.createUndo(&list); break;
+                case loadElsewhere: std::thread([&] { undo.stateReplaced(); }).join(); break;
+                }
+                base.params[3] = 0.25f;
+                base.params[4] = 0.75f;
+                cell = 0.125f;
+                list.values = {7, 8};
+                base.held = false;
+                queue.drain();
+
+                const bool carriedOut = !held && f != loadElsewhere;
+                std::vector<float> expected(8, 0.0f);
+                expected[0] = carriedOut ? (redo ? 2.0f : 1.0f) : pressedOn;
+                expected[3] = 0.25f;
+                expected[4] = 0.75f;
+                EXPECT_EQ(base.params, expected);
+                EXPECT_EQ(cell, 0.125f);
+                EXPECT_EQ(list.values, (std::vector<int>{7, 8}));
+                EXPECT_EQ(undo.pendingRequests(), 0u);
+                const std::vector<std::string> told = notices.texts();
+                if (carriedOut) {
+                    EXPECT_TRUE(told.empty());
+                } else {
+                    ASSERT_EQ(told.size(), 1u);
+                    EXPECT_EQ(told[0],
+                              std::string("The ") + (redo ? "Redo" : "Undo") +
+                                  " was not carried out: something was changed or loaded before it could run.");
+                }
+                if (f == loadElsewhere) {
+                    EXPECT_EQ(undo.getPosition(), redo ? 0u : 1u);
+                    continue;
+                }
+                // The edit's point is the newest step: Undo takes the edit back.
+                EXPECT_EQ(undo.getPosition(), undo.getCount());
+                EXPECT_EQ(undo.canRedo, 0.0f);
+                ASSERT_TRUE(undo.doUndo());
+                switch (Form(f)) {
+                case snapshot:
+                case otherId:
+                    expected[3] = 0.0f;
+                    expected[4] = 0.0f;
+                    break;
+                case registeredId: expected[3] = 0.0f; break;
+                case valueCell: expected[6] = 0.5f; break;
+                default: break;
+                }
+                EXPECT_EQ(base.params, expected);
+                EXPECT_EQ(list.values, f == object ? (std::vector<int>{1, 2}) : (std::vector<int>{7, 8}));
+            }
+        }
+    }
 }
