@@ -103,4 +103,8 @@ struct TQCommandState {
     // 283 to 285: the last switch seen and the remembered panel state.
     float lastSwitch[3] = {};
     float rememberedPanel = 0.0f;
+    // The undo history's state when the queued Undo or Redo being applied was pressed (set by the
+    // writer that takes it from the queue, for that change only).
+    bool pressStamped = false;
+    uint32_t pressStamp = 0;
 };

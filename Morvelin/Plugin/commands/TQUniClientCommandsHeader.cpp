@@ -16,14 +16,17 @@ void TQUniClient::setHeaderCommand(int index, float v) {
         last = s;
     // The undo history is the main thread's: from the audio thread (or a loader holding the engine)
     // the step is handed to it.
+    // A press that waited in the parameter queue is asked for as the history stood when it was
+    // pressed.
+    const uint32_t askedAt = c.pressStamped ? c.pressStamp : undoManager.stateNow();
     switch (index) {
     case kCmdUndo:
         if (changed && s == 0.0f)
-            undoManager.requestUndo();
+            undoManager.requestUndo(askedAt);
         break;
     case kCmdRedo:
         if (changed && s == 0.0f)
-            undoManager.requestRedo();
+            undoManager.requestRedo(askedAt);
         break;
     default:
         if (changed && s > 0.0f)

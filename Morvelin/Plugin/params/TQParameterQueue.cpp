@@ -5,7 +5,7 @@ TQParameterQueue::TQParameterQueue() {
         slots[i].sequence.store(i, std::memory_order_relaxed);
 }
 
-bool TQParameterQueue::push(int32_t index, float value, const TQMouseAreaState* mouse) {
+bool TQParameterQueue::push(int32_t index, float value, const TQMouseAreaState* mouse, const uint32_t* stamp) {
     uint32_t pos = head.load(std::memory_order_relaxed);
     for (;;) {
         Slot& slot = slots[pos % kSize];
@@ -18,6 +18,8 @@ bool TQParameterQueue::push(int32_t index, float value, const TQMouseAreaState* 
                 slot.change.hasMouse = mouse != nullptr;
                 if (mouse)
                     slot.change.mouse = *mouse;
+                slot.change.hasStamp = stamp != nullptr;
+                slot.change.stamp = stamp ? *stamp : 0;
                 slot.sequence.store(pos + 1, std::memory_order_release);
                 return true;
             }

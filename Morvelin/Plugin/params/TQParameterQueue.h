@@ -19,6 +19,10 @@ public:
         // its release queued before the same block each reach the command with their own state.
         bool hasMouse = false;
         TQMouseAreaState mouse;
+        // An Undo or Redo press carries the undo history's state when it was pressed, so that a
+        // step taken before the block reaches it is not the one it takes back.
+        bool hasStamp = false;
+        uint32_t stamp = 0;
     };
 
     TQParameterQueue();
@@ -26,7 +30,7 @@ public:
     TQParameterQueue& operator=(const TQParameterQueue&) = delete;
 
     // Any thread; false (nothing queued) when the queue is full.
-    bool push(int32_t index, float value, const TQMouseAreaState* mouse = nullptr);
+    bool push(int32_t index, float value, const TQMouseAreaState* mouse = nullptr, const uint32_t* stamp = nullptr);
     // Consumer only: the oldest published change, false when there is none yet.
     bool pop(Change& change);
     // An estimate for producers and tests: changes pushed and not yet taken.

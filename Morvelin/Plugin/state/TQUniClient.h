@@ -405,6 +405,9 @@ public:
     };
     // Applies every queued parameter change (the queue's consumer: audio thread or writer).
     void applyQueuedParameters();
+    // applyParameter for a change that was queued: an Undo or Redo press with the history's state
+    // it was pressed on (stamp), other changes with none.
+    void applyStamped(int index, float v, const uint32_t* stamp);
     // Stores the host parameters' current values for getParameter on other threads; a parameter
     // with changes still queued keeps the value its last setter published.
     void publishParameters();

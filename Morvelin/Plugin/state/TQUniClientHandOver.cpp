@@ -144,7 +144,10 @@ void TQUniClient::setParameter(int index, float v) {
         queuedChanges[index].fetch_add(1, std::memory_order_relaxed);
         publishedValue[index].store(v, std::memory_order_relaxed);
     }
-    for (int i = 0; !parameterQueue.push(index, v, mouse); ++i) {
+    // An Undo or Redo press keeps the history's state it was pressed on.
+    const bool stamped = index == kCmdUndo || index == kCmdRedo;
+    const uint32_t stamp = stamped ? undoManager.stateNow() : 0;
+    for (int i = 0; !parameterQueue.push(index, v, mouse, stamped ? &stamp : nullptr); ++i) {
         // Full: the audio thread empties it at its next block. When no block comes, the change
         // is applied with the engine held; the audio thread only takes a hold that is free.
         if (audioSide || i >= kQueueFullTries || !audioRunning()) {
@@ -152,7 +155,7 @@ void TQUniClient::setParameter(int index, float v) {
             if (hold) {
                 if (mouse)
                     copyMouseArea(index, *mouse);
-                applyParameter(index, v);
+                applyStamped(index, v, stamped ? &stamp : nullptr);
                 if (index < kNumParams)
                     queuedChanges[index].fetch_sub(1, std::memory_order_relaxed);
                 return;
@@ -181,12 +184,19 @@ float TQUniClient::getParameter(int index) {
     return p ? p->getCurrentValue() : 0.0f;
 }
 
+void TQUniClient::applyStamped(int index, float v, const uint32_t* stamp) {
+    commands.pressStamped = stamp != nullptr;
+    commands.pressStamp = stamp ? *stamp : 0;
+    applyParameter(index, v);
+    commands.pressStamped = false;
+}
+
 void TQUniClient::applyQueuedParameters() {
     TQParameterQueue::Change c;
     while (parameterQueue.pop(c)) {
         if (c.hasMouse)
             copyMouseArea(c.index, c.mouse);
-        applyParameter(c.index, c.value);
+        applyStamped(c.index, c.value, c.hasStamp ? &c.stamp : nullptr);
         if (c.index >= 0 && c.index < kNumParams)
             queuedChanges[c.index].fetch_sub(1, std::memory_order_relaxed);
     }

@@ -287,26 +287,32 @@ void TQUndoManager::deleteLastUndoPoint() {
 }
 
 void TQUndoManager::postUndo() {
-    platform::runloop::mainQueue().post([g = guard] {
+    // Stamped now: an undo point or a load before the main thread runs it drops it.
+    platform::runloop::mainQueue().post([g = guard, askedAt = stateNow()] {
         std::lock_guard<std::mutex> lock(g->mutex);
         if (g->manager != nullptr)
-            g->manager->request(Step::undo);
+            g->manager->request(Step::undo, askedAt);
     });
 }
 
 void TQUndoManager::postRedo() {
-    platform::runloop::mainQueue().post([g = guard] {
+    // Stamped now: an undo point or a load before the main thread runs it drops it.
+    platform::runloop::mainQueue().post([g = guard, askedAt = stateNow()] {
         std::lock_guard<std::mutex> lock(g->mutex);
         if (g->manager != nullptr)
-            g->manager->request(Step::redo);
+            g->manager->request(Step::redo, askedAt);
     });
 }
 
-void TQUndoManager::requestUndo() { request(Step::undo); }
+void TQUndoManager::requestUndo() { request(Step::undo, stateNow()); }
 
-void TQUndoManager::requestRedo() { request(Step::redo); }
+void TQUndoManager::requestRedo() { request(Step::redo, stateNow()); }
 
-void TQUndoManager::request(Step step) {
+void TQUndoManager::requestUndo(uint32_t askedAt) { request(Step::undo, askedAt); }
+
+void TQUndoManager::requestRedo(uint32_t askedAt) { request(Step::redo, askedAt); }
+
+void TQUndoManager::request(Step step, uint32_t askedAt) {
     if (closed.load(std::memory_order_relaxed))
         return;
     uint32_t pos = requestHead.load(std::memory_order_relaxed);
@@ -317,7 +323,7 @@ void TQUndoManager::request(Step step) {
         if (diff == 0) {
             if (requestHead.compare_exchange_weak(pos, pos + 1, std::memory_order_relaxed)) {
                 slot.step = step;
-                slot.serial = stateSerial.load(std::memory_order_acquire);
+                slot.serial = askedAt;
                 slot.sequence.store(pos + 1, std::memory_order_release);
                 break;
             }

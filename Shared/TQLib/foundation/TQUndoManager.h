@@ -87,6 +87,12 @@ public:
     // the user told, when the main thread comes to it.
     void requestUndo();
     void requestRedo();
+    // The same for a press that was asked for earlier and handed on (through the engine's parameter
+    // queue): `askedAt` is stateNow() when it was asked for, so a push or load since drops it.
+    void requestUndo(uint32_t askedAt);
+    void requestRedo(uint32_t askedAt);
+    // The history's state as a press asked for now would see it (any thread).
+    uint32_t stateNow() const { return stateSerial.load(std::memory_order_acquire); }
     // A load replaced the state (any thread; no lock, no wait, no allocation): the requests asked
     // for before it are dropped. Not for the loads of the manager's own steps.
     void stateReplaced() { stateSerial.fetch_add(1, std::memory_order_acq_rel); }
@@ -139,7 +145,7 @@ private:
     bool disabled = false;
 
     enum class Step : uint8_t { undo, redo };
-    void request(Step step);
+    void request(Step step, uint32_t askedAt);
     // Before an undo point is taken: on the main thread, outside a step, the waiting requests that
     // can run now are carried out.
     void runRequestsBeforePush();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/notify/Notify.h"
+#include "Platform/runloop/Clock.h"
 #include "Platform/runloop/MainQueue.h"
 #include "Platform/runloop/Sleeper.h"
 #include "TQEditorTestSupport.h"
@@ -359,6 +360,83 @@ TEST(UndoThreads, AnUndoEchoedIntoAMainThreadLoadIsDroppedWithANoticeAndThePrese
     EXPECT_EQ(e.undoManager.canRedo, 1.0f);
     e.undoManager.requestRedo();
     EXPECT_EQ(e.storedValue(kParamDensity), loaded);
+}
+
+// A press that waits on its way to the undo history: the header's Undo or Redo while blocks run
+// (in the parameter queue until the next block), or the host's (posted to the main queue). A knob's
+// undo point taken before the press arrives is not the step it takes back: the press is dropped
+// with a notice and the knob's edit stays, the next Undo taking back only it. With nothing
+// between, the press takes its own step.
+TEST(UndoThreads, APressOnItsWayIsNotCarriedOutOnAStepTakenAfterIt) {
+    for (const bool host : {false, true}) {
+        for (const bool redo : {false, true}) {
+            for (const bool knobBetween : {false, true}) {
+                SCOPED_TRACE(std::string(host ? "the host's " : "the header's ") + (redo ? "Redo" : "Undo") +
+                             (knobBetween ? ", a knob between" : ", nothing between"));
+                RecordedNotices notices;
+                OneStep s;
+                s.sleepNot();
+                TQUniClient& e = *s.e;
+                TQUndoManager& undo = e.undoManager;
+                if (redo) {
+                    undo.requestUndo();
+                    ASSERT_EQ(differences(valuesOf(e), s.atStep), "");
+                }
+                const std::vector<float> pressedOn = redo ? s.atStep : s.now;
+                const std::vector<float> stepTaken = redo ? s.now : s.atStep;
+                const uint64_t position = undo.getPosition();
+                // Blocks run: the clock stands still after one block on the host's audio thread.
+                platform::runloop::ManualClock clock{100000};
+                platform::runloop::setClock(&clock);
+                struct ClockReset {
+                    ~ClockReset() { platform::runloop::setClock(nullptr); }
+                } clockReset;
+                auto block = [&] {
+                    std::thread audio([&] {
+                        float left[64] = {}, right[64] = {};
+                        float* io[2] = {left, right};
+                        e.processReplacing(io, io, 64);
+                    });
+                    audio.join();
+                };
+                block();
+
+                if (host) {
+                    redo ? e.hostRedo() : e.hostUndo();
+                } else {
+                    const int command = redo ? kCmdRedo : kCmdUndo;
+                    e.setParameter(command, 1.0f);
+                    e.setParameter(command, 0.0f);
+                    ASSERT_EQ(e.parameterQueue.pending(), 2u);
+                }
+                std::vector<float> expected = stepTaken;
+                if (knobBetween) {
+                    undo.createUndo(long(kParamRevSize));
+                    e.setParameter(kParamRevSize, 0.875f);
+                    expected = pressedOn;
+                }
+                block();
+                platform::runloop::mainQueue().drain();
+                block();
+
+                EXPECT_EQ(undo.pendingRequests(), 0u);
+                if (knobBetween) {
+                    expected[kParamRevSize] = 0.875f;
+                    EXPECT_EQ(differences(valuesOf(e), expected), "");
+                    EXPECT_EQ(notices.texts(), std::vector<std::string>{redo ? kRedoDropped : kUndoDropped});
+                    EXPECT_EQ(undo.getPosition(), position + 1);
+                    // The knob's edit is the newest step: the next Undo takes back only it.
+                    undo.requestUndo();
+                    block();
+                    EXPECT_EQ(differences(valuesOf(e), pressedOn), "");
+                } else {
+                    EXPECT_EQ(differences(valuesOf(e), expected), "");
+                    EXPECT_TRUE(notices.texts().empty());
+                    EXPECT_EQ(undo.getPosition(), redo ? position + 1 : position - 1);
+                }
+            }
+        }
+    }
 }
 
 // A MIDI program change loads on the worker, held in its load; Undo and Redo asked for meanwhile
