@@ -38,9 +38,7 @@ bool TQUniClient::lockForMapEdit() {
             return false;
         platform::runloop::sleepMs(1);
     }
-    for (int i = 0; i < kWaitTries && audioBusy.load() != 0; ++i)
-        platform::runloop::sleepMs(1);
-    if (audioBusy.load() != 0) {
+    if (!blockEnded(kWaitTries)) {
         engineLock = 0;
         return false;
     }

@@ -705,9 +705,7 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
     }
     chunkInLoad = &chunk;
     if (!noWait) {
-        for (int i = 0; i < kLoadWaitTries && audioBusy.load() != 0; ++i)
-            platform::runloop::sleepMs(1);
-        if (audioBusy.load() != 0) {
+        if (!blockEnded(kLoadWaitTries)) {
             if (tookLock)
                 engineLock = 0;
             chunkInLoad = nullptr;

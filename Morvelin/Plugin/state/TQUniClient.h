@@ -268,6 +268,10 @@ public:
 
     bool hostIsAcid = false;
     std::atomic<uint8_t> audioBusy{0};
+    // With engineLock taken: true once no block runs, looked at up to tries + 1 times, 1 ms apart.
+    // A block that starts after that sees the lock and leaves the engine alone, so one look at an
+    // idle audio thread is enough.
+    bool blockEnded(int tries) const;
     // Host processing calls past their entry: raised before the offline flag is read, so an
     // export that sets the flag and then finds no call here knows no host block will run.
     std::atomic<int32_t> hostProcessCalls{0};

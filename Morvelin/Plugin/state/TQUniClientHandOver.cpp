@@ -75,9 +75,7 @@ bool takeEngine(TQUniClient& e, int tries) {
             return false;
         platform::runloop::sleepMs(1);
     }
-    for (int i = 0; i < tries && e.audioBusy.load() != 0; ++i)
-        platform::runloop::sleepMs(1);
-    if (e.audioBusy.load() != 0) {
+    if (!e.blockEnded(tries)) {
         e.engineLock = 0;
         return false;
     }

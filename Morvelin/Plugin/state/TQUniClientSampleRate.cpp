@@ -29,11 +29,17 @@ bool TQUniClient::holdProcessing() {
             return false;
         platform::runloop::sleepMs(1);
     }
+    if (!blockEnded(kHoldTries)) {
+        engineLock = 0;
+        return false;
+    }
+    return true;
+}
+
+bool TQUniClient::blockEnded(int tries) const {
     for (int i = 0; audioBusy.load() != 0; ++i) {
-        if (i >= kHoldTries) {
-            engineLock = 0;
+        if (i >= tries)
             return false;
-        }
         platform::runloop::sleepMs(1);
     }
     return true;

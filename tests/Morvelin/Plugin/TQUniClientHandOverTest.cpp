@@ -12,6 +12,7 @@
 #include "Platform/runloop/Sleeper.h"
 #include "Plugin/params/TQParameterQueue.h"
 #include "TQEngineRender.h"
+#include "support/Wait.h"
 
 using rendertest::Render;
 
@@ -240,6 +241,35 @@ TEST(UniClientHandOver, SetsOnTheAudioThreadBetweenBlocksTakeTheHoldOrTheQueue) 
         quit = true;
         audio.join();
     }
+}
+
+// Blocks back to back while another thread holds the engine: each block raises its busy flag,
+// sees the hold and leaves at once (the audio thread below does only that, as fast as it can). A
+// holder that has seen the audio thread idle once has the engine, however soon the next block
+// raises the flag again: every hold is taken.
+TEST(UniClientHandOver, AHoldIsTakenBesideBlocksThatComeBackToBack) {
+    Render r(44100.0f);
+    TQUniClient& e = *r.engine;
+    std::atomic<bool> quit{false}, started{false};
+    std::thread audio([&] {
+        started = true;
+        while (!quit.load()) {
+            e.audioBusy = 1;
+            if (e.engineLock.load() == 0)
+                std::this_thread::yield();  // no holder yet: a block would run here
+            e.audioBusy = 0;
+        }
+    });
+    ASSERT_TRUE(tqtest::waitUntil([&] { return started.load(); }));
+    int refused = 0;
+    constexpr int kHolds = 1000;
+    for (int k = 0; k < kHolds; ++k) {
+        TQUniClient::EngineHold hold(e, TQUniClient::kHoldTries);
+        refused += hold ? 0 : 1;
+    }
+    quit = true;
+    audio.join();
+    EXPECT_EQ(refused, 0) << "of " << kHolds << " holds";
 }
 
 // A save beside a running audio thread holds the state of one moment: the audio thread rewrites a
