@@ -925,8 +925,9 @@ void runAfterFileLoad(void*) {
 }  // namespace
 
 // A preset file's bank and program come with its values: a host program change or a restore with
-// a number that runs once the file's values are in is what the host reads afterwards, and each
-// program asked for then loads. A file the bank does not list yet moves the bank alone.
+// a number that runs once the file's values are in is what the host reads afterwards, a refused
+// change puts that back, and each program asked for then loads. A file the bank does not list yet
+// moves the bank alone.
 TEST(ProgramPlace, APresetFilesBankAndProgramComeWithItsValues) {
     enum class Beside { nothing, hostChange, restoreWithNumber };
     struct Loaded {
@@ -953,6 +954,7 @@ TEST(ProgramPlace, APresetFilesBankAndProgramComeWithItsValues) {
     RecordedNotices recorded;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        recorded.recorder.clear();
         ProgramBanks b;
         TQUniClient& e = *b.e;
         // The restore's session: at program 3 of bank 1 beside a listed file, at program 0 of bank 0
@@ -979,9 +981,19 @@ TEST(ProgramPlace, APresetFilesBankAndProgramComeWithItsValues) {
         ASSERT_TRUE(loaded);
         b.expectLoaded(c.after.program, c.after.bank, c.after.name);
 
+        // That place is the loaded state's: a change refused now puts it back.
+        e.loadGuard = true;
+        e.setProgram(c.after.program == 1 ? 2 : 1);
+        e.loadGuard = false;
+        b.expectLoaded(c.after.program, c.after.bank, c.after.name);
+        const auto calls = recorded.recorder.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_NE(calls[0].text.find("\" was not loaded: another preset was still loading."), std::string::npos)
+            << calls[0].text;
+
         e.setProgram(c.asked);
         b.expectLoaded(c.then.program, c.then.bank, c.then.name);
-        EXPECT_TRUE(recorded.recorder.calls().empty());
+        EXPECT_EQ(recorded.recorder.calls().size(), 1u);
         if (HasFailure())
             return;
     }
