@@ -928,7 +928,7 @@ void runAfterFileLoad(void*) {
 // a number that runs once the file's values are in is what the host reads afterwards, a refused
 // change puts that back, and each program asked for then loads. A file the bank does not list yet
 // moves the bank alone.
-TEST(ProgramPlace, APresetFilesBankAndProgramComeWithItsValues) {
+TEST(ProgramNameThreads, APresetFilesBankAndProgramComeWithItsValues) {
     enum class Beside { nothing, hostChange, restoreWithNumber };
     struct Loaded {
         int program;
