@@ -905,8 +905,9 @@ struct ProgramBanks {
         EXPECT_EQ(e->storedValue(kParamDensity), densityOf.at(name)) << name;
         char text[64] = {};
         e->getProgramName(text);
-        if (program == 0 || name == "p" + std::to_string(program))
+        if (program == 0 || name == "p" + std::to_string(program)) {
             EXPECT_EQ(std::string(text), name);
+        }
     }
 
     std::unique_ptr<TQUniClient> e;
