@@ -737,8 +737,12 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
     if (reader.takeProgram)
         setProgramPlace(reader.newProgram, reader.newBank);
     // A name, program and bank given with the chunk are set with its values, under the same guard.
-    if (request.setsPlace && layer == 0)
-        setProgramPlace(request.program, request.bank);
+    if (request.setsPlace && layer == 0) {
+        if (request.bankOnly)
+            setCurrentBank(request.bank);
+        else
+            setProgramPlace(request.program, request.bank);
+    }
     if (request.name && layer == 0)
         setPresetName(*request.name);
 

@@ -60,18 +60,19 @@ bool readPresetFile(const char* path, TQChunk& chunk, bool quiet) {
     return true;
 }
 
-// Layer-0 bank and program of a file in folder with that name.
-void followBank(TQUniClient& e, std::string folder, std::string name) {
+// The layer-0 bank and program of a file in folder with that name, for its load to set with its
+// values: a file the bank does not list names the bank alone.
+void followBank(TQUniClient& e, std::string folder, std::string name, TQUniClient::LoadRequest& request) {
     if (!e.bankManager)
         return;
     const int bank = e.bankManager->getBankIndex(folder);
     if (bank < 0)
         return;
     const int index = e.bankManager->getBankProgramIndex(static_cast<unsigned long>(bank), name);
-    if (index >= 0)
-        e.setProgramPlace(index, static_cast<uint64_t>(bank));
-    else
-        e.setCurrentBank(static_cast<uint64_t>(bank));
+    request.setsPlace = true;
+    request.bankOnly = index < 0;
+    request.program = index;
+    request.bank = static_cast<uint64_t>(bank);
 }
 
 }  // namespace
@@ -97,10 +98,12 @@ bool TQUniClient::loadPresetFileWith(const char* path, int layer, bool quiet, vo
     const std::string file = path;
     const std::string name = getFileNameWithoutExtension(file);
     const std::string folder = getFolderName(file);
-    // The file's name is the layer-0 name, set with the values.
+    // The file's name, bank and program are the layer-0 place, set with the values.
     LoadRequest request;
     request.name = &name;
     request.tellWhenBusy = true;
+    if (layer == 0)
+        followBank(*this, folder, name, request);
     if (loadChunkFor(chunk, layer, false, quiet, false, false, request) != LoadOutcome::applied)
         return false;
     if (callback)
@@ -108,7 +111,6 @@ bool TQUniClient::loadPresetFileWith(const char* path, int layer, bool quiet, vo
     if (layer == 0) {
         presetPath = file;
         setPresetFolder(folder);
-        followBank(*this, folder, name);
     } else if (layer > 0 && layer < 5) {
         otherLayerPaths[layer - 1] = file;
         otherLayerNames[layer - 1] = name;

@@ -75,10 +75,11 @@ void TQUniClient::setPresetFolder(const std::string& folder) {
 
 void TQUniClient::setCurrentBank(uint64_t bank) {
     std::lock_guard<std::mutex> lock(programMutex);
-    loadedBank = bank;
-    if (currentBank == bank)
+    // The loaded state's own bank changes nothing: a refused change in flight still puts back the
+    // loaded program and bank.
+    if (loadedBank == bank)
         return;
-    currentBank = bank;
+    currentBank = loadedBank = bank;
     ++programPlaceSerial;
 }
 

@@ -522,6 +522,8 @@ public:
         // The program and bank set with the values, in the load's own guarded step, and only when
         // they were applied.
         bool setsPlace = false;
+        // With setsPlace: the bank alone is set, the program number stays.
+        bool bankOnly = false;
         int program = 0;
         uint64_t bank = 0;
     };

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -617,12 +618,13 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
         fileOutsideBanks,
         saveIntoTheBank,
         midiProgram,
-        refusedChange
+        refusedChange,
+        programValue
     };
     const char* outcomeNames[] = {"applied", "busy", "audio held", "unreadable", "damaged"};
     const char* besideNames[] = {"nothing", "restore with a number", "restore without one",
                                  "a file outside the banks", "a save into the program's bank",
-                                 "a MIDI program change", "a refused change"};
+                                 "a MIDI program change", "a refused change", "the host's program value"};
     RecordedNotices recorded;
     platform::notify::Recorder& notices = recorded.recorder;
     char rootText[1024] = {};
@@ -637,7 +639,7 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
     fs::create_directories(bank);
 
     for (int o = 0; o < 5; ++o) {
-        for (int b = 0; b < 7; ++b) {
+        for (int b = 0; b < 8; ++b) {
             const auto outcome = Outcome(o);
             const auto beside = Beside(b);
             SCOPED_TRACE(std::string(outcomeNames[o]) + " beside " + besideNames[b]);
@@ -715,6 +717,7 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
                     EXPECT_TRUE(tqtest::waitUntil([&] { return e->workerState.load() == 0; }));
                     break;
                 case Beside::refusedChange: e->setProgram(second); break;
+                case Beside::programValue: e->setProgramValue(0); break;
                 }
             };
 
@@ -785,6 +788,10 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
                 name = "saved";
                 break;
             case Beside::midiProgram: name = "m0"; break;
+            case Beside::programValue:
+                if (!applied)  // the value set after the change's own number names the state loaded
+                    number = 0;
+                break;
             default: break;
             }
             EXPECT_EQ(e->getProgram(), number);
@@ -851,4 +858,183 @@ TEST(RefusedProgramChange, EveryOutcomeBesideEveryLoadLeavesTheNumberAndNameOfTh
                 return;
         }
     }
+}
+
+namespace {
+
+// Presets p0 to p3 in "Programs" (bank 1) and m0 in "Midi Programs" (bank 0), each with a Density
+// of its own; the bank keeps paths, so files are read at each change.
+struct ProgramBanks {
+    ProgramBanks() : e(tqtest::newEngine()) {
+        char rootText[1024] = {};
+        EXPECT_TRUE(TQRegistry("Morvelin").getkeyvalue("presetpath0", rootText, sizeof rootText));
+        root = rootText;
+        bank = root / "Programs";
+        // The banks as the first one a test makes: nothing of an earlier one.
+        fs::remove_all(root / "Midi Programs");
+        fs::remove_all(bank);
+        fs::create_directories(root / "Midi Programs");
+        fs::create_directories(bank);
+        for (int k = 0; k < 4; ++k)
+            writePreset(bank / ("p" + std::to_string(k) + ".tqpe"), 0.1f + 0.05f * float(k));
+        writePreset(root / "Midi Programs" / "m0.tqpe", 0.45f);
+        e->bankManager->pathOnly = true;
+        e->rescanBankManager();
+        EXPECT_EQ(e->bankManager->bankCount.load(), 2u);
+        EXPECT_EQ(e->bankManager->midiBank.load(), 0);
+    }
+    void writePreset(const fs::path& file, float density) {
+        e->setParameter(kParamDensity, density);
+        const std::vector<unsigned char> bytes = hostChunk(*e);
+        tqtest::writeFile(file, std::string(bytes.begin(), bytes.end()));
+        densityOf[file.stem().string()] = e->storedValue(kParamDensity);
+    }
+    // A session of the current values saved at program, in bankIndex, under name.
+    std::vector<unsigned char> session(int program, uint64_t bankIndex, const std::string& name, float density) {
+        e->setProgramPlace(program, bankIndex);
+        e->setParameter(kParamDensity, density);
+        e->setPresetName(name);
+        densityOf[name] = e->storedValue(kParamDensity);
+        return hostChunk(*e);
+    }
+    // What the host reads: number, bank, name, and the values that sound.
+    void expectLoaded(int program, uint64_t bankIndex, const std::string& name) {
+        EXPECT_EQ(e->getProgram(), program);
+        EXPECT_EQ(e->programPlace().bank, bankIndex);
+        EXPECT_EQ(e->getCurrentPresetName(), name);
+        EXPECT_EQ(e->storedValue(kParamDensity), densityOf.at(name)) << name;
+        char text[64] = {};
+        e->getProgramName(text);
+        if (program == 0 || name == "p" + std::to_string(program)) {
+            EXPECT_EQ(std::string(text), name);
+        }
+    }
+
+    std::unique_ptr<TQUniClient> e;
+    fs::path root, bank;
+    std::map<std::string, float> densityOf;
+};
+
+// Runs on a host thread between a preset file's load and the rest of its loading (the loader's
+// callback).
+std::function<void()> afterFileLoad;
+void runAfterFileLoad(void*) {
+    if (afterFileLoad)
+        std::thread(afterFileLoad).join();
+}
+
+}  // namespace
+
+// A preset file's bank and program come with its values: a host program change or a restore with
+// a number that runs once the file's values are in is what the host reads afterwards, a refused
+// change puts that back, and each program asked for then loads. A file the bank does not list yet
+// moves the bank alone.
+TEST(ProgramNameThreads, APresetFilesBankAndProgramComeWithItsValues) {
+    enum class Beside { nothing, hostChange, restoreWithNumber };
+    struct Loaded {
+        int program;
+        uint64_t bank;
+        const char* name;
+    };
+    struct Case {
+        const char* what;
+        const char* file;  // "late" is written after the scan
+        Beside beside;
+        Loaded after;  // what the host reads after the file's load and the beside-load
+        int asked;     // then asked for
+        Loaded then;
+    };
+    const Case cases[] = {
+        {"a listed file", "p1", Beside::nothing, {1, 1, "p1"}, 2, {2, 1, "p2"}},
+        {"a listed file, then a host change", "p1", Beside::hostChange, {2, 1, "p2"}, 1, {1, 1, "p1"}},
+        {"a listed file, then a restore", "p1", Beside::restoreWithNumber, {3, 1, "session"}, 1, {1, 1, "p1"}},
+        {"an unlisted file", "late", Beside::nothing, {0, 1, "late"}, 2, {2, 1, "p2"}},
+        {"an unlisted file, then a host change", "late", Beside::hostChange, {2, 1, "p2"}, 1, {1, 1, "p1"}},
+        {"an unlisted file, then a restore", "late", Beside::restoreWithNumber, {0, 0, "session"}, 2, {0, 1, "p0"}},
+    };
+    RecordedNotices recorded;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        recorded.recorder.clear();
+        ProgramBanks b;
+        TQUniClient& e = *b.e;
+        // The restore's session: at program 3 of bank 1 beside a listed file, at program 0 of bank 0
+        // beside one the bank does not list (the bank it leaves).
+        const bool listed = std::string(c.file) != "late";
+        std::vector<unsigned char> session =
+            listed ? b.session(3, 1, "session", 0.7f) : b.session(0, 0, "session", 0.7f);
+        b.writePreset(b.bank / "late.tqpe", 0.6f);
+        // Start: m0 at program 0 of bank 0.
+        e.setProgramPlace(0, 0);
+        ASSERT_TRUE(e.loadPresetFile((b.root / "Midi Programs" / "m0.tqpe").c_str(), 0, false));
+        b.expectLoaded(0, 0, "m0");
+
+        afterFileLoad = [&] {
+            switch (c.beside) {
+            case Beside::nothing: break;
+            case Beside::hostChange: e.setProgram(2); break;
+            case Beside::restoreWithNumber: EXPECT_EQ(e.setChunk(session.data(), int(session.size()), false), 1); break;
+            }
+        };
+        const bool loaded =
+            e.loadPresetFileWith((b.bank / (std::string(c.file) + ".tqpe")).c_str(), 0, false, runAfterFileLoad);
+        afterFileLoad = nullptr;
+        ASSERT_TRUE(loaded);
+        b.expectLoaded(c.after.program, c.after.bank, c.after.name);
+
+        // That place is the loaded state's: a change refused now puts it back.
+        e.loadGuard = true;
+        e.setProgram(c.after.program == 1 ? 2 : 1);
+        e.loadGuard = false;
+        b.expectLoaded(c.after.program, c.after.bank, c.after.name);
+        const auto calls = recorded.recorder.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_NE(calls[0].text.find("\" was not loaded: another preset was still loading."), std::string::npos)
+            << calls[0].text;
+
+        e.setProgram(c.asked);
+        b.expectLoaded(c.then.program, c.then.bank, c.then.name);
+        EXPECT_EQ(recorded.recorder.calls().size(), 1u);
+        if (HasFailure())
+            return;
+    }
+}
+
+// A host's program change past the last program of the loaded bank moves to the next bank's first
+// program and is refused there; a save into the loaded bank while the refusal is told keeps the
+// loaded state's number and bank, and the programs asked for afterwards load.
+TEST(RefusedProgramChange, IntoTheNextBankBesideASaveIntoTheLoadedBankPutsBackTheLoadedNumber) {
+    RecordedNotices recorded;
+    platform::notify::Recorder& notices = recorded.recorder;
+    ProgramBanks b;
+    TQUniClient& e = *b.e;
+    e.setProgramPlace(0, 1);
+    e.setProgram(2);
+    b.expectLoaded(2, 1, "p2");
+
+    // Refused because another load runs; while that is told the save runs on a host thread.
+    std::atomic<bool> saved{false};
+    notices.onShow = [&](const platform::notify::Call&) {
+        if (!platform::runloop::isMainThread() || saved.exchange(true))
+            return;
+        e.loadGuard = false;
+        std::thread([&] { EXPECT_TRUE(e.save((b.bank / "saved.tqpe").c_str(), 0)); }).join();
+    };
+    e.loadGuard = true;
+    e.setProgram(4);
+    notices.onShow = nullptr;
+    e.loadGuard = false;
+    ASSERT_TRUE(saved.load());
+    ASSERT_EQ(notices.calls().size(), 1u);
+    EXPECT_EQ(notices.calls()[0].text, "The program \"m0\" was not loaded: another preset was still loading.");
+    // The values of p2 under the saved file's name, at p2's place.
+    b.densityOf["saved"] = b.densityOf["p2"];
+    b.expectLoaded(2, 1, "saved");
+
+    // Program 0 is not taken for loaded; past the bank's last program (now "saved") is m0.
+    e.setProgram(0);
+    b.expectLoaded(0, 1, "p0");
+    e.setProgram(5);
+    b.expectLoaded(0, 0, "m0");
+    EXPECT_EQ(notices.calls().size(), 1u);
 }
