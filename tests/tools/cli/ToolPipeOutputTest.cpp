@@ -203,6 +203,7 @@ struct WritingTools {
             {"morvelin-host", "view --seed 1 --dump", "view.txt", "", false, false, false},
             {"tq-fx", "render TQDelay --impulse --seconds 0.1 --out", "out.wav", "", false, false, false},
             {"tq-gallery", "bufferdraw --png", "out.png", "", false, false, false},
+            {"tq-gallery", "tableview --verbose --png", "out.png", "", false, false, false},
             {"tq-layers", "", "out.png", "", false, false, false},
             {"tq-testcard", "", "out.png", "", false, false, false},
             {"mvl-contactsheet", q(images), "out.png", "--frames " + q(kImage) + " 0", false, false, false},
