@@ -211,14 +211,10 @@ int ownDescriptor(const std::string& path) {
     return -1;
 }
 
-// The descriptor of this process that path names when it is a regular file open for writing (a
-// shell's "> file" or ">> file"), else -1.
-int ownRegularFile(const std::string& path) {
+// The descriptor of this process that path names when it is open for writing, else -1.
+int ownWritableDescriptor(const std::string& path) {
     const int own = ownDescriptor(path);
-    struct stat st{};
-    if (own < 0 || ::fstat(own, &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    const int flags = ::fcntl(own, F_GETFL);
+    const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
     return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? own : -1;
 }
 
@@ -313,11 +309,13 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
     if (::lstat(target.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode) && links == LinkAtTarget::replace) {
             mFinal = target;
-        } else if (const int own =
-                       others == NotRegularTarget::writeInPlace && S_ISLNK(st.st_mode) ? ownRegularFile(target) : -1;
+        } else if (const int own = others == NotRegularTarget::writeInPlace && S_ISLNK(st.st_mode)
+                                       ? ownWritableDescriptor(target)
+                                       : -1;
                    own >= 0) {
-            // A descriptor of ours that is a regular file is written through it, at its position (at
-            // the end when it appends), so that what the shell wrote before and after it stays.
+            // A descriptor of ours is written through it as it was opened: a regular file at its
+            // position (at the end when it appends), so that what the shell wrote before and after
+            // it stays; a pipe or socket opened non-blocking is waited on.
             mOut = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
             if (mOut < 0)
                 return fail(error, cannot, errno);

@@ -11,13 +11,13 @@
 // A link at the target is written through, the link itself never replaced: what the chain of links
 // ends at is written as above (the kernel tells its kind, so /dev/stdout, /dev/fd/N and
 // /proc/self/fd/N write the descriptor's pipe, socket, terminal or device in place). When such a
-// name is one of this process's own descriptors open for writing on a regular file (a shell's
-// "> file" or ">> file"), and targets that are not regular files are written in place, the bytes go
-// through that descriptor: at its position, or at the end when it appends; nothing before is cut,
-// and the position moves past what was written. A chain that
-// ends at nothing (a link to nothing) makes the file its links' text names (each relative to its own
-// folder), when that file's folder exists; else the write is refused (errno ENOENT) with a message
-// that names the file the link leads to. Only LinkAtTarget::replace replaces the link itself.
+// name is one of this process's own descriptors open for writing, and targets that are not regular
+// files are written in place, the bytes go through that descriptor as it was opened: a regular file
+// (a shell's "> file" or ">> file") at its position, or at the end when it appends, nothing before
+// it cut and the position moved past what was written. A chain that ends at nothing (a link to
+// nothing) makes the file its links' text names (each relative to its own folder), when that file's
+// folder exists; else the write is refused (errno ENOENT) with a message that names the file the
+// link leads to. Only LinkAtTarget::replace replaces the link itself.
 //
 // The temporary file (".<name>.tmp-" and eight letters or digits) stays locked while it is
 // written. Temporaries of that pattern for the same file that nobody holds any more (a writer

@@ -465,7 +465,7 @@ TEST(AtomicFile, OwnRegularFileDescriptorsAreWrittenWhereTheyStand) {
 
 // A descriptor someone opened non-blocking, whose reader is slow (it starts reading only once the
 // writer sleeps with the first bytes sent, or is done), is waited on, never failed: the whole file
-// arrives. A socket is written through the descriptor itself; a pipe is opened anew by its name.
+// arrives.
 TEST(AtomicFile, ANonBlockingDescriptorIsWaitedOn) {
     std::string bytes(300000, 0);
     for (size_t i = 0; i < bytes.size(); ++i)

@@ -327,9 +327,9 @@ TEST(ToolPipeOutput, EachToolWritesAStandardOutputFileWhereItsDescriptorStands) 
     }
 }
 
-// A standard output that is a pipe or a socket opened non-blocking, whose reader is slow: it reads
-// only once the tool sleeps with its first bytes sent (what it could send in, the rest waiting), or
-// has ended. The whole file arrives and nothing else.
+// A standard output that is a pipe or a socket opened non-blocking, with room for a few kilobytes,
+// whose reader is slow: it reads only once the tool sleeps with its first bytes sent (what it could
+// send in, the rest waiting), or has ended. The whole file arrives and nothing else.
 TEST(ToolPipeOutput, EachToolWaitsOnANonBlockingStandardOutput) {
     const WritingTools tools;
     for (const ToolCase& c : tools.cases) {
@@ -342,6 +342,11 @@ TEST(ToolPipeOutput, EachToolWaitsOnANonBlockingStandardOutput) {
             ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : ::pipe2(ends, O_CLOEXEC),
                       0);
             ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+            // Room for a few kilobytes only, so that the files beyond that fill it.
+            const int room = 4096;
+            ASSERT_EQ(socket ? ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room)
+                             : ::fcntl(ends[1], F_SETPIPE_SZ, room) - room,
+                      0);
             const pid_t pid = startTool(toolLine(c, dir, standardOutputName(c, dir, "/dev/stdout")), ends[1], err);
             ::close(ends[1]);
             ASSERT_GT(pid, 0);
