@@ -26,7 +26,7 @@
 #include "Platform/aaxhost/MidiScript.h"
 #include "Platform/aaxhost/PluginInstance.h"
 #include "Platform/aaxhost/Render.h"
-#include "Platform/files/AtomicFile.h"
+#include "Platform/cli/ToolCli.h"
 #include "Platform/prefs/Prefs.h"
 #include "Platform/runloop/Clock.h"
 #include "Platform/runloop/MainQueue.h"
@@ -394,7 +394,7 @@ int renderCommand(const Args& args, std::ostream& out, std::ostream& err) {
     if (!render(o, err, summary, error))
         return fail(err, error);
     // Rendered to the standard output, the file is all that goes there.
-    std::ostream& report = files::isStandardOutput(o.output) ? err : out;
+    std::ostream& report = toolcli::reportStream({o.output}, out, err);
     char line[256];
     std::snprintf(line, sizeof line, "%.2f s at %d Hz, %d channel%s, %zu blocks of up to %d frames", summary.seconds,
                   int(summary.sampleRate), summary.channels, summary.channels == 1 ? "" : "s", summary.blocks, o.block);
@@ -480,15 +480,15 @@ bool sessionChunkID(PluginInstance& inst, AAX_CTypeID& id, std::ostream& err) {
     return true;
 }
 
-bool saveSession(PluginInstance& inst, AAX_CTypeID id, const std::string& path, std::ostream& out, std::ostream& err) {
+bool saveSession(PluginInstance& inst, AAX_CTypeID id, const std::string& path, std::ostream& report,
+                 std::ostream& err) {
     std::vector<uint8_t> bytes;
     std::string error;
     if (!inst.saveChunk(id, bytes, error) || !writeFileAtomically(path, bytes, error)) {
         fail(err, error);
         return false;
     }
-    (files::isStandardOutput(path) ? err : out)
-        << "saved chunk " << fourCCText(id) << " (" << bytes.size() << " bytes) to '" << path << "'\n";
+    report << "saved chunk " << fourCCText(id) << " (" << bytes.size() << " bytes) to '" << path << "'\n";
     return true;
 }
 
@@ -498,6 +498,8 @@ int session(const Args& args, std::ostream& out, std::ostream& err) {
     if (args.words[0] == "save" && args.has("--save"))
         return usageError(err, "session", "--save belongs to session restore");
     const std::string& file = args.words[1];
+    // Saved to the standard output, the file is all that goes there.
+    std::ostream& report = toolcli::reportStream({args.words[0] == "save" ? file : args.first("--save")}, out, err);
     std::vector<uint8_t> bytes;
     std::string error;
     if (args.words[0] == "restore" && !readWholeFile(file, bytes, error))
@@ -510,14 +512,14 @@ int session(const Args& args, std::ostream& out, std::ostream& err) {
     if (!sessionChunkID(*inst, id, err))
         return 1;
     if (args.words[0] == "save")
-        return saveSession(*inst, id, file, out, err) ? 0 : 1;
+        return saveSession(*inst, id, file, report, err) ? 0 : 1;
     // The plug-in tells a refused restore on the main thread: the host's loop turns once after it.
     const bool restored = inst->restoreChunk(id, bytes, error);
     platform::runloop::mainQueue().drain();
     if (!restored)
         return fail(err, "'" + file + "': " + error);
-    out << "restored " << bytes.size() << " bytes of chunk " << fourCCText(id) << " from '" << file << "'\n";
-    if (args.has("--save") && !saveSession(*inst, id, args.first("--save"), out, err))
+    report << "restored " << bytes.size() << " bytes of chunk " << fourCCText(id) << " from '" << file << "'\n";
+    if (args.has("--save") && !saveSession(*inst, id, args.first("--save"), report, err))
         return 1;
     return 0;
 }
@@ -755,6 +757,12 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
         if (!platform::view::parseViewScript(text.str(), steps, why))
             return fail(err, "'" + file + "' " + why);
     }
+    // A picture or list written to the standard output is all that goes there.
+    std::vector<std::string> written{args.first("--png"), args.first("--dump")};
+    for (const ViewStep& step : steps)
+        if (step.kind == ViewStep::Kind::kPng)
+            written.push_back(step.text);
+    std::ostream& report = toolcli::reportStream(written, out, err);
     std::string error;
     AudioBuffer input;
     InstanceSettings settings;
@@ -788,7 +796,7 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
         if (!restored)
             return fail(err, "'" + args.first("--preset") + "': " + error);
     }
-    HeadlessEditor editor(*inst, tickMs, args.has("--verbose"), out, std::move(input));
+    HeadlessEditor editor(*inst, tickMs, args.has("--verbose"), report, std::move(input));
     if (!editor.open(error))
         return fail(err, error);
     for (const ViewStep& step : steps)
@@ -801,8 +809,8 @@ int view(const Args& args, std::ostream& out, std::ostream& err) {
     AAX_Point size;
     if (!inst->viewSize(size, error))
         return fail(err, error);
-    out << "view: " << size.horz << " x " << size.vert << " (width x height), timer ran " << ticks << " time"
-        << (ticks == 1 ? "" : "s") << "\n";
+    report << "view: " << size.horz << " x " << size.vert << " (width x height), timer ran " << ticks << " time"
+           << (ticks == 1 ? "" : "s") << "\n";
     if (args.has("--png") && !editor.snapshot(args.first("--png"), error))
         return fail(err, error);
     if (args.has("--dump") && !editor.dump(args.first("--dump"), error))

@@ -50,4 +50,11 @@ std::FILE* reportStream(const std::string& written) {
     return platform::files::isStandardOutput(written) ? stderr : stdout;
 }
 
+std::ostream& reportStream(const std::vector<std::string>& written, std::ostream& out, std::ostream& err) {
+    for (const std::string& file : written)
+        if (platform::files::isStandardOutput(file))
+            return err;
+    return out;
+}
+
 }  // namespace toolcli

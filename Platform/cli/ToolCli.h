@@ -3,7 +3,9 @@
 // the usage on stdout and exits 0; a usage error prints the usage on stderr and exits 2; a failure
 // prints "<program>: <reason>" on stderr and exits 1.
 #include <cstdio>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace toolcli {
 
@@ -28,5 +30,9 @@ bool parseLong(const char* text, long lo, long hi, long& out);
 // Where the report of a file written to written goes: stderr when that is the standard output, so
 // that the file is all that goes there; else stdout.
 std::FILE* reportStream(const std::string& written);
+
+// The same for a command that writes several files and has streams of its own: err when any of them
+// is the standard output, else out.
+std::ostream& reportStream(const std::vector<std::string>& written, std::ostream& out, std::ostream& err);
 
 }  // namespace toolcli

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -18,11 +19,19 @@ namespace platform::files {
 
 namespace {
 
-bool writeAll(int fd, const void* data, size_t size) {
+// Writes all of data; a descriptor that would block (one opened non-blocking) is waited on. *sent,
+// when given, counts the bytes written.
+bool writeAll(int fd, const void* data, size_t size, size_t* sent = nullptr) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
         if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{fd, POLLOUT, 0};
+                if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
+                    return false;
+                continue;
+            }
             if (errno == EINTR)
                 continue;
             return false;
@@ -33,6 +42,8 @@ bool writeAll(int fd, const void* data, size_t size) {
         }
         p += n;
         size -= static_cast<size_t>(n);
+        if (sent)
+            *sent += static_cast<size_t>(n);
     }
     return true;
 }
@@ -132,10 +143,9 @@ void removeStaleTemporaries(const std::string& folder, const std::string& name, 
     ::closedir(dir);
 }
 
-// An unnamed file in the temporary folder (*folder) that vanishes when closed.
+// An unnamed file in the spool folder (*folder) that vanishes when closed.
 int openSpool(std::string* folder) {
-    const char* dir = std::getenv("TMPDIR");
-    *folder = dir && *dir ? dir : "/tmp";
+    *folder = spoolFolder();
     int fd = ::open(folder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0)
         return fd;
@@ -201,7 +211,28 @@ int ownDescriptor(const std::string& path) {
     return -1;
 }
 
+// The descriptor of this process that path names when it is open for writing, else -1.
+int ownWritableDescriptor(const std::string& path) {
+    const int own = ownDescriptor(path);
+    const int flags = own >= 0 ? ::fcntl(own, F_GETFL) : -1;
+    return flags >= 0 && (flags & O_ACCMODE) != O_RDONLY ? own : -1;
+}
+
 }  // namespace
+
+std::string spoolFolder() {
+    const char* dir = std::getenv("TMPDIR");
+    return dir && *dir ? dir : "/tmp";
+}
+
+std::string spoolFailure(const std::string& folder, int err, bool made) {
+    const std::string text = std::strerror(err);
+    if (!made)
+        return "no spool file can be made in '" + folder + "': " + text;
+    if (err == ENOSPC || err == EFBIG || err == EDQUOT)
+        return "the spool file in '" + folder + "' filled up: " + text;
+    return "the spool file in '" + folder + "' cannot be written: " + text;
+}
 
 int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tempPath, int* lockFd) {
     *lockFd = -1;
@@ -278,6 +309,17 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
     if (::lstat(target.c_str(), &st) == 0) {
         if (S_ISLNK(st.st_mode) && links == LinkAtTarget::replace) {
             mFinal = target;
+        } else if (const int own = others == NotRegularTarget::writeInPlace && S_ISLNK(st.st_mode)
+                                       ? ownWritableDescriptor(target)
+                                       : -1;
+                   own >= 0) {
+            // A descriptor of ours is written through it as it was opened: a regular file at its
+            // position (at the end when it appends), so that what the shell wrote before and after
+            // it stays; a pipe or socket opened non-blocking is waited on.
+            mOut = ::fcntl(own, F_DUPFD_CLOEXEC, 0);
+            if (mOut < 0)
+                return fail(error, cannot, errno);
+            return openSpoolFor(error, cannot);
         } else if (S_ISLNK(st.st_mode)) {
             // What the chain ends at is the kernel's to tell: a descriptor's link (/dev/stdout)
             // reads "pipe:[N]", no name. The links' text is read only for a chain to nothing.
@@ -354,12 +396,7 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
             return fail(error, cannot, errno);
         if (S_ISREG(now.st_mode))
             return refuse(error, cannot, 0, "it changed while it was opened");
-        mFd = openSpool(&mSpoolFolder);
-        if (mFd < 0) {
-            const int err = errno;
-            return refuse(error, cannot, err, spoolFailure(err));
-        }
-        return true;
+        return openSpoolFor(error, cannot);
     }
 
     // An existing target keeps its own mode (given at commit); until then only the owner reads.
@@ -369,6 +406,15 @@ bool AtomicFile::open(const std::string& target, std::string* error, mode_t newF
         if (err == EEXIST)
             return refuse(error, cannot, err, "no free temporary name");
         return fail(error, cannot, err);
+    }
+    return true;
+}
+
+bool AtomicFile::openSpoolFor(std::string* error, const std::string& cannot) {
+    mFd = openSpool(&mSpoolFolder);
+    if (mFd < 0) {
+        const int err = errno;
+        return refuse(error, cannot, err, spoolFailure(mSpoolFolder, err, false));
     }
     return true;
 }
@@ -395,12 +441,8 @@ bool AtomicFile::write(const void* data, size_t size, std::string* error) {
     return true;
 }
 
-std::string AtomicFile::spoolFailure(int err) const {
-    return "no spool file can be made in '" + mSpoolFolder + "': " + std::strerror(err);
-}
-
 const std::string& AtomicFile::writeFailed(int err) {
-    mReason = mOut >= 0 ? spoolFailure(err) : std::strerror(err);
+    mReason = mOut >= 0 ? spoolFailure(mSpoolFolder, err, true) : std::strerror(err);
     return mReason;
 }
 
@@ -410,24 +452,34 @@ bool AtomicFile::commit(std::string* error) {
     const std::string failed = "writing '" + mTarget + "' failed";
 
     if (mOut >= 0) {
-        if (::lseek(mFd, 0, SEEK_SET) != 0)
+        const off_t total = ::lseek(mFd, 0, SEEK_END);
+        if (total < 0 || ::lseek(mFd, 0, SEEK_SET) != 0)
             return fail(error, failed, errno);
+        // Once bytes went out the failure says how many: the target holds them.
+        size_t sent = 0;
+        auto sendFailed = [&](int err) {
+            if (sent == 0)
+                return fail(error, failed, err);
+            return refuse(error, failed, err,
+                          std::string(std::strerror(err)) + "; " + std::to_string(sent) + " of " +
+                              std::to_string(total) + " bytes went out");
+        };
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(mFd, buffer, sizeof buffer);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return fail(error, failed, errno);
+                return sendFailed(errno);
             if (n == 0)
                 break;
-            if (!writeAll(mOut, buffer, static_cast<size_t>(n)))
-                return fail(error, failed, errno);
+            if (!writeAll(mOut, buffer, static_cast<size_t>(n), &sent))
+                return sendFailed(errno);
         }
         const int closed = ::close(mOut);
         mOut = -1;
         if (closed != 0)
-            return fail(error, failed, errno);
+            return sendFailed(errno);
         discard();
         return true;
     }
@@ -490,6 +542,8 @@ bool writeFileAtomically(const std::string& target, const void* data, size_t siz
     errno = err;
     return false;
 }
+
+bool partlyWritten(const std::string& reason) { return reason.find(" bytes went out") != std::string::npos; }
 
 bool isStandardOutput(const std::string& path) {
     struct stat named{}, out{};

@@ -10,19 +10,24 @@
 //
 // A link at the target is written through, the link itself never replaced: what the chain of links
 // ends at is written as above (the kernel tells its kind, so /dev/stdout, /dev/fd/N and
-// /proc/self/fd/N write the descriptor's pipe, socket, terminal or device in place). A chain that
-// ends at nothing (a link to nothing) makes the file its links' text names (each relative to its own
-// folder), when that file's folder exists; else the write is refused (errno ENOENT) with a message
-// that names the file the link leads to. Only LinkAtTarget::replace replaces the link itself.
+// /proc/self/fd/N write the descriptor's pipe, socket, terminal or device in place). When such a
+// name is one of this process's own descriptors open for writing, and targets that are not regular
+// files are written in place, the bytes go through that descriptor as it was opened: a regular file
+// (a shell's "> file" or ">> file") at its position, or at the end when it appends, nothing before
+// it cut and the position moved past what was written. A chain that ends at nothing (a link to
+// nothing) makes the file its links' text names (each relative to its own folder), when that file's
+// folder exists; else the write is refused (errno ENOENT) with a message that names the file the
+// link leads to. Only LinkAtTarget::replace replaces the link itself.
 //
 // The temporary file (".<name>.tmp-" and eight letters or digits) stays locked while it is
 // written. Temporaries of that pattern for the same file that nobody holds any more (a writer
 // killed during its save) are regular files of ours and are removed when the file is next saved.
 //
 // Writers see one seekable descriptor in every case (for an in-place target an unnamed spool file
-// in TMPDIR, else /tmp, that commit() copies out), so formats that patch their header at the end
-// work everywhere. A spool that cannot be made or written is told as "no spool file can be made in
-// '<folder>': <the system's text>".
+// in spoolFolder() that commit() copies out), so formats that patch their header at the end work
+// everywhere. A spool that cannot be made or written is told as spoolFailure() tells it. A target
+// that would block (opened non-blocking) is waited on; one that fails once part of the file went
+// out tells how much: "<the system's text>; N of M bytes went out".
 //
 // A failure the system reported leaves its error number in errno as well as in the message.
 #include <sys/types.h>
@@ -64,7 +69,7 @@ public:
     // The descriptor the bytes go to (seekable); -1 when nothing is open. It stays owned here.
     int fd() const { return mFd; }
     bool isOpen() const { return mFd >= 0; }
-    // True when the target is written in place (it is not a regular file).
+    // True when the target is written in place (it is not a regular file, or is a descriptor of ours).
     bool inPlace() const { return mOut >= 0; }
     const std::string& target() const { return mTarget; }
     // The temporary file being written; empty when none is, or the target is written in place.
@@ -76,7 +81,7 @@ public:
     // Appends bytes at the descriptor's position; false (with *error) on any failure.
     bool write(const void* data, size_t size, std::string* error = nullptr);
     // For a writer that writes fd() itself: why its write failed with err, kept as reason(). For
-    // an in-place target that is the spool: "no spool file can be made in '<folder>': <text>".
+    // an in-place target that is the spool: spoolFailure(folder, err, true).
     const std::string& writeFailed(int err);
 
     // Puts the written file in place. False with *error when anything failed; the old file is then
@@ -90,7 +95,7 @@ private:
     bool fail(std::string* error, const std::string& what, int err);
     // As fail(), with why in place of the system's text.
     bool refuse(std::string* error, const std::string& what, int err, const std::string& why);
-    std::string spoolFailure(int err) const;
+    bool openSpoolFor(std::string* error, const std::string& cannot);
 
     std::string mTarget;       // as given (for messages)
     std::string mFinal;        // the name renamed over: the target, or the file its link names
@@ -117,6 +122,18 @@ int openTemporaryFor(const std::string& finalPath, mode_t mode, std::string* tem
 bool writeFileAtomically(const std::string& target, const void* data, size_t size, std::string* error = nullptr,
                          mode_t newFileMode = 0666, LinkAtTarget links = LinkAtTarget::writeThrough,
                          NotRegularTarget others = NotRegularTarget::writeInPlace, std::string* reason = nullptr);
+
+// The folder spool files are made in: TMPDIR, else /tmp.
+std::string spoolFolder();
+
+// How a spool file in folder is told when it cannot be made (made false: "no spool file can be made
+// in '<folder>': <text>") or written: "the spool file in '<folder>' filled up: <text>" for a full
+// disk or a size limit, else "the spool file in '<folder>' cannot be written: <text>".
+std::string spoolFailure(const std::string& folder, int err, bool made);
+
+// True when reason (a failed write's reason()) tells that part of the file went out to its target
+// before the failure, so that "nothing was written" would not be true.
+bool partlyWritten(const std::string& reason);
 
 // True when path names what the process's standard output is (/dev/stdout, a link to it, or the
 // pipe or file that output goes to): a tool's report of that write then goes to stderr, so that the

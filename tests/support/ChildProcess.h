@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 
 namespace tqtest {
 
@@ -34,6 +37,16 @@ inline ChildEnd runInChild(unsigned boundSeconds, const std::function<int()>& fn
     end.code = end.exited ? WEXITSTATUS(status) : -1;
     end.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     return end;
+}
+
+// The state letter of a process or thread as /proc tells it at statPath (/proc/PID/stat or
+// /proc/self/task/TID/stat): 'R' running, 'S' asleep in a wait, 'D' in the disk, 'Z' ended; 0 when
+// there is none. A writer seen asleep once its first bytes went out waits on its reader.
+inline char processState(const std::string& statPath) {
+    std::ifstream in(statPath);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');  // the program's name may hold spaces and parentheses
+    return name != std::string::npos && name + 2 < text.size() ? text[name + 2] : 0;
 }
 
 }  // namespace tqtest

@@ -200,8 +200,9 @@ int convert(const std::string& in, const std::string& out) {
         ok = target->setData(piece, n, done == unsigned(frames));
     }
     if (!ok) {
-        std::fprintf(stderr, "tq-audio: writing '%s' failed (%s); nothing was written\n", out.c_str(),
-                     whyUnwritten(target.get()).c_str());
+        const std::string why = whyUnwritten(target.get());
+        std::fprintf(stderr, "tq-audio: writing '%s' failed (%s)%s\n", out.c_str(), why.c_str(),
+                     platform::files::partlyWritten(why) ? "" : "; nothing was written");
         return 1;
     }
     std::fprintf(toolcli::reportStream(out), "%s: %d frames, %u Hz, 16-bit stereo %s\n", out.c_str(), frames, rate,
@@ -383,8 +384,9 @@ int grain(const std::string& in, const std::string& out, double pitch, double po
         ok = target->setData(piece, n, done == total);
     }
     if (!ok) {
-        std::fprintf(stderr, "tq-audio: writing '%s' failed (%s); nothing was written\n", out.c_str(),
-                     whyUnwritten(target.get()).c_str());
+        const std::string why = whyUnwritten(target.get());
+        std::fprintf(stderr, "tq-audio: writing '%s' failed (%s)%s\n", out.c_str(), why.c_str(),
+                     platform::files::partlyWritten(why) ? "" : "; nothing was written");
         return 1;
     }
     std::fprintf(toolcli::reportStream(out), "%s: %u frames, 44100 Hz, 16-bit stereo WAV (position %llu, pitch %g)\n",

@@ -1,6 +1,7 @@
 #include "tools/tq-gallery/Gallery.h"
 
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 
@@ -144,9 +145,15 @@ int run(const Request& request, std::ostream& out, std::string& why) {
             return kRunFailed;
         }
     }
+    // A PNG written to the standard output is all that goes there.
+    std::vector<std::string> written{request.png};
+    for (const platform::view::ViewStep& step : steps)
+        if (step.kind == platform::view::ViewStep::Kind::kPng)
+            written.push_back(step.text);
+    std::ostream& log = toolcli::reportStream(written, out, std::cerr);
     // The scene's models outlive the window and its views.
     std::unique_ptr<Scene> scene = request.scene->make();
-    Stage stage(request.width, request.height, request.tickMs, request.verbose ? &out : nullptr);
+    Stage stage(request.width, request.height, request.tickMs, request.verbose ? &log : nullptr);
     if (!scene->build(stage, request.options, why))
         return kRunUsageError;
     stage.display();
@@ -159,7 +166,7 @@ int run(const Request& request, std::ostream& out, std::string& why) {
     for (long i = 0; i < request.ticks; ++i)
         stage.tick();
     if (request.verbose)
-        scene->describe(out);
+        scene->describe(log);
     return stage.writePng(request.png, why) ? kRunOk : kRunFailed;
 }
 

@@ -32,7 +32,8 @@ constexpr int kRunFailed = 1;      // a file that cannot be read or written, a b
 constexpr int kRunUsageError = 2;  // an option value the scene cannot take
 
 // Builds the scene, plays the script, runs the ticks and writes the PNG. With --verbose the
-// listener's and the undo manager's news and the scene's state go to out.
+// listener's and the undo manager's news and the scene's state go to out, or to stderr when a PNG
+// it writes is the standard output.
 int run(const Request& request, std::ostream& out, std::string& why);
 
 }  // namespace gallery

@@ -4,6 +4,10 @@
 // frames of one strip by source offset; a red image at alpha 127 over a blue one; a keyed 24-bit
 // BMP; a hidden container and a hidden image inside a dashed marker; a tiled image; and a cable
 // view whose layer shows the cables its update rendered.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -53,7 +57,7 @@ struct Marker : TQControl {
 };
 
 // A 24-bit BMP of width x height: magenta, with a yellow disc in the middle.
-bool writeKeyedBmp(const std::string& path, int width, int height) {
+std::vector<std::uint8_t> keyedBmp(int width, int height) {
     const int rowBytes = (width * 3 + 3) & ~3;
     const std::uint32_t dataSize = std::uint32_t(rowBytes) * height, fileSize = 54 + dataSize;
     std::vector<std::uint8_t> file(fileSize, 0);
@@ -77,8 +81,35 @@ bool writeKeyedBmp(const std::string& path, int width, int height) {
             std::uint8_t* p = file.data() + 54 + std::size_t(height - 1 - y) * rowBytes + x * 3;
             p[0] = disc ? 0 : 255, p[1] = disc ? 220 : 0, p[2] = 255;  // blue, green, red
         }
-    platform::files::AtomicFile out;
-    return out.open(path) && out.write(file.data(), file.size()) && out.commit();
+    return file;
+}
+
+// The bytes as a new scratch file in the spool folder, its name in *path; why not in *why.
+bool writeScratch(const std::vector<std::uint8_t>& bytes, std::string* path, std::string* why) {
+    const std::string folder = platform::files::spoolFolder();
+    std::string name = folder + "/.tq-layers-XXXXXX.bmp";
+    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        *why = platform::files::spoolFailure(folder, errno, false);
+        return false;
+    }
+    int err = 0;
+    for (std::size_t done = 0; done < bytes.size() && err == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0)
+            done += std::size_t(n);
+        else if (n == 0 || errno != EINTR)
+            err = n == 0 ? EIO : errno;
+    }
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err != 0) {
+        *why = platform::files::spoolFailure(folder, err, true);
+        ::unlink(name.c_str());
+        return false;
+    }
+    *path = name;
+    return true;
 }
 
 }  // namespace
@@ -97,6 +128,12 @@ int main(int argc, char** argv) {
     if (argv[1][0] == '-')
         return usageError(std::string("unknown option ") + argv[1]);
     const std::string output = argv[1];
+    // The keyed BMP's scratch file, made before anything else.
+    std::string bmpPath, why;
+    if (!writeScratch(keyedBmp(60, 60), &bmpPath, &why)) {
+        std::fprintf(stderr, "tq-layers: cannot write '%s': %s\n", output.c_str(), why.c_str());
+        return 1;
+    }
     platform::view::HostView host(kWidth, kHeight);
     VSTGUIEditorInterface editor;
     auto* frame = new TQFrame({0, 0, kWidth, kHeight}, &host, &editor);
@@ -169,12 +206,12 @@ int main(int argc, char** argv) {
     faded->alphaValue = cell(127);
     outer->addControl(faded, 300, 120);
 
-    // A keyed 24-bit BMP: magenta is cut out.
-    const std::string bmpPath = output + ".keyed.bmp";
+    // A keyed 24-bit BMP, read from its scratch file: magenta is cut out.
     auto* keyed = keep(new CBitmap());
-    if (writeKeyedBmp(bmpPath, 60, 60) && keyed->loadFromPath(bmpPath.c_str()))
+    const bool loaded = keyed->loadFromPath(bmpPath.c_str());
+    ::unlink(bmpPath.c_str());
+    if (loaded)
         keyed->setTransparentColor({255, 0, 255, 255});
-    std::remove(bmpPath.c_str());
     auto* keyedImage = newImage(60, 60, keyed);
     keyedImage->setTransparency(true);
     outer->addControl(keyedImage, 400, 100);
@@ -218,11 +255,16 @@ int main(int argc, char** argv) {
 
     auto* native = static_cast<platform::view::View*>(frame->getNativeView());
     std::string error;
-    const bool written = platform::view::Compositor(platform::view::Compositor::cairoContexts())
-                             .writePng(*native->layer(), kWidth, kHeight, output, &error);
+    const bool written = loaded && platform::view::Compositor(platform::view::Compositor::cairoContexts())
+                                       .writePng(*native->layer(), kWidth, kHeight, output, &error);
     frame->forget();
     for (CBitmap* b : bitmaps)
         b->forget();
+    if (!loaded) {
+        std::fprintf(stderr, "tq-layers: cannot write '%s': its scratch file '%s' cannot be read back\n",
+                     output.c_str(), bmpPath.c_str());
+        return 1;
+    }
     if (!written) {
         std::fprintf(stderr, "tq-layers: %s\n", error.c_str());
         return 1;

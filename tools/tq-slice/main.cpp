@@ -202,8 +202,9 @@ int play(const char* file, const std::string& out, const Options& o) {
     std::unique_ptr<TQAudioFileBase> target(writing.audioFile);
     float* channels[2] = {left.data(), right.data()};
     if (!target->setData(channels, frames, true)) {
-        std::fprintf(stderr, "tq-slice: writing '%s' failed (%s); nothing was written\n", out.c_str(),
-                     whyUnwritten(target.get()).c_str());
+        const std::string why = whyUnwritten(target.get());
+        std::fprintf(stderr, "tq-slice: writing '%s' failed (%s)%s\n", out.c_str(), why.c_str(),
+                     platform::files::partlyWritten(why) ? "" : "; nothing was written");
         return 1;
     }
     std::fprintf(toolcli::reportStream(out), "%s: slice %lu, frames %llu to %llu, %u samples\n", out.c_str(), slice,

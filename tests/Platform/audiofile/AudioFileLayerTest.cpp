@@ -257,7 +257,8 @@ TEST(AudioFileWriter, DroppedOrFailedWritesLeaveNoFileAndKeepTheOldOne) {
 // The disk fills up half-way (a file-size limit in a child process): the write that meets it
 // fails, and a commit afterwards, with room again, must not put the short file in place as a
 // whole one. The old file stays and no temporary is left. A pipe (named by the child's descriptor)
-// is written through a spool in TMPDIR: the failure names that folder, and the pipe gets nothing.
+// is written through a spool in TMPDIR: the failure says that it filled up and names that folder,
+// and the pipe gets nothing.
 TEST(AudioFileWriter, ACommitAfterAFailedWriteKeepsTheOldFile) {
     const fs::path dir = tqtest::makeTempDir("full"), spool = tqtest::makeTempDir("spool");
     ASSERT_EQ(::setenv("TMPDIR", spool.c_str(), 1), 0);
@@ -289,7 +290,7 @@ TEST(AudioFileWriter, ACommitAfterAFailedWriteKeepsTheOldFile) {
                 setrlimit(RLIMIT_FSIZE, &saved);
                 const bool committed = w.commit();
                 const std::string told =
-                    pipe ? "no spool file can be made in '" + spool.string() + "': File too large" : "File too large";
+                    pipe ? "the spool file in '" + spool.string() + "' filled up: File too large" : "File too large";
                 char byte;
                 const bool sent = pipe && ::read(ends[0], &byte, 1) > 0;
                 _exit((wrote ? 1 : 0) | (cut ? 0 : 2) | (committed ? 4 : 0) | (why == told ? 0 : 8) | (sent ? 16 : 0));

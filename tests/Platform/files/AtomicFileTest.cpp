@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "Platform/files/AtomicFile.h"
 #include "support/ChildProcess.h"
@@ -25,6 +28,7 @@
 #include "support/FileModesHold.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
+#include "support/Wait.h"
 
 namespace fs = std::filesystem;
 using platform::files::AtomicFile;
@@ -404,9 +408,140 @@ TEST(AtomicFile, DescriptorNamesAreWrittenThroughTheirDescriptor) {
     EXPECT_EQ(namesIn(dir), std::set<std::string>{"out.wav"});
 }
 
+// A descriptor name (/dev/fd/N, /proc/self/fd/N, a link to one) of a regular file open for writing,
+// as a shell's "> file" or ">> file" leaves standard output, is written through that descriptor: at
+// the end where it appends (wherever it was moved), else at its position, cutting nothing that was
+// in the file; its position ends past the bytes, so a later write through it follows them. The
+// file is not replaced. A descriptor open only for reading, and a writer that refuses what is not a
+// regular file, replace the file by its name as always (the descriptor keeps the file it had).
+TEST(AtomicFile, OwnRegularFileDescriptorsAreWrittenWhereTheyStand) {
+    const fs::path dir = tqtest::makeTempDir("own");
+    const fs::path file = dir / "out.bin";
+    const std::string before = "before\n0123456789abcdefghij\n";  // 7 + 21 bytes
+    enum Form { kProcSelf, kDevFd, kLink };
+    const struct {
+        Form form;
+        int flags;
+        off_t at;  // where the descriptor stands when the write starts
+        NotRegularTarget mode;
+        std::string expected;  // the file afterwards, "after\n" written through the descriptor last
+    } rows[] = {
+        {kDevFd, O_WRONLY | O_APPEND, 0, NotRegularTarget::writeInPlace, before + "HEAD-bodyafter\n"},
+        {kProcSelf, O_RDWR, 7, NotRegularTarget::writeInPlace, "before\nHEAD-bodyafter\nfghij\n"},
+        {kLink, O_WRONLY, 28, NotRegularTarget::writeInPlace, before + "HEAD-bodyafter\n"},
+        {kDevFd, O_WRONLY, 7, NotRegularTarget::refuse, "HEAD-body"},
+        {kDevFd, O_RDONLY, 7, NotRegularTarget::writeInPlace, "HEAD-body"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE("form " + std::to_string(r.form) + ", flags " + std::to_string(r.flags) + ", at " +
+                     std::to_string(r.at) + (r.mode == NotRegularTarget::refuse ? ", refused" : ""));
+        fs::remove(dir / "link.bin");
+        tqtest::writeFile(file, before);
+        const int fd = ::open(file.c_str(), r.flags | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::lseek(fd, r.at, SEEK_SET), r.at);
+        std::string target = (r.form == kProcSelf ? "/proc/self/fd/" : "/dev/fd/") + std::to_string(fd);
+        if (r.form == kLink) {
+            fs::create_symlink(target, dir / "link.bin");
+            target = (dir / "link.bin").string();
+        }
+        const bool through = r.mode == NotRegularTarget::writeInPlace && r.flags != O_RDONLY;
+        AtomicFile f;
+        std::string error;
+        ASSERT_TRUE(f.open(target, &error, 0666, LinkAtTarget::writeThrough, r.mode)) << error;
+        EXPECT_EQ(f.inPlace(), through);
+        ASSERT_TRUE(f.write("xxxx-body", 9, &error)) << error;
+        ASSERT_EQ(::pwrite(f.fd(), "HEAD", 4, 0), 4);
+        ASSERT_TRUE(f.commit(&error)) << error;
+        if (through) {
+            EXPECT_EQ(::write(fd, "after\n", 6), 6);
+        }
+        ::close(fd);
+        EXPECT_EQ(tqtest::readFile(file), r.expected);
+        EXPECT_EQ(namesIn(dir),
+                  (r.form == kLink ? std::set<std::string>{"out.bin", "link.bin"} : std::set<std::string>{"out.bin"}));
+    }
+}
+
+// A descriptor someone opened non-blocking, whose reader is slow (it starts reading only once the
+// writer sleeps with the first bytes sent, or is done), is waited on, never failed: the whole file
+// arrives.
+TEST(AtomicFile, ANonBlockingDescriptorIsWaitedOn) {
+    std::string bytes(300000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + (i * 7 + i / 4096) % 26);
+    const std::string writer = "/proc/self/task/" + std::to_string(::syscall(SYS_gettid)) + "/stat";
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "socket" : "pipe");
+        int ends[2];  // read, write
+        ASSERT_EQ(socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) : ::pipe2(ends, O_CLOEXEC), 0);
+        ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK), 0);
+        std::atomic<bool> done{false};
+        std::string got;
+        std::thread reader([&] {
+            tqtest::waitUntil([&] {
+                int queued = 0;
+                return done.load() ||
+                       (::ioctl(ends[0], FIONREAD, &queued) == 0 && queued > 0 && tqtest::processState(writer) == 'S');
+            });
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::read(ends[0], buffer, sizeof buffer)) > 0)
+                got.append(buffer, size_t(n));
+        });
+        std::string error;
+        AtomicFile f;
+        const bool written = f.open("/dev/fd/" + std::to_string(ends[1]), &error) &&
+                             f.write(bytes.data(), bytes.size(), &error) && f.commit(&error);
+        done = true;
+        ::close(ends[1]);
+        reader.join();
+        ::close(ends[0]);
+        EXPECT_TRUE(written) << error;
+        EXPECT_EQ(got.size(), bytes.size());
+        EXPECT_TRUE(got == bytes) << "the reader got other bytes than were written";
+    }
+}
+
+// A target that fails once part of the file went out (a regular file descriptor past which a
+// file-size limit lets only some bytes) says how many of the file's bytes went out; one that fails
+// before any did says only why. The file keeps what it had and the bytes that went out.
+TEST(AtomicFile, AFailureAfterPartOfTheFileWentOutTellsHowMuch) {
+    const fs::path file = tqtest::makeTempDir("part") / "out.bin";
+    const std::string before(100, '#'), bytes(100, 'b');
+    const struct {
+        rlim_t limit;
+        std::string reason;
+        size_t out;
+    } rows[] = {{150, "File too large; 50 of 100 bytes went out", 50}, {100, "File too large", 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.limit);
+        tqtest::writeFile(file, before);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const std::string target = "/dev/fd/" + std::to_string(fd);
+        AtomicFile f;
+        std::string error;
+        bool written = false;
+        errno = 0;
+        {
+            tqtest::FileSizeLimit limit(r.limit);
+            ASSERT_TRUE(limit.active);
+            written = f.open(target, &error) && f.write(bytes.data(), bytes.size(), &error) && f.commit(&error);
+        }
+        EXPECT_EQ(errno, EFBIG);
+        ::close(fd);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(error, "writing '" + target + "' failed: " + r.reason);
+        EXPECT_EQ(f.reason(), r.reason);
+        EXPECT_EQ(platform::files::partlyWritten(f.reason()), r.out > 0);
+        EXPECT_EQ(tqtest::readFile(file), before + bytes.substr(0, r.out));
+    }
+}
+
 // A target written in place goes through a spool file in TMPDIR. A spool that cannot be made (its
-// folder missing or read-only) or written (the disk full: a file-size limit) fails the write with
-// a message that names the spool's folder and the reason; the reader gets nothing.
+// folder missing or read-only) or that fills up (the disk full: a file-size limit) fails the write
+// with a message that says which, names the spool's folder and the reason; the reader gets nothing.
 TEST(AtomicFile, ASpoolThatCannotBeMadeNamesItsFolder) {
     const fs::path dir = tqtest::makeTempDir("spool");
     fs::create_directories(dir / "read-only");
@@ -437,8 +572,10 @@ TEST(AtomicFile, ASpoolThatCannotBeMadeNamesItsFolder) {
             written = f.open(target, &error) && f.write(bytes.data(), bytes.size(), &error) && f.commit(&error);
         }
         EXPECT_FALSE(written);
-        EXPECT_EQ(error, (c.atOpen ? "cannot write '" + target + "': " : "writing '" + target + "' failed: ") +
-                             "no spool file can be made in '" + spool + "': " + c.reason);
+        EXPECT_EQ(error,
+                  c.atOpen
+                      ? "cannot write '" + target + "': no spool file can be made in '" + spool + "': " + c.reason
+                      : "writing '" + target + "' failed: the spool file in '" + spool + "' filled up: " + c.reason);
         ::close(ends[1]);
         char buf[8];
         EXPECT_EQ(::read(ends[0], buf, sizeof buf), 0) << "the reader got bytes";

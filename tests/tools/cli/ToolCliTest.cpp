@@ -290,8 +290,8 @@ TEST(ToolCli, UsageErrorsExitTwoAndFailuresOneWithTheirReason) {
         {"tq-fx",
          "render TQDelay --impulse --seconds 0.1 --out /dev/stdout",
          1,
-         {"tq-fx: writing '/dev/stdout' failed: no spool file can be made in '" + spool.string() +
-          "': File too large\n"},
+         {"tq-fx: writing '/dev/stdout' failed: the spool file in '" + spool.string() +
+          "' filled up: File too large\n"},
          "export TMPDIR=" + q(spool) + "; " + twoKilobytes},
     };
     for (const Case& c : cases) {

@@ -93,3 +93,24 @@ TEST(TqLayersTool, EveryCaseOfTheTestWindowShowsWhereItStands) {
     EXPECT_EQ(unwritable.exitCode, 1);
     EXPECT_NE(unwritable.out.find("cannot write"), std::string::npos);
 }
+
+// The keyed bitmap is drawn from a scratch file in the spool folder (TMPDIR), which is empty again
+// afterwards, and nothing is left beside the output. Without that folder nothing is drawn: exit 1,
+// naming the output, the folder and why.
+TEST(TqLayersTool, ItsScratchFileIsMadeInTheSpoolFolder) {
+    const fs::path dir = tqtest::makeTempDir("layers"), spool = tqtest::makeTempDir("spool");
+    const fs::path png = dir / "layers.png", missing = spool / "missing";
+    const auto q = [](const fs::path& p) { return tqtest::shellQuote(p.string()); };
+    auto run =
+        tqtest::runCommand("TMPDIR=" + q(spool) + " " + tqtest::shellQuote(TQ_LAYERS_TOOL) + " " + q(png) + " 2>&1");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_TRUE(fs::is_empty(spool));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    fs::remove(png);
+    run =
+        tqtest::runCommand("TMPDIR=" + q(missing) + " " + tqtest::shellQuote(TQ_LAYERS_TOOL) + " " + q(png) + " 2>&1");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "tq-layers: cannot write '" + png.string() + "': no spool file can be made in '" +
+                           missing.string() + "': No such file or directory\n");
+    EXPECT_TRUE(fs::is_empty(dir));
+}
