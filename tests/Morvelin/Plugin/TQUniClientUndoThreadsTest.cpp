@@ -176,10 +176,12 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
         e.setParameter(command, 1.0f);
         e.setParameter(command, 0.0f);
     };
-    // Pressed and settled until it was not dropped (the notices tell every drop).
+    // Pressed and settled until it was not dropped (the notices tell every drop). A press waits
+    // for a block and a drain, and the blocks run flat out with a program change every 32 of them:
+    // on a busy machine many presses in a row can meet a load.
     int dropped = 0;
     auto pressAndSettle = [&](int command) {
-        for (int k = 0; k < 50; ++k) {
+        for (int k = 0; k < 2000; ++k) {
             const size_t told = notices.recorder.calls().size();
             press(command);
             if (!settle())
@@ -290,9 +292,24 @@ TEST(UndoThreads, KnobUndoRedoAndKnobAgainBesideBlocksAndProgramChanges) {
 
 namespace {
 
-// Puts the system sleeper back (declared after the test's sleeper, so before it goes).
-struct SleeperReset {
-    ~SleeperReset() { platform::runloop::setSleeper(nullptr); }
+// Waits of 1 ms that cost nothing, while it lives: the main thread's are counted while `counting`
+// holds; another thread's wait parks that thread (`parked`) until `letGo`.
+struct ParkingSleeper {
+    ParkingSleeper(bool countFromStart, bool letGoFromStart) : letGo(letGoFromStart), counting(countFromStart) {
+        platform::runloop::setSleeper(&sleeper);
+    }
+    ~ParkingSleeper() { platform::runloop::setSleeper(nullptr); }
+    std::atomic<bool> parked{false}, letGo, counting;
+    std::atomic<int> mainWaits{0};
+    platform::runloop::ManualSleeper sleeper{nullptr, [this](int64_t) {
+                                                 if (platform::runloop::isMainThread()) {
+                                                     mainWaits += counting.load() ? 1 : 0;
+                                                     return;
+                                                 }
+                                                 parked = true;
+                                                 while (!letGo.load())
+                                                     std::this_thread::yield();
+                                             }};
 };
 
 // An engine without blocks whose undo history holds one whole-state step: Density `before` at the
@@ -450,22 +467,10 @@ TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreDroppedWithANoticeWhenItLoads
     e.ignoreProgramChange = 0.0f;
     ASSERT_GE(e.bankManager->midiBank.load(), 0);
     // The worker's load waits for the engine, which this test holds, until it is let go.
-    std::atomic<bool> workerWaits{false}, letGo{false};
-    std::atomic<int> mainWaits{0};
-    platform::runloop::ManualSleeper sleeper{nullptr, [&](int64_t) {
-                                                 if (platform::runloop::isMainThread()) {
-                                                     ++mainWaits;
-                                                     return;
-                                                 }
-                                                 workerWaits = true;
-                                                 while (!letGo.load())
-                                                     std::this_thread::yield();
-                                             }};
-    SleeperReset sleeperReset;
-    platform::runloop::setSleeper(&sleeper);
+    ParkingSleeper sleeper(true, false);
     e.engineLock = 1;
     programChange(e, 2);
-    ASSERT_TRUE(tqtest::waitUntil([&] { return workerWaits.load(); }));
+    ASSERT_TRUE(tqtest::waitUntil([&] { return sleeper.parked.load(); }));
     ASSERT_TRUE(e.loadGuard.load());
 
     e.undoManager.requestUndo();
@@ -476,12 +481,12 @@ TEST(UndoThreads, StepsAskedForBesideAWorkerLoadAreDroppedWithANoticeWhenItLoads
     EXPECT_EQ(e.undoManager.pendingRequests(), 3u);
     EXPECT_EQ(e.undoManager.getPosition(), 1u);
     EXPECT_EQ(e.storedValue(kParamDensity), s.after);
-    EXPECT_EQ(mainWaits.load(), 0) << "the main thread does not wait for the worker's load";
+    EXPECT_EQ(sleeper.mainWaits.load(), 0) << "the main thread does not wait for the worker's load";
 
     EXPECT_TRUE(notices.texts().empty());
 
     e.engineLock = 0;
-    letGo = true;
+    sleeper.letGo = true;
     ASSERT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }));
     const float program = e.storedValue(kParamDensity);
     EXPECT_NE(program, s.after);
@@ -630,19 +635,8 @@ TEST(UndoThreads, APressBeforeTheNextDrainTakesItsOwnStepOrIsDroppedWithANotice)
             TQMidiPrgList list;
             // Waits of 1 ms cost nothing. The main thread's count while another thread holds the
             // engine or loads; a host thread's restore waits, holding the loader, until let go.
-            std::atomic<bool> othersHold{false}, restoreWaits{false}, letGo{between != Between::listEditInRestore};
-            std::atomic<int> mainWaitsOnOthers{0};
-            platform::runloop::ManualSleeper sleeper{nullptr, [&](int64_t) {
-                                                         if (platform::runloop::isMainThread()) {
-                                                             mainWaitsOnOthers += othersHold.load() ? 1 : 0;
-                                                             return;
-                                                         }
-                                                         restoreWaits = true;
-                                                         while (!letGo.load())
-                                                             std::this_thread::yield();
-                                                     }};
-            SleeperReset sleeperReset;
-            platform::runloop::setSleeper(&sleeper);
+            ParkingSleeper sleeper(false, between != Between::listEditInRestore);
+            std::atomic<bool>& othersHold = sleeper.counting;
             const int command = redo ? kCmdRedo : kCmdUndo;
             if (redo) {
                 undo.requestUndo();
@@ -737,7 +731,7 @@ TEST(UndoThreads, APressBeforeTheNextDrainTakesItsOwnStepOrIsDroppedWithANotice)
                 std::vector<unsigned char> bytes = session;
                 int result = -1;
                 std::thread host([&] { result = e.setChunk(bytes.data(), int(bytes.size()), false); });
-                ASSERT_TRUE(tqtest::waitUntil([&] { return restoreWaits.load(); }));
+                ASSERT_TRUE(tqtest::waitUntil([&] { return sleeper.parked.load(); }));
                 othersHold = true;
                 // The editor's Undo or Redo key, then the edit, before the restore ends.
                 redo ? e.uniEditor->hostRedo() : e.uniEditor->hostUndo();
@@ -746,7 +740,7 @@ TEST(UndoThreads, APressBeforeTheNextDrainTakesItsOwnStepOrIsDroppedWithANotice)
                 listEdit();
                 othersHold = false;
                 e.audioBusy = 0;
-                letGo = true;
+                sleeper.letGo = true;
                 host.join();
                 ASSERT_EQ(result, 1);
                 expected = restoredValues;
@@ -759,7 +753,7 @@ TEST(UndoThreads, APressBeforeTheNextDrainTakesItsOwnStepOrIsDroppedWithANotice)
 
             EXPECT_EQ(undo.pendingRequests(), 0u);
             EXPECT_EQ(differences(valuesOf(e), expected), "");
-            EXPECT_EQ(mainWaitsOnOthers.load(), 0) << "the main thread waited while another thread held the engine";
+            EXPECT_EQ(sleeper.mainWaits.load(), 0) << "the main thread waited while another thread held the engine";
             if (told)
                 EXPECT_EQ(notices.texts(), std::vector<std::string>{redo ? kRedoDropped : kUndoDropped});
             else
