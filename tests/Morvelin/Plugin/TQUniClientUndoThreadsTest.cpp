@@ -822,6 +822,13 @@ TEST(UndoThreads, RandomizeIsolationUndoAndRedoBesideBlocksAndProgramChanges) {
             EXPECT_EQ(tqRelaxedLoad(e.state.output.dryWetIsolate), isolated) << "round " << rounds;
         }
     }
+    // The last round's switch reaches the engine before the blocks stop (after them nothing takes
+    // it from the queue).
+    const int last = blocks.load();
+    ASSERT_TRUE(tqtest::waitUntil([&] {
+        serve();
+        return e.parameterQueue.pending() == 0 && blocks.load() > last + 1;
+    }));
     audio.stop();
     EXPECT_TRUE(tqtest::waitUntil([&] {
         serve();
