@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "foundation/TQChunk.h"
 #include "foundation/TQRelaxed.h"
 #include "gui/TQButton.h"
+#include "gui/TQKnob.h"
+#include "gui/TQOptionMenu.h"
 #include "support/EngineHost.h"
 #include "support/Wait.h"
 
@@ -92,6 +95,36 @@ std::string pressDifferences(TQUniClient& e) {
         expect("modassign2" + slot, tqRelaxedLoad(e.matrixList(1)[i]), list2);
         expect("modassign3" + slot, tqRelaxedLoad(e.matrixList(2)[i]), entry(d[6][i], d[7][i]));
     }
+    return out;
+}
+
+// What the window shows of the matrix, by tag: the amount knobs' values and the source menus'
+// entries, of the controls it shows (the control and every container above it visible). A hidden
+// container updates nothing: its controls show their values again once it is shown.
+std::map<long, float> shownValues(TQUniClientEditor& ed) {
+    auto shown = [&](const VSTGUI::CView* v) {
+        for (; v != nullptr && v != ed.tqFrame; v = v->getParentView())
+            if (!v->isVisible())
+                return false;
+        return v != nullptr;
+    };
+    std::map<long, float> out;
+    for (int i = 0; i < kSlots; ++i) {
+        if (auto* knob = editortest::findControl<TQKnob>(&ed, kParamModAmount1 + i); knob && shown(knob))
+            out[knob->getTag()] = knob->getValue();
+        if (auto* menu = editortest::findControl<TQOptionMenu>(&ed, kParamModSource1 + i); menu && shown(menu))
+            out[menu->getTag()] = float(menu->getCurrent());
+    }
+    return out;
+}
+
+// The controls shown both now and at the state the window showed before, whose values differ.
+std::string shownDifferences(const std::map<long, float>& now, const std::map<long, float>& before) {
+    std::string out;
+    for (const auto& [tag, value] : now)
+        if (auto it = before.find(tag); it != before.end() && it->second != value)
+            out += "control " + std::to_string(tag) + " shows " + std::to_string(value) + ", not " +
+                   std::to_string(it->second) + "; ";
     return out;
 }
 
@@ -193,8 +226,13 @@ void pressUndoAndRedo(uint32_t seed, bool withBlocks) {
     };
 
     ASSERT_TRUE(settle());
+    // The pages are shown by the control blocks: without them no control of the matrix is on screen.
+    if (withBlocks)
+        EXPECT_FALSE(shownValues(ed).empty()) << "the matrix is on screen";
     // states[k]: the state after k presses of the history that Undo and Redo walk.
     std::vector<MatrixState> states{stateOf(e)};
+    // shown[k]: what the window showed of the matrix after k presses.
+    std::vector<std::map<long, float>> shown{shownValues(ed)};
     size_t at = 0;
     // The three presses and an Undo; presses after an Undo, after an Undo and a Redo, after
     // two of each; six presses in a row, all taken back to the start and brought back again.
@@ -223,6 +261,13 @@ void pressUndoAndRedo(uint32_t seed, bool withBlocks) {
             EXPECT_EQ(e.undoManager.getPosition(), position + 1);
             ++at;
             EXPECT_EQ(differences(stateOf(e), states[at]), "");
+        }
+        if (step == 'P') {
+            shown.resize(at);
+            shown.push_back(shownValues(ed));
+        } else {
+            // The window shows what it showed when the history was last here.
+            EXPECT_EQ(shownDifferences(shownValues(ed), shown[at]), "") << "what the window shows";
         }
     }
     audio.reset();
