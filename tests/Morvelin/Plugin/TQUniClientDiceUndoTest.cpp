@@ -227,8 +227,9 @@ void pressUndoAndRedo(uint32_t seed, bool withBlocks) {
 
     ASSERT_TRUE(settle());
     // The pages are shown by the control blocks: without them no control of the matrix is on screen.
-    if (withBlocks)
+    if (withBlocks) {
         EXPECT_FALSE(shownValues(ed).empty()) << "the matrix is on screen";
+    }
     // states[k]: the state after k presses of the history that Undo and Redo walk.
     std::vector<MatrixState> states{stateOf(e)};
     // shown[k]: what the window showed of the matrix after k presses.
