@@ -331,10 +331,21 @@ struct OneStep {
     }
     // Waits of 1 ms that cost nothing, for the tests that install it.
     void sleepNot() { platform::runloop::setSleeper(&sleeper); }
+    // Readies a press: for a Redo the history first steps back once. pressedOn: the values the
+    // press is made on; stepTaken: the values its step brings.
+    void readyFor(bool redo) {
+        if (redo) {
+            e->undoManager.requestUndo();
+            EXPECT_EQ(differences(valuesOf(*e), atStep), "");
+        }
+        pressedOn = redo ? atStep : now;
+        stepTaken = redo ? now : atStep;
+    }
     platform::runloop::ManualSleeper sleeper;
     std::unique_ptr<TQUniClient> e = tqtest::newEngine();
     float before = 0.0f, after = 0.0f;
     std::vector<float> atStep, now;
+    std::vector<float> pressedOn, stepTaken;
 };
 
 }  // namespace
@@ -395,12 +406,9 @@ TEST(UndoThreads, APressOnItsWayIsNotCarriedOutOnAStepTakenAfterIt) {
                 s.sleepNot();
                 TQUniClient& e = *s.e;
                 TQUndoManager& undo = e.undoManager;
-                if (redo) {
-                    undo.requestUndo();
-                    ASSERT_EQ(differences(valuesOf(e), s.atStep), "");
-                }
-                const std::vector<float> pressedOn = redo ? s.atStep : s.now;
-                const std::vector<float> stepTaken = redo ? s.now : s.atStep;
+                s.readyFor(redo);
+                const std::vector<float>& pressedOn = s.pressedOn;
+                const std::vector<float>& stepTaken = s.stepTaken;
                 const uint64_t position = undo.getPosition();
                 // Blocks run: the clock stands still after one block on the host's audio thread.
                 platform::runloop::ManualClock clock{100000};
@@ -638,12 +646,9 @@ TEST(UndoThreads, APressBeforeTheNextDrainTakesItsOwnStepOrIsDroppedWithANotice)
             ParkingSleeper sleeper(false, between != Between::listEditInRestore);
             std::atomic<bool>& othersHold = sleeper.counting;
             const int command = redo ? kCmdRedo : kCmdUndo;
-            if (redo) {
-                undo.requestUndo();
-                ASSERT_EQ(differences(valuesOf(e), s.atStep), "");
-            }
-            const std::vector<float> pressedOn = redo ? s.atStep : s.now;
-            const std::vector<float> stepTaken = redo ? s.now : s.atStep;
+            s.readyFor(redo);
+            const std::vector<float>& pressedOn = s.pressedOn;
+            const std::vector<float>& stepTaken = s.stepTaken;
             const uint64_t position = undo.getPosition();
             auto restoreOnHost = [&](const std::vector<unsigned char>& chunk) {
                 std::vector<unsigned char> bytes = chunk;
