@@ -669,7 +669,7 @@ TEST(UndoThreads, APressBeforeTheNextDrainTakesItsOwnStepOrIsDroppedWithANotice)
             }
 
             std::vector<float> expected;
-            // Told: the press was dropped; undoneBy: what the next Undo then takes back.
+            // Told: the press was dropped; next: what the next Undo then takes back.
             bool told = false;
             enum class Next { nothing, edit, list } next = Next::nothing;
             switch (between) {
