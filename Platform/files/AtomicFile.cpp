@@ -17,11 +17,7 @@
 
 namespace platform::files {
 
-namespace {
-
-// Writes all of data; a descriptor that would block (one opened non-blocking) is waited on. *sent,
-// when given, counts the bytes written.
-bool writeAll(int fd, const void* data, size_t size, size_t* sent = nullptr) {
+bool writeAll(int fd, const void* data, size_t size, size_t* sent) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(fd, p, size);
@@ -47,6 +43,8 @@ bool writeAll(int fd, const void* data, size_t size, size_t* sent = nullptr) {
     }
     return true;
 }
+
+namespace {
 
 void closeQuietly(int& fd) {
     if (fd >= 0)
@@ -543,7 +541,9 @@ bool writeFileAtomically(const std::string& target, const void* data, size_t siz
     return false;
 }
 
-bool partlyWritten(const std::string& reason) { return reason.find(" bytes went out") != std::string::npos; }
+const char* nothingWrittenNote(const std::string& reason) {
+    return reason.find(" bytes went out") != std::string::npos ? "" : "; nothing was written";
+}
 
 bool isStandardOutput(const std::string& path) {
     struct stat named{}, out{};

@@ -131,9 +131,13 @@ std::string spoolFolder();
 // disk or a size limit, else "the spool file in '<folder>' cannot be written: <text>".
 std::string spoolFailure(const std::string& folder, int err, bool made);
 
-// True when reason (a failed write's reason()) tells that part of the file went out to its target
-// before the failure, so that "nothing was written" would not be true.
-bool partlyWritten(const std::string& reason);
+// "; nothing was written" for a tool's failure line, or "" when reason (a failed write's reason())
+// tells that part of the file went out to its target before the failure.
+const char* nothingWrittenNote(const std::string& reason);
+
+// Writes all of data to fd; a descriptor that would block (one opened non-blocking) is waited on.
+// *sent, when given, counts the bytes written. False with errno set on a failure.
+bool writeAll(int fd, const void* data, size_t size, size_t* sent = nullptr);
 
 // True when path names what the process's standard output is (/dev/stdout, a link to it, or the
 // pipe or file that output goes to): a tool's report of that write then goes to stderr, so that the

@@ -202,7 +202,7 @@ int convert(const std::string& in, const std::string& out) {
     if (!ok) {
         const std::string why = whyUnwritten(target.get());
         std::fprintf(stderr, "tq-audio: writing '%s' failed (%s)%s\n", out.c_str(), why.c_str(),
-                     platform::files::partlyWritten(why) ? "" : "; nothing was written");
+                     platform::files::nothingWrittenNote(why));
         return 1;
     }
     std::fprintf(toolcli::reportStream(out), "%s: %d frames, %u Hz, 16-bit stereo %s\n", out.c_str(), frames, rate,
@@ -386,7 +386,7 @@ int grain(const std::string& in, const std::string& out, double pitch, double po
     if (!ok) {
         const std::string why = whyUnwritten(target.get());
         std::fprintf(stderr, "tq-audio: writing '%s' failed (%s)%s\n", out.c_str(), why.c_str(),
-                     platform::files::partlyWritten(why) ? "" : "; nothing was written");
+                     platform::files::nothingWrittenNote(why));
         return 1;
     }
     std::fprintf(toolcli::reportStream(out), "%s: %u frames, 44100 Hz, 16-bit stereo WAV (position %llu, pitch %g)\n",

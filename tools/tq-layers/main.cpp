@@ -93,14 +93,7 @@ bool writeScratch(const std::vector<std::uint8_t>& bytes, std::string* path, std
         *why = platform::files::spoolFailure(folder, errno, false);
         return false;
     }
-    int err = 0;
-    for (std::size_t done = 0; done < bytes.size() && err == 0;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0)
-            done += std::size_t(n);
-        else if (n == 0 || errno != EINTR)
-            err = n == 0 ? EIO : errno;
-    }
+    int err = platform::files::writeAll(fd, bytes.data(), bytes.size()) ? 0 : errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
     if (err != 0) {

@@ -82,7 +82,7 @@ int import(std::string folder, const std::string& out) {
     if (!rompler.saveTQRom(out.c_str(), platform::files::NotRegularTarget::writeInPlace)) {
         const std::string reason = TQSaveFailureReason("the file cannot be written");
         std::fprintf(stderr, "tq-rom: cannot write '%s': %s%s\n", out.c_str(), reason.c_str(),
-                     platform::files::partlyWritten(reason) ? "" : "; nothing was written");
+                     platform::files::nothingWrittenNote(reason));
         return 1;
     }
     std::fprintf(toolcli::reportStream(out), "%s: %d zones\n", out.c_str(), rompler.getZoneCount());

@@ -204,7 +204,7 @@ int play(const char* file, const std::string& out, const Options& o) {
     if (!target->setData(channels, frames, true)) {
         const std::string why = whyUnwritten(target.get());
         std::fprintf(stderr, "tq-slice: writing '%s' failed (%s)%s\n", out.c_str(), why.c_str(),
-                     platform::files::partlyWritten(why) ? "" : "; nothing was written");
+                     platform::files::nothingWrittenNote(why));
         return 1;
     }
     std::fprintf(toolcli::reportStream(out), "%s: slice %lu, frames %llu to %llu, %u samples\n", out.c_str(), slice,

@@ -534,7 +534,7 @@ TEST(AtomicFile, AFailureAfterPartOfTheFileWentOutTellsHowMuch) {
         EXPECT_FALSE(written);
         EXPECT_EQ(error, "writing '" + target + "' failed: " + r.reason);
         EXPECT_EQ(f.reason(), r.reason);
-        EXPECT_EQ(platform::files::partlyWritten(f.reason()), r.out > 0);
+        EXPECT_STREQ(platform::files::nothingWrittenNote(f.reason()), r.out > 0 ? "" : "; nothing was written");
         EXPECT_EQ(tqtest::readFile(file), before + bytes.substr(0, r.out));
     }
 }
