@@ -45,7 +45,7 @@ bool TQUniClient::lockForMapEdit() {
     return true;
 }
 
-void TQUniClient::unlockForMapEdit() { engineLock = 0; }
+void TQUniClient::unlockForMapEdit() { releaseEngine(); }
 
 void TQUniClient::exportMidiCCMap(TQChunk& chunk) {
     chunk.addInt(kMapVersion);

@@ -645,6 +645,11 @@ TQUniClient::LoadOutcome TQUniClient::loadChunkFor(TQChunk& chunk, int layer, bo
         std::atomic<bool>& guard;
         ~GuardRelease() { guard = false; }
     } guardRelease{loadGuard};
+    // Every load that replaces the state raises the history's state under this guard: an undo
+    // step's load that finds it moved since the step was asked for (a restore, a program change
+    // or another thread's load meanwhile) would undo that load, and loads nothing.
+    if (request.undoStep && undoManager.stateNow() != request.askedAt)
+        return LoadOutcome::overtaken;
 
     if (chunk.magic == kTQChunkMagicDescription || chunk.magic == kTQChunkMagicCompressedDescription) {
         TQPresetDescription dropped;

@@ -258,16 +258,20 @@ bool TQUniClient::loadWithFadeInOut(TQChunk& chunk, int layer) {
     return loadChunk(chunk, layer, false, false, false, false);
 }
 
-TQSnapshotLoad TQUniClient::loadSnapshot(TQChunk& chunk, int layer) {
-    // The undo manager tries a step again that met another load or a hold: nothing is told then,
-    // nor for a snapshot that can never load, which it steps over.
+TQSnapshotLoad TQUniClient::loadSnapshot(TQChunk& chunk, int layer, uint32_t askedAt) {
+    // The undo manager tries a step again that met another load or a hold, and tells of a step a
+    // load overtook: nothing is told here, nor for a snapshot that can never load, which it steps
+    // over.
     std::string refusal;
     LoadRequest request;
     request.refusal = &refusal;
+    request.undoStep = true;
+    request.askedAt = askedAt;
     switch (loadChunkFor(chunk, layer, false, false, false, false, request)) {
     case LoadOutcome::applied: return TQSnapshotLoad::loaded;
     case LoadOutcome::busy:
     case LoadOutcome::held: return TQSnapshotLoad::busy;
+    case LoadOutcome::overtaken: return TQSnapshotLoad::overtaken;
     case LoadOutcome::refused: break;
     }
     return TQSnapshotLoad::refused;

@@ -214,6 +214,7 @@ TQUniClient::~TQUniClient() {
     // Steps and randomising asked for by other threads are dropped: no drain calls in from now.
     undoManager.close();
     randomizeWake.disconnect();
+    parkedChanges.disconnect();
     // An open editor goes down while the movers and cells its views use still exist; the base
     // deletes it later.
     if (uniEditor && uniEditor->isOpen())

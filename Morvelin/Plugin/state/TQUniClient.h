@@ -415,6 +415,13 @@ public:
     // Stores the host parameters' current values for getParameter on other threads; a parameter
     // with changes still queued keeps the value its last setter published.
     void publishParameters();
+    // Main thread: applies the queued changes when no block comes to take them, once the engine
+    // is free; raised again while some wait.
+    void takeParkedChanges();
+    platform::runloop::MainSignal parkedChanges{[this] { takeParkedChanges(); }};
+    // Ends a hold taken with the engine lock alone (lockForMapEdit, holdProcessing): the changes
+    // queued meanwhile are applied, then the lock is opened.
+    void releaseEngine();
 
     TQParameterQueue parameterQueue;
     std::atomic<float> publishedValue[kNumParams];
@@ -505,9 +512,10 @@ public:
                    std::string* refusal = nullptr);
 
     // What a load did: applied its chunk, refused it, met another load (or an export) that was
-    // still running when its wait ended (busy), or could not hold the engine or pause the audio
-    // processing in time (held). Refused, busy and held change nothing.
-    enum class LoadOutcome { applied, refused, busy, held };
+    // still running when its wait ended (busy), could not hold the engine or pause the audio
+    // processing in time (held), or, an undo step's load, found the state replaced since the step
+    // was asked for (overtaken). Refused, busy, held and overtaken change nothing.
+    enum class LoadOutcome { applied, refused, busy, held, overtaken };
     struct LoadRequest {
         // Tries of 1 ms a load waits for a running load or export to end; 0 returns at once.
         int waitForRunningMs = 0;
@@ -526,6 +534,10 @@ public:
         bool bankOnly = false;
         int program = 0;
         uint64_t bank = 0;
+        // An undo or redo step's load: with the load guard taken, a history state other than
+        // askedAt (a load replaced the state since the step was asked for) loads nothing.
+        bool undoStep = false;
+        uint32_t askedAt = 0;
     };
     // How long a session restore and a program change wait for a load that is running.
     static constexpr int kRunningLoadWaitMs = 2000;
@@ -562,7 +574,7 @@ public:
     void backupSnapIso() override;
     void restoreSnapIso() override;
     bool loadWithFadeInOut(TQChunk& chunk, int layer) override;
-    TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) override;
+    TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer, uint32_t askedAt) override;
     bool undoStepMustWait() const override;
     // True between backupSnapIso and restoreSnapIso on the calling thread.
     bool isolationLiftedHere() const;

@@ -44,6 +44,9 @@ TQUniClient::WriterScope::WriterScope(TQUniClient& e) : engine(e), previous(tlsW
 }
 
 TQUniClient::WriterScope::~WriterScope() {
+    // Changes queued while this thread held the engine (an Undo press among them) are applied now,
+    // rather than waiting for whatever writes the engine next.
+    engine.applyQueuedParameters();
     engine.publishParameters();
     tlsWriter = previous;
 }
@@ -167,6 +170,10 @@ void TQUniClient::setParameter(int index, float v) {
         }
         platform::runloop::sleepMs(1);
     }
+    // With no block coming (or a press, whose blocks may stop), the main thread takes the queue
+    // once the engine is free: nothing waits in it for a block that never comes.
+    if (!audioSide && (stamped || !audioRunning()))
+        parkedChanges.raise();
     // Queued, the field's command runs on the audio thread, which calls no host: the host hears
     // of the drag from this thread.
     if (index == kCmdHarvesterMouse && !audioSide)
@@ -198,6 +205,26 @@ void TQUniClient::applyQueuedParameters() {
         if (c.index >= 0 && c.index < kNumParams)
             queuedChanges[c.index].fetch_sub(1, std::memory_order_relaxed);
     }
+}
+
+void TQUniClient::takeParkedChanges() {
+    if (parameterQueue.pending() == 0)
+        return;
+    // Blocks take the queue while they come; without them the engine is taken here when it is
+    // free, its writer scope applying the queue. Another holder applies it when its hold ends,
+    // and this is tried again at the next turn until the queue is empty.
+    if (!audioRunning()) {
+        const EngineHold take(*this, 0);
+    }
+    if (parameterQueue.pending() != 0)
+        parkedChanges.raise();
+}
+
+void TQUniClient::releaseEngine() {
+    // The holder may write the engine until it opens the lock: the changes queued meanwhile are
+    // applied first.
+    { const WriterScope apply(*this); }
+    engineLock = 0;
 }
 
 void TQUniClient::publishParameters() {

@@ -45,7 +45,7 @@ bool TQUniClient::blockEnded(int tries) const {
     return true;
 }
 
-void TQUniClient::releaseProcessing() { engineLock = 0; }
+void TQUniClient::releaseProcessing() { releaseEngine(); }
 
 void TQUniClient::deferRebuild(int kind) {
     int seen = deferredRebuild.load();

@@ -1,6 +1,8 @@
 #pragma once
 // The operations of the plug-in base that the undo manager calls. TQPluginBase implements them (the
 // engine overrides them), so the undo manager needs nothing above the foundation library.
+#include <cstdint>
+
 class TQChunk;
 class TQPresetDescription;
 
@@ -9,8 +11,9 @@ enum TQ_Notify_Event : int {
 };
 
 // What a snapshot load did: loaded it; met another load or a holder of the state and changed
-// nothing (the step can be tried again later); or refused it for good (it will never load).
-enum class TQSnapshotLoad { loaded, busy, refused };
+// nothing (the step can be tried again later); refused it for good (it will never load); or found
+// the state replaced since the step was asked for and changed nothing (the step is dropped).
+enum class TQSnapshotLoad { loaded, busy, refused, overtaken };
 
 class TQUndoClient {
 public:
@@ -19,9 +22,11 @@ public:
     virtual void save(TQChunk& chunk, int layer, TQPresetDescription* description) = 0;
     // Loads a whole-state chunk.
     virtual bool loadWithFadeInOut(TQChunk& chunk, int layer) = 0;
-    // The undo manager's load of a snapshot; a client that can tell a passing obstacle from a
-    // refusal for good says which.
-    virtual TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) {
+    // The undo manager's load of a snapshot for a step asked for when the history's state was
+    // askedAt (TQUndoManager::stateNow). A client that can tell a passing obstacle from a refusal
+    // for good says which; a client whose loads replace the state (TQUndoManager::stateReplaced)
+    // answers overtaken, loading nothing, when under its load guard the state is no longer askedAt.
+    virtual TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer, uint32_t /*askedAt*/) {
         return loadWithFadeInOut(chunk, layer) ? TQSnapshotLoad::loaded : TQSnapshotLoad::refused;
     }
     // True while a step taken now would meet a load or a hold of the state, the calling thread's

@@ -159,7 +159,7 @@ void TQUndoManager::createRedo(TQUndoEntry* entry) {
     }
 }
 
-TQSnapshotLoad TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedData& packed) {
+TQSnapshotLoad TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedData& packed, uint32_t askedAt) {
     if (pluginBase == nullptr)
         return TQSnapshotLoad::busy;
     TQChunk inflated;
@@ -176,7 +176,7 @@ TQSnapshotLoad TQUndoManager::applySnapshot(TQChunk* chunk, const TQCompressedDa
     if (source == nullptr || source->getCapacityCells() == 0)
         return TQSnapshotLoad::refused;
     pluginBase->backupSnapIso();
-    const TQSnapshotLoad loaded = pluginBase->loadSnapshot(*source, 0);
+    const TQSnapshotLoad loaded = pluginBase->loadSnapshot(*source, 0, askedAt);
     if (loaded == TQSnapshotLoad::loaded)
         pluginBase->TQ_notify(TQ_Notify_SnapshotLoaded);
     pluginBase->restoreSnapIso();
@@ -193,7 +193,7 @@ void TQUndoManager::updateFlags() {
     canRedo = position < entries.size() ? 1.0f : 0.0f;
 }
 
-TQUndoManager::StepResult TQUndoManager::undoStep() {
+TQUndoManager::StepResult TQUndoManager::undoStep(uint32_t askedAt) {
     if (busy)
         return StepResult::wait;
     busy = true;
@@ -214,13 +214,17 @@ TQUndoManager::StepResult TQUndoManager::undoStep() {
                 result = StepResult::wait;  // the state could not be read now
                 break;
             }
-            const TQSnapshotLoad loaded = applySnapshot(entry->undoChunk.get(), entry->undoCompressed);
+            const TQSnapshotLoad loaded = applySnapshot(entry->undoChunk.get(), entry->undoCompressed, askedAt);
             if (loaded != TQSnapshotLoad::loaded && !hadRedoState) {
                 entry->redoChunk.reset();
                 entry->redoCompressed = TQCompressedData();
             }
             if (loaded == TQSnapshotLoad::busy) {
                 result = StepResult::wait;
+                break;
+            }
+            if (loaded == TQSnapshotLoad::overtaken) {
+                result = StepResult::dropped;
                 break;
             }
             if (loaded == TQSnapshotLoad::refused) {
@@ -239,7 +243,7 @@ TQUndoManager::StepResult TQUndoManager::undoStep() {
     return result;
 }
 
-TQUndoManager::StepResult TQUndoManager::redoStep() {
+TQUndoManager::StepResult TQUndoManager::redoStep(uint32_t askedAt) {
     if (busy)
         return StepResult::wait;
     busy = true;
@@ -254,10 +258,14 @@ TQUndoManager::StepResult TQUndoManager::redoStep() {
                 pluginBase->setParameter(entry->id, entry->redoValue);
         } else {
             const TQSnapshotLoad loaded = entry->redoChunk
-                                              ? applySnapshot(entry->redoChunk.get(), entry->redoCompressed)
+                                              ? applySnapshot(entry->redoChunk.get(), entry->redoCompressed, askedAt)
                                               : TQSnapshotLoad::refused;
             if (loaded == TQSnapshotLoad::busy) {
                 result = StepResult::wait;
+                break;
+            }
+            if (loaded == TQSnapshotLoad::overtaken) {
+                result = StepResult::dropped;
                 break;
             }
             if (loaded == TQSnapshotLoad::refused) {
@@ -274,9 +282,9 @@ TQUndoManager::StepResult TQUndoManager::redoStep() {
     return result;
 }
 
-bool TQUndoManager::doUndo() { return undoStep() == StepResult::done; }
+bool TQUndoManager::doUndo() { return undoStep(stateNow()) == StepResult::done; }
 
-bool TQUndoManager::doRedo() { return redoStep() == StepResult::done; }
+bool TQUndoManager::doRedo() { return redoStep(stateNow()) == StepResult::done; }
 
 void TQUndoManager::deleteLastUndoPoint() {
     if (entries.empty())
@@ -383,12 +391,18 @@ int TQUndoManager::runRequests() {
         if (pluginBase != nullptr && pluginBase->undoStepMustWait())
             break;
         waitingStep.store(kNoStep, std::memory_order_relaxed);
-        if ((step == Step::undo ? undoStep() : redoStep()) == StepResult::wait) {
+        const StepResult result = step == Step::undo ? undoStep(serial) : redoStep(serial);
+        if (result == StepResult::wait) {
             if (!closed.load(std::memory_order_relaxed)) {
                 waitingSerial = serial;
                 waitingStep.store(held, std::memory_order_relaxed);
             }
             break;
+        }
+        // A load replaced the state while the step was under way: dropped as above.
+        if (result == StepResult::dropped) {
+            (step == Step::undo ? droppedUndo : droppedRedo) = true;
+            continue;
         }
         ++taken;
     }

@@ -65,9 +65,10 @@ public:
     void createUndo(TQChunkableClass* object);
     void createRedo(TQUndoEntry* entry);
 
-    // One step back or forth. False when nothing was done: nothing to do, busy, or the snapshot's
-    // load met another load (the position then stays where it was). An entry whose snapshot can
-    // never load (damaged, or empty) is taken out of the history and the step goes on to the next.
+    // One step back or forth. False when nothing was done: nothing to do, busy, the snapshot's
+    // load met another load, or a load replaced the state while the step was under way (the
+    // position then stays where it was). An entry whose snapshot can never load (damaged, or
+    // empty) is taken out of the history and the step goes on to the next.
     bool doUndo();
     bool doRedo();
     // Deletes the newest entry; the position is clamped to the new count and both flags recomputed.
@@ -84,7 +85,8 @@ public:
     // too) stays first and is tried again at a later drain. A request still waiting when the
     // manager is closed is dropped, as is one that finds kMaxRequests waiting. A request asked for
     // before an undo point was pushed or a load replaced the state (stateReplaced) is dropped, and
-    // the user told, when the main thread comes to it.
+    // the user told, when the main thread comes to it; so is a step whose own load finds the state
+    // replaced while the step was under way (waiting for its redo state, say).
     void requestUndo();
     void requestRedo();
     // The same for a press that was asked for earlier and handed on (through the engine's parameter
@@ -124,15 +126,17 @@ public:
 private:
     // False when the client gave no state (an empty save).
     bool saveSnapshot(TQChunk& target, TQCompressedData& packed, bool updateHint);
-    TQSnapshotLoad applySnapshot(TQChunk* chunk, const TQCompressedData& packed);
+    // askedAt: the history's state the step was asked on.
+    TQSnapshotLoad applySnapshot(TQChunk* chunk, const TQCompressedData& packed, uint32_t askedAt);
     // A snapshot entry's redo state; false, with none kept, when the client gave no state.
     bool takeRedoState(TQUndoEntry& entry);
     void removeEntry(std::size_t index);
     void updateFlags();
 
-    enum class StepResult : uint8_t { done, nothing, wait };
-    StepResult undoStep();
-    StepResult redoStep();
+    // dropped: a load replaced the state the step was asked on (askedAt) before its own load.
+    enum class StepResult : uint8_t { done, nothing, wait, dropped };
+    StepResult undoStep(uint32_t askedAt);
+    StepResult redoStep(uint32_t askedAt);
 
     std::vector<int32_t> autoIDs;
     std::vector<TQUndoEntry*> entries;

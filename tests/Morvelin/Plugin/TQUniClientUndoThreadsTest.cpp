@@ -10,10 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/notify/Notify.h"
@@ -541,7 +543,7 @@ TEST(UndoThreads, AnUndoPointTakenWithTheEngineHeldLeavesTheOlderStepsReachable)
 
 // What an undo snapshot's load tells the undo manager: a load, an export, a holder of the engine
 // or a block that does not end is passing (the step is tried again later); a chunk that is not
-// a preset never loads.
+// a preset never loads; a step asked for before a load replaced the state loads nothing.
 TEST(UndoThreads, ASnapshotLoadTellsAPassingObstacleFromARefusal) {
     OneStep s;
     TQUniClient& e = *s.e;
@@ -557,14 +559,16 @@ TEST(UndoThreads, ASnapshotLoadTellsAPassingObstacleFromARefusal) {
         std::atomic<bool>* guard;
         std::atomic<uint8_t>* flag;
         bool foreignChunk;
+        bool askedBeforeALoad;
         TQSnapshotLoad result;
     } cases[] = {
-        {"a load running", &e.loadGuard, nullptr, false, TQSnapshotLoad::busy},
-        {"an export running", nullptr, &e.offlineRender, false, TQSnapshotLoad::busy},
-        {"the engine held", nullptr, &e.engineLock, false, TQSnapshotLoad::busy},
-        {"a block that does not end", nullptr, &e.audioBusy, false, TQSnapshotLoad::busy},
-        {"not a preset of ours", nullptr, nullptr, true, TQSnapshotLoad::refused},
-        {"nothing in the way", nullptr, nullptr, false, TQSnapshotLoad::loaded},
+        {"a load running", &e.loadGuard, nullptr, false, false, TQSnapshotLoad::busy},
+        {"an export running", nullptr, &e.offlineRender, false, false, TQSnapshotLoad::busy},
+        {"the engine held", nullptr, &e.engineLock, false, false, TQSnapshotLoad::busy},
+        {"a block that does not end", nullptr, &e.audioBusy, false, false, TQSnapshotLoad::busy},
+        {"not a preset of ours", nullptr, nullptr, true, false, TQSnapshotLoad::refused},
+        {"asked for before a load replaced the state", nullptr, nullptr, false, true, TQSnapshotLoad::overtaken},
+        {"nothing in the way", nullptr, nullptr, false, false, TQSnapshotLoad::loaded},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -578,8 +582,11 @@ TEST(UndoThreads, ASnapshotLoadTellsAPassingObstacleFromARefusal) {
             chunk.setData(foreign.data(), foreign.size());
         else
             chunk.setData(state.getCells(), state.getCapacityCells() * 4);
+        const uint32_t askedAt = e.undoManager.stateNow();
+        if (c.askedBeforeALoad)
+            e.undoManager.stateReplaced();
         e.backupSnapIso();
-        EXPECT_EQ(e.loadSnapshot(chunk, 0), c.result);
+        EXPECT_EQ(e.loadSnapshot(chunk, 0, askedAt), c.result);
         e.restoreSnapIso();
         if (c.guard)
             c.guard->store(false);
@@ -774,6 +781,309 @@ TEST(UndoThreads, APressBeforeTheNextDrainTakesItsOwnStepOrIsDroppedWithANotice)
             undo.requestUndo();
             EXPECT_EQ(differences(valuesOf(e), beforeEdit), "");
             EXPECT_FALSE(list.hasPrg(1));
+        }
+    }
+}
+
+namespace {
+
+// Forwards the undo manager's calls to the engine; `beforeLoad`, when set, runs once just before a
+// step's own snapshot load (where the isolation is lifted).
+struct InterposedClient : TQUndoClient {
+    explicit InterposedClient(TQUndoClient& engine) : inner(engine) {}
+    void save(TQChunk& c, int layer, TQPresetDescription* d) override { inner.save(c, layer, d); }
+    bool loadWithFadeInOut(TQChunk& c, int layer) override { return inner.loadWithFadeInOut(c, layer); }
+    TQSnapshotLoad loadSnapshot(TQChunk& c, int layer, uint32_t askedAt) override {
+        return inner.loadSnapshot(c, layer, askedAt);
+    }
+    bool undoStepMustWait() const override { return inner.undoStepMustWait(); }
+    void backupSnapIso() override {
+        if (beforeLoad)
+            std::exchange(beforeLoad, nullptr)();
+        inner.backupSnapIso();
+    }
+    void restoreSnapIso() override { inner.restoreSnapIso(); }
+    int TQ_notify(TQ_Notify_Event event) override { return inner.TQ_notify(event); }
+    float getParameter(int index) override { return inner.getParameter(index); }
+    void setParameter(int index, float value) override { inner.setParameter(index, value); }
+    TQUndoClient& inner;
+    std::function<void()> beforeLoad;
+};
+
+}  // namespace
+
+// A whole-state Undo or Redo is under way when a load on another thread lands: a host's session
+// restore, a MIDI program change loaded by the worker, or a preset file loaded on a host thread.
+// It lands while the Undo waits for its redo state (the main thread's first wait in the step), or
+// just before the step's own load. The press is the header's on the main thread, the header's
+// through the parameter queue while blocks run, or the host's. The step loads nothing: every
+// value is the loaded state's, the restore answered 1, one notice tells of the press, the position
+// stays and the Undo kept no redo state of the state it was pressed on. The next Undo takes the
+// step back from the loaded state, and its Redo brings the loaded state back.
+TEST(UndoThreads, AWholeStateStepOvertakenByALoadOnAnotherThreadLoadsNothingAndIsTold) {
+    makeProgramBank();
+    enum class Loader { restore, programChange, fileLoad };
+    const char* loaderNames[] = {"a host's session restore", "a MIDI program change", "a preset file loaded on a host thread"};
+    enum class Press { headerMain, headerQueued, host };
+    const char* pressNames[] = {"the header's press on the main thread", "the header's press queued while blocks run",
+                                "the host's press"};
+    const fs::path file = tqtest::makeTempDir("overtaken") / "overtaken.tqpe";
+    std::vector<unsigned char> session;
+    std::vector<float> restoredValues, fileValues;
+    {
+        auto maker = tqtest::newEngine();
+        maker->setParameter(kParamDensity, 0.75f);
+        maker->setParameter(kParamReso, 0.375f);
+        void* data = nullptr;
+        const int size = maker->getChunk(&data, false);
+        ASSERT_GT(size, 40);
+        session.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        tqtest::writeFile(file, std::string(session.begin(), session.end()));
+        auto restorer = tqtest::newEngine();
+        std::vector<unsigned char> bytes = session;
+        ASSERT_EQ(restorer->setChunk(bytes.data(), int(bytes.size()), false), 1);
+        restoredValues = valuesOf(*restorer);
+        auto loader = tqtest::newEngine();
+        ASSERT_TRUE(loader->loadPresetFile(file.c_str(), 0, true));
+        fileValues = valuesOf(*loader);
+    }
+
+    for (int l = 0; l <= int(Loader::fileLoad); ++l) {
+        for (const bool redo : {false, true}) {
+            for (const bool duringRedoState : {false, true}) {
+                if (redo && duringRedoState)
+                    continue;  // a Redo takes no redo state
+                for (int p = 0; p <= int(Press::host); ++p) {
+                    const auto loader = Loader(l);
+                    const auto press = Press(p);
+                    SCOPED_TRACE(std::string(redo ? "Redo, " : "Undo, ") + loaderNames[l] +
+                                 (duringRedoState ? " while the redo state is taken, " : " before the step's load, ") +
+                                 pressNames[p]);
+                    RecordedNotices notices;
+                    OneStep s;
+                    TQUniClient& e = *s.e;
+                    TQUndoManager& undo = e.undoManager;
+                    e.ignoreProgramChange = 0.0f;
+                    ASSERT_GE(e.bankManager->midiBank.load(), 0);
+                    s.readyFor(redo);
+                    const uint64_t position = undo.getPosition();
+
+                    // The load, on another thread, waited for; the values it leaves.
+                    int restored = -1;
+                    bool fileLoaded = false;
+                    std::vector<float> loaded;
+                    auto land = [&] {
+                        switch (loader) {
+                        case Loader::restore: {
+                            std::vector<unsigned char> bytes = session;
+                            std::thread([&] { restored = e.setChunk(bytes.data(), int(bytes.size()), false); }).join();
+                            break;
+                        }
+                        case Loader::programChange:
+                            std::thread([&] { programChange(e, 2); }).join();
+                            EXPECT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }));
+                            break;
+                        case Loader::fileLoad:
+                            std::thread([&] { fileLoaded = e.loadPresetFile(file.c_str(), 0, true); }).join();
+                            break;
+                        }
+                        loaded = valuesOf(e);
+                    };
+                    // Waits cost nothing; the main thread's first one inside the step lands the load.
+                    std::atomic<bool> armed{false};
+                    platform::runloop::ManualSleeper sleeper{nullptr, [&](int64_t) {
+                                                                 if (platform::runloop::isMainThread() &&
+                                                                     armed.exchange(false))
+                                                                     land();
+                                                             }};
+                    platform::runloop::setSleeper(&sleeper);
+                    InterposedClient client(e);
+                    undo.setPluginBase(&client);
+                    platform::runloop::ManualClock clock{100000};
+                    struct Reset {
+                        TQUniClient& e;
+                        ~Reset() {
+                            e.undoManager.setPluginBase(&e);
+                            platform::runloop::setClock(nullptr);
+                            platform::runloop::setSleeper(nullptr);
+                        }
+                    } reset{e};
+                    auto block = [&] {
+                        std::thread audio([&] {
+                            float left[64] = {}, right[64] = {};
+                            float* io[2] = {left, right};
+                            e.processReplacing(io, io, 64);
+                        });
+                        audio.join();
+                    };
+                    if (press == Press::headerQueued) {
+                        // Blocks run: the clock stands still after one block on the host's audio thread.
+                        platform::runloop::setClock(&clock);
+                        block();
+                    }
+
+                    if (duringRedoState)
+                        armed = true;
+                    else
+                        client.beforeLoad = land;
+                    const int command = redo ? kCmdRedo : kCmdUndo;
+                    switch (press) {
+                    case Press::headerMain:
+                        e.setParameter(command, 1.0f);
+                        e.setParameter(command, 0.0f);
+                        ASSERT_EQ(undo.pendingRequests(), 1u);
+                        break;
+                    case Press::headerQueued:
+                        e.setParameter(command, 1.0f);
+                        e.setParameter(command, 0.0f);
+                        ASSERT_EQ(e.parameterQueue.pending(), 2u);
+                        block();
+                        break;
+                    case Press::host: redo ? e.hostRedo() : e.hostUndo(); break;
+                    }
+                    platform::runloop::mainQueue().drain();
+
+                    ASSERT_FALSE(loaded.empty()) << "the load did not land inside the step";
+                    EXPECT_FALSE(armed.load());
+                    EXPECT_EQ(undo.pendingRequests(), 0u);
+                    EXPECT_NE(differences(loaded, s.pressedOn), "");
+                    switch (loader) {
+                    case Loader::restore:
+                        EXPECT_EQ(restored, 1);
+                        EXPECT_EQ(differences(loaded, restoredValues), "");
+                        break;
+                    case Loader::programChange:
+                        EXPECT_EQ(loaded[kParamDensity], 0.2f + 0.3f * 2.0f);
+                        break;
+                    case Loader::fileLoad:
+                        EXPECT_TRUE(fileLoaded);
+                        EXPECT_EQ(differences(loaded, fileValues), "");
+                        break;
+                    }
+                    EXPECT_EQ(differences(valuesOf(e), loaded), "");
+                    EXPECT_EQ(notices.texts(), std::vector<std::string>{redo ? kRedoDropped : kUndoDropped});
+                    EXPECT_EQ(undo.getPosition(), position);
+
+                    // The history is as it was, on the loaded state.
+                    undo.setPluginBase(&e);
+                    if (redo) {
+                        undo.requestRedo();
+                        EXPECT_EQ(differences(valuesOf(e), s.now), "");
+                        continue;
+                    }
+                    EXPECT_EQ(undo.getEntry(position - 1)->redoChunk, nullptr);
+                    EXPECT_EQ(undo.canRedo, 0.0f);
+                    undo.requestUndo();
+                    EXPECT_EQ(differences(valuesOf(e), s.atStep), "");
+                    undo.requestRedo();
+                    EXPECT_EQ(differences(valuesOf(e), loaded), "");
+                    EXPECT_EQ(notices.texts().size(), 1u);
+                }
+            }
+        }
+    }
+}
+
+// An Undo or Redo pressed in the header while another thread holds the engine and the host sends
+// no blocks: the press waits in the parameter queue. The holder is a hold as a save takes it, a
+// controller-map edit, or a bare engine lock whose end applies nothing. While the hold lasts the
+// main thread's turns leave everything as it is and never wait; a knob's undo point may be taken
+// meanwhile. A hold that ends hands the press to the history at once; after a bare lock the main
+// thread's next turn takes it. Within two turns the press is carried out (or, after the knob's
+// point, dropped and told), and an automation move made afterwards keeps its value.
+TEST(UndoThreads, APressMadeWhileAnotherThreadHoldsTheEngineIsTakenWhenTheHoldEnds) {
+    enum class Holder { engineHold, mapEdit, bareLock };
+    const char* holderNames[] = {"another thread's engine hold", "another thread's map edit", "a bare engine lock"};
+    for (int h = 0; h <= int(Holder::bareLock); ++h) {
+        for (const bool redo : {false, true}) {
+            for (const bool knobBetween : {false, true}) {
+                const auto holder = Holder(h);
+                SCOPED_TRACE(std::string(redo ? "Redo during " : "Undo during ") + holderNames[h] +
+                             (knobBetween ? ", a knob's point between" : ""));
+                RecordedNotices notices;
+                OneStep s;
+                TQUniClient& e = *s.e;
+                TQUndoManager& undo = e.undoManager;
+                s.readyFor(redo);
+                const uint64_t position = undo.getPosition();
+                // The map edit holds the engine lock while it waits for a block to end: parked
+                // there until let go.
+                ParkingSleeper sleeper(false, holder != Holder::mapEdit);
+
+                std::atomic<bool> holding{false}, release{false};
+                std::thread holderThread;
+                switch (holder) {
+                case Holder::engineHold:
+                    holderThread = std::thread([&] {
+                        TQUniClient::EngineHold hold(e, 0);
+                        holding = bool(hold);
+                        while (!release.load())
+                            std::this_thread::yield();
+                    });
+                    ASSERT_TRUE(tqtest::waitUntil([&] { return holding.load(); }));
+                    break;
+                case Holder::mapEdit:
+                    e.audioBusy = 1;
+                    holderThread = std::thread([&] { holding = e.clearRemote(kParamDensity, -1, false); });
+                    ASSERT_TRUE(tqtest::waitUntil([&] { return sleeper.parked.load(); }));
+                    ASSERT_EQ(e.engineLock.load(), 1);
+                    break;
+                case Holder::bareLock: e.engineLock = 1; break;
+                }
+                sleeper.counting = true;
+                const int command = redo ? kCmdRedo : kCmdUndo;
+                e.setParameter(command, 1.0f);
+                e.setParameter(command, 0.0f);
+                EXPECT_EQ(e.parameterQueue.pending(), 2u);
+                for (int k = 0; k < 3; ++k)
+                    platform::runloop::mainQueue().drain();
+                EXPECT_EQ(e.parameterQueue.pending(), 2u);
+                EXPECT_EQ(undo.pendingRequests(), 0u);
+                EXPECT_EQ(undo.getPosition(), position);
+                EXPECT_EQ(differences(valuesOf(e), s.pressedOn), "");
+                std::vector<float> expected = s.stepTaken;
+                if (knobBetween) {
+                    undo.createUndo(long(kParamRevSize));
+                    e.setParameter(kParamRevSize, 0.875f);
+                    expected = s.pressedOn;
+                    expected[kParamRevSize] = 0.875f;
+                }
+                EXPECT_EQ(sleeper.mainWaits.load(), 0) << "the main thread waited while another thread held the engine";
+                sleeper.counting = false;
+
+                release = true;
+                e.audioBusy = 0;
+                sleeper.letGo = true;
+                if (holderThread.joinable())
+                    holderThread.join();
+                else
+                    e.engineLock = 0;
+                EXPECT_TRUE(holder == Holder::bareLock || holding.load());
+                if (holder != Holder::bareLock) {
+                    // The hold's end applied the queue: the press is with the history.
+                    EXPECT_EQ(e.parameterQueue.pending(), 0u);
+                    EXPECT_EQ(undo.pendingRequests(), 1u);
+                }
+                for (int k = 0; k < 2; ++k)
+                    platform::runloop::mainQueue().drain();
+                EXPECT_EQ(e.parameterQueue.pending(), 0u);
+                EXPECT_EQ(undo.pendingRequests(), 0u);
+                EXPECT_EQ(differences(valuesOf(e), expected), "");
+                if (knobBetween) {
+                    EXPECT_EQ(notices.texts(), std::vector<std::string>{redo ? kRedoDropped : kUndoDropped});
+                    EXPECT_EQ(undo.getPosition(), position + 1);
+                } else {
+                    EXPECT_TRUE(notices.texts().empty());
+                    EXPECT_EQ(undo.getPosition(), redo ? position + 1 : position - 1);
+                }
+
+                // An automation move on the host's thread afterwards stands.
+                std::thread([&] { e.setParameter(kParamRevSize, 0.625f); }).join();
+                for (int k = 0; k < 3; ++k)
+                    platform::runloop::mainQueue().drain();
+                expected[kParamRevSize] = 0.625f;
+                EXPECT_EQ(differences(valuesOf(e), expected), "");
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <utility>
 
 #include <map>
 
@@ -96,10 +97,10 @@ TEST(TQUndoManager, ASnapshotLoadThatMeetsALoadIsNotCountedAndTakesNoRedoState) 
     chunktest::setProductGlobals();
     struct BusyBase : RecordingBase {
         bool busy = false;
-        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) override {
+        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer, uint32_t askedAt) override {
             if (busy)
                 return TQSnapshotLoad::busy;
-            return RecordingBase::loadSnapshot(chunk, layer);
+            return RecordingBase::loadSnapshot(chunk, layer, askedAt);
         }
     } base;
     TQUndoManager undo;
@@ -141,7 +142,7 @@ TEST(TQUndoManager, SnapshotsThatCanNeverLoadAreSteppedOverAndEmptyStatesAreNotK
             }
             RecordingBase::save(chunk, layer, d);
         }
-        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) override {
+        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer, uint32_t /*askedAt*/) override {
             TQChunk copy;
             copy.setData(chunk.getCells(), chunk.getByteSize());
             std::vector<float> was = params;
@@ -523,12 +524,12 @@ TEST(UndoThreads, StepsThatMeetAHoldOrALoadStayFirstAndAreTakenAtALaterDrain) {
         bool held = false;
         int busyLoads = 0;
         bool undoStepMustWait() const override { return held; }
-        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer) override {
+        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer, uint32_t askedAt) override {
             if (busyLoads > 0) {
                 --busyLoads;
                 return TQSnapshotLoad::busy;
             }
-            return RecordingBase::loadSnapshot(chunk, layer);
+            return RecordingBase::loadSnapshot(chunk, layer, askedAt);
         }
     } base;
     TQUndoManager undo;
@@ -664,6 +665,95 @@ TEST(UndoThreads, AStepAskedForBeforeAnUndoPointOrALoadIsCarriedOutFirstOrDroppe
                 }
                 EXPECT_EQ(base.params, expected);
                 EXPECT_EQ(list.values, f == object ? (std::vector<int>{1, 2}) : (std::vector<int>{7, 8}));
+            }
+        }
+    }
+}
+
+// A load replaces the state while a whole-state step is under way: while the Undo takes its redo
+// state, or just before either step's own load. The client's load then finds the history moved
+// and loads nothing: the step is dropped with one notice for the presses dropped together, the
+// loaded state stands, the position stays and the Undo keeps no redo state of the replaced
+// state. The next Undo takes the step back from the loaded state, and Redo brings that back.
+TEST(UndoThreads, AStepWhoseStateIsReplacedWhileUnderWayLoadsNothingAndIsToldOnce) {
+    chunktest::setProductGlobals();
+    auto& queue = platform::runloop::mainQueue();
+    queue.drain();
+    MessageRecorder notices;
+    // Loads the state 9 (the replacing load) at the chosen point; loads nothing when the history
+    // is no longer the one the step was asked on.
+    struct OvertakenBase : RecordingBase {
+        TQUndoManager* undo = nullptr;
+        bool duringRedoState = false, beforeLoad = false;
+        void replace() {
+            params[0] = 9.0f;
+            undo->stateReplaced();
+        }
+        void save(TQChunk& chunk, int layer, TQPresetDescription* d) override {
+            RecordingBase::save(chunk, layer, d);
+            if (std::exchange(duringRedoState, false))
+                replace();
+        }
+        void backupSnapIso() override {
+            RecordingBase::backupSnapIso();
+            if (std::exchange(beforeLoad, false))
+                replace();
+        }
+        TQSnapshotLoad loadSnapshot(TQChunk& chunk, int layer, uint32_t askedAt) override {
+            if (undo->stateNow() != askedAt)
+                return TQSnapshotLoad::overtaken;
+            return RecordingBase::loadSnapshot(chunk, layer, askedAt);
+        }
+    };
+    for (const bool redo : {false, true}) {
+        for (const bool whileRedoState : {false, true}) {
+            if (redo && whileRedoState)
+                continue;  // a Redo takes no redo state
+            for (const bool twoPresses : {false, true}) {
+                SCOPED_TRACE(std::string(redo ? "Redo" : "Undo") +
+                             (whileRedoState ? ", replaced while the redo state is taken" : ", replaced before its load") +
+                             (twoPresses ? ", pressed twice" : ""));
+                notices.clear();
+                OvertakenBase base;
+                TQUndoManager undo;
+                base.undo = &undo;
+                undo.setPluginBase(&base);
+                base.params[0] = 1.0f;
+                undo.createUndo();
+                base.params[0] = 2.0f;
+                if (redo) {
+                    ASSERT_TRUE(undo.doUndo());  // state 1, the step redoes 2
+                }
+                const uint64_t position = undo.getPosition();
+                (whileRedoState ? base.duringRedoState : base.beforeLoad) = true;
+                const int loads = base.loads;
+                std::thread([&] {
+                    for (int k = 0; k < (twoPresses ? 2 : 1); ++k)
+                        redo ? undo.requestRedo() : undo.requestUndo();
+                }).join();
+                queue.drain();
+
+                EXPECT_EQ(base.params[0], 9.0f);
+                EXPECT_EQ(base.loads, loads);
+                EXPECT_EQ(base.notifies, redo ? 1 : 0);
+                EXPECT_EQ(undo.getPosition(), position);
+                EXPECT_EQ(undo.pendingRequests(), 0u);
+                EXPECT_EQ(notices.texts(),
+                          std::vector<std::string>{std::string("The ") + (redo ? "Redo" : "Undo") +
+                                                   " was not carried out: something was changed or loaded "
+                                                   "before it could run."});
+                if (redo) {
+                    // The entry keeps the redo state its Undo took.
+                    ASSERT_TRUE(undo.doRedo());
+                    EXPECT_EQ(base.params[0], 2.0f);
+                    continue;
+                }
+                EXPECT_EQ(undo.getEntry(0)->redoChunk, nullptr);
+                EXPECT_EQ(undo.canRedo, 0.0f);
+                ASSERT_TRUE(undo.doUndo());
+                EXPECT_EQ(base.params[0], 1.0f);
+                ASSERT_TRUE(undo.doRedo());
+                EXPECT_EQ(base.params[0], 9.0f);
             }
         }
     }
