@@ -186,8 +186,7 @@ TEST(ProgramChangeWorker, ProgramChangesAndMapEditsRunAgainstProcessing) {
     std::thread audio([&] {
         // At least 3000 turns, and on until every side has had its go: the worker and the editing
         // thread may not be scheduled at all during the first turns on a busy machine.
-        for (int i = 0;
-             i < 3000 || blocks.load() == 0 || e.loadCount.load() == 0 || edits.load() < kEditRounds; ++i) {
+        for (int i = 0; i < 3000 || blocks.load() == 0 || e.loadCount.load() == 0 || edits.load() < kEditRounds; ++i) {
             ++turns;
             VstMidiEvent m[3] = {};
             const int bytes[3][3] = {{0xC0, i % 7, 0}, {0x90, 40 + i % 30, 100}, {0xB0, 7, i % 128}};
