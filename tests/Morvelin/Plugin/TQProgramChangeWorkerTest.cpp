@@ -177,13 +177,16 @@ TEST(ProgramChangeWorker, ProgramChangesAndMapEditsRunAgainstProcessing) {
     platform::runloop::setSleeper(&sleeper);
     e.armMidiLearn(kParamDensity, 0);
 
+    // The editing thread's rounds, each beside an audio turn.
+    constexpr int kEditRounds = 500;
     std::atomic<bool> done{false};
     std::atomic<int> blocks{0};
     std::atomic<int> turns{0};
+    std::atomic<int> edits{0};
     std::thread audio([&] {
-        // At least 3000 turns, and on until both sides have had their go: the worker and the
-        // editing thread may not be scheduled at all during the first turns on a busy machine.
-        for (int i = 0; i < 3000 || ((blocks.load() == 0 || e.loadCount.load() == 0) && i < 3000000); ++i) {
+        // At least 3000 turns, and on until every side has had its go: the worker and the editing
+        // thread may not be scheduled at all during the first turns on a busy machine.
+        for (int i = 0; i < 3000 || blocks.load() == 0 || e.loadCount.load() == 0 || edits.load() < kEditRounds; ++i) {
             ++turns;
             VstMidiEvent m[3] = {};
             const int bytes[3][3] = {{0xC0, i % 7, 0}, {0x90, 40 + i % 30, 100}, {0xB0, 7, i % 128}};
@@ -209,17 +212,23 @@ TEST(ProgramChangeWorker, ProgramChangesAndMapEditsRunAgainstProcessing) {
         }
         done = true;
     });
-    int edits = 0;
+    // Edits until the audio thread stops, which it does only after kEditRounds of them: every
+    // round is made while processing runs.
+    int turnsAtFirstEdit = -1;
+    int turnsAtLastEdit = -1;
     while (!done.load()) {
+        const int seen = turns.load();
+        if (turnsAtFirstEdit < 0)
+            turnsAtFirstEdit = seen;
+        turnsAtLastEdit = seen;
         TQUserEvent off;
         off.type = 202;
         off.data2 = 100;
         e.postUserEvent(off);
         e.clearRemote(4, -1, false);
-        e.armMidiLearn(kParamDensity, edits % 3);
+        e.armMidiLearn(kParamDensity, edits.load() % 3);
         ++edits;
         // One round of edits per audio turn, so neither side can starve the other on a busy machine.
-        const int seen = turns.load();
         while (!done.load() && turns.load() == seen)
             std::this_thread::yield();
     }
@@ -227,7 +236,9 @@ TEST(ProgramChangeWorker, ProgramChangesAndMapEditsRunAgainstProcessing) {
     waitIdle(e);
     platform::runloop::setSleeper(nullptr);
     EXPECT_GT(blocks.load(), 0);
-    EXPECT_GT(edits, 0);
+    EXPECT_GE(edits.load(), kEditRounds);
+    // The rounds were spread over the audio thread's turns.
+    EXPECT_GE(turnsAtLastEdit - turnsAtFirstEdit, kEditRounds - 1);
     EXPECT_FALSE(e.loads.empty());
     EXPECT_EQ(e.engineLock.load(), 0);
 }

@@ -223,6 +223,69 @@ TEST(UniClientDelay, FeedbackIsSoftlyClippedByAQuarterOfItsLevel) {
     }
 }
 
+// Feedback at full, turned after the mode is chosen, keeps the mode's limit of each pass round the
+// left line: 0.9 in modes 0 to 3, 0.727 in modes 4 and 5 (the modes table). The output is a sum of
+// passes, pass k scaled by the loop gain to the k: against a render whose loop gain is set to 0.5
+// directly, the ratio of successive echoes is limit / 0.5 times that render's, whatever the loop's
+// other gains (high-pass, colour, the clipper's filters, cross-feed, interpolation). A quiet impulse
+// keeps the clipper linear.
+TEST(UniClientDelay, FullFeedbackAfterTheModeKeepsTheModesLimit) {
+    constexpr float kDirect = 0.5f;
+    constexpr int kEchoes = 5;
+    // The left output's energy around each echo of an impulse: windows of one echo period around
+    // each peak, the period being the first echo's time.
+    auto echoEnergies = [](int mode, bool direct) {
+        Render r(44100.0f);
+        TQUniClient& e = *r.engine;
+        e.grains.destinations[11] = 1.0f;
+        e.setParameter(kParamDelRate, (17.0f - 4.5f + 0.25f) / 22.0f);  // index 17, half a beat
+        e.setParameter(kParamDelColor, 1.0f);
+        e.setParameter(kParamDelayModeC, (float)mode);
+        if (direct)
+            e.delayFx.feedback = kDirect;
+        else
+            e.setParameter(kParamDelFeedback, 1.0f);
+        long counter = 0;
+        std::vector<float> silent(8192, 0.0f), l, rr;
+        runDelay(e, silent, silent, l, rr, counter);  // the amount and the loop gain settle
+        std::vector<float> imp((kEchoes + 1) * 11025, 0.0f);
+        imp[0] = 0.01f;
+        runDelay(e, imp, std::vector<float>(imp.size(), 0.0f), l, rr, counter);
+        l[0] = 0.0f;
+        auto peakIn = [&](size_t from, size_t to) {
+            size_t at = from;
+            for (size_t i = from; i < to && i < l.size(); ++i)
+                if (std::fabs(l[i]) > std::fabs(l[at]))
+                    at = i;
+            return at;
+        };
+        const size_t first = peakIn(1, 11025 + 1000);
+        const size_t half = first / 2;
+        std::vector<double> energies;
+        size_t at = first;
+        for (int k = 0; k < kEchoes; ++k) {
+            double sum = 0.0;
+            for (size_t i = at - half; i < at + half && i < l.size(); ++i)
+                sum += (double)l[i] * l[i];
+            energies.push_back(sum);
+            at = peakIn(at + half, at + 3 * half);
+        }
+        return energies;
+    };
+    const struct {
+        int mode;
+        double limit;
+    } modes[] = {{0, 0.9}, {1, 0.9}, {2, 0.9}, {3, 0.9}, {4, 0.727}, {5, 0.727}};
+    for (const auto& m : modes) {
+        const std::vector<double> full = echoEnergies(m.mode, false);
+        const std::vector<double> direct = echoEnergies(m.mode, true);
+        for (int k = 1; k < kEchoes; ++k) {
+            const double kept = kDirect * std::sqrt((full[k] / full[k - 1]) / (direct[k] / direct[k - 1]));
+            EXPECT_NEAR(kept, m.limit, 0.01) << "mode " << m.mode << ", echo " << k;
+        }
+    }
+}
+
 #if defined(__SSE2__)
 // The feedback clipper with its history in registers, as the sample loop runs it over a run, gives
 // the samples and leaves the state of the clipper one sample at a time: quiet, loud (past the

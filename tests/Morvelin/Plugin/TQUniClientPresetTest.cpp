@@ -950,17 +950,31 @@ TEST(UniClientPreset, ProgramsStepThroughTheBanks) {
     e->getMidiPrograms(midi);
     EXPECT_EQ(midi, (std::vector<std::string>{"m1", "m2"}));
 
-    // A file of a bank moves bank and program to it; a file outside the banks leaves them.
-    ASSERT_TRUE(e->loadPresetFile((fs::path(root) / "A Bank" / "a2.tqpe").string().c_str(), 0, false));
-    EXPECT_EQ(e->currentBank, 0u);
-    EXPECT_EQ(e->getProgram(), 1);
+    // A file of a bank moves bank and program to it, a bank's first program too; a file outside the
+    // banks leaves them.
     const auto outside = tqtest::makeTempDir("loose") / "loose.tqpe";
     fs::copy_file(fs::path(root) / "B Bank" / "b1.tqpe", outside);
-    ASSERT_TRUE(e->loadPresetFile(outside.string().c_str(), 0, false));
-    EXPECT_EQ(e->currentBank, 0u);
-    EXPECT_EQ(e->getProgram(), 1);
-    EXPECT_EQ(e->presetName, "loose");
-    EXPECT_EQ(*mark->value, 0.21f);
+    const struct {
+        fs::path file;
+        uint64_t bank;
+        int program;
+        const char* name;
+        float value;
+    } loads[] = {
+        {fs::path(root) / "A Bank" / "a2.tqpe", 0, 1, "a2", 0.12f},
+        {outside, 0, 1, "loose", 0.21f},
+        {fs::path(root) / "B Bank" / "b1.tqpe", 1, 0, "b1", 0.21f},  // from program 1 of another bank
+        {fs::path(root) / "Midi Programs" / "m2.tqpe", 2, 1, "m2", 0.32f},
+        {fs::path(root) / "Midi Programs" / "m1.tqpe", 2, 0, "m1", 0.31f},  // from program 1 of its bank
+    };
+    for (const auto& l : loads) {
+        SCOPED_TRACE(l.name);
+        ASSERT_TRUE(e->loadPresetFile(l.file.string().c_str(), 0, false));
+        EXPECT_EQ(e->currentBank, l.bank);
+        EXPECT_EQ(e->getProgram(), l.program);
+        EXPECT_EQ(e->presetName, l.name);
+        EXPECT_EQ(*mark->value, l.value);
+    }
 }
 
 TEST(UniClientPreset, ProgramsWithoutBanksLoadNothing) {
