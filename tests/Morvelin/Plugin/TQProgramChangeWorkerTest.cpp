@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,8 +28,10 @@ class LoadingEngine : public TQUniClient {
 public:
     LoadingEngine() : TQUniClient(enginetest::callback, 1, false) {}
     LoadOutcome loadChunkFor(TQChunk& chunk, int, bool, bool, bool, bool, const LoadRequest& request) override {
-        engineLock = 1;
-        WriterScope writer(*this);
+        // The lock is taken as the loader takes it: not while another holder (a map edit) has it.
+        for (uint8_t open = 0; !engineLock.compare_exchange_strong(open, 1); open = 0)
+            std::this_thread::yield();
+        std::optional<WriterScope> writer(std::in_place, *this);
         chunk.setCursor(5);
         const int marker = chunk.getInt();
         loads.push_back(marker);
@@ -38,6 +41,7 @@ public:
         setParameter(kParamDensity, (float)marker / 1000.0f);
         if (request.name)
             setPresetName(*request.name);
+        writer.reset();
         engineLock = 0;
         requestedProgram = -1;
         return LoadOutcome::applied;

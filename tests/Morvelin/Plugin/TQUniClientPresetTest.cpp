@@ -1052,7 +1052,8 @@ TEST(UniClientPreset, ALoadTheUserAskedForThatMeetsARunningLoadIsTold) {
         const std::function<void()>& ask;
         std::string told;  // empty: nothing
     } cases[] = {
-        {"a program step beside a load", load, step, "The program \"a1\" was not loaded: another preset was still loading."},
+        {"a program step beside a load", load, step,
+         "The program \"a1\" was not loaded: another preset was still loading."},
         {"a program step into the next bank beside a load", load, nextBank,
          "The program \"b0\" was not loaded: another preset was still loading."},
         {"a program step beside an export", render, step, "The program \"a1\" was not loaded: an export was running."},

@@ -314,6 +314,42 @@ struct ParkingSleeper {
                                              }};
 };
 
+// One block of 64 frames on a thread of its own, as the host's audio thread.
+void blockOnAudioThread(TQUniClient& e) {
+    std::thread audio([&] {
+        float left[64] = {}, right[64] = {};
+        float* io[2] = {left, right};
+        e.processReplacing(io, io, 64);
+    });
+    audio.join();
+}
+
+// A session of another engine (Density 0.75, Reso 0.375), as bytes and as a preset file, and every
+// value a fresh engine shows after restoring it and after loading the file.
+struct LoadedPreset {
+    explicit LoadedPreset(const char* name) : file(tqtest::makeTempDir(name) / (std::string(name) + ".tqpe")) {
+        auto maker = tqtest::newEngine();
+        maker->setParameter(kParamDensity, 0.75f);
+        maker->setParameter(kParamReso, 0.375f);
+        void* data = nullptr;
+        const int size = maker->getChunk(&data, false);
+        if (size <= 40)
+            return;
+        session.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
+        tqtest::writeFile(file, std::string(session.begin(), session.end()));
+        auto restorer = tqtest::newEngine();
+        std::vector<unsigned char> bytes = session;
+        EXPECT_EQ(restorer->setChunk(bytes.data(), int(bytes.size()), false), 1);
+        restoredValues = valuesOf(*restorer);
+        auto loader = tqtest::newEngine();
+        EXPECT_TRUE(loader->loadPresetFile(file.c_str(), 0, true));
+        loadedValues = valuesOf(*loader);
+    }
+    fs::path file;
+    std::vector<unsigned char> session;
+    std::vector<float> restoredValues, loadedValues;
+};
+
 // An engine without blocks whose undo history holds one whole-state step: Density `before` at the
 // step (every value then: atStep), `after` now (every value: now).
 struct OneStep {
@@ -418,14 +454,7 @@ TEST(UndoThreads, APressOnItsWayIsNotCarriedOutOnAStepTakenAfterIt) {
                 struct ClockReset {
                     ~ClockReset() { platform::runloop::setClock(nullptr); }
                 } clockReset;
-                auto block = [&] {
-                    std::thread audio([&] {
-                        float left[64] = {}, right[64] = {};
-                        float* io[2] = {left, right};
-                        e.processReplacing(io, io, 64);
-                    });
-                    audio.join();
-                };
+                auto block = [&] { blockOnAudioThread(e); };
                 block();
 
                 if (host) {
@@ -614,30 +643,15 @@ TEST(UndoThreads, APressBeforeTheNextDrainTakesItsOwnStepOrIsDroppedWithANotice)
                            "a refused restore on a host thread",
                            "another thread holding the engine",
                            "a program-list edit while a restore runs"};
-    // The preset loaded and restored, and what an engine shows after loading it.
-    const fs::path file = tqtest::makeTempDir("pressed") / "pressed.tqpe";
-    std::vector<unsigned char> session, foreign;
-    std::vector<float> loadedValues, restoredValues;
-    {
-        auto maker = tqtest::newEngine();
-        maker->setParameter(kParamDensity, 0.75f);
-        maker->setParameter(kParamReso, 0.375f);
-        void* data = nullptr;
-        const int size = maker->getChunk(&data, false);
-        ASSERT_GT(size, 40);
-        session.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-        tqtest::writeFile(file, std::string(session.begin(), session.end()));
-        foreign = session;
-        const int32_t foreignTag = 210921;
-        std::memcpy(foreign.data() + 8 * 4, &foreignTag, 4);
-        auto loader = tqtest::newEngine();
-        ASSERT_TRUE(loader->loadPresetFile(file.c_str(), 0, true));
-        loadedValues = valuesOf(*loader);
-        auto restorer = tqtest::newEngine();
-        std::vector<unsigned char> bytes = session;
-        ASSERT_EQ(restorer->setChunk(bytes.data(), int(bytes.size()), false), 1);
-        restoredValues = valuesOf(*restorer);
-    }
+    const LoadedPreset preset("pressed");
+    ASSERT_GT(preset.session.size(), 40u);
+    const fs::path& file = preset.file;
+    const std::vector<unsigned char>& session = preset.session;
+    const std::vector<float>& loadedValues = preset.loadedValues;
+    const std::vector<float>& restoredValues = preset.restoredValues;
+    std::vector<unsigned char> foreign = session;
+    const int32_t foreignTag = 210921;
+    std::memcpy(foreign.data() + 8 * 4, &foreignTag, 4);
 
     for (int b = 0; b <= int(Between::listEditInRestore); ++b) {
         for (const bool redo : {false, true}) {
@@ -823,30 +837,13 @@ struct InterposedClient : TQUndoClient {
 TEST(UndoThreads, AWholeStateStepOvertakenByALoadOnAnotherThreadLoadsNothingAndIsTold) {
     makeProgramBank();
     enum class Loader { restore, programChange, fileLoad };
-    const char* loaderNames[] = {"a host's session restore", "a MIDI program change", "a preset file loaded on a host thread"};
+    const char* loaderNames[] = {"a host's session restore", "a MIDI program change",
+                                 "a preset file loaded on a host thread"};
     enum class Press { headerMain, headerQueued, host };
     const char* pressNames[] = {"the header's press on the main thread", "the header's press queued while blocks run",
                                 "the host's press"};
-    const fs::path file = tqtest::makeTempDir("overtaken") / "overtaken.tqpe";
-    std::vector<unsigned char> session;
-    std::vector<float> restoredValues, fileValues;
-    {
-        auto maker = tqtest::newEngine();
-        maker->setParameter(kParamDensity, 0.75f);
-        maker->setParameter(kParamReso, 0.375f);
-        void* data = nullptr;
-        const int size = maker->getChunk(&data, false);
-        ASSERT_GT(size, 40);
-        session.assign(static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
-        tqtest::writeFile(file, std::string(session.begin(), session.end()));
-        auto restorer = tqtest::newEngine();
-        std::vector<unsigned char> bytes = session;
-        ASSERT_EQ(restorer->setChunk(bytes.data(), int(bytes.size()), false), 1);
-        restoredValues = valuesOf(*restorer);
-        auto loader = tqtest::newEngine();
-        ASSERT_TRUE(loader->loadPresetFile(file.c_str(), 0, true));
-        fileValues = valuesOf(*loader);
-    }
+    const LoadedPreset preset("overtaken");
+    ASSERT_GT(preset.session.size(), 40u);
 
     for (int l = 0; l <= int(Loader::fileLoad); ++l) {
         for (const bool redo : {false, true}) {
@@ -875,7 +872,7 @@ TEST(UndoThreads, AWholeStateStepOvertakenByALoadOnAnotherThreadLoadsNothingAndI
                     auto land = [&] {
                         switch (loader) {
                         case Loader::restore: {
-                            std::vector<unsigned char> bytes = session;
+                            std::vector<unsigned char> bytes = preset.session;
                             std::thread([&] { restored = e.setChunk(bytes.data(), int(bytes.size()), false); }).join();
                             break;
                         }
@@ -884,18 +881,18 @@ TEST(UndoThreads, AWholeStateStepOvertakenByALoadOnAnotherThreadLoadsNothingAndI
                             EXPECT_TRUE(tqtest::waitUntil([&] { return e.workerState.load() == 0; }));
                             break;
                         case Loader::fileLoad:
-                            std::thread([&] { fileLoaded = e.loadPresetFile(file.c_str(), 0, true); }).join();
+                            std::thread([&] { fileLoaded = e.loadPresetFile(preset.file.c_str(), 0, true); }).join();
                             break;
                         }
                         loaded = valuesOf(e);
                     };
                     // Waits cost nothing; the main thread's first one inside the step lands the load.
                     std::atomic<bool> armed{false};
-                    platform::runloop::ManualSleeper sleeper{nullptr, [&](int64_t) {
-                                                                 if (platform::runloop::isMainThread() &&
-                                                                     armed.exchange(false))
-                                                                     land();
-                                                             }};
+                    platform::runloop::ManualSleeper sleeper{
+                        nullptr, [&](int64_t) {
+                            if (platform::runloop::isMainThread() && armed.exchange(false))
+                                land();
+                        }};
                     platform::runloop::setSleeper(&sleeper);
                     InterposedClient client(e);
                     undo.setPluginBase(&client);
@@ -908,14 +905,7 @@ TEST(UndoThreads, AWholeStateStepOvertakenByALoadOnAnotherThreadLoadsNothingAndI
                             platform::runloop::setSleeper(nullptr);
                         }
                     } reset{e};
-                    auto block = [&] {
-                        std::thread audio([&] {
-                            float left[64] = {}, right[64] = {};
-                            float* io[2] = {left, right};
-                            e.processReplacing(io, io, 64);
-                        });
-                        audio.join();
-                    };
+                    auto block = [&] { blockOnAudioThread(e); };
                     if (press == Press::headerQueued) {
                         // Blocks run: the clock stands still after one block on the host's audio thread.
                         platform::runloop::setClock(&clock);
@@ -950,14 +940,12 @@ TEST(UndoThreads, AWholeStateStepOvertakenByALoadOnAnotherThreadLoadsNothingAndI
                     switch (loader) {
                     case Loader::restore:
                         EXPECT_EQ(restored, 1);
-                        EXPECT_EQ(differences(loaded, restoredValues), "");
+                        EXPECT_EQ(differences(loaded, preset.restoredValues), "");
                         break;
-                    case Loader::programChange:
-                        EXPECT_EQ(loaded[kParamDensity], 0.2f + 0.3f * 2.0f);
-                        break;
+                    case Loader::programChange: EXPECT_EQ(loaded[kParamDensity], 0.2f + 0.3f * 2.0f); break;
                     case Loader::fileLoad:
                         EXPECT_TRUE(fileLoaded);
-                        EXPECT_EQ(differences(loaded, fileValues), "");
+                        EXPECT_EQ(differences(loaded, preset.loadedValues), "");
                         break;
                     }
                     EXPECT_EQ(differences(valuesOf(e), loaded), "");

@@ -710,9 +710,10 @@ TEST(UndoThreads, AStepWhoseStateIsReplacedWhileUnderWayLoadsNothingAndIsToldOnc
             if (redo && whileRedoState)
                 continue;  // a Redo takes no redo state
             for (const bool twoPresses : {false, true}) {
-                SCOPED_TRACE(std::string(redo ? "Redo" : "Undo") +
-                             (whileRedoState ? ", replaced while the redo state is taken" : ", replaced before its load") +
-                             (twoPresses ? ", pressed twice" : ""));
+                SCOPED_TRACE(
+                    std::string(redo ? "Redo" : "Undo") +
+                    (whileRedoState ? ", replaced while the redo state is taken" : ", replaced before its load") +
+                    (twoPresses ? ", pressed twice" : ""));
                 notices.clear();
                 OvertakenBase base;
                 TQUndoManager undo;
