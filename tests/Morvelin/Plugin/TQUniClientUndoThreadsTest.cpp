@@ -974,14 +974,15 @@ TEST(UndoThreads, AWholeStateStepOvertakenByALoadOnAnotherThreadLoadsNothingAndI
 
 // An Undo or Redo pressed in the header while another thread holds the engine and the host sends
 // no blocks: the press waits in the parameter queue. The holder is a hold as a save takes it, a
-// controller-map edit, or a bare engine lock whose end applies nothing. While the hold lasts the
-// main thread's turns leave everything as it is and never wait; a knob's undo point may be taken
-// meanwhile. A hold that ends hands the press to the history at once; after a bare lock the main
-// thread's next turn takes it. Within two turns the press is carried out (or, after the knob's
+// controller-map edit, the host's resume holding the processing, or a bare engine lock whose end
+// applies nothing. While the hold lasts the main thread's turns leave everything as it is and never
+// wait; a knob's undo point may be taken meanwhile. A hold that ends hands the press to the history
+// at once; after a bare lock the main thread's next turn takes it. Within two turns the press is carried out (or, after the knob's
 // point, dropped and told), and an automation move made afterwards keeps its value.
 TEST(UndoThreads, APressMadeWhileAnotherThreadHoldsTheEngineIsTakenWhenTheHoldEnds) {
-    enum class Holder { engineHold, mapEdit, bareLock };
-    const char* holderNames[] = {"another thread's engine hold", "another thread's map edit", "a bare engine lock"};
+    enum class Holder { engineHold, mapEdit, resume, bareLock };
+    const char* holderNames[] = {"another thread's engine hold", "another thread's map edit",
+                                 "the host's resume on its thread", "a bare engine lock"};
     for (int h = 0; h <= int(Holder::bareLock); ++h) {
         for (const bool redo : {false, true}) {
             for (const bool knobBetween : {false, true}) {
@@ -994,9 +995,10 @@ TEST(UndoThreads, APressMadeWhileAnotherThreadHoldsTheEngineIsTakenWhenTheHoldEn
                 TQUndoManager& undo = e.undoManager;
                 s.readyFor(redo);
                 const uint64_t position = undo.getPosition();
-                // The map edit holds the engine lock while it waits for a block to end: parked
-                // there until let go.
-                ParkingSleeper sleeper(false, holder != Holder::mapEdit);
+                // The map edit and the resume hold the engine lock while they wait for a block to
+                // end: parked there until let go.
+                const bool parks = holder == Holder::mapEdit || holder == Holder::resume;
+                ParkingSleeper sleeper(false, !parks);
 
                 std::atomic<bool> holding{false}, release{false};
                 std::thread holderThread;
@@ -1011,8 +1013,18 @@ TEST(UndoThreads, APressMadeWhileAnotherThreadHoldsTheEngineIsTakenWhenTheHoldEn
                     ASSERT_TRUE(tqtest::waitUntil([&] { return holding.load(); }));
                     break;
                 case Holder::mapEdit:
+                case Holder::resume:
+                    if (holder == Holder::resume)
+                        e.setSampleRate(44100.0f);  // a resume after the rate's set-up touches the audio memory
                     e.audioBusy = 1;
-                    holderThread = std::thread([&] { holding = e.clearRemote(kParamDensity, -1, false); });
+                    holderThread = std::thread([&] {
+                        if (holder == Holder::mapEdit) {
+                            holding = e.clearRemote(kParamDensity, -1, false);
+                        } else {
+                            e.resume();
+                            holding = true;
+                        }
+                    });
                     ASSERT_TRUE(tqtest::waitUntil([&] { return sleeper.parked.load(); }));
                     ASSERT_EQ(e.engineLock.load(), 1);
                     break;
