@@ -1155,3 +1155,36 @@ TEST(UndoThreads, RandomizeIsolationUndoAndRedoBesideBlocksAndProgramChanges) {
     std::printf("%d rounds, %d blocks, %d program changes\n", rounds, blocks.load(), audio.programs.load());
     EXPECT_GT(audio.programs.load(), 0);
 }
+
+// The header's Undo or Redo is queued for the next block while blocks run, and the host stops
+// before that block comes: the main thread's next turns take the queue, and the press is carried
+// out, without any other write to the engine.
+TEST(UndoThreads, APressQueuedJustBeforeTheHostStopsIsTakenAtTheMainThreadsNextTurns) {
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "Redo" : "Undo");
+        RecordedNotices notices;
+        OneStep s;
+        s.sleepNot();
+        TQUniClient& e = *s.e;
+        s.readyFor(redo);
+        const uint64_t position = e.undoManager.getPosition();
+        platform::runloop::ManualClock clock{100000};
+        platform::runloop::setClock(&clock);
+        struct ClockReset {
+            ~ClockReset() { platform::runloop::setClock(nullptr); }
+        } clockReset;
+        blockOnAudioThread(e);
+        const int command = redo ? kCmdRedo : kCmdUndo;
+        e.setParameter(command, 1.0f);
+        e.setParameter(command, 0.0f);
+        ASSERT_EQ(e.parameterQueue.pending(), 2u);
+        clock.advance(10 * TQUniClient::kBlockGapMs);  // no block comes
+        for (int k = 0; k < 2; ++k)
+            platform::runloop::mainQueue().drain();
+        EXPECT_EQ(e.parameterQueue.pending(), 0u);
+        EXPECT_EQ(e.undoManager.pendingRequests(), 0u);
+        EXPECT_EQ(differences(valuesOf(e), s.stepTaken), "");
+        EXPECT_EQ(e.undoManager.getPosition(), redo ? position + 1 : position - 1);
+        EXPECT_TRUE(notices.texts().empty());
+    }
+}
