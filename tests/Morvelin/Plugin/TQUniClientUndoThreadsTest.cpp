@@ -977,8 +977,9 @@ TEST(UndoThreads, AWholeStateStepOvertakenByALoadOnAnotherThreadLoadsNothingAndI
 // controller-map edit, the host's resume holding the processing, or a bare engine lock whose end
 // applies nothing. While the hold lasts the main thread's turns leave everything as it is and never
 // wait; a knob's undo point may be taken meanwhile. A hold that ends hands the press to the history
-// at once; after a bare lock the main thread's next turn takes it. Within two turns the press is carried out (or, after the knob's
-// point, dropped and told), and an automation move made afterwards keeps its value.
+// at once; after a bare lock the main thread's next turn takes it. Within two turns the press is
+// carried out (or, after the knob's point, dropped and told), and an automation move made
+// afterwards keeps its value.
 TEST(UndoThreads, APressMadeWhileAnotherThreadHoldsTheEngineIsTakenWhenTheHoldEnds) {
     enum class Holder { engineHold, mapEdit, resume, bareLock };
     const char* holderNames[] = {"another thread's engine hold", "another thread's map edit",
